@@ -1,0 +1,41 @@
+// error_numbers.h - the program's error numbers.
+//
+// A failing function records one of these with the error routine and returns
+// it negated. The text of error n is message n of chapter 13 of the
+// language's message file; the names here only say what the raising code
+// means by the number.
+#pragma once
+
+namespace tmr {
+
+enum ErrorNumber : int {
+  E_SYNTAX = 5,        // syntax error in an expression or statement text
+  E_TYPE = 10,         // type mismatch: the value cannot be converted or stored there
+  E_RANGE = 13,        // value out of range for the target, arithmetic overflow
+  E_FORMAT = 19,       // file of the wrong format (compiled unit, archive, sessions file)
+  E_NOTFOUND = 20,     // file or object not found
+  E_SYSCODE = 23,      // system failure reported with its system code
+  E_SYSTEM = 25,       // system error
+  E_INVALID = 26,      // invalid argument, handle or internal state
+  E_ACCESS = 27,       // access refused
+  E_NFILES = 29,       // too many open files
+  E_NOMEM = 31,        // not enough memory
+  E_LOCKED = 43,       // lock not available
+  E_NOSPACE = 44,      // no space left on the device
+  E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum
+  E_DIVZERO = 53,      // division by zero
+  E_DATE = 56,         // invalid date
+  E_MSGFILE = 58,      // a message file cannot be read
+  E_NOSLOT = 60,       // no free sequential-file slot, or a slot still in use
+  E_NOPROC = 64,       // no such process
+  E_FBIG = 65,         // file too large
+  E_NOFOLDER = 73,     // a folder or volume path does not exist
+  E_TABLEFULL = 85,    // a fixed table is full
+  E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
+  E_KERBEROS = 94,     // Kerberos authentication failed
+};
+
+// A file or table server answered status s with bit 7 set: error 256 - s.
+constexpr int server_status_error(int status) { return 256 - status; }
+
+}  // namespace tmr
