@@ -1,0 +1,31 @@
+// descriptor.cpp - bare file descriptors.
+#include "core/sys/descriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/sys/fault.h"
+#include "core/sys/sys_errno.h"
+
+namespace tmr {
+
+int sys_open_readonly(const char* path) {
+  if (int code = sys_fault_hit(SysCall::kOpen)) return sys_fail(code, path);
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return sys_fail(errno, path);
+  return fd;
+}
+
+int sys_close(int fd) {
+  // On Linux the descriptor is released even when close reports EINTR:
+  // closing it again could close a descriptor opened meanwhile.
+  if (::close(fd) != 0 && errno != EINTR) return sys_fail(errno, "sys_close");
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,35 @@
+// fault.cpp - failures injected into the system layer for tests.
+#include "core/sys/fault.h"
+
+namespace tmr {
+
+namespace {
+
+struct Fault {
+  int skip = 0;
+  int code = 0;
+};
+
+Fault g_faults[static_cast<int>(SysCall::kCount)];
+
+}  // namespace
+
+void sys_fault_set(SysCall call, int skip, int code) {
+  Fault& f = g_faults[static_cast<int>(call)];
+  f.skip = skip < 0 ? 0 : skip;
+  f.code = code;
+}
+
+int sys_fault_hit(SysCall call) {
+  Fault& f = g_faults[static_cast<int>(call)];
+  if (f.code == 0) return 0;
+  if (f.skip > 0) {
+    --f.skip;
+    return 0;
+  }
+  int code = f.code;
+  f.code = 0;
+  return code;
+}
+
+}  // namespace tmr

@@ -1,0 +1,26 @@
+// fault.h - failures injected into the system layer for tests.
+//
+// A test makes the n-th next call of one system facility fail with a chosen
+// errno, to show that the caller returns a negative error and leaves
+// nothing open behind. Off (no cost beyond one test) unless a test sets it.
+#pragma once
+
+namespace tmr {
+
+enum class SysCall {
+  kOpen,    // opening a file (fopen, open)
+  kPipe,    // making a pipe
+  kFork,    // starting a process
+  kFdopen,  // wrapping a descriptor into a stream
+  kCount
+};
+
+// Makes the call `call` fail with errno `code` after `skip` more calls
+// succeed; `code` 0 cancels. Each setting fails one call.
+void sys_fault_set(SysCall call, int skip, int code);
+
+// For the system layer: the errno that this call must fail with (and the
+// setting is used up), or 0 to go on.
+int sys_fault_hit(SysCall call);
+
+}  // namespace tmr
