@@ -14,6 +14,7 @@
 // The routines here cannot fail: they record no error.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tmr {
@@ -35,12 +36,12 @@ enum CharClass : uint16_t {
 };
 
 // The class table: 256 entries of class bits.
-extern const uint16_t char_class[256];
+extern const std::array<uint16_t, 256> char_class;
 
 // The folding table: the replacement of each code 1 to 255 when `wtrans` is
 // given no tables (accents dropped, graphic controls to "-", "+", "!", every
 // other code to a blank). Entry 0 is 0.
-extern const char16_t char_fold[256];
+extern const std::array<char16_t, 256> char_fold;
 
 // True when byte c has one of the class bits.
 inline bool is_class(unsigned char c, uint16_t bits) {

@@ -10,7 +10,8 @@
 // Every operation given a null string, or a string without buffer, does
 // nothing and returns 0. Operations that grow return 0 or the zone's memory
 // error (-31, or -26 for a stale zone); on failure the string keeps its old
-// text.
+// text, unless the zone layer freed the whole zone (a failed allocation
+// frees the requesting zone when it is not the default zone, core/zone.h).
 #pragma once
 
 #include <cstdint>
