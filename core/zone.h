@@ -75,4 +75,107 @@ int tmrmsz(int limit_kb);
 using ZoneFreedHook = void (*)(ZoneHandle);
 void tmg_set_freed_hook(ZoneFreedHook hook);
 
+// ---- Contracts -------------------------------------------------------------
+//
+// Sizes are rounded up so that size + 4 is a multiple of 64 (1 byte counts
+// 60, 60 bytes 60, 61 bytes 124); the accounting and the limit use the
+// rounded sizes, held in unsigned 32-bit counts: a request that cannot be
+// represented there is refused as memory that cannot be had (31).
+//
+// Before Ini_malloc runs, the first zone operation sets the tables up with
+// the system heap and the largest limit (kZoneLimitMaxKb), so that code
+// linked into tests works without a start-up; programs call Ini_malloc first.
+//
+// Ini_malloc(limit_kb, mode): tmg_init then tmg_back; returns tmg_back's
+//   result.
+// tmg_init(): zones 0 and 1 used and kept, descriptors 2..1023 free (2 first).
+// tmg_back(limit_kb, mode): gives back every block still held (through the
+//   back end that took it), installs the back end (mode 2 system heap, else
+//   the own heap, whose address range is reserved at its first growth),
+//   empties the block table, sets in use and the limit to 0, then
+//   tmrmsz(limit_kb). Errors: those of tmrmsz.
+// tmg_new: see above; 0 and error 31 when every descriptor 2..1023 is used
+//   and no unkept zone 3..1023 can be freed (tmg_getfree).
+// tmg_malloc(zone, size): address, or null with error 26 "tmg_malloc"
+//   (size 0, stale handle, corrupt free entry) or 31 "" (locked zone, limit
+//   or back end exhausted). Before failing for memory it purges unkept zones;
+//   such a purge never frees the requesting zone. When memory cannot be had
+//   the requesting zone is freed (tmg_free, callbacks included) unless it is
+//   the default zone; a locked zone is left as it is.
+// tmg_realloc(zone, addr, size): new address (the same one when size is not
+//   above the block's rounded size), or null with error 26 "tmg_realloc"
+//   (size 0, stale handle, addr not a block of the zone) or 31 "" (locked
+//   zone, limit or back end exhausted). It needs room for the whole new size
+//   beside what is in use and purges for the shortfall (never the requesting
+//   zone). On failure the old block is intact and the zone is not freed.
+// tmg_memfree(zone, addr): 0, or error 26 "tmg_memfree" (stale handle, addr
+//   not a block of the zone); nothing changes on failure.
+// tmg_free(zone): 0; the release callback's negative answer (nothing
+//   changed); error 26 "tmg_free" for a stale handle or, part-way, for a
+//   corrupt block chain. The default zone stays used and kept but is emptied
+//   and gets a new handle. Handles never become 0 or negative: the
+//   generation count wraps back to 0 after 2^21 - 1.
+// tmg_keep / tmg_unkeep / tmg_lock / tmg_unlock: 0 or error 26 with the
+//   routine's name; tmg_unkeep leaves the default zone kept.
+// tmg_handle(index): 0 for an index outside 0..1023.
+// tmrmsz(limit_kb): 0; error 50 "tmrmsz" for a value below the current
+//   limit or of kZoneLimitMaxKb + 1 KB or more; error 31 "tmrmsz" when the
+//   own heap cannot grow. The old limit stays on failure.
+
+constexpr int kZoneLimitMaxKb = (1 << 21) - 1;  // largest limit, in KB
+
+// ---- Internal operations (used by the zone layer itself) -------------------
+
+// Frees one unkept, consenting zone among descriptors 3..1023: the one with
+// the smallest handle whose release callback accepts. Returns the freed
+// descriptor index, 0 when none could be freed.
+int tmg_getfree();
+
+// Purges unkept, consenting zones for n bytes (see zone_purge.cpp); the zone
+// `requester` (a handle, 0 for none) is never freed. n = 0 frees every such
+// zone 3..1023. Returns 1 when n bytes were freed (n = 0: at least one zone),
+// else 0 (the zones freed so far stay freed).
+int tmg_purge(int64_t n, ZoneHandle requester);
+
+// Own-heap back end: first-fit in 64-byte granules inside a reserved
+// address range. mem_al: address or null (heap full: no error recorded;
+// corrupt header chain: error 26 "mem_al"). mem_fr: marks the block free
+// (ignores an address outside the heap). mem_ra: the same address when the
+// block's span already holds size + 4, else a new block with the old
+// payload copied and the old block freed; null when no block can be had, or
+// with error 26 "mem_ra" for an address that is not a used block.
+void* mem_al(uint32_t size);
+void mem_fr(void* addr);
+void* mem_ra(void* addr, uint32_t size);
+
+// Bytes of address space the own heap reserves: the largest limit plus one
+// 64-byte chunk overhead for every possible rise of the limit (1 KB steps).
+constexpr uint64_t kOwnHeapReserve =
+    (uint64_t{1} << 31) + (uint64_t{1} << 21) * 64;
+
+// ---- Test support ------------------------------------------------------------
+
+// A back end: allocate, free, reallocate (sizes already rounded).
+struct ZoneBackEnd {
+  void* (*al)(uint32_t size);
+  void (*fr)(void* addr);
+  void* (*ra)(void* addr, uint32_t size);
+};
+
+// The back end in use, and a replacement for it (for a test that wraps it).
+ZoneBackEnd tmg_back_end();
+void tmg_set_back_end(const ZoneBackEnd& back);
+
+// Fault injection: from now on, back-end allocate and reallocate calls
+// number n .. n + count - 1 (counted from 1, both kinds together) return
+// null without reaching the back end. n <= 0 stops the injection.
+void tmg_inject_faults(int n, int count);
+
+// Sets the process-wide zone state aside (the freed hook included) and
+// starts an empty one, as before start-up: a test then calls Ini_malloc or
+// tmg_init + tmg_back as it needs. tmg_test_end gives back every block of
+// the test's state and puts the set-aside state back. Not nested.
+void tmg_test_begin();
+void tmg_test_end();
+
 }  // namespace tmr
