@@ -48,8 +48,9 @@ int cb_write(CBuf* b, const void* bytes, int32_t n);
 int cb_read(void* out, int32_t n, CBuf* b);
 
 // Adds max(extra, 4096) bytes of capacity through the zone's reallocation.
-// Returns 0; the memory error, or 50 "cb_grow" when the capacity would pass
-// 2^31 bytes; `b` is unchanged on failure.
+// Returns 0; the memory error, 26 "cb_grow" for a buffer without storage,
+// or 50 "cb_grow" when the capacity would pass 2^31 bytes; `b` is unchanged
+// on failure.
 int cb_grow(CBuf* b, int32_t extra);
 
 }  // namespace tmr

@@ -1,0 +1,85 @@
+// trace_file_test.cpp - trace files are private, never opened through a
+// symbolic link, and replace an older file.
+#include "core/sys/trace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/trace_file_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static std::string read_all(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  fs::path dir_;
+};
+
+TEST_F(TraceFile, NewFileIsPrivate) {
+  mode_t old = umask(0);  // even with a permissive umask
+  fs::path p = dir_ / "t.tra";
+  std::FILE* f = trace_fopen(p.c_str());
+  umask(old);
+  ASSERT_NE(f, nullptr);
+  std::fputs("ligne\n", f);
+  std::fclose(f);
+  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_EQ(read_all(p), "ligne\n");
+}
+
+TEST_F(TraceFile, OlderFileIsReplacedAndMadePrivate) {
+  fs::path p = dir_ / "t.tra";
+  std::ofstream(p) << "ancien contenu";
+  chmod(p.c_str(), 0644);
+  std::FILE* f = trace_fopen(p.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fputs("neuf", f);
+  std::fclose(f);
+  EXPECT_EQ(read_all(p), "neuf");
+  EXPECT_EQ(mode_of(p), 0600u);
+}
+
+TEST_F(TraceFile, SymbolicLinkIsRefused) {
+  fs::path target = dir_ / "cible";
+  std::ofstream(target) << "intact";
+  fs::path link = dir_ / "t.tra";
+  fs::create_symlink(target, link);
+  EXPECT_EQ(trace_fopen(link.c_str()), nullptr);
+  EXPECT_EQ(read_all(target), "intact");  // not truncated through the link
+
+  fs::path dangling = dir_ / "d.tra";
+  fs::create_symlink(dir_ / "absent", dangling);
+  EXPECT_EQ(trace_fopen(dangling.c_str()), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "absent"));  // not created through the link
+}
+
+TEST_F(TraceFile, NotARegularFileIsRefused) {
+  EXPECT_EQ(trace_fopen(dir_.c_str()), nullptr);  // a directory
+  fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(trace_fopen(fifo.c_str()), nullptr);
+  EXPECT_EQ(trace_fopen((dir_ / "absent" / "t.tra").c_str()), nullptr);
+}
+
+}  // namespace
+}  // namespace tmr
