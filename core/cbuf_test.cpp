@@ -89,11 +89,11 @@ TEST_F(CBufTest, WrappedDataKeepsItsOrderWhenGrowing) {
   EXPECT_EQ(b_.cap, 8192);
   take(4500);
 
-  ASSERT_EQ(put(3000), 3000);  // wrapped again, then an explicit growth
+  ASSERT_EQ(put(6000), 6000);  // wrapped again, then an explicit growth
   ASSERT_LT(b_.wpos, b_.rpos);
   ASSERT_EQ(cb_grow(&b_, 100), 0);  // at least 4096
   EXPECT_EQ(b_.cap, 12288);
-  take(3000);
+  take(6000);
 }
 
 TEST_F(CBufTest, ReadingMoreThanHeldIsRefused) {
