@@ -139,6 +139,7 @@ TEST_F(SlotTableTest, ReserveFailures) {
     g_release_answer = c.release_answer;
     g_release_empties = c.release_empties;
     EXPECT_EQ(rsvslt(table_, 99), c.error);
+    if (!c.release_empties) g_entries[kCount] = nullptr;  // its memory went with its zone
     g_release_answer = 0;
     g_release_empties = true;
     for (void*& e : g_entries) {
