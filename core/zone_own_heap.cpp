@@ -35,6 +35,7 @@ namespace tmr {
 namespace {
 
 constexpr uint32_t kUsedBit = 1;
+static_assert(kOwnHeapReserve <= UINT32_MAX, "offsets must fit in a header");
 
 uint32_t load(const OwnHeap& h, uint64_t off) {
   uint32_t v;
