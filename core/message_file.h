@@ -44,7 +44,7 @@ const char* mess_lang();
 // open and memory errors of the file and zone layers; error 58 named by the
 // file's full name when a line cannot be read. A slot that was open is
 // closed first; on failure the slot is left closed.
-int open_mess(ZoneHandle zone, int slot, const FileRef* ref);
+int open_mess(ZoneHandle zone, int slot, const FileRef& ref);
 
 // Message `number` of `chapter` in slot `slot`: the text in the shared
 // buffer, empty when not found (bad slot, closed slot, chapter or line
