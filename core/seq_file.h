@@ -59,13 +59,17 @@ int tmf_conn(const char* host, const char* folder);
 // default zone.
 int tmf_open(ZoneHandle zone, const FileRef& ref, const char* mode);
 
-// Wraps an open descriptor as a local file named `name`; failures as for
-// tmf_open (the descriptor is closed when the wrap fails).
+// Wraps an open descriptor as a local file named `name` (its ref holds
+// only a name of the first three characters; its full name is empty).
+// The descriptor is taken over: it is closed on any failure. Failures as
+// for tmf_open (error 26 "tmf_sopen" for a stale zone).
 int tmf_sopen(ZoneHandle zone, int fd, const char* mode, const char* name);
 
-// Opens a pipe reading the output of `command` (run by /bin/sh). A null
+// Opens a pipe reading the output of `command` (started as the local file
+// layer starts commands: popenw32, words without a shell). A null
 // host means the default file server, an empty host this machine. Needs two
-// free slots while opening (error 60 otherwise). Failures as for tmf_open.
+// free slots while opening (error 60 otherwise). Failures as for tmf_open
+// (error 26 "tmf_popen" for a stale zone).
 int tmf_popen(ZoneHandle zone, const char* command, const char* mode,
               const char* host);
 

@@ -1,0 +1,19 @@
+// volume_internal.h - what the volume files share among themselves.
+#pragma once
+
+#include <string>
+
+namespace tmr {
+
+// Makes volume entry 0 a copy of entry `index` (1..15).
+void vol_select(int index);
+
+// A volume path or root as used in paths: backslashes read as "/", a drive
+// prefix ("D:") dropped (after any "server@"), trailing "/" removed except
+// for the root "/" itself.
+std::string vol_normalize(const std::string& path);
+
+// Whether a path names an existing file or directory.
+bool vol_exists(const std::string& path);
+
+}  // namespace tmr
