@@ -1,0 +1,83 @@
+// local_file_stream.cpp - reading, writing and positioning local files.
+//
+// NOTES
+// - The stream's error and end-of-file indications are cleared before each
+//   read, so that a failure is this read's, and so that data another
+//   process appended since the last end of file can be read.
+#include <cerrno>
+#include <cstdio>
+
+#include "core/error.h"
+#include "core/sys/local_file.h"
+#include "core/sys/local_file_table.h"
+
+namespace tmr {
+
+namespace {
+
+// The errno of a failure that may not have set one.
+int failure_code() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+int loc_ftell(int fn, int64_t* pos) {
+  LocalEntry* e = loc_entry(fn, "loc_ftell");
+  if (e == nullptr) return -E_INVALID;
+  off_t p = ::ftello(e->stream);
+  if (p < 0) return loc_fail(*e, failure_code());
+  *pos = p;
+  return 0;
+}
+
+int loc_fseek(int fn, int whence, int64_t offset) {
+  LocalEntry* e = loc_entry(fn, "loc_fseek");
+  if (e == nullptr) return -E_INVALID;
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (whence < 0 || whence > 2) return seterr(E_INVALID, e->path);
+  if (::fseeko(e->stream, static_cast<off_t>(offset), kWhence[whence]) != 0)
+    return loc_fail(*e, failure_code());
+  return 0;
+}
+
+int loc_fflush(int fn) {
+  LocalEntry* e = loc_entry(fn, "loc_fflush");
+  if (e == nullptr) return -E_INVALID;
+  if (std::fflush(e->stream) != 0) return loc_fail(*e, failure_code());
+  return 0;
+}
+
+int loc_feof(int fn) {
+  LocalEntry* e = loc_entry(fn, "loc_feof");
+  return e != nullptr && std::feof(e->stream) != 0 ? 1 : 0;
+}
+
+int loc_fread(int fn, int n, void* buf) {
+  LocalEntry* e = loc_entry(fn, "loc_fread");
+  if (e == nullptr) return -E_INVALID;
+  if (n < 0) return seterr(E_INVALID, e->path);
+  std::clearerr(e->stream);
+  errno = 0;
+  if (n == 1) {
+    int c = std::fgetc(e->stream);
+    if (c != EOF) {
+      *static_cast<unsigned char*>(buf) = static_cast<unsigned char>(c);
+      return 1;
+    }
+    return std::ferror(e->stream) ? loc_fail(*e, failure_code()) : 0;
+  }
+  size_t got = std::fread(buf, 1, static_cast<size_t>(n), e->stream);
+  if (got < static_cast<size_t>(n) && std::ferror(e->stream)) return loc_fail(*e, failure_code());
+  return static_cast<int>(got);
+}
+
+int loc_fwrite(int fn, const void* buf, int n) {
+  LocalEntry* e = loc_entry(fn, "loc_fwrite");
+  if (e == nullptr) return -E_INVALID;
+  if (n < 0) return seterr(E_INVALID, e->path);
+  errno = 0;
+  if (std::fwrite(buf, 1, static_cast<size_t>(n), e->stream) != static_cast<size_t>(n))
+    return loc_fail(*e, failure_code());
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,122 @@
+// range_lock.cpp - byte-range locks between processes.
+//
+// A range (offset, length) is locked at kLockBase + offset, beyond any data;
+// the guard byte at kLockGuard, taken exclusively and waiting, makes every
+// lock operation atomic between processes:
+//
+//   lock (2)    guard | probe: exclusive, no wait | hold: shared on fd | unguard
+//   test (3)    guard | probe: exclusive, no wait                      | unguard
+//   unlock (0)  guard | release the range on fd                        | unguard
+//
+// NOTES
+// - Locks are open-file-description locks: they belong to the open file, so
+//   closing another descriptor of the same file keeps them (classic fcntl
+//   locks would be lost), and a process's locks end with the process.
+// - The probe takes the range through a second open of the same file (its
+//   /proc/self/fd link), closed at once. An open file description never
+//   conflicts with its own locks, so probing through `fd` itself would turn
+//   the holder's own shared lock into an exclusive one and then release it:
+//   through the second open, a range this process holds is busy, as it is
+//   for every other process.
+// - The ranges are given absolutely: the descriptor's offset is never moved
+//   under its stream.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/error.h"
+#include "core/sys/fault.h"
+#include "core/sys/local_file.h"
+#include "core/sys/local_file_table.h"
+#include "core/sys/sys_errno.h"
+
+namespace tmr {
+
+namespace {
+
+// One lock request; `wait` waits for a conflicting lock to go.
+int set_range(int fd, short type, int64_t start, int64_t length, bool wait) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  int r;
+  do {
+    r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// The errno of a failed lock request, with every conflict as EAGAIN.
+int lock_code() { return (errno == EAGAIN || errno == EACCES) ? EAGAIN : errno; }
+
+// A second open of the file of `fd`, with the same access: its own open
+// file description. -1 with errno on failure.
+int open_again(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  if (int code = sys_fault_hit(SysCall::kOpen)) {
+    errno = code;
+    return -1;
+  }
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  int r;
+  do {
+    r = ::open(link, (flags & O_ACCMODE) | O_CLOEXEC | O_NOCTTY);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// Tries to take the range exclusively through a second open, and lets it
+// go. 0 when it was free; else the errno (EAGAIN: busy).
+int probe(int fd, int64_t start, int64_t length) {
+  int other = open_again(fd);
+  if (other < 0) return errno;
+  int code = set_range(other, F_WRLCK, start, length, false) == 0 ? 0 : lock_code();
+  ::close(other);  // releases whatever it took
+  return code;
+}
+
+}  // namespace
+
+int loc_lockf(int fd, int mode, int64_t offset, int64_t length) {
+  int64_t start = kLockBase + offset;
+  if (set_range(fd, F_WRLCK, kLockGuard, 1, true) != 0) {
+    set_syserr(errno);
+    return -1;
+  }
+  int code = 0;
+  if (mode == kLockRelease) {
+    if (set_range(fd, F_UNLCK, start, length, false) != 0) code = errno;
+  } else {
+    code = probe(fd, start, length);
+    if (code == 0 && mode != kLockTest && set_range(fd, F_RDLCK, start, length, false) != 0)
+      code = lock_code();
+  }
+  set_range(fd, F_UNLCK, kLockGuard, 1, false);
+  if (code != 0) {
+    set_syserr(code);
+    return -1;
+  }
+  return 0;
+}
+
+int loc_lock(int fn, int mode, int64_t offset, int64_t length) {
+  LocalEntry* e = loc_entry(fn, "loc_lock");
+  if (e == nullptr) return -E_INVALID;
+  if (length < 1 || offset < 0 || offset > kLockBase - length) return seterr(E_INVALID, "loc_lock");
+  if (::fseeko(e->stream, static_cast<off_t>(offset), SEEK_SET) != 0)
+    return loc_fail(*e, errno != 0 ? errno : EIO);
+  if (loc_lockf(::fileno(e->stream), mode, offset, length) == 0) return 1;
+  int code = sys_errno();
+  set_syserr(0);
+  if (code == EAGAIN) return 0;
+  return loc_fail(*e, code);
+}
+
+}  // namespace tmr
