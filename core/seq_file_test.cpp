@@ -82,6 +82,7 @@ TEST_F(SeqFileTest, FailedOpenReleasesTheSlotWithoutLeak) {
   EXPECT_EQ(open_in(tmg_dzone(), "f", "q"), -E_INVALID);
   EXPECT_EQ(fd_count(), fds_);
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(open_in(tmg_dzone(), "f", "r"), i);
+  raz_err();
   EXPECT_EQ(tmf_open(z, ref_of("f"), "r"), -E_INVALID);  // stale zone
   EXPECT_STREQ(err_name(), "tmf_open");
 }
