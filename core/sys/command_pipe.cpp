@@ -22,6 +22,7 @@
 #include "core/error.h"
 #include "core/sys/fault.h"
 #include "core/sys/options.h"
+#include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {
@@ -59,11 +60,10 @@ int make_pipe(int fds[2]) {
   return ::pipe2(fds, O_CLOEXEC);
 }
 
+// Waits for the command; a caught signal is handled at this safe point.
 pid_t wait_child(pid_t pid, int* status) {
   pid_t r;
-  do {
-    r = ::waitpid(pid, status, 0);
-  } while (r < 0 && errno == EINTR);
+  while ((r = ::waitpid(pid, status, 0)) < 0 && errno == EINTR) sig_poll();
   return r;
 }
 

@@ -30,13 +30,15 @@
 #include "core/sys/fault.h"
 #include "core/sys/local_file.h"
 #include "core/sys/local_file_table.h"
+#include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {
 
 namespace {
 
-// One lock request; `wait` waits for a conflicting lock to go.
+// One lock request; `wait` waits for a conflicting lock to go (a caught
+// signal is handled at this safe point).
 int set_range(int fd, short type, int64_t start, int64_t length, bool wait) {
   struct flock fl = {};
   fl.l_type = type;
@@ -45,9 +47,8 @@ int set_range(int fd, short type, int64_t start, int64_t length, bool wait) {
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
   int r;
-  do {
-    r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-  } while (r < 0 && errno == EINTR);
+  while ((r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) < 0 && errno == EINTR)
+    sig_poll();
   return r;
 }
 
