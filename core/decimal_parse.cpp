@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/decimal.h"
+#include "core/text.h"
 
 namespace tmr {
 
@@ -25,7 +26,6 @@ constexpr int kKeptChars = 32;
 constexpr int64_t kExpLimit = 1000000;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\b'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int64_t clamp_exp(int64_t e) {
@@ -67,8 +67,7 @@ int dcbdig(const char* chars, uint8_t* out, int parity) {
 }
 
 int dcbasc(Decimal* out, const char* text) {
-  const char* p = text;
-  while (is_blank(*p)) p++;
+  const char* p = skipbl(text);
   const char* start = p;
   int sign = 1;
   if (*p == '-' || *p == '+') sign = *p++ == '-' ? 0 : 1;
