@@ -33,11 +33,11 @@ int getopt(int argc, char* const argv[], const char* optstring) {
   if (opt_pos < 1 || opt_pos > static_cast<int>(std::strlen(word))) opt_pos = 1;
   char c = word[opt_pos];
   if (c == '\0' || c == ':') return -1;
-  const char* spec = std::strchr(optstring, c);
-  if (spec == nullptr) return -1;
+  const char* letter = std::strchr(optstring, c);
+  if (letter == nullptr) return -1;
 
   bool more = word[opt_pos + 1] != '\0';
-  if (spec[1] == ':') {
+  if (letter[1] == ':') {
     if (opt_pos == 1 && more) {
       opt_arg = word + 2;
       next_word(1);
