@@ -24,6 +24,7 @@ struct FileRef;
 
 constexpr int kMessChapterError = 13;   // error texts: message n = error n
 constexpr int kMessChapterSignal = 14;  // signal and start-up texts
+constexpr int kMessLangMax = 8;         // characters of a language code
 
 // True when code is a valid language code (letters, digits, "_", 1 to 8).
 bool mess_lang_ok(const char* code);
@@ -65,5 +66,9 @@ const char* nxt_mess(int slot);
 // invalid language code records error 50 "err_mess" and answers "Err. No ".
 // Returns out.
 char* err_mess(char* out, int number, const char* lang, const char* dir);
+
+// Test support: forgets both slots and the message zone without touching
+// zones or files (for a test that starts a zone state of its own).
+void mess_test_reset();
 
 }  // namespace tmr

@@ -1,5 +1,6 @@
 // message_file_fuzz.cpp - fuzz target for the message-file readers: any
-// bytes as a message file, looked up by the start-up lookup, and each of its
+// bytes as a message file, indexed and looked up by slot (ini_mess,
+// get_mess, nxt_mess), looked up by the start-up lookup, and each of its
 // lines through the maximum-length prefix rule.
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "core/error.h"
 #include "core/message_file.h"
 #include "core/message_file_line.h"
+#include "core/seq_file.h"
+#include "core/volume.h"
+#include "core/zone.h"
 
 namespace {
 
@@ -37,6 +41,21 @@ const std::string& tree() {
   return root;
 }
 
+// Zones, volumes (TMRDIR = the private folder) and sequential files, once.
+bool start_up() {
+  using namespace tmr;
+  if (Ini_malloc(8192, kZoneBackSystem) < 0) return false;
+  setenv("TMRDIR", tree().c_str(), 1);
+  inivol(nullptr);
+  tmf_resv("/dev/null");
+  return tmf_init(4) == 0;
+}
+
+// Every answer of the slot reader is a terminated text of at most 255.
+void check(const char* text) {
+  if (text != nullptr && std::strlen(text) > 255) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
+
+  static const bool ready = start_up();
+  if (ready && ini_mess("FZ") == 0) {
+    const int chapters[] = {0, 1, 13, 14, 300};
+    for (int c : chapters) {
+      for (int n = 0; n < 4; ++n) check(get_mess(0, c, n));
+    }
+    get_mess(0, 0, 0);
+    for (int i = 0; i < 64; ++i) {
+      const char* line = nxt_mess(0);
+      if (line == nullptr) break;
+      check(line);
+    }
+  }
 
   const int numbers[] = {0, 1, 2, 7, 100, -1, -2, -40};
   for (int n : numbers) {

@@ -9,19 +9,13 @@
 
 namespace tmr {
 
-namespace {
-
-constexpr int kLangMax = 8;
-
-}  // namespace
-
 bool mess_lang_ok(const char* code) {
   if (code == nullptr) return false;
   int n = 0;
   for (; code[n] != '\0'; ++n) {
     char c = code[n];
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok || n == kLangMax) return false;
+    if (!ok || n == kMessLangMax) return false;
   }
   return n > 0;
 }

@@ -1,14 +1,22 @@
 // message_file_test_support.h - a private installation tree for the
-// message-file tests: a temporary folder with lan/ files written by the
-// test or copied from the installation tree.
+// message-file tests (a temporary folder with lan/ files written by the
+// test or copied from the installation tree) and the fixture that opens
+// message files through it.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "core/message_file.h"
+#include "core/seq_file.h"
+#include "core/volume.h"
+#include "core/zone.h"
 
 namespace tmr {
 
@@ -60,5 +68,37 @@ inline std::string chapters(std::initializer_list<std::initializer_list<const ch
   }
   return out;
 }
+
+// A fresh zone state, the temporary tree as TMRDIR with its volumes read,
+// and sequential files, for the tests that open message files by slot.
+class MessageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmg_test_begin();
+    raz_err();
+    ASSERT_EQ(Ini_malloc(4096, kZoneBackSystem), 0);
+    const char* old = std::getenv("TMRDIR");
+    had_root_ = old != nullptr;
+    if (had_root_) old_root_ = old;
+    setenv("TMRDIR", tree_.root().c_str(), 1);
+    inivol(nullptr);
+    tmf_resv("/dev/null");
+    ASSERT_EQ(tmf_init(slots_), 0);
+    mess_test_reset();
+  }
+  void TearDown() override {
+    mess_test_reset();
+    tmf_init(0);
+    tmg_test_end();
+    if (had_root_) setenv("TMRDIR", old_root_.c_str(), 1);
+    else unsetenv("TMRDIR");
+    inivol(nullptr);
+    raz_err();
+  }
+  TempTree tree_;
+  int slots_ = 7;
+  bool had_root_ = false;
+  std::string old_root_;
+};
 
 }  // namespace tmr
