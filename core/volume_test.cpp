@@ -153,6 +153,31 @@ TEST_F(VolumeTest, BuildSearchesTheFolderTableForAnEmptyFolder) {
   EXPECT_EQ(fn_build(ref, "TRT", "Q", "tmr", "", "", nullptr), -E_SYSTEM);
 }
 
+TEST_F(VolumeTest, LocatingTheFolderNeedsASeparatorAfterTheVolumePath) {
+  // Volume A's path is a prefix of volume B's, without being its parent.
+  volumes("A:" + root_ + "/d/a\nB:" + root_ + "/d/ab\n");
+  write("d/ab/APP/.users", std::string(8, '\0'));
+  EXPECT_EQ(fldusr("APP", nullptr), 2);
+  EXPECT_EQ(vol_letter(0), 'B');
+  EXPECT_EQ(vol_path(0), root_ + "/d/ab");
+  EXPECT_STREQ(fld_name(0), "APP");
+  EXPECT_STREQ(fld_server(0), "");
+  char out[256];
+  EXPECT_EQ(loc_path("@B%APP..users", out), 1);
+}
+
+TEST_F(VolumeTest, LocatingAMissingOrRemoteFolderFails) {
+  volumes("A:" + root_ + "/va\n");
+  write("va/APP/.users", "");
+  raz_err();
+  EXPECT_EQ(fldusr("NONE", nullptr), -E_NOFOLDER);
+  EXPECT_STREQ(err_name(), "NONE");
+  EXPECT_STREQ(fld_name(0), "");  // nothing recorded
+  EXPECT_EQ(fldusr("APP", "far"), -E_SYSTEM);
+  EXPECT_EQ(fldusr("FOLDER_OF_13C", nullptr), -E_BOUNDS);
+  EXPECT_EQ(fldusr("APP", ""), 1);
+}
+
 TEST_F(VolumeTest, DirectoryAliases) {
   char out[256];
   EXPECT_STREQ(dir_get(0, out), "ECR");
