@@ -62,7 +62,8 @@ const char* nxt_mess(int slot);
 // null or empty) with the standard file functions and writes into out (256
 // bytes) message -n of chapter 14 for a negative n, else message n of
 // chapter 13, its line feed replaced by "!" (no maximum-length prefix).
-// When the file cannot be opened or ends first: "Err. No " and n. An
+// When the file cannot be opened, ends first or the chapter has fewer
+// lines: "Err. No " and n. An
 // invalid language code records error 50 "err_mess" and answers "Err. No ".
 // Returns out.
 char* err_mess(char* out, int number, const char* lang, const char* dir);

@@ -43,7 +43,7 @@ int wst_seta(WString* ws, const char* src8, int n);
 // inside the string's own buffer.
 int wst_set(WString* ws, const char16_t* src);
 
-// Sets from UCS-2 text. REQUIRES: src does not lie inside ws's buffer.
+// Sets from UCS-2 text, as wst_set.
 int wst_setu(WString* ws, const char16_t* src);
 
 // Sets from big-endian UCS-2 (ended by a zero pair), at most n characters.
