@@ -15,10 +15,12 @@ enum ErrorNumber : int {
   E_FORMAT = 19,       // file of the wrong format (compiled unit, archive, sessions file)
   E_NOTFOUND = 20,     // file or object not found
   E_SYSCODE = 23,      // system failure reported with its system code
+  E_CHANNEL = 24,      // channel not open, or its peer ended the stream before a whole read
   E_SYSTEM = 25,       // system error
   E_INVALID = 26,      // invalid argument, handle or internal state
   E_ACCESS = 27,       // access refused
   E_NFILES = 29,       // too many open files
+  E_BADANSWER = 30,    // the peer's answer does not follow its format
   E_NOMEM = 31,        // not enough memory
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
