@@ -32,7 +32,7 @@ class ErrorLineTest : public MessageFileTest {
   }
 };
 
-const std::string kSystem = "Erreur syst\xE8me ";
+const std::string kSystem = "Erreur syst\xC3\xA8me ";
 
 TEST_F(ErrorLineTest, EmptyStateGivesEmptyLine) {
   EXPECT_EQ(line(), "");
@@ -42,7 +42,7 @@ TEST_F(ErrorLineTest, EmptyStateGivesEmptyLine) {
 TEST_F(ErrorLineTest, FirstErrorAndItsName) {
   seterr(E_NOMEM, "");
   seterr(E_NOTFOUND, "abc");
-  EXPECT_EQ(line(), "M\xE9moire insuffisante");
+  EXPECT_EQ(line(), "M\xC3\xA9moire insuffisante");
   EXPECT_EQ(name(), "");
   raz_err();
   seterr(E_NOTFOUND, "abc");
@@ -62,7 +62,7 @@ TEST_F(ErrorLineTest, SystemCodeAfterErrors25And23) {
   EXPECT_EQ(line(), "open : " + kSystem + "( 24 )");
   raz_err();
   seterr(E_NOMEM, "x");  // other numbers show no code
-  EXPECT_EQ(line(), "x : M\xE9moire insuffisante");
+  EXPECT_EQ(line(), "x : M\xC3\xA9moire insuffisante");
 }
 
 TEST_F(ErrorLineTest, LineStaysWithin255Characters) {
@@ -70,10 +70,10 @@ TEST_F(ErrorLineTest, LineStaysWithin255Characters) {
   // Name length -> the line: the code only on a line shorter than 249
   // characters, everything cut at 255.
   struct Case { int name_len; std::string tail; } cases[] = {
-      {230, kSystem + "(  5 )"},                     // 248 before the code
-      {231, kSystem},                                // 249: no code
-      {237, kSystem.substr(0, 15)},                  // 255 exactly
-      {240, kSystem.substr(0, 12)},                  // the text cut
+      {229, kSystem + "(  5 )"},                     // 248 before the code
+      {230, kSystem},                                // 249: no code
+      {236, kSystem},                                // 255 exactly
+      {241, kSystem.substr(0, 11)},                  // the text cut
       {255, ""},                                     // the name alone
   };
   for (const auto& k : cases) {

@@ -100,7 +100,7 @@ TEST(ErrMessInstalled, FrenchFile) {
   TempTree tree;
   tree.copy_fra();
   char out[256];
-  EXPECT_STREQ(err_mess(out, 31, "", tree.root().c_str()), "M\xE9moire insuffisante!");
+  EXPECT_STREQ(err_mess(out, 31, "", tree.root().c_str()), "M\xC3\xA9moire insuffisante!");
   EXPECT_STREQ(err_mess(out, 20, "FRA", tree.root().c_str()), "Fichier ou objet inexistant!");
   EXPECT_STREQ(err_mess(out, -3, "FRA", tree.root().c_str()), "Interruption!");
   // Every error number the programs raise has a text of its own.
@@ -111,7 +111,7 @@ TEST(ErrMessInstalled, FrenchFile) {
   for (int n : numbers) {
     std::string text = err_mess(out, n, "FRA", tree.root().c_str());
     EXPECT_NE(text.rfind("Err. No", 0), 0u) << n;
-    EXPECT_NE(text, "Erreur non r\xE9pertori\xE9" "e!") << n;
+    EXPECT_NE(text, "Erreur non r\xC3\xA9pertori\xC3\xA9" "e!") << n;
   }
 }
 

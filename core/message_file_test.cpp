@@ -158,14 +158,14 @@ TEST_F(MessageFileTest, InstalledFrenchFile) {
   tree_.copy_fra();
   ASSERT_EQ(ini_mess(""), 0);
   EXPECT_STREQ(mess_lang(), "FRA");
-  const char* months[] = {"janvier", "f\xE9vrier", "mars", "avril", "mai", "juin",
-                          "juillet", "ao\xFBt", "septembre", "octobre", "novembre",
-                          "d\351cembre"};
+  const char* months[] = {"janvier", "f\xC3\xA9vrier", "mars", "avril", "mai", "juin",
+                          "juillet", "ao\xC3\xBBt", "septembre", "octobre", "novembre",
+                          "d\xC3\xA9" "cembre"};
   for (int m = 1; m <= 12; ++m) EXPECT_EQ(mess(0, 0, m), months[m - 1]) << m;
   const char* days[] = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
   for (int d = 1; d <= 7; ++d) EXPECT_EQ(mess(0, 1, d), days[d - 1]) << d;
-  EXPECT_EQ(mess(0, 13, E_NOMEM), "M\xE9moire insuffisante");
-  EXPECT_EQ(mess(0, 13, E_SYSTEM), "Erreur syst\xE8me ");  // the code follows
+  EXPECT_EQ(mess(0, 13, E_NOMEM), "M\xC3\xA9moire insuffisante");
+  EXPECT_EQ(mess(0, 13, E_SYSTEM), "Erreur syst\xC3\xA8me ");  // the code follows
   // The lines that other parts of the system name.
   struct Line { int chapter, number; } named[] = {
       {3, 12}, {6, 44}, {6, 48}, {14, 2}, {14, 3}, {14, 4}, {14, 6}, {14, 8}, {14, 9},
