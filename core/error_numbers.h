@@ -35,6 +35,7 @@ enum ErrorNumber : int {
   E_TABLEFULL = 85,    // a fixed table is full
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
   E_KERBEROS = 94,     // Kerberos authentication failed
+  E_NOTINARCHIVE = 107,  // the unit is not in the archive
 };
 
 // A file or table server answered status s with bit 7 set: error 256 - s.
