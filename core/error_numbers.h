@@ -10,6 +10,9 @@ namespace tmr {
 
 enum ErrorNumber : int {
   E_SYNTAX = 5,        // syntax error in an expression or statement text
+  E_NOVAR = 6,         // unknown variable
+  E_NOCLASS = 7,       // unknown or invalid class
+  E_INDEX = 8,         // index or size out of range, element without storage
   E_TYPE = 10,         // type mismatch: the value cannot be converted or stored there
   E_RANGE = 13,        // value out of range for the target, arithmetic overflow
   E_FORMAT = 19,       // file of the wrong format (compiled unit, archive, sessions file)
@@ -22,15 +25,19 @@ enum ErrorNumber : int {
   E_NFILES = 29,       // too many open files
   E_BADANSWER = 30,    // the peer's answer does not follow its format
   E_NOMEM = 31,        // not enough memory
+  E_DEFINED = 34,      // name already defined in the class, or the class refuses the change
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum
   E_DIVZERO = 53,      // division by zero
+  E_NINDEX = 55,       // wrong number of indexes or dimensions
   E_DATE = 56,         // invalid date
   E_MSGFILE = 58,      // a message file cannot be read
   E_NOSLOT = 60,       // no free sequential-file slot, or a slot still in use
+  E_DECLARED = 61,     // variable already declared
   E_NOPROC = 64,       // no such process
   E_FBIG = 65,         // file too large
+  E_ARGKIND = 70,      // argument of the wrong type or kind, alias target changed
   E_NOFOLDER = 73,     // a folder or volume path does not exist
   E_TABLEFULL = 85,    // a fixed table is full
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
