@@ -9,6 +9,7 @@
 namespace tmr {
 
 enum ErrorNumber : int {
+  E_NOTAVAIL = 4,      // operation not available: a node code or built-in without evaluator
   E_SYNTAX = 5,        // syntax error in an expression or statement text
   E_NOVAR = 6,         // unknown variable
   E_NOCLASS = 7,       // unknown or invalid class

@@ -1,0 +1,201 @@
+// node_table_list.h - the one list of the runtime's node table.
+//
+// Each row X(code, evaluator) stores an evaluator for a node code; every
+// code without a row holds `bad_node` (error 4 named by the code). The rows
+// ascend by code; node_table.cpp builds the table from them and checks
+// the order and the count at compile time.
+//
+// Built-in functions (code = function number, lang/keyword_list.h): a row
+// holds `no_builtin` (error 4 named by the keyword) until the built-in's
+// evaluator is written; then the row names it. Rows marked "tables room" or
+// "screens room" are built-ins of rooms that link above this one: their
+// start-up stores them with `node_set`, and the row stays on `no_builtin`.
+// The functions and, or, xor, not (60 to 63) are operators and never reach
+// the table as calls; 69 (entete) and the numbers without keyword have no
+// evaluator and no row.
+//
+// The where-condition nodes 335 and 336 are stored by the tables room at
+// start-up.
+#pragma once
+
+#include "lang/eval.h"
+#include "lang/keyword_list.h"
+#include "lang/node_table.h"
+#include "lang/operator.h"
+
+// Built-in functions, by function number.
+#define TMR_NODE_BUILTINS(X) \
+  X(FN_PI, no_builtin) \
+  X(FN_TIME, no_builtin) \
+  X(FN_ERRP, no_builtin) /* runtime core */ \
+  X(FN_ERRN, no_builtin) \
+  X(FN_ERRL, no_builtin) \
+  X(FN_TIME_S, no_builtin) \
+  X(FN_DATE_S, no_builtin) \
+  X(FN_DIR_S, no_builtin) \
+  X(FN_RND, no_builtin) \
+  X(FN_SQR, no_builtin) \
+  X(FN_SIN, no_builtin) \
+  X(FN_COS, no_builtin) \
+  X(FN_TAN, no_builtin) \
+  X(FN_ASIN, no_builtin) \
+  X(FN_ACOS, no_builtin) \
+  X(FN_ATAN, no_builtin) \
+  X(FN_SH, no_builtin) \
+  X(FN_CH, no_builtin) \
+  X(FN_TH, no_builtin) \
+  X(FN_ASH, no_builtin) \
+  X(FN_ACH, no_builtin) \
+  X(FN_ATH, no_builtin) \
+  X(FN_FAC, no_builtin) \
+  X(FN_EXP, no_builtin) \
+  X(FN_LOG, no_builtin) \
+  X(FN_LN, no_builtin) \
+  X(FN_FIX, no_builtin) \
+  X(FN_INT, no_builtin) \
+  X(FN_SGN, no_builtin) \
+  X(FN_ABS, no_builtin) \
+  X(FN_AR2, no_builtin) \
+  X(FN_MOD, no_builtin) \
+  X(FN_ARR, no_builtin) \
+  X(FN_ATAN2, no_builtin) \
+  X(FN_CNP, no_builtin) \
+  X(FN_ANP, no_builtin) \
+  X(FN_LEN, no_builtin) \
+  X(FN_VAL, no_builtin) \
+  X(FN_ASCII, no_builtin) \
+  X(FN_YEAR, no_builtin) \
+  X(FN_MONTH, no_builtin) \
+  X(FN_DAY, no_builtin) \
+  X(FN_NDAY, no_builtin) \
+  X(FN_DAYN, no_builtin) \
+  X(FN_NUM_S, no_builtin) \
+  X(FN_SPACE_S, no_builtin) \
+  X(FN_CHR_S, no_builtin) \
+  X(FN_NDAY_S, no_builtin) \
+  X(FN_DAY_S, no_builtin) \
+  X(FN_MONTH_S, no_builtin) \
+  X(FN_TMRPID, no_builtin) \
+  X(FN_TMRTYP, no_builtin) \
+  X(FN_STRING_S, no_builtin) \
+  X(FN_INSTR, no_builtin) \
+  X(FN_LEFT_S, no_builtin) \
+  X(FN_RIGHT_S, no_builtin) \
+  X(FN_MID_S, no_builtin) \
+  X(FN_SEG_S, no_builtin) \
+  X(FN_GDAT_S, no_builtin) \
+  X(FN_TYPE, no_builtin) /* variables */ \
+  X(FN_PAT, no_builtin) \
+  X(FN_VER_S, no_builtin) \
+  X(FN_COP_S, no_builtin) \
+  X(FN_MESS, no_builtin) \
+  X(FN_TMRNFS, no_builtin) \
+  X(FN_TMRCIO, no_builtin) \
+  X(FN_TMRSEEK, no_builtin) \
+  X(FN_MIN, no_builtin) \
+  X(FN_MAX, no_builtin) \
+  X(FN_SUM, no_builtin) \
+  X(FN_PRD, no_builtin) \
+  X(FN_AVG, no_builtin) \
+  X(FN_VAR, no_builtin) \
+  X(FN_UNI, no_builtin) \
+  X(FN_FUNC, no_builtin) \
+  X(FN_DIM, no_builtin) /* variables */ \
+  X(FN_TAB_S, no_builtin) /* screens room */ \
+  X(FN_NBRECORD, no_builtin) /* tables room */ \
+  X(FN_UNIQID, no_builtin) /* tables room */ \
+  X(FN_TMRTRANS, no_builtin) /* tables room */ \
+  X(FN_GRAPH_S, no_builtin) /* screens room */ \
+  X(FN_FUNCIU, no_builtin) /* screens room */ \
+  X(FN_NBRUSER, no_builtin) \
+  X(FN_EVALUE, no_builtin) \
+  X(FN_SIGMA, no_builtin) \
+  X(FN_ERRMES_S, no_builtin) \
+  X(FN_FREEMEM, no_builtin) \
+  X(FN_GETENV_S, no_builtin) \
+  X(FN_VIREBLC, no_builtin) \
+  X(FN_TOUPPER, no_builtin) \
+  X(FN_TOLOWER, no_builtin) \
+  X(FN_ROWCOUNT, no_builtin) /* tables room */ \
+  X(FN_FIND, no_builtin) \
+  X(FN_WEEK, no_builtin) \
+  X(FN_EOMONTH, no_builtin) \
+  X(FN_ADDMONTH, no_builtin) \
+  X(FN_AWEEK, no_builtin) \
+  X(FN_FILEXIST, no_builtin) \
+  X(FN_ATXINFO, no_builtin) \
+  X(FN_FORMAT_S, no_builtin) /* screens room */ \
+  X(FN_FILINFO, no_builtin) \
+  X(FN_FILCOM, no_builtin) \
+  X(FN_FILPATH, no_builtin) \
+  X(FN_XCRYPT, no_builtin) /* screens room */ \
+  X(FN_VARMODE, no_builtin) /* screens room */ \
+  X(FN_VARINIT, no_builtin) /* screens room */ \
+  X(FN_INPMODE, no_builtin) /* screens room */ \
+  X(FN_PARSE, no_builtin) \
+  X(FN_CTRANS, no_builtin) \
+  X(FN_MASKCOU, no_builtin) /* screens room */ \
+  X(FN_MASKNBF, no_builtin) /* screens room */ \
+  X(FN_MASKLEV, no_builtin) /* screens room */ \
+  X(FN_MASKNAM, no_builtin) /* screens room */ \
+  X(FN_MASKABR, no_builtin) /* screens room */ \
+  X(FN_MASKCLA, no_builtin) /* screens room */ \
+  X(FN_MASKRK, no_builtin) /* screens room */ \
+  X(FN_MASKSIZ, no_builtin) /* screens room */ \
+  X(FN_FILELEV, no_builtin) /* tables room */ \
+  X(FN_FILECLA, no_builtin) /* tables room */ \
+  X(FN_FILETYP, no_builtin) /* tables room */ \
+  X(FN_TMRIOA, no_builtin) \
+  X(FN_TMRPAM, no_builtin) /* runtime core */ \
+  X(FN_CLANAM, no_builtin) /* variables */ \
+  X(FN_CLALEV, no_builtin) /* variables */ \
+  X(FN_CLANBS, no_builtin) /* variables */ \
+  X(FN_CLASIZ, no_builtin) /* variables */ \
+  X(FN_CLAVAR, no_builtin) /* variables */ \
+  X(FN_TRTCOU, no_builtin) /* runtime core */ \
+  X(FN_TMRPNO, no_builtin) /* runtime core */ \
+  X(FN_ERRM, no_builtin) \
+  X(FN_TMRMAC, no_builtin) \
+  X(FN_TMRUID, no_builtin) \
+  X(FN_TMRTCP, no_builtin) \
+  X(FN_PROGCAN, no_builtin) /* runtime core */ \
+  X(FN_PROGSIZ, no_builtin) /* runtime core */ \
+  X(FN_PROGUSD, no_builtin) /* runtime core */ \
+  X(FN_PROGLDD, no_builtin) /* runtime core */
+
+// Operators and operand nodes.
+#define TMR_NODE_OPERATORS(X) \
+  X(ND_NEG, neg_op) \
+  X(ND_NOT, not_op) \
+  X(ND_ADD, add_op) \
+  X(ND_SUB, sub_op) \
+  X(ND_MUL, mul_op) \
+  X(ND_DIV, div_op) \
+  X(ND_POW, dpow) \
+  X(ND_POW2, dpow) \
+  X(ND_OR, or_op) \
+  X(ND_XOR, xor_op) \
+  X(ND_AND, and_op) \
+  X(ND_GT, gt_op) \
+  X(ND_GE, ge_op) \
+  X(ND_LT, lt_op) \
+  X(ND_LE, le_op) \
+  X(ND_EQ, eq_op) \
+  X(ND_NE, ne_op) \
+  X(ND_INT, loadint) \
+  X(ND_DCB, loaddcb) \
+  X(ND_STR, loadstu) \
+  X(ND_DATE, loaddte) \
+  X(ND_VAR, no_builtin) /* ld_vref (variables) */ \
+  X(ND_SYSVAR, no_builtin) /* ld_vref (variables) */ \
+  X(ND_SUBEXP, loadexp) \
+  X(ND_IDENT, liden) \
+  X(ND_STR16, loadstu)
+
+namespace tmr {
+
+// Rows of each list.
+constexpr int kNodeBuiltinRows = 137;
+constexpr int kNodeOperatorRows = 26;
+
+}  // namespace tmr
