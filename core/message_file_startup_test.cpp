@@ -111,7 +111,7 @@ TEST(ErrMessInstalled, FrenchFile) {
   for (int n : numbers) {
     std::string text = err_mess(out, n, "FRA", tree.root().c_str());
     EXPECT_NE(text.rfind("Err. No", 0), 0u) << n;
-    EXPECT_NE(text, "Erreur non r\xC3\xA9pertori\xC3\xA9" "e!") << n;
+    EXPECT_NE(text, "Erreur non r\303\251pertori\303\251e!") << n;
   }
 }
 

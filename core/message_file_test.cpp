@@ -160,7 +160,7 @@ TEST_F(MessageFileTest, InstalledFrenchFile) {
   EXPECT_STREQ(mess_lang(), "FRA");
   const char* months[] = {"janvier", "f\xC3\xA9vrier", "mars", "avril", "mai", "juin",
                           "juillet", "ao\xC3\xBBt", "septembre", "octobre", "novembre",
-                          "d\xC3\xA9" "cembre"};
+                          "d\303\251cembre"};
   for (int m = 1; m <= 12; ++m) EXPECT_EQ(mess(0, 0, m), months[m - 1]) << m;
   const char* days[] = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
   for (int d = 1; d <= 7; ++d) EXPECT_EQ(mess(0, 1, d), days[d - 1]) << d;
