@@ -96,13 +96,15 @@ int r_valb(int c, TypedValue* v);
 // 0..32767 (nothing written).
 int w_msg(int c, int code, int n, const void* body);
 // w_msg, then, when it succeeded and the channel has an after-send
-// callback, the callback's result; else w_msg's result.
+// callback, run_srv's result; else w_msg's result.
 int w_req(int c, int code, const void* body, int n);
 // w_msg, then each of the `count` blocks (blocks[i], lens[i] bytes) with
 // w_qraw, then run_srv when nothing failed. The first error is returned.
 int w_reqv(int c, int code, const void* body, int n, int count,
            const void* const* blocks, const int* lens);
-// Runs the after-send callback when there is one. 0 or its negative result.
+// Runs the after-send callback when there is one, after sending the
+// pending output (the in-process server must find the whole request).
+// 0, the write error, or the callback's negative result.
 int run_srv(int c);
 // A Text1, buffered like w_msg. 0, the write error, or 50 "w_qstr" for a
 // text longer than 255 bytes (nothing written).
