@@ -24,6 +24,11 @@
 //   256. A free block's first 12 bytes: its end, the start of the previous
 //   free block (4 standing for the list head at offset 0), the start of the
 //   next free block (0 for the last); the list is in ascending order.
+//   Bytes 12-15 of a free block: the second (since 1970, UTC) at which it
+//   was freed, 0 for long ago; merged blocks keep the later one. A writer
+//   takes a free block only for an entry whose time of writing (V1) is
+//   later, so a header is never written again at its position within the
+//   second its entry was freed.
 //
 //   Entry: one compiled unit is 12 blocks, a header block and one block per
 //   section. The header, at the header block's data position:
@@ -74,7 +79,18 @@
 //
 // Locks (the local file layer's byte-range locks, open-file-description
 // locks): bytes 0-11 of the data file while a writer changes it; the 18
-// bytes of an index entry while a writer changes that entry.
+// bytes of an index entry while a writer changes that entry; the 18 bytes
+// of index entry 0 (the index lock) while a writer chooses a free index
+// slot and adds a name, whether or not it keeps the archive.
+//
+// Readers take no lock. A writer frees only an entry that it took out of
+// the index itself, after the switch, so an entry whose index position and
+// header are the same before and after a reader read it was never freed
+// while it was read: the reader checks this after loading a unit (the
+// index position of the name and the entry header read again, compared
+// with what it read first) and loads again when either changed. A header
+// written again at the same position always differs by its time of writing
+// (free time above).
 //
 // NOTES
 // Where the description of the reader and that of the writer differ, the
@@ -105,6 +121,10 @@ constexpr uint32_t kAtxEndMarker = 9;
 constexpr int kAtxBlockUnit = 256;      // block lengths are multiples of it
 constexpr int kAtxBlockWord = 4;        // data starts this far into a block
 constexpr int64_t kAtxFirstEntry = 12;  // lowest position of an entry
+constexpr int kAtxFreePrevOff = 4;   // free block: previous free block
+constexpr int kAtxFreeNextOff = 8;   // free block: next free block
+constexpr int kAtxFreeTimeOff = 12;  // free block: the second it was freed
+constexpr int kAtxFreeBytes = 16;    // the bytes of a free block written
 
 // ---- entry header ----
 inline constexpr char kAtxHeaderPrefix[] = "#<Tmr";  // then type, sub-type, ">"
@@ -137,5 +157,6 @@ constexpr int kIndBlock = kIndEntry * kIndBlockEntries;  // 4086
 constexpr int64_t kAtxLockOffset = 0;
 constexpr int64_t kAtxLockLength = 12;
 constexpr int64_t kIndLockLength = kIndEntry;  // at the entry's offset
+constexpr int64_t kIndAllocLock = 0;           // the index lock: entry 0
 
 }  // namespace tmr

@@ -43,6 +43,10 @@ enum ErrorNumber : int {
   E_TABLEFULL = 85,    // a fixed table is full
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
   E_KERBEROS = 94,     // Kerberos authentication failed
+  E_FREELINK = 99,     // a link of an archive's free list refused (it would loop or hit FIRST_HDA)
+  E_FREELIST = 100,    // an archive's free list or blocks are inconsistent
+  E_ARCHUNLOCK = 102,  // the archive lock cannot be released
+  E_ENTRYUNLOCK = 104,  // the lock of an archive index entry cannot be released
   E_NOTINARCHIVE = 107,  // the unit is not in the archive
 };
 
