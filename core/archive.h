@@ -120,7 +120,7 @@ int get_Connect_atx(AtxConnect* table);
 // folder `folder` in the first free slot: the data file unless TMRNOAR is
 // set (atx_opdat), then the index file (atx_opind), then the name tree
 // (ini_avlatx). The slot's last-looked-up name becomes `name`. Returns the
-// slot (1..255).
+// slot (1..255). Slots are kept in the default zone.
 // Errors: 31 "atx_ini" when no slot is free; those of atx_opdat, atx_opind
 // and ini_avlatx; memory errors. On failure nothing stays open and the
 // slot stays free.
@@ -139,7 +139,7 @@ int atx_opdat(const char* name, const char* folder, AtxSlot* s);
 // As atx_opdat for the index file ("atx", suffix "ind", in `folder`),
 // into s->ind, s->ind_ref, s->ind_name, s->ind_created; a missing index is
 // created empty.
-int atx_opind(const char* name, const char* folder, AtxSlot* s);
+int atx_opind(const char* folder, AtxSlot* s);
 
 // ---- looking units up (archive_lookup.cpp) ----
 
@@ -163,7 +163,9 @@ int atx_hda(int slot, const char* name, AtxHead* h);
 
 // Rebuilds the slot's name tree from the index: every listed name
 // (ind_lst, pattern "*") inserted in sorted order. The nodes live in the
-// archive zone (kept, made once). Returns 0.
+// tree zone (kept, made once); when that zone is lost to a failed
+// allocation every slot's tree reads as empty until it is rebuilt.
+// Returns 0.
 // Errors: 26 "ini_avlatx" for a slot not in use; the index's errors;
 // memory errors. On failure the tree is empty.
 int ini_avlatx(int slot);
@@ -255,8 +257,8 @@ int hf_ild(int conn, int rslot);
 
 // ---- test support ----
 
-// Closes every slot's files, frees the archive zone and forgets every
-// remembered archive, as at start-up.
+// Closes every slot's files, frees the slots and the tree zone and forgets
+// every remembered archive, as at start-up. Errors are dropped.
 void atx_test_reset();
 
 }  // namespace tmr

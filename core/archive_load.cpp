@@ -1,0 +1,121 @@
+// archive_load.cpp - loading a compiled unit from an archive entry.
+//
+//   index (ind_fnd) -> entry header (get_hda): type 't', format >= 11
+//     -> sections at the header's positions 1..11: exp, int, dcb, stu, ide,
+//        cla, cid, ins, lab, ist, est (position 0, the header's own, is
+//        not read) -> the unit check (unit_chk) -> the unit's name
+//
+// NOTES
+// - Every section position must lie inside the data file, and every
+//   section's head and body must be there whole; the pool readers decode
+//   only the bytes read, and the unit check validates every reference once,
+//   so a damaged entry fails with error 19 instead of yielding a unit that
+//   points outside its pools.
+// - The unit may live in its own zone: after a failure the zone is freed
+//   and the unit is not touched again.
+#include <cstring>
+
+#include "core/archive_internal.h"
+#include "core/atx_format.h"
+#include "core/code_unit.h"
+#include "core/error.h"
+#include "core/unit_pool.h"
+
+namespace tmr {
+
+namespace {
+
+// Reads section `id` at `pos` into its pool.
+int load_section(AtxSource& src, int64_t size, CodeUnit* u, int id,
+                 uint32_t pos, char sub, uint8_t** work) {
+  if (pos < kAtxFirstEntry || int64_t{pos} + kAtxSectionHead > size)
+    return seterr(E_FORMAT, src.name());
+  int r = src.seek(pos);
+  if (r < 0) return r;
+  int length = 0;
+  int count = sec_read(src, work, &length, u->zone);
+  if (count < 0) return count;
+  r = pool_reader(id)(u, *work, length, count, sub);
+  if (r == -E_INVALID) return seterr(E_FORMAT, src.name());
+  return r;
+}
+
+// The header-line count in the first word of ist's slot 0.
+int mark_lines(CodeUnit* u, int lines) {
+  if (u->ist.buf == nullptr) {
+    int r = gc_ext(&u->ist, 0);
+    if (r < 0) return r;
+  }
+  gtist(u, 0)->line = static_cast<uint16_t>(lines);
+  return 0;
+}
+
+int load_sections(AtxSource& src, CodeUnit* u, const AtxHead& h, int lines) {
+  int64_t size = src.size();
+  if (size < 0) return static_cast<int>(size);
+  uint8_t* work = nullptr;
+  int r = 0;
+  for (int id = kPoolExp; id < kPoolCount && r >= 0; ++id) {
+    r = load_section(src, size, u, id, h.pos[id + 1], h.subtype, &work);
+    if (r >= 0 && id == kPoolIst) r = mark_lines(u, lines);
+  }
+  if (work != nullptr && r >= 0) tmg_memfree(u->zone, work);
+  return r;
+}
+
+void set_last(AtxSlot* s, const char* name) {
+  std::strncpy(s->last, name != nullptr ? name : "", sizeof s->last - 1);
+  s->last[sizeof s->last - 1] = 0;
+}
+
+}  // namespace
+
+void atx_unit_name(char out[256], const char* data_name, const char* unit) {
+  const char* dot = std::strrchr(data_name, '.');
+  size_t n = dot != nullptr ? static_cast<size_t>(dot - data_name) + 1 : 0;
+  if (n > 255) n = 255;
+  std::memcpy(out, data_name, n);
+  size_t u = unit != nullptr ? strnlen(unit, kAtxNameMax) : 0;
+  if (n + u > 255) u = 255 - n;
+  std::memcpy(out + n, unit, u);
+  out[n + u] = 0;
+}
+
+int entry_load(AtxSource& src, int64_t position, CodeUnit* u) {
+  AtxHead h;
+  int lines = hda_read(src, &h, position);
+  if (lines < 0) return lines;
+  ini_ctx(u);
+  u->name[0] = 0;
+  u->entry = h.entry;
+  u->type = h.type;
+  if (h.format < kAtxMinFormat || h.type != kAtxType) return seterr(E_FORMAT, "");
+  int r = load_sections(src, u, h, lines);
+  if (r < 0) return r;
+  return unit_chk(u, E_FORMAT, src.name());
+}
+
+int atx_ld(int slot, const char* name, CodeUnit* u) {
+  if (u == nullptr) return seterr(E_INVALID, "atx_ld");
+  ZoneHandle zone = u->zone;
+  auto fail = [zone](int r) {
+    if (zone != tmg_dzone() && tmg_index(zone) != 0) {
+      tmg_free(zone);
+      set_err_last(static_cast<int16_t>(-r));  // the load's error stays the last
+    }
+    return r;
+  };
+  AtxSlot* s = atx_slot(slot);
+  if (s == nullptr) return fail(seterr(E_INVALID, "atx_ld"));
+  set_last(s, name);
+  int pos = ind_fnd(s->ind, name);
+  if (pos < 0) return fail(pos);
+  if (pos == 0 || s->dat == 0) return fail(seterr(E_NOTINARCHIVE, name));
+  AtxFileSource src(s->dat, s->dat_ref.full);
+  int r = entry_load(src, pos, u);
+  if (r < 0) return fail(r);
+  atx_unit_name(u->name, s->dat_ref.full, name);
+  return 0;
+}
+
+}  // namespace tmr
