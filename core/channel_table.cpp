@@ -33,14 +33,17 @@ int g_table = 0;                      // slot-table number, 0 before use
 LocalConnector g_connector = nullptr;
 char g_hosts[2][kHostSize];
 
-// Empties the entries whose zone has been freed.
-void sweep() {
-  for (int c = 0; c < kChanCount; ++c) {
-    if (g_entries[c + 1] != nullptr && tmg_index(g_zones[c]) == 0) {
-      g_entries[c + 1] = nullptr;
-      g_zones[c] = 0;
-    }
+// Empties entry c when its zone has been freed.
+void sweep_one(int c) {
+  if (g_entries[c + 1] != nullptr && tmg_index(g_zones[c]) == 0) {
+    g_entries[c + 1] = nullptr;
+    g_zones[c] = 0;
   }
+}
+
+// Empties every entry whose zone has been freed.
+void sweep() {
+  for (int c = 0; c < kChanCount; ++c) sweep_one(c);
 }
 
 int write_fn_kind(int kind, ChanWriteFn* w, ChanReadFn* r) {
@@ -59,7 +62,7 @@ OutBuf& chn_outbuf(int c) { return g_out[c]; }
 
 ComChannel* chnptr(int c) {
   if (c < 0 || c >= kChanCount) return nullptr;
-  sweep();
+  sweep_one(c);
   return static_cast<ComChannel*>(g_entries[c + 1]);
 }
 

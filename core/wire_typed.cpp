@@ -92,7 +92,7 @@ int keep_binary(TypedValue* v, const uint8_t* s, int32_t n) {
 }
 
 int read_value(int c, TypedValue* v, bool binary_in_scratch) {
-  ComChannel* ch = chn_open(c, "r_val");
+  ComChannel* ch = chn_open(c, binary_in_scratch ? "r_valb" : "r_val");
   if (ch == nullptr) return -E_INVALID;
   int r = w_flush(c);
   if (r < 0) return r;
