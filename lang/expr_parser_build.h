@@ -26,6 +26,10 @@ namespace tmr {
 
 struct CodeUnit;
 
+// The message-file chapter of the parser's messages (chapter 13, the error
+// texts, is kMessChapterError of core/message_file.h).
+constexpr int kMessChapterParser = 21;
+
 // The compile context of the running parse (null outside cmp_run).
 CodeUnit* cmp_unit();
 

@@ -93,7 +93,8 @@ void lex_reset();
 //   -5 (E_SYNTAX) a token the lexer refuses; out holds its position and
 //      lex_fault tells the message: a token of kLexMaxToken bytes or more,
 //      a number that the decimal parser refuses (message 13/51), a string
-//      that is not UTF-8 (13/50). Nothing is recorded in the error state.
+//      that is not UTF-8 (13/50). The lexer records nothing itself (the
+//      decimal and UTF-8 conversions record their own errors).
 //   the pools' errors (31 "gc_ext", memory), recorded by the pools;
 //   a source file's read error.
 // The token is consumed in every case.
