@@ -180,12 +180,14 @@ int ini_avlatx(int slot);
 // letter; the first word of ist's slot 0 receives the number of header
 // lines; then the unit is checked (unit_chk). The unit's entry word and
 // type letter are the header's; its name is the data file's full name up
-// to and including its last ".", followed by `name`. Returns 0.
+// to and including its last ".", followed by `name`. When the name's index
+// position or its entry header changed while the unit was read (a writer
+// replaced it), the unit is loaded again (at most 4 loads). Returns 0.
 // Errors: 26 "atx_ld" for a slot not in use or a null unit; 107 named by
 // `name` when the unit is absent or the data file is not open (TMRNOAR);
 // 19 with an empty name for a wrong type or format; 19 named by the data
-// file's full name for a damaged header, section or unit; the index's,
-// read and memory errors.
+// file's full name for a damaged header, section or unit, or an entry that
+// changed at every load; the index's, read and memory errors.
 // On every failure the unit's zone is freed: the caller must neither use
 // the unit nor free the zone again.
 int atx_ld(int slot, const char* name, CodeUnit* u);

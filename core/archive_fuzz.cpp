@@ -31,7 +31,9 @@ void load(const uint8_t* data, size_t size) {
   if (u != nullptr) {
     std::memset(u, 0, sizeof *u);
     u->zone = z;
-    entry_load(src, 0, u);
+    AtxHead head;
+    int status = 0;
+    entry_load(src, 0, u, &head, &status);
   }
   if (tmg_index(z) != 0) tmg_free(z);
 }

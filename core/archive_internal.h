@@ -77,9 +77,19 @@ int hda_read(AtxSource& src, AtxHead* h, int64_t position);
 int sec_read(AtxSource& src, uint8_t** buf, int* length, ZoneHandle zone);
 
 // Loads the entry at `position` into `u` (archive_load.cpp): the steps of
-// atx_ld after the index lookup, the unit's name excepted. Returns 0 or
+// atx_ld after the index lookup, the unit's name excepted. Gives the entry
+// header read in *head and hda_read's result in *status. Returns 0 or
 // error; leaves the zone to the caller.
-int entry_load(AtxSource& src, int64_t position, CodeUnit* u);
+int entry_load(AtxSource& src, int64_t position, CodeUnit* u, AtxHead* head,
+               int* status);
+
+// Loads of one unit before atx_ld gives up on an entry that changes.
+constexpr int kAtxLoadTries = 4;
+
+// Test support: called by atx_ld after each read of an entry (attempt
+// 1, 2, ...), before the index and header are read again. Null: none.
+using AtxLoadHook = void (*)(int attempt);
+void atx_set_load_hook(AtxLoadHook hook);
 
 // ind_fnd and ind_lst over a source (archive_index.cpp).
 int ind_find(AtxSource& src, const char* name);

@@ -13,6 +13,10 @@
 //   points outside its pools.
 // - The unit may live in its own zone: after a failure the zone is freed
 //   and the unit is not touched again.
+// - Readers take no lock. A unit whose index position or entry header
+//   changed while it was read (a writer replaced it) is loaded again, up to
+//   kAtxLoadTries times; a unit that never reads the same twice is refused
+//   (error 19) rather than given torn.
 #include <cstring>
 
 #include "core/archive_internal.h"
@@ -51,6 +55,7 @@ int mark_lines(CodeUnit* u, int lines) {
 }
 
 int load_sections(AtxSource& src, CodeUnit* u, const AtxHead& h, int lines) {
+  ZoneHandle zone = u->zone;  // a failed allocation may free it, and u with it
   int64_t size = src.size();
   if (size < 0) return static_cast<int>(size);
   uint8_t* work = nullptr;
@@ -59,9 +64,27 @@ int load_sections(AtxSource& src, CodeUnit* u, const AtxHead& h, int lines) {
     r = load_section(src, size, u, id, h.pos[id + 1], h.subtype, &work);
     if (r >= 0 && id == kPoolIst) r = mark_lines(u, lines);
   }
-  if (work != nullptr && r >= 0) tmg_memfree(u->zone, work);
+  if (work != nullptr && tmg_index(zone) != 0) tmg_memfree(zone, work);
   return r;
 }
+
+// True when the entry at `pos` still reads as it did (`status`, `h`): the
+// same header status, and the same header when there is one.
+bool same_entry(AtxSource& src, int64_t pos, int status, const AtxHead& h) {
+  AtxHead again;
+  int r = hda_read(src, &again, pos);
+  if ((r >= 0) != (status >= 0)) return false;
+  return r < 0 || std::memcmp(&again, &h, sizeof h) == 0;
+}
+
+// Empties the pools of a unit before it is loaded again.
+void restart(CodeUnit* u) {
+  ZoneHandle zone = u->zone;
+  fre_ctx(u);
+  u->zone = zone;
+}
+
+AtxLoadHook g_hook;
 
 void set_last(AtxSlot* s, const char* name) {
   std::strncpy(s->last, name != nullptr ? name : "", sizeof s->last - 1);
@@ -81,9 +104,11 @@ void atx_unit_name(char out[256], const char* data_name, const char* unit) {
   out[n + u] = 0;
 }
 
-int entry_load(AtxSource& src, int64_t position, CodeUnit* u) {
-  AtxHead h;
+int entry_load(AtxSource& src, int64_t position, CodeUnit* u, AtxHead* head,
+               int* status) {
+  AtxHead& h = *head;
   int lines = hda_read(src, &h, position);
+  *status = lines;
   if (lines < 0) return lines;
   ini_ctx(u);
   u->name[0] = 0;
@@ -94,6 +119,8 @@ int entry_load(AtxSource& src, int64_t position, CodeUnit* u) {
   if (r < 0) return r;
   return unit_chk(u, E_FORMAT, src.name());
 }
+
+void atx_set_load_hook(AtxLoadHook hook) { g_hook = hook; }
 
 int atx_ld(int slot, const char* name, CodeUnit* u) {
   if (u == nullptr) return seterr(E_INVALID, "atx_ld");
@@ -108,12 +135,28 @@ int atx_ld(int slot, const char* name, CodeUnit* u) {
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return fail(seterr(E_INVALID, "atx_ld"));
   set_last(s, name);
-  int pos = ind_fnd(s->ind, name);
-  if (pos < 0) return fail(pos);
-  if (pos == 0 || s->dat == 0) return fail(seterr(E_NOTINARCHIVE, name));
   AtxFileSource src(s->dat, s->dat_ref.full);
-  int r = entry_load(src, pos, u);
-  if (r < 0) return fail(r);
+  int pos = ind_fnd(s->ind, name);
+  for (int attempt = 1;; ++attempt) {
+    if (pos < 0) return fail(pos);
+    if (pos == 0 || s->dat == 0) return fail(seterr(E_NOTINARCHIVE, name));
+    AtxHead h;
+    int status = 0;
+    int r = entry_load(src, pos, u, &h, &status);
+    if (g_hook != nullptr) g_hook(attempt);
+    if (tmg_index(zone) == 0) return r;  // freed by a failed allocation
+    // A writer frees only an entry it took out of the index: the same
+    // position and header after the read mean nothing was freed meanwhile.
+    int again = ind_fnd(s->ind, name);
+    if (again == pos && same_entry(src, pos, status, h)) {
+      if (r < 0) return fail(r);
+      break;
+    }
+    if (attempt == kAtxLoadTries) return fail(seterr(E_FORMAT, src.name()));
+    if (r < 0) raz_err();  // the torn read's error is not the load's
+    restart(u);
+    pos = again;
+  }
   atx_unit_name(u->name, s->dat_ref.full, name);
   return 0;
 }

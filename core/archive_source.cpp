@@ -1,5 +1,10 @@
 // archive_source.cpp - byte sources of the archive readers: a local file,
 // or bytes in memory.
+//
+// NOTES
+// Other processes write the archive while it is read: every positioned
+// read of a file starts after its stream's buffer is flushed, which drops
+// the read-ahead, so what is read is what the file holds at that moment.
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +16,12 @@ namespace tmr {
 
 int AtxFileSource::read(void* buf, int n) { return atx_fread(fn_, buf, n); }
 
-int AtxFileSource::seek(int64_t pos) { return atx_fseek(fn_, pos, 0); }
+// The stream's read-ahead is dropped first: a seek inside it would
+// otherwise read bytes that another process has changed since.
+int AtxFileSource::seek(int64_t pos) {
+  int r = atx_fflush(fn_);
+  return r < 0 ? r : atx_fseek(fn_, pos, 0);
+}
 
 int64_t AtxFileSource::size() { return atx_fsize(fn_); }
 

@@ -531,6 +531,141 @@ TEST_F(ArchiveTest, DamagedOrWrongEntriesFailAndFreeTheUnitsZone) {
   }
 }
 
+// ---- a unit replaced while it is read ----
+
+// Files written over the archive by the load hook: at attempt n, the set
+// versions[n - 1] when there is one.
+struct Rewrite {
+  std::string dat;
+  std::string ind;
+  std::vector<std::pair<Bytes, Bytes>> versions;
+  int calls = 0;
+};
+Rewrite g_rewrite;
+
+void rewrite_hook(int attempt) {
+  ++g_rewrite.calls;
+  if (attempt > static_cast<int>(g_rewrite.versions.size())) return;
+  const auto& v = g_rewrite.versions[static_cast<size_t>(attempt - 1)];
+  auto put = [](const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  put(g_rewrite.dat, v.first);
+  put(g_rewrite.ind, v.second);
+}
+
+class ArchiveReloadTest : public ArchiveTest {
+ protected:
+  void SetUp() override {
+    ArchiveTest::SetUp();
+    g_rewrite = Rewrite{path("APP/archive.atx"), path("APP/atx.ind"), {}, 0};
+    atx_set_load_hook(rewrite_hook);
+  }
+  void TearDown() override {
+    atx_set_load_hook(nullptr);
+    ArchiveTest::TearDown();
+  }
+
+  // An archive holding `u` as "U" (after `filler` units), its entry written
+  // at `time`; `damage` moves a section out of the file.
+  static TestArchive archive_of(CodeUnit* u, int filler, uint32_t time, bool damage = false) {
+    TestArchive a;
+    CodeUnit* f = sample_unit(9);
+    for (int i = 0; i < filler; ++i) a.add(f, {.name = "F"});
+    free_unit(f);
+    auto cut = [](uint32_t* p, size_t size) { p[2] = static_cast<uint32_t>(size); };
+    a.index("U", a.add(u, {.name = "U", .time = time}, damage ? +cut : nullptr));
+    return a;
+  }
+
+  // Loads "U"; the unit must equal `want`.
+  void expect_loads(CodeUnit* want) {
+    int conn = 0;
+    int slot = open_archive("APP", &conn);
+    ASSERT_GT(slot, 0);
+    CodeUnit* u = new_unit();
+    ASSERT_EQ(atx_ld(slot, "U", u), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(err_first(), 0) << "no error left by the torn read";
+    expect_same_pools(u, want);
+    free_unit(u);
+  }
+};
+
+TEST_F(ArchiveReloadTest, UnitSwitchedToANewEntryIsLoadedAgain) {
+  CodeUnit* before = sample_unit(1);
+  CodeUnit* after = sample_unit(2);
+  TestArchive a = archive_of(before, 0, 100);
+  TestArchive b = archive_of(after, 1, 200);  // the new entry lies further on
+  write_archive(a);
+  g_rewrite.versions = {{b.data(), b.index_bytes()}};
+  expect_loads(after);
+  EXPECT_EQ(g_rewrite.calls, 2);
+  free_unit(before);
+  free_unit(after);
+}
+
+TEST_F(ArchiveReloadTest, HeaderWrittenAgainAtTheSamePlaceIsLoadedAgain) {
+  CodeUnit* before = sample_unit(1);
+  CodeUnit* after = sample_unit(2);  // the same sizes: the same positions
+  TestArchive a = archive_of(before, 0, 100);
+  TestArchive b = archive_of(after, 0, 101);
+  ASSERT_EQ(a.index_bytes(), b.index_bytes());
+  write_archive(a);
+  g_rewrite.versions = {{b.data(), b.index_bytes()}};
+  expect_loads(after);
+  EXPECT_EQ(g_rewrite.calls, 2);
+  free_unit(before);
+  free_unit(after);
+}
+
+TEST_F(ArchiveReloadTest, ReadTornByAReplacementIsNotAnError) {
+  CodeUnit* after = sample_unit(2);
+  TestArchive a = archive_of(after, 0, 100, true);  // what a torn read sees
+  TestArchive b = archive_of(after, 1, 200);
+  write_archive(a);
+  g_rewrite.versions = {{b.data(), b.index_bytes()}};
+  expect_loads(after);
+  EXPECT_EQ(g_rewrite.calls, 2);
+  free_unit(after);
+}
+
+TEST_F(ArchiveReloadTest, EntryChangingAtEveryLoadIsRefused) {
+  CodeUnit* u1 = sample_unit(1);
+  TestArchive a = archive_of(u1, 0, 100);
+  TestArchive b = archive_of(u1, 0, 101);
+  write_archive(a);
+  for (int i = 0; i < kAtxLoadTries; ++i) {
+    const TestArchive& next = i % 2 == 0 ? b : a;
+    g_rewrite.versions.emplace_back(const_cast<TestArchive&>(next).data(),
+                                    const_cast<TestArchive&>(next).index_bytes());
+  }
+  int conn = 0;
+  int slot = open_archive("APP", &conn);
+  ASSERT_GT(slot, 0);
+  CodeUnit* u = new_unit();
+  ZoneHandle z = u->zone;
+  EXPECT_EQ(atx_ld(slot, "U", u), -E_FORMAT);
+  EXPECT_STREQ(err_name(), "@APP.archive$atx");
+  EXPECT_EQ(g_rewrite.calls, kAtxLoadTries);
+  EXPECT_EQ(tmg_index(z), 0);
+  raz_err();
+  free_unit(u1);
+}
+
+TEST_F(ArchiveReloadTest, DamagedEntryThatStaysTheSameIsReadOnce) {
+  CodeUnit* u1 = sample_unit(1);
+  TestArchive a = archive_of(u1, 0, 100, true);
+  write_archive(a);
+  int conn = 0;
+  int slot = open_archive("APP", &conn);
+  ASSERT_GT(slot, 0);
+  EXPECT_EQ(atx_ld(slot, "U", new_unit()), -E_FORMAT);
+  EXPECT_EQ(g_rewrite.calls, 1);
+  raz_err();
+  free_unit(u1);
+}
+
 // ---- opening the archive of a folder ----
 
 TEST_F(ArchiveTest, FolderWithoutArchiveGetsAnEmptyOneAndFindsNothing) {
