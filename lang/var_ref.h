@@ -73,6 +73,10 @@ using KindHook = int (*)(int instance);
 // kind, or error 26 "set_kres" for a kind outside 1..8.
 int set_kres(int kind, KindResolver resolver, KindHook hook);
 
+// The class of instance `inst` of a kind: the kind's hook applied to it, or
+// the instance itself when the kind has no hook (or inst is not above 0).
+int hook_inst(int kind, int inst);
+
 // The current declaration class: the class that receives implicitly
 // declared variables (V at start-up; changed by calls and by `Default`).
 int dcl_class();
