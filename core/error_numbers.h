@@ -27,6 +27,8 @@ enum ErrorNumber : int {
   E_BADANSWER = 30,    // the peer's answer does not follow its format
   E_NOMEM = 31,        // not enough memory
   E_DEFINED = 34,      // name already defined in the class, or the class refuses the change
+  E_CACHEFULL = 38,    // every entry of the process cache holds a process in use
+  E_NOLABEL = 39,      // no such label in the process
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum
@@ -36,8 +38,11 @@ enum ErrorNumber : int {
   E_MSGFILE = 58,      // a message file cannot be read
   E_NOSLOT = 60,       // no free sequential-file slot, or a slot still in use
   E_DECLARED = 61,     // variable already declared
+  E_READONLY = 62,     // variable is read-only
   E_NOPROC = 64,       // no such process
   E_FBIG = 65,         // file too large
+  E_NOUSERREC = 67,    // no free record in the installation's sessions file
+  E_PARAMS = 69,       // parameters and arguments of a call do not match
   E_ARGKIND = 70,      // argument of the wrong type or kind, alias target changed
   E_NOFOLDER = 73,     // a folder or volume path does not exist
   E_TABLEFULL = 85,    // a fixed table is full
