@@ -22,9 +22,9 @@
 // around a call in a LevelSave. `execute` unwinds, when it ends, the loop,
 // table-loop and Gosub frames pushed during its run.
 //
-// Services of other layers (installed by them at start-up; each member may
-// be null, with the stated fallback that never pretends to have worked):
-//   ExecLoader  the process cache and loader, the label-call trace
+// Services of other layers (installed at start-up; each member may be
+// null, with the stated fallback that never pretends to have worked):
+//   ExecLoader  the process cache and the label-call layer
 //   ExecClient  the client's error boxes, question box and interrupt poll
 //   ExecTables  transactions and For loops over tables
 //
@@ -49,8 +49,12 @@ using UnitHook = void (*)(CodeUnit* u);
 
 // ---- services of other layers ----------------------------------------------
 
-// The process cache (lang/process_cache.h). Every unit handed out by
-// `prg_load` carries one use, which `rls_prg` gives back.
+// The process cache and the label-call layer (lang/process_cache.h,
+// lang/process_loader.h, lang/subprog.h, lang/label_call.h), reached
+// through this record because those layers run the loop in their turn:
+// the start-up installs { prg_load, rls_prg, use_prg, lab_trc, set_chain,
+// unit_result }. Every unit handed out by `prg_load` carries one use,
+// which `rls_prg` gives back.
 struct ExecLoader {
   // Takes the process `name` through the active loader. Returns an entry
   // number (> 0) with *out set, or a negative error.
@@ -59,9 +63,19 @@ struct ExecLoader {
   // Releases one use of `u`. Null: the use count drops by one (when above
   // 0), which is all a unit outside the cache needs.
   void (*rls_prg)(CodeUnit* u);
+  // Takes one more use of a unit in use. Returns 0 or a negative error.
+  // Null: the use count grows by one.
+  int (*use_prg)(CodeUnit* u);
   // Writes one label-call trace line (kind 1 call, 0 return, 2 Gosub).
   // Null: no trace.
   void (*lab_trc)(const char* process, const char* label, int kind);
+  // Puts a unit (holding one use) in the chain slot that the running
+  // label-call layer starts once the loop has stopped. Null: Chain cannot
+  // hand the unit on; it is released and Chain fails with error 4 "Chain".
+  void (*set_chain)(CodeUnit* u);
+  // The unit's per-call result object (a function call's result, that End
+  // with an operand fills), null when none. Null: no unit has one.
+  TypedValue* (*unit_result)(const CodeUnit* u);
 };
 
 // The client (the user-interface layer).
@@ -117,6 +131,7 @@ const ExecTables& exec_tables();
 // Through the services, with the fallbacks above.
 int exec_prg_load(const char* name, CodeUnit** out);
 void exec_rls_prg(CodeUnit* u);
+int exec_use_prg(CodeUnit* u);
 void exec_lab_trc(const char* process, const char* label, int kind);
 
 // ---- running state -----------------------------------------------------------
@@ -141,18 +156,8 @@ struct ExecState {
   char err_proc[kProcLen + 1];      // process of the last error
   int32_t err_lineno;               // and its line number
   // Pending unit switch: becomes current after the executor returns (label
-  // branches, Return, Resume). Null when none.
+  // branches, Return, Resume, Goto From). Null when none.
   CodeUnit* pending;
-  // Chain slot: the unit that Chain took (with one use) for the label-call
-  // layer's run to start once the loop has stopped. That layer clears it
-  // before each run and releases the use after the chained run.
-  CodeUnit* chain;
-  // Call level: 0 at top level, one more for each label call, Run and
-  // event run (kept by the label-call layer; read by the layers that tag
-  // what they open with it).
-  uint16_t call_level;
-  // Screen-layer flag byte (saved with the call level).
-  uint8_t screen_flag;
   // Position text for the table-server trace ("%s(%i)": process, line),
   // refreshed before each instruction while `pos_trace` is not 0.
   uint8_t pos_trace;
@@ -183,15 +188,6 @@ struct LevelSave {
   char onerr_proc[kProcLen + 1];
   uint16_t dft[7][kDftMax + 1];
 };
-
-// The per-call result object of a unit: the value that End with an
-// operand fills in a function call. set_unit_result makes `obj` (null:
-// none) the unit's object and writes the previous one into *prev (may be
-// null), so that the caller can put it back. Returns 0; error 85
-// "set_unit_result" when more than 255 units carry an object at once.
-int set_unit_result(CodeUnit* u, TypedValue* obj, TypedValue** prev);
-// The unit's result object, null when none.
-TypedValue* unit_result(const CodeUnit* u);
 
 // ---- start-up ----------------------------------------------------------------
 
