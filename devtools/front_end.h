@@ -1,0 +1,63 @@
+// front_end.h - compiling one process source into the compile context.
+//
+// The compile driver runs the process grammar (process_grammar.y) over one
+// source with the language's lexer, building into the tool's compile
+// context (compile_context.h):
+//
+//   ini_cmp        a fresh zone, empty pools, the predefined class entries
+//   ini_lab        the parser value stack
+//   pool_rsv       every pool owns its slot 0 before the parse
+//   opn_src        the source and its header (type letter checked)
+//   cmp_run        trt_parse under the parse runner (lang/expr_parser.h)
+//   cls_src        in every case
+//   raz_ctx        after any failure: the context is emptied
+//
+// After success the context's entry word is the first instruction of the
+// process, its instructions still in the parser's tree form (bodies hanging
+// off their block instruction, loop ends on the value stack, labels by
+// name) for the post-parse pass. After a failure the parse's message is
+// kept by the parse runner (cmp_errtxt, cmp_errmsg) and the current
+// statement position (stmt_getpos) holds the line and column of the fault
+// (0, 0 when none was recorded).
+//
+// NOTES
+// - One compilation at a time per process.
+#pragma once
+
+#include "core/code_unit.h"
+
+namespace tmr {
+
+struct FileRef;
+
+// Header type letters of the sources.
+constexpr int kSrcProcess = 'T';
+constexpr int kSrcScreen = 'V';
+
+// Compiles the source file `path` (a full name built by the caller) into
+// the compile context. `type` is the header type letter the source must
+// carry ('T' processes; '?' in the header is accepted too).
+// Returns 0. Errors, with the context emptied (raz_ctx):
+//   5  (empty name) a syntax error or a refusal of the grammar; the
+//      message, its chapter and number and the fault's position are kept;
+//   31 (empty name) a pool that cannot grow during the parse; "gc_ext" or
+//      the zone's memory error before it;
+//   19 named by the path, a header of another type; the open and header
+//      errors of the source.
+int cmp_file(const FileRef& path, int type);
+
+// The same steps with an 8-bit program text as the source (line 1 is the
+// text's first line), for tools and tests that compile a text held in
+// memory. The text must stay alive until the call returns.
+int cmp_text(const char* text);
+
+// Grows every pool of u by one element (gc_ext) in the order int, dcb, stu,
+// ide, cla, cid, exp, ins, lab, ist, est, so that each owns its slot 0.
+// Returns 0 or the first failure.
+int pool_rsv(CodeUnit* u);
+
+// The process grammar's parse function, for cmp_run: 0 when the whole
+// input was accepted, 1 otherwise. Builds into cmp_unit().
+int trt_parse();
+
+}  // namespace tmr
