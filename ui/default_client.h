@@ -1,0 +1,105 @@
+// default_client.h - the in-process client of background sessions: the
+// client node tables that decode the messages a session sends to its
+// client, the active callback table, and the default callbacks.
+//
+// A background session has no client program. Its client channel is a
+// memory channel whose after-send callback (cli_recv) takes the message
+// just sent and decodes it right away with cli_decode:
+//
+//   body bytes --> walk of the node graph from node 0 -----------------+
+//                  node 0: class 14 -> node 14, 17 -> 17, 18 -> 18,     |
+//                          19 -> 22, any other byte -> node 0 again     |
+//                  class nodes: subtype -> leaf (14/1: third byte)      |
+//                  each node reached with a callback set in CliCb:      |
+//                    its decoder reads the fields, then the callback    |
+//                  no callback: nothing is read, the next bytes are     |
+//                    taken as codes again                               |
+//                  leaves fall back to node 0 (14/21, 14/25: stop)  <---+
+//
+// The default callbacks (set_defcb) answer what a session waits for and
+// drop the rest: dialog boxes get "button 1" (a typed integer 0 and the
+// answer code 1025), the window opening 14/60 gets 1, client calls (17/10,
+// 18/11, 18/12) an empty status block after their argument blocks are
+// read; everything else is dropped with the rest of the received buffer.
+//
+// NOTES
+// - Every read of the decoding is checked against the body: a body cut
+//   short reads zeros and never past its end.
+// - A dialog answer carries the count byte 0 after the typed value when the
+//   channel's level is above 64, as the event wait reads it at such levels.
+#pragma once
+
+#include <cstdint>
+
+namespace tmr {
+
+constexpr int kCliNodes = 177;   // node rows 0..176
+constexpr int kCliArcs = 770;    // arcs 0..769
+
+// Node numbers the default callbacks and other readers rely on.
+constexpr int kCliNodeRoot = 0;
+constexpr int kCliNode14 = 14;     // class 14
+constexpr int kCliNode17 = 17;     // class 17
+constexpr int kCliNode18 = 18;     // class 18
+constexpr int kCliNode14_1 = 19;   // 14/1
+constexpr int kCliNode14_21 = 21;  // 14/21, end of session
+constexpr int kCliNode19 = 22;     // class 19
+constexpr int kCliNode14_60 = 28;  // 14/60, window opening
+constexpr int kCliNode17_10 = 43;  // 17/10, local server request
+constexpr int kCliNode14_25 = 157; // 14/25, end of session with a text
+
+// The decoding state of one body (the request cursor of the client tables).
+struct CliCursor {
+  const uint8_t* body;
+  int len;
+  int pos;
+  int chan;      // the channel answers are written on (reply stream)
+  int code;      // the message's code byte
+  int stop;      // set by a callback that drops the rest of the body
+};
+
+// A node's callback: receives the cursor (after the node's fields were
+// read) and the node number. Returns 0 or a negative error, which ends the
+// decoding.
+using CliCallback = int (*)(CliCursor* cur, int node);
+
+// The active callback table, indexed by node number (null: empty slot).
+extern CliCallback CliCb[kCliNodes];
+
+// Copies a table of kCliNodes callbacks into CliCb.
+void cpy_cbtab(const CliCallback* table);
+
+// Installs the default callback table into CliCb.
+void set_defcb();
+
+// The node reached from node `node` by byte `c` (-1 when none: the node
+// has no arc for it), and the node's fallback (-1: stop).
+int cli_arc(int node, int c);
+int cli_fallback(int node);
+
+// Decodes body[0..len) (len 0: up to its first zero byte) with the client
+// nodes and the active callbacks, answers on channel `chan`'s reply stream,
+// `code` being the message's code byte. Returns 0, or the negative result
+// that ended the decoding (-1 after the end-of-session messages).
+int cli_decode(int chan, int code, const uint8_t* body, int len);
+
+// The after-send callback of the in-process client channel: reads the
+// message just sent from the channel's request stream and decodes it.
+// Returns 0 or a read error (the end of decoding after an end-of-session
+// message is not an error).
+int cli_recv();
+
+// The channel cli_recv serves (set by the client channel's opening).
+void dfc_set_chan(int chan);
+
+// Readers of the cursor: 0 (and nothing read) when too few bytes remain.
+int cr_byte(CliCursor* c);
+int cr_short(CliCursor* c);   // 2 bytes, big-endian, signed
+int32_t cr_long(CliCursor* c);
+// Skips a WireString (2-byte byte count + 2, 2-byte character count, the
+// bytes); the part beyond the body is not read.
+void cr_skipstr(CliCursor* c);
+// Skips n bytes (at most to the end).
+void cr_skip(CliCursor* c, int n);
+
+}  // namespace tmr
