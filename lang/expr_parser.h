@@ -49,11 +49,14 @@ struct FileRef;
 constexpr int kCmpIdeBytes = 16;  // identifier-pool bytes
 constexpr int kCmpClaCount = 8;   // class references
 
-// Clears the context, takes `zone` (0: a new kept zone), sets up its pools
-// (ini_ctx) and adds the predefined identifiers and class references.
-// Returns 0. Errors: 31 when no zone can be had; the pools' memory errors
-// (the context then has no zone: a new zone is freed, a given one is freed
-// too by the zone layer unless it is the default zone).
+// Clears the context (a zone it held is not freed: its owner frees it),
+// takes `zone` (0: a new kept zone), sets up its pools (ini_ctx) and adds
+// the predefined identifiers and class references. Returns 0. Errors: 31
+// when no zone can be had; the pools' memory errors (the context then has
+// no zone: a new zone is freed, a given one is freed too by the zone layer
+// unless it is the default zone).
+// REQUIRES: a given zone belongs to the context alone (an aborted parse
+// frees it), never the default zone.
 int ini_cmp(CodeUnit* u, ZoneHandle zone);
 
 // Prepares a context for the next parse: the string, integer, decimal,

@@ -13,6 +13,7 @@
 #include "lang/expr_parser_build.h"
 #include "lang/expr_parser_testkit.h"
 #include "lang/keyword_list.h"
+#include "lang/var_ref.h"
 
 namespace tmr {
 namespace {
@@ -339,6 +340,41 @@ TEST_F(ParserTest, ResetKeepsThePredefinedEntries) {
   EXPECT_EQ(memcmp(gc_item(&u_.ide, 1), "V\0S\0C\0\0\0M\0F\0G\0L", 16), 0);
   EXPECT_EQ(parse("@[g]A"), "309=[G]A");
   EXPECT_EQ(gtcid(&u_, 1)->cla, 4);  // the fourth predefined reference
+}
+
+// The references the parser records decode in the variable layer: the
+// kind letters by their predefined offsets, class names as classes.
+TEST_F(ParserTest, ReferencesDecodeInTheVariableLayer) {
+  struct Case {
+    const char* text;
+    int kind;
+    const char* cname;
+    const char* vname;
+  } cases[] = {
+      {"@A", 0, "", "A"},
+      {"@[v]A", kKindV, "", "A"},
+      {"@[M:scr]F", kKindM, "SCR", "F"},
+      {"@[C:AREA]N", kKindC, "AREA", "N"},
+      {"@[F:T]N", kKindF, "T", "N"},
+      {"@[G:T]N", kKindG, "T", "N"},
+      {"@[L]X", kKindL, "", "X"},
+      {"@[ORDERS]TOTAL", 0, "ORDERS", "TOTAL"},
+      {"@[S]stat1", kKindS, "", "stat1"},
+      {"@tmrses", 0, "", "tmrses"},
+  };
+  for (const Case& c : cases) {
+    int root = cmp_str(&u_, c.text);
+    ASSERT_GT(root, 0) << c.text;
+    const ExprNode* e = gtep(&u_, root);
+    int clarg = e->code == ND_SYSVAR ? e->vtype + 1 : 0;
+    int kind = -1;
+    const char* cname = nullptr;
+    const char* vname = nullptr;
+    EXPECT_EQ(inf_vref(&u_, clarg, e->oper, &kind, &cname, &vname, nullptr), c.kind) << c.text;
+    EXPECT_EQ(kind, c.kind) << c.text;
+    EXPECT_STREQ(cname, c.cname) << c.text;
+    EXPECT_STREQ(vname, c.vname) << c.text;
+  }
 }
 
 // The messages come from the session's message file.
