@@ -22,6 +22,7 @@
 #include "lang/keyword_list.h"
 #include "lang/node_table.h"
 #include "lang/operator.h"
+#include "lang/var_ref.h"
 
 // Built-in functions, by function number.
 #define TMR_NODE_BUILTINS(X) \
@@ -84,7 +85,7 @@
   X(FN_MID_S, no_builtin) \
   X(FN_SEG_S, no_builtin) \
   X(FN_GDAT_S, no_builtin) \
-  X(FN_TYPE, no_builtin) /* variables */ \
+  X(FN_TYPE, type_fn) /* variables */ \
   X(FN_PAT, no_builtin) \
   X(FN_VER_S, no_builtin) \
   X(FN_COP_S, no_builtin) \
@@ -100,7 +101,7 @@
   X(FN_VAR, no_builtin) \
   X(FN_UNI, no_builtin) \
   X(FN_FUNC, no_builtin) \
-  X(FN_DIM, no_builtin) /* variables */ \
+  X(FN_DIM, dim_fn) /* variables */ \
   X(FN_TAB_S, no_builtin) /* screens room */ \
   X(FN_NBRECORD, no_builtin) /* tables room */ \
   X(FN_UNIQID, no_builtin) /* tables room */ \
@@ -147,11 +148,11 @@
   X(FN_FILETYP, no_builtin) /* tables room */ \
   X(FN_TMRIOA, no_builtin) \
   X(FN_TMRPAM, no_builtin) /* runtime core */ \
-  X(FN_CLANAM, no_builtin) /* variables */ \
-  X(FN_CLALEV, no_builtin) /* variables */ \
-  X(FN_CLANBS, no_builtin) /* variables */ \
-  X(FN_CLASIZ, no_builtin) /* variables */ \
-  X(FN_CLAVAR, no_builtin) /* variables */ \
+  X(FN_CLANAM, clafn_f) /* variables */ \
+  X(FN_CLALEV, clafn_f) /* variables */ \
+  X(FN_CLANBS, clafn2_f) /* variables */ \
+  X(FN_CLASIZ, clafn2_f) /* variables */ \
+  X(FN_CLAVAR, clafn2_f) /* variables */ \
   X(FN_TRTCOU, no_builtin) /* runtime core */ \
   X(FN_TMRPNO, no_builtin) /* runtime core */ \
   X(FN_ERRM, no_builtin) \
@@ -186,8 +187,8 @@
   X(ND_DCB, loaddcb) \
   X(ND_STR, loadstu) \
   X(ND_DATE, loaddte) \
-  X(ND_VAR, no_builtin) /* ld_vref (variables) */ \
-  X(ND_SYSVAR, no_builtin) /* ld_vref (variables) */ \
+  X(ND_VAR, ld_vref) /* variables */ \
+  X(ND_SYSVAR, ld_vref) /* variables */ \
   X(ND_SUBEXP, loadexp) \
   X(ND_IDENT, liden) \
   X(ND_STR16, loadstu)

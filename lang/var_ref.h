@@ -38,6 +38,8 @@
 
 #include "core/code_unit.h"
 #include "core/typed_value.h"
+#include "core/wstring.h"
+#include "core/zone.h"
 #include "lang/var_desc.h"
 #include "lang/var_ref_arg.h"
 
@@ -209,6 +211,53 @@ int set_rng(VarDesc* d, const int32_t* first, const int32_t* count, int n, ArgRe
 // of dimensions bound, or 26, 8, 55 (through err_vref).
 int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32_t* count,
               int32_t* pos);
+
+// Evaluator of nodes 309 and 310 (the node table's signature): evaluates
+// the indexes, resolves the variable (error 6 for an unknown name) and
+// loads the element into v.
+int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// Evaluates node `node` as a destination, for the built-ins evalue and
+// parse. A variable reference with index ranges ("A(1..5)") gives 1, its
+// descriptor and the storage positions (from 0, row-major) of its first
+// and last elements; any other node is evaluated (calchk) into `value` and
+// gives 0. Errors of the evaluation and of the resolution (6 unknown).
+int ev_dest(CodeUnit* u, int node, VarDesc** d, int32_t* first, int32_t* last,
+            TypedValue* value);
+
+// Joins the texts of the elements at storage positions first..last of a
+// variable (numbers and dates by their text form) into *out, a new WString
+// made in `zone` (0: a zone of its own). Returns 0, or 8 (the name) for
+// positions outside the variable, the loads' and the memory errors (*out
+// is then null and nothing stays allocated).
+int cat_elts(VarDesc* d, int32_t first, int32_t last, WString** out, ZoneHandle zone);
+
+// ---- built-ins (var_ref_builtin.cpp) ----
+
+// The language's type number of a storage type and size code (what the
+// built-in `type` answers): 0 -> -1, 300 -> 1, 301 -> 2, 302 -> 4, 303 ->
+// 7, 304 -> 5, 305 -> 6, 306, 370, 378 -> 10 + size code, 307 -> 3, 308 ->
+// 9, 380 -> 522, 381 -> 523; error 26 "type_f" for another type.
+int type_f(int type, int sizecode);
+
+// Evaluators of the built-ins (node table signature):
+//   type_fn  `type`(variable): the variable's type number, 8 for a screen
+//            field, -1 when it cannot be resolved (error state cleared);
+//            error 50 "type" when the argument is no variable.
+//   dim_fn   `dim`(variable [, d]): givedim(d) (d = 1 by default), -1 when
+//            unresolved; error 50 "dim" for an argument that is no
+//            variable or a dimension the variable does not have.
+//   clafn_f  `clanam`(class): its display name; `clalev`(class): 1 when it
+//            is valid. The class is a class reference or a class number
+//            (0 or less: error 50 named by the keyword); an unknown class
+//            gives "" and 0.
+//   clafn2_f `clanbs`(class, p): inf_class(p); `clasiz`(class, p):
+//            inf_class(p + 4); `clavar`(class, i): the i-th variable's name;
+//            a negative p or i: error 50 named by the keyword.
+int type_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int dim_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // ---- by-reference aliases (var_ref_alias.cpp) ----
 
