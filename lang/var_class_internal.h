@@ -43,6 +43,20 @@ int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers);
 // text lives in a zone of its own) and forgets it.
 void val_release(TypedValue* v);
 
+// Nesting of the evaluations that the variable layer's evaluators start
+// (indexes, built-in arguments). Each level of an expression costs several
+// stack frames here, so the layer keeps its own limit, well below the
+// evaluator's.
+constexpr int kRefDepthMax = 256;
+inline int g_ref_depth = 0;
+struct RefDepth {
+  RefDepth() { ++g_ref_depth; }
+  ~RefDepth() { --g_ref_depth; }
+  RefDepth(const RefDepth&) = delete;
+  RefDepth& operator=(const RefDepth&) = delete;
+  bool too_deep() const { return g_ref_depth > kRefDepthMax; }
+};
+
 // Records error `err` named "[class]".
 int err_bracket(int err, const VarClass* c);
 

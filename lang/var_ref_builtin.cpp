@@ -12,6 +12,7 @@
 #include "lang/keyword.h"
 #include "lang/var_access.h"
 #include "lang/var_class.h"
+#include "lang/var_class_internal.h"
 #include "lang/var_ref.h"
 
 namespace tmr {
@@ -101,6 +102,8 @@ int type_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 }
 
 int dim_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  RefDepth depth;
+  if (depth.too_deep()) return seterr(E_INVALID, "dim");
   VarDesc* d;
   int r = arg_var(u, n, &d);
   if (r <= 0) return r < 0 ? r : set_int(v, -1);
@@ -120,7 +123,8 @@ int dim_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 
 int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   uint16_t code = n->code;
-  if (code != FN_CLANAM && code != FN_CLALEV) return seterr(E_INVALID, "clafn_f");
+  RefDepth depth;
+  if ((code != FN_CLANAM && code != FN_CLALEV) || depth.too_deep()) return seterr(E_INVALID, "clafn_f");
   int cls = arg_class(u, n);
   if (cls < 0) return cls;
   if (code == FN_CLALEV) return set_int(v, cls > 0 ? 1 : 0);
@@ -128,7 +132,8 @@ int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 }
 
 int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  if (n->code != FN_CLANBS && n->code != FN_CLASIZ && n->code != FN_CLAVAR)
+  RefDepth depth;
+  if ((n->code != FN_CLANBS && n->code != FN_CLASIZ && n->code != FN_CLAVAR) || depth.too_deep())
     return seterr(E_INVALID, "clafn2_f");
   uint16_t code = n->code, second = n->second;
   int cls = arg_class(u, n);

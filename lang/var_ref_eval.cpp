@@ -13,6 +13,9 @@
 //   index may add nodes to the unit and move its pool.
 // - Index values outside -32768..32767 fail with error 50 (not only those
 //   above 32767), so no index wraps onto another element.
+// - References nest inside indexes at most kRefDepthMax deep (error 26
+//   "var_inf" beyond): a damaged unit whose index chain leads back to its
+//   own reference fails before it exhausts the stack.
 #include <algorithm>
 
 #include "core/error.h"
@@ -67,6 +70,8 @@ int eval_bounds(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, i
 static int eval_indexes(CodeUnit* u, const ExprNode& n, int* clarg, int* ref,
                         int16_t idx[kVarMaxDims]) {
   if (!is_ref(n)) return seterr(E_INVALID, "var_inf");
+  RefDepth depth;
+  if (depth.too_deep()) return seterr(E_INVALID, "var_inf");
   *clarg = clarg_of(n);
   *ref = n.oper;
   int count = 0;

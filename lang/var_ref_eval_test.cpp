@@ -126,6 +126,14 @@ TEST_F(VarEvalTest, ElementsOfCompiledReferences) {
   for (const TextCase& k : cases) EXPECT_EQ(eval(k.text), k.want) << k.text;
 }
 
+TEST_F(VarEvalTest, AnIndexChainBackToItsReferenceFails) {
+  int root = compile("@A(1)");
+  ASSERT_EQ(upephe(&cu_, root, root), 0);
+  TypedValue v{};
+  EXPECT_EQ(calcul(&v, &cu_, root), -E_INVALID);
+  expect_error(E_INVALID, "var_inf");
+}
+
 TEST_F(VarEvalTest, TypeAndDim) {
   ASSERT_EQ(dcl_var(v_, "DEC", VT_DECIMAL, 0, nullptr, nullptr, 0, nullptr), 0);
   const TextCase cases[] = {
