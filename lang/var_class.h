@@ -28,6 +28,10 @@
 //   step; growth of its arrays already done stays.
 // - The data area's growth never moves variables registered at an outside
 //   address: their address is kept as a pointer (var_desc.h).
+// - An owner that lets its class's zone be purged (an unkept zone) must
+//   release the class (rel_class or del_class) from the zone's release
+//   callback: that bumps the symbol generation, so that no reference keeps
+//   a descriptor of the freed zone.
 #pragma once
 
 #include <cstdint>

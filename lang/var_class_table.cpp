@@ -12,6 +12,8 @@
 //   whose zone the allocator reclaimed is simply invalid, and its entry is
 //   reused by the next creation.
 // - The table is registered once per process; ini_class empties it.
+// - rel_class bumps the symbol generation like del_class: the variables of
+//   a released class are gone for every cached reference.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
