@@ -112,7 +112,8 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
 int del_class(int cls);
 
 // Releases the table entry without freeing the zone (for a class whose zone
-// another object owns). Returns 0 (also for a number without a class).
+// another object owns) and bumps the symbol generation. Returns 0 (also for
+// a number without a class).
 int rel_class(int cls);
 
 // The class's zone when cls is within 0..1014, its entry is set and its
