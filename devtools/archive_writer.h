@@ -129,8 +129,8 @@ int ind_add(AtxCtx* ctx, uint32_t position);
 // "ind_setpos" for a negative entry.
 int ind_setpos(int ind, int64_t entry, uint32_t position, uint32_t* old);
 
-// The state word of the entry at `entry` (0 for an entry cut short), or a
-// read error.
+// The state word of the entry at `entry` when it is positive (1..32767),
+// else 0 (also for an entry cut short); or a read error.
 int ind_state(int ind, int64_t entry);
 
 // Index lock (mode 2 takes, 0 releases): the lock of index entry 0.

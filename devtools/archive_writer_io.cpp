@@ -1,0 +1,65 @@
+// archive_writer_io.cpp - positioned reads and writes of the archive files,
+// the time of writing and the pause between lock attempts.
+//
+// NOTES
+// - Other processes change the files between two operations of this one,
+//   so nothing is ever read from a stream's read-ahead: every read flushes
+//   the stream first (which drops it) and seeks.
+// - Every write is flushed at once: a reader or another writer must see it
+//   as soon as this writer goes on.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "core/atx_file.h"
+#include "devtools/archive_writer_internal.h"
+
+namespace tmr {
+
+int aw_read(int fn, int64_t pos, void* buf, int n) {
+  int r = atx_fflush(fn);
+  if (r >= 0) r = atx_fseek(fn, pos, 0);
+  if (r >= 0) r = atx_fread(fn, buf, n);
+  return r;
+}
+
+int aw_read32(int fn, int64_t pos, uint32_t* v) {
+  uint8_t b[4];
+  int r = aw_read(fn, pos, b, 4);
+  if (r < 0) return r;
+  if (r < 4) return 0;
+  *v = get_be32(b);
+  return 1;
+}
+
+int aw_write(int fn, int64_t pos, const void* buf, int n) {
+  int r = atx_fflush(fn);
+  if (r >= 0) r = atx_fseek(fn, pos, 0);
+  if (r >= 0) r = atx_fwrite(fn, buf, n);
+  if (r >= 0) r = atx_fflush(fn);
+  return r;
+}
+
+int aw_write32(int fn, int64_t pos, uint32_t v) {
+  uint8_t b[4];
+  put_be32(b, v);
+  return aw_write(fn, pos, b, 4);
+}
+
+int64_t aw_size(int fn) {
+  int r = atx_fflush(fn);
+  if (r < 0) return r;
+  return atx_fsize(fn);
+}
+
+uint32_t aw_now(const AtxCtx* ctx) {
+  if (ctx->fixed_time != 0) return ctx->fixed_time;
+  return static_cast<uint32_t>(std::time(nullptr));
+}
+
+void aw_pause(const AtxCtx* ctx) {
+  int ms = ctx->retry_ms > 0 ? ctx->retry_ms : kAtxRetryMs;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace tmr

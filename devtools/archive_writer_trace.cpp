@@ -1,0 +1,86 @@
+// archive_writer_trace.cpp - the archive trace of a folder (MCHTRA/atx.tra):
+// what each writer did to the archive, one line at a time, each starting
+// with the writer's process id.
+//
+// NOTES
+// - The trace is appended to by every writer of the folder; it is opened
+//   for one unit and closed after it.
+// - A trace that cannot be opened or written never stops the writing.
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/atx_format.h"
+#include "core/error.h"
+#include "core/file_name.h"
+#include "core/sys/local_file.h"
+#include "devtools/archive_writer_internal.h"
+
+namespace tmr {
+
+namespace {
+
+// The date as ctime writes it ("Wed Jun 30 21:49:08 1993\n") and the
+// milliseconds of the second.
+void date_text(char out[32], unsigned short* ms) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  auto since = now.time_since_epoch();
+  *ms = static_cast<unsigned short>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
+  std::tm tm{};
+  if (std::tm* lt = std::localtime(&t)) tm = *lt;
+  if (std::strftime(out, 32, "%a %b %e %H:%M:%S %Y\n", &tm) == 0) out[0] = '\0';
+}
+
+}  // namespace
+
+int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit) {
+  atx_tra_close(ctx);
+  FileRef ref;
+  std::string context = "@";
+  context += folder != nullptr ? folder : "";
+  int r = fn_build(ref, "MCHTRA", "atx", "tra", context.c_str(), "", nullptr);
+  if (r < 0) return r;
+  int fn = loc_open(ref.full, "a+");
+  if (fn < 0) return fn;
+  ctx->trace = fn;
+  int64_t size = ctx->dat != 0 ? aw_size(ctx->dat) : 0;
+  char date[32];
+  unsigned short ms = 0;
+  date_text(date, &ms);
+  atx_tra(ctx, "%d | prcomp %s %s\tarchive.atx:%d octets\t%.19s.%hu %s\n", aw_pid(),
+          folder != nullptr ? folder : "", unit != nullptr ? unit : "",
+          static_cast<int>(size < 0 ? 0 : size), date, ms,
+          std::strlen(date) > 19 ? date + 19 : "");
+  return 0;
+}
+
+int atx_tra_close(AtxCtx* ctx) {
+  if (ctx->trace != 0) loc_close(ctx->trace);
+  ctx->trace = 0;
+  return 0;
+}
+
+void atx_tra(const AtxCtx* ctx, const char* format, ...) {
+  if (ctx == nullptr || ctx->trace == 0) return;
+  char line[1024];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (n >= static_cast<int>(sizeof line)) n = sizeof line - 1;
+  // A trace that fails leaves the error state as it was.
+  int16_t last = err_last();
+  int32_t first = err_first();
+  if (loc_fwrite(ctx->trace, line, n) < 0 || loc_fflush(ctx->trace) < 0) {
+    if (first == 0) raz_err();
+    set_err_last(last);
+  }
+}
+
+}  // namespace tmr
