@@ -3,10 +3,8 @@
 // `calstr`).
 //
 // NOTES
-// The node is copied before its evaluator runs, so that an evaluator that
-// adds nodes to the unit (and so may move the pool) still reads a valid
-// node. The nesting depth is counted across calls to stop a cyclic or
-// over-deep tree of a unit read from outside.
+// The nesting depth is counted across calls to stop a cyclic or over-deep
+// tree of a unit read from outside.
 #include <cmath>
 
 #include "core/error.h"
@@ -30,11 +28,11 @@ int calcul(TypedValue* v, CodeUnit* u, int node) {
     return seterr(E_INVALID, "calcul");
   }
   if (g_depth >= kEvalDepthMax) return seterr(E_INVALID, "calcul");
-  ExprNode n = *gtep(u, node);
-  NodeFn fn = node_get(n.code);
+  const ExprNode* n = gtep(u, node);
+  NodeFn fn = node_get(n->code);
   if (fn == nullptr) fn = bad_node;
   ++g_depth;
-  int r = fn(v, u, &n);
+  int r = fn(v, u, n);
   --g_depth;
   return r;
 }

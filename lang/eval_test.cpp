@@ -74,6 +74,25 @@ TEST_F(EvalTest, SwitchingTheActiveTable) {
   EXPECT_EQ("i:3", run(root));
 }
 
+// An evaluator receives the node in its pool, and can find its number.
+TEST_F(EvalTest, EvaluatorsSeeTheirNodeNumber) {
+  static int seen = -1;
+  ASSERT_EQ(0, node_set(&table, 382, [](TypedValue* v, CodeUnit* cu, const ExprNode* n) {
+              seen = node_no(cu, n);
+              v->type = VT_INT;
+              v->integer = n->oper;
+              return 0;
+            }));
+  integer(1);
+  int k = node(382, 9);
+  EXPECT_EQ("i:9", run(k));
+  EXPECT_EQ(k, seen);
+  ExprNode outside{};
+  EXPECT_EQ(0, node_no(&u, &outside));
+  EXPECT_EQ(0, node_no(&u, gtep(&u, 0)));
+  EXPECT_EQ(0, node_no(&u, gtep(&u, k + 1)));
+}
+
 TEST_F(EvalTest, NodeSetRefusesBadArguments) {
   NodeTable t;
   node_fill_bad(&t);

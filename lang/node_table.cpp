@@ -7,6 +7,7 @@
 // checked here at compile time: a row out of order, a code out of range or
 // a missing or extra row does not compile.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/error.h"
@@ -93,6 +94,16 @@ NodeTable* node_use(NodeTable* t) {
   NodeTable* old = g_active;
   g_active = t != nullptr ? t : &node_std;
   return old;
+}
+
+int node_no(const CodeUnit* u, const ExprNode* n) {
+  if (u == nullptr || n == nullptr || u->exp.buf == nullptr) return 0;
+  const auto base = reinterpret_cast<uintptr_t>(u->exp.buf);
+  const auto at = reinterpret_cast<uintptr_t>(n);
+  if (at < base || (at - base) % sizeof(ExprNode) != 0) return 0;
+  uintptr_t i = (at - base) / sizeof(ExprNode);
+  if (i < 1 || i > static_cast<uintptr_t>(u->exp.count)) return 0;
+  return static_cast<int>(i);
 }
 
 int bad_node(TypedValue*, CodeUnit*, const ExprNode* n) {

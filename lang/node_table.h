@@ -47,7 +47,9 @@ constexpr int kNodeCodes = 385;
 
 // The evaluator signature: computes node `n` of unit `u` into `v`.
 // Returns 0, or a negative error number (the error recorded by seterr).
-// `n` points at a copy of the node that lives while the call runs.
+// `n` points at the node in the unit's expression pool (its number is
+// `node_no(u, n)`); an evaluator that adds nodes to `u` may move the pool
+// and must read the words it needs before it does.
 using NodeFn = int (*)(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 struct NodeTable {
@@ -123,6 +125,10 @@ NodeTable* node_active();
 // Makes `t` the active table and returns the previous one. A null `t`
 // makes the runtime's table active.
 NodeTable* node_use(NodeTable* t);
+
+// The number of node `n` in the unit's expression pool (as an evaluator
+// receives it), or 0 when `n` does not point at a node of the pool.
+int node_no(const CodeUnit* u, const ExprNode* n);
 
 // The default entry: fails with error 4 (E_NOTAVAIL) named by the node code
 // in decimal ("69").
