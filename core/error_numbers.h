@@ -35,6 +35,7 @@ enum ErrorNumber : int {
   E_DIVZERO = 53,      // division by zero
   E_NINDEX = 55,       // wrong number of indexes or dimensions
   E_DATE = 56,         // invalid date
+  E_SEEK = 57,         // a stream cannot be positioned or flushed
   E_MSGFILE = 58,      // a message file cannot be read
   E_NOSLOT = 60,       // no free sequential-file slot, or a slot still in use
   E_DECLARED = 61,     // variable already declared
