@@ -14,6 +14,7 @@ enum ErrorNumber : int {
   E_NOVAR = 6,         // unknown variable
   E_NOCLASS = 7,       // unknown or invalid class
   E_INDEX = 8,         // index or size out of range, element without storage
+  E_NOFIELD = 9,       // no current field value (zc), or the current field has no type
   E_TYPE = 10,         // type mismatch: the value cannot be converted or stored there
   E_RANGE = 13,        // value out of range for the target, arithmetic overflow
   E_FORMAT = 19,       // file of the wrong format (compiled unit, archive, sessions file)
