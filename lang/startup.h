@@ -75,7 +75,9 @@ struct StartSettings {
   char instdir[256];       // the installation directory (inivol)
 };
 
-// The settings of this process.
+// The settings of this process. Checkin reads from them what the start-up
+// keeps for it: the background flag (mode & kModeBackground), the
+// single-user flag (mono) and the client host (its first 31 characters).
 extern StartSettings start_cfg;
 
 // Option letters of the command line.
@@ -174,9 +176,10 @@ struct StartServices {
   int (*ini_diag)();
   // The version text (-v).
   const char* (*ver_txt)();
-  // Checkin's start values: background flag, single-user flag, client
-  // host (first 31 characters).
-  void (*chk_set)(int background, int mono, const char* client_host);
+  // XML handler labels (tmrsax): element i's label into out (256 bytes);
+  // set it from text. 0 or a negative error.
+  int (*sax_get)(int i, char* out);
+  int (*sax_set)(int i, const char* text);
 };
 
 // Installs the services (copied; null puts every member back to null).
@@ -214,7 +217,6 @@ extern uint8_t sv_datesyst[3];      // datesyst: 3-byte big-endian day number
 extern char sv_tmrctx[256];         // tmrctx
 extern char sv_tmrusr[256];         // tmrusr
 extern char sv_password[256];       // password
-extern int32_t sv_tmrdcs;           // tmrdcs (1957)
 extern int32_t sv_tmrses;           // tmrses
 extern uint8_t sv_tmrmda;           // tmrmda (0, 1 or 2)
 

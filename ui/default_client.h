@@ -17,7 +17,7 @@
 //                  leaves fall back to node 0 (14/21, 14/25: stop)  <---+
 //
 // The default callbacks (set_defcb) answer what a session waits for and
-// drop the rest: dialog boxes get "button 1" (a typed integer 0 and the
+// drop the rest of the body for everything else: dialog boxes get "button 1" (a typed integer 0 and the
 // answer code 1025), the window opening 14/60 gets 1, client calls (17/10,
 // 18/11, 18/12) an empty status block after their argument blocks are
 // read; everything else is dropped with the rest of the received buffer.
@@ -58,9 +58,11 @@ struct CliCursor {
   int stop;      // set by a callback that drops the rest of the body
 };
 
-// A node's callback: receives the cursor (after the node's fields were
-// read) and the node number. Returns 0 or a negative error, which ends the
-// decoding.
+// A node's callback: receives the cursor (after the node's decoder read
+// its fields; the cursor then stands after them) and the node number. It
+// does the node's work, answers on the cursor's channel when the message
+// wants an answer, and may drop the rest of the body (cr_drop). Returns 0
+// or a negative error, which ends the decoding.
 using CliCallback = int (*)(CliCursor* cur, int node);
 
 // The active callback table, indexed by node number (null: empty slot).
@@ -101,5 +103,7 @@ int32_t cr_long(CliCursor* c);
 void cr_skipstr(CliCursor* c);
 // Skips n bytes (at most to the end).
 void cr_skip(CliCursor* c, int n);
+// Drops the rest of the body: the decoding of this body ends.
+void cr_drop(CliCursor* c);
 
 }  // namespace tmr

@@ -1,0 +1,201 @@
+// spawn.cpp - child processes driven through pipes.
+//
+// NOTES
+// - As in the command pipe, the child reports a failed exec through a
+//   close-on-exec pipe: end of file on it means the program runs.
+// - The child's environment is prepared before the fork (a copy of
+//   environ with the changes applied), so that between fork and exec the
+//   child calls only async-signal-safe functions.
+// - The child starts with the default signal state and an empty mask, as
+//   a program started from a shell would.
+#include "core/sys/spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/sys/signal.h"
+#include "core/sys/sys_errno.h"
+
+extern char** environ;
+
+namespace tmr {
+
+namespace {
+
+constexpr const char* kName = "sys_spawn";
+
+void close_fd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+void close_pair(int fds[2]) {
+  close_fd(&fds[0]);
+  close_fd(&fds[1]);
+}
+
+// The name part of an entry ("NAME=value" or "NAME").
+std::string entry_name(const char* e) {
+  const char* eq = std::strchr(e, '=');
+  return eq != nullptr ? std::string(e, eq - e) : std::string(e);
+}
+
+// environ with the changes of `env` applied: entries whose name is changed
+// are dropped, then the "NAME=value" entries are appended.
+std::vector<std::string> child_env(const char* const env[]) {
+  std::vector<std::string> names;
+  for (int i = 0; env != nullptr && env[i] != nullptr; ++i) names.push_back(entry_name(env[i]));
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string name = entry_name(*e);
+    bool changed = false;
+    for (const auto& n : names) changed = changed || n == name;
+    if (!changed) out.emplace_back(*e);
+  }
+  for (int i = 0; env != nullptr && env[i] != nullptr; ++i)
+    if (std::strchr(env[i], '=') != nullptr) out.emplace_back(env[i]);
+  return out;
+}
+
+// In the child: standard input from in_fd, output on out_fd, default
+// signals, then exec. Reports errno on report_fd when the exec fails.
+[[noreturn]] void run_child(int in_fd, int out_fd, int report_fd, const char* path,
+                            char* const argv[], char* const envp[]) {
+  int in_copy = ::fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
+  int out_copy = ::fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
+  if (in_copy >= 0 && out_copy >= 0 && ::dup2(in_copy, 0) == 0 && ::dup2(out_copy, 1) == 1) {
+    for (int s = 1; s < NSIG; ++s) {
+      if (s == SIGKILL || s == SIGSTOP) continue;
+      struct sigaction dfl = {};
+      dfl.sa_handler = SIG_DFL;
+      ::sigaction(s, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path, argv, envp);
+  }
+  int code = errno;
+  ssize_t w = ::write(report_fd, &code, sizeof code);
+  (void)w;
+  ::_exit(127);
+}
+
+// The child's exec report: 0 when the program runs, else its errno.
+int read_report(int fd) {
+  int code = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &code, sizeof code);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof code)) return code != 0 ? code : EIO;
+  if (n < 0) return errno;
+  return 0;
+}
+
+int64_t now_ms() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int sys_spawn(const char* path, char* const argv[], const char* const env[], SysChild* child) {
+  *child = SysChild{};
+  std::vector<std::string> envs = child_env(env);
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int inp[2] = {-1, -1}, outp[2] = {-1, -1}, report[2] = {-1, -1};
+  if (::pipe2(inp, O_CLOEXEC) != 0 || ::pipe2(outp, O_CLOEXEC) != 0 ||
+      ::pipe2(report, O_CLOEXEC) != 0) {
+    int code = errno;
+    close_pair(inp);
+    close_pair(outp);
+    close_pair(report);
+    return sys_fail(code, kName);
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) run_child(inp[0], outp[1], report[1], path, argv, envp.data());
+  int code = pid < 0 ? errno : 0;
+  close_fd(&inp[0]);
+  close_fd(&outp[1]);
+  close_fd(&report[1]);
+  if (pid > 0) code = read_report(report[0]);
+  close_fd(&report[0]);
+  if (code != 0) {
+    close_pair(inp);
+    close_pair(outp);
+    if (pid > 0) {
+      int status;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    return sys_fail(code, kName);
+  }
+  child->pid = pid;
+  child->in_fd = inp[1];
+  child->out_fd = outp[0];
+  return 0;
+}
+
+int sys_read_wait(int fd, void* p, int n, int timeout_ms) {
+  constexpr const char* kRead = "sys_read_wait";
+  int64_t end = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
+  for (;;) {
+    int left = static_cast<int>(end - now_ms());
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int r = ::poll(&pfd, 1, left > 0 ? left : 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return sys_fail(errno, kRead);
+    }
+    if (r == 0) return seterr(E_CHANNEL, kRead);
+    ssize_t got = ::read(fd, p, static_cast<size_t>(n));
+    if (got >= 0) return static_cast<int>(got);
+    if (errno != EINTR && errno != EAGAIN) return sys_fail(errno, kRead);
+  }
+}
+
+int sys_kill(int pid, int signo) {
+  if (::kill(pid, signo) != 0) return sys_fail(errno, "sys_kill");
+  return 0;
+}
+
+int sys_wait(int pid, int timeout_ms, int* status) {
+  int64_t end = now_ms() + timeout_ms;
+  for (;;) {
+    int st = 0;
+    pid_t r = ::waitpid(pid, &st, timeout_ms < 0 ? 0 : WNOHANG);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return sys_fail(errno, "sys_wait");
+    }
+    if (r == pid) {
+      *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? -WTERMSIG(st) : -1;
+      return 1;
+    }
+    if (now_ms() >= end) return 0;
+    struct timespec ts = {0, 2 * 1000 * 1000};
+    ::nanosleep(&ts, nullptr);
+  }
+}
+
+void sys_child_close(SysChild* child) {
+  close_fd(&child->in_fd);
+  close_fd(&child->out_fd);
+}
+
+}  // namespace tmr

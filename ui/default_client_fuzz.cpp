@@ -1,0 +1,34 @@
+// default_client_fuzz.cpp - decoding any body with the default callbacks
+// on the in-process client channel never reads past the body.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "core/sys/signal.h"
+#include "core/wire_io.h"
+#include "ui/client_channel.h"
+#include "ui/default_client.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static int chan = [] {
+    sig_set(nullptr, nullptr, 0, nullptr);
+    inicom(nullptr, nullptr);
+    int32_t mode = 4;
+    char t[12][256] = {};
+    uint8_t date[3] = {};
+    ini_cli(t[0], &mode, t[1], nullptr, t[2], t[3], t[4], date, t[5], t[6], t[7], t[8], t[9]);
+    return cli_chan();
+  }();
+  if (size > 32767) size = 32767;
+  std::vector<uint8_t> body(data, data + size);  // exactly the bytes given
+  set_defcb();
+  cli_decode(chan, 1, body.data(), static_cast<int>(body.size()));
+  uint8_t b;
+  while (r_raw(chan, &b, 1) == 0) {
+  }
+  raz_err();
+  return 0;
+}

@@ -1,0 +1,27 @@
+// default_client_internal.h - what the in-process client's files share.
+#pragma once
+
+#include "ui/default_client.h"
+
+namespace tmr {
+
+// The field letters of a node's decoder (default_client_nodes.cpp), null
+// when the node has no decoder.
+const char* cli_fields(int node);
+
+// True for the nodes that messages end at (the leaves of the message
+// table).
+bool cli_is_leaf(int node);
+
+// Reads (skips) the fields described by `fields` from the cursor.
+void cr_fields(CliCursor* c, const char* fields);
+
+// Empties the reply stream of channel `chan` (a memory channel), leaving
+// the error state as it was.
+void dfc_drain_reply(int chan);
+
+// Asks cli_recv to read and drop the argument blocks of a client call
+// (status blocks up to an empty one) before the next message.
+void dfc_drain_args();
+
+}  // namespace tmr

@@ -1,0 +1,94 @@
+// default_client_table.cpp - the default callbacks of the in-process
+// client, installed by set_defcb for background sessions.
+//
+//   node(s)                                     callback
+//   0 and most leaves                           drop the rest of the body
+//   14/1/8, 14/1/10..14, 14/30, 14/1/96, 19     dialog: button 1
+//   14/60                                       answers 1
+//   17/10, 18/11, 18/12                         empty status block, the
+//                                               call's arguments dropped
+//   14, 17, 18, 14/1, 14/1/39, 14/1/40, 14/25,  empty: nothing is read
+//   14/41, 14/45, 14/47..14/49, 14/51, 14/66,
+//   14/68, 14/74, 14/75, 17/19, 17/23, 17/24,
+//   17/70, 17/71, 18/5..18/10, 19/1
+//
+// NOTES
+// - Before each answer the reply stream is emptied, so an answer the
+//   session did not read never passes for the next one. Dropping does not
+//   empty it: a body whose bytes after an answered node lead back to node
+//   0 (19/1, whose own slot is empty) would otherwise lose its answer.
+// - The dialog answer is a typed integer 0, then (at levels above 64) the
+//   count byte 0 of further values, then the answer length 2 and the code
+//   1025 (button 1, 1024 added from level 2 on).
+// - Each answer is written once: the session reads one copy.
+#include "core/channel.h"
+#include "core/typed_value.h"
+#include "core/wire_io.h"
+#include "ui/default_client.h"
+#include "ui/default_client_internal.h"
+
+namespace tmr {
+
+namespace {
+
+int cb_drop(CliCursor* cur, int node) {
+  (void)node;
+  cr_drop(cur);
+  return 0;
+}
+
+int cb_dialog(CliCursor* cur, int node) {
+  (void)node;
+  dfc_drain_reply(cur->chan);
+  TypedValue v{};
+  v.type = VT_INT;
+  v.integer = 0;
+  int r = w_val(cur->chan, &v);
+  if (r >= 0 && chnver(cur->chan) > 64) r = w_byte(cur->chan, 0);
+  static const uint8_t kButton1[] = {0, 2, 4, 1};
+  if (r >= 0) r = w_raw(cur->chan, kButton1, sizeof kButton1);
+  return r < 0 ? r : 0;
+}
+
+int cb_window(CliCursor* cur, int node) {
+  (void)node;
+  dfc_drain_reply(cur->chan);
+  int r = w_byte(cur->chan, 1);
+  return r < 0 ? r : 0;
+}
+
+int cb_call(CliCursor* cur, int node) {
+  (void)node;
+  dfc_drain_reply(cur->chan);
+  dfc_drain_args();
+  int r = w_stblk(cur->chan, nullptr, 0);
+  return r < 0 ? r : 0;
+}
+
+struct DefaultTable {
+  CliCallback cb[kCliNodes] = {};
+  DefaultTable() {
+    cb[kCliNodeRoot] = cb_drop;
+    for (int n = 1; n < kCliNodes; ++n)
+      if (cli_is_leaf(n)) cb[n] = cb_drop;
+    static const int kEmpty[] = {170, 171, 157, 160, 154, 155, 156, 161, 168, 127, 172, 166,
+                                 167, 159, 162, 163, 114, 113, 158, 164, 165, 169, 173, 175,
+                                 176};
+    for (int n : kEmpty) cb[n] = nullptr;
+    static const int kDialog[] = {65, 61, 62, 63, 64, 115, 132, kCliNode19};
+    for (int n : kDialog) cb[n] = cb_dialog;
+    cb[kCliNode14_60] = cb_window;
+    cb[kCliNode17_10] = cb_call;
+    cb[1] = cb_call;  // 18/11
+    cb[2] = cb_call;  // 18/12
+  }
+};
+
+}  // namespace
+
+void set_defcb() {
+  static const DefaultTable t;
+  cpy_cbtab(t.cb);
+}
+
+}  // namespace tmr

@@ -1,0 +1,200 @@
+// default_client_test.cpp - the background client channel and the
+// in-process client's decoding and answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "core/sys/signal.h"
+#include "core/typed_value.h"
+#include "core/wire_io.h"
+#include "ui/client_channel.h"
+#include "ui/default_client.h"
+
+namespace tmr {
+namespace {
+
+TEST(ClientNodes, ArcsLeadFromClassesToLeaves) {
+  struct Case {
+    int node, code, target;
+  } const cases[] = {
+      {0, 14, 14},  {0, 17, 17},  {0, 18, 18},   {0, 19, 22},   {0, 5, 0},     {0, 255, 0},
+      {14, 1, 19},  {14, 21, 21}, {14, 60, 28},  {14, 99, 0},   {14, 128, -1}, {19, 8, 65},
+      {19, 14, 65}, {19, 13, 64}, {19, 96, 132}, {17, 10, 43},  {18, 11, 1},   {18, 12, 2},
+      {22, 1, 176}, {22, 3, -1},  {65, 1, -1},   {0, 0, -1},    {200, 1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cli_arc(c.node, c.code), c.target) << c.node << "/" << c.code;
+  EXPECT_EQ(cli_fallback(kCliNode14_21), -1);
+  EXPECT_EQ(cli_fallback(kCliNode14_25), -1);
+  EXPECT_EQ(cli_fallback(65), 0);
+}
+
+// A background session's client channel, opened as the start-up opens it.
+class Background : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sig_set(nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(inicom(nullptr, nullptr), 0);
+    cli_test_reset();
+    int32_t mode = 4;
+    char folder[256] = "APP", host[256] = "", lang[256] = "", user[256] = "",
+         password[256] = "", context[256] = "", server[256] = "", service[256] = "",
+         srv_user[256] = "", srv_password[256] = "";
+    uint8_t date[3] = {};
+    ASSERT_EQ(ini_cli(folder, &mode, host, nullptr, lang, user, password, date, context, server,
+                      service, srv_user, srv_password),
+              1);
+    chan = cli_chan();
+    ASSERT_GE(chan, 0);
+  }
+  void TearDown() override {
+    if (cli_chan() >= 0) cli_close(0);
+    cli_test_reset();
+  }
+
+  // Sends a message that waits for its answer.
+  int send(std::vector<uint8_t> body) {
+    return w_req(chan, 1, body.data(), static_cast<int>(body.size()));
+  }
+
+  // Reads the dialog answer: typed integer 0, count 0, length 2, code 1025.
+  void expect_button1() {
+    TypedValue v{};
+    ASSERT_EQ(r_val(chan, &v), VT_INT);
+    EXPECT_EQ(v.integer, 0);
+    uint8_t rest[5];
+    ASSERT_EQ(r_raw(chan, rest, 5), 0);
+    const uint8_t want[] = {0, 0, 2, 4, 1};
+    EXPECT_EQ(std::memcmp(rest, want, 5), 0);
+  }
+
+  // True when nothing is left to read on the reply stream.
+  bool reply_empty() {
+    uint8_t b;
+    bool empty = r_raw(chan, &b, 1) == -E_CHANNEL;
+    raz_err();
+    return empty;
+  }
+
+  int chan = -1;
+};
+
+TEST_F(Background, ChannelIsInProcessAtTheHighestLevel) {
+  ComChannel* ch = chnptr(chan);
+  ASSERT_NE(ch, nullptr);
+  EXPECT_EQ(ch->kind, kChanMemory);
+  EXPECT_EQ(chnver(chan), kCliLevelMax);
+  EXPECT_EQ(cli_mode(), 4);
+  EXPECT_TRUE(reply_empty());  // 14/1/1 is not answered
+}
+
+TEST_F(Background, OtherStartsNeedTheHandshake) {
+  for (int32_t mode : {1, 2, 5, 6}) {
+    int32_t m = mode;
+    char t[12][256] = {};
+    uint8_t date[3] = {};
+    raz_err();
+    EXPECT_EQ(ini_cli(t[0], &m, t[1], nullptr, t[2], t[3], t[4], date, t[5], t[6], t[7], t[8],
+                      t[9]),
+              -E_NOTAVAIL);
+    EXPECT_STREQ(err_name(), "UiHandshake");
+  }
+}
+
+TEST_F(Background, DialogsAreAnsweredWithButtonOne) {
+  const std::vector<std::vector<uint8_t>> dialogs = {
+      {14, 1, 8, 4, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},  // error box: b b t t b
+      {14, 1, 10, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},
+      {14, 1, 13, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0, 5},  // w w w w b w
+      {14, 30, 1, 2, 3, 4, 0, 5},                    // designation
+      {19, 1, 1, 2, 3, 4, 0, 5},                     // class 19
+  };
+  for (const auto& d : dialogs) {
+    ASSERT_EQ(send(d), 0);
+    expect_button1();
+    EXPECT_TRUE(reply_empty());
+  }
+}
+
+TEST_F(Background, WindowOpeningAnsweredOnceAndStaleAnswersDropped) {
+  ASSERT_EQ(send({14, 60, 1, 2, 3, 4, 0, 5, 57}), 0);
+  ASSERT_EQ(send({14, 60, 1, 2, 3, 4, 0, 5, 57}), 0);  // the first answer was not read
+  uint8_t b = 0;
+  ASSERT_EQ(r_byte(chan, &b), 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_TRUE(reply_empty());
+}
+
+TEST_F(Background, QueuedMessagesAreDecodedBeforeTheLastOne) {
+  const uint8_t nap[] = {14, 26, 0, 5, 0, 3, 'a', 'b', 'c'};
+  ASSERT_EQ(w_msg(chan, 1, sizeof nap, nap), 0);
+  ASSERT_EQ(send({14, 1, 8, 4, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}), 0);
+  expect_button1();
+  EXPECT_TRUE(reply_empty());
+}
+
+TEST_F(Background, ClientCallsGetAnEmptyBlockAndTheirArgumentsAreDropped) {
+  ASSERT_EQ(send({18, 11}), 0);
+  uint8_t block[16];
+  EXPECT_EQ(r_stblk(chan, block, sizeof block), 0);
+  // The call's arguments follow as status blocks, then an empty one.
+  const char line[] = "UIAction=x\n";
+  ASSERT_EQ(w_qstblk(chan, line, sizeof line - 1), 0);
+  ASSERT_EQ(w_qstblk(chan, nullptr, 0), 0);
+  ASSERT_EQ(send({14, 1, 8, 4, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}), 0);
+  expect_button1();
+}
+
+TEST_F(Background, UnknownAndCutMessagesAreDroppedSafely) {
+  const std::vector<std::vector<uint8_t>> bodies = {
+      {15, 1, 2, 3}, {14, 99, 1}, {14, 1, 8}, {14, 1, 96, 0, 0}, {14}, {17, 70, 1, 2, 3, 4, 0, 5, 99, 200},
+  };
+  for (const auto& b : bodies) {
+    int r = send(b);
+    EXPECT_EQ(r, 0);
+    uint8_t x;
+    while (r_raw(chan, &x, 1) == 0) {
+    }
+    raz_err();
+  }
+}
+
+TEST_F(Background, ErrorStateSurvivesTheClientsOwnReads) {
+  raz_err();
+  seterr(E_NOFOLDER, "APP");
+  ASSERT_EQ(send({14, 60, 1, 2, 3, 4, 0, 5, 57}), 0);
+  EXPECT_EQ(err_first(), E_NOFOLDER);
+  EXPECT_STREQ(err_name(), "APP");
+  EXPECT_EQ(err_last(), E_NOFOLDER);
+  raz_err();
+}
+
+TEST_F(Background, EndOfSessionClosesTheChannel) {
+  EXPECT_EQ(cli_close(3), 0);
+  EXPECT_EQ(cli_chan(), -1);
+  EXPECT_EQ(chnptr(chan), nullptr);
+  EXPECT_EQ(cli_close(0), 0);  // nothing left to close
+}
+
+TEST_F(Background, FinalTextEndsTheSessionToo) {
+  EXPECT_EQ(cli_bye("APP2"), 0);
+  EXPECT_EQ(cli_chan(), -1);
+}
+
+TEST(ClientDecode, EndOfSessionStopsTheDecoding) {
+  set_defcb();
+  const uint8_t end[] = {14, 21, 0, 14, 60, 1, 2, 3, 4, 0, 5, 57};
+  EXPECT_EQ(cli_decode(-1, 1, end, sizeof end), -1);
+  const uint8_t end_text[] = {14, 25, 0, 2, 0, 0};
+  EXPECT_EQ(cli_decode(-1, 1, end_text, sizeof end_text), -1);
+  const uint8_t nap[] = {14, 26, 0, 3, 0, 1, 'a'};
+  EXPECT_EQ(cli_decode(-1, 1, nap, sizeof nap), 0);
+  const uint8_t zero_first[] = {0, 14, 21};
+  EXPECT_EQ(cli_decode(-1, 1, zero_first, sizeof zero_first), 0);
+}
+
+}  // namespace
+}  // namespace tmr
