@@ -185,6 +185,7 @@ void cpy_cbtab(const CliCallback* table) {
 }
 
 int cli_decode(int chan, int code, const uint8_t* body, int len) {
+  if (body == nullptr || len < 0) return 0;
   if (len == 0) len = static_cast<int>(std::strlen(reinterpret_cast<const char*>(body)));
   CliCursor cur = {body, len, 0, chan, code, 0};
   int last = 0;

@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return cli_chan();
   }();
   if (size > 32767) size = 32767;
-  std::vector<uint8_t> body(data, data + size);  // exactly the bytes given
+  std::vector<uint8_t> body(data, data + size);  // the bytes given, then a
+  body.push_back(0);                             // terminator for size 0
   set_defcb();
-  cli_decode(chan, 1, body.data(), static_cast<int>(body.size()));
+  cli_decode(chan, 1, body.data(), static_cast<int>(size));
   uint8_t b;
   while (r_raw(chan, &b, 1) == 0) {
   }
