@@ -1,0 +1,80 @@
+// front_end.cpp - the compile driver: one process source (a file or a
+// text) into the compile context.
+//
+// NOTES
+// - The context's previous unit, when its zone still lives, is freed
+//   first: each compilation starts from a fresh zone.
+// - The current statement position is cleared before the parse and, after
+//   a failure, holds the fault's position as the parse runner recorded it.
+#include "devtools/front_end.h"
+
+#include "core/error.h"
+#include "core/file_name.h"
+#include "devtools/compile_context.h"
+#include "lang/expr_parser.h"
+#include "lang/lexer.h"
+
+namespace tmr {
+
+namespace {
+
+// Steps 1 to 3: a fresh context, the value stack and slot 0 of each pool.
+int prepare(CodeUnit* u) {
+  if (u->zone != 0 && tmg_index(u->zone) != 0) raz_ctx(u);
+  int r = ini_cmp(u, 0);
+  if (r < 0) return r;
+  r = ini_lab(u->zone);
+  if (r >= 0) r = pool_rsv(u);
+  return r;
+}
+
+// The parse, and the context emptied after a failure.
+int run(CodeUnit* u) {
+  stmt_clrpos();
+  int r = cmp_run(u, trt_parse);
+  if (r < 0) {
+    int line = 0;
+    int col = 0;
+    if (cmp_errpos(&line, &col) != 0) stmt_setpos(line, col);
+  }
+  return r;
+}
+
+}  // namespace
+
+int pool_rsv(CodeUnit* u) {
+  Container* order[] = {&u->ints, &u->dcb, &u->stu, &u->ide, &u->cla, &u->cid,
+                        &u->exp,  &u->ins, &u->lab, &u->ist, &u->est};
+  for (Container* c : order) {
+    int r = gc_ext(c, 1);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int cmp_file(const FileRef& path, int type) {
+  CodeUnit* u = cmp_ctx();
+  int r = prepare(u);
+  if (r >= 0) r = opn_src(u->zone, path, type);
+  if (r >= 0) {
+    r = run(u);
+    cls_src();
+  }
+  if (r < 0) raz_ctx(u);
+  return r < 0 ? r : 0;
+}
+
+int cmp_text(const char* text) {
+  if (text == nullptr) return seterr(E_INVALID, "cmp_text");
+  CodeUnit* u = cmp_ctx();
+  int r = prepare(u);
+  if (r >= 0) {
+    lex_text(text, 0);
+    r = run(u);
+    lex_text("", 0);  // the caller's text may go
+  }
+  if (r < 0) raz_ctx(u);
+  return r < 0 ? r : 0;
+}
+
+}  // namespace tmr
