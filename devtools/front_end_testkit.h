@@ -17,11 +17,14 @@
 // index and a text declaration's size), "=" and the operand as the code
 // reads it (302 the integer, 303 the decimal, 306 "the text", 307 the day
 // number, 309/311 the variable, 310 the system variable's number, 313 the
-// identifier, 312/315/320/324/326/334 "{node}", 321/322 the class, 114,
-// 327, 372 the identifier, others the number), then "(first chain; second
-// chain)" when either is set (a class for 314, 315, 320's first, the
-// identifiers of a 313 range). Lists are joined by ", ". So x = 1 + 2 lists
-// as "1:255 ->2 309=X | 258(302=1; 302=2)" and "2:0".
+// identifier, "{node}" for 312, 315, 320, 326, 334, Button 142, Ssl 197, a
+// list box's node and Callws's address (code 0), the class for 321/322,
+// the identifier for 114, 327, 372, others the number), then "(first chain;
+// second chain)" when either is set (a class for 314, 315, 320's first; the
+// identifiers of a 313 range, the integers of a 302 range; a key part's
+// direction keyword). A dialog page lists as "326[{list boxes}]={header}(
+// folders; [class])". Lists are joined by ", ". So x = 1 + 2 lists as
+// "1:255 ->2 309=X | 258(302=1; 302=2)" and "2:0".
 #pragma once
 
 #include <cstring>
@@ -76,6 +79,21 @@ std::string chain(const CodeUnit* u, int n, bool sized = false);
 inline std::string sub(const CodeUnit* u, int n) { return "{" + chain(u, n) + "}"; }
 
 std::string header(const CodeUnit* u, int n);
+std::string page(const CodeUnit* u, const ExprNode* e);
+
+// A list-box node: a list keyword's code and the type word 334 or 325.
+inline bool is_list(const ExprNode* e) {
+  bool kw = e->code == ST_LISTBOX || e->code == ST_LEFTBOX || e->code == ST_PICKBOX ||
+            e->code == ST_TREEBOX;
+  return kw && (e->vtype == 334 || e->vtype == 325);
+}
+
+// A dialog page: node 326 whose header is a Mask node 21 or a nested 326.
+inline bool is_page(const CodeUnit* u, const ExprNode* e) {
+  if (e->oper < 1 || e->oper > u->exp.count) return false;
+  int h = gtep(u, e->oper)->code;
+  return h == ST_MASK || h == 326;
+}
 
 // `sized`: the node is a text declaration's item, whose value-type word is
 // its size expression.
@@ -93,7 +111,6 @@ inline std::string node(const CodeUnit* u, int n, bool sized = false) {
   bool first_class = false;
   bool args_ide = false;
   bool args_int = false;
-  bool second_class = false;
   switch (c) {
     case ND_INT:
       oper = std::to_string(gtint(u, e->oper));
@@ -116,7 +133,9 @@ inline std::string node(const CodeUnit* u, int n, bool sized = false) {
       args_ide = true;
       break;
     case ND_CLASSREF:
-    case 321: oper = cla(u, e->oper); break;
+    case 321:
+      if (e->oper != 0) oper = cla(u, e->oper);
+      break;
     case 314:
       if (e->oper != 0) oper = cla(u, e->oper);
       first_class = true;
@@ -127,17 +146,17 @@ inline std::string node(const CodeUnit* u, int n, bool sized = false) {
       first_class = true;
       break;
     case 326:
-      // A dialog page (its header a Mask node 21 or a nested 326): the
-      // second argument is the page's class.
-      if (e->oper != 0) {
-        int h = gtep(u, e->oper)->code;
-        second_class = h == ST_MASK || h == 326;
-        oper = second_class && h == ST_MASK ? "{" + header(u, e->oper) + "}" : sub(u, e->oper);
-      }
+      if (is_page(u, e)) return page(u, e);
+      if (e->oper != 0) oper = sub(u, e->oper);
       break;
     case ND_SUBEXP:
     case 334:
+    case ST_BUTTON:
+    case ST_SSL:
       if (e->oper != 0) oper = sub(u, e->oper);
+      break;
+    case ND_NONE:
+      if (e->oper != 0) oper = sub(u, e->oper);  // the address of Callws
       break;
     case ND_KEYCMP:
     case 350:
@@ -162,7 +181,7 @@ inline std::string node(const CodeUnit* u, int n, bool sized = false) {
       if (e->oper != 0) oper = sub(u, e->oper);
       break;
     default:
-      if (e->oper != 0) oper = std::to_string(e->oper);
+      if (e->oper != 0) oper = is_list(e) ? sub(u, e->oper) : std::to_string(e->oper);
   }
   if (!oper.empty()) s += "=" + oper;
   if (c <= 146 && e->vtype == ND_CLASSARG) first_class = true;
@@ -175,7 +194,7 @@ inline std::string node(const CodeUnit* u, int n, bool sized = false) {
       return chain(u, v);
     };
     if (e->first != 0) s += arg(e->first, first_class);
-    if (e->second != 0) s += "; " + arg(e->second, second_class);
+    if (e->second != 0) s += "; " + arg(e->second, false);
     s += ")";
   }
   return s;
@@ -202,6 +221,24 @@ inline std::string header(const CodeUnit* u, int n) {
   }
   if (e->vtype != 0) s += "[{" + chain(u, e->vtype) + "}]";
   return s;
+}
+
+// A dialog page: "326[{list boxes}]={header}(folders; [class])", each
+// folder "32={mask item}(option)" (type 325 shown with Coded).
+inline std::string page(const CodeUnit* u, const ExprNode* e) {
+  std::string s = "326";
+  if (e->vtype != 0) s += "[{" + chain(u, e->vtype) + "}]";
+  int h = gtep(u, e->oper)->code;
+  s += "={" + (h == ST_MASK ? header(u, e->oper) : chain(u, e->oper)) + "}";
+  std::string folders;
+  for (int f = e->first, steps = 0; f > 0 && f <= u->exp.count && steps <= u->exp.count;
+       f = gtep(u, f)->next, ++steps) {
+    const ExprNode* x = gtep(u, f);
+    if (!folders.empty()) folders += ", ";
+    folders += std::to_string(x->code) + (x->vtype ? "[" + std::to_string(x->vtype) + "]" : "") +
+               "={" + chain(u, x->oper) + "}" + (x->first ? "(" + chain(u, x->first) + ")" : "");
+  }
+  return s + "(" + folders + "; " + cla(u, e->second) + ")";
 }
 
 // A class list: one node per class, its code the reference number.

@@ -161,6 +161,44 @@ const ListingCase kListings[] = {
     {"Errbox 'm' At (1, 2) Titled 't' With 3 Using R Sleep 4",
      "1:137/{302=4} ->2 334={0(306=\"m\")}(302=1, 302=2; 306=\"t\") | 94(302=3) | 309=R\n2:0"},
     {"Dlgbox Mask 'S' [M:S] As [D]", "1:67 ->2 326={21={315={306=\"S\"}([M:S])}}(; [D])\n2:0"},
+    {"Dlgbox Mask 'S' [M:S] Button 'OK' Titled 't' Folder Mask [M:T] Listbox L a As [D]",
+     "1:67 ->2 326[{24[334]={334={309=L}(334={309=A})}}]="
+     "{21={315={306=\"S\"}([M:S])}(142={306=\"OK\"}; 306=\"t\")}(32={314([M:T])}; [D])\n2:0"},
+    {"Boxact [B] Folder 2\nEnable 1, 2\nDiscombo 3 From V\nHlpbox 'h'",
+     "1:144 ->2 [B] | 302=2\n2:64 ->3 302=1, 302=2\n3:155 ->4 302=3 | 309=V\n"
+     "4:136 ->5 306=\"h\"\n5:0"},
+    {"Chgstl [M:P] A With 's'\nTransmask [M:A] To [M:B]\nSaizo B With [M:C]",
+     "1:199 ->2 [M:P] | 313=A | 306=\"s\"\n2:121 ->3 [M:A] | 0 | [M:B]\n"
+     "3:193 ->4 0 | 313=B | [M:C]\n4:0"},
+    {"Chgtbk [M:P] 3 With 't'\nChgfmt V With 'f', 'g'",
+     "1:184 ->2 [M:P] | 1 | 306=\"t\"\n2:183 ->3 309=V | 306=\"f\", 306=\"g\"\n3:0"},
+    {"Pick [B] LST Hint Key 'K'\nFormula 'x' As [F]\nField [B] 1, 2\nBoxinp [B] Using A, B",
+     "1:153 ->2 [B] | LST | 306=\"K\"\n2:117 ->3 [F] | 306=\"x\"\n3:118 ->4 [B] | 302=1, 302=2\n"
+     "4:145 ->5 [B] | 0 | 309=A, 309=B\n5:0"},
+    {"Listbox V a, b Using 2 Titled 't' Sized (3, 4) Coded 5 At (1, 1) As [B]",
+     "1:24 ->2 24[325]={334={309=V}(334={309=A, 309=B}(302=2; 306=\"t\"); 302=3, 302=4)}(302=5)"
+     " | 302=1, 302=1 | [B]\n2:0"},
+    {"Choose [C] Where a = 1 Using b, c Using 2 Sized (3, 4) Starting At 5",
+     "1:108 ->2 24=11(334={309=B, 309=C}(302=2); 302=3, 302=4) | 0 | 302=5\n2:0"},
+    // more forms
+    {"Opldap h, p, u, w With Ssl 1 Using [L]",
+     "1:204 ->2 1=2(309=U; 309=W) | [L] | 197={302=1}\n2:0"},
+    {"Callws 1 Using [A], [B] h:p@q",
+     "1:202 ->2 302=1 | {[A], [B]} | 0={309=H}(309=P; 309=Q)\n2:0"},
+    {"Sorta A(1), B Asc", "1:125/122 ->2 309=A(302=1), 309=B\n2:0"},
+    {"Local Onkey 130 Titled 'x' Goto L",
+     "1:11 L\n2:101/76 ->3 302=130 | 1 | 306=\"x\"\n3:0"},
+    {"Local Date [V]D(2..3)", "1:71/307 ->2 0 | 76 | 309=[V]D(302=2; 302=3)\n2:0"},
+    {"Case x\nEndcase", "1:84 ->2 309=X\n2:0"},
+    {"If a\nElsif b\nEndif",
+     "1:0 ->2\n2:0\n3:0 ->4\n4:0\n5:56 ->7 309=B | 3\n6:7 ->5 309=A | 1\n7:0"},
+    {"Update Where a = 1 With B = 2\nFilter",
+     "1:255 309=B | 302=2\n2:149/321 ->3 321(271(309=A; 302=1)) | 0 | 1\n3:111 ->4 0 | 321(0)\n4:0"},
+    {"File (a, b) From 'T' As [C]", "1:20 ->2 320={315={306=\"T\"}}([C]; 309=A, 309=B)\n2:0"},
+    {"File (Integer A) From Variable V As [C]",
+     "1:20 ->2 320[102]={309=V}([C]; 0[302](; 309=A))\n2:0"},
+    {"Seek Curr + 2\nRead K\nRewrite [C] = 1",
+     "1:89 ->2 35 | 302=2\n2:16/309 ->3 309=K\n3:18/322 ->4 [C] | 271 | 302=1\n4:0"},
 };
 
 class GrammarTest : public CompilerTest {};
