@@ -98,9 +98,10 @@ struct SeqChan {
 // ---- table (seq_channel_table.cpp) ----
 
 // Creates the channel table and the work buffer; called once at session
-// start (a second call only empties nothing and returns 0). Returns 0;
-// error 85 when no slot table can be registered, 31 when the work buffer
-// cannot be had.
+// start. A later call starts an empty table again (channels still open are
+// forgotten, not closed: close them first) with a new work buffer. Returns
+// 0; error 85 when no slot table can be registered, 31 when the work
+// buffer cannot be had.
 int ini_chan();
 
 // The slot (1..8) of the open channel called `name` (first 4 characters),

@@ -12,4 +12,15 @@ namespace tmr {
 // REQUIRES: host not null, port 1..65535.
 int sys_tcp_connect(const char* host, int port);
 
+// A listening TCP socket on 127.0.0.1 with an ephemeral port (written to
+// *port), close-on-exec: the peer of the tests of socket channels. Returns
+// the socket or the system error named "listen".
+int sys_tcp_listen_loopback(int* port);
+
+// Accepts one connection on listening socket ls, waiting at most
+// timeout_ms milliseconds. Returns the connected socket (close-on-exec);
+// error 24 "accept" when none came in time; the system error named
+// "accept".
+int sys_tcp_accept(int ls, int timeout_ms);
+
 }  // namespace tmr

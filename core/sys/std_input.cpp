@@ -1,0 +1,24 @@
+// std_input.cpp - reading descriptor 0 directly.
+#include "core/sys/std_input.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/error.h"
+#include "core/sys/signal.h"
+#include "core/sys/sys_errno.h"
+
+namespace tmr {
+
+int sys_stdin_read(void* p, int n, const char* name) {
+  if (n < 0) return seterr(E_INVALID, name);
+  for (;;) {
+    ssize_t r = ::read(0, p, static_cast<size_t>(n));
+    if (r >= 0) return static_cast<int>(r);
+    if (errno != EINTR) return sys_fail(errno, name);
+    sig_poll();
+  }
+}
+
+}  // namespace tmr

@@ -1,0 +1,69 @@
+// seq_channel_internal.h - what the files of the sequential channels share
+// (not for other modules).
+#pragma once
+
+#include <cstdint>
+
+#include "core/code_unit.h"
+#include "core/zone.h"
+#include "lang/var_desc.h"
+#include "data/seq_channel.h"
+
+namespace tmr {
+
+// ---- table (seq_channel_table.cpp) ----
+
+// The slot-table number of the channel table (0 before ini_chan).
+int chn_table();
+// The 32-bit key of a channel name: its first 4 bytes, zero-padded.
+int32_t chn_key(const char* name);
+// Puts the record of a newly opened channel into entry `slot`.
+void chn_install(int slot, SeqChan* c);
+// Release callback of every channel zone: empties the entry of the zone.
+int chn_release(ZoneHandle zone);
+
+// ---- work buffer (seq_channel_io.cpp) ----
+
+// Makes the conversion work buffer (kChanWorkSize bytes, a kept zone of
+// its own). Returns 0 or the memory error.
+int chn_work_init();
+
+// ---- session defaults (seq_channel_session.cpp) ----
+
+// The encoding, field separator and record separator that apply to c.
+int chn_enc(const SeqChan* c);
+char chn_fs(const SeqChan* c);
+void chn_rs(const SeqChan* c, char out[2]);
+// Stores the session code (Setcod).
+void set_ses_code(int32_t code);
+
+// ---- statements (seq_channel_exec_*.cpp) ----
+
+// The channel name of class reference `clref` of the unit into out (5
+// bytes). Returns 1 with a name, 0 when clref is 0 (out empty), or error 7
+// named by the reference's display text for a kind letter or a qualified
+// name (26 named `op` for a reference outside the pools).
+int exe_chan_name(CodeUnit* u, int clref, char out[5], const char* op);
+
+// The statement keyword of an opcode (for error names).
+const char* exe_kw(int opcode);
+
+// The elements a variable reference of Rdseq, Getseq or Putseq names: all
+// its indexes give one element; the last index left out gives every
+// element of the last dimension from its lower bound.
+struct ElemRange {
+  VarDesc* d;
+  int16_t idx[4];  // the element's indexes (the last one moves)
+  int n;           // index count (the variable's dimension count)
+  int count;       // elements
+};
+
+// Decodes variable node `node` (309 or 310) into r; an unknown name is
+// declared with `type` (0: error 6). Returns 0; 55 named by the variable
+// for another index count; the errors of the indexes and the resolution.
+int exe_elems(CodeUnit* u, int node, int type, ElemRange* r);
+
+// Element k (0..count-1) of the range: sets r->idx.
+void exe_elem_at(ElemRange* r, int k);
+
+}  // namespace tmr

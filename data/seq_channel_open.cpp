@@ -1,0 +1,136 @@
+// seq_channel_open.cpp - opening a channel on a file, on the standard
+// streams or on a TCP connection.
+//
+// NOTES
+// - The channel's zone is made first and its record and file live in it:
+//   any failure frees the zone, which closes whatever was opened, and the
+//   reserved table entry stays free because the record is installed last.
+// - A file opened for writing at a position is first made exactly that
+//   long by the system layer (sys_file_cut), which never truncates the
+//   original before a complete copy of the kept bytes exists.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/error.h"
+#include "core/file_name.h"
+#include "core/seq_file.h"
+#include "core/slot_table.h"
+#include "core/sys/file_cut.h"
+#include "core/tcp_open.h"
+#include "data/seq_channel.h"
+#include "data/seq_channel_internal.h"
+
+namespace tmr {
+
+namespace {
+
+// Frees the channel's zone when it is still live (a failed open may have
+// freed it already) and passes the error on.
+int give_up(ZoneHandle zone, int rc) {
+  if (tmg_index(zone) != 0) tmg_free(zone);
+  return rc;
+}
+
+// Opens the file at position n >= 0 for writing: the file is made exactly
+// n bytes long, then opened for writing at n. Returns the slot or error.
+int opn_at(ZoneHandle zone, const FileRef& ref, int32_t n) {
+  if (ref.server != nullptr && ref.server[0] != '\0') return seterr(E_SYSTEM, "opn_at");
+  char path[256];
+  int rc = tmf_path(ref, path);
+  if (rc < 0) return rc;
+  rc = sys_file_cut(path, n);
+  if (rc < 0) return rc;
+  int slot = tmf_open(zone, ref, "r+");
+  if (slot < 0) return slot;
+  rc = tmf_fseek(slot, n, 0);
+  return rc < 0 ? rc : slot;
+}
+
+// Opens a file channel. Returns the slot, *at the position reached.
+int open_file(ZoneHandle zone, const char* file, int32_t pos, int mode, int32_t* at) {
+  FileRef ref;
+  int rc = fn_build(ref, "", file, "", "", "", nullptr);
+  if (rc < 0) return rc;
+  if (mode == kChanWrite && pos > 0) {
+    *at = pos;
+    return opn_at(zone, ref, pos);
+  }
+  if (pos < 0 && mode != kChanWrite) return seterr(E_BOUNDS, file);
+  const char* text = mode == kChanRead ? "r" : mode == kChanReadWrite ? "r+" : pos < 0 ? "a" : "w";
+  int slot = tmf_open(zone, ref, text);
+  if (slot < 0 || pos == 0) return slot;
+  if (pos > 0) {
+    rc = tmf_fseek(slot, pos, 0);
+    *at = pos;
+  } else {
+    // Appending: the position is the file's size (0 when it cannot be told).
+    rc = tmf_fseek(slot, 0, 2);
+    int64_t size = rc < 0 ? 0 : tmf_ftell(slot);
+    if (rc < 0 || size < 0) raz_err();
+    rc = 0;
+    *at = size > 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : 0;
+  }
+  return rc < 0 ? rc : slot;
+}
+
+// Opens a socket channel on host:port. Returns the slot.
+int open_socket(ZoneHandle zone, const char* host, int port, const char* hostport) {
+  int s = tcpopn(host, port);
+  if (s < 0) return s;
+  return tmf_sopen(zone, s, "a+", hostport);
+}
+
+// The standard streams cannot be positioned: a position they cannot
+// honour is recorded (error 57 "*") and the channel opens all the same.
+void std_position(int mode, int32_t pos) {
+  bool refused = mode == kChanReadWrite || (mode == kChanRead && pos != 0) ||
+                 (mode == kChanWrite && pos >= 0);
+  if (refused) seterr(E_SEEK, "*");
+}
+
+}  // namespace
+
+int opn_chan(const char* file, int32_t pos, const char* name, int mode) {
+  if (file == nullptr) file = "";
+  if (mode < kChanRead || mode > kChanSocket || std::strlen(file) > kChanPathMax)
+    return seterr(E_BOUNDS, file);
+  char hostport[kChanPathMax + 1] = {};
+  if (mode == kChanSocket) {
+    int len = std::snprintf(hostport, sizeof hostport, "%s:%d", file, static_cast<int>(pos));
+    if (len < 0 || len > kChanPathMax) return seterr(E_BOUNDS, file);
+  }
+  if (chn_table() == 0) {
+    int rc = ini_chan();
+    if (rc < 0) return rc;
+  }
+  int slot = rsvslt(chn_table(), chn_key(name));
+  if (slot < 0) return slot;
+  ZoneHandle zone = tmg_new(chn_release, nullptr);
+  if (zone == 0) return -E_NOMEM;
+  auto* c = static_cast<SeqChan*>(tmg_malloc(zone, sizeof(SeqChan)));
+  if (c == nullptr) return give_up(zone, -E_NOMEM);
+  std::memset(c, 0, sizeof *c);
+  c->zone = zone;
+  int fslot = 0;
+  int32_t at = 0;
+  if (mode == kChanSocket) {
+    fslot = open_socket(zone, file, pos, hostport);
+    c->sock = fslot;
+  } else if (std::strcmp(file, "*") == 0) {
+    std_position(mode, pos);
+  } else {
+    fslot = open_file(zone, file, pos, mode, &at);
+  }
+  if (fslot < 0) return give_up(zone, fslot);
+  for (int i = 0; name != nullptr && i < kChanNameLen && name[i] != '\0'; i++) c->name[i] = name[i];
+  c->file = fslot;
+  c->enc = kEncSession;
+  c->fld_dft = 1;
+  c->rec_dft = 1;
+  c->pos = at;
+  chn_install(slot, c);
+  return 0;
+}
+
+}  // namespace tmr
