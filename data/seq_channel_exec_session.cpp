@@ -1,6 +1,5 @@
 // seq_channel_exec_session.cpp - the small session statements run by the
-// channel executors (Sleep, Setcod, Setfct, Setgus, Setmdu) and the
-// registration of every channel executor in the executor table.
+// channel executors: Sleep, Setcod, Setfct, Setgus, Setmdu.
 #include <chrono>
 #include <thread>
 
@@ -11,7 +10,6 @@
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
 #include "lang/eval.h"
-#include "lang/exec_table.h"
 #include "lang/keyword_list.h"
 
 namespace tmr {
@@ -74,24 +72,6 @@ int stinfops_i(CodeUnit* u, int i) {
     rc = usrsti(1, bit, 0, text);
   }
   return rc < 0 ? rc : ins->next;
-}
-
-int seq_exec_reg() {
-  static const struct {
-    int opcode;
-    ExecFn fn;
-  } kRows[] = {
-      {ST_OPENI, openio_i},   {ST_OPENO, openio_i},   {ST_OPENIO, openio_i},
-      {ST_WRSEQ, wrseq_i},    {ST_RDSEQ, rdseq_i},    {ST_GETSEQ, getseq_i},
-      {ST_PUTSEQ, putseq_i},  {ST_SEEK, seek_i},      {ST_SLEEP, sleep_i},
-      {ST_OPSOCK, opsock_i},  {ST_SETCOD, setcod_i},  {ST_IOMODE, iomode_i},
-      {ST_SETFCT, stinfops_i}, {ST_SETMDU, stinfops_i}, {ST_SETGUS, stinfops_i},
-  };
-  for (const auto& row : kRows) {
-    int rc = exec_reg(row.opcode, row.fn);
-    if (rc < 0) return rc;
-  }
-  return 0;
 }
 
 }  // namespace tmr

@@ -394,3 +394,26 @@ TEST_F(ChannelRaw, PutseqThenGetseqGivesTheValuesBack) {
 
 }  // namespace
 }  // namespace tmr
+
+namespace tmr {
+namespace {
+
+using SessionStatements = ChanTest;
+
+TEST_F(SessionStatements, SetcodSleepAndSessionFields) {
+  ASSERT_EQ(run(setcod_i, ST_SETCOD, expr("1234"), 0, 0), 0);
+  EXPECT_EQ(ses_code(), 1234);
+  EXPECT_EQ(run(setcod_i, ST_SETCOD, expr("3000000000"), 0, 0), -E_BOUNDS);
+  raz_err();
+  EXPECT_EQ(ses_code(), 1234);
+  EXPECT_EQ(run(sleep_i, ST_SLEEP, expr("0"), 0, 0), 0);
+  EXPECT_EQ(run(sleep_i, ST_SLEEP, expr("0-3"), 0, 0), 0);
+  // Without a record in the sessions file nothing is written.
+  EXPECT_EQ(run(stinfops_i, ST_SETFCT, expr("\"fct\""), 0, 0), 0);
+  EXPECT_EQ(run(stinfops_i, ST_SETMDU, expr("7"), 0, 0), 0);
+  EXPECT_EQ(run(stinfops_i, ST_SLEEP, expr("7"), 0, 0), -E_INVALID);
+  expect_error(E_INVALID, "stinfops_i");
+}
+
+}  // namespace
+}  // namespace tmr
