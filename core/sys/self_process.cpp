@@ -71,7 +71,11 @@ void sys_sleep_ms(int ms) {
 
 int sys_exec(const char* path, char* const argv[]) {
   std::fflush(nullptr);
-  ::execv(path, argv);
+  if (std::strchr(path, '/') != nullptr) {
+    ::execv(path, argv);
+  } else {
+    ::execvp(path, argv);
+  }
   return sys_fail(errno, path);
 }
 

@@ -33,7 +33,9 @@ int sys_setenv(const char* name, const char* value);
 void sys_sleep_ms(int ms);
 
 // Replaces the process image with the program `path` and the arguments
-// argv (argv[0] first, ended by a null); the environment is kept. Returns
+// argv (argv[0] first, ended by a null); the environment is kept. A path
+// without "/" is looked up in PATH, as it was when the program was started
+// by that name. Returns
 // only on failure: the system error named by the path, its errno kept as
 // the saved system code (err_syscode, core/error.h).
 int sys_exec(const char* path, char* const argv[]);

@@ -69,11 +69,14 @@ std::vector<std::string> child_env(const char* const env[]) {
 
 // In the child: standard input from in_fd, output on out_fd, default
 // signals, then exec. Reports errno on report_fd when the exec fails.
-[[noreturn]] void run_child(int in_fd, int out_fd, int report_fd, const char* path,
+[[noreturn]] void run_child(int in_fd, int out_fd, int err_fd, int report_fd, const char* path,
                             char* const argv[], char* const envp[]) {
+  // Copies above 2 first, so that binding one never clobbers another.
   int in_copy = ::fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
   int out_copy = ::fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
-  if (in_copy >= 0 && out_copy >= 0 && ::dup2(in_copy, 0) == 0 && ::dup2(out_copy, 1) == 1) {
+  int err_copy = err_fd >= 0 ? ::fcntl(err_fd, F_DUPFD_CLOEXEC, 3) : 2;
+  if (in_copy >= 0 && out_copy >= 0 && err_copy >= 0 && ::dup2(in_copy, 0) == 0 &&
+      ::dup2(out_copy, 1) == 1 && ::dup2(err_copy, 2) == 2) {
     for (int s = 1; s < NSIG; ++s) {
       if (s == SIGKILL || s == SIGSTOP) continue;
       struct sigaction dfl = {};
@@ -112,32 +115,40 @@ int64_t now_ms() {
 }  // namespace
 
 int sys_spawn(const char* path, char* const argv[], const char* const env[], SysChild* child) {
+  return sys_spawn_io(path, argv, env, 0, child);
+}
+
+int sys_spawn_io(const char* path, char* const argv[], const char* const env[], int capture_err,
+                 SysChild* child) {
   *child = SysChild{};
   std::vector<std::string> envs = child_env(env);
   std::vector<char*> envp;
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int inp[2] = {-1, -1}, outp[2] = {-1, -1}, report[2] = {-1, -1};
+  int inp[2] = {-1, -1}, outp[2] = {-1, -1}, errp[2] = {-1, -1}, report[2] = {-1, -1};
   if (::pipe2(inp, O_CLOEXEC) != 0 || ::pipe2(outp, O_CLOEXEC) != 0 ||
-      ::pipe2(report, O_CLOEXEC) != 0) {
+      (capture_err != 0 && ::pipe2(errp, O_CLOEXEC) != 0) || ::pipe2(report, O_CLOEXEC) != 0) {
     int code = errno;
     close_pair(inp);
     close_pair(outp);
+    close_pair(errp);
     close_pair(report);
     return sys_fail(code, kName);
   }
   pid_t pid = ::fork();
-  if (pid == 0) run_child(inp[0], outp[1], report[1], path, argv, envp.data());
+  if (pid == 0) run_child(inp[0], outp[1], errp[1], report[1], path, argv, envp.data());
   int code = pid < 0 ? errno : 0;
   close_fd(&inp[0]);
   close_fd(&outp[1]);
+  close_fd(&errp[1]);
   close_fd(&report[1]);
   if (pid > 0) code = read_report(report[0]);
   close_fd(&report[0]);
   if (code != 0) {
     close_pair(inp);
     close_pair(outp);
+    close_pair(errp);
     if (pid > 0) {
       int status;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -148,6 +159,7 @@ int sys_spawn(const char* path, char* const argv[], const char* const env[], Sys
   child->pid = pid;
   child->in_fd = inp[1];
   child->out_fd = outp[0];
+  child->err_fd = errp[0];
   return 0;
 }
 
@@ -196,6 +208,7 @@ int sys_wait(int pid, int timeout_ms, int* status) {
 void sys_child_close(SysChild* child) {
   close_fd(&child->in_fd);
   close_fd(&child->out_fd);
+  close_fd(&child->err_fd);
 }
 
 }  // namespace tmr

@@ -14,12 +14,14 @@
 
 namespace tmr {
 
-// A started child: its process id, the write end of its standard input and
-// the read end of its standard output (-1 once closed).
+// A started child: its process id, the write end of its standard input,
+// the read end of its standard output and, when asked for, of its standard
+// error (-1 when not asked for or once closed).
 struct SysChild {
   int pid = -1;
   int in_fd = -1;
   int out_fd = -1;
+  int err_fd = -1;
 };
 
 // Starts `path` with the arguments argv (argv[0] first, ended by a null)
@@ -30,6 +32,11 @@ struct SysChild {
 // program cannot be run (the child's exec error is reported back through a
 // pipe, and the child is reaped). Nothing stays open on failure.
 int sys_spawn(const char* path, char* const argv[], const char* const env[], SysChild* child);
+
+// As sys_spawn; with `capture_err` not 0 the child's standard error goes
+// into a pipe too (child->err_fd), which the caller must read or close.
+int sys_spawn_io(const char* path, char* const argv[], const char* const env[], int capture_err,
+                 SysChild* child);
 
 // Reads at most n bytes from fd into p, waiting at most timeout_ms
 // milliseconds for the first of them. Returns the count read (0 at end of

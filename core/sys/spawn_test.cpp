@@ -62,6 +62,21 @@ TEST(Spawn, EnvironmentChangesReachTheChild) {
   ::unsetenv("TMR_SPAWN_KEPT");
 }
 
+TEST(Spawn, StandardErrorCapturedWhenAsked) {
+  char* argv[] = {const_cast<char*>("ls"), const_cast<char*>("/nonexistent-dir-x"), nullptr};
+  SysChild c;
+  ASSERT_EQ(sys_spawn_io("/bin/ls", argv, nullptr, 1, &c), 0);
+  ASSERT_GE(c.err_fd, 0);
+  std::string err = read_all(c.err_fd);
+  std::string out = read_all(c.out_fd);
+  sys_child_close(&c);
+  int status = 0;
+  EXPECT_EQ(sys_wait(c.pid, 5000, &status), 1);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(err.find("nonexistent-dir-x"), std::string::npos);
+  EXPECT_EQ(out, "");
+}
+
 TEST(Spawn, MissingProgramFailsAndLeavesNothing) {
   int fds = testing::open_fd_count();
   char* argv[] = {const_cast<char*>("none"), nullptr};
