@@ -21,6 +21,7 @@
 //   Goto ... Onintgo      op 3 := the instruction after the label line
 //   If Else Elsif When Onkey Link Onevent
 //                         op 2 relocated
+//   Case                  op 3 (its first When) relocated
 //   Read (flags 176, 179), Readlock (flags 255)
 //                         op 1 (the read instruction) relocated
 //   Update (flags 321)    op 3 (the assignments) relocated
@@ -33,6 +34,9 @@
 //                         the With join of the list node at op 1 relocated
 //
 // NOTES
+// - The executors read a Case's Whens from its next word; its op 3 is
+//   renumbered all the same, so that no word of the result designates an
+//   instruction by its old number.
 // - Dbgbox pages have the form of the other dialog boxes' and their list
 //   boxes' joins are instructions too: they are renumbered like theirs.
 // - The work arrays live in a scratch zone freed at the end of the pass.
@@ -135,6 +139,8 @@ int rewrite_one(const PassState& s, int i) {
     case ST_IF: case ST_ELSE: case ST_ELSIF: case ST_WHEN:
     case ST_ONKEY: case ST_LINK: case ST_ONEVENT:
       return reloc_word(s, &x->op2);
+    case ST_CASE:
+      return reloc_word(s, &x->op3);
     case ST_READ:
       return x->variant == ST_NOHINT || x->variant == ST_HINT ? reloc_word(s, &x->op1) : 0;
     case ST_READLOCK:
