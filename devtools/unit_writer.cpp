@@ -14,7 +14,7 @@
 
 #include "core/error.h"
 #include "core/seq_file.h"
-#include "core/sys/trace_file.h"
+#include "core/sys/self_process.h"
 #include "core/zone.h"
 #include "devtools/unit_writer.h"
 
@@ -43,7 +43,7 @@ void fill_header(UnitHeader* h, const CodeUnit* u, char type, char subtype,
 // The temporary file of `path`: its logical name with "~pid" appended.
 int temp_ref(const FileRef& path, FileRef& tmp) {
   char name[2 * (kFileNameMax + 1)];
-  int n = std::snprintf(name, sizeof name, "%s~%ld", path.full, trace_pid());
+  int n = std::snprintf(name, sizeof name, "%s~%d", path.full, sys_pid());
   if (n < 0 || n > kFileNameMax) return seterr(E_BOUNDS, path.full);
   int rc = fn_build(tmp, "", name, "", "", "", nullptr);
   return rc < 0 ? rc : 0;
