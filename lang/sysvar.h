@@ -120,11 +120,11 @@ int acc_txt8(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
 // size / 2 - 1 characters, zero-terminated. Clear: the first character 0.
 int acc_txt16(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 // Packed decimal field (type 308) in its stored form. Read and write
-// through ld_val / st_val. Clear: the element's bytes 0 and its last byte
-// 0x0C (packed zero); with no index every element of a one-dimension
-// variable; a variable of more dimensions is zeroed and the clear fails
-// with error 26 "io_ibm"; error 6 (the name) when the element has no
-// address.
+// through ld_val / st_val (a field of more than 16 bytes is error 26
+// "io_ibm"). Clear: the element's bytes 0 and its last byte 0x0C (packed
+// zero); with no index every element, whatever the dimension count (the
+// declaration of a field through this accessor so gives packed zeros);
+// error 6 (the name) when the element has no address.
 int io_ibm(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 
 // ---- the variables registered here (sysvar_state.cpp) ----------------------
@@ -174,11 +174,11 @@ void sysv_set_server(const SysvServer* s);
 
 // tmrcpw: read gives the password only when it is held scrambled ("CRYPT:"
 // followed by a well-formed scrambled text), otherwise the empty text;
-// write takes a text (else error 10) as the new password; clear sets the
-// empty password.
+// write takes a text (else error 10; longer than 255 characters error 50,
+// never cut) as the new password; clear sets the empty password.
 int acc_cpw(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 // tmrcus: the default server's user name, read, written (text only, else
-// error 10) and cleared (empty name).
+// error 10; longer than 255 characters error 50) and cleared (empty name).
 int acc_cus(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 // secmod: the session's security mode as an integer; writes and clears
 // are ignored.
