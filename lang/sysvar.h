@@ -83,8 +83,8 @@ int ini_varsys(int cls_s);
 
 // Gives the variables of ini_varsys their initial values (titre empty,
 // menchoix, stat1, fstat and indcum 0, tmrifs empty, tmrirs a line feed)
-// and empties the zc stack (made on the first call in a zone of its own).
-// Returns 0 or the zone layer's error.
+// and empties the zc stack, whose entries then come from the zone of the
+// class S. Returns 0.
 int ini_sysv();
 
 // ini_varsys then ini_sysv: the routine the start-up gives to

@@ -40,8 +40,9 @@ void sv_wipe(void* p, int n);
 // The storage of tmrdir (254 bytes and a terminator).
 char* sv_tmrdir_buf();
 
-// Empties the zc stack (made in a zone of its own on the first call) and
-// makes zc untyped. Returns 0 or the zone layer's error.
+// Empties the zc stack, whose entries are then taken from the zone of the
+// class S (the default zone before S exists), and makes zc untyped.
+// Returns 0.
 int zc_reset();
 
 }  // namespace tmr

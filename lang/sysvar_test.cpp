@@ -87,6 +87,7 @@ std::string failure(int r) {
 class SysvarTest : public VarTest {
  protected:
   void SetUp() override {
+    ASSERT_EQ(Ini_malloc(64 * 1024, kZoneBackSystem), 0);
     set_sysv_init(sysv_ini);
     VarTest::SetUp();
     set_sysv_init(nullptr);

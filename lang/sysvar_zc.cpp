@@ -2,7 +2,8 @@
 // current field values that the screen layer pushes and pops.
 //
 // The stack is a container of entries {pointer to the field's value, kept
-// flag} in a zone of its own; its top is the current field. After every
+// flag} in the zone of the class S, so that it lives as long as the
+// session's system variables; its top is the current field. After every
 // push and pop the descriptor of zc takes the type of the new current
 // value, so that type(zc) and conversions on writes follow the field.
 //
@@ -16,6 +17,7 @@
 #include "lang/keyword_list.h"
 #include "lang/sysvar.h"
 #include "lang/sysvar_internal.h"
+#include "lang/var_class.h"
 #include "lang/var_class_internal.h"
 
 namespace tmr {
@@ -66,10 +68,8 @@ int eval_type(const VarDesc* d) {
 }  // namespace
 
 int zc_reset() {
-  if (tmg_index(g_stack.zone) != 0) gc_fre(&g_stack);
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return -err_last();
-  gc_ini(&g_stack, z, sizeof(ZcEntry), kZcStep, 0, 0);
+  ZoneHandle z = cls_ok(sysv_class());
+  gc_ini(&g_stack, z != 0 ? z : tmg_dzone(), sizeof(ZcEntry), kZcStep, 0, 0);
   retype();
   return 0;
 }
@@ -83,10 +83,7 @@ TypedValue* zc_cur() {
 
 int oz_cour(TypedValue* value, int kept) {
   if (value != nullptr) {
-    if (g_stack.zone == 0) {
-      int r = zc_reset();
-      if (r < 0) return r;
-    }
+    if (g_stack.zone == 0) zc_reset();
     ZcEntry e{value, kept, 0};
     int r = gc_add(&g_stack, &e, 1);
     if (r < 0) return r;
