@@ -136,10 +136,6 @@ void ins_chain(CodeUnit* u, int first, int next);
 // Sets the flag word of an instruction (upiflg). Failure: message 13/26.
 void ins_flag(CodeUnit* u, int ins, int flags);
 
-// Sets operand 1, 2 or 3 (which = 1..3) of an instruction. Failure (index
-// outside the pool, which outside 1..3): message 13/26.
-void ins_oper(CodeUnit* u, int ins, int which, int value);
-
 // The storage type (ValueType) of a declaration keyword: Integer 302,
 // Double 305, Char 378, Shortint 301, Libelle 300, Date 307, Timeval 307,
 // Decimal 303, Float 304, Blbfile 380, Clbfile 381, Schar 306; 255 for any

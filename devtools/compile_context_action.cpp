@@ -56,18 +56,6 @@ void ins_flag(CodeUnit* u, int ins, int flags) {
   if (upiflg(u, ins, flags) < 0) fail(u, E_INVALID, nullptr);
 }
 
-void ins_oper(CodeUnit* u, int ins, int which, int value) {
-  if (ins < 1 || ins > gc_len(&u->ins) || which < 1 || which > 3) {
-    seterr(E_INVALID, "ins_oper");
-    fail(u, E_INVALID, nullptr);
-  }
-  InstrRec* r = gtins(u, ins);
-  uint16_t v = static_cast<uint16_t>(value);
-  if (which == 1) r->op1 = v;
-  else if (which == 2) r->op2 = v;
-  else r->op3 = v;
-}
-
 int dcl_type(int keyword) {
   switch (keyword) {
     case ST_INTEGER: return 302;

@@ -127,8 +127,6 @@ TEST_F(ContextTest, StatementCodes) {
     EXPECT_EQ(ins_stmt(u, 255, 1, 2, 3, at), 1);
     EXPECT_EQ(gtist(u, 1)->line, 4);
     EXPECT_EQ(gtist(u, 1)->col, 9);
-    ins_oper(u, 1, 2, 7);
-    EXPECT_EQ(gtins(u, 1)->op2, 7);
     ins_stmt(u, 256, 0, 0, 0, at);
     ADD_FAILURE() << "not aborted";
     return 0;
