@@ -27,9 +27,11 @@ enum ErrorNumber : int {
   E_NFILES = 29,       // too many open files
   E_BADANSWER = 30,    // the peer's answer does not follow its format
   E_NOMEM = 31,        // not enough memory
+  E_STACK = 32,       // a loop or Gosub stack has no frame to take, or the frame is of the wrong kind
   E_DEFINED = 34,      // name already defined in the class, or the class refuses the change
   E_CACHEFULL = 38,    // every entry of the process cache holds a process in use
   E_NOLABEL = 39,      // no such label in the process
+  E_STEP = 41,        // a For step of zero, or one that cannot move the loop variable
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum

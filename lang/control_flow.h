@@ -46,6 +46,7 @@
 // Break target; 31 a stack that cannot grow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/code_unit.h"
@@ -100,8 +101,8 @@ int get_lpd();
 
 // Pushes a Gosub frame. Returns 0; error 31 as psh_for.
 int psh_gos(CodeUnit* u, int32_t ret);
-// Pops the innermost frame into *out (may be null). Returns 0; error 32
-// "Return" when empty.
+// Pops the innermost frame into *out (may be null). Returns 0, or -32
+// without recording an error when the stack is empty (the caller names it).
 int pop_gos(GosubFrame* out);
 // The frame depth - n in place (n = 0 the innermost), null when none.
 GosubFrame* gos_at(int n);
@@ -140,12 +141,46 @@ int goto_lab(CodeUnit* u, const char* proc, const char* label, int lab_ix, int32
 // label's index or an error (nothing changed).
 int goto_from(CodeUnit* u, const char* proc, const char* label);
 
+// Takes process `proc` (the unit u itself when empty or its own name) with
+// one use into *out and finds `label` in it. Returns the label's index, or
+// an error (39 named by the label; the use given back).
+int take_label(CodeUnit* u, const char* proc, const char* label, CodeUnit** out);
+
+// Goto without return frame: the use of the unit left is given back,
+// unless the caller of the running `execute` holds it (the run then gives
+// back the new unit's use when it ends).
+void leave_use(CodeUnit* left);
+
+// Return to frame `f` from unit u: f's unit becomes the pending unit (the
+// hook called with null when it differs from u) and u's use is given back.
+void back_to(CodeUnit* u, const GosubFrame& f);
+
+// The unit entered at the current level changes from `from` to `to`
+// without a Gosub (Goto ... From, a dropped frame): `to` becomes the
+// pending unit, and the hook gets one entry more or less when the
+// innermost frame's unit now differs from the entered unit, or now equals
+// it.
+void relevel(CodeUnit* from, CodeUnit* to);
+
+// A frame popped by Return or Resume that cannot be returned to: execution
+// stays in u, which takes the frame's place (its unit's use given back as
+// by leave_use).
+void drop_frame(CodeUnit* u, const GosubFrame& f);
+
+// The identifier at offset `off` of the unit's identifier pool, "" for an
+// offset outside it.
+const char* ins_ide(const CodeUnit* u, int off);
+
+// Copies at most size - 1 bytes of `in` into `out`, terminated (size >= 1).
+void cpy_cut(char* out, size_t size, const char* in);
+
 // ---- executors (control_flow_*.cpp) ----
 
 int for_i(CodeUnit* u, int i);     // For (1)
 int next_i(CodeUnit* u, int i);    // Next (3)
 int while_i(CodeUnit* u, int i);   // While (5)
-int wend_i(CodeUnit* u, int i);    // Wend (6) and Goto (11)
+int wend_i(CodeUnit* u, int i);    // Wend (6): continue at op3
+int goto_i(CodeUnit* u, int i);    // Goto (11): op3, or the label From op2
 int if_i(CodeUnit* u, int i);      // If (7)
 int gosub_i(CodeUnit* u, int i);   // Gosub (12)
 int end_i(CodeUnit* u, int i);     // End (13) and Endstor (168)

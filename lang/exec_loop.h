@@ -51,10 +51,11 @@ using UnitHook = void (*)(CodeUnit* u);
 
 // The process cache and the label-call layer (lang/process_cache.h,
 // lang/process_loader.h, lang/subprog.h, lang/label_call.h), reached
-// through this record because those layers run the loop in their turn:
-// the start-up installs { prg_load, rls_prg, use_prg, lab_trc, set_chain,
-// unit_result }. Every unit handed out by `prg_load` carries one use,
-// which `rls_prg` gives back.
+// through this record because those layers run the loop in their turn. By
+// default it holds the process cache's prg_load, rls_prg and use_prg; the
+// label-call layer installs the whole record (with lab_trc, set_chain and
+// unit_result) at its start-up, and a test may install its own. Every unit
+// handed out by `prg_load` carries one use, which `rls_prg` gives back.
 struct ExecLoader {
   // Takes the process `name` through the active loader. Returns an entry
   // number (> 0) with *out set, or a negative error.
@@ -117,8 +118,9 @@ struct ExecTables {
   int (*nb_for3)();
 };
 
-// Install the services (copied). A null argument puts every member back to
-// null (the fallbacks).
+// Install the services (copied). A null argument puts the defaults back:
+// the process cache's routines for ExecLoader, null members (the
+// fallbacks) for the others.
 void exec_set_loader(const ExecLoader* s);
 void exec_set_client(const ExecClient* s);
 void exec_set_tables(const ExecTables* s);
@@ -169,7 +171,14 @@ struct ExecState {
   // current at that depth holds a use taken by `Goto ... From`.
   int32_t gos_base;
   uint8_t goto_held;
+  // Error branches taken by the innermost run since its last successful
+  // Resume (a handler that keeps failing is stopped at kErrBranchMax).
+  int32_t err_branches;
 };
+
+// Error branches a run takes in a row without a successful Resume before
+// the next error is reported instead of entering the handler again.
+constexpr int kErrBranchMax = 1000;
 
 extern ExecState exec_state;
 
