@@ -18,6 +18,7 @@
 // start-up.
 #pragma once
 
+#include "lang/builtin_agg.h"
 #include "lang/eval.h"
 #include "lang/keyword_list.h"
 #include "lang/node_table.h"
@@ -93,13 +94,13 @@
   X(FN_TMRNFS, no_builtin) \
   X(FN_TMRCIO, no_builtin) \
   X(FN_TMRSEEK, no_builtin) \
-  X(FN_MIN, no_builtin) \
-  X(FN_MAX, no_builtin) \
-  X(FN_SUM, no_builtin) \
-  X(FN_PRD, no_builtin) \
-  X(FN_AVG, no_builtin) \
-  X(FN_VAR, no_builtin) \
-  X(FN_UNI, no_builtin) \
+  X(FN_MIN, min_f) \
+  X(FN_MAX, max_f) \
+  X(FN_SUM, sum_f) \
+  X(FN_PRD, prd_f) \
+  X(FN_AVG, avg_f) \
+  X(FN_VAR, var_f) \
+  X(FN_UNI, uni_f) \
   X(FN_FUNC, no_builtin) \
   X(FN_DIM, dim_fn) /* variables */ \
   X(FN_TAB_S, no_builtin) /* screens room */ \
@@ -118,7 +119,7 @@
   X(FN_TOUPPER, no_builtin) \
   X(FN_TOLOWER, no_builtin) \
   X(FN_ROWCOUNT, no_builtin) /* tables room */ \
-  X(FN_FIND, no_builtin) \
+  X(FN_FIND, find_f) \
   X(FN_WEEK, no_builtin) \
   X(FN_EOMONTH, no_builtin) \
   X(FN_ADDMONTH, no_builtin) \
