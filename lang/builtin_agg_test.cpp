@@ -11,6 +11,7 @@
 #include "lang/eval.h"
 #include "lang/expr_parser.h"
 #include "lang/node_table.h"
+#include "lang/sysvar.h"
 #include "lang/var_test_fixture.h"
 
 namespace tmr {
@@ -38,7 +39,10 @@ std::string show(const TypedValue& v) {
 class AggTest : public VarTest {
  protected:
   void SetUp() override {
+    ASSERT_EQ(Ini_malloc(64 * 1024, kZoneBackSystem), 0);
+    set_sysv_init(sysv_ini);
     VarTest::SetUp();
+    set_sysv_init(nullptr);
     ini_nodes();
     ASSERT_EQ(ini_cmp(&cu_, 0), 0);
     VarDesc* a = int_array(v_, "A", 5, 1);
@@ -147,6 +151,30 @@ const AggCase kAggCases[] = {
     {"sum(T)", "t:"},
     {"min(DT)", "D:0"},
 };
+
+// sigma with indcum or a variable as the counter, and where each ends.
+TEST_F(AggTest, Sigma) {
+  const struct {
+    const char* text;
+    const char* want;
+    const char* after;  // the counter afterwards
+  } kCases[] = {
+      {"sigma(1, 10, indcum)", "i:55", "indcum i:11"},
+      {"sigma(5, 1, 1)", "i:0", "indcum i:5"},
+      {"sigma(I = 1, 3, I * I)", "d:14", "I d:4"},
+      {"sigma(I = 3, 1, I)", "i:0", "I d:3"},
+      {"sigma(J = 1, 2, J * 2)", "d:6", "J d:3"},
+      {"sigma(K = 1, 3, 'a')", "t:aaa", "K d:4"},
+      {"sigma(2147483646, 2147483647, 1)", "E13 sigma", "indcum i:2147483647"},
+      {"sigma(1, 2, 1/0)", "E53", "indcum i:1"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(eval(c.text), c.want) << c.text;
+    std::string after = c.after;
+    std::string name = after.substr(0, after.find(' '));
+    EXPECT_EQ(name + " " + eval(name), after) << c.text;
+  }
+}
 
 TEST_F(AggTest, Cases) {
   for (const AggCase& c : kAggCases) EXPECT_EQ(eval(c.text), c.want) << c.text;

@@ -111,7 +111,7 @@
   X(FN_FUNCIU, no_builtin) /* screens room */ \
   X(FN_NBRUSER, no_builtin) \
   X(FN_EVALUE, no_builtin) \
-  X(FN_SIGMA, no_builtin) \
+  X(FN_SIGMA, sigma_f) \
   X(FN_ERRMES_S, no_builtin) \
   X(FN_FREEMEM, no_builtin) \
   X(FN_GETENV_S, no_builtin) \
