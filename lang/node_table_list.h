@@ -19,6 +19,7 @@
 #pragma once
 
 #include "lang/builtin_agg.h"
+#include "lang/builtin_env.h"
 #include "lang/eval.h"
 #include "lang/keyword_list.h"
 #include "lang/node_table.h"
@@ -30,11 +31,11 @@
   X(FN_PI, no_builtin) \
   X(FN_TIME, no_builtin) \
   X(FN_ERRP, no_builtin) /* runtime core */ \
-  X(FN_ERRN, no_builtin) \
-  X(FN_ERRL, no_builtin) \
+  X(FN_ERRN, errn_f) \
+  X(FN_ERRL, errl_f) \
   X(FN_TIME_S, no_builtin) \
   X(FN_DATE_S, no_builtin) \
-  X(FN_DIR_S, no_builtin) \
+  X(FN_DIR_S, dir_f) \
   X(FN_RND, no_builtin) \
   X(FN_SQR, no_builtin) \
   X(FN_SIN, no_builtin) \
@@ -77,8 +78,8 @@
   X(FN_NDAY_S, no_builtin) \
   X(FN_DAY_S, no_builtin) \
   X(FN_MONTH_S, no_builtin) \
-  X(FN_TMRPID, no_builtin) \
-  X(FN_TMRTYP, no_builtin) \
+  X(FN_TMRPID, tmrpid_f) \
+  X(FN_TMRTYP, tmrtyp_f) \
   X(FN_STRING_S, no_builtin) \
   X(FN_INSTR, no_builtin) \
   X(FN_LEFT_S, no_builtin) \
@@ -88,9 +89,9 @@
   X(FN_GDAT_S, no_builtin) \
   X(FN_TYPE, type_fn) /* variables */ \
   X(FN_PAT, no_builtin) \
-  X(FN_VER_S, no_builtin) \
-  X(FN_COP_S, no_builtin) \
-  X(FN_MESS, no_builtin) \
+  X(FN_VER_S, ver_f) \
+  X(FN_COP_S, cop_f) \
+  X(FN_MESS, mess_f) \
   X(FN_TMRNFS, no_builtin) \
   X(FN_TMRCIO, no_builtin) \
   X(FN_TMRSEEK, no_builtin) \
@@ -110,11 +111,11 @@
   X(FN_GRAPH_S, no_builtin) /* screens room */ \
   X(FN_FUNCIU, no_builtin) /* screens room */ \
   X(FN_NBRUSER, no_builtin) \
-  X(FN_EVALUE, no_builtin) \
+  X(FN_EVALUE, evalue_f) \
   X(FN_SIGMA, sigma_f) \
-  X(FN_ERRMES_S, no_builtin) \
-  X(FN_FREEMEM, no_builtin) \
-  X(FN_GETENV_S, no_builtin) \
+  X(FN_ERRMES_S, errmes_f) \
+  X(FN_FREEMEM, freemem_f) \
+  X(FN_GETENV_S, getenv_f) \
   X(FN_VIREBLC, no_builtin) \
   X(FN_TOUPPER, no_builtin) \
   X(FN_TOLOWER, no_builtin) \
@@ -134,7 +135,7 @@
   X(FN_VARMODE, no_builtin) /* screens room */ \
   X(FN_VARINIT, no_builtin) /* screens room */ \
   X(FN_INPMODE, no_builtin) /* screens room */ \
-  X(FN_PARSE, no_builtin) \
+  X(FN_PARSE, parse_f) \
   X(FN_CTRANS, no_builtin) \
   X(FN_MASKCOU, no_builtin) /* screens room */ \
   X(FN_MASKNBF, no_builtin) /* screens room */ \
@@ -156,7 +157,7 @@
   X(FN_CLAVAR, clafn2_f) /* variables */ \
   X(FN_TRTCOU, no_builtin) /* runtime core */ \
   X(FN_TMRPNO, no_builtin) /* runtime core */ \
-  X(FN_ERRM, no_builtin) \
+  X(FN_ERRM, errm_f) \
   X(FN_TMRMAC, no_builtin) \
   X(FN_TMRUID, no_builtin) \
   X(FN_TMRTCP, no_builtin) \
