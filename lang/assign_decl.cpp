@@ -37,6 +37,7 @@ struct Shape {
 int dimensions(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, int n, Shape* s) {
   int b = gtep(u, node)->second;
   for (int k = 0; k < n; ++k) {
+    if (b > gc_len(&u->exp)) return seterr(E_INVALID, "decla_i");
     int32_t size = idx[k];
     int16_t lower = 0;
     if (b != 0 && gtep(u, b)->code != 0) {
@@ -103,10 +104,14 @@ int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
   if (r < 0) return r;
   r = length(u, node, type, clarg, ref, &s.sizecode);
   if (r < 0) return r;
-  if (clarg != 0 || gtcid(u, ref)->cla != 0) return err_vref(u, clarg, ref, E_SYNTAX);
+  int kind = 0;
+  const char* cname = nullptr;
+  const char* name = nullptr;
+  r = inf_vref(u, clarg, ref, &kind, &cname, &name, nullptr);
+  if (r < 0) return r;
+  if (clarg != 0 || kind != 0 || cname[0] != '\0') return err_vref(u, clarg, ref, E_SYNTAX);
   int cls = scope_class(scope);
   if (cls < 0) return cls;
-  const char* name = ins_ide(u, gtcid(u, ref)->ide);
   VarDesc* d = nullptr;
   if (fnd_var(cls, name, &d) != 0) {
     if (same_shape(d, type, s)) return raz_var(d, nullptr, 0);

@@ -266,5 +266,14 @@ TEST_F(AssignTest, DeclarationErrors) {
   }
 }
 
+TEST_F(AssignTest, DeclarationOfADamagedReference) {
+  UnitAssembler a;
+  int v = a.var("Z");
+  gtep(a.unit(), v)->oper = 999;  // no such variable reference
+  a.decl(ST_INTEGER, VT_INT, {v});
+  EXPECT_EQ(run(a), -E_INVALID);
+  expect_error(E_INVALID, "var_inf");
+}
+
 }  // namespace
 }  // namespace tmr

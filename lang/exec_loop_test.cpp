@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "core/section.h"
 #include "core/seq_file.h"
 #include "lang/assign.h"
 #include "lang/exec_loop_test_fixture.h"
@@ -329,6 +331,28 @@ TEST_F(ErrSrcTest, QuotesTheSourceLine) {
   std::string quoted = error_line(("A\n" + longline + "\n").c_str(), 2);
   EXPECT_EQ(quoted.size() + (dir_ / "TRT" / "PROC").string().size() + 1, 255u);
   EXPECT_EQ(quoted.substr(0, 6), "2) : x");
+}
+
+TEST_F(ErrSrcTest, AssembledUnitsRunFromTheirCompiledFile) {
+  UnitAssembler a("P1");
+  a.assign(a.var("N"), a.integer(0));
+  a.for_(a.var("I"), a.integer(1), a.integer(4));
+  a.assign(a.var("N"), a.var("I"), '+');
+  a.next();
+  a.finish();
+  a.write(dir_.string());
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  std::memset(static_cast<void*>(u), 0, sizeof *u);
+  u->zone = z;
+  ini_ctx(u);
+  FileRef ref;
+  ASSERT_GE(fn_build(ref, "", (dir_ / "TRT" / "P1$tmr").c_str(), "", "", "", nullptr), 0);
+  ASSERT_EQ(ld_ctx(u, ref, 11, 't'), 0);
+  EXPECT_EQ(gc_len(&u->ins), gc_len(&a.unit()->ins));
+  EXPECT_EQ(execute(u, u->entry, 0), 0);
+  EXPECT_EQ(var("N"), "10");
+  tmg_free(z);
 }
 
 // ---- interrupts ----
