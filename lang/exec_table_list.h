@@ -15,6 +15,7 @@
 // this room, the row names them.
 #pragma once
 
+#include "lang/array_stmt.h"
 #include "lang/assign.h"
 #include "lang/control_flow.h"
 #include "lang/exec_loop.h"
@@ -108,9 +109,9 @@
   X(ST_CALLILOG, no_exec) /* system calls */ \
   X(ST_TRANSMASK, no_exec) /* screens */ \
   X(ST_OPSOCK, no_exec) /* sequential channels */ \
-  X(ST_SORTA, no_exec) /* array statements */ \
-  X(ST_INSA, no_exec) /* array statements */ \
-  X(ST_DELA, no_exec) /* array statements */ \
+  X(ST_SORTA, sorta_i) \
+  X(ST_INSA, insdel_i) \
+  X(ST_DELA, insdel_i) \
   X(ST_LINK, no_exec) /* tables */ \
   X(ST_CLOSE, no_exec) /* screens */ \
   X(ST_DISZO, no_exec) /* screens */ \
@@ -160,7 +161,7 @@
   X(ST_CHGFMT, no_exec) /* screens */ \
   X(ST_CHGTBK, no_exec) /* screens */ \
   X(ST_CHGTZN, no_exec) /* screens */ \
-  X(ST_SETLOB, no_exec) /* array statements */ \
+  X(ST_SETLOB, setlb) \
   X(ST_CLBFILE, decla_i) \
   X(ST_EXECSQL, no_exec) /* transactions and SQL */ \
   X(ST_SCHAR, decla_i) \
