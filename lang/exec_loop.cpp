@@ -33,6 +33,7 @@
 #include "lang/node_table.h"
 #include "lang/process_cache.h"
 #include "lang/process_loader.h"
+#include "lang/sysvar.h"
 
 namespace tmr {
 
@@ -50,6 +51,8 @@ ExecLoader std_loader() {
 }
 
 ExecLoader g_loader = std_loader();
+
+uint8_t g_tmrium = 0;  // system variable tmrium: one byte, stored form
 ExecClient g_client{};
 ExecTables g_tables{};
 
@@ -121,10 +124,14 @@ int ini_exec(UnitHook hook) {
   exec_state.hook = hook;
   ini_exec_table();
   node_set(&node_std, FN_ERRP, errp_f);
+  if (sysv_class() != 0 && sysv_find(SV_TMRIUM) == nullptr) {
+    r = dcl_varsys(SV_TMRIUM, &g_tmrium, VT_BYTE, 0, 1, nullptr);
+    if (r < 0) return r;
+  }
   // Set up by their own layers, at the places the start-up gives them: the
-  // system variable tmrium (number 93, one byte), the sequential channels,
-  // the LDAP table, the process cache at the size of tmrmpr, the debugger's
-  // system variables and the zone of the screen layer's event blocks.
+  // sequential channels, the LDAP table, the process cache at the size of
+  // tmrmpr, the debugger's system variables and the zone of the screen
+  // layer's event blocks.
   return 0;
 }
 

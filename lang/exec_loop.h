@@ -202,10 +202,12 @@ struct LevelSave {
 
 // Sets up the loop and Gosub stacks in a new memory zone (ini_stk), keeps
 // the unit-switch hook, fills the master executor table from its list and
-// copies it to the live table, clears the running state and installs the
-// runtime's `errp` built-in in the runtime's node table. Returns 0, or
-// error 31 when the zone cannot be created. May be called again (a test,
-// a new session state): the old stacks' zone is freed first.
+// copies it to the live table, clears the running state, installs the
+// runtime's `errp` built-in in the runtime's node table and, once the
+// system variables are set up, registers `tmrium` (number 93, one byte of
+// plain storage). Returns 0, error 31 when the zone cannot be created, or
+// the registration's error. May be called again (a test, a new session
+// state): the old stacks' zone is freed first.
 int ini_exec(UnitHook hook);
 
 // ---- the loop ----------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "lang/exec_loop_test_fixture.h"
 #include "lang/exec_table.h"
 #include "lang/keyword_list.h"
+#include "lang/sysvar.h"
 
 namespace tmr {
 namespace {
@@ -456,6 +457,17 @@ TEST_F(ExecLoopTest, ErrpGivesTheProcessOfTheLastError) {
   char16_t w[8];
   EXPECT_EQ(errp_u(w, 8), 5);
   EXPECT_EQ(std::u16string(w), u"PROC7");
+}
+
+TEST_F(ExecLoopTest, StartUpRegistersTmrium) {
+  TearDown();
+  set_sysv_init(sysv_ini);
+  SetUp();
+  set_sysv_init(nullptr);
+  VarDesc* d = sysv_find(SV_TMRIUM);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->type, VT_BYTE);
+  EXPECT_EQ(ini_exec(hook), 0);  // again: already there
 }
 
 // ---- the executor table ----
