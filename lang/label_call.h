@@ -22,6 +22,9 @@
 // NOTES
 // - Restoring runs in every case, also after the call failed; the first
 //   error is the one returned.
+// - Label calls nest at most kCallDepthMax levels deep: a process that
+//   calls itself without end fails with error 32 instead of overflowing
+//   the machine stack (and the 16-bit call level).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,20 @@
 #include "lang/var_ref_arg.h"
 
 namespace tmr {
+
+struct LevelSave;  // lang/exec_loop.h
+
+// Deepest call level a label call may open.
+constexpr int kCallDepthMax = 500;
+
+// ---- start-up (label_call_init.cpp) ----
+
+// Start-up of the process and call layer, after the executor set-up: sets
+// the cache size from `tmrmpr` (ini_pr), makes the event blocks' zone,
+// stores the executors of Call, Vbcall, Onkey and Onevent (exec_reg) and
+// the built-ins trtcou, tmrpno, progcan, progsiz, progusd and progldd in
+// the runtime's node table. Returns 0 or the first error.
+int ini_calls();
 
 // ---- call level (label_call.cpp) ----
 
@@ -53,10 +70,27 @@ int add_cl_lev(LevelCloser fn);
 // Returns 0 or the first error (every closer runs).
 int cl_lev(int level);
 
+// ---- saved state of a call level (label_call_level.cpp) ----
+
+// Takes the call level's state: the screen layer's flag byte, the
+// interrupt switch, the call level, the Onintgo and Onerrgo labels with
+// their processes (lang/exec_loop.h exec_state) and the default-instance
+// lists 0, 1, 2, 3, 5, 6 and 8.
+void sv_lev(LevelSave* s);
+
+// Puts a saved state back and bumps the symbol generation.
+void rs_lev(const LevelSave* s);
+
+// The screen layer's flag byte kept with a level: its getter and setter
+// (null: the byte reads 0 and is not put back).
+void set_scr_flag(int (*get)(), void (*put)(int));
+
 // ---- calls (label_call.cpp) ----
 
 // Calls label `label` of `u` one level deeper (above). `flags` and
-// `report` as for prg_run (subprog.h). Returns 0 or the first error.
+// `report` as for prg_run (subprog.h). Returns 0 or the first error;
+// error 32 "call_lab" when the call level is already kCallDepthMax
+// (nothing is run); 31 when the saved state cannot be had.
 int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report);
 
 // The entry point of Call, the XML parser and web services: with `proc`
@@ -110,9 +144,14 @@ int lab_trclev();
 // call level is at most the trace level.
 void lab_trc(const char* proc, const char* label, int kind);
 
+// As lab_trc for a line written at call level `level`: a label call traces
+// its call and its return at the level it is made from, so that with the
+// trace level 0 the calls made at top level are the ones traced.
+void lab_trc_at(const char* proc, const char* label, int kind, int level);
+
 // ---- test support ----
 
-// Level 0, no closer, no stream, trace level 0.
+// Level 0, no closer, no stream, trace level 0, no screen flag.
 void lab_test_reset();
 
 }  // namespace tmr

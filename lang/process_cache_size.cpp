@@ -8,6 +8,7 @@
 // NOTES
 // - The log is closed on every way out, the error ones included: a
 //   sequential-file slot is not left taken until the next call.
+#include <cstdarg>
 #include <cstdio>
 
 #include "core/archive.h"
@@ -43,11 +44,13 @@ class IniLog {
   IniLog(const IniLog&) = delete;
   IniLog& operator=(const IniLog&) = delete;
 
-  template <class... A>
-  void line(const char* format, A... args) {
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     if (slot_ <= 0) return;
     char buf[256];
-    int n = std::snprintf(buf, sizeof buf, format, args...);
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
     if (n < 0) return;
     if (n >= static_cast<int>(sizeof buf)) n = sizeof buf - 1;
     tmf_fwrite(slot_, buf, n);

@@ -69,6 +69,12 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
 // error, else the load's error.
 int run_prg(const char* name, int silent);
 
+// The commit run_prg makes of a transaction left open (the tables room's
+// trs_com, installed at start-up): `silent` 1 shows nothing; returns 0 or
+// a negative error. Null: no commit (a transaction stays open only when
+// the tables room is there, and it installs this).
+void set_run_commit(int (*commit)(int silent));
+
 // ---- arguments (subprog_args.cpp) ----
 
 // Binds arguments `args` (ended by a record of mode 0) to the parameters
@@ -104,5 +110,10 @@ TypedValue* set_unit_result(CodeUnit* u, TypedValue* result);
 // trtcou (134): the name of the unit in which it is evaluated, as a long
 // text. Node-table evaluator signature.
 int trtcou_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// tmrpno (136): for the integer argument n, the name of the unit n entries
+// below the top of the stack of running units (lang/startup.h; 0 = the
+// top), or an empty text when n is negative or beyond the stack.
+int tmrpno_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 }  // namespace tmr
