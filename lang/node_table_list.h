@@ -20,6 +20,8 @@
 
 #include "lang/builtin_agg.h"
 #include "lang/builtin_env.h"
+#include "lang/builtin_file.h"
+#include "lang/builtin_session.h"
 #include "lang/eval.h"
 #include "lang/keyword_list.h"
 #include "lang/node_table.h"
@@ -110,7 +112,7 @@
   X(FN_TMRTRANS, no_builtin) /* tables room */ \
   X(FN_GRAPH_S, no_builtin) /* screens room */ \
   X(FN_FUNCIU, no_builtin) /* screens room */ \
-  X(FN_NBRUSER, no_builtin) \
+  X(FN_NBRUSER, nbruser_f) \
   X(FN_EVALUE, evalue_f) \
   X(FN_SIGMA, sigma_f) \
   X(FN_ERRMES_S, errmes_f) \
@@ -125,12 +127,12 @@
   X(FN_EOMONTH, no_builtin) \
   X(FN_ADDMONTH, no_builtin) \
   X(FN_AWEEK, no_builtin) \
-  X(FN_FILEXIST, no_builtin) \
-  X(FN_ATXINFO, no_builtin) \
+  X(FN_FILEXIST, filexist_f) \
+  X(FN_ATXINFO, atxinfo_f) \
   X(FN_FORMAT_S, no_builtin) /* screens room */ \
-  X(FN_FILINFO, no_builtin) \
-  X(FN_FILCOM, no_builtin) \
-  X(FN_FILPATH, no_builtin) \
+  X(FN_FILINFO, filinfo_f) \
+  X(FN_FILCOM, filcom_f) \
+  X(FN_FILPATH, filpath_f) \
   X(FN_XCRYPT, no_builtin) /* screens room */ \
   X(FN_VARMODE, no_builtin) /* screens room */ \
   X(FN_VARINIT, no_builtin) /* screens room */ \
@@ -158,9 +160,9 @@
   X(FN_TRTCOU, no_builtin) /* runtime core */ \
   X(FN_TMRPNO, no_builtin) /* runtime core */ \
   X(FN_ERRM, errm_f) \
-  X(FN_TMRMAC, no_builtin) \
-  X(FN_TMRUID, no_builtin) \
-  X(FN_TMRTCP, no_builtin) \
+  X(FN_TMRMAC, tmrmac_f) \
+  X(FN_TMRUID, tmruid_f) \
+  X(FN_TMRTCP, tmrtcp_f) \
   X(FN_PROGCAN, no_builtin) /* runtime core */ \
   X(FN_PROGSIZ, no_builtin) /* runtime core */ \
   X(FN_PROGUSD, no_builtin) /* runtime core */ \
