@@ -104,7 +104,7 @@
   X(FN_AVG, avg_f) \
   X(FN_VAR, var_f) \
   X(FN_UNI, uni_f) \
-  X(FN_FUNC, no_builtin) \
+  X(FN_FUNC, func_f) \
   X(FN_DIM, dim_fn) /* variables */ \
   X(FN_TAB_S, no_builtin) /* screens room */ \
   X(FN_NBRECORD, no_builtin) /* tables room */ \
