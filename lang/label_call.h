@@ -44,9 +44,11 @@ constexpr int kCallDepthMax = 500;
 
 // ---- start-up (label_call_init.cpp) ----
 
-// Start-up of the process and call layer, after the executor set-up: sets
-// the cache size from `tmrmpr` (ini_pr), makes the event blocks' zone,
-// stores the executors of Call, Vbcall, Onkey and Onevent (exec_reg) and
+// Start-up of the process and call layer, after the executor set-up and
+// the node table's: sets the cache size from `tmrmpr` (ini_pr), makes the
+// event blocks' zone, installs the loop's loader services (ExecLoader:
+// prg_load, rls_prg, use_prg, lab_trc, set_chain, unit_result), stores the
+// executors of Call, Vbcall, Onkey and Onevent (exec_reg) and
 // the built-ins trtcou, tmrpno, progcan, progsiz, progusd and progldd in
 // the runtime's node table. Returns 0 or the first error.
 int ini_calls();

@@ -1,11 +1,13 @@
 // label_call_init.cpp - the start-up of the process and call layer: what
 // it stores in the tables of the executor and of the evaluator.
 #include "lang/event.h"
+#include "lang/exec_loop.h"
 #include "lang/exec_table.h"
 #include "lang/keyword_list.h"
 #include "lang/label_call.h"
 #include "lang/node_table.h"
 #include "lang/process_cache.h"
+#include "lang/process_loader.h"
 #include "lang/subprog.h"
 
 namespace tmr {
@@ -15,6 +17,8 @@ int ini_calls() {
   if (r < 0) return r;
   r = ini_evt();
   if (r < 0) return r;
+  ExecLoader loader{prg_load, rls_prg, use_prg, lab_trc, set_chain, unit_result};
+  exec_set_loader(&loader);
   const struct {
     int opcode;
     ExecFn fn;

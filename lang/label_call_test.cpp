@@ -188,8 +188,12 @@ TEST_F(LC, TmrpnoNamesTheRunningUnitsFromTheTop) {
 
 TEST_F(LC, StartUpStoresTheExecutorsAndBuiltIns) {
   ASSERT_EQ(ini_pr(7), 0);
+  exec_set_loader(nullptr);
   ASSERT_EQ(ini_calls(), 0);
   EXPECT_EQ(prc_size(), 7);
+  EXPECT_EQ(exec_loader().set_chain, &set_chain);
+  EXPECT_EQ(exec_loader().unit_result, &unit_result);
+  EXPECT_EQ(exec_loader().lab_trc, &lab_trc);
   EXPECT_EQ(exec_get(ST_CALL), &call_i);
   EXPECT_EQ(exec_get(ST_VBCALL), &call_i);
   EXPECT_EQ(exec_get(ST_ONKEY), &onkey_i);
