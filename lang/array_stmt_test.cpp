@@ -282,5 +282,34 @@ TEST_F(ArrayTest, Setlob) {
   }
 }
 
+// The screens room's hooks: a field brings in every field of its block, and
+// Setlob marks the field changed with the index after the last element.
+VarDesc* g_block_other = nullptr;
+std::vector<int> g_marks;
+
+TEST_F(ArrayTest, ScreenBlocksAndChangeMarks) {
+  put_ints("A", {3, 1, 2, 5, 4});
+  put_texts("B", {"c", "a", "b", "e", "d"});
+  g_block_other = var("B");
+  set_arr_block([](VarDesc* d, int (*add)(VarDesc*)) {
+    if (std::string(d->name) != "A") return 0;
+    add(d);
+    add(g_block_other);
+    return 1;
+  });
+  set_arr_change([](VarDesc*, int index) { g_marks.push_back(index); });
+  UnitAssembler a;
+  int i = a.ins(ST_SORTA, 0, a.var("A"));
+  EXPECT_EQ(run(a, i, sorta_i), "ok");
+  EXPECT_EQ(show("B"), "a b c d e");
+  put_text("L", 1, "abcdefghijk");
+  g_marks.clear();
+  i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), a.var("L", {a.integer(1)}));
+  EXPECT_EQ(run(a, i, setlb), "ok");
+  EXPECT_EQ(g_marks, std::vector<int>{4});
+  set_arr_block(nullptr);
+  set_arr_change(nullptr);
+}
+
 }  // namespace
 }  // namespace tmr

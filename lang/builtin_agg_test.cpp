@@ -217,6 +217,17 @@ TEST_F(AggTest, TextCollection) {
   EXPECT_EQ(std::u16string(cells), u"ab");
   EXPECT_EQ(std::u16string(cells + 256), u"cdef");
   EXPECT_EQ(cells[512], 0);
+  // agr_chars: each element as one character while entries are wanted
+  raz_cmp(&cu_);
+  root = cmp_str(&cu_, "@sum(65, 66.7, 67)");
+  ASSERT_GT(root, 0);
+  const ExprNode chars = *gtep(&cu_, root);
+  char16_t out[8] = {};
+  agr_text = AgrText{out, 0, 2};
+  raz_err();
+  ASSERT_EQ(agr_f(&r, &cu_, &chars, nullptr, agr_chars, nullptr), 0);
+  EXPECT_EQ(std::u16string(out), u"AB");
+  EXPECT_EQ(err_first(), 0);
   tmp_free(&r);
 }
 

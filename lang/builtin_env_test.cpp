@@ -8,6 +8,10 @@
 #include <string>
 
 #include "core/decimal.h"
+#include "core/message_file.h"
+#include "core/message_file_test_support.h"
+#include "core/seq_file.h"
+#include "core/volume.h"
 #include "core/sys/self_process.h"
 #include "core/wstring.h"
 #include "lang/builtin_env.h"
@@ -153,6 +157,51 @@ TEST_F(EnvTest, Identity) {
   EXPECT_EQ(eval("cop$").substr(0, 8), "t:tamrol");
   std::string free = eval("freemem");
   EXPECT_EQ(free.substr(0, 2), "i:");
+}
+
+// Messages read from a message file (UTF-8 in the file, UCS-2 in the
+// result): chapter 13 for errmes$, any chapter for mess.
+TEST_F(EnvTest, MessagesFromTheFile) {
+  TempTree tree;
+  tree.write("FRA", chapters({{"zero", "un", "deux", "trois"},
+                              {"a"},
+                              {"b"},
+                              {"c"},
+                              {"d"},
+                              {"e"},
+                              {"f"},
+                              {"g"},
+                              {"h"},
+                              {"i"},
+                              {"j"},
+                              {"k"},
+                              {"l"},
+                              {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10",
+                               "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19",
+                               "fichier absent \xc3\xa9"}}));
+  const char* old = std::getenv("TMRDIR");
+  std::string saved = old != nullptr ? old : "";
+  setenv("TMRDIR", tree.root().c_str(), 1);
+  inivol(nullptr);
+  tmf_resv("/dev/null");
+  ASSERT_EQ(tmf_init(7), 0);
+  mess_test_reset();
+  ASSERT_EQ(ini_mess("FRA"), 0);
+  EXPECT_EQ(eval("mess(3, 0)"), "t:trois");
+  EXPECT_EQ(eval("mess(0, 13)"), "t:e0");
+  EXPECT_EQ(eval("errmes$(20)"), "t:fichier absent #");
+  EXPECT_EQ(eval("errmes$(99)"), "t:");
+  mess_test_reset();
+  tmf_init(0);
+  if (old != nullptr) setenv("TMRDIR", saved.c_str(), 1);
+  else unsetenv("TMRDIR");
+  inivol(nullptr);
+}
+
+// A name starting with "/" that is neither set nor a registry value.
+TEST_F(EnvTest, GetenvOfARegistryPathNotThereIsEmpty) {
+  unsetenv("/NO/SUCH/KEY");
+  EXPECT_EQ(eval("getenv$('/NO/SUCH/KEY')"), "t:");
 }
 
 }  // namespace
