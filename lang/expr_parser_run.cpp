@@ -81,6 +81,10 @@ void cmp_yyerror(const char* msg) {
 }
 
 void cmp_abort(CodeUnit* u) {
+  // The source file lives in the context's zone: close it before the zone
+  // goes, so that no later close meets a stale slot (and reports error 26
+  // in place of the parse's own error).
+  cls_src();
   if (u != nullptr) raz_ctx(u);
   throw CmpAbort{};
 }

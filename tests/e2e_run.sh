@@ -26,7 +26,8 @@ if [ $# -lt 4 ]; then
   echo "usage: $0 PRCOMP TAMROL PROGRAMS_DIR INSTALL_TREE [NAME...]" >&2
   exit 2
 fi
-PRCOMP=$1; TAMROL=$2; PROGS=$3; TREE=$4; shift 4
+abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+PRCOMP=$(abs "$1"); TAMROL=$(abs "$2"); PROGS=$(abs "$3"); TREE=$(abs "$4"); shift 4
 WANT=("$@")
 APP=T
 fail=0
