@@ -172,10 +172,14 @@ struct StartServices {
   int (*ini_com)();
   // Start-up files: runs the "APL" files (environment variable named).
   int (*apl_ini)(const char* env_name);
+  // The accessor of tmrmother (the parent folders, start-up files' layer);
+  // null: tmrmother is plain storage.
+  VarAccessor acc_mother;
+  // Registers the executors and the session state of the rooms above this
+  // one (sequential channels...), once the executor table exists.
+  int (*exec_rooms)();
   // Diagnostic system variables.
   int (*ini_diag)();
-  // The version text (-v).
-  const char* (*ver_txt)();
   // XML handler labels (tmrsax): element i's label into out (256 bytes);
   // set it from text. 0 or a negative error.
   int (*sax_get)(int i, char* out);

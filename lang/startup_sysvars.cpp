@@ -5,10 +5,11 @@
 // NOTES
 // - A system variable is named by its keyword token {2, number, 0}; the
 //   accessors find which variable they serve from that number.
-// - The declaration itself belongs to the system-variable layer
-//   (dcl_varsys), which is not built yet: until it is, the declarations
-//   are passed over and noted with the start-up's skipped steps; the
-//   accessors are complete and take their variable from its descriptor.
+// - The variables are registered with the system-variable layer's
+//   dcl_varsys. tmrtms and tmrmother have accessors of their own layers
+//   (language messages, start-up files): tmrmother takes the start-up
+//   files' accessor when the program installs it; tmrtms stays plain
+//   storage until the language messages are built.
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,7 @@
 #include "lang/process_cache.h"
 #include "lang/startup.h"
 #include "lang/startup_internal.h"
+#include "lang/sysvar.h"
 
 namespace tmr {
 
@@ -154,21 +156,19 @@ struct SvDef {
   VarAccessor acc;  // kOwn
 };
 
-// The registration of the system-variable layer. Returns 1: the layer is
-// not built yet, nothing is declared.
 int declare(const SvDef& d) {
-  (void)d;
-  return 1;
+  VarAccessor acc = d.serve == kAccI32     ? acc_i32
+                    : d.serve == kAccRoTxt ? acc_rotxt
+                    : d.serve == kOwn      ? d.acc
+                                           : nullptr;
+  return dcl_varsys(d.number, d.addr, d.type, d.sizecode, d.count, acc);
 }
 
-int declare_list(const SvDef* defs, int n, int step) {
-  bool skipped = false;
+int declare_list(const SvDef* defs, int n) {
   for (int i = 0; i < n; ++i) {
     int r = declare(defs[i]);
     if (r < 0) return r;
-    skipped = skipped || r == 1;
   }
-  if (skipped) st_skip(step, "dcl_varsys");
   return 0;
 }
 
@@ -237,6 +237,7 @@ int st_client_chan() { return client_chan(); }
 
 int st_sysvars() {
   for (int i = 1; i < 9; ++i) std::snprintf(g_nomap[i], sizeof g_nomap[i], "%s", fld_name(i - 1));
+  SvServe mother = start_services().acc_mother != nullptr ? kOwn : kPlain;
   const SvDef defs[] = {
       {SV_TMRTCT, g_tmrtct, VT_TEXT8, 254, 1, kPlain, nullptr},
       {SV_TMRTLK, g_tmrtlk, VT_TEXT8, 254, 1, kPlain, nullptr},
@@ -246,7 +247,8 @@ int st_sysvars() {
       {SV_TMRSES, &sv_tmrses, VT_INT, 0, 1, kAccI32, nullptr},
       {SV_TMRMBM, nullptr, VT_INT, 0, 1, kOwn, io_tmr},
       {SV_TMRMPR, nullptr, VT_INT, 0, 1, kOwn, io_tmr},
-      {SV_TMRMOTHER, g_mother, VT_TEXT8, 13, 8, kPlain, nullptr},
+      {SV_TMRMOTHER, mother == kOwn ? nullptr : g_mother, VT_TEXT8, 13, 8, mother,
+       start_services().acc_mother},
       {SV_NOMAP, g_nomap, VT_TEXT8, 13, 9, kAccRoTxt, nullptr},
       {SV_TMRMSO, nullptr, VT_INT, 0, 1, kOwn, io_tmr},
       {SV_MAXMEM, nullptr, VT_INT, 0, 1, kOwn, io_tmr},
@@ -258,7 +260,7 @@ int st_sysvars() {
       {SV_DATESYST, sv_datesyst, VT_DATE, 3, 1, kPlain, nullptr},
       {14, nullptr, VT_INT, 0, 1, kOwn, io_tmr},
   };
-  int r = declare_list(defs, sizeof defs / sizeof defs[0], 22);
+  int r = declare_list(defs, sizeof defs / sizeof defs[0]);
   if (r < 0) return r;
   // Step 23: today, unless the client's start-up lines gave a date.
   if (sv_datesyst[0] == 0 && sv_datesyst[1] == 0 && sv_datesyst[2] == 0) {
@@ -272,13 +274,13 @@ int st_sysvars() {
 
 int st_sysvar_mda() {
   const SvDef d = {SV_TMRMDA, nullptr, VT_BYTE, 0, 1, kOwn, io_tmr};
-  return declare_list(&d, 1, 25);
+  return declare_list(&d, 1);
 }
 
 int st_sysvar_hgup() {
   g_hgup[0][0] = g_hgup[1][0] = 0;
   const SvDef d = {SV_ACTIHGUP, nullptr, VT_TEXT8, 254, 2, kOwn, acc_hgup};
-  return declare_list(&d, 1, 29);
+  return declare_list(&d, 1);
 }
 
 }  // namespace tmr

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
 #include "core/error.h"
 #include "core/sys/descriptor.h"
 #include "core/volume.h"
@@ -16,7 +17,11 @@
 #include "lang/eval.h"
 #include "lang/keyword_list.h"
 #include "lang/startup.h"
+#include "lang/startup_internal.h"
 #include "lang/startup_launcher.h"
+#include "lang/sysvar.h"
+#include "lang/var_access.h"
+#include "lang/keyword.h"
 #include "lang/var_class.h"
 #include "lang/var_desc.h"
 #include "lang/var_ref.h"
@@ -288,6 +293,39 @@ TEST(StartSysvars, DirectoryAliases) {
   VarDesc sax = sysvar(SV_TMRSAX);  // the XML layer is not there
   EXPECT_EQ(acc_rob(&sax, &zero, 1, &out.v, nullptr), -E_NOTAVAIL);
   raz_err();
+}
+
+TEST(StartSysvars, TheStartupsVariablesAreRegistered) {
+  int v = 0, s = 0;
+  set_sysv_init(sysv_ini);
+  ASSERT_EQ(ini_class(&v, &s), 0);
+  date_set_test(1);
+  std::memset(sv_datesyst, 0, sizeof sv_datesyst);
+  ASSERT_EQ(st_sysvars(), 0);
+  ASSERT_EQ(st_sysvar_mda(), 0);
+  ASSERT_EQ(st_sysvar_hgup(), 0);
+  const int numbers[] = {SV_TMRTCT,   SV_TMRTLK, SV_TMRTMS, SV_TMRDCS,   SV_TMRMUA,  SV_TMRSES,
+                         SV_TMRMBM,   SV_TMRMPR, SV_TMRMOTHER, SV_NOMAP, SV_TMRMSO,  SV_MAXMEM,
+                         SV_TMRROB,   SV_TMRSAX, SV_PASSWORD, SV_TMRUSR, SV_TMRCTX,  SV_DATESYST,
+                         14,          SV_TMRMDA, SV_ACTIHGUP};
+  for (int n : numbers)
+    EXPECT_NE(sysv_find(n), nullptr) << n;
+  DateNum today = date_today();
+  EXPECT_EQ((sv_datesyst[0] << 16) | (sv_datesyst[1] << 8) | sv_datesyst[2], today);
+  // Through the class S: tmrdcs is the pivot year, tmrmda its accessor.
+  EvalTemp out;
+  ASSERT_EQ(ld_varnm(&out.v, s, kw_tok(KW_SYSVAR, SV_TMRDCS), 0), 0);
+  EXPECT_EQ(out.v.integer, 1957);
+  EvalTemp three;
+  three.v.type = VT_INT;
+  three.v.integer = 3;
+  EXPECT_EQ(st_varnm(s, kw_tok(KW_SYSVAR, SV_TMRMDA), 0, &three.v), -E_BOUNDS);
+  EXPECT_EQ(st_sysvars(), -E_DEFINED);  // registered once
+  date_set_test(0);
+  set_sysv_init(nullptr);
+  raz_err();
+  del_class(v);
+  del_class(s);
 }
 
 TEST(StartState, SearchOrderReset) {

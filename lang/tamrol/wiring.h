@@ -1,0 +1,16 @@
+// wiring.h - the services the program hands to the start-up.
+#pragma once
+
+namespace tmr {
+
+// Installs the entry points of the user-interface and table rooms into the
+// start-up (StartServices), the session statements (SessionServices) and
+// the execution loop (ExecClient, ExecTables). A service whose room has
+// not built it yet stays null: the start-up passes over its step.
+void tamrol_wire();
+
+// The sequential channels' table and statements (wiring_data.cpp, apart
+// because the channel layer's names clash with the core channels').
+int seq_rooms();
+
+}  // namespace tmr

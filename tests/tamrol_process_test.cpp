@@ -1,0 +1,311 @@
+// tamrol_process_test.cpp - the runtime engine as a process: the usage
+// text, the start-up error and its acknowledgement, background sessions
+// that run MENU, and the ends by signal.
+//
+// Each test makes a private installation: a copy of the installation tree
+// (TMRDIR) with an application folder APP (its sessions file ".users" and
+// the compiled MENU in APP/TRT), and an empty registry (TMRREG). The
+// compiled files are read without archives (TMRNOAR).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file_name.h"
+#include "core/message_file.h"
+#include "core/seq_file.h"
+#include "core/sessions_file.h"
+#include "core/sys/descriptor.h"
+#include "core/sys/fd_io.h"
+#include "core/sys/self_process.h"
+#include "core/sys/signal.h"
+#include "core/sys/spawn.h"
+#include "core/volume.h"
+#include "lang/node_table.h"
+#include "lang/startup.h"
+#include "lang/testing/unit_assembler.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 20000;  // the longest any run may take
+
+std::string usage_text(const std::string& program) {
+  return "Usage :\r\n" + program +
+         " [-abcgmpuv?] [-e Chemin de Registre Environnement] [-l Langue]"
+         " [-o Utilisateur Applicatif] [-r Serveur] [-s Service]"
+         " [-w Mot de passe Applicatif] [-x Utilisateur Serveur]"
+         " [-y Mot de passe Serveur] [-# Temps] [APPLI]\r\n"
+         "a -> Tache d'arriere plan \r\n"
+         "b -> Mode Test \r\n"
+         "c -> Appel par l'Interface \r\n"
+         "g -> Memoire Fixe \r\n"
+         "m -> Mono-utilisateur tamrol\r\n"
+         "p -> Appel par Pipe \r\n"
+         "u -> Mono-utilisateur application\r\n"
+         "v -> Version d'TAMROL\r\n"
+         "? -> Affiche l'Usage\r\n";
+}
+
+// The start-up error frame of a text, then the end of the session.
+std::string error_frame(const std::string& text) {
+  uint8_t buf[2048];
+  int n = st_errframe(buf, sizeof buf, text.c_str());
+  return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+}
+
+const std::string kEndOfSession("\0\0\3\16\25\0", 6);
+
+struct Result {
+  int status = -1000;
+  std::string out;
+  std::string err;
+};
+
+class Tamrol : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tmrprocXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    inst_ = root_ + "/inst";
+    fs::copy(TMR_INSTALL_TREE, inst_, fs::copy_options::recursive);
+    fs::create_directories(inst_ + "/APP/TRT");
+    std::ofstream(inst_ + "/APP/.users").flush();
+    fs::create_directories(root_ + "/reg/HKEY_LOCAL_MACHINE/Software");
+    env_ = {"TMRDIR=" + inst_, "TMRREG=" + root_ + "/reg", "TMRNOAR=1", "TMRPWD",
+            "TMRSRVPWD"};
+  }
+  void TearDown() override {
+    if (child_.pid > 0) {
+      sys_kill(child_.pid, 9);
+      int st;
+      sys_wait(child_.pid, kWaitMs, &st);
+    }
+    sys_child_close(&child_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Starts tamrol with the arguments.
+  void start(const std::vector<std::string>& args) {
+    std::vector<std::string> words = {TMR_TAMROL};
+    words.insert(words.end(), args.begin(), args.end());
+    argv_store_ = words;
+    std::vector<char*> argv;
+    for (auto& w : argv_store_) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> env;
+    for (auto& e : env_) env.push_back(e.c_str());
+    env.push_back(nullptr);
+    ASSERT_EQ(sys_spawn_io(TMR_TAMROL, argv.data(), env.data(), 1, &child_), 0);
+  }
+
+  // Reads n bytes of standard output (fewer at its end).
+  std::string read_out(size_t n) {
+    std::string s;
+    char buf[4096];
+    while (s.size() < n) {
+      int got = sys_read_wait(child_.out_fd, buf, static_cast<int>(std::min(n - s.size(), sizeof buf)),
+                              kWaitMs);
+      if (got <= 0) break;
+      s.append(buf, static_cast<size_t>(got));
+    }
+    return s;
+  }
+
+  static std::string read_all(int fd) {
+    std::string s;
+    char buf[4096];
+    for (;;) {
+      int got = sys_read_wait(fd, buf, sizeof buf, kWaitMs);
+      if (got <= 0) break;
+      s.append(buf, static_cast<size_t>(got));
+    }
+    return s;
+  }
+
+  // Waits for the end: exit code, or minus the signal.
+  Result finish() {
+    Result r;
+    if (child_.in_fd >= 0) {
+      int fd = child_.in_fd;
+      child_.in_fd = -1;
+      sys_close(fd);
+    }
+    r.out = read_all(child_.out_fd);
+    r.err = read_all(child_.err_fd);
+    EXPECT_EQ(sys_wait(child_.pid, kWaitMs, &r.status), 1);
+    child_.pid = -1;
+    sys_child_close(&child_);
+    return r;
+  }
+
+  Result run(const std::vector<std::string>& args) {
+    start(args);
+    return finish();
+  }
+
+  // Writes APP/TRT/MENU.tmr from an assembled unit.
+  void write_menu(UnitAssembler& a) {
+    a.finish();
+    a.write(inst_ + "/APP", "MENU");
+  }
+
+  // Waits until the session holds its record of APP's sessions file (it
+  // then has its signal handling and is about to run MENU).
+  bool wait_session() {
+    setenv("TMRDIR", inst_.c_str(), 1);
+    inivol(nullptr);
+    tmf_resv((inst_ + "/lan/FRA").c_str());
+    EXPECT_EQ(tmf_init(7), 0);
+    usrlay();
+    FileRef ref;
+    if (fn_build(ref, "", ".users", "", "APP", "", "") < 0) return false;
+    int r = iniusr(ref, nullptr, 2048, 2);
+    if (r < 0) {
+      ADD_FAILURE() << "iniusr: " << r << " " << err_name();
+      return false;
+    }
+    bool live = false;
+    for (int i = 0; i < kWaitMs / 20 && !live; ++i) {
+      live = getnbu(2) > 0;
+      if (!live) sys_sleep_ms(20);
+    }
+    clousr(2);
+    raz_err();
+    return live;
+  }
+
+  // The start-up's message lookup: error n's text (chapter 13).
+  std::string message(int n) {
+    char out[256];
+    err_mess(out, n, "", inst_.c_str());
+    return out;
+  }
+
+  std::string root_, inst_;
+  std::vector<std::string> env_;
+  std::vector<std::string> argv_store_;
+  SysChild child_;
+};
+
+TEST_F(Tamrol, BadCommandLinesPrintTheUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q"}, {"APP", "OTHER"}, {"-l"}, {"-?"}}) {
+    Result r = run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, usage_text(TMR_TAMROL)) << args[0];
+  }
+}
+
+TEST_F(Tamrol, StartupErrorInClientModeWaitsForTheAcknowledgement) {
+  // A registry value of another type than string stops step 4.
+  fs::create_directories(root_ + "/reg/HKEY_LOCAL_MACHINE/Software/Bad");
+  std::ofstream(root_ + "/reg/HKEY_LOCAL_MACHINE/Software/Bad/values") << "COUNT:dword=5\n";
+  // "-w -": the password is the first line of standard input, and only it.
+  start({"-c", "-w", "-", "-e", "Bad", "0", "1", "9", "(client=PC12,port=1801,srv=2)"});
+  ASSERT_EQ(sys_fd_write(child_.in_fd, "pw\n", 3), 0);
+  std::string text = " " + message(errno_to_error(EINVAL)) + "(" +
+                     std::to_string(EINVAL) + ")";
+  std::string frame = error_frame(text);
+  EXPECT_EQ(read_out(frame.size()), frame);
+  int status = 0;
+  EXPECT_EQ(sys_wait(child_.pid, 50, &status), 0);  // waiting for the byte
+  ASSERT_EQ(sys_fd_write(child_.in_fd, "\x01", 1), 0);
+  Result r = finish();
+  EXPECT_EQ(r.out, kEndOfSession);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Tamrol, MissingFolderEndsTheBackgroundStartup) {
+  Result r = run({"-a", "-b", "NOAPP"});
+  std::string text = "NOAPP : " + message(E_NOFOLDER);
+  EXPECT_EQ(r.out, error_frame(text) + kEndOfSession);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Tamrol, VersionIsShownAndTheProgramEnds) {
+  Result r = run({"-v", "APP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "");
+}
+
+TEST_F(Tamrol, BackgroundTaskRunsMenu) {
+  UnitAssembler a("MENU");
+  a.assign(a.var("X"), a.integer(5));
+  a.end();
+  write_menu(a);
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Tamrol, MenuFailureIsShownAndTheSessionEndsNormally) {
+  UnitAssembler a("MENU");
+  a.assign(a.var("X"), a.op(ND_DIV, a.integer(1), a.integer(0)));
+  write_menu(a);
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err, "");
+  Result none;
+  fs::remove(inst_ + "/APP/TRT/MENU.tmr");
+  none = run({"-a", "-b", "APP"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_NE(none.err.find("MENU"), std::string::npos) << none.err;
+}
+
+TEST_F(Tamrol, RunShowsItsErrorAndGoesOn) {
+  UnitAssembler a("MENU");
+  a.ins(ST_RUN, 0, a.text("NOSUCH"));
+  a.assign(a.var("X"), a.op(ND_DIV, a.integer(1), a.integer(0)));
+  write_menu(a);
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 0);
+  size_t run_error = r.err.find("NOSUCH");
+  ASSERT_NE(run_error, std::string::npos) << r.err;
+  EXPECT_GT(r.err.size(), r.err.find('\n', run_error) + 1) << r.err;  // the next line is MENU's
+}
+
+TEST_F(Tamrol, RebEndsABackgroundTaskNormally) {
+  UnitAssembler a("MENU");
+  a.ins(ST_REB, 0, a.text("APP2"));
+  a.label("L");
+  a.go_to("L");  // never reached: Reb ends the process
+  write_menu(a);
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Tamrol, SignalsEndTheSession) {
+  struct Case {
+    int signo;
+    int status;
+  } const cases[] = {{kSigTerm, 1}, {kSigInt, 128 + kSigInt}, {kSigSegv, -kSigSegv}};
+  UnitAssembler a("MENU");
+  a.label("L");
+  a.go_to("L");
+  write_menu(a);
+  for (const Case& c : cases) {
+    start({"-a", "-b", "APP"});
+    ASSERT_TRUE(wait_session()) << c.signo;
+    ASSERT_EQ(sys_kill(child_.pid, c.signo), 0);
+    Result r = finish();
+    EXPECT_EQ(r.status, c.status) << c.signo;
+  }
+}
+
+}  // namespace
+}  // namespace tmr
