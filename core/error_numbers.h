@@ -45,6 +45,7 @@ enum ErrorNumber : int {
   E_READONLY = 62,     // variable is read-only
   E_NOPROC = 64,       // no such process
   E_FBIG = 65,         // file too large
+  E_NOARCHIVE = 66,    // a pattern of sources given to the compiler without the archive
   E_NOUSERREC = 67,    // no free record in the installation's sessions file
   E_PARAMS = 69,       // parameters and arguments of a call do not match
   E_ARGKIND = 70,      // argument of the wrong type or kind, alias target changed
@@ -57,6 +58,7 @@ enum ErrorNumber : int {
   E_ARCHUNLOCK = 102,  // the archive lock cannot be released
   E_ENTRYUNLOCK = 104,  // the lock of an archive index entry cannot be released
   E_NOTINARCHIVE = 107,  // the unit is not in the archive
+  E_PROCNAME = 108,    // a process name of 13 characters or more
 };
 
 // A file or table server answered status s with bit 7 set: error 256 - s.

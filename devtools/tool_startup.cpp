@@ -1,0 +1,111 @@
+// tool_startup.cpp - the start-up of the development tools: the command
+// line, memory, volumes, sequential files and message file, the
+// application folder, the language's tables and the start-up files.
+//
+// NOTES
+// - The class S receives the variable layer's own system variables
+//   (sysv_ini, as in the runtime) before tmrmother and stmmem: dcl_varsys
+//   registers only in a class S made that way.
+// - Failures of the start-up files are shown on the console as they come
+//   (err_prt without ending) and never stop the tool.
+#include "devtools/tool_startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/error.h"
+#include "core/file_name.h"
+#include "core/message_file.h"
+#include "core/seq_file.h"
+#include "core/volume.h"
+#include "core/zone.h"
+#include "data/startup_file.h"
+#include "lang/keyword.h"
+#include "lang/keyword_list.h"
+#include "lang/sysvar.h"
+#include "lang/var_class.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kToolMemKb = 1048576;  // limit of the memory zones
+constexpr int kToolSeqSlots = 5;     // sequential-file slots
+constexpr int kMotherSize = 13;      // tmrmother: 8 texts of 13 characters
+constexpr int kMotherCount = 8;
+
+char g_errbuf[kToolErrBuf] = "";
+int g_cls_v = 0;
+int g_cls_s = 0;
+int32_t g_stmmem = 1;  // stmmem: always 1
+
+void set_errbuf(const char* text) {
+  std::strncpy(g_errbuf, text, kToolErrBuf - 1);
+  g_errbuf[kToolErrBuf - 1] = '\0';
+}
+
+// Steps 3 and 4: zones over the system heap, then the sequential files with
+// the message file as their reserve path.
+int ini_memory() {
+  int r = Ini_malloc(kToolMemKb, kZoneBackSystem);
+  if (r < 0) return r;
+  FileRef ref;
+  r = fn_build(ref, "!lan", "FRA", "", nullptr, "", nullptr);
+  if (r < 0) return r;
+  char path[kFileNameMax + 1];
+  r = tmf_path(ref, path);
+  if (r < 0) return r;
+  tmf_resv(path);
+  return tmf_init(kToolSeqSlots);
+}
+
+// Shows a failure of a start-up file; apl_ini resets the error state.
+int apl_report(int /*err*/) {
+  err_prt(nullptr, 0);
+  return 0;
+}
+
+// Step 10: the two system variables of the tools.
+int ini_toolvars() {
+  int r = dcl_varsys(SV_TMRMOTHER, nullptr, VT_TEXT8, kMotherSize, kMotherCount, acc_mother);
+  if (r < 0) return r;
+  return dcl_varsys(SV_STMMEM, &g_stmmem, VT_INT, 1, 1, acc_i32);
+}
+
+}  // namespace
+
+char* tool_errbuf() { return g_errbuf; }
+int tool_cls_v() { return g_cls_v; }
+int tool_cls_s() { return g_cls_s; }
+
+int tool_init(int argc, char** argv, int required, const char* usage) {
+  if (argc < required) {
+    std::snprintf(g_errbuf, sizeof g_errbuf, usage, argc > 0 ? argv[0] : "");
+    return -1;
+  }
+  inivol(nullptr);
+  int r = ini_memory();
+  if (r < 0) {
+    set_errbuf(kToolInitFailed);
+    return r;
+  }
+  r = ini_mess("FRA");
+  if (r < 0) {
+    set_errbuf(kToolMessFailed);
+    return r;
+  }
+  r = fldusr(argv[1], nullptr);
+  if (r < 0) return r;
+  ini_kw();
+  set_sysv_init(sysv_ini);
+  r = ini_class(&g_cls_v, &g_cls_s);
+  if (r < 0) return r;
+  r = ini_toolvars();
+  if (r < 0) return r;
+  r = ini_dft(0, g_cls_v, g_cls_s);
+  if (r < 0) return r;
+  apl_ini("HOMEPATH", apl_report, 0);
+  return 0;
+}
+
+}  // namespace tmr
