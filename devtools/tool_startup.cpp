@@ -6,6 +6,8 @@
 // - The class S receives the variable layer's own system variables
 //   (sysv_ini, as in the runtime) before tmrmother and stmmem: dcl_varsys
 //   registers only in a class S made that way.
+// - The reserve descriptors of the sequential files are kept on the message
+//   file, or on the installation root when that file is missing.
 // - Failures of the start-up files are shown on the console as they come
 //   (err_prt without ending) and never stop the tool.
 #include "devtools/tool_startup.h"
@@ -55,7 +57,9 @@ int ini_memory() {
   char path[kFileNameMax + 1];
   r = tmf_path(ref, path);
   if (r < 0) return r;
-  tmf_resv(path);
+  // Without its message file the installation root keeps the reserves, so
+  // that the start-up goes on to report the missing file itself.
+  tmf_resv(r > 0 ? path : vol_root());
   return tmf_init(kToolSeqSlots);
 }
 

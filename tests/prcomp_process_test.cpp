@@ -1,0 +1,404 @@
+// prcomp_process_test.cpp - the process compiler as a process: a pattern
+// run over an application's sources (archive, plain compiled files, run
+// log, exit status), units read back from the files and the archive equal
+// to what the compiler makes in this process, the error report with line
+// and column, and the usage and argument errors.
+//
+// Each test makes a private installation: a copy of the installation tree
+// (TMRDIR) with an application folder APP (its sessions file ".users", the
+// directories TRT and MCHTRA).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/archive.h"
+#include "core/atx_format.h"
+#include "core/code_unit.h"
+#include "core/decimal.h"
+#include "core/error.h"
+#include "core/file_name.h"
+#include "core/section.h"
+#include "core/seq_file.h"
+#include "core/sys/spawn.h"
+#include "core/unit_pool.h"
+#include "core/volume.h"
+#include "core/zone.h"
+#include "devtools/compile_context.h"
+#include "devtools/front_end.h"
+#include "devtools/post_pass.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 20000;
+
+// Two good sources and one whose third line holds a syntax error at its
+// eighth column ("If x = " with nothing after the "=").
+const char* kGood1 =
+    "#<TmrTL> @(#) 1.0.0.0 Premier\n"
+    "x = 1\n"
+    "If x = 1\n"
+    " y = \"deux\"\n"
+    "Else\n"
+    " y = 2.5\n"
+    "Endif\n"
+    "For i = 1 To 3\n"
+    " x = x + i\n"
+    "Next\n";
+const char* kGood2 =
+    "#<TmrTL> @(#) 1.0.0.0 Second\n"
+    "z = 3 * 4\n"
+    "While z > 0\n"
+    " z = z - 1\n"
+    "Wend\n";
+const char* kBad =
+    "#<TmrTL> @(#) 1.0.0.0 Faux\n"
+    "x = 1\n"
+    "If x = \n"
+    " y = 2\n"
+    "Endif\n";
+
+struct Result {
+  int status = -1000;
+  std::string out;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Pools equal element by element from element 1 (slot 0 of ist holds the
+// header lines after a load); `pools` is the number of pools compared, in
+// the order of unit_pool.h. The first difference is described in *why.
+bool same_pools(CodeUnit* a, CodeUnit* b, int pools, std::string* why) {
+  for (int id = 0; id < pools; ++id) {
+    Container* x = unit_pool(a, id);
+    Container* y = unit_pool(b, id);
+    if (gc_len(x) != gc_len(y)) {
+      *why = "pool " + std::to_string(id) + " count " + std::to_string(gc_len(x)) + " vs " +
+             std::to_string(gc_len(y));
+      return false;
+    }
+    for (int i = 1; i <= gc_len(x); ++i) {
+      bool same = id == kPoolDcb
+                      ? dcbcmp(static_cast<Decimal*>(gc_item(x, i)),
+                               static_cast<Decimal*>(gc_item(y, i))) == 0
+                      : std::memcmp(gc_item(x, i), gc_item(y, i), static_cast<size_t>(x->esize)) == 0;
+      if (!same) {
+        *why = "pool " + std::to_string(id) + " element " + std::to_string(i);
+        return false;
+      }
+    }
+  }
+  if (a->entry != b->entry) {
+    *why = "entry word";
+    return false;
+  }
+  return true;
+}
+
+class Prcomp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tmrprcompXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    app_ = root_ + "/APP";
+    fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
+    fs::create_directories(app_ + "/TRT");
+    fs::create_directories(app_ + "/MCHTRA");
+    std::ofstream(app_ + "/.users").flush();
+    env_ = {"TMRDIR=" + root_, "TMRNOAR", "TMRGEN", "HOMEPATH"};
+  }
+  void TearDown() override {
+    if (in_process_) {
+      raz_ctx(cmp_ctx());
+      atx_test_reset();
+      tmf_init(0);
+      tmg_test_end();
+      unsetenv("TMRDIR");
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void source(const std::string& name, const char* text) {
+    std::ofstream(app_ + "/TRT/" + name + ".src", std::ios::binary) << text;
+  }
+
+  // Runs prcomp with the arguments; standard output and the exit status.
+  Result run(const std::vector<std::string>& args) {
+    std::vector<std::string> words = {TMR_PRCOMP};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> env;
+    for (auto& e : env_) env.push_back(e.c_str());
+    env.push_back(nullptr);
+    SysChild child;
+    Result r;
+    EXPECT_EQ(sys_spawn_io(TMR_PRCOMP, argv.data(), env.data(), 0, &child), 0);
+    if (child.pid < 0) return r;
+    char buf[4096];
+    for (;;) {
+      int got = sys_read_wait(child.out_fd, buf, sizeof buf, kWaitMs);
+      if (got <= 0) break;
+      r.out.append(buf, static_cast<size_t>(got));
+    }
+    EXPECT_EQ(sys_wait(child.pid, kWaitMs, &r.status), 1);
+    sys_child_close(&child);
+    return r;
+  }
+
+  // Sets up this process to compile and load units of the installation.
+  void enter() {
+    setenv("TMRDIR", root_.c_str(), 1);
+    unsetenv("TMRNOAR");
+    inivol(nullptr);
+    for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
+    tmg_test_begin();
+    ASSERT_EQ(Ini_malloc(65536, kZoneBackSystem), 0);
+    tmf_resv((root_ + "/lan/FRA").c_str());
+    ASSERT_EQ(tmf_init(5), 0);
+    atx_test_reset();
+    raz_err();
+    in_process_ = true;
+  }
+
+  // Compiles APP's source `name` here, as prcomp does, into the compile
+  // context.
+  void compile_here(const std::string& name) {
+    FileRef src;
+    ASSERT_GE(fn_build(src, "TRT", name.c_str(), "src", "APP", "", nullptr), 0);
+    ASSERT_EQ(cmp_file(src, kSrcProcess), 0) << err_name();
+    ASSERT_EQ(ins_pass(cmp_ctx(), 1), 0);
+  }
+
+  // A new unit in a zone of its own.
+  static CodeUnit* new_unit() {
+    ZoneHandle z = tmg_new(nullptr, nullptr);
+    EXPECT_GT(z, 0);
+    auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+    std::memset(static_cast<void*>(u), 0, sizeof *u);
+    u->zone = z;
+    ini_ctx(u);
+    return u;
+  }
+
+  // Loads TRT/name.tmr (null on failure).
+  static CodeUnit* load_file(const std::string& name) {
+    FileRef ref;
+    EXPECT_GE(fn_build(ref, "TRT", name.c_str(), "tmr", "APP", "", nullptr), 0);
+    CodeUnit* u = new_unit();
+    int r = ld_ctx(u, ref, 11, 't');
+    EXPECT_EQ(r, 0) << err_name();
+    return r < 0 ? nullptr : u;
+  }
+
+  // Loads `name` from APP's archive (null on failure).
+  static CodeUnit* load_archive(const std::string& name) {
+    FileRef ref;
+    EXPECT_GE(fn_build(ref, "", kAtxDataName, kAtxDataSuffix, "APP", "", nullptr), 0);
+    int conn = 0;
+    int slot = atx_get(ref, &conn);
+    EXPECT_GT(slot, 0) << err_name();
+    if (slot <= 0) return nullptr;
+    CodeUnit* u = new_unit();
+    int r = atx_ld(slot, name.c_str(), u);
+    EXPECT_EQ(r, 0) << err_name();
+    return r < 0 ? nullptr : u;
+  }
+
+  std::string root_, app_;
+  std::vector<std::string> env_;
+  bool in_process_ = false;
+};
+
+// The pattern run with the plain files asked for: every good source is in
+// the archive and in its .tmr file, each equal to what the compiler makes;
+// the failing source is reported with its line and column on the console
+// and in the log, and the run ends with a non-zero status.
+TEST_F(Prcomp, PatternRunWritesArchiveAndFilesAndReportsTheFailure) {
+  source("GOOD1", kGood1);
+  source("GOOD2", kGood2);
+  source("BAD", kBad);
+  env_[2] = "TMRGEN=TRUE";
+  Result r = run({"APP", "*"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Version FULL *.src\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Il y a 3 fichiers a parcourir\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Erreur n\xc2\xb0 5\nLigne 3, colonne 8\nErreur de syntaxe\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::exists(app_ + "/archive.atx"));
+  EXPECT_TRUE(fs::exists(app_ + "/timestamp"));
+  EXPECT_TRUE(fs::exists(app_ + "/TRT/GOOD1.tmr"));
+  EXPECT_TRUE(fs::exists(app_ + "/TRT/GOOD2.tmr"));
+  EXPECT_FALSE(fs::exists(app_ + "/TRT/BAD.tmr"));
+
+  // The run log, in 8-bit text.
+  std::string log = slurp(app_ + "/MCHTRA/prcomp_err.log");
+  EXPECT_NE(log.find("Lancement de la commande prcomp APP * \t : "), std::string::npos) << log;
+  EXPECT_NE(log.find("Traitement BAD\nErreur n\xb0 5\nLigne 3, colonne 8\nErreur de syntaxe\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Parcours de 3 fichiers au total\nIl y a eu une erreur\n"), std::string::npos)
+      << log;
+
+  enter();
+  for (const char* name : {"GOOD1", "GOOD2"}) {
+    SCOPED_TRACE(name);
+    compile_here(name);
+    std::string why;
+    CodeUnit* f = load_file(name);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(same_pools(cmp_ctx(), f, kPoolIst + 1, &why)) << "file: " << why;
+    CodeUnit* a = load_archive(name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(same_pools(cmp_ctx(), a, kPoolCount, &why)) << "archive: " << why;
+    tmg_free(f->zone);
+    tmg_free(a->zone);
+    raz_ctx(cmp_ctx());
+  }
+  // The failing source is not in the archive.
+  CodeUnit* bad = new_unit();
+  FileRef ref;
+  ASSERT_GE(fn_build(ref, "", kAtxDataName, kAtxDataSuffix, "APP", "", nullptr), 0);
+  int conn = 0;
+  EXPECT_EQ(atx_ld(atx_get(ref, &conn), "BAD", bad), -E_NOTINARCHIVE);
+}
+
+// A pattern run in which every source compiles ends with status 0; the
+// pattern is matched against the names (".src" added); a source whose base
+// name has more than 12 characters is left out.
+TEST_F(Prcomp, CleanPatternRunEndsWithZero) {
+  source("GOOD1", kGood1);
+  source("GOOD2", kGood2);
+  source("OTHER", kGood2);
+  source("GOODANDTOOLONG", kBad);
+  Result r = run({"APP", "GOOD*"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Il y a 2 fichiers a parcourir\n"), std::string::npos) << r.out;
+  std::string log = slurp(app_ + "/MCHTRA/prcomp_err.log");
+  EXPECT_NE(log.find("Parcours de 2 fichiers au total\nIl n'y a eu aucune erreur\n"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(fs::exists(app_ + "/TRT/GOOD1.tmr"));  // TMRGEN not set
+  enter();
+  CodeUnit* a = load_archive("GOOD2");
+  ASSERT_NE(a, nullptr);
+  tmg_free(a->zone);
+}
+
+// Runs of one name and their failures: the exit status, and what standard
+// output holds.
+struct OneCase {
+  const char* what;
+  std::vector<std::string> args;
+  const char* env;  // an extra environment entry, or null
+  int status;
+  const char* out;  // a part of standard output
+  const char* tmr;  // "yes" when TRT/GOOD1.tmr must exist, "no" when not
+};
+
+TEST_F(Prcomp, OneSource) {
+  const OneCase cases[] = {
+      {"archive only", {"APP", "GOOD1"}, nullptr, 0, "", "no"},
+      {"archive and file", {"APP", "GOOD1"}, "TMRGEN=TRUE", 0, "", "yes"},
+      {"lower-case true asks for no file", {"APP", "GOOD1"}, "TMRGEN=true", 0, "", "no"},
+      {"archive off", {"APP", "GOOD1"}, "TMRNOAR=1", 0, "", "yes"},
+      {"syntax error", {"APP", "BAD"}, nullptr, 5,
+       "Erreur n\xc2\xb0 5\nLigne 3, colonne 8\nErreur de syntaxe\n", "no"},
+      {"missing source", {"APP", "NONE"}, nullptr, 20, "Fichier ou objet inexistant", "no"},
+      {"name of 13 characters", {"APP", "ABCDEFGHIJKLM"}, nullptr, 108,
+       "ABCDEFGHIJKLM : Nom de traitement trop long", "no"},
+      {"pattern without archive", {"APP", "*"}, "TMRNOAR=1", 66,
+       "* : Traitement g\xc3\xa9n\xc3\xa9rique impossible sans archive", "no"},
+      {"unknown folder", {"NOAPP", "GOOD1"}, nullptr, 73, "NOAPP", "no"},
+  };
+  for (const OneCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(app_ + "/TRT");
+    fs::create_directories(app_ + "/TRT");
+    fs::remove(app_ + "/archive.atx");
+    fs::remove(app_ + "/atx.ind");
+    source("GOOD1", kGood1);
+    source("BAD", kBad);
+    std::vector<std::string> saved = env_;
+    if (c.env != nullptr) env_.push_back(c.env);
+    Result r = run(c.args);
+    env_ = saved;
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_EQ(fs::exists(app_ + "/TRT/GOOD1.tmr"), std::string(c.tmr) == "yes");
+  }
+}
+
+// Without the archive the index still learns the name, with position 1,
+// and no data file is made.
+TEST_F(Prcomp, ArchiveOffKeepsOnlyTheIndex) {
+  source("GOOD1", kGood1);
+  env_[1] = "TMRNOAR=1";
+  Result r = run({"APP", "GOOD1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(fs::exists(app_ + "/archive.atx"));
+  std::string ind = slurp(app_ + "/atx.ind");
+  ASSERT_EQ(ind.size(), 18u);
+  EXPECT_EQ(ind.substr(2, 12), std::string("GOOD1\0\0\0\0\0\0\0", 12));
+  EXPECT_EQ(ind.substr(14, 4), std::string("\0\0\0\1", 4));
+  enter();
+  CodeUnit* f = load_file("GOOD1");
+  ASSERT_NE(f, nullptr);
+  compile_here("GOOD1");
+  std::string why;
+  EXPECT_TRUE(same_pools(cmp_ctx(), f, kPoolIst + 1, &why)) << why;
+  tmg_free(f->zone);
+}
+
+// A recompiled source replaces its unit in the archive.
+TEST_F(Prcomp, RecompiledSourceReplacesItsUnit) {
+  source("GOOD1", kGood1);
+  ASSERT_EQ(run({"APP", "GOOD1"}).status, 0);
+  source("GOOD1", kGood2);
+  ASSERT_EQ(run({"APP", "GOOD1"}).status, 0);
+  enter();
+  compile_here("GOOD1");
+  CodeUnit* a = load_archive("GOOD1");
+  ASSERT_NE(a, nullptr);
+  std::string why;
+  EXPECT_TRUE(same_pools(cmp_ctx(), a, kPoolCount, &why)) << why;
+  tmg_free(a->zone);
+}
+
+// Fewer than two arguments: the usage text with the program's name, and a
+// non-zero status.
+TEST_F(Prcomp, UsageError) {
+  Result r = run({"APP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string("\n\n") + TMR_PRCOMP + "  [-f] Application Traitement\n\n");
+}
+
+// Without the message file the start-up fails with its own text.
+TEST_F(Prcomp, MissingMessageFile) {
+  source("GOOD1", kGood1);
+  fs::remove(root_ + "/lan/FRA");
+  Result r = run({"APP", "GOOD1"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("\nErreur d'ouverture du fichier message"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tmr
