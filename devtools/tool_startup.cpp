@@ -8,6 +8,8 @@
 //   registers only in a class S made that way.
 // - The reserve descriptors of the sequential files are kept on the message
 //   file, or on the installation root when that file is missing.
+// - Of the start-up files the tools apply only the assignments of
+//   tmrmother (the parent folders, where sources and files are searched).
 // - Failures of the start-up files are shown on the console as they come
 //   (err_prt without ending) and never stop the tool.
 #include "devtools/tool_startup.h"
@@ -108,7 +110,7 @@ int tool_init(int argc, char** argv, int required, const char* usage) {
   if (r < 0) return r;
   r = ini_dft(0, g_cls_v, g_cls_s);
   if (r < 0) return r;
-  apl_ini("HOMEPATH", apl_report, 0);
+  apl_ini("HOMEPATH", apl_report, SV_TMRMOTHER);
   return 0;
 }
 

@@ -4,7 +4,8 @@
 //   tool_init   command line -> volumes -> memory zones -> sequential files
 //               -> message file -> application folder -> keywords ->
 //               classes S and V -> tmrmother, stmmem -> default lists and
-//               the tools' node table -> start-up files "APL"
+//               the tools' node table -> start-up files "APL" (their
+//               tmrmother assignments)
 //   err_exit    message 7 of chapter 17 with the error number, the text or
 //               message 8 of chapter 17 with the compiled statement's line
 //               and column, then the error line; ends the program
