@@ -53,7 +53,7 @@
 
 namespace tmr {
 
-constexpr int kChanCount = 8;       // slots 1..8
+constexpr int kSeqChanCount = 8;       // slots 1..8
 constexpr int kChanNameLen = 4;     // significant characters of a name
 constexpr int kChanWorkSize = 4096; // bytes of the conversion work buffer
 constexpr int kChanPathMax = 255;   // characters of a file name or host:port
@@ -62,7 +62,7 @@ constexpr int kChanPathMax = 255;   // characters of a file name or host:port
 constexpr int kChanRead = 1;       // Openi: "r"
 constexpr int kChanWrite = 2;      // Openo: "a" (position < 0) or "w"
 constexpr int kChanReadWrite = 3;  // Openio: "r+"
-constexpr int kChanSocket = 4;     // Opsock: TCP connection to host:port
+constexpr int kSeqChanSocket = 4;     // Opsock: TCP connection to host:port
 
 // Encoding bytes.
 constexpr int kEncNcr = 10;        // 8-bit with "&#%d;" above 127
@@ -145,7 +145,7 @@ const char* chn_dft_write();
 
 // ---- opening (seq_channel_open.cpp) ----
 
-// Opens the channel `name` on `file` in `mode` (kChanRead .. kChanSocket).
+// Opens the channel `name` on `file` in `mode` (kChanRead .. kSeqChanSocket).
 // `pos` is the opening position (modes 1 to 3; negative in mode 2 means
 // append) or the port (mode 4, where `file` is the host). The file name
 // "*" opens the standard input and output (position 0). In mode 2 a

@@ -101,7 +101,7 @@ int opsock_i(CodeUnit* u, int i) {
   rc = clo_chan(name);
   if (rc < 0) return rc;
   if (host[0] != '\0' && port != 0) {
-    rc = opn_chan(host, port, name, kChanSocket);
+    rc = opn_chan(host, port, name, kSeqChanSocket);
     if (rc < 0) return rc;
   }
   return ins->next;

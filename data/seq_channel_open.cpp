@@ -93,10 +93,10 @@ void std_position(int mode, int32_t pos) {
 
 int opn_chan(const char* file, int32_t pos, const char* name, int mode) {
   if (file == nullptr) file = "";
-  if (mode < kChanRead || mode > kChanSocket || std::strlen(file) > kChanPathMax)
+  if (mode < kChanRead || mode > kSeqChanSocket || std::strlen(file) > kChanPathMax)
     return seterr(E_BOUNDS, file);
   char hostport[kChanPathMax + 1] = {};
-  if (mode == kChanSocket) {
+  if (mode == kSeqChanSocket) {
     int len = std::snprintf(hostport, sizeof hostport, "%s:%d", file, static_cast<int>(pos));
     if (len < 0 || len > kChanPathMax) return seterr(E_BOUNDS, file);
   }
@@ -114,7 +114,7 @@ int opn_chan(const char* file, int32_t pos, const char* name, int mode) {
   c->zone = zone;
   int fslot = 0;
   int32_t at = 0;
-  if (mode == kChanSocket) {
+  if (mode == kSeqChanSocket) {
     fslot = open_socket(zone, file, pos, hostport);
     c->sock = fslot;
   } else if (std::strcmp(file, "*") == 0) {

@@ -70,7 +70,7 @@ TEST_F(ChannelSocket, FailuresToConnect) {
   int ls = sys_tcp_listen_loopback(&port);
   ASSERT_GE(ls, 0);
   sys_sock_close(ls);
-  EXPECT_LT(opn_chan("127.0.0.1", port, "NET", kChanSocket), 0);
+  EXPECT_LT(opn_chan("127.0.0.1", port, "NET", kSeqChanSocket), 0);
   EXPECT_STREQ(err_name(), "connect");
   raz_err();
   EXPECT_EQ(fnd_chan("NET"), 0);

@@ -17,7 +17,7 @@ namespace tmr {
 
 namespace {
 
-SeqChan* g_tab[kChanCount + 1] = {};
+SeqChan* g_tab[kSeqChanCount + 1] = {};
 int g_table = 0;
 
 }  // namespace
@@ -35,7 +35,7 @@ int32_t chn_key(const char* name) {
 void chn_install(int slot, SeqChan* c) { g_tab[slot] = c; }
 
 int chn_release(ZoneHandle zone) {
-  for (int i = 1; i <= kChanCount; i++)
+  for (int i = 1; i <= kSeqChanCount; i++)
     if (g_tab[i] != nullptr && g_tab[i]->zone == zone) g_tab[i] = nullptr;
   return 0;
 }
@@ -43,7 +43,7 @@ int chn_release(ZoneHandle zone) {
 int ini_chan() {
   for (SeqChan*& e : g_tab) e = nullptr;
   if (g_table == 0) {
-    int t = inislt(kChanCount, reinterpret_cast<void**>(g_tab),
+    int t = inislt(kSeqChanCount, reinterpret_cast<void**>(g_tab),
                    static_cast<int32_t>(offsetof(SeqChan, name)), 0,
                    static_cast<int32_t>(offsetof(SeqChan, zone)));
     if (t < 0) return t;
@@ -59,7 +59,7 @@ int fnd_chan(const char* name) {
 }
 
 SeqChan* chn_get(int slot) {
-  if (g_table == 0 || slot < 1 || slot > kChanCount) return nullptr;
+  if (g_table == 0 || slot < 1 || slot > kSeqChanCount) return nullptr;
   if (sltzone(g_table, slot) == 0) return nullptr;
   return g_tab[slot];
 }

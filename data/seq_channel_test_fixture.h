@@ -94,7 +94,7 @@ class ChanTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (int slot = 1; slot <= kChanCount; ++slot)
+    for (int slot = 1; slot <= kSeqChanCount; ++slot)
       if (chn_get(slot) != nullptr) cl_iof(slot);
     if (tmg_index(u_.zone) != 0) tmg_free(u_.zone);
     EXPECT_EQ(tmf_init(0), 0);

@@ -44,13 +44,12 @@
 #include "core/code_unit.h"
 #include "core/zone.h"
 #include "lang/lexer.h"
+#include "lang/opcode.h"
 
 namespace tmr {
 
 // Operation codes that are not statement keywords.
 constexpr int kOpEmpty = 0;     // empty statement, removed by the post-pass
-constexpr int kOpLabel = 254;   // label line: op 1 = the label's name
-constexpr int kOpAssign = 255;  // assignment
 constexpr int kOpMax = 255;     // largest operation code
 
 // The tool's compile context (a static CodeUnit, zeroed at start).

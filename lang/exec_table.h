@@ -38,12 +38,11 @@
 #include <cstdint>
 
 #include "core/code_unit.h"
+#include "lang/opcode.h"
 
 namespace tmr {
 
 constexpr int kExecSlots = 257;   // opcodes 0 to 256
-constexpr int kOpLabel = 254;     // a label's own instruction (no executor)
-constexpr int kOpAssign = 255;    // implicit assignment
 
 // The executor contract: runs instruction `i` of unit `u`. Returns the
 // next index (> 0), 0 to stop the loop normally, or a negative error
