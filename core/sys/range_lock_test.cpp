@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -177,7 +179,12 @@ std::string proc_locks(const std::string& path) {
     std::istringstream words(line);
     std::string n, cls, kind, mode, pid, dev, start, end;
     words >> n >> cls >> kind >> mode >> pid >> dev >> start >> end;
-    if (dev.substr(dev.rfind(':') + 1) != std::to_string(st.st_ino)) continue;
+    // The field is MAJ:MIN:INODE, the device numbers in hex: match all three,
+    // since a file on another file system can have the same inode number.
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    if (dev != want) continue;
     out += cls + " " + mode + " " + start + " " + end + ";";
   }
   return out;
