@@ -103,7 +103,7 @@ DateNum date_today();
 int date_fmt(DateNum n, char out[kDateTextSize]);
 
 // Writes the compact UCS-2 form of n, year, month and day as "yyyymmdd"
-// ("000000" for the empty date), terminated, into out of `cap` characters
+// ("00000000" for the empty date), terminated, into out of `cap` characters
 // (the terminator included). Returns the number of characters written, -56
 // for an invalid n, or -50 when cap cannot hold the text; out is then an
 // empty text (when cap is at least 1).

@@ -279,8 +279,8 @@ TEST_F(DateTest, TextForms) {
   EXPECT_STREQ(text, "");
 
   char16_t w[256];
-  EXPECT_EQ(date_ymd8(0, w, 256), 6);
-  EXPECT_EQ(std::u16string(w), u"000000");
+  EXPECT_EQ(date_ymd8(0, w, 256), 8);
+  EXPECT_EQ(std::u16string(w), u"00000000");
   EXPECT_EQ(date_ymd8(make(2024, 3, 7), w, 256), 8);
   EXPECT_EQ(std::u16string(w), u"20240307");
   EXPECT_EQ(date_ymd8(1, w, 9), 8);

@@ -1,9 +1,9 @@
 // date_text.cpp - the fixed text forms of dates: "dd/mm/yyyy", the compact
 // UCS-2 form "yyyymmdd", and the reading of compact texts.
 //
-// NOTES: the compact text of the empty date is "000000" (six characters),
-// which reads back as the empty date through the two-digit window. The
-// reader looks at no more than 9 bytes of its text.
+// NOTES: the compact text of the empty date is "00000000", as wide as
+// every other compact date, and reads back as the empty date. The reader
+// looks at no more than 9 bytes of its text.
 #include <cstdio>
 
 #include "core/date.h"
@@ -38,7 +38,7 @@ int date_ymd8(DateNum n, char16_t* out, size_t cap) {
   int r = date_ymd(n, &y, &m, &d);
   if (r < 0) return r;
   char text[kDateCompactLen + 1];
-  int len = std::snprintf(text, sizeof text, "%2.2d%2.2d%2.2d", y, m, d);
+  int len = std::snprintf(text, sizeof text, "%4.4d%2.2d%2.2d", y, m, d);
   if (len < 0 || static_cast<size_t>(len) + 1 > cap) return seterr(E_BOUNDS, "date_ymd8");
   for (int i = 0; i <= len; ++i) out[i] = static_cast<unsigned char>(text[i]);
   return len;

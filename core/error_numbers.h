@@ -16,7 +16,11 @@ enum ErrorNumber : int {
   E_INDEX = 8,         // index or size out of range, element without storage
   E_NOFIELD = 9,       // no current field value (zc), or the current field has no type
   E_TYPE = 10,         // type mismatch: the value cannot be converted or stored there
+  E_SQRTNEG = 11,      // square root of a negative number
+  E_ARCDOMAIN = 12,    // arc sine or cosine of a number outside -1..1
   E_RANGE = 13,        // value out of range for the target, arithmetic overflow
+  E_LOGNEG = 14,       // logarithm of a negative number
+  E_HYPDOMAIN = 15,    // inverse hyperbolic function outside its domain
   E_FORMAT = 19,       // file of the wrong format (compiled unit, archive, sessions file)
   E_NOTFOUND = 20,     // file or object not found
   E_SYSCODE = 23,      // system failure reported with its system code
@@ -35,6 +39,7 @@ enum ErrorNumber : int {
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum
+  E_LOGZERO = 52,      // logarithm of 0
   E_DIVZERO = 53,      // division by zero
   E_NINDEX = 55,       // wrong number of indexes or dimensions
   E_DATE = 56,         // invalid date

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{'-', "t:", "t:x", "t: x", 0},
         ArithCase{'-', "t:x", "D:20240131", "t:x 20240131", 0},
         ArithCase{'+', "D:20240131", "t:x", "t:20240131x", 0},
-        ArithCase{'+', "D:0", "t:x", "t:000000x", 0},
+        ArithCase{'+', "D:0", "t:x", "t:00000000x", 0},
         ArithCase{'+', "t:x", "D:20240131", "t:x20240131", 0},
         ArithCase{'+', "t:a", "i:1", nullptr, -10},
         ArithCase{'+', "i:1", "t:a", nullptr, -10},

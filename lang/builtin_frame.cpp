@@ -7,6 +7,8 @@
 // as the pool has nodes are followed.
 #include "lang/builtin_frame.h"
 
+#include <cstdint>
+
 #include "core/error.h"
 #include "core/text.h"
 #include "lang/keyword.h"
@@ -83,9 +85,13 @@ int arg2int(TypedValue* v, CodeUnit* u, const ExprNode* n, int32_t* second) {
 int bi_argtext(TypedValue* v, CodeUnit* u, const ExprNode* n, int i) {
   int r = bi_eval(v, u, n, i);
   if (r < 0) return r;
+  return bi_astext(v, n);
+}
+
+int bi_astext(TypedValue* v, const ExprNode* n) {
   if (v->type == VT_DATE) {
     char16_t buf[kDateCompactLen + 1];
-    r = date_ymd8(v->date, buf, kDateCompactLen + 1);
+    int r = date_ymd8(v->date, buf, kDateCompactLen + 1);
     if (r < 0) return r;
     return bi_settext(v, buf, r);
   }
@@ -116,9 +122,11 @@ int bi_settext(TypedValue* v, const char16_t* s, int len) {
   int r = val_text(v, kValTextRoom);
   if (r < 0) return r;
   WString* w = v->text;
-  if (s >= w->text && s < w->text + w->cap) {
+  const auto at = reinterpret_cast<uintptr_t>(s);
+  const auto base = reinterpret_cast<uintptr_t>(w->text);
+  if (at >= base && at < base + static_cast<uintptr_t>(w->cap) * sizeof(char16_t)) {
     // Inside the value's own buffer: move the characters to its start.
-    int from = static_cast<int>(s - w->text);
+    int from = static_cast<int>((at - base) / sizeof(char16_t));
     if (from + len > w->len) len = w->len - from;
     if (len < 0) len = 0;
     if (from > 0) {

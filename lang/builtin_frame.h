@@ -92,6 +92,12 @@ int arg2int(TypedValue* v, CodeUnit* u, const ExprNode* n, int32_t* second);
 // negative error (error 5 as bi_eval; a memory error of the text object).
 int bi_argtext(TypedValue* v, CodeUnit* u, const ExprNode* n, int i);
 
+// The value v of the call's argument as a text, in place: a text stays
+// (its text object made when missing), a date becomes its compact text;
+// another type fails with error 10 named by the keyword. Returns 0 or a
+// negative error.
+int bi_astext(TypedValue* v, const ExprNode* n);
+
 // ---- results ----
 
 // Sets v to the integer i (VT_INT). Returns 0.

@@ -33,7 +33,7 @@ TEST_F(EvalTest, CodesWithoutEvaluatorFailWithError4) {
       {60, "E4 60"},    // and: an operator, never a call
       {0, "E4 0"},
       {300, "E4 300"},
-      {FN_SIN, "E4 sin"},      // a built-in whose evaluator is not there yet
+      {FN_GRAPH_S, "E4 graph$"},  // a built-in whose evaluator is not there yet
       {FN_FORMAT_S, "E4 format$"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.want, run(node(c.code))) << c.code;
@@ -49,7 +49,7 @@ TEST_F(EvalTest, TheRuntimeTableFollowsItsList) {
   EXPECT_EQ(&loadstu, t.fn[ND_STR16]);
   EXPECT_EQ(&bad_node, t.fn[FN_ENTETE]);
   EXPECT_EQ(&bad_node, t.fn[ND_KEYCMP]);
-  EXPECT_EQ(&no_builtin, t.fn[FN_PI]);
+  EXPECT_EQ(&no_builtin, t.fn[FN_GRAPH_S]);
   int builtin = 0;
   for (int code = 1; code <= kKwFunctionMax; ++code) builtin += t.fn[code] != &bad_node;
   EXPECT_EQ(kNodeBuiltinRows, builtin);
@@ -105,9 +105,9 @@ TEST_F(EvalTest, NodeSetRefusesBadArguments) {
 }
 
 TEST_F(EvalTest, IniNodesPutsTheListBack) {
-  ASSERT_EQ(0, node_set(&node_std, FN_PI, loadint));
+  ASSERT_EQ(0, node_set(&node_std, FN_GRAPH_S, loadint));
   ASSERT_EQ(0, ini_nodes());
-  EXPECT_EQ(&no_builtin, node_std.fn[FN_PI]);
+  EXPECT_EQ(&no_builtin, node_std.fn[FN_GRAPH_S]);
   EXPECT_EQ(&node_std, node_active());
   node_use(&table);
 }

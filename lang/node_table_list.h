@@ -19,9 +19,12 @@
 #pragma once
 
 #include "lang/builtin_agg.h"
+#include "lang/builtin_date.h"
 #include "lang/builtin_env.h"
 #include "lang/builtin_file.h"
+#include "lang/builtin_num.h"
 #include "lang/builtin_session.h"
+#include "lang/builtin_str.h"
 #include "lang/eval.h"
 #include "lang/keyword_list.h"
 #include "lang/node_table.h"
@@ -30,67 +33,67 @@
 
 // Built-in functions, by function number.
 #define TMR_NODE_BUILTINS(X) \
-  X(FN_PI, no_builtin) \
-  X(FN_TIME, no_builtin) \
+  X(FN_PI, pi_fn) \
+  X(FN_TIME, time_fn) \
   X(FN_ERRP, no_builtin) /* runtime core */ \
   X(FN_ERRN, errn_f) \
   X(FN_ERRL, errl_f) \
-  X(FN_TIME_S, no_builtin) \
-  X(FN_DATE_S, no_builtin) \
+  X(FN_TIME_S, times_fn) \
+  X(FN_DATE_S, dates_fn) \
   X(FN_DIR_S, dir_f) \
-  X(FN_RND, no_builtin) \
-  X(FN_SQR, no_builtin) \
-  X(FN_SIN, no_builtin) \
-  X(FN_COS, no_builtin) \
-  X(FN_TAN, no_builtin) \
-  X(FN_ASIN, no_builtin) \
-  X(FN_ACOS, no_builtin) \
-  X(FN_ATAN, no_builtin) \
-  X(FN_SH, no_builtin) \
-  X(FN_CH, no_builtin) \
-  X(FN_TH, no_builtin) \
-  X(FN_ASH, no_builtin) \
-  X(FN_ACH, no_builtin) \
-  X(FN_ATH, no_builtin) \
-  X(FN_FAC, no_builtin) \
-  X(FN_EXP, no_builtin) \
-  X(FN_LOG, no_builtin) \
-  X(FN_LN, no_builtin) \
-  X(FN_FIX, no_builtin) \
-  X(FN_INT, no_builtin) \
-  X(FN_SGN, no_builtin) \
-  X(FN_ABS, no_builtin) \
-  X(FN_AR2, no_builtin) \
-  X(FN_MOD, no_builtin) \
-  X(FN_ARR, no_builtin) \
-  X(FN_ATAN2, no_builtin) \
-  X(FN_CNP, no_builtin) \
-  X(FN_ANP, no_builtin) \
-  X(FN_LEN, no_builtin) \
-  X(FN_VAL, no_builtin) \
-  X(FN_ASCII, no_builtin) \
-  X(FN_YEAR, no_builtin) \
-  X(FN_MONTH, no_builtin) \
-  X(FN_DAY, no_builtin) \
-  X(FN_NDAY, no_builtin) \
-  X(FN_DAYN, no_builtin) \
-  X(FN_NUM_S, no_builtin) \
-  X(FN_SPACE_S, no_builtin) \
-  X(FN_CHR_S, no_builtin) \
-  X(FN_NDAY_S, no_builtin) \
-  X(FN_DAY_S, no_builtin) \
-  X(FN_MONTH_S, no_builtin) \
+  X(FN_RND, rnd_fn) \
+  X(FN_SQR, sqr_fn) \
+  X(FN_SIN, sin_f) \
+  X(FN_COS, sin_f) \
+  X(FN_TAN, sin_f) \
+  X(FN_ASIN, asin_f) \
+  X(FN_ACOS, asin_f) \
+  X(FN_ATAN, atan_fn) \
+  X(FN_SH, sh_f) \
+  X(FN_CH, sh_f) \
+  X(FN_TH, sh_f) \
+  X(FN_ASH, ash_f) \
+  X(FN_ACH, ash_f) \
+  X(FN_ATH, ath_fn) \
+  X(FN_FAC, fac_fn) \
+  X(FN_EXP, exp_fn) \
+  X(FN_LOG, log_f) \
+  X(FN_LN, log_f) \
+  X(FN_FIX, fix_fn) \
+  X(FN_INT, int_fn) \
+  X(FN_SGN, sgn_fn) \
+  X(FN_ABS, abs_fn) \
+  X(FN_AR2, ar2_fn) \
+  X(FN_MOD, mod_fn) \
+  X(FN_ARR, roundf) \
+  X(FN_ATAN2, atan2_fn) \
+  X(FN_CNP, cnp_fn) \
+  X(FN_ANP, anp_fn) \
+  X(FN_LEN, len_fn) \
+  X(FN_VAL, val_fn) \
+  X(FN_ASCII, ascii_fn) \
+  X(FN_YEAR, datepart_fn) \
+  X(FN_MONTH, datepart_fn) \
+  X(FN_DAY, datepart_fn) \
+  X(FN_NDAY, nday_fn) \
+  X(FN_DAYN, dayn_fn) \
+  X(FN_NUM_S, num_fn) \
+  X(FN_SPACE_S, space_fn) \
+  X(FN_CHR_S, chr_fn) \
+  X(FN_NDAY_S, ndays_fn) \
+  X(FN_DAY_S, days_fn) \
+  X(FN_MONTH_S, months_fn) \
   X(FN_TMRPID, tmrpid_f) \
   X(FN_TMRTYP, tmrtyp_f) \
-  X(FN_STRING_S, no_builtin) \
-  X(FN_INSTR, no_builtin) \
-  X(FN_LEFT_S, no_builtin) \
-  X(FN_RIGHT_S, no_builtin) \
-  X(FN_MID_S, no_builtin) \
-  X(FN_SEG_S, no_builtin) \
-  X(FN_GDAT_S, no_builtin) \
+  X(FN_STRING_S, string_fn) \
+  X(FN_INSTR, instr_fn) \
+  X(FN_LEFT_S, left_fn) \
+  X(FN_RIGHT_S, right_fn) \
+  X(FN_MID_S, mid_fn) \
+  X(FN_SEG_S, seg_fn) \
+  X(FN_GDAT_S, gdat_fn) \
   X(FN_TYPE, type_fn) /* variables */ \
-  X(FN_PAT, no_builtin) \
+  X(FN_PAT, pat_fn) \
   X(FN_VER_S, ver_f) \
   X(FN_COP_S, cop_f) \
   X(FN_MESS, mess_f) \
@@ -118,15 +121,15 @@
   X(FN_ERRMES_S, errmes_f) \
   X(FN_FREEMEM, freemem_f) \
   X(FN_GETENV_S, getenv_f) \
-  X(FN_VIREBLC, no_builtin) \
-  X(FN_TOUPPER, no_builtin) \
-  X(FN_TOLOWER, no_builtin) \
+  X(FN_VIREBLC, vireblc_fn) \
+  X(FN_TOUPPER, case_fn) \
+  X(FN_TOLOWER, case_fn) \
   X(FN_ROWCOUNT, no_builtin) /* tables room */ \
   X(FN_FIND, find_f) \
-  X(FN_WEEK, no_builtin) \
-  X(FN_EOMONTH, no_builtin) \
-  X(FN_ADDMONTH, no_builtin) \
-  X(FN_AWEEK, no_builtin) \
+  X(FN_WEEK, week_fn) \
+  X(FN_EOMONTH, eomonth_fn) \
+  X(FN_ADDMONTH, addmonth_fn) \
+  X(FN_AWEEK, aweek_fn) \
   X(FN_FILEXIST, filexist_f) \
   X(FN_ATXINFO, atxinfo_f) \
   X(FN_FORMAT_S, no_builtin) /* screens room */ \
@@ -138,7 +141,7 @@
   X(FN_VARINIT, no_builtin) /* screens room */ \
   X(FN_INPMODE, no_builtin) /* screens room */ \
   X(FN_PARSE, parse_f) \
-  X(FN_CTRANS, no_builtin) \
+  X(FN_CTRANS, ctrans_fn) \
   X(FN_MASKCOU, no_builtin) /* screens room */ \
   X(FN_MASKNBF, no_builtin) /* screens room */ \
   X(FN_MASKLEV, no_builtin) /* screens room */ \
