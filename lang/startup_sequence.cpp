@@ -48,6 +48,7 @@
 #include "core/volume.h"
 #include "core/zone.h"
 #include "lang/array_stmt.h"
+#include "lang/builtin_frame.h"
 #include "lang/builtin_env.h"
 #include "lang/exec_loop.h"
 #include "lang/expr_parser.h"
@@ -202,7 +203,7 @@ void step_evaluator() {
   check(25, st_dftl(kKindL, list_v));
   check(25, st_dftl(kKindS, list_s));
   check(25, rst_dft());
-  std::srand(start_cfg.test ? 314u : static_cast<unsigned>(std::time(nullptr)));
+  rnd_seed(start_cfg.test ? kRndTestSeed : static_cast<uint32_t>(std::time(nullptr)));
   if (s.scr_resolver != nullptr || s.scr_hook != nullptr) {
     check(25, set_kres(kKindM, s.scr_resolver, s.scr_hook));
   } else {
