@@ -21,7 +21,7 @@ namespace tmr::testkit {
 class Val {
  public:
   Val() : v_{} {}
-  explicit Val(const char* spec) : v_{} { set(spec); }
+  explicit Val(const char* form) : v_{} { set(form); }
   ~Val() { release(); }
   Val(const Val&) = delete;
   Val& operator=(const Val&) = delete;
@@ -36,9 +36,9 @@ class Val {
   }
 
   // Sets the value from its short text (see the head of this file).
-  void set(const char* spec) {
-    const char* s = spec + 2;
-    switch (spec[0]) {
+  void set(const char* form) {
+    const char* s = form + 2;
+    switch (form[0]) {
       case 'i': v_.integer = static_cast<int32_t>(std::strtoll(s, nullptr, 10)); v_.type = VT_INT; break;
       case 'd': dcbasc(&v_.decimal, s); v_.type = VT_DECIMAL; break;
       case 'r': v_.real = std::strtod(s, nullptr); v_.type = VT_DOUBLE; break;
