@@ -77,14 +77,14 @@ int consent_never(ZoneHandle) { return 0; }
 // Which zones a purge for n KB frees, among zones made in order (handles
 // rising) with the given sizes and callbacks.
 TEST_P(ZonePurgeTest, ChoiceOfZones) {
-  struct Spec {
+  struct ZoneSetup {
     int kb = 0;  // 0: no block
     bool refuses = false;
     bool no_consent = false;
   };
   struct Case {
     const char* what;
-    std::vector<Spec> zones;
+    std::vector<ZoneSetup> zones;
     int purge_kb;
     int result;
     std::vector<int> freed;  // positions in `zones`
@@ -105,7 +105,7 @@ TEST_P(ZonePurgeTest, ChoiceOfZones) {
     tmg_test_begin();
     ASSERT_EQ(Ini_malloc(512, GetParam()), 0);
     std::vector<ZoneHandle> hs;
-    for (const Spec& s : c.zones) {
+    for (const ZoneSetup& s : c.zones) {
       ZoneHandle h = tmg_new(s.refuses ? refuse : nullptr, s.no_consent ? consent_never : nullptr);
       if (s.kb > 0) {
         ASSERT_NE(tmg_malloc(h, s.kb * kKb - 4), nullptr);
