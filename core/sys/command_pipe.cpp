@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/sys/exec_report.h"
 #include "core/sys/fault.h"
 #include "core/sys/options.h"
 #include "core/sys/signal.h"
@@ -86,23 +87,9 @@ bool bind_std(int fd, int target) { return ::dup2(fd, target) == target; }
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execvp(argv[0], argv);
   }
-  int code = errno;
-  ssize_t w = ::write(report_fd, &code, sizeof code);
-  (void)w;
-  ::_exit(127);
+  exec_report_fail(report_fd);
 }
 
-// Reads the child's exec report: 0 when the program runs, else its errno.
-int read_report(int fd) {
-  int code = 0;
-  ssize_t n;
-  do {
-    n = ::read(fd, &code, sizeof code);
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof code)) return code != 0 ? code : EIO;
-  if (n < 0) return errno;
-  return 0;
-}
 
 }  // namespace
 
@@ -151,7 +138,7 @@ int popenw32(const char* command, const char* mode, std::FILE** out) {
   close_pair(inp);
   ::close(outp[1]);
   ::close(report[1]);
-  if (pid > 0) code = read_report(report[0]);
+  if (pid > 0) code = exec_report_read(report[0]);
   ::close(report[0]);
   if (code != 0) {
     std::fclose(stream);

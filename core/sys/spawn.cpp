@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/sys/exec_report.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 
@@ -88,23 +89,9 @@ std::vector<std::string> child_env(const char* const env[]) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(path, argv, envp);
   }
-  int code = errno;
-  ssize_t w = ::write(report_fd, &code, sizeof code);
-  (void)w;
-  ::_exit(127);
+  exec_report_fail(report_fd);
 }
 
-// The child's exec report: 0 when the program runs, else its errno.
-int read_report(int fd) {
-  int code = 0;
-  ssize_t n;
-  do {
-    n = ::read(fd, &code, sizeof code);
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof code)) return code != 0 ? code : EIO;
-  if (n < 0) return errno;
-  return 0;
-}
 
 int64_t now_ms() {
   struct timespec ts;
@@ -143,7 +130,7 @@ int sys_spawn_io(const char* path, char* const argv[], const char* const env[], 
   close_fd(&outp[1]);
   close_fd(&errp[1]);
   close_fd(&report[1]);
-  if (pid > 0) code = read_report(report[0]);
+  if (pid > 0) code = exec_report_read(report[0]);
   close_fd(&report[0]);
   if (code != 0) {
     close_pair(inp);
