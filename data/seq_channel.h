@@ -2,7 +2,7 @@
 // output.
 //
 // A process opens up to eight named channels at a time, each on a file
-// (through the sequential-file layer, core/seq_file.h), on the runtime's
+// (through the sequential-file layer, core/files/seq_file.h), on the runtime's
 // own standard input and output (file name "*"), or on a TCP connection to
 // a host and port. It reads and writes them as records of text fields
 // (Rdseq, Wrseq) or as raw stored values (Getseq, Putseq), moves in them
@@ -19,7 +19,7 @@
 //
 // Each channel lives in a kept memory zone of its own in which its
 // sequential file is opened, so that freeing the zone closes the file; the
-// table is a slot table (core/slot_table.h) of 8 entries.
+// table is a slot table (core/mem/slot_table.h) of 8 entries.
 //
 // Session defaults (system variables of the class S, read at each use):
 // `tmrifs` (94) the field separator, `tmrirs` (95) the record separator,
@@ -49,7 +49,7 @@
 
 #include <cstdint>
 
-#include "core/zone.h"
+#include "core/mem/zone.h"
 
 namespace tmr {
 

@@ -2,14 +2,14 @@
 // tmrioa, stored in the runtime's node table at start-up.
 #include <cstring>
 
-#include "core/error.h"
-#include "core/seq_file.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_builtins.h"
-#include "lang/builtin_frame.h"
-#include "lang/eval.h"
-#include "lang/keyword_list.h"
-#include "lang/node_table.h"
+#include "lang/builtins/builtin_frame.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/eval/node_table.h"
 
 namespace tmr {
 namespace {

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/wstring.h"
+#include "core/text/wstring.h"
 #include "data/seq_channel_builtins.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
-#include "lang/node_table.h"
+#include "lang/eval/node_table.h"
 
 namespace tmr {
 namespace {

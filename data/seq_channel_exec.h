@@ -1,7 +1,7 @@
 // seq_channel_exec.h - the statements of sequential channels and the small
 // session statements run by the same family of executors.
 //
-// Each is an executor of the executor table (lang/exec_table.h): it runs
+// Each is an executor of the executor table (lang/exec/exec_table.h): it runs
 // instruction i of unit u and returns the next index, or a negative error.
 // Operands, as the compiler lays them out (op1, op2, op3):
 //   Openi / Openo / Openio   file name expr, position expr, channel class ref
@@ -28,7 +28,7 @@
 // wrong type with error 10 named by the keyword.
 #pragma once
 
-#include "core/code_unit.h"
+#include "core/units/code_unit.h"
 
 namespace tmr {
 

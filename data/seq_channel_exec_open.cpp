@@ -3,16 +3,16 @@
 // operand helpers the channel statements share.
 #include <cstring>
 
-#include "core/error.h"
-#include "core/text.h"
+#include "core/mem/error.h"
+#include "core/text/text.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
-#include "lang/eval.h"
-#include "lang/expr_parser.h"
-#include "lang/keyword.h"
-#include "lang/keyword_list.h"
-#include "lang/var_ref.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/keyword.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 

@@ -2,21 +2,21 @@
 // and Putseq.
 //
 // Each element travels in the stored form of its type and size code
-// (core/typed_value.h); a binary (380) travels as its data bytes alone,
+// (core/values/typed_value.h); a binary (380) travels as its data bytes alone,
 // without its 4-byte length. An expression given to Putseq travels in the
 // stored form of its own type; a text as its characters' low bytes (a
 // fixed 8-bit text of its own length).
 #include <cstring>
 #include <vector>
 
-#include "core/error.h"
-#include "core/typed_value.h"
+#include "core/mem/error.h"
+#include "core/values/typed_value.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
-#include "lang/eval.h"
-#include "lang/node_table.h"
-#include "lang/var_access.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
+#include "lang/vars/var_access.h"
 
 namespace tmr {
 

@@ -3,14 +3,14 @@
 #include <chrono>
 #include <thread>
 
-#include "core/error.h"
-#include "core/sessions_file.h"
-#include "core/text.h"
+#include "core/mem/error.h"
+#include "core/files/sessions_file.h"
+#include "core/text/text.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
-#include "lang/eval.h"
-#include "lang/keyword_list.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/error.h"
-#include "core/typed_value.h"
+#include "core/mem/error.h"
+#include "core/values/typed_value.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
-#include "lang/eval.h"
-#include "lang/node_table.h"
-#include "lang/var_access.h"
-#include "lang/var_ref.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/seq_file.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "data/seq_channel.h"
 
 namespace {

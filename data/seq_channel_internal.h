@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/code_unit.h"
-#include "core/zone.h"
-#include "lang/var_desc.h"
+#include "core/units/code_unit.h"
+#include "core/mem/zone.h"
+#include "lang/vars/var_desc.h"
 #include "data/seq_channel.h"
 
 namespace tmr {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/seq_file.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/std_input.h"
 #include "data/seq_channel.h"

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/file_name.h"
-#include "core/seq_file.h"
-#include "core/slot_table.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/seq_file.h"
+#include "core/mem/slot_table.h"
 #include "core/sys/file_cut.h"
-#include "core/tcp_open.h"
+#include "core/wire/tcp_open.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_internal.h"
 

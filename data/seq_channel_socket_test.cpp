@@ -7,18 +7,18 @@
 #include <string>
 #include <thread>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/descriptor.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/socket.h"
 #include "core/sys/socket_pair.h"
 #include "core/sys/spawn.h"
 #include "core/sys/tcp_connect.h"
-#include "core/tcp_open.h"
+#include "core/wire/tcp_open.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
-#include "lang/keyword_list.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 namespace {

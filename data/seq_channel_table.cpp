@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/seq_file.h"
-#include "core/slot_table.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
+#include "core/mem/slot_table.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_internal.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/file_cut.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
-#include "lang/keyword_list.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 namespace {

@@ -16,19 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "core/code_unit.h"
-#include "core/error.h"
-#include "core/seq_file.h"
-#include "core/volume.h"
-#include "core/zone.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "core/mem/zone.h"
 #include "data/seq_channel.h"
 #include "data/startup_file.h"
-#include "lang/eval.h"
-#include "lang/expr_parser.h"
-#include "lang/keyword_list.h"
-#include "lang/var_access.h"
-#include "lang/var_class.h"
-#include "lang/var_ref.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 

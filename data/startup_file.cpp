@@ -1,7 +1,7 @@
 // startup_file.cpp - applying the start-up files "APL.ini" (apl_ini).
 //
 // Each file that exists is compiled as assignment lines by the run-time
-// parser (lang/expr_parser.h) into one compile context, whose pools are
+// parser (lang/parse/expr_parser.h) into one compile context, whose pools are
 // reset before each file; the assignment nodes are then walked along their
 // next links and each constant is stored into its system variable of the
 // class S, as a process's assignment would.
@@ -16,17 +16,17 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
-#include "core/file_name.h"
-#include "core/seq_file.h"
-#include "core/volume.h"
-#include "lang/eval.h"
-#include "lang/expr_parser.h"
-#include "lang/keyword_list.h"
-#include "lang/lexer.h"
-#include "lang/node_table.h"
-#include "lang/var_access.h"
-#include "lang/var_ref.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/parse/lexer.h"
+#include "lang/eval/node_table.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 

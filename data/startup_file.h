@@ -31,8 +31,8 @@
 
 #include <cstdint>
 
-#include "core/typed_value.h"
-#include "lang/var_desc.h"
+#include "core/values/typed_value.h"
+#include "lang/vars/var_desc.h"
 
 namespace tmr {
 

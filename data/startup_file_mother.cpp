@@ -6,15 +6,15 @@
 // the folder search of file names (fn_build) looks there in order.
 #include <cstring>
 
-#include "core/error.h"
-#include "core/file_name.h"
-#include "core/seq_file.h"
-#include "core/text.h"
-#include "core/volume.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/seq_file.h"
+#include "core/text/text.h"
+#include "core/files/volume.h"
 #include "data/startup_file.h"
-#include "lang/eval.h"
-#include "lang/keyword.h"
-#include "lang/keyword_list.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/keyword.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/volume.h"
+#include "core/mem/error.h"
+#include "core/files/volume.h"
 #include "data/seq_channel_test_fixture.h"
 #include "data/startup_file.h"
-#include "lang/keyword_list.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 namespace {

@@ -1,8 +1,8 @@
 // archive_writer.h - writing compiled processes into a folder's archive.
 //
 // The process compiler adds or replaces one unit at a time in the archive
-// of its folder (layout: core/atx_format.h) while runtimes and the file
-// server read it (core/archive.h). A unit is written as a new entry in
+// of its folder (layout: core/units/atx_format.h) while runtimes and the file
+// server read it (core/units/archive.h). A unit is written as a new entry in
 // fresh blocks; only when it is complete does the index entry of its name
 // switch to it; the entry it replaced is then freed.
 //
@@ -30,7 +30,7 @@
 // taken out of the index itself, blocks freed in one second are not reused
 // before the next second (the free time kept in each free block), and the
 // reader loads an entry again when its index position or its header
-// changed while it read (core/atx_format.h).
+// changed while it read (core/units/atx_format.h).
 //
 // NOTES
 // - All reads of the files by the writer go to the files themselves (the
@@ -43,8 +43,8 @@
 
 #include <cstdint>
 
-#include "core/code_unit.h"
-#include "core/unit_header.h"
+#include "core/units/code_unit.h"
+#include "core/units/unit_header.h"
 
 namespace tmr {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/atx_file.h"
+#include "core/units/atx_file.h"
 #include "core/sys/command_pipe.h"
 #include "devtools/archive_writer_internal.h"
 #include "devtools/archive_writer_test_fixture.h"

@@ -11,10 +11,10 @@
 //   chain becomes empty).
 #include <algorithm>
 
-#include "core/archive.h"
-#include "core/atx_file.h"
-#include "core/atx_format.h"
-#include "core/error.h"
+#include "core/units/archive.h"
+#include "core/units/atx_file.h"
+#include "core/units/atx_format.h"
+#include "core/mem/error.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

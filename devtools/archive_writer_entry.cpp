@@ -19,11 +19,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/atx_format.h"
-#include "core/error.h"
+#include "core/units/archive.h"
+#include "core/units/atx_format.h"
+#include "core/mem/error.h"
 #include "core/sys/local_file.h"
-#include "core/unit_pool.h"
+#include "core/units/unit_pool.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

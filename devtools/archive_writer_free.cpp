@@ -21,8 +21,8 @@
 //   its place written again.
 #include <algorithm>
 
-#include "core/atx_format.h"
-#include "core/error.h"
+#include "core/units/atx_format.h"
+#include "core/mem/error.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

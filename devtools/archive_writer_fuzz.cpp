@@ -12,12 +12,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/atx_format.h"
-#include "core/code_unit.h"
-#include "core/error.h"
+#include "core/units/atx_format.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
 #include "core/sys/local_file.h"
-#include "core/unit_header.h"
-#include "core/zone.h"
+#include "core/units/unit_header.h"
+#include "core/mem/zone.h"
 #include "devtools/archive_writer.h"
 #include "devtools/archive_writer_internal.h"
 

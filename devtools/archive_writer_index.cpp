@@ -9,9 +9,9 @@
 //   the name always finds it with its position.
 #include <cstring>
 
-#include "core/atx_file.h"
-#include "core/atx_format.h"
-#include "core/error.h"
+#include "core/units/atx_file.h"
+#include "core/units/atx_format.h"
+#include "core/mem/error.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

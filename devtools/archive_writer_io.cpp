@@ -11,7 +11,7 @@
 #include <ctime>
 #include <thread>
 
-#include "core/atx_file.h"
+#include "core/units/atx_file.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

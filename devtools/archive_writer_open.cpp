@@ -1,13 +1,13 @@
 // archive_writer_open.cpp - opening and closing the archive of a run.
 //
 // NOTES
-// The files are opened by the reader's openers (core/archive.h), so the
+// The files are opened by the reader's openers (core/units/archive.h), so the
 // writer and the readers create a missing archive the same way.
 #include <cstring>
 #include <initializer_list>
 
-#include "core/archive.h"
-#include "core/atx_format.h"
+#include "core/units/archive.h"
+#include "core/units/atx_format.h"
 #include "core/sys/local_file.h"
 #include "devtools/archive_writer.h"
 

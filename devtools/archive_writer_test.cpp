@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "core/atx_file.h"
+#include "core/units/atx_file.h"
 #include "core/sys/local_file.h"
 #include "devtools/archive_writer_internal.h"
 #include "devtools/archive_writer_test_fixture.h"

@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/archive.h"
-#include "core/atx_format.h"
-#include "core/code_unit.h"
-#include "core/decimal.h"
-#include "core/error.h"
-#include "core/unit_header.h"
-#include "core/unit_pool.h"
-#include "core/volume.h"
-#include "core/zone.h"
+#include "core/units/archive.h"
+#include "core/units/atx_format.h"
+#include "core/units/code_unit.h"
+#include "core/values/decimal.h"
+#include "core/mem/error.h"
+#include "core/units/unit_header.h"
+#include "core/units/unit_pool.h"
+#include "core/files/volume.h"
+#include "core/mem/zone.h"
 #include "devtools/archive_writer.h"
 
 namespace tmr {

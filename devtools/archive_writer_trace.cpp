@@ -13,9 +13,9 @@
 #include <ctime>
 #include <string>
 
-#include "core/atx_format.h"
-#include "core/error.h"
-#include "core/file_name.h"
+#include "core/units/atx_format.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
 #include "core/sys/local_file.h"
 #include "devtools/archive_writer_internal.h"
 

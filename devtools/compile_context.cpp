@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-#include "core/error.h"
-#include "core/message_file.h"
-#include "lang/expr_parser_build.h"
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
+#include "lang/parse/expr_parser_build.h"
 
 namespace tmr {
 

@@ -2,9 +2,9 @@
 // with which grammar actions add instructions, labels and positions.
 //
 // A development tool compiles one source after another into one compile
-// context: a CodeUnit (core/code_unit.h) that lives for the whole run and
+// context: a CodeUnit (core/units/code_unit.h) that lives for the whole run and
 // whose eleven pools receive the constants, identifiers, references,
-// expression nodes (lang/expr_parser_build.h builds them) and the process's
+// expression nodes (lang/parse/expr_parser_build.h builds them) and the process's
 // instructions, labels and positions (built here). Beside it:
 //
 //   current statement position  line and column of the statement being
@@ -41,10 +41,10 @@
 
 #include <cstdint>
 
-#include "core/code_unit.h"
-#include "core/zone.h"
-#include "lang/lexer.h"
-#include "lang/opcode.h"
+#include "core/units/code_unit.h"
+#include "core/mem/zone.h"
+#include "lang/parse/lexer.h"
+#include "lang/exec/opcode.h"
 
 namespace tmr {
 

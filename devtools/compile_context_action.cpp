@@ -4,11 +4,11 @@
 // NOTES
 // - ins_stmt keeps the `ist` pool numbered as the instructions: the
 //   position of instruction n is element n.
-#include "core/error.h"
-#include "core/message_file.h"
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
 #include "devtools/compile_context.h"
-#include "lang/expr_parser_build.h"
-#include "lang/keyword_list.h"
+#include "lang/parse/expr_parser_build.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "core/code_unit.h"
-#include "core/error.h"
-#include "core/seq_file_test_fixture.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file_test_fixture.h"
 #include "devtools/front_end.h"
 #include "devtools/front_end_testkit.h"
-#include "lang/expr_parser.h"
-#include "lang/expr_parser_build.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/expr_parser_build.h"
 
 namespace tmr {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/dir_reader.h"
 
 namespace tmr {

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "core/zone.h"
+#include "core/mem/zone.h"
 
 namespace tmr {
 

@@ -6,7 +6,7 @@
 // plain word and is refused.
 #include <cstring>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "devtools/dir_walk.h"
 
 namespace tmr {

@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/dir_reader.h"
-#include "core/zone.h"
+#include "core/mem/zone.h"
 
 namespace tmr {
 namespace {

@@ -8,11 +8,11 @@
 //   a failure, holds the fault's position as the parse runner recorded it.
 #include "devtools/front_end.h"
 
-#include "core/error.h"
-#include "core/file_name.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
 #include "devtools/compile_context.h"
-#include "lang/expr_parser.h"
-#include "lang/lexer.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/lexer.h"
 
 namespace tmr {
 

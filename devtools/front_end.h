@@ -8,7 +8,7 @@
 //   ini_lab        the parser value stack
 //   pool_rsv       every pool owns its slot 0 before the parse
 //   opn_src        the source and its header (type letter checked)
-//   cmp_run        trt_parse under the parse runner (lang/expr_parser.h)
+//   cmp_run        trt_parse under the parse runner (lang/parse/expr_parser.h)
 //   cls_src        in every case
 //   raz_ctx        after any failure: the context is emptied
 //
@@ -24,7 +24,7 @@
 // - One compilation at a time per process.
 #pragma once
 
-#include "core/code_unit.h"
+#include "core/units/code_unit.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/front_end_testkit.h"

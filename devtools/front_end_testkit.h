@@ -32,15 +32,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/code_unit.h"
-#include "core/decimal.h"
-#include "core/error.h"
-#include "core/zone.h"
+#include "core/units/code_unit.h"
+#include "core/values/decimal.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
-#include "lang/expr_parser.h"
-#include "lang/keyword_list.h"
-#include "lang/node_table.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/eval/node_table.h"
 
 namespace tmr {
 

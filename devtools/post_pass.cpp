@@ -42,12 +42,12 @@
 // - The work arrays live in a scratch zone freed at the end of the pass.
 #include <cstring>
 
-#include "core/error.h"
-#include "core/zone.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "devtools/compile_context.h"
 #include "devtools/post_pass.h"
 #include "devtools/post_pass_internal.h"
-#include "lang/keyword_list.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/zone.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "devtools/compile_context.h"
 
 namespace tmr {

@@ -1,12 +1,12 @@
 /* process_grammar.y - the grammar of process sources.
  *
- * An LALR(1) grammar over the language's lexer (lang/lexer.h), run by
- * cmp_run (lang/expr_parser.h) from the compile driver (front_end.h). Its
+ * An LALR(1) grammar over the language's lexer (lang/parse/lexer.h), run by
+ * cmp_run (lang/parse/expr_parser.h) from the compile driver (front_end.h). Its
  * actions build the process's instructions and expression nodes in the
  * compile context with the builders of compile_context.h, statement.h and
- * lang/expr_parser_build.h; statement.h lists the shapes. Expressions are
+ * lang/parse/expr_parser_build.h; statement.h lists the shapes. Expressions are
  * built exactly as the run-time expression parser builds them
- * (lang/expr_grammar.y): same operators, precedence, nodes and messages.
+ * (lang/parse/expr_grammar.y): same operators, precedence, nodes and messages.
  *
  * Program: a block, statements separated by ":" or line ends; the unit's
  * entry word receives the block's first instruction. A statement is one
@@ -51,14 +51,14 @@
 %code {
 #include <cstring>
 
-#include "core/code_unit.h"
-#include "core/message_file.h"
+#include "core/units/code_unit.h"
+#include "core/files/message_file.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
-#include "lang/expr_parser_build.h"
-#include "lang/keyword_list.h"
-#include "lang/node_table.h"
-#include "lang/token.h"
+#include "lang/parse/expr_parser_build.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/eval/node_table.h"
+#include "lang/parse/token.h"
 
 // Fixed stacks of 150 entries: a deeper parse fails ("memory exhausted",
 // recorded as "yacc stack overflow"); nothing is ever allocated.
@@ -1593,7 +1593,7 @@ arg
 
 namespace {
 
-// The token numbers are those of lang/token.h.
+// The token numbers are those of lang/parse/token.h.
 constexpr bool same(int a, int b) { return a == b; }
 static_assert(same(PRC_RANGE, tmr::TK_RANGE));
 static_assert(same(PRC_IDENT, tmr::TK_IDENT));

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/code_unit.h"
-#include "core/error.h"
-#include "core/zone.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "core/code_unit.h"
+#include "core/units/code_unit.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/front_end_testkit.h"
-#include "lang/expr_parser.h"
+#include "lang/parse/expr_parser.h"
 
 namespace tmr {
 namespace {

@@ -1,7 +1,7 @@
 // statement.h - what the process grammar builds statements with.
 //
 // The grammar (process_grammar.y) runs under cmp_run; its actions call the
-// builders below and those of lang/expr_parser_build.h (nodes, references,
+// builders below and those of lang/parse/expr_parser_build.h (nodes, references,
 // dates, argument counts) and compile_context.h (instructions, labels, the
 // value stack). Every builder works on the running compile context
 // (cmp_unit) and aborts the parse on failure, so actions test nothing.
@@ -54,7 +54,7 @@
 
 #include <cstdint>
 
-#include "lang/lexer.h"
+#include "lang/parse/lexer.h"
 
 namespace tmr {
 

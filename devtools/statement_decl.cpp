@@ -4,11 +4,11 @@
 // NOTES
 // - A subprogram's name is also a label of the unit (so that Call finds it
 //   and a second definition is refused).
-#include "core/message_file.h"
+#include "core/files/message_file.h"
 #include "devtools/compile_context.h"
 #include "devtools/statement.h"
-#include "lang/expr_parser_build.h"
-#include "lang/node_table.h"
+#include "lang/parse/expr_parser_build.h"
+#include "lang/eval/node_table.h"
 
 namespace tmr {
 

@@ -7,10 +7,10 @@
 //   and, once an item is a range, its upper bounds in a second chain, in
 //   which the items without an upper bound get a code-0 node (the items
 //   before the first range too).
-#include "core/code_unit.h"
+#include "core/units/code_unit.h"
 #include "devtools/statement.h"
-#include "lang/expr_parser_build.h"
-#include "lang/node_table.h"
+#include "lang/parse/expr_parser_build.h"
+#include "lang/eval/node_table.h"
 
 namespace tmr {
 

@@ -1,7 +1,7 @@
 // statement_screen.cpp - the list node of the list-box statements.
 #include "devtools/statement.h"
-#include "lang/expr_parser_build.h"
-#include "lang/keyword_list.h"
+#include "lang/parse/expr_parser_build.h"
+#include "lang/parse/keyword_list.h"
 
 namespace tmr {
 

@@ -1,10 +1,10 @@
 // statement_table.cpp - the selection node and the range chain of the
 // table statements.
-#include "core/code_unit.h"
+#include "core/units/code_unit.h"
 #include "devtools/statement.h"
-#include "lang/expr_parser_build.h"
-#include "lang/keyword_list.h"
-#include "lang/node_table.h"
+#include "lang/parse/expr_parser_build.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/eval/node_table.h"
 
 namespace tmr {
 

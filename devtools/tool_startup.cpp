@@ -17,17 +17,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/file_name.h"
-#include "core/message_file.h"
-#include "core/seq_file.h"
-#include "core/volume.h"
-#include "core/zone.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/message_file.h"
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "core/mem/zone.h"
 #include "data/startup_file.h"
-#include "lang/keyword.h"
-#include "lang/keyword_list.h"
-#include "lang/sysvar.h"
-#include "lang/var_class.h"
+#include "lang/parse/keyword.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/sysvar.h"
+#include "lang/vars/var_class.h"
 
 namespace tmr {
 

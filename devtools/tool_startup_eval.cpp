@@ -3,11 +3,11 @@
 // variables and sub-expressions only.
 #include <ctime>
 
-#include "core/decimal.h"
+#include "core/values/decimal.h"
 #include "devtools/tool_startup.h"
-#include "lang/builtin_frame.h"
-#include "lang/node_table_list.h"
-#include "lang/var_ref.h"
+#include "lang/builtins/builtin_frame.h"
+#include "lang/eval/node_table_list.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
-#include "core/message_file.h"
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
 #include "devtools/compile_context.h"
 #include "devtools/tool_startup.h"
 

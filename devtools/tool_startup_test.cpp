@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/error.h"
-#include "core/message_file.h"
-#include "core/seq_file.h"
-#include "core/volume.h"
-#include "core/zone.h"
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "core/mem/zone.h"
 #include "devtools/tool_startup.h"
 
 namespace tmr {

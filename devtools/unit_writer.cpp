@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/seq_file.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "core/sys/self_process.h"
-#include "core/zone.h"
+#include "core/mem/zone.h"
 #include "devtools/unit_writer.h"
 
 namespace tmr {

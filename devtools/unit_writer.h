@@ -1,8 +1,8 @@
 // unit_writer.h - writing a compile context as a compiled-unit file.
 //
 // A compiled process ('t') or screen ('v') is one file: the header line
-// with its binary trailer (core/unit_header.h), then one section per pool
-// (core/section.h), which the runtime reads back with ld_ctx:
+// with its binary trailer (core/units/unit_header.h), then one section per pool
+// (core/units/section.h), which the runtime reads back with ld_ctx:
 //
 //   "#<Tmr" type subtype ">@(#)" version " "? title LF
 //       version: "%I% " when the first version number is negative (the
@@ -17,7 +17,7 @@
 //       + 1), est one per node (count = node count + 1); positions that the
 //       pool lacks are written as zeros
 //
-// The bodies are the stored pools of core/unit_pool.h, made by its pool
+// The bodies are the stored pools of core/units/unit_pool.h, made by its pool
 // writers (wr_exp ... wr_est); the tools always write format 11.
 //
 // NOTES
@@ -30,9 +30,9 @@
 //   never frees the caller's compile context.
 #pragma once
 
-#include "core/code_unit.h"
-#include "core/file_name.h"
-#include "core/unit_header.h"
+#include "core/units/code_unit.h"
+#include "core/files/file_name.h"
+#include "core/units/unit_header.h"
 
 namespace tmr {
 

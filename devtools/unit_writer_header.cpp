@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "devtools/unit_writer.h"
 #include "devtools/unit_writer_internal.h"
 

@@ -1,6 +1,6 @@
 // unit_writer_section.cpp - the sections of a compiled-unit file.
 //
-// Each section is the stored form of one pool (core/unit_pool.h), made by
+// Each section is the stored form of one pool (core/units/unit_pool.h), made by
 // the core library's pool writer into a work buffer of the default zone
 // sized to the stored form, behind a 4-byte head.
 //
@@ -12,10 +12,10 @@
 //   (instructions or nodes built without positions) is padded with zeros.
 #include <cstring>
 
-#include "core/error.h"
-#include "core/section.h"
-#include "core/seq_file.h"
-#include "core/unit_pool.h"
+#include "core/mem/error.h"
+#include "core/units/section.h"
+#include "core/files/seq_file.h"
+#include "core/units/unit_pool.h"
 #include "devtools/unit_writer.h"
 #include "devtools/unit_writer_internal.h"
 

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/error.h"
-#include "core/section.h"
-#include "core/seq_file.h"
-#include "core/unit_file_test_fixture.h"
-#include "core/unit_header.h"
+#include "core/mem/error.h"
+#include "core/units/section.h"
+#include "core/files/seq_file.h"
+#include "core/units/unit_file_test_fixture.h"
+#include "core/units/unit_header.h"
 
 namespace tmr {
 namespace {

@@ -17,19 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/file_name.h"
-#include "core/message_file.h"
-#include "core/seq_file.h"
-#include "core/sessions_file.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/message_file.h"
+#include "core/files/seq_file.h"
+#include "core/files/sessions_file.h"
 #include "core/sys/descriptor.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/self_process.h"
 #include "core/sys/signal.h"
 #include "core/sys/spawn.h"
-#include "core/volume.h"
-#include "lang/node_table.h"
-#include "lang/startup.h"
+#include "core/files/volume.h"
+#include "lang/eval/node_table.h"
+#include "lang/session/startup.h"
 #include "lang/testing/unit_assembler.h"
 
 namespace tmr {

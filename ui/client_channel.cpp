@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/channel.h"
-#include "core/error.h"
-#include "core/sessions_file.h"
-#include "core/wire_io.h"
-#include "core/zone.h"
+#include "core/wire/channel.h"
+#include "core/mem/error.h"
+#include "core/files/sessions_file.h"
+#include "core/wire/wire_io.h"
+#include "core/mem/zone.h"
 #include "ui/default_client.h"
 
 namespace tmr {

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "core/code_unit.h"
+#include "core/units/code_unit.h"
 
 namespace tmr {
 

@@ -19,11 +19,11 @@
 //   in order, so that the answer goes to the last one.
 #include <cstring>
 
-#include "core/channel.h"
-#include "core/error.h"
-#include "core/typed_value.h"
-#include "core/wire_format.h"
-#include "core/wire_io.h"
+#include "core/wire/channel.h"
+#include "core/mem/error.h"
+#include "core/values/typed_value.h"
+#include "core/wire/wire_format.h"
+#include "core/wire/wire_io.h"
 #include "ui/default_client.h"
 #include "ui/default_client_internal.h"
 

@@ -21,9 +21,9 @@
 //   count byte 0 of further values, then the answer length 2 and the code
 //   1025 (button 1, 1024 added from level 2 on).
 // - Each answer is written once: the session reads one copy.
-#include "core/channel.h"
-#include "core/typed_value.h"
-#include "core/wire_io.h"
+#include "core/wire/channel.h"
+#include "core/values/typed_value.h"
+#include "core/wire/wire_io.h"
 #include "ui/default_client.h"
 #include "ui/default_client_internal.h"
 

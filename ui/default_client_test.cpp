@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/channel.h"
-#include "core/error.h"
+#include "core/wire/channel.h"
+#include "core/mem/error.h"
 #include "core/sys/signal.h"
-#include "core/typed_value.h"
-#include "core/wire_io.h"
+#include "core/values/typed_value.h"
+#include "core/wire/wire_io.h"
 #include "ui/client_channel.h"
 #include "ui/default_client.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/fault.h"
 #include "core/sys/test_support.h"
 

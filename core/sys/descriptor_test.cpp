@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/command_pipe.h"
 #include "core/sys/local_file.h"
 #include "core/sys/test_support.h"

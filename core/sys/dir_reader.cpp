@@ -20,7 +20,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {

@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "core/error.h"
-#include "core/error_numbers.h"
+#include "core/mem/error.h"
+#include "core/mem/error_numbers.h"
 #include "core/sys/test_support.h"
 
 namespace tmr {

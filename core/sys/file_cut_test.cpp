@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 
 namespace tmr {
 namespace {

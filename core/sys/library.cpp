@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {

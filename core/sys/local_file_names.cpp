@@ -2,7 +2,7 @@
 // opening, status, removal, folder checks.
 //
 // NOTES
-// - A logical name is mapped by loc_path (core/volume.h); errors are named
+// - A logical name is mapped by loc_path (core/files/volume.h); errors are named
 //   by the local path, or by the logical name when it maps to no path (an
 //   unknown volume letter).
 // - Files are opened close-on-exec.
@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/fault.h"
 #include "core/sys/local_file.h"
 #include "core/sys/local_file_table.h"
 #include "core/sys/sys_errno.h"
-#include "core/volume.h"
+#include "core/files/volume.h"
 
 namespace tmr {
 

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/fault.h"
 #include "core/sys/test_support.h"
-#include "core/volume.h"
+#include "core/files/volume.h"
 
 namespace tmr {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/fault.h"
 #include "core/sys/test_support.h"
 

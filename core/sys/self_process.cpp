@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 

@@ -37,7 +37,7 @@ void sys_sleep_ms(int ms);
 // without "/" is looked up in PATH, as it was when the program was started
 // by that name. Returns
 // only on failure: the system error named by the path, its errno kept as
-// the saved system code (err_syscode, core/error.h).
+// the saved system code (err_syscode, core/mem/error.h).
 int sys_exec(const char* path, char* const argv[]);
 
 // Ends the process at once with exit code `code`, flushing the C library's

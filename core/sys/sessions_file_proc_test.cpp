@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/file_name.h"
-#include "core/seq_file.h"
-#include "core/sessions_file.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/seq_file.h"
+#include "core/files/sessions_file.h"
 
 namespace tmr {
 namespace {

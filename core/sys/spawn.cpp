@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"

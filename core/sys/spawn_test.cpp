@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/self_process.h"
 #include "core/sys/test_support.h"

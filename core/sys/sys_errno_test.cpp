@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 
 namespace tmr {
 namespace {

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/error.h"
+#include "core/mem/error.h"
 
 namespace tmr {
 

@@ -10,8 +10,8 @@
 // a usage error, or a pattern run in which a source failed).
 #pragma once
 
-#include "core/file_name.h"
-#include "core/zone.h"
+#include "core/files/file_name.h"
+#include "core/mem/zone.h"
 #include "devtools/archive_writer.h"
 
 namespace tmr {

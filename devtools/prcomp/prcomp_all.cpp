@@ -11,8 +11,8 @@
 #include <ctime>
 #include <string>
 
-#include "core/error.h"
-#include "core/seq_file.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "devtools/compile_context.h"
 #include "devtools/dir_walk.h"
 #include "devtools/prcomp/prcomp.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/seq_file.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "core/sys/self_process.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/code_unit.h"
-#include "core/error.h"
-#include "core/seq_file.h"
-#include "core/unit_header.h"
-#include "core/utf8.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
+#include "core/units/unit_header.h"
+#include "core/text/utf8.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"

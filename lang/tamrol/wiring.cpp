@@ -13,13 +13,13 @@
 
 #include <cstdio>
 
-#include "core/error.h"
-#include "core/message_file.h"
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
 #include "core/sys/message_box.h"
 #include "data/startup_file.h"
-#include "lang/exec_loop.h"
-#include "lang/session.h"
-#include "lang/startup.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/session/session.h"
+#include "lang/session/startup.h"
 #include "ui/client_channel.h"
 
 namespace tmr {

@@ -2,8 +2,8 @@
 //
 // Until the process compiler exists, the runtime's tests build their
 // processes with this assembler: expression nodes and instructions are
-// appended to a CodeUnit (core/code_unit.h) with the shapes the compiler
-// gives them (lang/control_flow.h, lang/assign.h), structured blocks are
+// appended to a CodeUnit (core/units/code_unit.h) with the shapes the compiler
+// gives them (lang/exec/control_flow.h, lang/exec/assign.h), structured blocks are
 // linked the way the compiler links them (If/Elsif/Else/Endif,
 // While/Wend, Repeat/Until, For/Next, Case/When/Endcase, Break), labels go
 // to the label pool and every instruction gets a source line. A finished
@@ -19,7 +19,7 @@
 //
 // Also here, for tests of the loop:
 //   AsmProcs   a registry of assembled processes by name, installed as the
-//              loop's process loader (lang/exec_loop.h ExecLoader), counting
+//              loop's process loader (lang/exec/exec_loop.h ExecLoader), counting
 //              uses as the process cache does.
 //
 // NOTES
@@ -40,18 +40,18 @@
 #include <string>
 #include <vector>
 
-#include "core/code_unit.h"
-#include "core/date.h"
-#include "core/decimal.h"
-#include "core/error.h"
-#include "core/unit_pool.h"
-#include "core/zone.h"
-#include "lang/eval.h"
-#include "lang/exec_loop.h"
-#include "lang/keyword_list.h"
-#include "lang/node_table.h"
-#include "lang/var_access.h"
-#include "lang/var_ref.h"
+#include "core/units/code_unit.h"
+#include "core/values/date.h"
+#include "core/values/decimal.h"
+#include "core/mem/error.h"
+#include "core/units/unit_pool.h"
+#include "core/mem/zone.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/eval/node_table.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 

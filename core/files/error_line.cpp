@@ -1,0 +1,77 @@
+// error_line.cpp - the error line shown after a chain of failures
+// (`errtxt`) and the first error's name (`errnam`).
+//
+// NOTES
+// The line is "name : " + the text of the first error (message n of the
+// error chapter of message slot 0) + "( code )" for the system errors 23 and
+// 25, then, for a name recorded in UCS-2, " : ", a line feed and the name in
+// UTF-8; at most 255 characters. This file is kept apart from the error
+// routine so that recording errors never depends on message files.
+// The state is read before the message lookup, which may itself record a
+// read error.
+#include <cstdio>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
+#include "core/text/utf8.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kLineMax = 255;
+constexpr int kCodeRoom = 249;  // the code is added only to a shorter line
+
+// Appends text to out (holding len characters), within kLineMax.
+void add(char* out, int& len, const char* text) {
+  while (len < kLineMax && *text != '\0') out[len++] = *text++;
+  out[len] = '\0';
+}
+
+}  // namespace
+
+void errtxt(char out[256]) {
+  out[0] = '\0';
+  int len = 0;
+  char name[256];
+  std::strcpy(name, err_name());
+  char16_t namew[256];
+  const char16_t* nw = err_namew();
+  int k = 0;
+  for (; k < kLineMax && nw[k] != 0; ++k) namew[k] = nw[k];
+  namew[k] = 0;
+  const int32_t first = err_first();
+  const int32_t code = err_syscode();
+
+  if (name[0] != '\0') {
+    add(out, len, name);
+    add(out, len, " : ");
+  }
+  if (first != 0) {
+    add(out, len, get_mess(0, kMessChapterError, first));
+    if ((first == E_SYSTEM || first == E_SYSCODE) && len < kCodeRoom) {
+      char text[32];
+      std::snprintf(text, sizeof text, "( %2d )", static_cast<int>(code));
+      add(out, len, text);
+    }
+  }
+  if (namew[0] != 0) {
+    add(out, len, " : ");
+    add(out, len, "\n");
+    wtou8(out + len, namew, kLineMax + 1 - len, nullptr);
+  }
+}
+
+void errnam(char out[256]) {
+  const char* name = err_name();
+  if (name[0] != '\0') {
+    std::strncpy(out, name, kLineMax);
+    out[kLineMax] = '\0';
+    return;
+  }
+  out[0] = '\0';
+  wtou8(out, err_namew(), kLineMax + 1, nullptr);
+}
+
+}  // namespace tmr

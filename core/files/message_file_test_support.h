@@ -1,0 +1,104 @@
+// message_file_test_support.h - a private installation tree for the
+// message-file tests (a temporary folder with lan/ files written by the
+// test or copied from the installation tree) and the fixture that opens
+// message files through it.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "core/mem/zone.h"
+
+namespace tmr {
+
+class TempTree {
+ public:
+  TempTree() {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() /
+            ("tmr_mess_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    std::filesystem::create_directories(root_ / "lan");
+  }
+  ~TempTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  std::string root() const { return root_.string(); }
+
+  // Writes lan/<lang> with the given bytes.
+  void write(const std::string& lang, const std::string& bytes) const {
+    std::ofstream f(root_ / "lan" / lang, std::ios::binary);
+    f << bytes;
+  }
+
+  // Copies the installation tree's lan/FRA.
+  void copy_fra() const {
+    std::filesystem::copy_file(std::filesystem::path(TMR_INSTALL_TREE) / "lan" / "FRA",
+                               root_ / "lan" / "FRA",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Chapters joined by form-feed lines, each chapter given as its lines.
+inline std::string chapters(std::initializer_list<std::initializer_list<const char*>> list) {
+  std::string out;
+  bool first = true;
+  for (const auto& ch : list) {
+    if (!first) out += "\f\n";
+    first = false;
+    for (const char* line : ch) {
+      out += line;
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+// A fresh zone state, the temporary tree as TMRDIR with its volumes read,
+// and sequential files, for the tests that open message files by slot.
+class MessageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmg_test_begin();
+    raz_err();
+    ASSERT_EQ(Ini_malloc(4096, kZoneBackSystem), 0);
+    const char* old = std::getenv("TMRDIR");
+    had_root_ = old != nullptr;
+    if (had_root_) old_root_ = old;
+    setenv("TMRDIR", tree_.root().c_str(), 1);
+    inivol(nullptr);
+    tmf_resv("/dev/null");
+    ASSERT_EQ(tmf_init(slots_), 0);
+    mess_test_reset();
+  }
+  void TearDown() override {
+    mess_test_reset();
+    tmf_init(0);
+    tmg_test_end();
+    if (had_root_) setenv("TMRDIR", old_root_.c_str(), 1);
+    else unsetenv("TMRDIR");
+    inivol(nullptr);
+    raz_err();
+  }
+  TempTree tree_;
+  int slots_ = 7;
+  bool had_root_ = false;
+  std::string old_root_;
+};
+
+}  // namespace tmr

@@ -1,0 +1,180 @@
+// seq_file_slot.cpp - the slot table: configuring the count, claiming and
+// releasing slots, their reserve descriptors, and zone ownership.
+//
+// NOTES
+// Only slots 1..count are ever used, and exactly the free ones among them
+// hold a reserve descriptor. A purge never frees the zone that asks for a
+// slot: that zone is still being used by its caller.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/files/seq_file_slot.h"
+#include "core/sys/descriptor.h"
+
+namespace tmr {
+
+namespace {
+
+SeqSlot g_slots[kSeqSlotCount + 1];
+int g_count = 0;   // configured slots
+int g_in_use = 0;  // slots claimed or open
+char g_reserve_path[kFileNameMax + 1];
+
+void clear_slot(SeqSlot& s) {
+  s.channel = 0;
+  s.handle = 0;
+  s.zone = 0;
+  fn_clear(s.ref);
+  s.remove = false;
+  s.rpos = s.pending = s.fill = s.base = 0;
+}
+
+void close_reserve(SeqSlot& s) {
+  if (s.reserve >= 0) sys_close(s.reserve);
+  s.reserve = -1;
+}
+
+int grow(int n) {
+  for (int i = g_count + 1; i <= n; ++i) {
+    if (g_slots[i].reserve >= 0 || g_slots[i].zone != 0) {
+      return seterr(E_INVALID, "Init Fichier Sequentiels");
+    }
+  }
+  for (int i = g_count + 1; i <= n; ++i) {
+    int fd = sys_open_readonly(g_reserve_path);
+    if (fd < 0) {
+      for (int j = g_count + 1; j < i; ++j) close_reserve(g_slots[j]);
+      return fd;
+    }
+    g_slots[i].reserve = fd;
+  }
+  return 0;
+}
+
+int shrink(int n) {
+  if (n != 0) {
+    for (int i = n + 1; i <= g_count; ++i) {
+      if (g_slots[i].zone != 0) return seterr(E_NOSLOT, "");
+    }
+  }
+  for (int i = g_count; i > n; --i) {
+    if (g_slots[i].zone != 0) tmf_close(i);
+    close_reserve(g_slots[i]);
+  }
+  return 0;
+}
+
+bool table_full() { return g_in_use >= g_count; }
+
+int claim(ZoneHandle zone, const FileRef& ref) {
+  for (int i = 1; i <= g_count; ++i) {
+    SeqSlot& s = g_slots[i];
+    if (s.zone != 0) continue;
+    close_reserve(s);
+    clear_slot(s);
+    s.ref = ref;
+    s.zone = zone;
+    ++g_in_use;
+    return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+SeqSlot& seq_slot_at(int slot) { return g_slots[slot]; }
+
+SeqSlot* seq_slot(int slot, const char* op) {
+  if (slot < 1 || slot > kSeqSlotCount || g_slots[slot].zone == 0) {
+    seterr(E_INVALID, op);
+    return nullptr;
+  }
+  return &g_slots[slot];
+}
+
+int seq_count() { return g_count; }
+
+int seq_default_channel() { return g_slots[0].channel; }
+void seq_set_default_channel(int channel) { g_slots[0].channel = channel; }
+
+int tmf_init(int n) {
+  if (n < 0 || n > kSeqSlotMaxCount) return seterr(E_BOUNDS, "");
+  tmg_set_freed_hook(tmf_closez);
+  int rc = 0;
+  if (n > g_count) rc = grow(n);
+  if (n < g_count) rc = shrink(n);
+  if (rc < 0) return rc;
+  g_count = n;
+  return 0;
+}
+
+void tmf_resv(const char* path) {
+  if (path == nullptr) path = "";
+  std::strncpy(g_reserve_path, path, kFileNameMax);
+  g_reserve_path[kFileNameMax] = '\0';
+}
+
+int tmf_purge(ZoneHandle requester) {
+  for (int i = 1; i < g_count; ++i) {
+    ZoneHandle z = g_slots[i].zone;
+    if (z == 0 || z == requester || tmg_iskept(z)) continue;
+    if (tmg_free(z) < 0) continue;
+    // The zone layer closes the zone's files through its freed hook; close
+    // them here too in case no hook is in place.
+    tmf_closez(z);
+    return i;
+  }
+  return 0;
+}
+
+int gt_tmf(ZoneHandle zone, const FileRef& ref) {
+  if (tmg_index(zone) == 0) return seterr(E_INVALID, "gt_tmf");
+  bool give_up = table_full() && (tmf_purge(zone) == 0 || table_full());
+  while (!give_up) {
+    if (tmg_index(zone) == 0) return seterr(E_INVALID, "gt_tmf");
+    int slot = claim(zone, ref);
+    if (slot > 0) return slot;
+    give_up = tmf_purge(zone) == 0;
+  }
+  int e = seterr(E_NOSLOT, ref.full);
+  if (zone != tmg_dzone() && tmg_index(zone) != 0) tmg_free(zone);
+  return e;
+}
+
+int tmf_free(int slot) {
+  SeqSlot& s = g_slots[slot];
+  bool was_used = s.zone != 0;
+  clear_slot(s);
+  if (was_used) --g_in_use;
+  close_reserve(s);
+  int fd = sys_open_readonly(g_reserve_path);
+  if (fd < 0) return fd;
+  s.reserve = fd;
+  return 0;
+}
+
+void seq_abandon(int slot, ZoneHandle zone) {
+  if (slot >= 1 && slot <= kSeqSlotCount && g_slots[slot].zone == zone) tmf_free(slot);
+  if (zone != tmg_dzone() && tmg_index(zone) != 0) tmg_free(zone);
+}
+
+void tmf_closez(ZoneHandle zone) {
+  if (zone == 0) return;
+  for (int i = 1; i <= kSeqSlotCount; ++i) {
+    if (g_slots[i].zone == zone) tmf_close(i);
+  }
+}
+
+void tmf_rmclose(int slot) {
+  if (tmf_valid(slot)) g_slots[slot].remove = true;
+}
+
+ZoneHandle tmf_zone(int slot) { return tmf_valid(slot) ? g_slots[slot].zone : 0; }
+
+const char* tmf_name(int slot) { return tmf_valid(slot) ? g_slots[slot].ref.full : nullptr; }
+
+int tmf_valid(int slot) {
+  return slot >= 1 && slot <= kSeqSlotCount && g_slots[slot].zone != 0 ? 1 : 0;
+}
+
+}  // namespace tmr

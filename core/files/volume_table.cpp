@@ -1,0 +1,134 @@
+// volume_table.cpp - the installation root and the volume table.
+//
+// The root is the value of TMRDIR. Volumes 1 to 15 come from the volumes
+// file `tmrvolumes` of the root, one "L:path" a line; entry 0 is the volume
+// of the session's folder (fldusr). Without a volume line the only volume is
+// "0" with the root as its path.
+//
+// NOTES
+// A path longer than 255 characters is refused (its line, or the root),
+// never cut: a cut path would be another directory.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/files/file_name.h"
+#include "core/files/volume.h"
+#include "core/files/volume_internal.h"
+
+namespace tmr {
+
+namespace {
+
+struct Volume {
+  char letter;
+  char path[kFileNameMax + 1];
+};
+
+char g_root[kFileNameMax + 1];
+Volume g_volumes[kVolumeCount];
+
+constexpr int kVolumesFileMax = 64 * 1024;  // more is not a volumes file
+
+void set_volume(int index, char letter, const std::string& path) {
+  g_volumes[index].letter = letter;
+  std::memcpy(g_volumes[index].path, path.c_str(), path.size() + 1);
+}
+
+// Reads the volumes file into `text`; false when it cannot be read.
+bool read_volumes_file(const std::string& path, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (f == nullptr) return false;
+  char buf[4096];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < kVolumesFileMax) {
+    text.append(buf, got);
+  }
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+std::string vol_normalize(const std::string& path) {
+  std::string p = path;
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  size_t at = p.find('@');
+  size_t start = at == std::string::npos ? 0 : at + 1;
+  if (p.size() >= start + 2 && p[start + 1] == ':') p.erase(start, 2);
+  while (p.size() > start + 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+bool vol_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+int vol_load(const char* text, size_t size) {
+  for (int i = 1; i < kVolumeCount; ++i) set_volume(i, 0, "");
+  int count = 0;
+  size_t pos = 0;
+  while (pos < size && count < kVolumeCount - 1) {
+    const char* start = text + pos;
+    const void* nl = std::memchr(start, '\n', size - pos);
+    size_t len = nl ? static_cast<const char*>(nl) - start : size - pos;
+    pos += len + 1;
+    std::string line(start, len);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 2 || line[1] != ':') continue;
+    std::string path = vol_normalize(line.substr(2, std::string::npos));
+    if (path.size() > kFileNameMax || std::strlen(path.c_str()) != path.size()) continue;
+    ++count;
+    set_volume(count, line[0], path);
+  }
+  if (count == 0) set_volume(1, '0', g_root);
+  return count;
+}
+
+void inivol(char* out) {
+  const char* env = std::getenv("TMRDIR");
+  std::string root = vol_normalize(env ? env : "");
+  if (root.size() > kFileNameMax) root.clear();
+  std::memcpy(g_root, root.c_str(), root.size() + 1);
+  set_volume(0, 0, "");
+  std::string text;
+  if (!root.empty() && read_volumes_file(root + "/tmrvolumes", text)) {
+    vol_load(text.data(), text.size());
+  } else {
+    vol_load("", 0);
+  }
+  if (out != nullptr) std::strcpy(out, g_root);
+}
+
+const char* vol_root() { return g_root; }
+
+char vol_letter(int index) {
+  if (index < 0 || index >= kVolumeCount) return 0;
+  return g_volumes[index].letter;
+}
+
+const char* vol_path(int index) {
+  if (index < 0 || index >= kVolumeCount) return "";
+  return g_volumes[index].path;
+}
+
+void vol_select(int index) {
+  if (index < 1 || index >= kVolumeCount) return;
+  g_volumes[0] = g_volumes[index];
+}
+
+int fld_vol(const char* folder) {
+  for (int i = 1; i < kVolumeCount; ++i) {
+    if (g_volumes[i].letter == 0) continue;
+    std::string path = std::string(g_volumes[i].path) + "/" + folder + "/.users";
+    if (path.size() <= kFileNameMax && vol_exists(path)) return i;
+  }
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,95 @@
+// zone_state.h - the process-wide state of the memory zones (internal).
+//
+// Shared by the zone_*.cpp files only. The descriptor table, the block table,
+// the free lists, the accounting and the back end live in one object so that
+// tests can set the whole state aside and start from scratch.
+//
+// NOTES
+// - Descriptor free list: indexes chained by next/prev, -1 ends it. Block
+//   free list: indexes chained by next, 0 ends it (entry 0 is never used).
+// - The own heap keeps 32-bit offsets from the base of its reserved range in
+//   its 4-byte headers (see zone_own_heap.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "core/mem/zone.h"
+
+namespace tmr {
+
+enum : uint32_t { kZoneUsed = 1, kZoneKept = 2, kZoneLocked = 4 };
+
+struct Zone {
+  ZoneHandle handle;
+  uint32_t used;       // bytes in use: sum of the blocks' rounded sizes
+  int32_t first;       // first block entry, 0 = none
+  ZoneReleaseFn release;
+  ZoneConsentFn consent;
+  int32_t next;        // free-descriptor chain, -1 = none
+  int32_t prev;
+  uint32_t flags;      // kZoneUsed | kZoneKept | kZoneLocked
+};
+
+struct ZoneBlock {
+  int32_t zone;        // owning descriptor index, 0 = entry free
+  void* addr;
+  uint32_t size;       // rounded size handed to the back end
+  int32_t next;        // next block of the zone, or next free entry; 0 ends
+};
+
+// The own heap: chunks taken one after the other from a reserved range.
+struct OwnHeap {
+  char* base;          // start of the reserved range, null when none
+  uint64_t reserved;   // bytes reserved
+  uint64_t top;        // offset where the next chunk starts
+  uint64_t committed;  // bytes from base made accessible
+  uint32_t first;      // offset of the heap's first header, 0 = no chunk yet
+  uint32_t end;        // offset of the newest end marker
+};
+
+struct ZoneState {
+  bool ready;          // tables and back end set up
+  Zone zones[kZoneCount];
+  ZoneBlock blocks[kZoneBlockCount];
+  int32_t free_zone;   // head of the free-descriptor list, -1 = empty
+  int32_t free_block;  // head of the free-entry list, 0 = empty
+  uint32_t total;      // bytes in use over all zones
+  uint32_t limit;      // bytes
+  int mode;            // kZoneBackSystem or kZoneBackOwn
+  ZoneBackEnd back;
+  OwnHeap heap;
+  int fault_first;     // fault injection: first failing call, 0 = off
+  int fault_count;
+  int fault_calls;     // calls counted since the injection started
+};
+
+// The state; sets the tables up on first use (system heap, largest limit).
+ZoneState& zone_state();
+
+// The raw state, without the set-up (for the set-up itself).
+extern ZoneState g_zone_state;
+
+// Descriptor index of a valid handle, else 0 (handle 0 is never valid).
+int zone_valid(const ZoneState& s, ZoneHandle zone);
+
+// The rounded size of a request: size + 4 up to a multiple of 64, minus 4.
+// Returns false when it cannot be held in 32 bits.
+bool zone_round(uint64_t size, uint32_t* rounded);
+
+// The back end of a mode (kZoneBackSystem, else the own heap).
+ZoneBackEnd zone_back_for(int mode);
+
+// The back end's operations, through the fault injection.
+void* zone_back_al(ZoneState& s, uint32_t size);
+void zone_back_fr(ZoneState& s, void* addr);
+void* zone_back_ra(ZoneState& s, void* addr, uint32_t size);
+
+// The hook called by tmg_free (the set-aside state keeps its own).
+extern ZoneFreedHook g_zone_freed_hook;
+
+// Own heap: gives the reserved range back (nothing when none), and grows
+// the heap by `bytes` (a multiple of 64): 0, or error 31 "tmrmsz".
+void own_heap_release(OwnHeap& heap);
+int own_heap_grow(OwnHeap& heap, uint32_t bytes);
+
+}  // namespace tmr

@@ -1,0 +1,143 @@
+// zone_table.cpp - the zone descriptor table: new zones, handles, flags and
+// queries.
+//
+// NOTES
+// - A handle is the descriptor index (low 10 bits) plus 1024 times a
+//   generation count; it is valid when the descriptor is used and holds
+//   exactly that handle. Handle 0 (zone 0) is never valid.
+// - The state is set up on first use when no start-up ran (system heap,
+//   largest limit), so that library code works in tests without Ini_malloc.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/mem/zone_state.h"
+
+namespace tmr {
+
+ZoneState g_zone_state;
+ZoneFreedHook g_zone_freed_hook = nullptr;
+
+ZoneState& zone_state() {
+  if (!g_zone_state.ready) [[unlikely]] {
+    tmg_init();
+    tmg_back(kZoneLimitMaxKb, kZoneBackSystem);
+  }
+  return g_zone_state;
+}
+
+int zone_valid(const ZoneState& s, ZoneHandle zone) {
+  if (zone <= 0) return 0;
+  int i = zone & (kZoneCount - 1);
+  if (i == 0) return 0;
+  const Zone& z = s.zones[i];
+  if ((z.flags & kZoneUsed) == 0 || z.handle != zone) return 0;
+  return i;
+}
+
+bool zone_round(uint64_t size, uint32_t* rounded) {
+  if (size > UINT32_MAX) return false;
+  uint64_t r = ((size + 4 + 63) & ~uint64_t{63}) - 4;
+  if (r > UINT32_MAX) return false;
+  *rounded = static_cast<uint32_t>(r);
+  return true;
+}
+
+// Resets the descriptor table: zones 0 and 1 used and kept, the others free
+// and chained 2, 3, ... 1023.
+void tmg_init() {
+  ZoneState& s = g_zone_state;
+  for (int i = 0; i < kZoneCount; ++i) {
+    Zone& z = s.zones[i];
+    z = Zone{};
+    z.handle = i;
+    if (i < 2) {
+      z.flags = kZoneUsed | kZoneKept;
+      z.next = z.prev = -1;
+    } else {
+      z.next = i + 1 < kZoneCount ? i + 1 : -1;
+      z.prev = i > 2 ? i - 1 : -1;
+    }
+  }
+  s.free_zone = 2;
+}
+
+// Makes a new zone, used and kept, with no blocks. Returns its handle, or 0
+// with error 31 when no descriptor is free and none can be freed.
+ZoneHandle tmg_new(ZoneReleaseFn release, ZoneConsentFn consent) {
+  ZoneState& s = zone_state();
+  if (s.free_zone < 0) tmg_getfree();
+  if (s.free_zone < 0) {
+    seterr(E_NOMEM, "");
+    return 0;
+  }
+  int i = s.free_zone;
+  Zone& z = s.zones[i];
+  s.free_zone = z.next;
+  if (s.free_zone >= 0) s.zones[s.free_zone].prev = -1;
+  z.used = 0;
+  z.first = 0;
+  z.release = release;
+  z.consent = consent;
+  z.next = z.prev = -1;
+  z.flags = kZoneUsed | kZoneKept;
+  return z.handle;
+}
+
+// Sets or clears `flag` of a valid zone. Returns 0 or error 26 `name`.
+static int set_flag(ZoneHandle zone, uint32_t flag, bool on, const char* name) {
+  ZoneState& s = zone_state();
+  int i = zone_valid(s, zone);
+  if (i == 0) return seterr(E_INVALID, name);
+  if (on) {
+    s.zones[i].flags |= flag;
+  } else if (!(flag == kZoneKept && i == 1)) {  // the default zone stays kept
+    s.zones[i].flags &= ~flag;
+  }
+  return 0;
+}
+
+int tmg_keep(ZoneHandle zone) { return set_flag(zone, kZoneKept, true, "tmg_keep"); }
+int tmg_unkeep(ZoneHandle zone) { return set_flag(zone, kZoneKept, false, "tmg_unkeep"); }
+int tmg_lock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, true, "tmg_lock"); }
+int tmg_unlock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, false, "tmg_unlock"); }
+
+ZoneHandle tmg_dzone() { return zone_state().zones[1].handle; }
+
+int tmg_index(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
+
+int tmg_iskept(ZoneHandle zone) {
+  ZoneState& s = zone_state();
+  int i = zone_valid(s, zone);
+  return i != 0 && (s.zones[i].flags & kZoneKept) != 0 ? 1 : 0;
+}
+
+int tmg_islocked(ZoneHandle zone) {
+  ZoneState& s = zone_state();
+  int i = zone_valid(s, zone);
+  return i != 0 && (s.zones[i].flags & kZoneLocked) != 0 ? 1 : 0;
+}
+
+ZoneHandle tmg_handle(int index) {
+  if (index < 0 || index >= kZoneCount) return 0;
+  return zone_state().zones[index].handle;
+}
+
+// Sums the sizes of the zone's blocks by a scan of the whole block table.
+uint32_t tmg_size(ZoneHandle zone) {
+  ZoneState& s = zone_state();
+  int i = zone_valid(s, zone);
+  if (i == 0) return 0;
+  uint32_t sum = 0;
+  for (int e = 1; e < kZoneBlockCount; ++e) {
+    if (s.blocks[e].zone == i) sum += s.blocks[e].size;
+  }
+  return sum;
+}
+
+uint32_t tmg_used() { return zone_state().total; }
+uint32_t tmg_limit() { return zone_state().limit; }
+
+void tmg_set_freed_hook(ZoneFreedHook hook) { g_zone_freed_hook = hook; }
+
+}  // namespace tmr

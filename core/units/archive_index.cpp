@@ -1,0 +1,125 @@
+// archive_index.cpp - reading the archive's index file.
+//
+// The index is a sequence of 18-byte entries (atx_format.h), read from the
+// start in blocks of 227 entries. Only whole entries count: a last entry
+// cut short is one a writer is still appending.
+//
+// NOTES
+// The first entry whose 12 name bytes match decides; its position below 12
+// means that the unit was compiled without the archive, which is "not in
+// the archive", so such names are neither found nor listed.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/units/archive_internal.h"
+#include "core/units/atx_file.h"
+#include "core/units/atx_format.h"
+#include "core/mem/error.h"
+#include "core/text/text.h"
+
+namespace tmr {
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+constexpr uint32_t kPosMax = 0x7fffffff;
+
+// Calls fn(entry bytes) for each whole entry from the start, block by
+// block, until fn returns non-zero (then returns that) or the entries end
+// (0). Read errors are returned.
+template <class Fn>
+int each_entry(AtxSource& src, Fn fn) {
+  int r = src.seek(0);
+  if (r < 0) return r;
+  uint8_t block[kIndBlock];
+  for (;;) {
+    int got = src.read(block, kIndBlock);
+    if (got < 0) return got;
+    int n = got / kIndEntry;
+    for (int i = 0; i < n; ++i) {
+      int v = fn(block + i * kIndEntry);
+      if (v != 0) return v;
+    }
+    if (got < kIndBlock) return 0;
+  }
+}
+
+int by_name(const void* a, const void* b) {
+  return std::strncmp(static_cast<const char*>(a), static_cast<const char*>(b),
+                      kIndNameLen);
+}
+
+}  // namespace
+
+int ind_find(AtxSource& src, const char* name) {
+  if (name == nullptr || name[0] == '\0') return seterr(E_INVALID, "ind_fnd");
+  char key[kIndNameLen] = {};
+  std::memcpy(key, name, strnlen(name, kIndNameLen));
+  // 0 none yet; 1 + position found (kept in 64 bits); -1 damaged.
+  int64_t found = 0;
+  int r = each_entry(src, [&](const uint8_t* e) {
+    if (std::memcmp(e + kIndNameOff, key, kIndNameLen) != 0) return 0;
+    uint32_t pos = be32(e + kIndPosOff);
+    found = pos > kPosMax ? -1 : int64_t{pos} + 1;
+    return 1;
+  });
+  if (r < 0) return r;
+  if (found < 0) return seterr(E_FORMAT, src.name());
+  if (found == 0 || found - 1 < kAtxFirstEntry) return 0;
+  return static_cast<int>(found - 1);
+}
+
+int ind_list(AtxSource& src, ZoneHandle zone, AtxName** names,
+             const char* pattern) {
+  *names = nullptr;
+  if (pattern == nullptr) pattern = "*";
+  int64_t size = src.size();
+  if (size < 0) return static_cast<int>(size);
+  int64_t room = size / kIndEntry + 1;
+  if (room > (int64_t{1} << 31) / static_cast<int64_t>(sizeof(AtxName)))
+    return seterr(E_NOMEM, "ind_lst");
+  auto* out = static_cast<AtxName*>(
+      tmg_malloc(zone, static_cast<size_t>(room) * sizeof(AtxName)));
+  if (out == nullptr) return -err_last();
+  int64_t kept = 0;
+  int r = each_entry(src, [&](const uint8_t* e) {
+    if (kept + 1 >= room) return 1;  // the file grew: list what was there
+    uint32_t pos = be32(e + kIndPosOff);
+    if (e[kIndNameOff] == 0 || pos < kAtxFirstEntry || pos > kPosMax) return 0;
+    char* slot = out[kept];
+    std::memcpy(slot, e + kIndNameOff, kIndNameLen);
+    slot[kIndNameLen] = 0;
+    if (patcmp(slot, pattern) != 0) ++kept;
+    return 0;
+  });
+  if (r < 0) {
+    tmg_memfree(zone, out);
+    return r;
+  }
+  std::qsort(out, static_cast<size_t>(kept), sizeof(AtxName), by_name);
+  out[kept][0] = 0;
+  *names = out;
+  return static_cast<int>(kept);
+}
+
+int ind_fnd(int fn, const char* name) {
+  AtxFileSource src(fn, atx_file_name(fn));
+  return ind_find(src, name);
+}
+
+int ind_lst(int fn, ZoneHandle zone, AtxName** names, const char* pattern) {
+  AtxFileSource src(fn, atx_file_name(fn));
+  return ind_list(src, zone, names, pattern);
+}
+
+int ind_cnt(int fn) {
+  int64_t size = atx_fsize(fn);
+  if (size < 0) return static_cast<int>(size);
+  int64_t n = size / kIndEntry;
+  return n > kPosMax ? static_cast<int>(kPosMax) : static_cast<int>(n);
+}
+
+}  // namespace tmr

@@ -1,0 +1,193 @@
+// code_unit_test.cpp - constants, names and expression nodes of a unit.
+#include "core/units/code_unit.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "core/units/code_unit_test_fixture.h"
+#include "core/values/decimal.h"
+
+namespace tmr {
+namespace {
+
+using CodeUnitTest = UnitTest;
+
+Decimal dec(const char* text) {
+  Decimal d;
+  EXPECT_GE(dcbasc(&d, text), 0) << text;
+  return d;
+}
+
+TEST_F(CodeUnitTest, ConstantsAreStoredOnce) {
+  EXPECT_EQ(stfint(&u_, 42), 1);
+  EXPECT_EQ(stfint(&u_, -1), 2);
+  EXPECT_EQ(stfint(&u_, 42), 1);
+  Decimal one = dec("1.0"), same = dec("1.00"), half = dec("0.5");
+  EXPECT_EQ(stfdcb(&u_, &one), 1);
+  EXPECT_EQ(stfdcb(&u_, &half), 2);
+  EXPECT_EQ(stfdcb(&u_, &same), 1);
+  EXPECT_EQ(gtint(&u_, 2), -1);
+}
+
+TEST_F(CodeUnitTest, StringsAndIdentifiersAreFoundByOffset) {
+  EXPECT_EQ(stfstu(&u_, u"AB"), 1);
+  EXPECT_EQ(stfstu(&u_, u""), 4);
+  EXPECT_EQ(stfstr(&u_, "\xc3\xa9t\xc3\xa9"), 5);  // "été" in UTF-8
+  EXPECT_EQ(stfstu(&u_, u"\u00e9t\u00e9"), 5);
+  EXPECT_EQ(stfstu(&u_, u"AB"), 1);
+  EXPECT_EQ(stfstu(&u_, u""), 4);
+  // "B" is the tail of "AB", not a string of its own.
+  EXPECT_EQ(stfstu(&u_, u"B"), 9);
+  EXPECT_EQ(gc_len(&u_.stu), 10);
+
+  EXPECT_EQ(fndide(&u_, "X"), 0);
+  EXPECT_EQ(stfide(&u_, "NAME"), 1);
+  EXPECT_EQ(stfide(&u_, "X"), 6);
+  EXPECT_EQ(fndide(&u_, "NAME"), 1);
+  EXPECT_EQ(fndide(&u_, "AME"), 0);
+  EXPECT_EQ(stfide(&u_, "X"), 6);
+  EXPECT_STREQ(static_cast<const char*>(gc_item(&u_.ide, 6)), "X");
+}
+
+TEST_F(CodeUnitTest, BadUtf8IsRefused) {
+  EXPECT_EQ(stfstr(&u_, "\xff"), -E_BOUNDS);
+  raz_err();
+  EXPECT_EQ(gc_len(&u_.stu), 0);
+}
+
+TEST_F(CodeUnitTest, VariableReferencesCompareCacheFieldsToo) {
+  VarRef a = {1, 5, 0, nullptr};
+  VarRef cached = {1, 5, 3, nullptr};
+  EXPECT_EQ(stfcid(&u_, &a), 1);
+  EXPECT_EQ(stfcid(&u_, &cached), 2);
+  EXPECT_EQ(stfcid(&u_, &a), 1);
+}
+
+TEST_F(CodeUnitTest, ConstantNodes) {
+  struct Case {
+    uint16_t type;
+    uint16_t code;
+    Container CodeUnit::*pool;
+  };
+  const Case cases[] = {
+      {VT_INT, 302, &CodeUnit::ints},
+      {VT_DECIMAL, 303, &CodeUnit::dcb},
+      {VT_DATE, 307, &CodeUnit::ints},
+      {VT_LONGTEXT, 378, &CodeUnit::stu},
+  };
+  for (const Case& c : cases) {
+    TypedValue v{};
+    v.type = c.type;
+    v.integer = 77;
+    v.date = 1000;
+    v.decimal = dec("2.5");
+    int n = stfcst(&u_, &v);
+    ASSERT_GT(n, 0) << c.type;
+    const ExprNode* e = gtep(&u_, n);
+    EXPECT_EQ(e->code, c.code);
+    EXPECT_EQ(e->vtype, c.type);
+    // The operand is the last element stored (the text is empty: offset 1).
+    EXPECT_EQ(e->oper, c.type == VT_LONGTEXT ? 1 : gc_len(&(u_.*c.pool)))
+        << c.type;
+    EXPECT_EQ(e->first | e->second | e->next, 0);
+  }
+  EXPECT_EQ(gtint(&u_, 1), 77);
+  EXPECT_EQ(gtint(&u_, 2), 1000);
+  // The text value has no text: the empty string at offset 1.
+  EXPECT_EQ(gc_len(&u_.stu), 1);
+  TypedValue d{};
+  d.type = VT_DOUBLE;
+  EXPECT_EQ(stfcst(&u_, &d), -E_INVALID);
+  expect_error(E_INVALID, "stfcst");
+}
+
+TEST_F(CodeUnitTest, ListsAreBuiltAndCounted) {
+  uint16_t head = 0;
+  int a = addepnx(&u_, &head, 302, 1, 0, 0, 302);
+  int b = addepnx(&u_, &head, 302, 2, 0, 0, 302);
+  EXPECT_EQ(head, a);
+  EXPECT_EQ(gtepnx(&u_, a), b);
+  EXPECT_EQ(addepnx(&u_, &head, 302, 2, 0, 0, 302), 0);  // already there
+  int c = newep(&u_, 0, 0, 0, 0, 0, 0);
+  int d = newep(&u_, 5, 0, 0, 0, 0, 0);
+  EXPECT_EQ(upepnx(&u_, a, c), b);
+  EXPECT_EQ(upepnx(&u_, a, d), c);
+  EXPECT_EQ(nbepnx(&u_, a, 0), 4);
+  EXPECT_EQ(nbepnx(&u_, a, 1), 2);  // stops before the node of code 0
+  EXPECT_EQ(nbepnx(&u_, 0, 0), 0);
+  EXPECT_EQ(upetyp(&u_, d, 303), 0);
+  EXPECT_EQ(upephe(&u_, d, a), 0);
+  EXPECT_EQ(upepta(&u_, d, b), 0);
+  EXPECT_EQ(gtep(&u_, d)->vtype, 303);
+  EXPECT_EQ(gtep(&u_, d)->first, a);
+  EXPECT_EQ(gtep(&u_, d)->second, b);
+}
+
+TEST_F(CodeUnitTest, NodeNumbersOutsideThePoolAreRefused) {
+  int a = newep(&u_, 1, 0, 0, 0, 0, 0);
+  struct Case {
+    int result;
+    const char* name;
+  };
+  const Case cases[] = {
+      {gtepnx(&u_, 0), "gtepnx"},      {gtepnx(&u_, a + 1), "gtepnx"},
+      {upepnx(&u_, 0, a), "upepnx"},   {upepnx(&u_, a, a + 1), "upepnx"},
+      {upepnx(&u_, a + 1, a), "upepnx"}, {upetyp(&u_, a + 1, 1), "upetyp"},
+      {upephe(&u_, 0, 1), "upephe"},   {upepta(&u_, -1, 1), "upepta"},
+      {nbepnx(&u_, a + 1, 0), "nbepnx"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result, -E_INVALID) << c.name;
+    EXPECT_EQ(err_last(), E_INVALID) << c.name;
+  }
+  raz_err();
+}
+
+TEST_F(CodeUnitTest, CyclicListsEndWithAnError) {
+  int a = newep(&u_, 1, 0, 0, 0, 0, 0);
+  int b = newep(&u_, 1, 0, 0, 0, 0, a);
+  gtep(&u_, a)->next = static_cast<uint16_t>(b);
+  int c = newep(&u_, 2, 0, 0, 0, 0, 0);
+  EXPECT_EQ(nbepnx(&u_, a, 0), -E_INVALID);
+  expect_error(E_INVALID, "nbepnx");
+  EXPECT_EQ(upepnx(&u_, a, c), -E_INVALID);
+  expect_error(E_INVALID, "upepnx");
+  uint16_t head = static_cast<uint16_t>(a);
+  EXPECT_EQ(addepnx(&u_, &head, 9, 0, 0, 0, 0), -E_INVALID);
+  expect_error(E_INVALID, "addepnx");
+  // A list that leaves the pool is refused as well.
+  gtep(&u_, b)->next = 200;
+  EXPECT_EQ(nbepnx(&u_, a, 0), -E_INVALID);
+  raz_err();
+}
+
+TEST_F(CodeUnitTest, FreeingEmptiesThePools) {
+  ASSERT_GT(stfint(&u_, 1), 0);
+  ASSERT_GT(newep(&u_, 1, 0, 0, 0, 0, 0), 0);
+  InstrRec ins = {1, 0, 0, 0, 0, 0};
+  ASSERT_GT(gc_add(&u_.ins, &ins, 1), 0);
+  EXPECT_EQ(fre_exp(&u_), 0);
+  EXPECT_EQ(u_.exp.buf, nullptr);
+  EXPECT_EQ(u_.ints.count, 0);
+  EXPECT_EQ(u_.ins.count, 1);
+  EXPECT_EQ(stfint(&u_, 3), 1);  // the pool can be filled again
+  EXPECT_EQ(fre_ctx(&u_), 0);
+  EXPECT_EQ(u_.zone, 0);
+  EXPECT_EQ(u_.ins.buf, nullptr);
+  EXPECT_EQ(tmg_size(zone_), 0u);  // every block went back
+}
+
+TEST_F(CodeUnitTest, ResetFreesTheZoneOnce) {
+  ASSERT_GT(stfint(&u_, 1), 0);
+  raz_ctx(&u_);
+  EXPECT_EQ(tmg_index(zone_), 0);
+  EXPECT_EQ(u_.zone, 0);
+  EXPECT_EQ(u_.ints.buf, nullptr);
+  EXPECT_EQ(u_.ints.count, 0);
+  raz_ctx(&u_);  // nothing left to free, nothing reported
+  EXPECT_EQ(err_last(), 0);
+}
+
+}  // namespace
+}  // namespace tmr

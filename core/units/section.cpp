@@ -1,0 +1,113 @@
+// section.cpp - reading sections of a compiled file and loading a unit.
+//
+// NOTES
+// The loader copies the file's path before anything can free the zone or
+// close the file, since the slot's name goes with the slot.
+#include "core/units/section.h"
+
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
+#include "core/units/unit_header.h"
+#include "core/units/unit_pool.h"
+
+namespace tmr {
+
+namespace {
+
+const char* path_of(int slot) {
+  const char* p = tmf_name(slot);
+  return p != nullptr ? p : "";
+}
+
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// rd_sec without freeing the zone on failure.
+int read_section(int slot, uint8_t** buf, int* length, ZoneHandle zone) {
+  uint8_t head[kSectionHead];
+  int got = tmf_fread(slot, head, kSectionHead);
+  if (got < 0) return got;
+  if (got < kSectionHead) return seterr(E_FORMAT, path_of(slot));
+  *length = be16(head);
+  int count = be16(head + 2);
+  if (count == 0) return 0;
+  size_t size = *length > 0 ? static_cast<size_t>(*length) : 1;
+  void* p = *buf == nullptr ? tmg_malloc(zone, size)
+                            : tmg_realloc(zone, *buf, size);
+  if (p == nullptr) return -err_last();
+  *buf = static_cast<uint8_t*>(p);
+  got = tmf_fread(slot, *buf, *length);
+  if (got < 0) return got;
+  if (got < *length) return seterr(E_FORMAT, path_of(slot));
+  return count;
+}
+
+// Reads the sections of pools first..last into the unit. A reader's own
+// refusal (26) is a damaged file: error 19 named by the path.
+int read_pools(int slot, CodeUnit* u, int first, int last, char sub,
+               uint8_t** work, const char* path) {
+  for (int id = first; id <= last; ++id) {
+    int length = 0;
+    int count = read_section(slot, work, &length, u->zone);
+    if (count < 0) return count;
+    int r = pool_reader(id)(u, *work, length, count, sub);
+    if (r == -E_INVALID) return seterr(E_FORMAT, path);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+// Steps after the header: the sections, the header-line count in ist's
+// slot 0 and the check.
+int load_body(int slot, CodeUnit* u, int min_format, const UnitHeader& h,
+              int lines, const char* path) {
+  uint8_t* work = nullptr;
+  int r = read_pools(slot, u, kPoolExp, kPoolCid, h.subtype, &work, path);
+  if (r >= 0 && min_format >= 8)
+    r = read_pools(slot, u, kPoolIns, kPoolIst, h.subtype, &work, path);
+  if (work != nullptr) tmg_memfree(u->zone, work);
+  if (r < 0) return r;
+  if (min_format >= 8) {
+    if (u->ist.buf == nullptr && (r = gc_ext(&u->ist, 0)) < 0) return r;
+    gtist(u, 0)->line = static_cast<uint16_t>(lines);
+  }
+  return unit_chk(u, E_FORMAT, path);
+}
+
+}  // namespace
+
+int rd_sec(int slot, uint8_t** buf, int* length, ZoneHandle zone) {
+  int r = read_section(slot, buf, length, zone);
+  if (r < 0) tmg_free(zone);
+  return r;
+}
+
+int ld_ctx(CodeUnit* u, const FileRef& ref, int min_format, char type) {
+  ZoneHandle zone = u->zone;
+  int slot = tmf_open(zone, ref, "r");
+  if (slot < 0) return slot;
+  char path[kFileNameMax + 1];
+  std::strncpy(path, path_of(slot), kFileNameMax);
+  path[kFileNameMax] = 0;
+  std::memcpy(u->name, path, sizeof path);
+  UnitHeader h;
+  int r = rd_hdr(slot, &h);
+  if (r >= 0) {
+    u->entry = h.entry;
+    u->type = h.type;
+    if (h.format < min_format || h.type != type)
+      r = seterr(E_FORMAT, path);
+    else
+      r = load_body(slot, u, min_format, h, r, path);
+  }
+  if (r < 0) {
+    tmf_close(slot);
+    tmg_free(zone);
+    set_err_last(static_cast<int16_t>(-r));  // the load's error stays the last
+    return r;
+  }
+  return tmf_close(slot);
+}
+
+}  // namespace tmr

@@ -1,0 +1,81 @@
+// section_fuzz.cpp - fuzz target for the whole-file loader: any bytes as a
+// compiled process, read by ld_ctx (header, sections, pool readers, check).
+// A unit that loads is walked through its lists.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/units/section.h"
+#include "core/files/seq_file.h"
+#include "core/mem/zone.h"
+
+namespace {
+
+// A private folder for the whole run, removed at exit.
+struct Folder {
+  std::filesystem::path dir;
+  Folder() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() /
+          ("tmr_unit_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::string& folder() {
+  static Folder f;
+  static const std::string d = f.dir.string();
+  return d;
+}
+
+bool start_up() {
+  using namespace tmr;
+  if (Ini_malloc(256 * 1024, kZoneBackSystem) < 0) return false;
+  tmf_resv("/dev/null");
+  return tmf_init(4) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static const bool ready = start_up();
+  if (!ready || size > 1 << 20) return 0;
+  std::string path = folder() + "/unit.tmr";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  FileRef ref;
+  if (fn_build(ref, "", (folder() + "/unit$tmr").c_str(), "", "", "", nullptr) < 0)
+    return 0;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  std::memset(static_cast<void*>(u), 0, sizeof *u);
+  u->zone = z;
+  ini_ctx(u);
+  int min_format = size > 0 && (data[size - 1] & 1) ? 8 : 11;
+  if (ld_ctx(u, ref, min_format, 't') == 0) {
+    for (int i = 1; i <= u->exp.count; ++i) nbepnx(u, i, 0);
+    for (int i = 1; i <= u->ins.count; ++i)
+      if (gtins(u, i)->next > u->ins.count) std::abort();
+    tmg_free(z);
+  } else if (tmg_index(z) != 0) {
+    std::abort();  // a failed load frees the unit's zone
+  }
+  for (int s = 1; s <= 4; ++s)
+    if (tmf_valid(s)) std::abort();  // and never keeps the file open
+  raz_err();
+  return 0;
+}

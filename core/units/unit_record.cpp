@@ -1,0 +1,57 @@
+// unit_record.cpp - the packed record of expression nodes and instructions.
+//
+// NOTES
+// The words w2, w4, w5, w6 (indexes 1, 3, 4, 5) each give up to two bytes,
+// high then low, announced by two flag bits starting at 0x01.
+#include "core/units/unit_pool.h"
+
+namespace tmr {
+
+static constexpr int kOptional[4] = {1, 3, 4, 5};
+
+int rec_pack(const uint16_t w[6], uint8_t out[kPackedMax]) {
+  out[0] = static_cast<uint8_t>(w[0] >> 8);
+  out[1] = static_cast<uint8_t>(w[0]);
+  out[2] = static_cast<uint8_t>(w[2] >> 8);
+  out[3] = static_cast<uint8_t>(w[2]);
+  uint8_t flags = 0;
+  int n = 5;
+  for (int k = 0; k < 4; ++k) {
+    uint16_t v = w[kOptional[k]];
+    uint8_t hi = static_cast<uint8_t>(v >> 8);
+    uint8_t lo = static_cast<uint8_t>(v);
+    if (hi != 0) {
+      flags |= static_cast<uint8_t>(1u << (2 * k));
+      out[n++] = hi;
+    }
+    if (lo != 0) {
+      flags |= static_cast<uint8_t>(2u << (2 * k));
+      out[n++] = lo;
+    }
+  }
+  out[4] = flags;
+  return n;
+}
+
+int rec_unpack(const uint8_t* in, int avail, uint16_t w[6]) {
+  if (avail < kPackedMin) return 0;
+  w[0] = static_cast<uint16_t>(in[0] << 8 | in[1]);
+  w[2] = static_cast<uint16_t>(in[2] << 8 | in[3]);
+  uint8_t flags = in[4];
+  int n = 5;
+  for (int k = 0; k < 4; ++k) {
+    uint16_t v = 0;
+    if (flags & (1u << (2 * k))) {
+      if (n >= avail) return 0;
+      v = static_cast<uint16_t>(in[n++] << 8);
+    }
+    if (flags & (2u << (2 * k))) {
+      if (n >= avail) return 0;
+      v = static_cast<uint16_t>(v | in[n++]);
+    }
+    w[kOptional[k]] = v;
+  }
+  return n;
+}
+
+}  // namespace tmr

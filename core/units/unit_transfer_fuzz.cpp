@@ -1,0 +1,77 @@
+// unit_transfer_fuzz.cpp - fuzz target for the unit receivers: the input is
+// put on both streams of a memory channel; rcv_unit reads it as a whole
+// unit from the reply stream and rcv_sec as expression pools (the counts
+// taken from the first 14 bytes, as a size table) from the request stream.
+// A unit received whole must allow its own walks; a failed receive must
+// leave no unit behind.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/wire/channel.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/units/unit_transfer.h"
+#include "core/wire/wire_io.h"
+#include "core/mem/zone.h"
+
+namespace {
+
+constexpr int kChan = 0;
+
+// A memory channel in a zone of its own, both streams holding the input.
+tmr::ZoneHandle open_channel(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return 0;
+  int idx[2];
+  int n = static_cast<int>(size);
+  if (alccbuf(z, idx, 2) < 0 ||
+      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0 ||
+      w_raw(kChan, data, n) < 0 || w_qraw(kChan, data, n) < 0) {
+    tmg_free(z);
+    return 0;
+  }
+  return z;
+}
+
+void walk(const tmr::CodeUnit* u) {
+  using namespace tmr;
+  // A list may loop (the check bounds links, not their shape): the count
+  // must end all the same, with an error then.
+  for (int i = 1; i <= u->exp.count; ++i) nbepnx(u, i, 0);
+  for (int i = 1; i <= u->ins.count; ++i)
+    if (gtins(u, i)->next > u->ins.count) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static const bool ready = Ini_malloc(256 * 1024, kZoneBackSystem) == 0 &&
+                            inicom(nullptr, nullptr) == 0;
+  if (!ready || size > 1 << 20) return 0;
+  ZoneHandle chan_zone = open_channel(data, size);
+  if (chan_zone == 0) return 0;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  CodeUnit* u = nullptr;
+  if (rcv_unit(kChan, &u, z) == 0) {
+    walk(u);
+  } else if (u != nullptr) {
+    std::abort();
+  }
+  if (size >= kSizeTable) {
+    int counts[7];
+    for (int i = 0; i < 7; ++i)
+      counts[i] = (data[2 * i] << 8 | data[2 * i + 1]) / sec_wire_size(i);
+    CodeUnit* s = nullptr;
+    if (rcv_sec(kChan, &s, z, counts) == 0)
+      walk(s);
+    else if (s != nullptr)
+      std::abort();
+  }
+  tmg_free(z);
+  tmg_free(chan_zone);
+  raz_err();
+  return 0;
+}

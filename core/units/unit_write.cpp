@@ -1,0 +1,142 @@
+// unit_write.cpp - pool writers: memory to stored form.
+//
+// Each writer writes slots 0 to count of its pool; a pool without buffer
+// has no slot 0 in memory and writes it as zeros.
+//
+// NOTES
+// Each element is made in a small local area and copied out only when it
+// fits the room left, so a writer never passes its output, even for a
+// unit it did not size itself, and a packed pool fits to the byte.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/units/unit_pool.h"
+
+namespace tmr {
+
+namespace {
+
+// The element `i` of the pool as `size` bytes, or zeros for a slot 0 that
+// is not allocated.
+const uint8_t* slot(const Container* c, int i) {
+  static const uint8_t kZeros[sizeof(Decimal)] = {};
+  if (c->buf == nullptr) return kZeros;
+  return static_cast<const uint8_t*>(gc_item(c, i));
+}
+
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
+// Writes the pool with `put`, which writes element i (at most 17 bytes)
+// and returns the bytes written or a negative error.
+template <typename Put>
+int write_pool(uint8_t* out, int room, const CodeUnit* u, int id,
+               const char* name, Put put) {
+  if (out == nullptr || u == nullptr) return seterr(E_INVALID, name);
+  const Container* c = unit_pool(const_cast<CodeUnit*>(u), id);
+  int pos = 0;
+  uint8_t tmp[kStoredDcb];
+  for (int i = 0; i <= c->count; ++i) {
+    int n = put(tmp, slot(c, i), i);
+    if (n < 0) return n;
+    if (room - pos < n) return seterr(E_INVALID, name);
+    std::memcpy(out + pos, tmp, static_cast<size_t>(n));
+    pos += n;
+  }
+  return pos;
+}
+
+int put_packed(uint8_t* out, const uint8_t* el, int) {
+  uint16_t w[6];
+  std::memcpy(w, el, sizeof w);
+  return rec_pack(w, out);
+}
+
+int put_words(uint8_t* out, const uint8_t* el, int) {
+  uint16_t w[2];
+  std::memcpy(w, el, sizeof w);
+  put16(out, w[0]);
+  put16(out + 2, w[1]);
+  return 4;
+}
+
+int put_int(uint8_t* out, const uint8_t* el, int) {
+  int32_t s;
+  std::memcpy(&s, el, 4);
+  uint32_t v = static_cast<uint32_t>(s);
+  out[0] = static_cast<uint8_t>(v >> 24);
+  out[1] = static_cast<uint8_t>(v >> 16);
+  out[2] = static_cast<uint8_t>(v >> 8);
+  out[3] = static_cast<uint8_t>(v);
+  return 4;
+}
+
+int put_dcb(uint8_t* out, const uint8_t* el, int i) {
+  if (i == 0) {
+    std::memset(out, 0, kStoredDcb);
+    return kStoredDcb;
+  }
+  Decimal d;
+  std::memcpy(&d, el, sizeof d);
+  int r = dcbeky(&d, out, kStoredDcb);
+  return r < 0 ? r : kStoredDcb;
+}
+
+int put_stu(uint8_t* out, const uint8_t* el, int) {
+  char16_t ch;
+  std::memcpy(&ch, el, 2);
+  put16(out, ch);
+  return 2;
+}
+
+int put_byte(uint8_t* out, const uint8_t* el, int) {
+  out[0] = el[0];
+  return 1;
+}
+
+}  // namespace
+
+int wr_exp(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolExp, "wr_exp", put_packed);
+}
+int wr_int(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolInt, "wr_int", put_int);
+}
+int wr_dcb(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolDcb, "wr_dcb", put_dcb);
+}
+int wr_stu(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolStu, "wr_stu", put_stu);
+}
+int wr_ide(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolIde, "wr_ide", put_byte);
+}
+int wr_cla(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolCla, "wr_cla", put_words);
+}
+int wr_cid(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolCid, "wr_cid", put_words);
+}
+int wr_ins(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolIns, "wr_ins", put_packed);
+}
+int wr_lab(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolLab, "wr_lab", put_words);
+}
+int wr_ist(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolIst, "wr_ist", put_words);
+}
+int wr_est(uint8_t* out, int room, const CodeUnit* u) {
+  return write_pool(out, room, u, kPoolEst, "wr_est", put_words);
+}
+
+PoolWriter pool_writer(int id) {
+  static constexpr PoolWriter kWriters[kPoolCount] = {
+      wr_exp, wr_int, wr_dcb, wr_stu, wr_ide, wr_cla,
+      wr_cid, wr_ins, wr_lab, wr_ist, wr_est};
+  return id >= 0 && id < kPoolCount ? kWriters[id] : nullptr;
+}
+
+}  // namespace tmr

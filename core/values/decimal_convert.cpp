@@ -1,0 +1,76 @@
+// decimal_convert.cpp - Decimals to and from 32-bit integers and doubles.
+//
+// NOTES
+// - Doubles go through decimal text both ways, with the locale-independent
+//   <charconv> conversions: a double becomes its 10 most significant digits
+//   correctly rounded; a Decimal becomes the nearest double of its exact
+//   text.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "core/values/decimal.h"
+#include "core/mem/error.h"
+
+namespace tmr {
+
+int dcblng(const Decimal* d, int32_t* out) {
+  if (!dcbisl(d, 0)) return seterr(E_BOUNDS, "dcblng");
+  int64_t v = 0;
+  for (int i = 0; i < d->exponent; i++) v = v * 100 + (i < d->count ? d->digits[i] : 0);
+  *out = static_cast<int32_t>(d->sign == 0 ? -v : v);
+  return 0;
+}
+
+int lngdcb(Decimal* out, int32_t value) {
+  int64_t mag = value < 0 ? -static_cast<int64_t>(value) : value;
+  uint8_t digits[5];
+  for (int i = 4; i >= 0; i--) {
+    digits[i] = static_cast<uint8_t>(mag % 100);
+    mag /= 100;
+  }
+  return dcbmak(out, value < 0 ? 0 : 1, 5, digits, 5);
+}
+
+int dcbdbl(double* out, const Decimal* d) {
+  char text[41];
+  int rc = dcbstr(d, text, 40);
+  if (rc < 0) return rc;
+  double v = 0.0;
+  const char* end = text + std::char_traits<char>::length(text);
+  auto res = std::from_chars(text, end, v);
+  // A Decimal lies far inside the double range; an overflow is still checked.
+  if (res.ec != std::errc() || std::isinf(v)) return seterr(E_RANGE, "");
+  *out = v;
+  return 0;
+}
+
+int dbldcb(Decimal* out, double value) {
+  if (!std::isfinite(value)) return seterr(E_RANGE, "");
+  // d.ddddddddde[+-]x...: 10 significant digits, correctly rounded.
+  char text[32];
+  auto res = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific, 9);
+  *res.ptr = '\0';
+  const char* p = text;
+  int sign = 1;
+  if (*p == '-') {
+    sign = 0;
+    p++;
+  }
+  char chars[11];
+  int n = 0;
+  for (; *p != 'e'; p++) {
+    if (*p != '.') chars[n++] = *p;
+  }
+  chars[n] = '\0';
+  int dexp = std::atoi(p + 1) + 1;  // 0.DIGITS x 10^dexp
+  uint8_t digits[6];
+  int count = dcbdig(chars, digits, dexp % 2 != 0 ? 1 : 0);
+  int e = dexp + 1;
+  int exponent = e >= 0 ? e / 2 : -((-e + 1) / 2);
+  return dcbmak(out, sign, exponent, digits, count);
+}
+
+}  // namespace tmr

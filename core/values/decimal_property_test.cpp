@@ -1,0 +1,288 @@
+// decimal_property_test.cpp - properties of Decimals over many seeded
+// random values: key order is numeric order, the byte forms and the text
+// round-trip, and the four operations agree with independent oracles
+// (__int128 for integers, long double for the rest).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/values/decimal.h"
+
+namespace tmr {
+namespace {
+
+constexpr int kRounds = 100000;
+
+bool same(const Decimal& a, const Decimal& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string show(const Decimal& d) {
+  char buf[41];
+  if (dcbstr(&d, buf, 40) < 0) return "?";
+  return buf;
+}
+
+// The exact value as a long double (the 40-character text holds every digit).
+long double approx(const Decimal& d) { return std::strtold(show(d).c_str(), nullptr); }
+
+bool normal_form(const Decimal& d) {
+  if (d.count == 0) return d.exponent == 0 && d.sign == 1;
+  if (d.count > kDecDigits || d.digits[0] == 0 || d.digits[d.count - 1] == 0) return false;
+  if (d.exponent < kDecExpMin || d.exponent > kDecExpMax) return false;
+  for (int i = 0; i < kDecDigits; i++) {
+    if (i < d.count ? d.digits[i] > 99 : d.digits[i] != 0) return false;
+  }
+  return true;
+}
+
+class Gen {
+ public:
+  explicit Gen(uint64_t seed) : rng_(seed) {}
+
+  int below(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
+
+  // A random normal-form Decimal with exponents in lo..hi; digits lean
+  // towards 0, 1, 50 and 99, where carries and rounding happen.
+  Decimal decimal(int lo = kDecExpMin, int hi = kDecExpMax, int min_count = 0) {
+    for (;;) {
+      uint8_t digits[kDecDigits];
+      int count = min_count + below(kDecDigits + 1 - min_count);
+      for (int i = 0; i < count; i++) {
+        static const uint8_t kEdge[] = {0, 1, 50, 99};
+        digits[i] = below(4) == 0 ? kEdge[below(4)] : static_cast<uint8_t>(below(100));
+      }
+      Decimal d;
+      if (dcbmak(&d, below(2), lo + below(hi - lo + 1), digits, count) == 0 &&
+          d.count >= min_count)
+        return d;
+    }
+  }
+
+  // A value near `a`: the same exponent with one digit changed, a digit
+  // more or less, or the sign flipped.
+  Decimal near(const Decimal& a) {
+    Decimal b = a;
+    switch (below(4)) {
+      case 0:
+        if (b.count > 0) b.digits[below(b.count)] = static_cast<uint8_t>(below(100));
+        break;
+      case 1:
+        if (b.count < kDecDigits) b.digits[b.count++] = static_cast<uint8_t>(1 + below(99));
+        break;
+      case 2:
+        if (b.count > 1) b.digits[--b.count] = 0;
+        break;
+      default:
+        dcbneg(&b);
+    }
+    Decimal n;
+    if (dcbmak(&n, b.sign, b.exponent, b.digits, b.count) < 0) return a;
+    return n;
+  }
+
+  // A signed integer of 1 to `max_digits` decimal digits.
+  int64_t integer(int max_digits) {
+    int len = 1 + below(max_digits);
+    int64_t v = 0;
+    for (int i = 0; i < len; i++) v = v * 10 + below(10);
+    return below(2) ? -v : v;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+std::string i128_text(__int128 v) {
+  if (v == 0) return "0";
+  bool neg = v < 0;
+  unsigned __int128 m = neg ? -static_cast<unsigned __int128>(v) : v;
+  std::string s;
+  for (; m; m /= 10) s += static_cast<char>('0' + static_cast<int>(m % 10));
+  if (neg) s += '-';
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+Decimal from_int(int64_t v) {
+  Decimal d;
+  EXPECT_EQ(dcbasc(&d, std::to_string(v).c_str()), 0);
+  return d;
+}
+
+TEST(DecimalProperty, KeyOrderIsNumericOrder) {
+  Gen g(1);
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.decimal();
+    Decimal b = g.below(2) ? g.near(a) : g.decimal();
+    uint8_t ka[kDecKeySize], kb[kDecKeySize];
+    ASSERT_EQ(dcbeky(&a, ka, kDecKeySize), 0);
+    ASSERT_EQ(dcbeky(&b, kb, kDecKeySize), 0);
+    int bytes = std::memcmp(ka, kb, kDecKeySize);
+    int cmp = dcbcmp(&a, &b);
+    ASSERT_EQ(bytes < 0 ? -1 : bytes > 0 ? 1 : 0, cmp) << show(a) << " " << show(b);
+    ASSERT_EQ(dcbcmp(&b, &a), -cmp);
+    long double la = approx(a), lb = approx(b);
+    if (la != lb) {
+      ASSERT_EQ(cmp, la < lb ? -1 : 1) << show(a) << " " << show(b);
+    }
+
+    Decimal back;
+    ASSERT_EQ(dcbdky(ka, kDecKeySize, &back), 0);
+    ASSERT_TRUE(same(back, a)) << show(a);
+
+    // Shorter keys round, so they may tie, but never reverse the order.
+    int n = 1 + g.below(kDecKeySize);
+    uint8_t sa[kDecKeySize], sb[kDecKeySize];
+    if (dcbeky(&a, sa, n) == 0 && dcbeky(&b, sb, n) == 0) {
+      int sbytes = std::memcmp(sa, sb, n);
+      if (cmp < 0) {
+        ASSERT_LE(sbytes, 0) << show(a) << " " << show(b) << " n=" << n;
+      }
+      if (cmp > 0) {
+        ASSERT_GE(sbytes, 0) << show(a) << " " << show(b) << " n=" << n;
+      }
+      ASSERT_EQ(dcbdky(sa, n, &back), 0);
+      ASSERT_TRUE(normal_form(back));
+      if (a.count <= n - 1) {
+        ASSERT_TRUE(same(back, a)) << show(a) << " n=" << n;
+      }
+    }
+  }
+}
+
+TEST(DecimalProperty, TextRawAndPackedRoundTrip) {
+  Gen g(2);
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.decimal();
+    Decimal back;
+    std::string text = show(a);
+    ASSERT_EQ(dcbasc(&back, text.c_str()), 0) << text;
+    ASSERT_TRUE(same(back, a)) << text;
+
+    int width = g.below(61);
+    char buf[61];
+    int rc = dcbstr(&a, buf, width);
+    if (rc == 0) {
+      ASSERT_LE(static_cast<int>(std::strlen(buf)), width) << text << " at " << width;
+    } else {
+      ASSERT_LT(width, 8) << text;
+    }
+
+    uint8_t raw[kDecRawSize];
+    dcbraw(&a, raw);
+    ASSERT_EQ(rawdcb(raw, &back), 0);
+    ASSERT_TRUE(same(back, a)) << text;
+
+    // Packed: the value cut at p places, when its integer digits fit.
+    int len = 1 + g.below(16);
+    int places = g.below(std::min(16, 2 * len));
+    int int_digits = a.count > 0 && a.exponent > 0 ? 2 * a.exponent : 0;
+    if (int_digits <= 2 * len - 1 - places) {
+      uint8_t packed[16];
+      ASSERT_EQ(dcbpck(&a, packed, len, places), 0);
+      ASSERT_EQ(pckdcb(packed, len, &back, places), 0);
+      Decimal cut = a;
+      dcbcut(&cut, places);
+      ASSERT_TRUE(same(back, cut)) << text << " len " << len << " places " << places;
+    }
+  }
+}
+
+TEST(DecimalProperty, IntegerArithmeticIsExact) {
+  Gen g(3);
+  for (int r = 0; r < kRounds; r++) {
+    int64_t i = g.integer(16), j = g.integer(16);
+    Decimal a = from_int(i), b = from_int(j), out;
+    ASSERT_EQ(dcbadd(&out, &a, &b, 0), 0);
+    ASSERT_EQ(show(out), i128_text(static_cast<__int128>(i) + j));
+    ASSERT_EQ(dcbadd(&out, &a, &b, 1), 0);
+    ASSERT_EQ(show(out), i128_text(static_cast<__int128>(i) - j));
+    ASSERT_EQ(dcbmul(&out, &a, &b), 0);
+    ASSERT_EQ(show(out), i128_text(static_cast<__int128>(i) * j));
+    ASSERT_TRUE(normal_form(out));
+
+    if (j == 0) {
+      ASSERT_EQ(dcbdiv(&out, &a, &b), -53);
+      continue;
+    }
+    // Long division in __int128, 40 base-100 digits, rounded by the
+    // normaliser at the 17th significant one.
+    unsigned __int128 x = i < 0 ? -static_cast<__int128>(i) : i;
+    unsigned __int128 y = j < 0 ? -static_cast<__int128>(j) : j;
+    std::vector<uint8_t> digits;
+    for (unsigned __int128 q = x / y; q; q /= 100) {
+      digits.insert(digits.begin(), static_cast<uint8_t>(q % 100));
+    }
+    int exponent = static_cast<int>(digits.size());
+    unsigned __int128 rem = x % y;
+    while (digits.size() < 40) {
+      rem *= 100;
+      digits.push_back(static_cast<uint8_t>(rem / y));
+      rem %= y;
+    }
+    Decimal want;
+    ASSERT_EQ(dcbmak(&want, (i < 0) == (j < 0), exponent, digits.data(), 40), 0);
+    ASSERT_EQ(dcbdiv(&out, &a, &b), 0);
+    ASSERT_TRUE(same(out, want)) << i << " / " << j << " = " << show(out) << " not " << show(want);
+
+    int32_t small = static_cast<int32_t>(i % 2147483648LL);
+    ASSERT_EQ(lngdcb(&out, small), 0);
+    int32_t back = 0;
+    ASSERT_EQ(dcblng(&out, &back), small == INT32_MIN ? -50 : 0);
+    if (small != INT32_MIN) {
+      ASSERT_EQ(back, small);
+    }
+  }
+}
+
+TEST(DecimalProperty, ArithmeticAgreesWithLongDouble) {
+  Gen g(4);
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.decimal(-10, 10, 1), b = g.decimal(-10, 10, 1), out;
+    long double la = approx(a), lb = approx(b);
+    struct Op {
+      int (*run)(Decimal*, const Decimal*, const Decimal*);
+      long double want, scale;
+    } ops[] = {
+        {[](Decimal* o, const Decimal* x, const Decimal* y) { return dcbadd(o, x, y, 0); },
+         la + lb, std::fabs(la) + std::fabs(lb)},
+        {[](Decimal* o, const Decimal* x, const Decimal* y) { return dcbadd(o, x, y, 1); },
+         la - lb, std::fabs(la) + std::fabs(lb)},
+        {dcbmul, la * lb, std::fabs(la * lb)},
+        {dcbdiv, la / lb, std::fabs(la / lb)},
+    };
+    for (const Op& op : ops) {
+      ASSERT_EQ(op.run(&out, &a, &b), 0);
+      ASSERT_TRUE(normal_form(out));
+      long double got = approx(out);
+      ASSERT_LE(std::fabs(got - op.want), 1e-15L * op.scale)
+          << show(a) << " , " << show(b) << " -> " << show(out);
+    }
+  }
+}
+
+TEST(DecimalProperty, DoublesKeepTenDigits) {
+  Gen g(5);
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> mant(1.0, 10.0);
+  for (int r = 0; r < kRounds; r++) {
+    double x = mant(rng) * std::pow(10.0, g.below(141) - 70);
+    if (g.below(2)) x = -x;
+    char ten[32];
+    std::snprintf(ten, sizeof ten, "%.9e", x);
+    Decimal d;
+    ASSERT_EQ(dbldcb(&d, x), 0);
+    double back = 0;
+    ASSERT_EQ(dcbdbl(&back, &d), 0);
+    ASSERT_EQ(back, std::strtod(ten, nullptr)) << ten;
+  }
+}
+
+}  // namespace
+}  // namespace tmr

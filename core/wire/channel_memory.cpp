@@ -1,0 +1,81 @@
+// channel_memory.cpp - memory channels: the process-wide table of 25
+// circular buffers and the read and write functions of the memory kind.
+//
+// NOTES
+// - A CBuf's record stays in the table, its storage is a block of the
+//   channel's zone. An entry is in use while that zone is valid: freeing
+//   the channel's zone frees its CBufs without any other step.
+// - An in-process server has written its whole answer before the
+//   requesting side reads, so a read asking for more than is held can
+//   never be satisfied by waiting: it fails with error 24 and takes
+//   nothing.
+#include <cstring>
+
+#include "core/wire/cbuf.h"
+#include "core/wire/channel.h"
+#include "core/wire/channel_state.h"
+#include "core/mem/error.h"
+
+namespace tmr {
+
+namespace {
+
+CBuf g_cbufs[kCBufTableCount];
+
+bool in_use(const CBuf& b) { return b.buf != nullptr && tmg_index(b.zone) != 0; }
+
+// The CBuf numbered h, or null when it does not exist.
+CBuf* cbuf_at(ChanHandle h) {
+  if (h < 0 || h >= kCBufTableCount) return nullptr;
+  CBuf* b = &g_cbufs[h];
+  return in_use(*b) ? b : nullptr;
+}
+
+}  // namespace
+
+int alccbuf(ZoneHandle zone, int* idx, int n) {
+  int found = 0;
+  for (int i = 0; i < kCBufTableCount && found < n; ++i)
+    if (!in_use(g_cbufs[i])) idx[found++] = i;
+  if (found < n) return seterr(E_TABLEFULL, "");
+  for (int k = 0; k < n; ++k) {
+    int r = cb_init(&g_cbufs[idx[k]], zone, 0);
+    if (r < 0) {
+      for (int j = 0; j <= k; ++j) {
+        CBuf& b = g_cbufs[idx[j]];
+        if (b.buf != nullptr && tmg_index(b.zone) != 0) tmg_memfree(b.zone, b.buf);
+        b = CBuf{};
+      }
+      return r;
+    }
+  }
+  return 0;
+}
+
+int f_cbuf(int c) {
+  ComChannel* ch = chnptr(c);
+  if (ch == nullptr) return seterr(E_INVALID, "f_cbuf");
+  if (ch->kind != kChanMemory) return 0;
+  CBuf* b = cbuf_at(ch->req_w);
+  if (b == nullptr) return seterr(E_INVALID, "f_cbuf");
+  cb_clear(b);
+  return 0;
+}
+
+int w_cbuf(ChanHandle h, const void* bytes, int n) {
+  CBuf* b = cbuf_at(h);
+  if (b == nullptr) return seterr(E_INVALID, "r_cbuf");
+  int r = cb_write(b, bytes, n);
+  return r < 0 ? r : 0;
+}
+
+int r_cbuf(ChanHandle h, void* bytes, int n) {
+  CBuf* b = cbuf_at(h);
+  if (b == nullptr) return seterr(E_INVALID, "r_cbuf");
+  if (n < 0) return seterr(E_INVALID, "r_cbuf");
+  if (n > b->count) return seterr(E_CHANNEL, "r_cbuf");
+  int r = cb_read(bytes, n, b);
+  return r < 0 ? r : 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,34 @@
+// channel_state.h - state of the channel layer shared by its files: the
+// table entries, the output buffers and the shared scratch buffer.
+// Not for use outside core/channel* and core/wire_*.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/wire/channel.h"
+
+namespace tmr {
+
+// Output buffer of one channel slot.
+struct OutBuf {
+  int cap;       // 0 = unbuffered, at most kOutBufMax
+  int pending;   // bytes waiting in buf
+  uint8_t buf[kOutBufMax];
+};
+
+// Output buffer of slot c. REQUIRES: 0 <= c < kChanCount.
+OutBuf& chn_outbuf(int c);
+
+// The record of open channel c, or null with error 26 named `routine`.
+ComChannel* chn_open(int c, const char* routine);
+
+// The shared scratch buffer grown to at least n bytes (made on first use,
+// and again when its zone has been freed). Null with the memory error.
+uint8_t* chn_scratch(size_t n);
+
+// Replaces the channel's read and write functions with ones that fail
+// with error 24 "clschn" (the channel has been broken).
+void chn_mark_broken(ComChannel* ch);
+
+}  // namespace tmr

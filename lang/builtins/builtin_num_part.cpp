@@ -1,0 +1,237 @@
+// builtin_num_part.cpp - integer parts, sign, magnitude, rounding and
+// remainders: fix, int, sgn, abs, ar2, arr (roundf) and mod.
+//
+// NOTES
+// - A double or Decimal part becomes an integer only when it lies within
+//   -2147483647..2147483647 (strictly between for doubles, as the
+//   language always did); outside it keeps its type.
+// - The integer -2147483648 has no positive integer: abs gives the
+//   Decimal 2147483648, and its remainder by -1 is 0.
+// - A zero divisor leaves the dividend of mod unchanged in every type,
+//   the double 0.0 included (the floating remainder gives no number).
+#include <cmath>
+#include <cstdint>
+
+#include "core/mem/error.h"
+#include "core/values/value_arith.h"
+#include "lang/builtins/builtin_frame.h"
+#include "lang/builtins/builtin_num.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr double kIntLimit = 2147483647.0;
+// A quotient of 10^30 or more (base-100 exponent 16) is not rounded.
+constexpr int kRoundExpMax = 16;
+
+bool is_number(const TypedValue* v) {
+  return v->type == VT_INT || v->type == VT_DECIMAL || v->type == VT_DOUBLE;
+}
+
+// A double part: an integer when strictly within the integer range.
+int set_part(TypedValue* v, double x) {
+  if (x > -kIntLimit && x < kIntLimit) return bi_setint(v, static_cast<int32_t>(x));
+  return bi_setdbl(v, x);
+}
+
+// A Decimal part: an integer when within -2147483647..2147483647.
+int set_dcbpart(TypedValue* v, const Decimal* d) {
+  if (dcbisl(d, 0) != 0) {
+    int32_t i = 0;
+    int r = dcblng(d, &i);
+    if (r < 0) return r;
+    return bi_setint(v, i);
+  }
+  v->decimal = *d;
+  v->type = VT_DECIMAL;
+  return 0;
+}
+
+// Sets v to the Decimal d.
+int set_dcb(TypedValue* v, const Decimal& d) {
+  v->decimal = d;
+  v->type = VT_DECIMAL;
+  return 0;
+}
+
+}  // namespace
+
+int fix_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  switch (v->type) {
+    case VT_INT: return 0;
+    case VT_DOUBLE: return set_part(v, std::trunc(v->real));
+    case VT_DECIMAL: {
+      Decimal d = v->decimal;
+      dcbint(&d);
+      return set_dcbpart(v, &d);
+    }
+    default: return bi_err(E_TYPE, &c);
+  }
+}
+
+int int_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  switch (v->type) {
+    case VT_INT: return 0;
+    case VT_DOUBLE: return set_part(v, std::floor(v->real));
+    case VT_DECIMAL: {
+      Decimal d = v->decimal;
+      if (dcbint(&d) != 0 && dcbsgn(&v->decimal) < 0) {  // the floor
+        r = dcbadd(&d, &d, &dcb_one, 1);
+        if (r < 0) return r;
+      }
+      return set_dcbpart(v, &d);
+    }
+    default: return bi_err(E_TYPE, &c);
+  }
+}
+
+int sgn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  if (!is_number(v)) return bi_err(E_TYPE, &c);
+  return bi_setint(v, sgnval(v));
+}
+
+int abs_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  switch (v->type) {
+    case VT_INT:
+      if (v->integer == INT32_MIN) {
+        Decimal d;
+        lngdcb(&d, v->integer);
+        dcbneg(&d);
+        return set_dcb(v, d);
+      }
+      if (v->integer < 0) v->integer = -v->integer;
+      return 0;
+    case VT_DOUBLE:
+      if (!(v->real >= 0)) v->real = -v->real;
+      return 0;
+    case VT_DECIMAL:
+      if (dcbsgn(&v->decimal) < 0) dcbneg(&v->decimal);
+      return 0;
+    default: return bi_err(E_TYPE, &c);
+  }
+}
+
+int ar2_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  switch (v->type) {
+    case VT_INT: return 0;
+    case VT_DOUBLE: return bi_setdbl(v, std::floor(v->real * 100.0 + 0.5) * 0.01);
+    case VT_DECIMAL: {
+      Decimal d = v->decimal;
+      if (d.count == 0) return 0;
+      if (d.exponent >= kDecExpMax) return bi_err(E_RANGE, &c);
+      int negative = dcbsgn(&d) < 0;
+      d.sign = 1;
+      d.exponent = static_cast<int16_t>(d.exponent + 1);  // x 100
+      r = dcbadd(&d, &d, &dcb_half, 0);
+      if (r < 0) return r;
+      dcbint(&d);
+      if (d.count != 0) {
+        d.exponent = static_cast<int16_t>(d.exponent - 1);
+        if (negative) dcbneg(&d);
+      }
+      return set_dcb(v, d);
+    }
+    default: return bi_err(E_TYPE, &c);
+  }
+}
+
+int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  EvalTemp s;
+  r = bi_eval(&s.v, u, &c, 2);
+  if (r < 0) return r;
+  r = val_zero(&s.v);
+  if (r < 0) return r;
+  if (r == 1) return 0;
+  EvalTemp q;
+  r = cpyval(&q.v, v);
+  if (r < 0) return r;
+  r = val_div(&q.v, &s.v);
+  if (r < 0) return r;
+  if (q.v.type == VT_DECIMAL && q.v.decimal.count != 0 && q.v.decimal.exponent >= kRoundExpMax) {
+    return 0;
+  }
+  int negative = sgnval(&q.v) < 0 || (q.v.type == VT_DOUBLE && q.v.real < 0);
+  if (negative) {
+    r = neg_val(&q.v);
+    if (r < 0) return r;
+  }
+  TypedValue half{};
+  half.type = VT_DECIMAL;
+  half.decimal = dcb_half;
+  r = val_add(&q.v, &half);
+  if (r < 0) return r;
+  switch (q.v.type) {
+    case VT_INT: break;
+    case VT_DECIMAL: dcbint(&q.v.decimal); break;
+    case VT_DOUBLE: q.v.real = std::floor(q.v.real); break;
+    default: return seterr(E_INVALID, "roundf");
+  }
+  r = val_mul(&q.v, &s.v);
+  if (r < 0) return r;
+  if (negative) {
+    r = neg_val(&q.v);
+    if (r < 0) return r;
+  }
+  return cpyval(v, &q.v);
+}
+
+// The remainder of two integers; a zero divisor leaves a.
+static int32_t int_mod(int32_t a, int32_t b) {
+  if (b == 0) return a;
+  if (b == -1) return 0;  // also -2147483648 by -1, which overflows a / b
+  return a % b;
+}
+
+int mod_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  EvalTemp b;
+  r = bi_eval(&b.v, u, &c, 2);
+  if (r < 0) return r;
+  if (!is_number(v) || !is_number(&b.v)) return bi_err(E_TYPE, &c);
+  if (v->type == VT_INT && b.v.type == VT_INT) {
+    v->integer = int_mod(v->integer, b.v.integer);
+    return 0;
+  }
+  if (val_zero(&b.v) == 1) return 0;
+  if (v->type == VT_DOUBLE || b.v.type == VT_DOUBLE) {
+    r = todbl(v);
+    if (r < 0) return r;
+    r = todbl(&b.v);
+    if (r < 0) return r;
+    return bi_setdbl(v, std::fmod(v->real, b.v.real));
+  }
+  r = todcb(v);
+  if (r < 0) return r;
+  r = todcb(&b.v);
+  if (r < 0) return r;
+  Decimal q;
+  r = dcbdiv(&q, &v->decimal, &b.v.decimal);
+  if (r < 0) return r;
+  dcbint(&q);
+  r = dcbmul(&q, &q, &b.v.decimal);
+  if (r < 0) return r;
+  return dcbadd(&v->decimal, &v->decimal, &q, 1);
+}
+
+}  // namespace tmr

@@ -1,0 +1,111 @@
+// builtin_str_cut.cpp - lengths, cutting and searching: len, left$,
+// right$, mid$, seg$, instr.
+//
+// NOTES
+// The text argument is evaluated into the result value and cut in place
+// in its own text object; counts and positions are converted to integers
+// (a double or Decimal truncated toward zero) and checked before any cut.
+#include <cstdint>
+
+#include "core/mem/error.h"
+#include "core/text/text.h"
+#include "lang/builtins/builtin_frame.h"
+#include "lang/builtins/builtin_str.h"
+
+namespace tmr {
+
+namespace {
+
+// Keeps at most `count` characters of v's text from position `from`
+// (1-based; the characters before it dropped).
+int keep(TypedValue* v, int64_t from, int64_t count) {
+  WString* w = v->text;
+  int64_t drop = from - 1;
+  if (drop >= w->len) return wst_clr(w);
+  if (drop > 0) wst_del(w, static_cast<int>(drop));
+  if (count < w->len) wst_trunc(w, static_cast<int>(count));
+  return 0;
+}
+
+// The text argument 1 into v and the integers of arguments 2 .. 1 + k.
+int text_ints(TypedValue* v, CodeUnit* u, const ExprNode* c, int k, int32_t* out) {
+  int r = bi_argtext(v, u, c, 1);
+  if (r < 0) return r;
+  for (int i = 0; i < k; ++i) {
+    r = bi_int(u, c, 2 + i, &out[i]);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int len_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int r = bi_eval(v, u, &c, 1);
+  if (r < 0) return r;
+  if (v->type == VT_LONGTEXT) return bi_setint(v, v->text != nullptr ? v->text->len : 0);
+  if (v->type == VT_BINARY) {
+    const uint8_t* b = v->binary;
+    uint32_t len = b == nullptr ? 0 : (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
+                                          (uint32_t{b[2]} << 8) | b[3];
+    return bi_setint(v, static_cast<int32_t>(len));
+  }
+  return bi_err(E_TYPE, &c);
+}
+
+int left_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int32_t k[1];
+  int r = text_ints(v, u, &c, 1, k);
+  if (r < 0) return r;
+  if (k[0] < 0) return bi_err(E_BOUNDS, &c);
+  return keep(v, 1, k[0]);
+}
+
+int right_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int32_t k[1];
+  int r = text_ints(v, u, &c, 1, k);
+  if (r < 0) return r;
+  if (k[0] < 0) return bi_err(E_BOUNDS, &c);
+  if (k[0] <= 1) return 0;
+  return keep(v, k[0], INT32_MAX);
+}
+
+int mid_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int32_t k[2];
+  int r = text_ints(v, u, &c, 2, k);
+  if (r < 0) return r;
+  if (k[0] < 0) return bi_err(E_BOUNDS, &c);
+  if (k[0] == 0) return wst_clr(v->text);
+  if (k[1] < 0) return bi_err(E_BOUNDS, &c);
+  return keep(v, k[0], k[1]);
+}
+
+int seg_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int32_t k[2];
+  int r = text_ints(v, u, &c, 2, k);
+  if (r < 0) return r;
+  if (k[0] < 0 || k[1] < 0) return bi_err(E_BOUNDS, &c);
+  if (k[0] == 0 || k[1] < k[0]) return wst_clr(v->text);
+  return keep(v, k[0], static_cast<int64_t>(k[1]) - k[0] + 1);
+}
+
+int instr_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode c = *n;
+  int32_t start = 0;
+  int r = bi_int(u, &c, 1, &start);
+  if (r < 0) return r;
+  if (start < 0) return bi_err(E_BOUNDS, &c);
+  r = bi_argtext(v, u, &c, 2);
+  if (r < 0) return r;
+  EvalTemp t;
+  r = bi_argtext(&t.v, u, &c, 3);
+  if (r < 0) return r;
+  return bi_setint(v, stustr(start, wst_buf(v->text), wst_buf(t.v.text)));
+}
+
+}  // namespace tmr

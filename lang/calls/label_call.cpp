@@ -1,0 +1,113 @@
+// label_call.cpp - the call level, the closers of a level, and the label
+// calls `call_lab` and `call_labx`.
+//
+// NOTES
+// - The caller's event block and level state are kept on the heap, not on
+//   the machine stack: each nested level would otherwise cost some twenty
+//   kilobytes of stack.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/mem/error.h"
+#include "lang/exec/event.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/calls/label_call.h"
+#include "lang/calls/process_cache.h"
+#include "lang/calls/process_loader.h"
+#include "lang/calls/subprog.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kClosersMax = 8;
+
+int g_level = 0;
+LevelCloser g_closers[kClosersMax] = {};
+int g_closer_count = 0;
+
+// What a call sets aside for its caller.
+struct CallSave {
+  EventBlock events;
+  LevelSave level;
+};
+
+// Keeps the first error.
+void keep(int* first, int r) {
+  if (r < 0 && *first >= 0) *first = r;
+}
+
+}  // namespace
+
+int call_lvl() { return g_level; }
+void set_call_lvl(int level) { g_level = level & 0xffff; }
+
+int add_cl_lev(LevelCloser fn) {
+  if (fn == nullptr) return seterr(E_INVALID, "add_cl_lev");
+  for (int i = 0; i < g_closer_count; ++i) {
+    if (g_closers[i] == fn) return 0;
+  }
+  if (g_closer_count == kClosersMax) return seterr(E_TABLEFULL, "add_cl_lev");
+  g_closers[g_closer_count++] = fn;
+  return 0;
+}
+
+int cl_lev(int level) {
+  int first = 0;
+  for (int i = 0; i < g_closer_count; ++i) keep(&first, g_closers[i](level));
+  return first;
+}
+
+int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
+  if (g_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
+  std::unique_ptr<CallSave> save(new (std::nothrow) CallSave);
+  if (save == nullptr) return seterr(E_NOMEM, "call_lab");
+  if (label == nullptr) label = "";
+  const char* proc = u != nullptr ? u->name : "";
+
+  save->events = *evt_current();
+  sv_lev(&save->level);
+  set_call_lvl(g_level + 1);
+  std::memset(static_cast<void*>(evt_current()), 0, sizeof(EventBlock));
+
+  int caller = g_level - 1;
+  lab_trc_at(proc, label, 1, caller);
+  int first = prg_run(u, label, flags, args, report);
+  if (first > 0) first = 0;
+  lab_trc_at(proc, label, 0, caller);
+
+  keep(&first, cl_lev(g_level));
+  raz_evt(nullptr);
+  *evt_current() = save->events;
+  rs_lev(&save->level);
+  return first;
+}
+
+int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
+              TypedValue* result) {
+  CodeUnit* unit = u;
+  if (proc != nullptr && proc[0] != '\0') {
+    int r = prg_load(proc, &unit);
+    if (r < 0) return r;
+  } else {
+    if (u == nullptr) return seterr(E_INVALID, "call_labx");
+    int r = use_prg(u);
+    if (r < 0) return r;
+  }
+  TypedValue* previous = set_unit_result(unit, result);
+  int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
+  set_unit_result(unit, previous);
+  rls_prg(unit);
+  return r;
+}
+
+void lab_test_reset() {
+  g_level = 0;
+  g_closer_count = 0;
+  set_lab_trace(nullptr);
+  set_lab_trclev(0);
+  set_scr_flag(nullptr, nullptr);
+}
+
+}  // namespace tmr

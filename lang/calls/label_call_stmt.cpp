@@ -1,0 +1,136 @@
+// label_call_stmt.cpp - the Call and Vbcall statements and the evaluation
+// of a call's arguments (`ev_args`).
+//
+// NOTES
+// - The argument list comes from a loaded unit: it is walked at most as
+//   many steps as there are nodes, and each node number is checked, so a
+//   damaged list fails with error 26 named by the statement.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/exec/control_flow.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/keyword.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/calls/label_call.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+// The name that the errors of statement `stmt` carry.
+const char* stmt_name(int stmt) {
+  if (stmt == 0) return "func";
+  const char* n = kw_name(KW_STATEMENT, stmt);
+  return n[0] != '\0' ? n : "ev_args";
+}
+
+// The identifier at offset `off`, null when outside the pool.
+const char* ide_at(const CodeUnit* u, int off) {
+  int n = gc_len(&u->ide);
+  if (off <= 0 || off >= n) return nullptr;
+  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
+  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
+}
+
+// The number of nodes of the list starting at `first`, or -1 when it
+// leaves the pool or loops.
+int list_length(const CodeUnit* u, int first) {
+  int nodes = gc_len(&u->exp);
+  int n = 0;
+  for (int p = first; p != 0; p = gtep(u, p)->next) {
+    if (p < 0 || p > nodes || n == nodes) return -1;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
+  *out = nullptr;
+  int n = list_length(u, first);
+  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
+  auto* args = static_cast<ArgRec*>(tmg_malloc(zone, sizeof(ArgRec) * static_cast<size_t>(n + 1)));
+  if (args == nullptr) return -err_last();
+  std::memset(static_cast<void*>(args), 0, sizeof(ArgRec) * static_cast<size_t>(n + 1));
+  int k = 0;
+  for (int p = first; p != 0; p = gtep(u, p)->next, ++k) {
+    ArgRec* a = &args[k];
+    int code = gtep(u, p)->code;
+    int r;
+    if (code == 309 || code == 310) {
+      r = rg_vref(u, p, a);
+      if (r >= 0) {
+        a->mode = kArgByRef;
+        a->unit = u;
+        a->node = static_cast<uint16_t>(p);
+      }
+    } else {
+      r = calchk(&a->value, u, p);
+      a->mode = kArgByValue;
+    }
+    if (r < 0) {
+      free_args(args);
+      return r;
+    }
+  }
+  *out = args;
+  return n;
+}
+
+void free_args(ArgRec* args) {
+  if (args == nullptr) return;
+  for (ArgRec* a = args; a->mode != kArgEnd; ++a) {
+    if (a->mode == kArgByValue) tmp_free(&a->value);
+  }
+}
+
+int call_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const char* stmt = stmt_name(ins.opcode);
+  char proc[kProcLen + 1] = "";
+  char label[kLabelLen + 1] = "";
+  int r = 0;
+  if ((ins.variant & 1) != 0) {
+    if (ins.op2 != 0) r = eval_name(u, ins.op2, proc, sizeof proc, stmt);
+  } else if (ins.op2 != 0) {
+    const char* p = ide_at(u, ins.op2);
+    if (p == nullptr) return seterr(E_INVALID, stmt);
+    std::strncpy(proc, p, sizeof proc - 1);
+  }
+  if (r < 0) return r;
+  if ((ins.variant & 2) != 0) {
+    r = eval_name(u, ins.op1, label, sizeof label, stmt);
+    if (r < 0) return r;
+  } else {
+    const char* l = ide_at(u, ins.op1);
+    if (l == nullptr) return seterr(E_INVALID, stmt);
+    std::strncpy(label, l, sizeof label - 1);
+  }
+  ZoneHandle zone = 0;
+  ArgRec* args = nullptr;
+  int n = 0;
+  if (ins.op3 != 0) {
+    zone = tmg_new(nullptr, nullptr);
+    if (zone == 0) {
+      int last = err_last();
+      return last > 0 ? -last : seterr(E_NOMEM, stmt);
+    }
+    n = ev_args(u, ins.op3, zone, ins.opcode, &args);
+  }
+  if (n < 0) {
+    r = n;
+  } else if (ins.opcode == ST_VBCALL) {
+    r = seterr(E_NOTAVAIL, "Vbcall");
+  } else {
+    r = call_labx(u, proc, label, n > 0 ? args : nullptr, nullptr);
+  }
+  free_args(args);
+  if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+  return r < 0 ? r : ins.next;
+}
+
+}  // namespace tmr

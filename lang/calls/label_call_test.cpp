@@ -1,0 +1,209 @@
+// label_call_test.cpp - label calls: what a call level saves and gives
+// back, the closers of a level, the label-call trace, the result object
+// of call_labx, and the figures built-ins evaluated in a process.
+#include <cstdio>
+#include <string>
+
+#include "lang/calls/label_call_test_fixture.h"
+#include "lang/session/startup.h"
+
+namespace tmr {
+namespace {
+
+using LC = LabelCallTest;
+
+int g_closed_level = -1;
+int g_closer_calls = 0;
+int closer(int level) {
+  g_closed_level = level;
+  ++g_closer_calls;
+  return 0;
+}
+int failing_closer(int) { return seterr(E_INVALID, "closer"); }
+
+TEST_F(LC, ACallGivesTheCallerItsStateBack) {
+  ProcBuilder b;
+  b.end();
+  int l = b.ins(ST_ONERRGO, 0, 0, b.ide("H"), 0, 0);  // the callee sets its own
+  b.label("SUB", l);
+  b.set_next(l, b.count() + 1);
+  b.end();
+  put_proc("MAIN", b);
+  std::strcpy(exec_state.onerr_lab, "CALLER");
+  std::strcpy(exec_state.onerr_proc, "MAIN");
+  exec_state.inter = 1;
+  set_call_lvl(3);
+  uint16_t before[kDftMax + 1];
+  gt_dftl(kKindL, before, kDftMax + 1);
+  ASSERT_EQ(add_cl_lev(closer), 0);
+  g_closed_level = -1;
+  CodeUnit* u = nullptr;
+  ASSERT_GT(prg_load("MAIN", &u), 0);
+  EXPECT_EQ(call_lab(u, "SUB", nullptr, kRunNewL | kRunDeclL, 0), 0);
+  rls_prg(u);
+  EXPECT_STREQ(exec_state.onerr_lab, "CALLER");
+  EXPECT_STREQ(exec_state.onerr_proc, "MAIN");
+  EXPECT_EQ(exec_state.inter, 1);
+  EXPECT_EQ(call_lvl(), 3);
+  EXPECT_EQ(g_closed_level, 4);  // the closers saw the call's own level
+  uint16_t after[kDftMax + 1];
+  gt_dftl(kKindL, after, kDftMax + 1);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(dcl_class(), v_);
+  exec_state.onerr_lab[0] = 0;
+  exec_state.inter = 0;
+}
+
+TEST_F(LC, AFailingCloserIsReportedAfterTheRestore) {
+  ProcBuilder b;
+  b.end();
+  put_proc("MAIN", b);
+  ASSERT_EQ(add_cl_lev(failing_closer), 0);
+  ASSERT_EQ(add_cl_lev(closer), 0);
+  ASSERT_EQ(add_cl_lev(closer), 0);  // once only
+  g_closer_calls = 0;
+  EXPECT_EQ(run("MAIN"), -E_INVALID);
+  expect_error(E_INVALID, "closer");
+  EXPECT_EQ(g_closer_calls, 1);
+  EXPECT_EQ(call_lvl(), 0);
+}
+
+TEST_F(LC, TraceLevelZeroTracesOnlyCallsMadeAtTopLevel) {
+  ProcBuilder b;
+  b.ins(ST_CALL, 0, 2, b.ide("SUB"), 0, 0);
+  b.end();
+  int s = b.ins(ST_CALL, 0, 0, b.ide("SUB2"), 0, 0);
+  b.label("SUB", s);
+  b.set_next(s, b.count() + 1);
+  b.end();
+  int s2 = b.end();
+  b.label("SUB2", s2);
+  put_proc("MAIN", b);
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  set_lab_trace(f);
+  CodeUnit* u = nullptr;
+  ASSERT_GT(prg_load("MAIN", &u), 0);
+  EXPECT_EQ(execute(u, 1, 0), 0);  // at top level: Call SUB, which calls SUB2
+  rls_prg(u);
+  set_lab_trace(nullptr);
+  std::rewind(f);
+  std::string lines;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f) != nullptr) {
+    std::string line(buf);
+    lines += line.substr(0, line.find(" : ")) + "\n";  // the clock varies
+  }
+  std::fclose(f);
+  std::string name = u->name;
+  EXPECT_EQ(lines, name + ", SUB(1)\n" + name + ", SUB(0)\n");
+}
+
+TEST_F(LC, CallLabxSetsTheResultObjectForTheCallOnly) {
+  ProcBuilder b;
+  b.end();
+  int l = b.ins(ST_END, 0, 0, b.cint(42), 0, 0);  // End with a result
+  b.label("F", l);
+  put_proc("MAIN", b);
+  CodeUnit* u = nullptr;
+  ASSERT_GT(prg_load("MAIN", &u), 0);
+  TypedValue result{};
+  EXPECT_EQ(call_labx(u, nullptr, "F", nullptr, &result), 0) << err_last();
+  EXPECT_EQ(result.type, VT_INT);
+  EXPECT_EQ(result.integer, 42);
+  EXPECT_EQ(unit_result(u), nullptr);
+  EXPECT_EQ(u->uses, 1u);
+  rls_prg(u);
+  tmp_free(&result);
+}
+
+TEST_F(LC, FiguresAndNamesAsBuiltIns) {
+  for (const char* n : {"ONE", "TWO"}) put_tmr(n);
+  CodeUnit* one = nullptr;
+  ASSERT_GT(prg_load("ONE", &one), 0);
+  CodeUnit* two = nullptr;
+  ASSERT_GT(prg_load("TWO", &two), 0);
+  rls_prg(two);
+  ProcBuilder scratch;  // evaluates the arguments
+  CodeUnit* s = scratch.unit();
+  std::strcpy(s->name, "SCRATCH");
+  auto arg = [&](int32_t v) {
+    return ExprNode{0, 0, 1, static_cast<uint16_t>(scratch.cint(v)), 0, 0};
+  };
+  struct Case {
+    NodeFn fn;
+    int32_t arg;
+    int32_t want;
+  };
+  for (const Case& c : {Case{progldd_f, 0, 2}, Case{progusd_f, 0, 1}, Case{progusd_f, 2, 0},
+                        Case{progldd_f, 300, 0}}) {
+    ExprNode n = arg(c.arg);
+    TypedValue v{};
+    EXPECT_EQ(c.fn(&v, s, &n), 0);
+    EXPECT_EQ(v.type, VT_INT);
+    EXPECT_EQ(v.integer, c.want);
+  }
+  ExprNode neg = arg(-1);
+  TypedValue v{};
+  EXPECT_EQ(progsiz_f(&v, s, &neg), -E_BOUNDS);
+  expect_error(E_BOUNDS, "progsiz");
+  ExprNode all = arg(0);
+  EXPECT_EQ(progcan_f(&v, s, &all), 0);
+  std::string text;
+  for (int i = 0; i < wst_len(v.text); ++i) text += static_cast<char>(wst_buf(v.text)[i]);
+  EXPECT_EQ(text, std::string(one->name) + two->name);
+  tmp_free(&v);
+  EXPECT_EQ(trtcou_f(&v, s, &all), 0);
+  EXPECT_EQ(v.type, VT_LONGTEXT);
+  EXPECT_EQ(wst_len(v.text), 7);
+  tmp_free(&v);
+  rls_prg(one);
+  free_unit(s);
+}
+
+TEST_F(LC, TmrpnoNamesTheRunningUnitsFromTheTop) {
+  ProcBuilder a, b, scratch;
+  std::strcpy(a.unit()->name, "FIRST");
+  std::strcpy(b.unit()->name, "SECOND");
+  int depth = st_unit_depth();
+  st_unit_hook(a.unit());
+  st_unit_hook(b.unit());
+  struct Case {
+    int32_t n;
+    const char* want;
+  };
+  for (const Case& c : {Case{0, "SECOND"}, Case{1, "FIRST"}, Case{depth + 2, ""}, Case{-1, ""}}) {
+    ExprNode n{0, 0, 1, static_cast<uint16_t>(scratch.cint(c.n)), 0, 0};
+    TypedValue v{};
+    ASSERT_EQ(tmrpno_f(&v, scratch.unit(), &n), 0);
+    std::string text;
+    for (int i = 0; i < wst_len(v.text); ++i) text += static_cast<char>(wst_buf(v.text)[i]);
+    EXPECT_EQ(text, c.want) << c.n;
+    tmp_free(&v);
+  }
+  st_unit_hook(nullptr);
+  st_unit_hook(nullptr);
+  for (ProcBuilder* p : {&a, &b, &scratch}) free_unit(p->unit());
+}
+
+TEST_F(LC, StartUpStoresTheExecutorsAndBuiltIns) {
+  ASSERT_EQ(ini_pr(7), 0);
+  exec_set_loader(nullptr);
+  ASSERT_EQ(ini_calls(), 0);
+  EXPECT_EQ(prc_size(), 7);
+  EXPECT_EQ(exec_loader().set_chain, &set_chain);
+  EXPECT_EQ(exec_loader().unit_result, &unit_result);
+  EXPECT_EQ(exec_loader().lab_trc, &lab_trc);
+  EXPECT_EQ(exec_get(ST_CALL), &call_i);
+  EXPECT_EQ(exec_get(ST_VBCALL), &call_i);
+  EXPECT_EQ(exec_get(ST_ONKEY), &onkey_i);
+  EXPECT_EQ(exec_get(ST_ONEVENT), &onevent_i);
+  EXPECT_EQ(node_get(FN_TRTCOU), &trtcou_f);
+  EXPECT_EQ(node_get(FN_TMRPNO), &tmrpno_f);
+  EXPECT_EQ(node_get(FN_PROGCAN), &progcan_f);
+  EXPECT_EQ(node_get(FN_PROGLDD), &progldd_f);
+  ini_nodes();
+}
+
+}  // namespace
+}  // namespace tmr

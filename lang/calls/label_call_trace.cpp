@@ -1,0 +1,41 @@
+// label_call_trace.cpp - the label-call trace: one line per call, return
+// and Gosub, with a millisecond clock, down to a chosen call level.
+#include <chrono>
+#include <cstdio>
+
+#include "lang/calls/label_call.h"
+
+namespace tmr {
+
+namespace {
+
+FILE* g_stream = nullptr;
+int g_trace_level = 0;
+
+// Seconds times 1000 plus the milliseconds of the current time, as a
+// 32-bit integer (it wraps, as the differences between lines do not mind).
+int32_t clock_ms() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+}  // namespace
+
+void set_lab_trace(FILE* stream) { g_stream = stream; }
+FILE* lab_trace() { return g_stream; }
+void set_lab_trclev(int level) { g_trace_level = level; }
+int lab_trclev() { return g_trace_level; }
+
+void lab_trc(const char* proc, const char* label, int kind) {
+  lab_trc_at(proc, label, kind, call_lvl());
+}
+
+void lab_trc_at(const char* proc, const char* label, int kind, int level) {
+  if (g_stream == nullptr || level > g_trace_level) return;
+  std::fprintf(g_stream, "%s, %s(%d) : %d\n", proc != nullptr ? proc : "",
+               label != nullptr ? label : "", kind, clock_ms());
+  std::fflush(g_stream);
+}
+
+}  // namespace tmr

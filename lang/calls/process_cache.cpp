@@ -1,0 +1,250 @@
+// process_cache.cpp - looking processes up in the cache, loading a miss
+// into a free or evicted entry, and counting the uses of loaded units.
+//
+// NOTES
+// - The in-use count follows the kept state of the cached zones: it grows
+//   when a cached zone is kept (a load, a hit on an unused entry, a first
+//   use) and drops when one is unkept (last release) or freed while kept.
+// - A zone is looked at through the handle kept in the entry before its
+//   unit is read: the unit lives in the zone.
+#include <chrono>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/calls/process_cache_state.h"
+
+namespace tmr {
+
+namespace {
+
+ProcCache g_cache;
+
+bool live(const ProcEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+
+// Empties an entry whose zone is gone without its release callback.
+void drop_stale(ProcEntry& e) {
+  if (e.unit != nullptr && tmg_index(e.zone) == 0) {
+    e.unit = nullptr;
+    e.zone = 0;
+  }
+}
+
+// Step 2: a hit, or 0.
+int lookup(ProcCache& c, const char* name) {
+  for (int i = 1; i <= kProcEntries; ++i) {
+    ProcEntry& e = c.entries[i];
+    if (!live(e) || std::strcmp(e.name, name) != 0) continue;
+    if (tmg_iskept(e.zone)) return i;
+    if (c.inuse < c.size && i <= c.size) {
+      if (tmg_keep(e.zone) < 0) {
+        raz_err();
+        continue;
+      }
+      ++c.inuse;
+      return i;
+    }
+  }
+  return 0;
+}
+
+// Scans from cursor + 1 to the cache size, then from 1 to the cursor, for
+// an entry `want` accepts.
+template <class Want>
+int scan(const ProcCache& c, int cursor, Want want) {
+  for (int i = cursor + 1; i <= c.size && i <= kProcEntries; ++i) {
+    if (want(i)) return i;
+  }
+  for (int i = 1; i <= cursor && i <= kProcEntries; ++i) {
+    if (want(i)) return i;
+  }
+  return 0;
+}
+
+// Steps 3 and 4: a free entry, or a victim's entry once its process is
+// unloaded; error 38 when every entry is in use.
+int choose(ProcCache& c, const char* name) {
+  int i = scan(c, c.next_free, [&c](int k) {
+    drop_stale(c.entries[k]);
+    return c.entries[k].unit == nullptr;
+  });
+  if (i > 0) {
+    c.next_free = i;
+    prc_trc("charge en %d", i);
+    return i;
+  }
+  i = scan(c, c.next_victim,
+           [&c](int k) { return live(c.entries[k]) && !tmg_iskept(c.entries[k].zone); });
+  if (i == 0) return seterr(E_CACHEFULL, name);
+  char old[kProcNameMax + 1];
+  std::memcpy(old, c.entries[i].name, sizeof old);
+  prc_trc("charge en %d, %s a ete decharge", i, old);
+  int r = tmg_free(c.entries[i].zone);
+  if (r < 0) return r;
+  c.entries[i].unit = nullptr;  // prg_rel emptied it; a refusal cannot come
+  c.entries[i].zone = 0;
+  c.next_victim = i;
+  return i;
+}
+
+// Step 5: reads the unit into a zone of its own and stores it in entry i.
+int load(ProcCache& c, int i, const char* name, ProcReader read) {
+  ZoneHandle zone = tmg_new(prg_rel, nullptr);
+  if (zone == 0) {
+    int last = err_last();
+    return last > 0 ? -last : seterr(E_NOMEM, "prg_load");
+  }
+  auto* u = static_cast<CodeUnit*>(tmg_malloc(zone, sizeof(CodeUnit)));
+  if (u == nullptr) {
+    int last = err_last();
+    if (tmg_index(zone) != 0) tmg_free(zone);
+    return last > 0 ? -last : seterr(E_NOMEM, "prg_load");
+  }
+  std::memset(static_cast<void*>(u), 0, sizeof(CodeUnit));
+  u->zone = zone;
+  ini_ctx(u);
+  auto t0 = std::chrono::steady_clock::now();
+  int r = read(name, u);
+  if (r < 0) {
+    if (tmg_index(zone) != 0) tmg_free(zone);
+    set_err_last(static_cast<int16_t>(-r));
+    return r;
+  }
+  if (c.trace != nullptr) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - t0).count();
+    int64_t kb = tmg_size(zone) / 1024;
+    c.total_ms += ms;
+    c.total_kb += kb;
+    prc_trc("( %d ms/%d Ko, T=%d, S=%d ) ", static_cast<int>(ms), static_cast<int>(kb),
+            static_cast<int>(c.total_ms), static_cast<int>(c.total_kb));
+  }
+  tmg_lock(zone);
+  ProcEntry& e = c.entries[i];
+  std::strncpy(e.name, name, kProcNameMax);
+  e.name[kProcNameMax] = 0;
+  e.unit = u;
+  e.zone = zone;
+  ++c.inuse;
+  return 0;
+}
+
+// A cached zone stops being kept: it no longer counts in use.
+void unkeep(ProcCache& c, ZoneHandle zone, bool cached) {
+  if (!tmg_iskept(zone)) return;
+  if (tmg_unkeep(zone) < 0) {
+    raz_err();
+    return;
+  }
+  if (cached && c.inuse > 0) --c.inuse;
+}
+
+}  // namespace
+
+ProcCache& prc_state() { return g_cache; }
+
+int prc_get(const char* name, ProcReader read, CodeUnit** out) {
+  if (out != nullptr) *out = nullptr;
+  if (name == nullptr || name[0] == '\0' || read == nullptr) return seterr(E_INVALID, "prg_load");
+  if (std::strlen(name) > kProcNameMax) return seterr(E_BOUNDS, name);
+  ProcCache& c = g_cache;
+  prc_trc("Traitement %s : ", name);
+  int i = lookup(c, name);
+  if (i > 0) {
+    prc_trc("trouve en %d", i);
+  } else {
+    i = choose(c, name);
+    if (i > 0) {
+      int r = load(c, i, name, read);
+      if (r < 0) i = r;
+    }
+    if (i < 0) {
+      prc_trc(", Nb Prg Utilises %d\n", c.inuse);
+      prc_trc_flush();
+      return i;
+    }
+  }
+  CodeUnit* u = c.entries[i].unit;
+  int r = i;
+  if (out != nullptr) {
+    if (u->uses == UINT32_MAX) {
+      r = seterr(E_BOUNDS, name);
+    } else {
+      ++u->uses;
+      *out = u;
+    }
+  }
+  if (u->uses == 0) unkeep(c, c.entries[i].zone, true);  // nobody holds it
+  prc_trc(", Nb Prg Utilises %d\n", c.inuse);
+  prc_trc_flush();
+  return r;
+}
+
+int prg_rel(ZoneHandle zone) {
+  ProcCache& c = g_cache;
+  for (int i = 1; i <= kProcEntries; ++i) {
+    ProcEntry& e = c.entries[i];
+    if (e.unit == nullptr || e.zone != zone) continue;
+    prc_trc("%s decharge ", e.name);
+    if (tmg_iskept(zone) && c.inuse > 0) --c.inuse;
+    e.unit = nullptr;
+    e.zone = 0;
+    break;
+  }
+  return 0;
+}
+
+void rls_prg(CodeUnit* u) {
+  if (u == nullptr || u->uses == 0) return;
+  if (--u->uses != 0) return;
+  if (u->type != 't' || tmg_index(u->zone) == 0) return;
+  unkeep(g_cache, u->zone, prg_ent(u) != 0);
+}
+
+int use_prg(CodeUnit* u) {
+  if (u == nullptr) return seterr(E_INVALID, "use_prg");
+  if (u->uses == UINT32_MAX) return seterr(E_BOUNDS, "use_prg");
+  if (u->uses++ == 0 && u->type == 't' && tmg_index(u->zone) != 0 && !tmg_iskept(u->zone)) {
+    if (tmg_keep(u->zone) < 0) {
+      raz_err();
+    } else if (prg_ent(u) != 0) {
+      ++g_cache.inuse;
+    }
+  }
+  return 0;
+}
+
+int prg_ent(const CodeUnit* u) {
+  if (u == nullptr) return 0;
+  for (int i = 1; i <= kProcEntries; ++i) {
+    if (g_cache.entries[i].unit == u) return i;
+  }
+  return 0;
+}
+
+int32_t* prc_size_var() { return &g_cache.size; }
+int prc_size() { return g_cache.size; }
+int prc_inuse() { return g_cache.inuse; }
+
+const ProcEntry* prc_entry(int i) {
+  if (i < 1 || i > kProcEntries) return nullptr;
+  return &g_cache.entries[i];
+}
+
+void prc_test_reset() {
+  ProcCache& c = g_cache;
+  c.trace = nullptr;
+  for (int i = 1; i <= kProcEntries; ++i) {
+    ProcEntry& e = c.entries[i];
+    if (e.unit != nullptr && tmg_index(e.zone) != 0) tmg_free(e.zone);
+    e = ProcEntry{};
+  }
+  c.size = kProcSizeStart;
+  c.inuse = 0;
+  c.next_free = 0;
+  c.next_victim = 0;
+  c.total_ms = 0;
+  c.total_kb = 0;
+  raz_err();
+}
+
+}  // namespace tmr

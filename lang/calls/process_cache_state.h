@@ -1,0 +1,31 @@
+// process_cache_state.h - the state of the process cache, shared by the
+// files of the cache (process_cache*.cpp). Not for other modules: they go
+// through process_cache.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "lang/calls/process_cache.h"
+
+namespace tmr {
+
+struct ProcCache {
+  ProcEntry entries[kProcEntries + 1];  // [1..254]; [0] unused
+  int32_t size = kProcSizeStart;        // storage of `tmrmpr`
+  int inuse = 0;                        // entries whose zone is kept
+  int next_free = 0;
+  int next_victim = 0;
+  FILE* trace = nullptr;
+  int64_t total_ms = 0;                 // running totals of the trace
+  int64_t total_kb = 0;
+};
+
+ProcCache& prc_state();
+
+// Writes to the trace stream when one is set (printf form).
+void prc_trc(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Flushes the trace stream when one is set.
+void prc_trc_flush();
+
+}  // namespace tmr

@@ -1,0 +1,198 @@
+// process_cache_test_fixture.h - the fixture of the process-cache tests:
+// an installation tree in a private folder with the application folder APP
+// (and LIB), sequential-file slots, an empty cache, and small writers of
+// compiled files (TRT/NAME.tmr) and archives (archive.atx, atx.ind) laid
+// out as the readers expect them.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/units/archive.h"
+#include "core/units/atx_format.h"
+#include "core/units/code_unit.h"
+#include "core/mem/error.h"
+#include "core/files/seq_file.h"
+#include "core/units/unit_pool.h"
+#include "core/files/volume.h"
+#include "core/mem/zone.h"
+#include "lang/calls/process_cache.h"
+#include "lang/calls/process_loader.h"
+
+namespace tmr {
+
+class ProcessCacheTest : public ::testing::Test {
+ protected:
+  using Bytes = std::string;
+
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "tmrprcXXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    setenv("TMRDIR", root_.c_str(), 1);
+    unsetenv("TMRNOAR");
+    inivol(nullptr);
+    for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
+    fld_set(0, "APP", "");
+    fs::create_directories(root_ + "/APP/TRT");
+    fs::create_directories(root_ + "/LIB/TRT");
+    tmg_test_begin();
+    ASSERT_EQ(Ini_malloc(65536, kZoneBackSystem), 0);
+    tmf_resv("/dev/null");
+    ASSERT_EQ(tmf_init(4), 0);
+    atx_test_reset();
+    prc_test_reset();
+    set_prg_loader(kLoaderFiles);
+    raz_err();
+  }
+
+  void TearDown() override {
+    prc_test_reset();
+    atx_test_reset();
+    EXPECT_EQ(tmf_init(0), 0);
+    tmg_test_end();
+    set_prg_loader(kLoaderArchive);
+    for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
+    unsetenv("TMRDIR");
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // Checks the error state after a failure, then clears it.
+  static void expect_error(int number, const char* name) {
+    EXPECT_EQ(err_last(), number);
+    EXPECT_STREQ(err_name(), name);
+    raz_err();
+  }
+
+  // ---- units ----
+
+  // A small process: identifier `mark` (so that two units can be told
+  // apart), `count` instructions each continuing at the next, a label
+  // "DEBUT" on the last one.
+  static CodeUnit* make_unit(const std::string& mark, int count = 2) {
+    ZoneHandle z = tmg_new(nullptr, nullptr);
+    EXPECT_GT(z, 0);
+    auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+    std::memset(static_cast<void*>(u), 0, sizeof *u);
+    u->zone = z;
+    ini_ctx(u);
+    EXPECT_EQ(stfide(u, mark.c_str()), 1);
+    int lab = stfide(u, "DEBUT");
+    for (int i = 1; i <= count; ++i) {
+      InstrRec ins{13, 0, static_cast<uint16_t>(i < count ? i + 1 : 0), 0, 0, 0};
+      EXPECT_EQ(gc_add(&u->ins, &ins, 1), i);
+      SrcPos p{static_cast<uint16_t>(i + 1), 0};
+      EXPECT_EQ(gc_add(&u->ist, &p, 1), i);
+    }
+    LabelRec l{static_cast<uint16_t>(lab), static_cast<uint16_t>(count)};
+    EXPECT_EQ(gc_add(&u->lab, &l, 1), 1);
+    u->entry = 1;
+    u->type = 't';
+    return u;
+  }
+
+  static void free_unit(CodeUnit* u) {
+    if (u != nullptr && tmg_index(u->zone) != 0) tmg_free(u->zone);
+  }
+
+  // The identifier at offset 1 of a loaded unit (its mark).
+  static std::string mark_of(const CodeUnit* u) {
+    return std::string(static_cast<const char*>(gc_item(&u->ide, 1)));
+  }
+
+  // ---- compiled files ----
+
+  static Bytes be16(int v) {
+    return Bytes{static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
+  }
+  static Bytes be32(uint32_t v) { return be16(static_cast<int>(v >> 16)) + be16(v & 0xffff); }
+
+  // A section of pool `id`: body length, count (slot 0 included), body.
+  static Bytes section(CodeUnit* u, int id) {
+    int n = pool_stored_len(u, id);
+    std::vector<uint8_t> body(static_cast<size_t>(n) + 1);
+    int w = pool_writer(id)(body.data(), n, u);
+    EXPECT_EQ(w, n);
+    return be16(w) + be16(gc_len(unit_pool(u, id)) + 1) +
+           Bytes(reinterpret_cast<char*>(body.data()), static_cast<size_t>(w));
+  }
+
+  // A compiled file of u: header line, trailer, sections exp..cid, ins,
+  // lab, ist.
+  static Bytes unit_file(CodeUnit* u, char type = 't', int format = 11) {
+    Bytes s = std::string("#<Tmr") + type + "L>@(#)1.0.0.0 Sample\n";
+    s += Bytes(4, '\0') + be16(format) + be16(u->entry);
+    for (int id = kPoolExp; id <= kPoolCid; ++id) s += section(u, id);
+    for (int id = kPoolIns; id <= kPoolIst; ++id) s += section(u, id);
+    return s;
+  }
+
+  void write(const std::string& rel, const Bytes& b) const {
+    std::ofstream(root_ + "/" + rel, std::ios::binary) << b;
+  }
+
+  // Writes process `name` of `folder` as TRT/name.tmr, marked by its name.
+  void put_tmr(const std::string& name, const std::string& folder = "APP") const {
+    CodeUnit* u = make_unit(name);
+    write(folder + "/TRT/" + name + ".tmr", unit_file(u));
+    free_unit(u);
+  }
+
+  // ---- archives ----
+
+  // Writes the archive of `folder` holding one entry per name (each unit
+  // marked by its name), and its index.
+  void put_archive(const std::vector<std::string>& names, const std::string& folder = "APP") const {
+    Bytes dat = be32(0) + be32(0) + be32(kAtxEndMarker);
+    Bytes ind;
+    uint32_t first = 0;
+    for (const std::string& name : names) {
+      CodeUnit* u = make_unit(name);
+      uint32_t pos[kAtxPositions] = {};
+      pos[0] = static_cast<uint32_t>(dat.size());
+      Bytes sections;
+      size_t head = entry_header(name, u->entry, pos).size();
+      for (int id = 0; id < kPoolCount; ++id) {
+        pos[id + 1] = static_cast<uint32_t>(pos[0] + head + sections.size());
+        sections += section(u, id);
+      }
+      dat += entry_header(name, u->entry, pos) + sections;
+      if (first == 0) first = pos[0];
+      ind += be16(0) + (name + Bytes(kIndNameLen, '\0')).substr(0, kIndNameLen) + be32(pos[0]);
+      free_unit(u);
+    }
+    dat.replace(kAtxFirstHda, 4, be32(first));
+    write(folder + "/archive.atx", dat);
+    write(folder + "/atx.ind", ind);
+  }
+
+  // An entry header: the header line, the title line, the trailer, the
+  // chain words (none), the positions and the three values.
+  static Bytes entry_header(const std::string& name, int entry, const uint32_t pos[kAtxPositions]) {
+    Bytes b = "#<TmrtL>@(#)%I% " + name + "\nTitre\n";
+    b += Bytes("abcd") + be16(11) + be16(entry);
+    b += be32(0) + be32(0);
+    for (int i = 0; i < kAtxPositions; ++i) b += be32(pos[i]);
+    for (uint32_t v : {0u, 0u, 0u}) b += be32(v) + "\n";
+    return b;
+  }
+
+  std::string read_file(const std::string& rel) const {
+    std::ifstream in(root_ + "/" + rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string root_;
+};
+
+}  // namespace tmr

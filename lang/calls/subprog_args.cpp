@@ -1,0 +1,318 @@
+// subprog_args.cpp - binding a call's arguments to the parameters of a
+// subprogram (`cre_args`).
+//
+//   parameter nodes (start's op2, linked by next)
+//        | each named by its identifier
+//        v
+//   declaration instructions (start's op3, linked by next; variant the
+//   type, op2 the kind; their variables from op3) -> type, kind, dimensions
+//        |
+//        v
+//   by value      -> a simple variable of class C holding the value
+//   by reference  Value    -> a copy of every element of the range
+//                 Variable -> an alias of the range (io_param)
+//                 Const    -> an alias that refuses writes (error 62)
+//
+// A parameter's dimensions are the argument's ranges whose count is not 0
+// (each range's first index as the lower bound), or the dimensions its
+// declaration gives.
+//
+// NOTES
+// - The lists of nodes and instructions come from a loaded unit: every walk
+//   is bounded by the pool's count and every number checked against it, so
+//   a damaged unit fails with error 26 "cre_args" instead of looping.
+// - A Const parameter also refuses to be cleared: clearing it would clear
+//   the caller's elements.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/eval/eval.h"
+#include "lang/calls/subprog.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kVarNode = 309;
+constexpr int kIdentNode = 313;
+
+bool is_decl(int op) {
+  switch (op) {
+    case 36: case 37: case 38: case 69: case 70: case 71: case 72: case 73: case 74:
+    case 181: case 187: case 189:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int bad() { return seterr(E_INVALID, "cre_args"); }
+
+// The identifier at offset `off` of the unit, null when outside the pool.
+const char* ide_at(const CodeUnit* u, int off) {
+  int n = gc_len(&u->ide);
+  if (off <= 0 || off >= n) return nullptr;
+  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
+  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
+}
+
+// The identifier a node names (a variable node by its reference, an
+// identifier node by its offset), null when neither.
+const char* node_name(const CodeUnit* u, int node) {
+  if (node <= 0 || node > gc_len(&u->exp)) return nullptr;
+  const ExprNode* n = gtep(u, node);
+  if (n->code == kIdentNode) return ide_at(u, n->oper);
+  if (n->code != kVarNode || n->oper == 0 || n->oper > gc_len(&u->cid)) return nullptr;
+  return ide_at(u, gtcid(u, n->oper)->ide);
+}
+
+// What a parameter's declaration says. A dimension written without its
+// size (an empty index, or a range without upper bound) takes the size of
+// the argument's range (size 0 here).
+struct ParamDecl {
+  bool found = false;
+  int type = 0;
+  int kind = 0;
+  int ndims = 0;
+  int32_t sizes[kVarMaxDims] = {};
+  int16_t lowers[kVarMaxDims] = {};
+  bool lower_given[kVarMaxDims] = {};
+};
+
+// The dimensions of a declared parameter node: each index a size (lower
+// bound 0), or with a bound node the range index..bound; a node of code 0
+// leaves the size (or the lower bound) to the argument.
+int decl_dims(CodeUnit* u, int node, ParamDecl* d) {
+  const ExprNode* v = gtep(u, node);
+  int nodes = gc_len(&u->exp);
+  int idx = v->first;
+  int bound = v->second;
+  int steps = 0;
+  while (idx != 0) {
+    if (idx > nodes || bound > nodes || ++steps > nodes) return bad();
+    if (d->ndims == kVarMaxDims) return seterr(E_NINDEX, node_name(u, node));
+    int32_t first = 0;
+    bool have_first = gtep(u, idx)->code != 0;
+    if (have_first) {
+      int r = calint(u, idx, &first);
+      if (r < 0) return r;
+    }
+    int32_t size = have_first ? first : 0;
+    int32_t lower = 0;
+    bool ranged = bound != 0;
+    if (ranged) {
+      lower = first;
+      size = 0;
+      if (gtep(u, bound)->code != 0) {
+        int32_t upper = 0;
+        int r = calint(u, bound, &upper);
+        if (r < 0) return r;
+        size = upper - first + 1;
+        if (size < 1) return seterr(E_INDEX, node_name(u, node));
+      }
+    }
+    if (size < 0 || size > 65535 || lower < -32768 || lower > 32767 ||
+        (have_first && !ranged && size < 1))
+      return seterr(E_INDEX, node_name(u, node));
+    d->sizes[d->ndims] = size;
+    d->lowers[d->ndims] = static_cast<int16_t>(lower);
+    d->lower_given[d->ndims] = ranged && have_first;
+    ++d->ndims;
+    idx = gtep(u, idx)->next;
+    if (bound != 0) bound = gtep(u, bound)->next;
+  }
+  return 0;
+}
+
+// Step 1: the declaration of parameter `name` among the declarations that
+// start at instruction `first`.
+int find_decl(CodeUnit* u, int first, const char* name, ParamDecl* d) {
+  int nins = gc_len(&u->ins);
+  int steps = 0;
+  for (int i = first; i != 0; i = gtins(u, i)->next) {
+    if (i > nins || ++steps > nins) return bad();
+    const InstrRec* s = gtins(u, i);
+    if (!is_decl(s->opcode) || s->op2 < kParVariable || s->op2 > kParConst) break;
+    int vsteps = 0;
+    for (int v = s->op3; v != 0; v = gtep(u, v)->next) {
+      if (v > gc_len(&u->exp) || ++vsteps > gc_len(&u->exp)) return bad();
+      const char* vn = node_name(u, v);
+      if (vn == nullptr || std::strncmp(vn, name, kVarNameLen) != 0) continue;
+      d->found = true;
+      d->type = s->variant;
+      d->kind = s->op2;
+      return decl_dims(u, v, d);
+    }
+  }
+  return 0;
+}
+
+// Size code of a long value of length s (bytes or characters).
+int long_code(int64_t s) {
+  if (s < 512) return 0;
+  int64_t q = s / 512;
+  int k = 0;
+  while (q > 1) {
+    q /= 2;
+    ++k;
+  }
+  return k + 1;
+}
+
+// Step 2: the parameter's text length (its size code).
+int param_code(const ArgRec* a, int type) {
+  if (a->mode == kArgByRef && a->desc != nullptr) return a->desc->sizecode;
+  if (type == VT_TEXT8 || type == VT_TEXT16) return 255;
+  if (type == VT_LONGTEXT && a->value.type == VT_LONGTEXT) return long_code(wst_len(a->value.text));
+  if (type == VT_BINARY && a->value.type == VT_BINARY) return long_code(a->value.integer);
+  return 0;
+}
+
+// The Const parameter's accessor: reads go to the argument, writes and
+// clears are refused.
+int io_const(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
+  if (value == nullptr || work != nullptr) return seterr(E_READONLY, d->name);
+  return io_param(d, idx, n, value, work);
+}
+
+// A simple variable of class `cls` holding value v.
+int bind_value(int cls, const char* name, int type, int code, TypedValue* v) {
+  int r = dcl_var(cls, name, type, code, nullptr, nullptr, 0, nullptr);
+  if (r < 0) return r;
+  VarDesc* d = nullptr;
+  if (fnd_var(cls, name, &d) == 0) return seterr(E_NOVAR, name);
+  return st_var(d, nullptr, 0, v);
+}
+
+// Copies every element of the argument's range into `d` (declared with
+// the range's shape), the first dimension fastest.
+int copy_range(VarDesc* d, const ArgRec* a, int pnd) {
+  int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
+  if (give_vrange(d, sizes, lowers, kVarMaxDims) < 0) return -err_last();
+  int32_t at[kVarMaxDims] = {0, 0, 0, 0};
+  for (;;) {
+    int16_t src[kVarMaxDims];
+    int16_t dst[kVarMaxDims];
+    int j = 0;
+    for (int k = 0; k < a->ndims; ++k) {
+      if (a->count[k] == 0) {
+        src[k] = a->first[k];
+        continue;
+      }
+      src[k] = static_cast<int16_t>(a->first[k] + at[j]);
+      if (j < pnd) dst[j] = static_cast<int16_t>(lowers[j] + at[j]);
+      ++j;
+    }
+    EvalTemp t;
+    int r = ld_var(a->desc, src, a->ndims, &t.v);
+    if (r >= 0) r = st_var(d, dst, pnd, &t.v);
+    if (r < 0) return r;
+    int k = 0;
+    while (k < pnd && ++at[k] >= sizes[k]) at[k++] = 0;
+    if (k == pnd) return 0;
+  }
+}
+
+// Step 5: a by-reference argument.
+int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, ArgRec* a) {
+  int32_t sizes[kVarMaxDims] = {};
+  int16_t lowers[kVarMaxDims] = {};
+  int arg_nd = 0;
+  for (int k = 0; k < a->ndims && k < kVarMaxDims; ++k) {
+    if (a->count[k] == 0) continue;
+    sizes[arg_nd] = a->count[k];
+    lowers[arg_nd] = a->first[k];
+    ++arg_nd;
+  }
+  int pnd = arg_nd;
+  if (pd.ndims > 0) {
+    if (pd.ndims > arg_nd) return seterr(E_NINDEX, name);
+    pnd = pd.ndims;
+    for (int k = 0; k < pnd; ++k) {
+      if (pd.sizes[k] != 0) sizes[k] = pd.sizes[k];
+      if (pd.sizes[k] != 0 || pd.lower_given[k]) lowers[k] = pd.lowers[k];
+    }
+  }
+  int type = pd.found ? pd.type : a->desc->type;
+  int code = a->desc->sizecode;
+  switch (a->pkind) {
+    case kParValue: {
+      int r = dcl_var(cls, name, type, code, pnd > 0 ? sizes : nullptr, pnd > 0 ? lowers : nullptr,
+                      pnd, nullptr);
+      if (r < 0) return r;
+      VarDesc* d = nullptr;
+      if (fnd_var(cls, name, &d) == 0) return seterr(E_NOVAR, name);
+      return copy_range(d, a, pnd);
+    }
+    case kParVariable:
+      return add_vref(a->desc, cls, name, type, code, sizes, lowers, pnd, io_param, a);
+    case kParConst:
+      return add_vref(a->desc, cls, name, type, code, sizes, lowers, pnd, io_const, a);
+    default:
+      return seterr(E_ARGKIND, label);
+  }
+}
+
+// Binds one argument to parameter `name`.
+int bind_one(CodeUnit* u, int decls, const char* name, const char* label, int cls, ArgRec* a) {
+  ParamDecl pd;
+  int r = find_decl(u, decls, name, &pd);
+  if (r < 0) return r;
+  // A reference without descriptor is passed by its value.
+  EvalTemp ref_value;
+  TypedValue* value = &a->value;
+  bool by_ref = a->mode == kArgByRef && a->desc != nullptr;
+  if (a->mode == kArgByRef && a->desc == nullptr) {
+    if (a->unit == nullptr) return bad();
+    r = calchk(&ref_value.v, a->unit, a->node);
+    if (r < 0) return r;
+    value = &ref_value.v;
+  } else if (a->mode != kArgByRef && a->mode != kArgByValue) {
+    return bad();
+  }
+  int kind;
+  int type;
+  if (pd.found) {
+    kind = pd.kind;
+    type = pd.type;
+  } else {
+    kind = by_ref ? kParConst : kParValue;
+    type = by_ref ? a->desc->type : value->type;
+  }
+  a->pkind = static_cast<uint16_t>(kind);
+  if (by_ref) return bind_ref(cls, name, label, pd, a);
+  if (kind != kParValue) return seterr(E_ARGKIND, label);
+  if (pd.ndims > 1) return seterr(E_NINDEX, name);
+  ArgRec probe = *a;
+  probe.value = *value;
+  probe.mode = kArgByValue;
+  return bind_value(cls, name, type, param_code(&probe, type), value);
+}
+
+}  // namespace
+
+int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
+  if (u == nullptr || args == nullptr || start <= 0 || start > gc_len(&u->ins)) return bad();
+  if (label == nullptr) label = "";
+  const InstrRec* s = gtins(u, start);
+  if (s->opcode != kStSubprog && s->opcode != kStStorpro && s->opcode != kStFunprog) return bad();
+  if (s->op2 == 0) return seterr(E_PARAMS, label);
+  ArgRec* a = args;
+  int steps = 0;
+  for (int p = s->op2; p != 0; p = gtep(u, p)->next) {
+    if (p > gc_len(&u->exp) || ++steps > gc_len(&u->exp)) return bad();
+    const char* name = node_name(u, p);
+    if (name == nullptr) return bad();
+    if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
+    int r = bind_one(u, s->op3, name, label, cls, a);
+    if (r < 0) return r;
+    ++a;
+  }
+  if (a->mode != kArgEnd) return seterr(E_PARAMS, label);
+  return 0;
+}
+
+}  // namespace tmr

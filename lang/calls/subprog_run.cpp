@@ -1,0 +1,159 @@
+// subprog_run.cpp - running a unit in a call level (`prg_run`), a whole
+// process (`run_prg`), the chain slot and the per-call result object.
+//
+// NOTES
+// - A chained process holds the use its Chain took until its run ends;
+//   then the use is given back, so that the process can be evicted later.
+// - The class L lives in a zone of its own; deleting the class frees it.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/mem/error.h"
+#include "lang/exec/control_flow.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/calls/label_call.h"
+#include "lang/calls/process_cache.h"
+#include "lang/calls/process_loader.h"
+#include "lang/calls/subprog.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+CodeUnit* g_chain = nullptr;
+int (*g_commit)(int silent) = nullptr;
+
+// The start index of a run: the entry, or the label found by name.
+int start_of(CodeUnit* u, const char* label) {
+  if (label[0] == '\0') return u->entry;
+  int ide = fndide(u, label);
+  int start = ide > 0 ? fnd_lab(u, ide, 1) : 0;
+  return start > 0 ? start : seterr(E_NOLABEL, label);
+}
+
+// Step 3: the class L of the call, with its arguments bound. Returns its
+// class number or an error (nothing left behind).
+int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* args) {
+  bool valid = start >= 1 && start <= gc_len(&u->ins);  // else execute reports it
+  const InstrRec* s = valid ? gtins(u, start) : nullptr;
+  bool subprog = s != nullptr && s->opcode == kStSubprog;
+  if (args == nullptr && subprog && s->op2 != 0) return seterr(E_PARAMS, label);
+  if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) {
+    int last = err_last();
+    return last > 0 ? -last : seterr(E_NOMEM, "prg_run");
+  }
+  int cls = cre_class(z, label, kClassLocal, var_tune(kTuneDataLocal), var_tune(kTuneDescLocal), 1);
+  if (cls < 0) {
+    if (tmg_index(z) != 0) tmg_free(z);
+    return cls;
+  }
+  int r = top_dftl(0, kKindEntryL);
+  if (r >= 0 && (flags & kRunLFront) != 0) {
+    r = top_dftl(kKindL, cls);
+  } else if (r >= 0) {
+    uint16_t list[kDftMax + 1] = {};
+    int n = gt_dftl(kKindL, list, kDftMax + 1);
+    list[0] = static_cast<uint16_t>(cls);
+    if (n <= 0) list[1] = 0;
+    r = st_dftl(kKindL, list);
+    symgen_inc();
+  }
+  if (r >= 0 && args != nullptr) r = cre_args(u, start, label, args, cls);
+  if (r < 0) {
+    del_class(cls);
+    return r;
+  }
+  return cls;
+}
+
+// Step 4: one run of `u` from `start`.
+int run_once(CodeUnit* u, int start, int flags, int report) {
+  int decl = cur_dft((flags & kRunDeclL) != 0 ? kKindL : kKindV);
+  if (decl < 0) return decl;
+  set_dcl_class(decl);
+  set_chain(nullptr);
+  exec_state.onerr_lab[0] = 0;
+  exec_state.onerr_proc[0] = 0;
+  exec_state.onint_lab[0] = 0;
+  exec_state.onint_proc[0] = 0;
+  return execute(u, start, report);
+}
+
+}  // namespace
+
+int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report) {
+  if (args != nullptr && (flags & kRunNewL) == 0) return seterr(E_INVALID, "prg_run");
+  int saved_decl = dcl_class();
+  if (u == nullptr) return 0;
+  if (label == nullptr) label = "";
+  int start = start_of(u, label);
+  if (start < 0) return start;
+  int cls = 0;
+  if ((flags & kRunNewL) != 0) {
+    cls = make_local(u, start, label, flags, args);
+    if (cls < 0) {
+      set_dcl_class(saved_decl);
+      return cls;
+    }
+  }
+  int r = run_once(u, start, flags, report);
+  while (r == 0 && g_chain != nullptr) {
+    CodeUnit* c = g_chain;
+    g_chain = nullptr;  // the run holds the chain's use now
+    r = run_once(c, c->entry, flags, report);
+    rls_prg(c);
+  }
+  set_chain(nullptr);
+  if (cls > 0) del_class(cls);
+  set_dcl_class(saved_decl);
+  return r;
+}
+
+int run_prg(const char* name, int silent) {
+  CodeUnit* u = nullptr;
+  int r = prg_load(name, &u);
+  if (r < 0) return r;
+  std::unique_ptr<LevelSave> save(new (std::nothrow) LevelSave);
+  if (save == nullptr) {
+    rls_prg(u);
+    return seterr(E_NOMEM, "run_prg");
+  }
+  sv_lev(save.get());
+  r = prg_run(u, "", kRunNewL, nullptr, 1);
+  rs_lev(save.get());
+  const ExecTables& t = exec_tables();
+  if (t.trs_open != nullptr && t.trs_open() != 0 && g_commit != nullptr) {
+    int c = g_commit(silent);
+    if (r >= 0 && c < 0) r = c;
+  }
+  rls_prg(u);
+  return r;
+}
+
+void set_run_commit(int (*commit)(int silent)) { g_commit = commit; }
+
+void set_chain(CodeUnit* u) {
+  CodeUnit* old = g_chain;
+  g_chain = u;
+  if (old != nullptr && old != u) rls_prg(old);
+}
+
+CodeUnit* chain_unit() { return g_chain; }
+
+TypedValue* unit_result(const CodeUnit* u) {
+  return u != nullptr ? static_cast<TypedValue*>(u->loader) : nullptr;
+}
+
+TypedValue* set_unit_result(CodeUnit* u, TypedValue* result) {
+  if (u == nullptr) return nullptr;
+  auto* previous = static_cast<TypedValue*>(u->loader);
+  u->loader = result;
+  return previous;
+}
+
+}  // namespace tmr

@@ -1,0 +1,286 @@
+// subprog_test.cpp - Call of subprograms: Value, Variable and Const
+// parameters, argument counts and kinds, calls into another process, Chain
+// and Gosub into another process with the uses they take, and the nesting
+// limit of label calls.
+#include <string>
+
+#include "lang/calls/label_call_test_fixture.h"
+
+namespace tmr {
+namespace {
+
+using SP = LabelCallTest;
+
+// The parameter kinds and types of a subprogram's declarations.
+struct Param {
+  const char* name;
+  int kind;    // kParValue, kParVariable, kParConst; 0: not declared
+  int size;    // declared size (0: a scalar; -1: one dimension, its size
+               // left to the argument)
+};
+
+// Builds: 1 Call SUB(args) / 2 End, then SUB: Subprog, its declarations,
+// and the body (built by `body`, ending with End). Returns the builder.
+template <class Body>
+void sub_proc(ProcBuilder& b, std::initializer_list<int (*)(ProcBuilder&)> args,
+              std::initializer_list<Param> params, Body body) {
+  int first_arg = 0;
+  int last = 0;
+  for (auto make : args) {
+    int n = make(b);
+    if (first_arg == 0) first_arg = n;
+    if (last != 0) gtep(b.unit(), last)->next = static_cast<uint16_t>(n);
+    last = n;
+  }
+  int call = b.ins(ST_CALL, 1, 2, b.ide("SUB"), 0, first_arg);  // as compiled
+  (void)call;
+  b.end();
+  int sub = b.ins(kStSubprog, 0, 0, 0, 0, 0);
+  b.label("SUB", sub);
+  int first_param = 0;
+  int prev_param = 0;
+  int first_decl = 0;
+  int prev_decl = 0;
+  for (const Param& p : params) {
+    int pn = b.ident(p.name);
+    if (first_param == 0) first_param = pn;
+    if (prev_param != 0) gtep(b.unit(), prev_param)->next = static_cast<uint16_t>(pn);
+    prev_param = pn;
+    if (p.kind == 0) continue;
+    int dn = p.size > 0    ? b.var(p.name, {b.cint(p.size)})
+             : p.size < 0 ? b.var(p.name, {newep(b.unit(), ND_NONE, 0, 0, 0, 0, 0)})
+                          : b.var(p.name);
+    int d = b.ins(ST_INTEGER, VT_INT, 0, 0, p.kind, dn);
+    if (first_decl == 0) first_decl = d;
+    if (prev_decl != 0) b.set_next(prev_decl, d);
+    prev_decl = d;
+  }
+  InstrRec* s = gtins(b.unit(), sub);
+  s->op2 = static_cast<uint16_t>(first_param);
+  s->op3 = static_cast<uint16_t>(first_decl);
+  s->next = static_cast<uint16_t>(b.count() + 1);
+  body(b);
+}
+
+int arg_a(ProcBuilder& b) { return b.var("A"); }
+int arg_t(ProcBuilder& b) { return b.var("T"); }
+int arg_t1(ProcBuilder& b) { return b.var("T", {b.cint(1)}); }
+int arg_5(ProcBuilder& b) { return b.cint(5); }
+
+TEST_F(SP, ValueVariableAndConstParameters) {
+  int_var("A");
+  int_var("T", 3);
+  int_var("R");
+  int_var("R2");
+  set("A", -1, 1);
+  ProcBuilder b;
+  sub_proc(b, {arg_a, arg_t, arg_t, arg_5},
+           {{"P1", kParValue, 0}, {"P2", kParVariable, 3}, {"P3", kParConst, 3}, {"P4", 0, 0}},
+           [](ProcBuilder& p) {
+             p.assign(p.var("P1"), p.cint(99));
+             p.assign(p.var("P2", {p.cint(1)}), p.cint(7));
+             p.assign(p.var("R"), p.var("P3", {p.cint(1)}));
+             p.assign(p.var("R2"), p.var("P4"));
+             p.end();
+           });
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("A"), 1);      // Value: a copy
+  EXPECT_EQ(get("T", 1), 7);   // Variable: written through
+  EXPECT_EQ(get("R"), 7);      // Const: reads the caller's element
+  EXPECT_EQ(get("R2"), 5);     // undeclared, by value
+  EXPECT_EQ(dcl_class(), v_);  // the class L is gone
+  EXPECT_EQ(call_lvl(), 0);
+  EXPECT_EQ(prc_inuse(), 0);
+}
+
+TEST_F(SP, ValueArrayParameterIsACopy) {
+  int_var("T", 3);
+  int_var("R");
+  set("T", 1, 4);
+  set("T", 2, 8);
+  ProcBuilder b;
+  sub_proc(b, {arg_t}, {{"P", kParValue, 3}}, [](ProcBuilder& p) {
+    p.assign(p.var("P", {p.cint(1)}), p.cint(9));
+    p.assign(p.var("R"), p.var("P", {p.cint(2)}));
+    p.end();
+  });
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("T", 1), 4);
+  EXPECT_EQ(get("R"), 8);
+}
+
+TEST_F(SP, ADimensionWithoutSizeTakesTheArgumentsRange) {
+  int_var("T", 3);
+  ProcBuilder b;
+  sub_proc(b, {arg_t}, {{"P", kParVariable, -1}}, [](ProcBuilder& p) {
+    p.assign(p.var("P", {p.cint(2)}), p.cint(5));
+    p.end();
+  });
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("T", 2), 5);
+}
+
+TEST_F(SP, AnElementPassedByReferenceIsAScalarParameter) {
+  int_var("T", 3);
+  ProcBuilder b;
+  sub_proc(b, {arg_t1}, {{"P", kParVariable, 0}}, [](ProcBuilder& p) {
+    p.assign(p.var("P"), p.cint(6));
+    p.end();
+  });
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("T", 1), 6);
+  EXPECT_EQ(get("T", 0), 0);
+}
+
+TEST_F(SP, ParameterAndArgumentErrors) {
+  struct Case {
+    const char* what;
+    std::initializer_list<int (*)(ProcBuilder&)> args;
+    std::initializer_list<Param> params;
+    int err;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"const written", {arg_t}, {{"P", kParConst, 3}}, E_READONLY, "P"},
+      {"expression to Variable", {arg_5}, {{"P", kParVariable, 0}}, E_ARGKIND, "SUB"},
+      {"expression to Const", {arg_5}, {{"P", kParConst, 0}}, E_ARGKIND, "SUB"},
+      {"too many arguments", {arg_5, arg_5}, {{"P", kParValue, 0}}, E_PARAMS, "SUB"},
+      {"too few arguments", {arg_5}, {{"P", kParValue, 0}, {"Q", kParValue, 0}}, E_PARAMS, "SUB"},
+      {"no argument for parameters", {}, {{"P", kParValue, 0}}, E_PARAMS, "SUB"},
+      {"array parameter, scalar argument", {arg_t1}, {{"P", kParVariable, 3}}, E_NINDEX, "P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int_var("T", 3);
+    ProcBuilder b;
+    sub_proc(b, c.args, c.params, [](ProcBuilder& p) {
+      p.assign(p.var("P", {p.cint(1)}), p.cint(1));
+      p.end();
+    });
+    put_proc("MAIN", b);
+    EXPECT_EQ(run("MAIN"), -c.err);
+    expect_error(c.err, c.name);
+    EXPECT_EQ(call_lvl(), 0);
+    EXPECT_EQ(dcl_class(), v_);
+    VarDesc* t = nullptr;
+    ASSERT_EQ(fnd_var(v_, "T", &t), 1);
+    del_var(t);
+    prc_test_reset();
+  }
+}
+
+TEST_F(SP, CallStatementErrors) {
+  struct Case {
+    const char* what;
+    int opcode;
+    int label;  // 1: "NOPE", 0: none
+    int err;
+    const char* name;
+  };
+  for (const Case& c : {Case{"missing label", ST_CALL, 1, E_NOLABEL, "NOPE"},
+                        Case{"no label operand", ST_CALL, 0, E_INVALID, "Call"},
+                        Case{"Vbcall", ST_VBCALL, 1, E_NOTAVAIL, "Vbcall"}}) {
+    SCOPED_TRACE(c.what);
+    ProcBuilder b;
+    b.ins(c.opcode, 0, 2, c.label != 0 ? b.ide("NOPE") : 0, 0, 0);
+    b.end();
+    put_proc("MAIN", b);
+    EXPECT_EQ(run("MAIN"), -c.err);
+    expect_error(c.err, c.name);
+    prc_test_reset();
+  }
+}
+
+TEST_F(SP, CallIntoAnotherProcessTakesAndGivesBackItsUse) {
+  int_var("R");
+  ProcBuilder lib;
+  lib.end();
+  int l = lib.assign(lib.var("R"), lib.cint(3));
+  lib.label("SUB", l);
+  lib.end();
+  put_proc("LIBP", lib);
+  ProcBuilder b;
+  b.ins(ST_CALL, 1, 2, b.ide("SUB"), b.ident("LIBP"), 0);  // Call SUB From LIBP
+  b.ins(ST_CALL, 0, 3, b.ide("SUB"), b.ide("LIBP"), 0);    // the name in op2
+  b.end();
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("R"), 3);
+  EXPECT_EQ(prc_fig(kFigLoaded, 0), 2);
+  EXPECT_EQ(prc_inuse(), 0);
+}
+
+TEST_F(SP, ASubprogramCallingItselfWithoutEndStopsAtTheDepthLimit) {
+  ProcBuilder b;
+  int call = b.ins(ST_CALL, 0, 0, b.ide("SUB"), 0, 0);
+  b.label("SUB", call);
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), -E_STACK);
+  expect_error(E_STACK, "call_lab");
+  EXPECT_EQ(call_lvl(), 0);
+  EXPECT_EQ(prc_inuse(), 0);
+  CodeUnit* u = nullptr;
+  ASSERT_GT(prg_load("MAIN", &u), 0);
+  EXPECT_EQ(u->uses, 1u);
+  rls_prg(u);
+}
+
+TEST_F(SP, AChainedProcessRunsAfterTheChainAndIsReleased) {
+  int_var("R");
+  ProcBuilder c2;
+  c2.assign(c2.var("R"), c2.cint(5));
+  c2.end();
+  put_proc("C2", c2);
+  ProcBuilder b;
+  b.ins(ST_CHAIN, 0, 0, b.ctext("C2"), 0, 0);
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("R"), 5);
+  EXPECT_EQ(chain_unit(), nullptr);
+  EXPECT_EQ(prc_inuse(), 0);
+  EXPECT_EQ(prc_fig(kFigLoaded, 0), 2);
+}
+
+TEST_F(SP, GosubIntoAnotherProcessReturnsAndReleases) {
+  int_var("R");
+  int_var("R2");
+  ProcBuilder lib;
+  lib.end();
+  int l = lib.assign(lib.var("R"), lib.cint(4));
+  lib.label("L1", l);
+  lib.ins(ST_RETURN, 0, 0, 0, 0, 0);
+  put_proc("LIBP", lib);
+  ProcBuilder b;
+  b.ins(ST_GOSUB, 0, 2, b.ide("L1"), b.ctext("LIBP"), 0);
+  b.assign(b.var("R2"), b.var("R"));
+  b.end();
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("R2"), 4);
+  EXPECT_EQ(prc_inuse(), 0);
+}
+
+TEST_F(SP, GotoFromAnotherProcessRunsItWithoutReturn) {
+  int_var("R");
+  ProcBuilder lib;
+  lib.end();
+  int l = lib.assign(lib.var("R"), lib.cint(6));
+  lib.label("L1", l);
+  lib.end();
+  put_proc("LIBP", lib);
+  ProcBuilder b;
+  b.ins(ST_GOTO, 0, 2, b.ide("L1"), b.ctext("LIBP"), 0);
+  b.assign(b.var("R"), b.cint(-1));  // never reached
+  b.end();
+  put_proc("MAIN", b);
+  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(get("R"), 6);
+  EXPECT_EQ(prc_inuse(), 0);
+}
+
+}  // namespace
+}  // namespace tmr

@@ -1,0 +1,82 @@
+// eval.cpp - the evaluator's dispatch (`calcul`) and the range-checked
+// entries that statements and built-ins use (`calchk`, `calint`,
+// `calstr`).
+//
+// NOTES
+// The nesting depth is counted across calls to stop a cyclic or over-deep
+// tree of a unit read from outside.
+#include <cmath>
+
+#include "core/mem/error.h"
+#include "lang/eval/eval.h"
+
+namespace tmr {
+
+namespace {
+
+int g_depth = 0;
+
+// Base-100 exponents beyond which calchk rejects or drops a decimal.
+constexpr int kCheckExpMax = 40;
+constexpr int kCheckExpMin = -40;
+constexpr double kDoubleLimit = 1e80;
+
+}  // namespace
+
+int calcul(TypedValue* v, CodeUnit* u, int node) {
+  if (u == nullptr || node < 1 || node > u->exp.count || u->exp.buf == nullptr) {
+    return seterr(E_INVALID, "calcul");
+  }
+  if (g_depth >= kEvalDepthMax) return seterr(E_INVALID, "calcul");
+  const ExprNode* n = gtep(u, node);
+  NodeFn fn = node_get(n->code);
+  if (fn == nullptr) fn = bad_node;
+  ++g_depth;
+  int r = fn(v, u, n);
+  --g_depth;
+  return r;
+}
+
+int calchk(TypedValue* v, CodeUnit* u, int node) {
+  int r = calcul(v, u, node);
+  if (r < 0) return r;
+  if (v->type == VT_DECIMAL && v->decimal.count != 0) {
+    if (v->decimal.exponent > kCheckExpMax) return seterr(E_RANGE, "");
+    if (v->decimal.exponent < kCheckExpMin) {
+      v->type = VT_INT;
+      v->integer = 0;
+    }
+  } else if (v->type == VT_DOUBLE) {
+    if (!(std::fabs(v->real) < kDoubleLimit)) return seterr(E_RANGE, "");
+  }
+  return v->type;
+}
+
+int calint(CodeUnit* u, int node, int32_t* out) {
+  *out = 0;
+  EvalTemp t;
+  int r = calchk(&t.v, u, node);
+  if (r < 0) return r;
+  int32_t n = 0;
+  r = exintg(&t.v, &n);
+  if (r < 0) return r;
+  *out = n;
+  return 0;
+}
+
+int calstr(char* buf, int n, CodeUnit* u, int node) {
+  EvalTemp t;
+  int r = calchk(&t.v, u, node);
+  if (r < 0) return r;
+  if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, "");
+  if (n < 1) return 0;
+  const char16_t* s = t.v.text != nullptr ? wst_buf(t.v.text) : nullptr;
+  int i = 0;
+  if (s != nullptr) {
+    for (; i < n - 1 && s[i] != 0; ++i) buf[i] = static_cast<char>(s[i] & 0xff);
+  }
+  buf[i] = '\0';
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,127 @@
+// eval.h - the expression evaluator: dispatch, range-checked entries,
+// operand loads and the helpers every evaluator shares.
+//
+// `calcul` computes one node of a compiled unit into a TypedValue through
+// the active node table (lang/eval/node_table.h); operator and built-in
+// evaluators reach their children through `calcul` again. Statements and
+// built-ins that store or pass a computed value use `calchk`, which adds the
+// range check of the language's numbers.
+//
+// Values: the caller gives the result value; an evaluator writes its result
+// there and may leave the value's text object allocated (the caller owns
+// it). A temporary value starts zeroed and, after use, its text object's
+// zone is freed (`tmp_free`, or an EvalTemp that does it on every path).
+// Booleans are the integers 1 (true) and 0 (false).
+//
+// Failures: every routine returns 0 (or the value asked for) or a negative
+// error number recorded with seterr; the first failing node's error comes
+// back unchanged through every `calcul` above it. Nothing stays allocated
+// on a failure path except in the caller's own result value.
+//
+// NOTES
+// A unit read from a file or a channel may hold nodes whose arguments form
+// a cycle or a chain deeper than the stack allows; `calcul` refuses to nest
+// deeper than kEvalDepthMax (error 26 "calcul") instead of overflowing the
+// stack.
+#pragma once
+
+#include <cstdint>
+
+#include "core/units/code_unit.h"
+#include "core/values/typed_value.h"
+#include "lang/eval/node_table.h"
+
+namespace tmr {
+
+// Deepest nesting of calcul calls.
+constexpr int kEvalDepthMax = 4096;
+
+// ---- dispatch and entry points (eval.cpp, eval_entry.cpp) ----
+
+// Evaluates node `node` of unit `u` into `v` through the active table.
+// Returns 0 or the evaluator's negative error; error 26 "calcul" when node
+// is below 1 or above the unit's node count, or the nesting passes
+// kEvalDepthMax.
+int calcul(TypedValue* v, CodeUnit* u, int node);
+
+// calcul, then the range check: a decimal of magnitude 1e80 or more
+// (base-100 exponent above 40) or a double of magnitude 1e80 or more (or
+// not a number) fails with error 13; a decimal whose exponent is below -40
+// becomes the integer 0. Returns the value's type code (> 0, or 0 for an
+// empty value) or a negative error.
+int calchk(TypedValue* v, CodeUnit* u, int node);
+
+// calchk into a temporary, then `exintg` into *out. *out is 0 before the
+// conversion and keeps 0 on failure. Returns 0, calchk's error, or 50
+// "exintg" when the value does not fit 32 bits (10 or 26 for a type
+// without integer form).
+int calint(CodeUnit* u, int node, int32_t* out);
+
+// calchk into a temporary; the result must be a text (error 10, no name).
+// Copies its low bytes into `buf`: at most n - 1 characters, terminated
+// (n < 1 writes nothing). Returns 0 or a negative error.
+int calstr(char* buf, int n, CodeUnit* u, int node);
+
+// ---- value helpers (eval_value.cpp) ----
+
+// Negates an integer, decimal or double in place (the integer -2147483648
+// becomes the decimal 2147483648). Returns 0, or error 10 (no name) for any
+// other type.
+int neg_val(TypedValue* v);
+
+// Truth conversion in place: an integer, decimal or double becomes the
+// integer 1 when it is not zero, 0 when it is. Returns 1 when the value was
+// false (zero), 0 when true, or error 10 (no name) for any other type
+// (value unchanged).
+int tobool(TypedValue* v);
+
+// Frees the zone of the value's text object, when it has one, and clears
+// the pointer. The value's other fields are left as they are.
+void tmp_free(TypedValue* v);
+
+// A temporary value: zeroed at construction, its text zone freed when it
+// goes out of scope.
+struct EvalTemp {
+  TypedValue v{};
+  EvalTemp() = default;
+  EvalTemp(const EvalTemp&) = delete;
+  EvalTemp& operator=(const EvalTemp&) = delete;
+  ~EvalTemp() { tmp_free(&v); }
+};
+
+// Makes sure the value has a text object (created with room for `room`
+// characters when missing). Returns 0, or the pending memory error negated
+// when it cannot be created (value unchanged).
+int val_text(TypedValue* v, int room);
+
+// ---- operand loads (eval_load.cpp) ----
+// Evaluators of the operand nodes; the operand word indexes a pool of the
+// unit (elements from 1, texts by offset).
+
+// 302: integer constant. Error 26 "loadint" for element 0 or above the
+// integer pool's count.
+int loadint(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// 307: date constant from the integer pool. Error 26 "loaddte" as loadint.
+int loaddte(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// 303: decimal constant. Error 26 "loaddcb" for element 0 or above the
+// decimal pool's count.
+int loaddcb(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// 306 and 378: the UCS-2 text at the operand's offset in the string pool
+// becomes the value's text (type 381; text object made with room for 255
+// characters when missing). Error 26 "loadstu" for an offset above the
+// pool's count or a pool without buffer; the pending memory error.
+int loadstu(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// 313: the 8-bit identifier at the operand's offset in the identifier pool,
+// widened, becomes the value's text (type 381; room for 256 characters when
+// made). Error 26 "liden" for an offset above the pool's byte count or a
+// pool without buffer; the pending memory error.
+int liden(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// 312: calcul of the node named by the operand word.
+int loadexp(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+}  // namespace tmr

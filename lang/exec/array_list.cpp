@@ -1,0 +1,87 @@
+// array_list.cpp - the list of arrays an array statement works on, the
+// guard that keeps array statements from nesting, and the screens room's
+// hooks.
+//
+// NOTES
+// The list is process-wide and used by one statement at a time; a
+// statement started while another runs (from a Sorta key that calls a
+// label) is refused with error 26, so the list is never emptied under a
+// running statement.
+#include <algorithm>
+#include <vector>
+
+#include "core/mem/error.h"
+#include "lang/exec/array_stmt.h"
+#include "lang/exec/array_stmt_internal.h"
+#include "lang/eval/node_table.h"
+#include "lang/vars/sysvar.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+namespace {
+
+std::vector<VarDesc*> arr_descs;
+ArrBlockFn block_fn = nullptr;
+ArrChangeFn change_fn = nullptr;
+bool busy = false;
+
+bool node_copy(const CodeUnit* u, int i, ExprNode* out) {
+  if (u->exp.buf == nullptr || i < 1 || i > u->exp.count) return false;
+  *out = *gtep(u, i);
+  return true;
+}
+
+}  // namespace
+
+void set_arr_block(ArrBlockFn fn) { block_fn = fn; }
+void set_arr_change(ArrChangeFn fn) { change_fn = fn; }
+
+void arr_changed(VarDesc* d, int index) {
+  if (change_fn != nullptr) change_fn(d, index);
+}
+
+int arr_add(VarDesc* d) {
+  if (std::find(arr_descs.begin(), arr_descs.end(), d) == arr_descs.end()) arr_descs.push_back(d);
+  return 0;
+}
+
+void arr_clr() {
+  arr_descs.clear();
+  arr_descs.shrink_to_fit();
+}
+
+const std::vector<VarDesc*>& arr_items() { return arr_descs; }
+
+int arr_list(CodeUnit* u, int first) {
+  arr_descs.clear();
+  for (int node = first, steps = 0; node != 0; ++steps) {
+    ExprNode n;
+    if (steps > u->exp.count || !node_copy(u, node, &n) ||
+        (n.code != ND_VAR && n.code != ND_SYSVAR)) {
+      return seterr(E_INVALID, "arr_list");
+    }
+    int clarg, ref;
+    int16_t idx[kVarMaxDims];
+    int r = ev_vref(u, node, &clarg, &ref, idx);
+    if (r < 0) return r;
+    VarDesc* d;
+    r = res_vref(u, clarg, ref, &d, 0);
+    if (r < 0) return r;
+    if (d->ndims > 1) return seterr(E_NINDEX, sysv_name(d));
+    r = block_fn != nullptr ? block_fn(d, arr_add) : 0;
+    if (r < 0) return r;
+    if (r == 0) arr_add(d);
+    node = n.next;
+  }
+  return 0;
+}
+
+ArrGuard::ArrGuard() : refused(busy) { busy = true; }
+ArrGuard::~ArrGuard() {
+  if (!refused) {
+    busy = false;
+    arr_clr();
+  }
+}
+
+}  // namespace tmr

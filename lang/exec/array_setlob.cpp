@@ -1,0 +1,154 @@
+// array_setlob.cpp - Setlob: a large text cut into an array of fixed-size
+// text elements, or a large text built from values.
+//
+// Destination of the large-text type (381): the source values are joined
+// with the steps of sum (texts concatenated, a date by its compact text)
+// and stored into the destination element. Destination of fixed UCS-2
+// texts (378): the source is one element holding a large text, cut into
+// pieces of the element length, piece j into element first + j, the rest
+// of the range emptied.
+//
+// NOTES
+// - The destination is a variable with at most one index and an optional
+//   upper bound ("T", "T(2)", "T(2..3)"): the range runs from the index
+//   (the lower bound without one) to the bound (the last element without
+//   one).
+// - A store that fails does not stop the others; the first failure is the
+//   statement's error.
+#include <string>
+
+#include "core/mem/error.h"
+#include "core/text/wstring.h"
+#include "lang/exec/array_stmt.h"
+#include "lang/exec/array_stmt_internal.h"
+#include "lang/builtins/builtin_agg.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_table.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+namespace {
+
+struct Dest {
+  VarDesc* d = nullptr;
+  int16_t idx[kVarMaxDims] = {};
+  int nidx = 0;
+  int32_t first = 0;  // first index of the range
+  int32_t count = 0;  // elements of the range
+};
+
+bool is_ref(const CodeUnit* u, int node) {
+  if (node < 1 || node > u->exp.count) return false;
+  int code = gtep(u, node)->code;
+  return code == ND_VAR || code == ND_SYSVAR;
+}
+
+int get_dest(CodeUnit* u, int node, Dest* out) {
+  if (!is_ref(u, node)) return seterr(E_BOUNDS, "Setlob");
+  int clarg, ref;
+  int n = ev_vref(u, node, &clarg, &ref, out->idx);
+  if (n < 0) return n;
+  int r = res_vref(u, clarg, ref, &out->d, 0);
+  if (r < 0) return r;
+  out->nidx = n;
+  VarDesc* d = out->d;
+  if (d->ndims > 1) {
+    if (n != d->ndims) return seterr(E_BOUNDS, "Setlob");
+    out->count = 1;
+    return 0;
+  }
+  if (n > 1) return seterr(E_BOUNDS, "Setlob");
+  int32_t last = d->lower + d->dim - 1;
+  out->first = n == 1 ? out->idx[0] : d->lower;
+  int bound = gtep(u, node)->second;
+  if (bound != 0 && gtep(u, bound)->code != ND_NONE) {
+    int32_t upper;
+    r = calint(u, bound, &upper);
+    if (r < 0) return r;
+    if (upper < last) last = upper;
+  }
+  if (out->first < d->lower || out->first > d->lower + d->dim - 1)
+    return arr_index_err(E_INDEX, d, out->first);
+  out->count = last - out->first + 1;
+  return 0;
+}
+
+// Values joined into a large text.
+int set_long(CodeUnit* u, const InstrRec& in, Dest& dst) {
+  TypedValue acc{};
+  AggWork w{};
+  int out_type = 0;
+  int r = sum_init(&acc, &w);
+  if (r >= 0) r = agr_rng(u, in.op2, sum_elem, &acc, &w, &out_type);
+  if (r >= 0 && acc.type != VT_LONGTEXT) r = seterr(E_TYPE, "setlb");
+  if (r >= 0) {
+    int16_t at = static_cast<int16_t>(dst.first);
+    r = st_var(dst.d, dst.nidx > 0 ? dst.idx : &at, dst.nidx > 0 ? dst.nidx : 1, &acc);
+    if (r >= 0) arr_changed(dst.d, dst.first);
+  }
+  tmp_free(&acc);
+  tmp_free(&w.second);
+  return r < 0 ? r : 0;
+}
+
+// A large text cut into the elements of a fixed-text array.
+int set_pieces(CodeUnit* u, const InstrRec& in, Dest& dst) {
+  if (dst.d->type != VT_TEXT16 || dst.d->ndims != 1 || dst.d->sizecode == 0 || !is_ref(u, in.op2))
+    return seterr(E_BOUNDS, "Setlob");
+  int clarg, ref;
+  int16_t idx[kVarMaxDims];
+  int n = ev_vref(u, in.op2, &clarg, &ref, idx);
+  if (n < 0) return n;
+  VarDesc* src;
+  int r = res_vref(u, clarg, ref, &src, 0);
+  if (r < 0) return r;
+  if (gtep(u, in.op2)->second != 0) return seterr(E_BOUNDS, "Setlob");
+  EvalTemp text;
+  r = ld_var(src, idx, n, &text.v);
+  if (r < 0) return r;
+  if (text.v.type != VT_LONGTEXT) return seterr(E_BOUNDS, "Setlob");
+  std::u16string all = text.v.text != nullptr ? wst_buf(text.v.text) : u"";
+  size_t len = dst.d->sizecode;
+  int first_err = 0;
+  EvalTemp piece;
+  r = val_text(&piece.v, static_cast<int>(len));
+  if (r < 0) return r;
+  piece.v.type = VT_LONGTEXT;
+  for (int32_t j = 0; j < dst.count; ++j) {
+    size_t at = static_cast<size_t>(j) * len;
+    std::u16string part = at < all.size() ? all.substr(at, len) : std::u16string();
+    r = wst_set(piece.v.text, part.c_str());
+    int16_t i = static_cast<int16_t>(dst.first + j);
+    if (r >= 0) r = st_var(dst.d, &i, 1, &piece.v);
+    if (r < 0 && first_err == 0) first_err = r;
+  }
+  arr_changed(dst.d, dst.first + dst.count);
+  return first_err;
+}
+
+}  // namespace
+
+int setlb(CodeUnit* u, int i) {
+  const InstrRec in = *gtins(u, i);
+  ArrGuard guard;
+  if (guard.refused) return seterr(E_INVALID, "Setlob");
+  Dest dst;
+  int r = get_dest(u, in.op1, &dst);
+  if (r >= 0) r = dst.d->type == VT_LONGTEXT ? set_long(u, in, dst) : set_pieces(u, in, dst);
+  return r < 0 ? r : in.next;
+}
+
+int arr_exec_reg() {
+  static const struct {
+    int opcode;
+    ExecFn fn;
+  } kRows[] = {{125, sorta_i}, {126, insdel_i}, {127, insdel_i}, {186, setlb}};
+  for (const auto& row : kRows) {
+    int r = exec_reg(row.opcode, row.fn);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,261 @@
+// array_sort.cpp - Sorta: sorting one or several parallel arrays together.
+//
+// The keys (the key expressions with `indice` set to each position, or the
+// arrays' own elements) are evaluated once per position into sort keys of
+// a total order, the positions are sorted by them, and the order is then
+// applied to every array: all elements are read first, then written, so
+// that an error never leaves the arrays out of step.
+//
+// NOTES
+// - A key that cannot be evaluated sorts before every other value of its
+//   column (the error state is cleared); keys of different kinds sort by
+//   kind (numbers, dates, texts, binaries). Numbers compare as decimals
+//   (a double through its 10 significant digits), so the order is total
+//   and std::sort's comparator stays consistent.
+// - Evaluating a key may declare variables and move descriptors: the
+//   array list is filled again when the symbol generation changed.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/mem/error.h"
+#include "core/text/wstring.h"
+#include "lang/exec/array_stmt.h"
+#include "lang/exec/array_stmt_internal.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/sysvar.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+
+namespace tmr {
+namespace {
+
+constexpr int kDescVariant = 123;
+
+struct SortKey {
+  int kind = 0;  // 0 none, 1 number, 2 date, 3 text, 4 binary
+  Decimal number{};
+  int32_t date = 0;
+  std::u16string text;
+  std::string bytes;
+};
+
+SortKey make_key(TypedValue* v) {
+  SortKey k;
+  switch (v->type) {
+    case VT_INT:
+    case VT_DECIMAL:
+    case VT_DOUBLE: {
+      TypedValue x = *v;
+      x.text = nullptr;
+      if (todcb(&x) < 0) {
+        raz_err();
+        return k;
+      }
+      k.kind = 1;
+      k.number = x.decimal;
+      break;
+    }
+    case VT_DATE:
+      k.kind = 2;
+      k.date = v->date;
+      break;
+    case VT_LONGTEXT:
+      k.kind = 3;
+      if (v->text != nullptr) k.text = wst_buf(v->text);
+      break;
+    case VT_BINARY:
+      if (v->binary != nullptr) {
+        uint32_t len = (uint32_t{v->binary[0]} << 24) | (uint32_t{v->binary[1]} << 16) |
+                       (uint32_t{v->binary[2]} << 8) | v->binary[3];
+        if (len > static_cast<uint32_t>(std::max(v->integer - 4, 0))) len = 0;
+        k.bytes.assign(reinterpret_cast<const char*>(v->binary + 4), len);
+      }
+      k.kind = 4;
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
+int cmp_key(const SortKey& a, const SortKey& b) {
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  switch (a.kind) {
+    case 1: return dcbcmp(&a.number, &b.number);
+    case 2: return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+    case 3: return a.text.compare(b.text) < 0 ? -1 : a.text == b.text ? 0 : 1;
+    case 4:
+      if (a.bytes.size() != b.bytes.size()) return a.bytes.size() < b.bytes.size() ? -1 : 1;
+      return a.bytes < b.bytes ? -1 : a.bytes == b.bytes ? 0 : 1;
+    default: return 0;
+  }
+}
+
+// Sets indice (system variable 38) when it is registered.
+void set_indice(int p) {
+  VarDesc* d = sysv_find(38);
+  if (d == nullptr) return;
+  TypedValue v{};
+  v.type = VT_INT;
+  v.integer = p;
+  if (st_var(d, nullptr, 0, &v) < 0) raz_err();
+}
+
+// The keys of one key expression, or of one array, for positions 0..n-1.
+void keys_of_expr(CodeUnit* u, int node, int n, std::vector<SortKey>* out) {
+  for (int p = 0; p < n; ++p) {
+    set_indice(p);
+    EvalTemp v;
+    if (calchk(&v.v, u, node) < 0) {
+      raz_err();
+      out->push_back(SortKey{});
+      continue;
+    }
+    out->push_back(make_key(&v.v));
+  }
+}
+
+void keys_of_array(VarDesc* d, int n, std::vector<SortKey>* out) {
+  for (int p = 0; p < n; ++p) {
+    int16_t at = static_cast<int16_t>(d->lower + p);
+    EvalTemp v;
+    if (ld_var(d, &at, 1, &v.v) < 0) {
+      raz_err();
+      out->push_back(SortKey{});
+      continue;
+    }
+    out->push_back(make_key(&v.v));
+  }
+}
+
+// Applies the order to one array: elements at lower + order[i] go to lower + i.
+// Storage-backed arrays move their stored bytes; arrays served by an
+// accessor are read element by element, then written.
+struct Moved {
+  VarDesc* d;
+  std::vector<uint8_t> bytes;       // storage-backed: the n elements as stored
+  std::vector<TypedValue> values;   // accessor-served: the n values
+};
+
+int read_array(VarDesc* d, const std::vector<int>& order, Moved* m) {
+  int n = static_cast<int>(order.size());
+  m->d = d;
+  if (d->acc == nullptr) {
+    int16_t at = d->lower;
+    const uint8_t* base = adr_var(d, &at, 1);
+    if (base == nullptr) return -err_last();
+    size_t es = static_cast<size_t>(var_esize(d));
+    m->bytes.resize(es * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) std::memcpy(&m->bytes[es * i], base + es * order[i], es);
+    return 0;
+  }
+  m->values.assign(static_cast<size_t>(n), TypedValue{});
+  for (int i = 0; i < n; ++i) {
+    int16_t at = static_cast<int16_t>(d->lower + order[i]);
+    int r = ld_var(d, &at, 1, &m->values[i]);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int write_array(Moved* m) {
+  VarDesc* d = m->d;
+  if (d->acc == nullptr) {
+    int16_t at = d->lower;
+    uint8_t* base = adr_var(d, &at, 1);
+    if (base == nullptr) return -err_last();
+    std::memcpy(base, m->bytes.data(), m->bytes.size());
+    return 0;
+  }
+  int first = 0;
+  for (size_t i = 0; i < m->values.size(); ++i) {
+    int16_t at = static_cast<int16_t>(d->lower + static_cast<int>(i));
+    int r = st_var(d, &at, 1, &m->values[i]);
+    if (r < 0 && first == 0) first = r;
+  }
+  return first;
+}
+
+void free_moved(std::vector<Moved>* all) {
+  for (Moved& m : *all)
+    for (TypedValue& v : m.values) tmp_free(&v);
+}
+
+int sort_run(CodeUnit* u, const InstrRec& in) {
+  int r = arr_list(u, in.op1);
+  if (r < 0) return r;
+  if (arr_items().empty()) return 0;
+  int32_t n;
+  if (in.op3 != 0) {
+    r = calint(u, in.op3, &n);
+    if (r < 0) return r;
+  } else {
+    r = givedim(arr_items()[0], 1, &n);
+    if (r < 0) return r;
+  }
+  if (n < 0) return seterr(E_BOUNDS, "Sorta");
+  if (n <= 1) return 0;
+  // every array must hold n elements before anything is read or moved
+  for (VarDesc* d : arr_items()) {
+    if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
+  }
+  uint32_t gen = symgen();
+  std::vector<std::vector<SortKey>> keys;
+  if (in.op2 != 0) {
+    for (int k = in.op2, steps = 0; k != 0 && steps <= u->exp.count; ++steps) {
+      if (k < 1 || k > u->exp.count) return seterr(E_INVALID, "Sorta");
+      keys.emplace_back();
+      keys.back().reserve(static_cast<size_t>(n));
+      keys_of_expr(u, k, n, &keys.back());
+      k = gtep(u, k)->next;
+    }
+  } else {
+    for (VarDesc* d : arr_items()) {
+      keys.emplace_back();
+      keys.back().reserve(static_cast<size_t>(n));
+      keys_of_array(d, n, &keys.back());
+    }
+  }
+  if (symgen() != gen) {
+    r = arr_list(u, in.op1);
+    if (r < 0) return r;
+    for (VarDesc* d : arr_items()) {
+      if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
+    }
+  }
+  int dir = in.variant == kDescVariant ? -1 : 1;
+  std::vector<int> order(static_cast<size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int p, int q) {
+    for (const auto& col : keys) {
+      int c = cmp_key(col[p], col[q]);
+      if (c != 0) return c * dir < 0;
+    }
+    return false;
+  });
+  std::vector<Moved> all(arr_items().size());
+  for (size_t a = 0; a < all.size() && r >= 0; ++a) r = read_array(arr_items()[a], order, &all[a]);
+  int first = r < 0 ? r : 0;
+  for (size_t a = 0; a < all.size() && r >= 0; ++a) {
+    int w = write_array(&all[a]);
+    if (w < 0 && first >= 0) first = w;
+  }
+  free_moved(&all);
+  return first;
+}
+
+}  // namespace
+
+int sorta_i(CodeUnit* u, int i) {
+  const InstrRec in = *gtins(u, i);
+  ArrGuard guard;
+  if (guard.refused) return seterr(E_INVALID, "Sorta");
+  int r = sort_run(u, in);
+  return r < 0 ? r : in.next;
+}
+
+}  // namespace tmr

@@ -1,0 +1,50 @@
+// assign.h - assignments and declarations.
+//
+// The most frequent instructions store values into variables and declare
+// variables. Three executors of the executor table (lang/exec/exec_table.h):
+//
+//   implicit assignment (255)  variant 1: class to class, op1 the target
+//                              class reference, op2 the source one;
+//                              otherwise variant is the operator: 0 plain,
+//                              '+', '-', '*', '/'; op1 the target variable
+//                              node, op2 the value expression
+//   Assign (107)               op1 the expression naming the target (a
+//                              text, or a date naming it by its eight-digit
+//                              year-month-day text), op2 the value
+//   declarations (decla_i)     Integer, Double, Char, Shortint, Libelle,
+//                              Date, Timeval, Decimal, Float, Blbfile,
+//                              Clbfile, Schar: variant the storage type,
+//                              op1 not 0 = check only, op2 the scope (75
+//                              Global: class V, 76 Local: the current
+//                              local class, else the current declaration
+//                              class), op3 the first declared variable
+//
+// A declared variable is a variable node (309; its next word links the
+// next declared variable). Its index chain (first argument, linked by next)
+// gives the dimensions, and the upper-bound chain (second argument) runs
+// beside it: an index whose bound node has code 0 (or that has no bound
+// node) is a size with lower bound 0; an index with a bound is the lower
+// bound of the range lower..bound. For texts and binaries the node's
+// value-type word holds the length expression's node (0: none).
+//
+// Errors: 5 a declared reference naming a class; 8 a size below 1; 10 a
+// value of the wrong type, a check-only type mismatch; 26 an unknown
+// operator or form ("assign_i", "decla_i"); 50 a range above 65535
+// elements or a length outside 0..255; 55 more than 4 dimensions; and
+// those of the variable layer (6 unknown variable, 7 no class).
+#pragma once
+
+#include "core/units/code_unit.h"
+
+namespace tmr {
+
+// Implicit assignment (255). Continue at next.
+int assign_i(CodeUnit* u, int i);
+
+// Assign (107): the target named at run time. Continue at next.
+int assignv_i(CodeUnit* u, int i);
+
+// The declaration executor shared by the type keywords. Continue at next.
+int decla_i(CodeUnit* u, int i);
+
+}  // namespace tmr

@@ -1,0 +1,137 @@
+// assign_decl.cpp - declarations: Integer, Double, Char, Shortint,
+// Libelle, Date, Timeval, Decimal, Float, Blbfile, Clbfile, Schar.
+//
+// Each declared variable is declared in the class the scope names (Global:
+// the current V instance, Local: the current local class, else the current
+// declaration class). A variable that already exists there with the same
+// shape (one dimension, type, length, size and lower bound) is only
+// cleared; one of another shape is deleted and declared again. With the
+// check-only form nothing is declared: each variable must exist with the
+// statement's type.
+#include "core/mem/error.h"
+#include "lang/exec/assign.h"
+#include "lang/exec/control_flow.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kScopeGlobal = 75;
+constexpr int kScopeLocal = 76;
+constexpr int kMaxSize = 65535;
+constexpr int kMaxLength = 255;
+constexpr int kTextLength = 30;
+
+struct Shape {
+  int32_t sizes[kVarMaxDims] = {};
+  int16_t lowers[kVarMaxDims] = {};
+  int ndims = 0;
+  int sizecode = 0;
+};
+
+// Sizes and lower bounds from the indexes and the bound chain beside them.
+int dimensions(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, int n, Shape* s) {
+  int b = gtep(u, node)->second;
+  for (int k = 0; k < n; ++k) {
+    if (b > gc_len(&u->exp)) return seterr(E_INVALID, "decla_i");
+    int32_t size = idx[k];
+    int16_t lower = 0;
+    if (b != 0 && gtep(u, b)->code != 0) {
+      int32_t upper = 0;
+      int r = calint(u, b, &upper);
+      if (r < 0) return r;
+      lower = idx[k];
+      size = upper - lower + 1;
+      if (size > kMaxSize) return err_vref(u, clarg, ref, E_BOUNDS);
+    }
+    if (size < 1) return err_vref(u, clarg, ref, E_INDEX);
+    s->sizes[k] = size;
+    s->lowers[k] = lower;
+    if (b != 0) b = gtep(u, b)->next;
+  }
+  s->ndims = n;
+  return 0;
+}
+
+// The size code of a text or binary from the length expression.
+int length(CodeUnit* u, int node, int type, int clarg, int ref, int* out) {
+  *out = 0;
+  if (type != VT_TEXT8 && type != VT_TEXT16 && type != VT_BINARY && type != VT_LONGTEXT) return 0;
+  int32_t len = 0;
+  int lnode = gtep(u, node)->vtype;
+  if (lnode != 0) {
+    int r = calint(u, lnode, &len);
+    if (r < 0) return r;
+    if (len < 0 || len > kMaxLength) return err_vref(u, clarg, ref, E_BOUNDS);
+  }
+  if (len == 0 && (type == VT_TEXT8 || type == VT_TEXT16)) len = kTextLength;
+  *out = len;
+  return 0;
+}
+
+int scope_class(int scope) {
+  if (scope == kScopeGlobal) return cur_dft(kKindV);
+  if (scope == kScopeLocal) return cur_dft(kKindL);
+  return dcl_class();
+}
+
+// True when d has the declared shape: one dimension, same type, length,
+// size and lower bound.
+bool same_shape(const VarDesc* d, int type, const Shape& s) {
+  int32_t size = s.ndims == 0 ? 1 : s.sizes[0];
+  int16_t lower = s.ndims == 0 ? 0 : s.lowers[0];
+  return d->ndims == 1 && s.ndims <= 1 && d->type == type && d->sizecode == s.sizecode &&
+         d->dim == size && d->lower == lower;
+}
+
+int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
+  int clarg = 0, ref = 0;
+  int16_t idx[kVarMaxDims] = {};
+  int n = ev_vref(u, node, &clarg, &ref, idx);
+  if (n < 0) return n;
+  if (check != 0) {
+    VarDesc* d = nullptr;
+    int r = res_vref(u, clarg, ref, &d, 0);
+    if (r < 0) return r;
+    return d->type == type ? 0 : err_vref(u, clarg, ref, E_TYPE);
+  }
+  Shape s;
+  int r = dimensions(u, node, clarg, ref, idx, n, &s);
+  if (r < 0) return r;
+  r = length(u, node, type, clarg, ref, &s.sizecode);
+  if (r < 0) return r;
+  int kind = 0;
+  const char* cname = nullptr;
+  const char* name = nullptr;
+  r = inf_vref(u, clarg, ref, &kind, &cname, &name, nullptr);
+  if (r < 0) return r;
+  if (clarg != 0 || kind != 0 || cname[0] != '\0') return err_vref(u, clarg, ref, E_SYNTAX);
+  int cls = scope_class(scope);
+  if (cls < 0) return cls;
+  VarDesc* d = nullptr;
+  if (fnd_var(cls, name, &d) != 0) {
+    if (same_shape(d, type, s)) return raz_var(d, nullptr, 0);
+    r = del_var(d);
+    if (r < 0) return r;
+  }
+  return dcl_var(cls, name, type, s.sizecode, s.sizes, s.lowers, s.ndims, nullptr);
+}
+
+}  // namespace
+
+int decla_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int steps = 0;
+  for (int node = ins.op3; node != 0; node = gtep(u, node)->next) {
+    if (++steps > gc_len(&u->exp) || node > gc_len(&u->exp)) return seterr(E_INVALID, "decla_i");
+    int r = declare_one(u, node, ins.variant, ins.op1, ins.op2);
+    if (r < 0) return r;
+  }
+  return ins.next;
+}
+
+}  // namespace tmr

@@ -1,0 +1,75 @@
+// assign_var.cpp - the implicit assignment: NAME = value, NAME += value
+// (and -, *, /), and class-to-class assignment.
+//
+// A plain assignment resolves its target with the value's type, so that an
+// undeclared name is declared by it in the current declaration class; an
+// operator assignment reads the target first, so its target must exist.
+#include "core/mem/error.h"
+#include "core/values/value_arith.h"
+#include "lang/exec/assign.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+int combine(int op, TypedValue* cur, TypedValue* value) {
+  switch (op) {
+    case '+':
+      return val_add(cur, value);
+    case '-':
+      return val_sub(cur, value);
+    case '*':
+      return val_mul(cur, value);
+    case '/':
+      return val_div(cur, value);
+    default:
+      return seterr(E_INVALID, "assign_i");
+  }
+}
+
+int assign_class(CodeUnit* u, const InstrRec& ins) {
+  int dst = res_clref(u, ins.op1, 0);
+  if (dst < 0) return dst;
+  int src = res_clref(u, ins.op2, 0);
+  if (src < 0) return src;
+  int r = trans_classe(dst, src, 0, 0);
+  return r < 0 ? r : ins.next;
+}
+
+}  // namespace
+
+int assign_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (ins.variant == 1) return assign_class(u, ins);
+  if (ins.variant != 0 && ins.variant != '+' && ins.variant != '-' && ins.variant != '*' &&
+      ins.variant != '/') {
+    return seterr(E_INVALID, "assign_i");
+  }
+  EvalTemp value;
+  int t = calchk(&value.v, u, ins.op2);
+  if (t < 0) return t;
+  int clarg = 0, ref = 0;
+  int16_t idx[kVarMaxDims] = {};
+  int n = ev_vref(u, ins.op1, &clarg, &ref, idx);
+  if (n < 0) return n;
+  VarDesc* d = nullptr;
+  int r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
+  if (r < 0) return r;
+  if (ins.variant == 0) {
+    r = st_var(d, idx, n, &value.v);
+    return r < 0 ? r : ins.next;
+  }
+  EvalTemp cur;
+  r = ld_var(d, idx, n, &cur.v);
+  if (r < 0) return r;
+  r = combine(ins.variant, &cur.v, &value.v);
+  if (r < 0) return r;
+  r = st_var(d, idx, n, &cur.v);
+  return r < 0 ? r : ins.next;
+}
+
+}  // namespace tmr

@@ -1,0 +1,108 @@
+// control_flow_cond.cpp - the conditional statements: If, While, Wend,
+// Until and Case, and the truth test they share.
+//
+// The compiler links the blocks: an If's `next` is its first Elsif or Else
+// (or its Endif), each branch head's op2 the first instruction of its
+// branch; a Case's `next` is its first When, each When's `next` the next
+// When (or the Endcase). These executors walk those links and return the
+// index where execution goes on; an index outside the unit is returned as
+// it is, for the loop to refuse; a chain that loops back on itself (a
+// damaged unit) fails with error 26 named by the executor.
+#include "core/mem/error.h"
+#include "core/values/value_arith.h"
+#include "lang/exec/control_flow.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/keyword_list.h"
+
+namespace tmr {
+
+namespace {
+
+bool inside(const CodeUnit* u, int k) { return k >= 1 && k <= gc_len(&u->ins); }
+
+// 1 when one of the values of the node list `first` equals `value`, 0 when
+// none does, or an error.
+int any_equal(CodeUnit* u, int first, const TypedValue& value) {
+  int steps = 0;
+  for (int node = first; node != 0; node = gtep(u, node)->next) {
+    if (++steps > gc_len(&u->exp)) return seterr(E_INVALID, "case_i");
+    EvalTemp x;
+    int r = calchk(&x.v, u, node);
+    if (r < 0) return r;
+    TypedValue a = value;  // compared as a copy: cmpval converts in place
+    int c = 0;
+    r = cmpval(&a, &x.v, &c);
+    if (r < 0) return r;
+    if (c == 0) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int val_true(const TypedValue* v) {
+  int z = val_zero(v);
+  if (z < 0) return z;
+  return z == 0 ? 1 : 0;
+}
+
+int cond_true(CodeUnit* u, int node) {
+  EvalTemp t;
+  int r = calchk(&t.v, u, node);
+  if (r < 0) return r;
+  return val_true(&t.v);
+}
+
+int if_i(CodeUnit* u, int i) {
+  int k = i;
+  for (int steps = 0;; ++steps) {
+    if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "if_i");
+    const InstrRec ins = *gtins(u, k);
+    if (ins.op1 != 0) {
+      int t = cond_true(u, ins.op1);
+      if (t < 0) return t;
+      if (t != 0) return ins.op2;
+    } else if (k != i) {
+      return ins.op2;  // Else
+    }
+    k = ins.next;
+    if (!inside(u, k)) return k;
+    int op = gtins(u, k)->opcode;
+    if (op != ST_ELSIF && op != ST_ELSE) return k;
+  }
+}
+
+int while_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int t = cond_true(u, ins.op1);
+  if (t < 0) return t;
+  return t != 0 ? ins.next : ins.op2;
+}
+
+int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
+
+int until_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int t = cond_true(u, ins.op1);
+  if (t < 0) return t;
+  return t != 0 ? ins.next : ins.op3;
+}
+
+int case_i(CodeUnit* u, int i) {
+  EvalTemp value;
+  int r = calchk(&value.v, u, gtins(u, i)->op1);
+  if (r < 0) return r;
+  int k = gtins(u, i)->next;
+  for (int steps = 0; inside(u, k) && gtins(u, k)->opcode == ST_WHEN; ++steps) {
+    if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "case_i");
+    const InstrRec when = *gtins(u, k);
+    if (when.op1 == 0) return when.op2;
+    r = any_equal(u, when.op1, value.v);
+    if (r < 0) return r;
+    if (r != 0) return when.op2;
+    k = when.next;
+  }
+  return k;
+}
+
+}  // namespace tmr

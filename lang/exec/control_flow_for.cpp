@@ -1,0 +1,313 @@
+// control_flow_for.cpp - For, Next and Break.
+//
+// A counted loop keeps its limit, step and step sign in a loop frame; Next
+// adds the step to the variable, stores the sum (converted to the
+// variable's type) and reads it back before comparing it with the limit,
+// so that the loop sees what the variable holds. A value-list loop keeps
+// the node of the next value. For loops over tables belong to the tables
+// room (ExecTables) and keep a frame of kind 3 here beside their own.
+//
+// Two loops that would never end are refused with error 41: a step that
+// rounds to nothing in an integer variable (|step| < 1, at the For), and a
+// Next whose sum leaves the variable unchanged (a float that cannot take
+// the step any more). A sum that an integer variable cannot hold ends the
+// loop when it is past the limit, instead of failing with error 13 or 50:
+// a loop up to 2147483647 ends normally, the variable left at the limit.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/mem/error.h"
+#include "core/values/value_arith.h"
+#include "lang/exec/control_flow.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+bool is_number(int t) { return t == VT_INT || t == VT_DECIMAL || t == VT_DOUBLE; }
+
+bool is_int_storage(int t) { return t == VT_BYTE || t == VT_SHORT || t == VT_INT; }
+
+// Evaluates node `node` into v, which must give a number (error 10 "For").
+int eval_number(CodeUnit* u, int node, TypedValue* v) {
+  int r = calchk(v, u, node);
+  if (r < 0) return r;
+  return is_number(v->type) ? 0 : seterr(E_TYPE, "For");
+}
+
+// a compared with b, without changing either.
+int compare(const TypedValue& a, const TypedValue& b, int* c) {
+  TypedValue x = a;
+  TypedValue y = b;
+  return cmpval(&x, &y, c);
+}
+
+// 1 when the magnitude of the step is below 1.
+int below_one(const TypedValue& step, int sign) {
+  TypedValue one{};
+  one.type = VT_INT;
+  one.integer = sign;
+  int c = 0;
+  int r = compare(step, one, &c);
+  if (r < 0) return r;
+  return c * sign < 0 ? 1 : 0;
+}
+
+// The loop variable of a frame, resolved.
+int frame_var(CodeUnit* u, const LoopFrame& f, int type, VarDesc** d) {
+  return res_vref(u, f.clarg, f.ref, d, type);
+}
+
+int counted(CodeUnit* u, const InstrRec& ins) {
+  if (ins.op3 < 1 || ins.op3 > gc_len(&u->exp)) return seterr(E_INVALID, "for_i");
+  EvalTemp start, limit, step;
+  int r = eval_number(u, ins.op3, &start.v);
+  if (r < 0) return r;
+  int lim_node = gtep(u, ins.op3)->next;
+  if (lim_node == 0) return seterr(E_INVALID, "for_i");
+  r = eval_number(u, lim_node, &limit.v);
+  if (r < 0) return r;
+  int step_node = gtep(u, lim_node)->next;
+  int sign = 1;
+  if (step_node != 0) {
+    r = eval_number(u, step_node, &step.v);
+    if (r < 0) return r;
+    TypedValue zero{};
+    zero.type = VT_INT;
+    int c = 0;
+    r = compare(step.v, zero, &c);
+    if (r < 0) return r;
+    if (c == 0) return seterr(E_STEP, "For");
+    sign = c > 0 ? 1 : -1;
+  } else {
+    step.v.type = VT_INT;
+    step.v.integer = 1;
+  }
+
+  LoopFrame f{};
+  int clarg = 0, ref = 0;
+  int n = ev_vref(u, ins.op1, &clarg, &ref, f.idx);
+  if (n < 0) return n;
+  VarDesc* d = nullptr;
+  r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
+  if (r < 0) return r;
+  if (is_int_storage(d->type)) {
+    r = below_one(step.v, sign);
+    if (r < 0) return r;
+    if (r != 0) return seterr(E_STEP, "For");
+  }
+  r = st_var(d, f.idx, n, &start.v);
+  if (r < 0) return r;
+  r = ld_var(d, f.idx, n, &start.v);
+  if (r < 0) return r;
+  int c = 0;
+  r = compare(start.v, limit.v, &c);
+  if (r < 0) return r;
+  if (c * sign > 0) return ins.op2;
+
+  f.limit = limit.v;
+  f.step = step.v;
+  f.word = sign;
+  f.body = ins.next;
+  f.nidx = static_cast<uint16_t>(n);
+  f.kind = kLoopCounted;
+  f.clarg = static_cast<uint16_t>(clarg);
+  f.ref = static_cast<uint16_t>(ref);
+  r = psh_for(&f);
+  return r < 0 ? r : ins.next;
+}
+
+// The variable type a list value is stored with.
+int list_type(int t) { return t == VT_DOUBLE || t == VT_DATE || t == VT_LONGTEXT ? t : VT_DECIMAL; }
+
+int value_list(CodeUnit* u, const InstrRec& ins) {
+  if (ins.op3 == 0) return ins.op2;
+  EvalTemp v;
+  int t = calchk(&v.v, u, ins.op3);
+  if (t < 0) return t;
+  LoopFrame f{};
+  int clarg = 0, ref = 0;
+  int n = ev_vref(u, ins.op1, &clarg, &ref, f.idx);
+  if (n < 0) return n;
+  VarDesc* d = nullptr;
+  int r = res_vref(u, clarg, ref, &d, list_type(t));
+  if (r < 0) return r;
+  r = st_var(d, f.idx, n, &v.v);
+  if (r < 0) return r;
+  f.word = gtep(u, ins.op3)->next;
+  f.body = ins.next;
+  f.nidx = static_cast<uint16_t>(n);
+  f.kind = kLoopList;
+  f.clarg = static_cast<uint16_t>(clarg);
+  f.ref = static_cast<uint16_t>(ref);
+  r = psh_for(&f);
+  return r < 0 ? r : ins.next;
+}
+
+int next_list(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
+  if (f.word == 0) {
+    pop_for();
+    return ins.next;
+  }
+  int node = f.word;
+  EvalTemp v;
+  int t = calchk(&v.v, u, node);
+  if (t < 0) return t;
+  VarDesc* d = nullptr;
+  int r = frame_var(u, f, list_type(t), &d);
+  if (r < 0) return r;
+  r = st_var(d, f.idx, f.nidx, &v.v);
+  if (r < 0) return r;
+  LoopFrame* top = for_at(0);  // the evaluation may have moved the stack
+  if (top != nullptr) top->word = gtep(u, node)->next;
+  return ins.op3;
+}
+
+// 1 when the sum lies outside what an integer variable (byte, short,
+// integer) can hold, else 0.
+int out_of_storage(int type, const TypedValue& sum) {
+  if (type != VT_BYTE && type != VT_SHORT && type != VT_INT) return 0;
+  TypedValue low{}, high{};
+  if (minval(&low, type) < 0 || maxval(&high, type) < 0) return 0;
+  int c1 = 0, c2 = 0;
+  if (compare(sum, low, &c1) < 0 || compare(sum, high, &c2) < 0) return 0;
+  return c1 < 0 || c2 > 0 ? 1 : 0;
+}
+
+int next_counted(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
+  VarDesc* d = nullptr;
+  int r = frame_var(u, f, VT_DECIMAL, &d);
+  if (r < 0) return r;
+  EvalTemp cur;
+  r = ld_var(d, f.idx, f.nidx, &cur.v);
+  if (r < 0) return r;
+  const TypedValue old = cur.v;
+  TypedValue step = f.step;
+  if (cur.v.type == VT_INT && step.type == VT_INT) {
+    int64_t s = int64_t{cur.v.integer} + step.integer;
+    if (s < INT32_MIN || s > INT32_MAX) {
+      r = todcb(&cur.v);  // the exact sum, beyond 32 bits
+      if (r < 0) return r;
+    }
+  }
+  r = val_add(&cur.v, &step);
+  if (r < 0) return r;
+  int c = 0;
+  if (out_of_storage(d->type, cur.v) != 0) {
+    // The variable cannot take the sum: past the limit the loop ends with
+    // the variable at its last value; otherwise the store below fails.
+    r = compare(cur.v, f.limit, &c);
+    if (r < 0) return r;
+    if (c * f.word > 0) {
+      pop_for();
+      return ins.next;
+    }
+  }
+  r = st_var(d, f.idx, f.nidx, &cur.v);
+  if (r < 0) return r;
+  r = ld_var(d, f.idx, f.nidx, &cur.v);
+  if (r < 0) return r;
+  r = compare(cur.v, f.limit, &c);
+  if (r < 0) return r;
+  if (c * f.word > 0) {
+    pop_for();
+    return ins.next;
+  }
+  r = compare(old, cur.v, &c);
+  if (r < 0) return r;
+  if (c == 0) return seterr(E_STEP, "Next");
+  return ins.op3;
+}
+
+}  // namespace
+
+int for_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  switch (ins.variant & ~8) {
+    case 1:
+      return counted(u, ins);
+    case 2:
+      return value_list(u, ins);
+    case 3:
+    case 4: {
+      const ExecTables& t = exec_tables();
+      return t.for3 != nullptr ? t.for3(u, i) : seterr(E_NOTAVAIL, "For");
+    }
+    default:
+      return seterr(E_INVALID, "for_i");
+  }
+}
+
+int next_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  LoopFrame f{};
+  if (top_for(&f, 0) < 0) return seterr(E_STACK, "Next");
+  switch (f.kind) {
+    case kLoopTable: {
+      const ExecTables& t = exec_tables();
+      return t.next3 != nullptr ? t.next3(u, i) : seterr(E_INVALID, "next3");
+    }
+    case kLoopList:
+      return next_list(u, ins, f);
+    default:
+      return next_counted(u, ins, f);
+  }
+}
+
+int break_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int32_t levels = 1;
+  if (ins.op1 != 0) {
+    int r = calint(u, ins.op1, &levels);
+    if (r < 0) return r;
+  }
+  if (levels < 0) return seterr(E_BOUNDS, "Break");
+  if (levels == 0) return ins.next;
+
+  // Walk the loop ends outwards; note the frame kind of each For left.
+  std::vector<uint16_t> kinds;
+  int end = 0;
+  int k = ins.op3;
+  for (int32_t n = 0; n < levels; ++n) {
+    if (k < 1 || k > gc_len(&u->ins) || n > gc_len(&u->ins)) return seterr(E_BOUNDS, "Break");
+    const InstrRec* e = gtins(u, k);
+    if (e->opcode == ST_NEXT) {
+      LoopFrame f{};
+      if (top_for(&f, static_cast<int>(kinds.size())) < 0) return seterr(E_STACK, "Break");
+      kinds.push_back(f.kind);
+    }
+    end = k;
+    k = e->op2;
+  }
+
+  const InstrRec e = *gtins(u, end);
+  int target = 0;
+  if (e.opcode == ST_NEXT || e.opcode == ST_UNTIL) {
+    target = e.next;
+  } else if (e.opcode == ST_WEND && e.op3 >= 1 && e.op3 <= gc_len(&u->ins)) {
+    target = gtins(u, e.op3)->op2;
+  } else {
+    return seterr(E_INVALID, "break_i");
+  }
+
+  // Innermost first: a table loop pops its own frames, a loop frame alone.
+  for (uint16_t kind : kinds) {
+    int r = 0;
+    if (kind == kLoopTable) {
+      const ExecTables& t = exec_tables();
+      r = t.brk3 != nullptr ? t.brk3() : seterr(E_STACK, "brk3");
+    } else {
+      r = pop_for();
+    }
+    if (r < 0) return r;
+  }
+  return target;
+}
+
+}  // namespace tmr

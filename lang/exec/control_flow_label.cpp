@@ -1,0 +1,222 @@
+// control_flow_label.cpp - labels, the label branch, and the statements
+// that leave the instruction sequence for a label or another unit: Goto,
+// Gosub, Return, End, Chain.
+//
+// Unit-switch hook: the hook keeps one entry for the unit running at the
+// run's own level and one more for each Gosub frame whose entered unit
+// differs from the unit it returns to; `relevel` keeps that true when the
+// unit entered by the innermost frame changes without a Gosub.
+//
+// Unit uses: the unit running at the level where a run started holds a use
+// that its caller took; each Gosub frame stands for the use taken on the
+// unit it entered (goto_lab), given back by Return or by the unwinding at
+// the end of the run. `Goto ... From` and the failed pops of Return and
+// Resume replace the running unit without a frame: the unit left gives its
+// use back unless the run's caller holds it, in which case the run keeps
+// the new unit's use to give back when it ends (ExecState::goto_held).
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/exec/control_flow.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/parse/keyword_list.h"
+
+namespace tmr {
+
+namespace {
+
+void call_hook(CodeUnit* u) {
+  if (exec_state.hook != nullptr) exec_state.hook(u);
+}
+
+// Takes the unit of process `proc` with one use: the current unit itself
+// when the name is empty or is its own.
+int take_unit(CodeUnit* u, const char* proc, CodeUnit** out) {
+  if (proc == nullptr || proc[0] == '\0' || std::strcmp(proc, u->name) == 0) {
+    int r = exec_use_prg(u);
+    if (r < 0) return r;
+    *out = u;
+    return 0;
+  }
+  int r = exec_prg_load(proc, out);
+  return r < 0 ? r : 0;
+}
+
+// The index of label `label` in `t`, or error 39 named by the label.
+int find_label(const CodeUnit* t, const char* label) {
+  int id = fndide(t, label);
+  int ix = id > 0 ? fnd_lab(t, id, 1) : 0;
+  return ix > 0 ? ix : seterr(E_NOLABEL, label);
+}
+
+}  // namespace
+
+void cpy_cut(char* out, size_t size, const char* in) {
+  size_t n = std::strlen(in);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(out, in, n);
+  out[n] = '\0';
+}
+
+const char* ins_ide(const CodeUnit* u, int off) {
+  if (off < 1 || u->ide.buf == nullptr || off > gc_len(&u->ide)) return "";
+  return static_cast<const char*>(gc_item(&u->ide, off));
+}
+
+int fnd_lab(const CodeUnit* u, int ide, int min) {
+  int n = gc_len(&u->lab);
+  int count = gc_len(&u->ins);
+  for (int k = 1; k <= n; ++k) {
+    const LabelRec* l = static_cast<const LabelRec*>(gc_item(&u->lab, k));
+    if (l->name == ide && l->ins >= min && l->ins <= count) return l->ins;
+  }
+  return 0;
+}
+
+int goto_lab(CodeUnit* u, const char* proc, const char* label, int lab_ix, int32_t ret) {
+  CodeUnit* t = nullptr;
+  int r = take_unit(u, proc, &t);
+  if (r < 0) return r;
+  int ix = lab_ix != 0 ? lab_ix : find_label(t, label);
+  if (ix < 0) {
+    exec_rls_prg(t);
+    return ix;
+  }
+  r = psh_gos(u, ret);
+  if (r < 0) {
+    exec_rls_prg(t);
+    return r;
+  }
+  if (t != u) call_hook(t);
+  exec_state.pending = t;
+  return ix;
+}
+
+void leave_use(CodeUnit* left) {
+  ExecState& st = exec_state;
+  if (get_gsd() > st.gos_base || st.goto_held != 0) {
+    exec_rls_prg(left);
+  } else {
+    st.goto_held = 1;
+  }
+}
+
+int take_label(CodeUnit* u, const char* proc, const char* label, CodeUnit** out) {
+  CodeUnit* t = nullptr;
+  int r = take_unit(u, proc, &t);
+  if (r < 0) return r;
+  int ix = find_label(t, label);
+  if (ix < 0) {
+    exec_rls_prg(t);
+    return ix;
+  }
+  *out = t;
+  return ix;
+}
+
+void relevel(CodeUnit* from, CodeUnit* to) {
+  ExecState& st = exec_state;
+  if (get_gsd() > st.gos_base) {
+    const CodeUnit* f = gos_at(0)->unit;
+    if (from == f && to != f) call_hook(to);
+    if (from != f && to == f) call_hook(nullptr);
+  }
+  st.pending = to;
+}
+
+int goto_from(CodeUnit* u, const char* proc, const char* label) {
+  CodeUnit* t = nullptr;
+  int ix = take_label(u, proc, label, &t);
+  if (ix < 0) return ix;
+  leave_use(u);
+  relevel(u, t);
+  return ix;
+}
+
+void drop_frame(CodeUnit* u, const GosubFrame& f) {
+  if (f.unit != u) call_hook(nullptr);
+  leave_use(f.unit);
+  relevel(f.unit, u);
+}
+
+void back_to(CodeUnit* u, const GosubFrame& f) {
+  exec_state.pending = f.unit;
+  if (f.unit != u) call_hook(nullptr);
+  exec_rls_prg(u);
+}
+
+int eval_name(CodeUnit* u, int node, char* out, int cap, const char* stmt) {
+  EvalTemp t;
+  int r = calchk(&t.v, u, node);
+  if (r < 0) return r;
+  if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, stmt);
+  r = restostr(out, cap, &t.v);
+  return r < 0 ? r : 0;
+}
+
+// ---- executors ----
+
+int goto_i(CodeUnit* u, int i) {
+  const InstrRec* ins = gtins(u, i);
+  if (ins->op2 == 0) return ins->op3;
+  char proc[kProcLen + 1];
+  int r = eval_name(u, ins->op2, proc, sizeof proc, "Goto");
+  if (r < 0) return r;
+  return goto_from(u, proc, ins_ide(u, ins->op1));
+}
+
+int gosub_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const char* label = ins_ide(u, ins.op1);
+  if (ins.op2 == 0) {
+    exec_lab_trc(u->name, label, 2);
+    return goto_lab(u, "", label, ins.op3, ins.next);
+  }
+  char proc[kProcLen + 1];
+  int r = eval_name(u, ins.op2, proc, sizeof proc, "Gosub");
+  if (r < 0) return r;
+  exec_lab_trc(proc, label, 2);
+  return goto_lab(u, proc, label, 0, ins.next);
+}
+
+int return_i(CodeUnit* u, int) {
+  exec_lab_trc("", "", 0);
+  GosubFrame f{};
+  if (pop_gos(&f) < 0) return seterr(E_STACK, "Return");
+  if (f.ret < 0) {
+    // An error or interrupt frame: Return does not leave a handler.
+    drop_frame(u, f);
+    return seterr(E_STACK, "Return");
+  }
+  back_to(u, f);
+  return f.ret;
+}
+
+int end_i(CodeUnit* u, int i) {
+  const InstrRec* ins = gtins(u, i);
+  if (ins->op1 == 0) return 0;
+  const ExecLoader& l = exec_loader();
+  TypedValue* obj = l.unit_result != nullptr ? l.unit_result(u) : nullptr;
+  if (obj == nullptr) return 0;
+  int r = calchk(obj, u, ins->op1);
+  return r < 0 ? r : 0;
+}
+
+int chain_i(CodeUnit* u, int i) {
+  char proc[kProcLen + 1];
+  int r = eval_name(u, gtins(u, i)->op1, proc, sizeof proc, "Chain");
+  if (r < 0) return r;
+  CodeUnit* t = nullptr;
+  r = exec_prg_load(proc, &t);
+  if (r < 0) return r;
+  const ExecLoader& l = exec_loader();
+  if (l.set_chain == nullptr) {
+    exec_rls_prg(t);
+    return seterr(E_NOTAVAIL, "Chain");
+  }
+  l.set_chain(t);
+  return 0;
+}
+
+}  // namespace tmr

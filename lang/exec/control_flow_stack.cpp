@@ -1,0 +1,110 @@
+// control_flow_stack.cpp - the loop stack and the Gosub stack.
+//
+// Both stacks are pools of fixed records (core/units/container.h) in one memory
+// zone: frames are numbered from 1, the count is the depth, a push beyond
+// 65535 frames fails with error 31, and each growth adds 5 frames.
+// Unwinding the Gosub stack gives back the unit uses its frames held.
+#include <cstring>
+
+#include "core/units/container.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "lang/exec/control_flow.h"
+#include "lang/exec/exec_loop.h"
+
+namespace tmr {
+
+namespace {
+
+ZoneHandle g_zone = 0;
+Container g_loops{};
+Container g_gosubs{};
+
+int push(Container* c, const void* frame) {
+  int r = gc_ext(c, 1);
+  if (r < 0) return r;
+  ++c->count;
+  std::memcpy(gc_item(c, c->count), frame, static_cast<size_t>(c->esize));
+  return 0;
+}
+
+}  // namespace
+
+int ini_stk() {
+  if (tmg_index(g_zone) != 0) tmg_free(g_zone);
+  g_zone = tmg_new(nullptr, nullptr);
+  if (g_zone == 0) return seterr(E_NOMEM, "ini_stk");
+  gc_ini(&g_loops, g_zone, sizeof(LoopFrame), kStackStep, 0, 1);
+  gc_ini(&g_gosubs, g_zone, sizeof(GosubFrame), kStackStep, 0, 1);
+  return 0;
+}
+
+// ---- loop stack ----
+
+int psh_for(const LoopFrame* f) {
+  LoopFrame copy = *f;
+  copy.limit.text = nullptr;  // numbers only: the frame owns no text
+  copy.step.text = nullptr;
+  return push(&g_loops, &copy);
+}
+
+int pop_for() {
+  if (g_loops.count < 1) return seterr(E_STACK, "For");
+  --g_loops.count;
+  return 0;
+}
+
+int top_for(LoopFrame* out, int n) {
+  LoopFrame* f = for_at(n);
+  if (f == nullptr) return -E_STACK;
+  *out = *f;
+  return 0;
+}
+
+LoopFrame* for_at(int n) {
+  if (n < 0 || n >= g_loops.count) return nullptr;
+  return static_cast<LoopFrame*>(gc_item(&g_loops, g_loops.count - n));
+}
+
+int get_lpd() { return g_loops.count; }
+
+int unw_for(int depth) {
+  if (g_loops.count < depth) return seterr(E_STACK, "For");
+  g_loops.count = depth;
+  return 0;
+}
+
+// ---- Gosub stack ----
+
+int psh_gos(CodeUnit* u, int32_t ret) {
+  GosubFrame f = {ret, u};
+  return push(&g_gosubs, &f);
+}
+
+int pop_gos(GosubFrame* out) {
+  if (g_gosubs.count < 1) return -E_STACK;
+  if (out != nullptr) *out = *static_cast<GosubFrame*>(gc_item(&g_gosubs, g_gosubs.count));
+  --g_gosubs.count;
+  return 0;
+}
+
+GosubFrame* gos_at(int n) {
+  if (n < 0 || n >= g_gosubs.count) return nullptr;
+  return static_cast<GosubFrame*>(gc_item(&g_gosubs, g_gosubs.count - n));
+}
+
+int get_gsd() { return g_gosubs.count; }
+
+int unw_gos(CodeUnit** cur, int depth) {
+  if (g_gosubs.count < depth) return seterr(E_STACK, "Gosub");
+  while (g_gosubs.count > depth) {
+    GosubFrame f{};
+    pop_gos(&f);
+    if (f.unit != *cur && exec_state.hook != nullptr) exec_state.hook(nullptr);
+    exec_rls_prg(*cur);
+    *cur = f.unit;
+  }
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,113 @@
+// event_block.cpp - event blocks: key slots, event names, the three blocks
+// in force, and the uses their entries hold.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/exec/event.h"
+#include "lang/calls/process_cache.h"
+
+namespace tmr {
+
+namespace {
+
+EventBlock g_global;
+EventBlock g_current;
+EventBlock* g_screen = nullptr;
+ZoneHandle g_zone = 0;
+
+constexpr const char* kEventNames[kEvtEvents + 1] = {
+    "", "BEFORE_AREA", "INIT_AREA", "BEFORE_INPUT", "CONTROL", "AFTER_AREA",
+    "AFTER_CHANGE", "BEFORE_LINE", "AFTER_LINE", "ITM_MENU"};
+
+bool key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
+bool evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+
+}  // namespace
+
+int key_slot(int code) {
+  if (code == 2) return 1;
+  if (code >= 129 && code <= 178) return code - 127;
+  return 0;
+}
+
+int evt_num(const char* name) {
+  if (name == nullptr) return 0;
+  for (int i = 1; i <= kEvtEvents; ++i) {
+    if (std::strcmp(name, kEventNames[i]) == 0) return i;
+  }
+  return 0;
+}
+
+int ini_evt() {
+  if (g_zone != 0 && tmg_index(g_zone) != 0) return 0;
+  g_zone = tmg_new(nullptr, nullptr);
+  if (g_zone != 0) return 0;
+  int last = err_last();
+  return last > 0 ? -last : seterr(E_NOMEM, "ini_evt");
+}
+
+EventBlock* new_evt() {
+  if (ini_evt() < 0) return nullptr;
+  auto* b = static_cast<EventBlock*>(tmg_malloc(g_zone, sizeof(EventBlock)));
+  if (b != nullptr) std::memset(static_cast<void*>(b), 0, sizeof *b);
+  return b;
+}
+
+int evt_use(EventBlock* b, int add, int parts) {
+  if (b == nullptr) return 0;
+  int first = 0;
+  auto one = [&](CodeUnit* u) {
+    if (add == 0) {
+      rls_prg(u);
+      return;
+    }
+    int r = use_prg(u);
+    if (r < 0 && first == 0) first = r;
+  };
+  if ((parts & 1) != 0) {
+    for (int i = 1; i <= kEvtEvents; ++i) {
+      if (evt_set(b->events[i])) one(b->events[i].unit);
+    }
+  }
+  if ((parts & 2) != 0) {
+    for (int i = 1; i < kEvtKeySlots; ++i) {
+      if (key_set(b->keys[i])) one(b->keys[i].unit);
+    }
+  }
+  return first;
+}
+
+int raz_evt(EventBlock* b) {
+  if (b == nullptr) b = &g_current;
+  evt_use(b, 0, 3);
+  std::memset(static_cast<void*>(b), 0, sizeof *b);
+  return 0;
+}
+
+EventBlock* sw_evt(EventBlock* b) {
+  EventBlock* old = g_screen;
+  g_screen = b;
+  return old;
+}
+
+int fre_evt(EventBlock* b) {
+  if (b == nullptr) return 0;
+  if (b == &g_global || b == &g_current || tmg_index(g_zone) == 0)
+    return seterr(E_INVALID, "fre_evt");
+  raz_evt(b);
+  if (g_screen == b) g_screen = nullptr;
+  return tmg_memfree(g_zone, b) < 0 ? seterr(E_INVALID, "fre_evt") : 0;
+}
+
+EventBlock* evt_global() { return &g_global; }
+EventBlock* evt_current() { return &g_current; }
+EventBlock* evt_screen() { return g_screen; }
+
+void evt_test_reset() {
+  raz_evt(&g_global);
+  raz_evt(&g_current);
+  g_screen = nullptr;
+  g_zone = 0;
+}
+
+}  // namespace tmr

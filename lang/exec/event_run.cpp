@@ -1,0 +1,109 @@
+// event_run.cpp - looking key and event bindings up and running them.
+//
+// Every lookup tries the given block, then the current block, then the
+// global block; the first one holding a set entry answers.
+#include <cstring>
+#include <initializer_list>
+
+#include "core/mem/error.h"
+#include "lang/exec/event.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/calls/process_cache.h"
+
+namespace tmr {
+
+namespace {
+
+bool evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+bool key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
+
+// The entry of event ev in the first block holding it, null when none.
+const EvtEntry* find_event(EventBlock* b, int ev) {
+  for (EventBlock* x : {b, evt_current(), evt_global()}) {
+    if (x != nullptr && evt_set(x->events[ev])) return &x->events[ev];
+  }
+  return nullptr;
+}
+
+// The key entry of slot s, and whether it came from the global block only.
+const EvtKey* find_key(EventBlock* b, int s, bool* global) {
+  *global = false;
+  for (EventBlock* x : {b, evt_current()}) {
+    if (x != nullptr && key_set(x->keys[s])) return &x->keys[s];
+  }
+  if (key_set(evt_global()->keys[s])) {
+    *global = true;
+    return &evt_global()->keys[s];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int run_lab(CodeUnit* u, int label, EventBlock* b) {
+  // The run holds a use of its own: the label may unbind itself.
+  int r = use_prg(u);
+  if (r < 0) return r;
+  EventBlock* previous = sw_evt(b);
+  r = execute(u, label, 0);
+  sw_evt(previous);
+  rls_prg(u);
+  return r;
+}
+
+int run_evt(EventBlock* b, int ev) {
+  if (ev < 1 || ev > kEvtEvents) return seterr(E_INVALID, "run_evt");
+  const EvtEntry* e = find_event(b, ev);
+  if (e == nullptr) return 0;
+  CodeUnit* u = e->unit;
+  int label = e->label;
+  return run_lab(u, label, b);
+}
+
+int fnd_onevt(EventBlock* b, int ev) {
+  if (ev < 1 || ev > kEvtEvents) return 0;
+  const EvtEntry* e = find_event(b, ev);
+  return e != nullptr ? e->label : 0;
+}
+
+int fnd_onkey(int code, EventBlock* b, char16_t* name) {
+  if (name != nullptr) name[0] = 0;
+  int s = key_slot(code);
+  if (s == 0) return 0;
+  bool global = false;
+  const EvtKey* k = find_key(b, s, &global);
+  if (k == nullptr) return 0;
+  if (name != nullptr && !global) {
+    std::memcpy(name, k->name, sizeof k->name);
+    name[kEvtLabelMax] = 0;
+  }
+  return 1;
+}
+
+int tchact(EventBlock* b, int code) {
+  int s = key_slot(code);
+  if (s == 0) {
+    int e = seterr(E_BOUNDS, "tchact");
+    const ExecClient& c = exec_client();
+    if (c.cli_err != nullptr) {
+      c.cli_err(-e);
+    } else {
+      raz_err();
+    }
+    return -2;
+  }
+  bool global = false;
+  const EvtKey* k = find_key(b, s, &global);
+  if (k == nullptr) return 0;
+  CodeUnit* u = k->unit;
+  int label = k->label;
+  int r = run_lab(u, label, b);
+  if (r < 0) {
+    aff_err(-r);
+    raz_err();
+    return -2;
+  }
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,111 @@
+// event_stmt.cpp - the Onkey and Onevent statements: binding a key slot or
+// an event of a block to a label of the current unit.
+//
+// The block is the global one for a statement marked Global, else the
+// screen block when one is set, else the current block. A binding holds
+// one use of the unit; the use of the binding it replaces is given back.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/text/wstring.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/event.h"
+#include "lang/calls/process_cache.h"
+
+namespace tmr {
+
+namespace {
+
+EventBlock* target_block(int variant) {
+  if (variant == kEvtGlobal) return evt_global();
+  EventBlock* s = evt_screen();
+  return s != nullptr ? s : evt_current();
+}
+
+void release(CodeUnit* u, ZoneHandle z) {
+  if (u != nullptr && tmg_index(z) != 0) rls_prg(u);
+}
+
+// The label name of Onkey's op3 (a text), cut to kEvtLabelMax characters.
+int label_name(CodeUnit* u, int node, char16_t* out) {
+  out[0] = 0;
+  if (node == 0) return 0;
+  EvalTemp t;
+  int r = calchk(&t.v, u, node);
+  if (r < 0) return r;
+  if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, "Onkey");
+  const char16_t* s = wst_buf(t.v.text);
+  int n = 0;
+  while (s != nullptr && s[n] != 0 && n < kEvtLabelMax) {
+    out[n] = s[n];
+    ++n;
+  }
+  out[n] = 0;
+  return 0;
+}
+
+// The identifier at offset `off`, null when outside the pool.
+const char* ide_at(const CodeUnit* u, int off) {
+  int n = gc_len(&u->ide);
+  if (off <= 0 || off >= n) return nullptr;
+  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
+  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
+}
+
+}  // namespace
+
+int onkey_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int32_t code = 0;
+  int r = calint(u, ins.op1, &code);
+  if (r < 0) return r;
+  int s = key_slot(code);
+  if (s == 0) return seterr(E_BOUNDS, "Onkey");
+  char16_t name[kEvtLabelMax + 1];
+  r = label_name(u, ins.op3, name);
+  if (r < 0) return r;
+  EvtKey& k = target_block(ins.variant)->keys[s];
+  CodeUnit* old = k.unit;
+  ZoneHandle old_zone = k.zone;
+  if (ins.op2 != 0 && name[0] != 0) {
+    r = use_prg(u);
+    if (r < 0) return r;
+    k.zone = u->zone;
+    k.unit = u;
+    k.label = ins.op2;
+    std::memcpy(k.name, name, sizeof k.name);
+  } else {
+    std::memset(static_cast<void*>(&k), 0, sizeof k);
+  }
+  release(old, old_zone);
+  return ins.next;
+}
+
+int onevent_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (ins.op1 == 0) {
+    sw_evt(nullptr);
+    return ins.next;
+  }
+  const char* name = ide_at(u, ins.op1);
+  if (name == nullptr) return seterr(E_INVALID, "Onevent");
+  int ev = evt_num(name);
+  if (ev == 0) return seterr(E_BOUNDS, name);
+  EvtEntry& e = target_block(ins.variant)->events[ev];
+  CodeUnit* old = e.unit;
+  ZoneHandle old_zone = e.zone;
+  bool target_ok = ins.op2 != 0 && ins.op2 <= gc_len(&u->ins) && gtins(u, ins.op2)->opcode != 0;
+  if (target_ok) {
+    int r = use_prg(u);
+    if (r < 0) return r;
+    e.label = ins.op2;
+    e.zone = u->zone;
+    e.unit = u;
+  } else {
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+  }
+  release(old, old_zone);
+  return ins.next;
+}
+
+}  // namespace tmr

@@ -1,0 +1,206 @@
+// exec_loop.cpp - the execution loop, its start-up, the running state and
+// the services of other layers.
+//
+// One pass of the loop runs one instruction:
+//
+//   sig_poll                  a recorded signal is handled here, between
+//                             two instructions, never inside its handler
+//   index check               above the unit: error 26 "execute", stop
+//   executor(U, i) -> e       through the live table
+//   e < 0                     e = err_brn(U, i, -e, report)
+//   Inter on, a new second    ask the client; e = int_chk(U, i, e)
+//   pending unit switch       hook(null), hook(new), U = new
+//   i = e                     0 stops, < 0 ends with the error
+//
+// When the loop ends, table loops, loop frames and Gosub frames go back to
+// the depths noted at its start (the units the Gosub frames held are
+// released), the use that `Goto ... From` took at the run's own level is
+// released, and the hook is called with null.
+//
+// NOTES
+// A nested run (a label call made by an executor) saves and restores the
+// bookkeeping of the run that called it: the current position, the
+// pending switch, the Gosub base, the Goto From use and the count of error
+// branches.
+#include <cstdio>
+#include <ctime>
+
+#include "core/mem/error.h"
+#include "core/sys/signal.h"
+#include "lang/exec/control_flow.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/eval/node_table.h"
+#include "lang/calls/process_cache.h"
+#include "lang/calls/process_loader.h"
+#include "lang/vars/sysvar.h"
+
+namespace tmr {
+
+ExecState exec_state{};
+
+namespace {
+
+// The process cache's own routines; the label-call layer adds the others.
+ExecLoader std_loader() {
+  ExecLoader l{};
+  l.prg_load = prg_load;
+  l.rls_prg = rls_prg;
+  l.use_prg = use_prg;
+  return l;
+}
+
+ExecLoader g_loader = std_loader();
+
+uint8_t g_tmrium = 0;  // system variable tmrium: one byte, stored form
+ExecClient g_client{};
+ExecTables g_tables{};
+
+void call_hook(CodeUnit* u) {
+  if (exec_state.hook != nullptr) exec_state.hook(u);
+}
+
+void refresh_pos(CodeUnit* u, int i) {
+  int line = 0;
+  ins_pos(u, i, &line, nullptr);
+  std::snprintf(exec_state.pos_text, sizeof exec_state.pos_text, "%s(%i)", u->name, line);
+}
+
+// Asks the client for an interrupt once the second has changed. Returns e,
+// a new index or a negative error; *kept receives a failure of the poll.
+int poll_inter(CodeUnit* u, int i, int e, std::time_t* second, int* kept) {
+  std::time_t now = std::time(nullptr);
+  if (now == *second) return e;
+  *second = now;
+  int a = g_client.cli_inter != nullptr ? g_client.cli_inter() : 0;
+  if (a > 0) a = int_chk(u, i, e);
+  else if (a == 0) return e;
+  if (a < 0 && *kept == 0) *kept = a;
+  return a;
+}
+
+}  // namespace
+
+// ---- services --------------------------------------------------------------
+
+void exec_set_loader(const ExecLoader* s) { g_loader = s != nullptr ? *s : std_loader(); }
+void exec_set_client(const ExecClient* s) { g_client = s != nullptr ? *s : ExecClient{}; }
+void exec_set_tables(const ExecTables* s) { g_tables = s != nullptr ? *s : ExecTables{}; }
+
+const ExecLoader& exec_loader() { return g_loader; }
+const ExecClient& exec_client() { return g_client; }
+const ExecTables& exec_tables() { return g_tables; }
+
+int exec_prg_load(const char* name, CodeUnit** out) {
+  if (g_loader.prg_load != nullptr) return g_loader.prg_load(name, out);
+  return seterr(E_NOPROC, name);
+}
+
+void exec_rls_prg(CodeUnit* u) {
+  if (g_loader.rls_prg != nullptr) {
+    g_loader.rls_prg(u);
+  } else if (u != nullptr && u->uses > 0) {
+    --u->uses;
+  }
+}
+
+int exec_use_prg(CodeUnit* u) {
+  if (g_loader.use_prg != nullptr) return g_loader.use_prg(u);
+  if (u == nullptr) return seterr(E_INVALID, "use_prg");
+  ++u->uses;
+  return 0;
+}
+
+void exec_lab_trc(const char* process, const char* label, int kind) {
+  if (g_loader.lab_trc != nullptr) g_loader.lab_trc(process, label, kind);
+}
+
+// ---- start-up ----------------------------------------------------------------
+
+int ini_exec(UnitHook hook) {
+  int r = ini_stk();
+  if (r < 0) return r;
+  exec_state = ExecState{};
+  exec_state.hook = hook;
+  ini_exec_table();
+  node_set(&node_std, FN_ERRP, errp_f);
+  if (sysv_class() != 0 && sysv_find(SV_TMRIUM) == nullptr) {
+    r = dcl_varsys(SV_TMRIUM, &g_tmrium, VT_BYTE, 0, 1, nullptr);
+    if (r < 0) return r;
+  }
+  // Set up by their own layers, at the places the start-up gives them: the
+  // sequential channels, the LDAP table, the process cache at the size of
+  // tmrmpr, the debugger's system variables and the zone of the screen
+  // layer's event blocks.
+  return 0;
+}
+
+// ---- the loop ------------------------------------------------------------------
+
+int execute(CodeUnit* u, int start, int report) {
+  ExecState& st = exec_state;
+  const int lpd = get_lpd();
+  const int f3d = g_tables.nb_for3 != nullptr ? g_tables.nb_for3() : 0;
+  const int gsd = get_gsd();
+  const int32_t saved_base = st.gos_base;
+  const uint8_t saved_held = st.goto_held;
+  const int32_t saved_branches = st.err_branches;
+  CodeUnit* const saved_pending = st.pending;
+  CodeUnit* const saved_cur = st.cur_unit;
+  const int32_t saved_ins = st.cur_ins;
+  st.gos_base = gsd;
+  st.goto_held = 0;
+  st.err_branches = 0;
+  st.pending = nullptr;
+
+  call_hook(u);
+  std::time_t second = std::time(nullptr);
+  int kept = 0;
+  int e = start;
+  int i = start;
+  while (i > 0) {
+    sig_poll();
+    if (i > gc_len(&u->ins)) {
+      e = seterr(E_INVALID, "execute");
+      break;
+    }
+    st.cur_unit = u;
+    st.cur_ins = i;
+    if (st.pos_trace != 0) refresh_pos(u, i);
+    int opcode = gtins(u, i)->opcode;
+    e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
+    if (e < 0) {
+      e = err_brn(u, i, -e, report);
+    } else if (st.inter != 0) {
+      e = poll_inter(u, i, e, &second, &kept);
+      if (e < 0) e = err_brn(u, i, -e, report);
+    }
+    if (st.pending != nullptr) {
+      CodeUnit* p = st.pending;
+      st.pending = nullptr;
+      call_hook(nullptr);
+      call_hook(p);
+      u = p;
+    }
+    i = e;
+  }
+
+  int r = g_tables.unw_for3 != nullptr ? g_tables.unw_for3(f3d) : 0;
+  if (r < 0 && kept == 0) kept = r;
+  r = unw_for(lpd);
+  if (r < 0 && kept == 0) kept = r;
+  r = unw_gos(&u, gsd);
+  if (r < 0 && kept == 0) kept = r;
+  if (st.goto_held != 0) exec_rls_prg(u);
+  call_hook(nullptr);
+
+  st.gos_base = saved_base;
+  st.goto_held = saved_held;
+  st.err_branches = saved_branches;
+  st.pending = saved_pending;
+  st.cur_unit = saved_cur;
+  st.cur_ins = saved_ins;
+  return kept != 0 ? kept : e;
+}
+
+}  // namespace tmr

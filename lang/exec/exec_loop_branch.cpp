@@ -1,0 +1,174 @@
+// exec_loop_branch.cpp - the branch statements of the running call level
+// (Onerrgo, Onintgo, Inter, Nointer), the interrupt check and Resume.
+//
+// Resume comes back from an error or interrupt branch: it pops the frame
+// that the branch pushed (return index -j, j the failing instruction) and
+// continues after instruction j - after the whole loop for For and While,
+// after the Elsif chain for If, after the When chain for Case; a failing
+// Return stops the run. With a label it resumes at that label instead, in
+// the named process when one is given.
+#include <cstdio>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
+#include "lang/exec/control_flow.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/parse/keyword_list.h"
+
+namespace tmr {
+
+namespace {
+
+// Sets a branch: label at identifier op1, process from expression op2 or
+// the current unit's name. An empty label switches the branch off.
+int set_branch(CodeUnit* u, int i, char* label, char* proc, const char* stmt) {
+  const InstrRec ins = *gtins(u, i);
+  char p[kProcLen + 1];
+  if (ins.op2 != 0) {
+    int r = eval_name(u, ins.op2, p, sizeof p, stmt);
+    if (r < 0) return r;
+  } else {
+    cpy_cut(p, sizeof p, u->name);
+  }
+  cpy_cut(label, kLabelLen + 1, ins_ide(u, ins.op1));
+  cpy_cut(proc, kProcLen + 1, label[0] != '\0' ? p : "");
+  return ins.next;
+}
+
+// The user's answer to the interrupt question.
+int int_ask(const CodeUnit* u, int i) {
+  char text[3 * 256 + 16];
+  if (i != 0) {
+    int line = 0;
+    ins_pos(u, i, &line, nullptr);
+    std::snprintf(text, sizeof text, "%s%d\n%s", get_mess(0, 21, 3), line, get_mess(0, 21, 4));
+  } else {
+    std::snprintf(text, sizeof text, "%s\n%s", get_mess(0, 21, 52), get_mess(0, 21, 4));
+  }
+  const ExecClient& c = exec_client();
+  if (c.cli_box == nullptr) return seterr(E_CHANNEL, "cli_box");
+  return c.cli_box(4, nullptr, text, 2, 0);
+}
+
+// Where execution goes on after failing instruction j of unit f.
+int after_failure(const CodeUnit* f, int j) {
+  int count = gc_len(&f->ins);
+  if (j < 1 || j > count) return seterr(E_INVALID, "Resume");
+  const InstrRec ins = *gtins(f, j);
+  int skip = 0;
+  switch (ins.opcode) {
+    case ST_FOR:
+    case ST_WHILE:
+      return ins.op2;
+    case ST_RETURN:
+      return 0;
+    case ST_IF:
+      skip = ST_ELSIF;
+      break;
+    case ST_CASE:
+      skip = ST_WHEN;
+      break;
+    default:
+      return ins.next;
+  }
+  int k = ins.next;
+  for (int steps = 0; k >= 1 && k <= count; ++steps) {
+    const InstrRec* x = gtins(f, k);
+    if (steps > count) return seterr(E_INVALID, "Resume");
+    if (x->opcode != skip || (skip == ST_WHEN && x->op1 == 0)) break;
+    k = x->next;
+  }
+  return k;
+}
+
+}  // namespace
+
+int onerrgo_i(CodeUnit* u, int i) {
+  ExecState& st = exec_state;
+  return set_branch(u, i, st.onerr_lab, st.onerr_proc, "Onerrgo");
+}
+
+int onintgo_i(CodeUnit* u, int i) {
+  ExecState& st = exec_state;
+  return set_branch(u, i, st.onint_lab, st.onint_proc, "Onintgo");
+}
+
+int inter_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  bool on = ins.opcode == ST_INTER;
+  if (ins.op1 != 0) {
+    EvalTemp t;
+    int r = calchk(&t.v, u, ins.op1);
+    if (r < 0) return r;
+    r = val_true(&t.v);
+    if (r < 0) return r;
+    if (r == 0) on = !on;
+  }
+  exec_state.inter = on ? 1 : 0;
+  return ins.next;
+}
+
+int int_chk(CodeUnit* u, int i, int next) {
+  ExecState& st = exec_state;
+  if (st.inter == 0) return next;
+  ins_pos(u, i, &st.err_lineno, nullptr);
+  cpy_cut(st.err_proc, sizeof st.err_proc, u != nullptr ? u->name : "");
+  if (st.onint_lab[0] != '\0' && u != nullptr) {
+    return goto_lab(u, st.onint_proc, st.onint_lab, 0, -i);
+  }
+  int a = int_ask(u, i);
+  if (a < 0) return a;
+  if (a != 4 && a != 5) return next;
+  const ExecTables& t = exec_tables();
+  if (t.trs_open != nullptr && t.trs_open() != 0 && t.trs_rol != nullptr) {
+    int r = t.trs_rol(0);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int resume_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  char label[kLabelLen + 1];
+  cpy_cut(label, sizeof label, ins_ide(u, ins.op1));
+  char proc[kProcLen + 1] = "";
+  if (label[0] != '\0' && ins.op2 != 0) {
+    int r = eval_name(u, ins.op2, proc, sizeof proc, "Resume");
+    if (r < 0) return r;
+  }
+  GosubFrame f{};
+  if (pop_gos(&f) < 0) return seterr(E_STACK, "Resume");
+  if (f.ret >= 0) {
+    drop_frame(u, f);
+    return seterr(E_STACK, "Resume");
+  }
+  int target = 0;
+  CodeUnit* t = nullptr;
+  if (label[0] == '\0') {
+    target = after_failure(f.unit, -f.ret);
+  } else if (proc[0] == '\0') {
+    int id = fndide(f.unit, label);
+    target = id > 0 ? fnd_lab(f.unit, id, 1) : 0;
+    if (target == 0) target = seterr(E_NOLABEL, label);
+  } else {
+    target = take_label(f.unit, proc, label, &t);
+  }
+  if (target < 0) {
+    drop_frame(u, f);
+    return target;
+  }
+  back_to(u, f);
+  if (t != nullptr) {
+    // Back in the frame's unit, then on to the other process's label as a
+    // Goto ... From from there.
+    leave_use(f.unit);
+    relevel(f.unit, t);
+  }
+  exec_state.err_branches = 0;
+  raz_err();
+  return target;
+}
+
+}  // namespace tmr

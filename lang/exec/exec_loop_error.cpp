@@ -1,0 +1,176 @@
+// exec_loop_error.cpp - the error branch, the error report with the source
+// line of the failure, instruction positions and the errp built-in.
+//
+// A failing instruction's error number comes here once per failure:
+//
+//   no error line pending      record the line of the instruction and the
+//                              unit's name (the process of the last error)
+//   no Onerrgo label           err_rep: roll back an open transaction,
+//                              build the error line, show both boxes at
+//                              top level; the run ends with the error
+//   an Onerrgo label           Gosub to it with return index -i (Resume
+//                              comes back after i); the line is dropped
+//
+// A handler that keeps failing (kErrBranchMax branches in a row without a
+// successful Resume) has its error reported instead of being entered once
+// more, so that a handler which always fails - or which cannot leave by
+// Return - ends the run with its error rather than filling the Gosub stack
+// or running for ever.
+//
+// NOTES
+// The error line is 8-bit text: the unit's name, "(", the line, ") : " and
+// that line of the process source TRT/<name>.src, cut to 255 characters.
+#include <cstdio>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/files/file_name.h"
+#include "core/files/seq_file.h"
+#include "core/mem/zone.h"
+#include "lang/exec/control_flow.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_loop.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr char kSrcHeader[] = "#<TmrT";
+
+// The source file of u: TRT/<name without suffix>.src.
+int src_ref(const CodeUnit* u, FileRef& ref) {
+  char base[sizeof u->name];
+  cpy_cut(base, sizeof base, u->name);
+  char* dollar = std::strrchr(base, '$');
+  if (dollar != nullptr) *dollar = '\0';
+  return fn_build(ref, "TRT", base, "src", "", "", nullptr);
+}
+
+// Appends line `want` of the open source (counting after a "#<TmrT"
+// header line) to the error line.
+void append_line(int slot, int want) {
+  char buf[kErrLineLen + 1];
+  int line = 0;
+  bool first = true;
+  for (;;) {
+    int count = 0;
+    int r = tmf_uget(slot, buf, '\n', kErrLineLen, &count);
+    if (r <= 0 && count == 0) return;
+    if (first && std::strncmp(buf, kSrcHeader, sizeof kSrcHeader - 1) == 0) {
+      first = false;
+      continue;
+    }
+    first = false;
+    if (++line < want) continue;
+    if (count > 0 && buf[count - 1] == '\r') buf[count - 1] = '\0';
+    const char* p = buf;
+    while (*p == ' ' || *p == '\t') ++p;
+    size_t used = std::strlen(exec_state.err_line);
+    cpy_cut(exec_state.err_line + used, sizeof exec_state.err_line - used, p);
+    return;
+  }
+}
+
+}  // namespace
+
+void ins_pos(const CodeUnit* u, int i, int* line, int* second) {
+  int l = 0, s = 0;
+  if (u != nullptr && i >= 1 && i <= gc_len(&u->ins) && u->ist.buf != nullptr &&
+      i <= gc_len(&u->ist)) {
+    const SrcPos* p = gtist(u, i);
+    l = p->line - gtist(u, 0)->line;
+    s = p->col;
+  }
+  if (line != nullptr) *line = l;
+  if (second != nullptr) *second = s;
+}
+
+int err_brn(CodeUnit* u, int i, int n, int report) {
+  ExecState& st = exec_state;
+  if (st.err_line[0] == '\0') {
+    ins_pos(u, i, &st.err_lineno, nullptr);
+    cpy_cut(st.err_proc, sizeof st.err_proc, u->name);
+  }
+  if (st.onerr_lab[0] == '\0' || st.err_branches >= kErrBranchMax) return err_rep(u, n, report);
+  int r = goto_lab(u, st.onerr_proc, st.onerr_lab, 0, -i);
+  if (r < 0) return err_rep(u, -r, report);
+  ++st.err_branches;
+  st.err_line[0] = '\0';
+  return r;
+}
+
+int err_rep(CodeUnit* u, int n, int report) {
+  const ExecTables& t = exec_tables();
+  if (t.trs_open != nullptr && t.trs_open() != 0 && t.trs_rol != nullptr) {
+    t.trs_rol(report == 0 ? 1 : 0);
+    set_err_last(static_cast<int16_t>(n));
+  }
+  err_src(u);
+  if (report != 0) aff_err(n);
+  return -n;
+}
+
+void err_src(CodeUnit* u) {
+  ExecState& st = exec_state;
+  if (st.err_line[0] != '\0' || u == nullptr) return;
+  char head[sizeof u->name + 24];
+  std::snprintf(head, sizeof head, "%s(%d) : ", u->name, st.err_lineno);
+  cpy_cut(st.err_line, sizeof st.err_line, head);
+  int16_t saved = err_last();
+  FileRef ref;
+  int slot = src_ref(u, ref) < 0 ? -1 : tmf_open(tmg_dzone(), ref, "r");
+  if (slot > 0) {
+    append_line(slot, st.err_lineno);
+    tmf_close(slot);
+  }
+  // A missing source is no error of its own: the failure being reported
+  // stays the last one.
+  set_err_last(saved);
+}
+
+void aff_err(int n) {
+  const ExecClient& c = exec_client();
+  if (c.cli_err != nullptr) {
+    c.cli_err(n);
+  } else {
+    raz_err();
+  }
+  ExecState& st = exec_state;
+  if (st.err_line[0] != '\0') {
+    if (c.cli_errtxt != nullptr) c.cli_errtxt(st.err_line);
+    st.err_line[0] = '\0';
+  }
+}
+
+const char* errp_name() { return exec_state.err_proc; }
+
+int errp_f(TypedValue* v, CodeUnit*, const ExprNode*) {
+  int r = val_text(v, kProcLen);
+  if (r < 0) return r;
+  r = wst_seta(v->text, exec_state.err_proc, 0);
+  if (r < 0) return r;
+  v->type = VT_LONGTEXT;
+  return 0;
+}
+
+namespace {
+
+int widen(char16_t* out, int cap, const char* in) {
+  if (cap < 1) return 0;
+  int n = 0;
+  for (; in[n] != '\0' && n < cap - 1; ++n) out[n] = static_cast<unsigned char>(in[n]);
+  out[n] = 0;
+  return n;
+}
+
+}  // namespace
+
+int errp_u(char16_t* out, int cap) { return widen(out, cap, exec_state.err_proc); }
+
+int errm_u(char16_t* out, int cap) {
+  char text[256];
+  errtxt(text);
+  return widen(out, cap, text);
+}
+
+}  // namespace tmr

@@ -1,0 +1,117 @@
+// exec_table.cpp - the master and live executor tables, their changes, and
+// the default executors.
+//
+// The master table is built from the list of exec_table_list.h when the
+// program is compiled, so the loop works before any start-up; the list's
+// order and row count are checked here at compile time: a row out of order,
+// an opcode out of range or a missing or extra row does not compile.
+#include <array>
+#include <cstdio>
+
+#include "core/mem/error.h"
+#include "lang/exec/exec_table_list.h"
+#include "lang/parse/keyword.h"
+
+namespace tmr {
+
+namespace {
+
+struct ExecRow {
+  int opcode;
+  ExecFn fn;
+};
+
+#define TMR_EXEC_ROW(opcode, fn) ExecRow{opcode, fn},
+constexpr ExecRow kRows[] = {TMR_EXEC_ROWS(TMR_EXEC_ROW)};
+#undef TMR_EXEC_ROW
+
+static_assert(std::size(kRows) == kExecRows, "one row per statement with an executor");
+
+constexpr bool ascending() {
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    if (kRows[i].opcode < 1 || kRows[i].opcode >= kExecSlots) return false;
+    if (i > 0 && kRows[i].opcode <= kRows[i - 1].opcode) return false;
+  }
+  return true;
+}
+static_assert(ascending(), "rows ascend within 1..256");
+
+constexpr ExecTable build_std() {
+  ExecTable t{};
+  for (auto& f : t.fn) f = ins_next;
+  for (const ExecRow& r : kRows) t.fn[r.opcode] = r.fn;
+  return t;
+}
+
+constexpr ExecTable kStd = build_std();
+
+bool bad_opcode(int opcode) { return opcode < 0 || opcode >= kExecSlots; }
+
+}  // namespace
+
+constinit ExecTable exec_master = kStd;
+constinit ExecTable exec_live = kStd;
+
+int ini_exec_table() {
+  exec_master = kStd;
+  exec_live = exec_master;
+  return 0;
+}
+
+void exec_fill_std(ExecTable* t) {
+  if (t != nullptr) *t = kStd;
+}
+
+int exec_reg(int opcode, ExecFn fn) {
+  if (fn == nullptr || bad_opcode(opcode)) return seterr(E_INVALID, "exec_reg");
+  exec_master.fn[opcode] = fn;
+  exec_live.fn[opcode] = fn;
+  return 0;
+}
+
+int st_ins(int opcode, ExecFn fn) {
+  if (fn == nullptr || bad_opcode(opcode)) return seterr(E_INVALID, "st_ins");
+  exec_live.fn[opcode] = fn;
+  return 0;
+}
+
+int ld_exec(const ExecTable* t) {
+  if (t == nullptr) return seterr(E_INVALID, "ld_exec");
+  exec_live = *t;
+  return 0;
+}
+
+int trc_exec(int opcode, ExecTable* save, ExecFn tracer) {
+  if (save == nullptr || tracer == nullptr || bad_opcode(opcode)) {
+    return seterr(E_INVALID, "trc_exec");
+  }
+  if (opcode != 0) {
+    save->fn[opcode] = exec_live.fn[opcode];
+    exec_live.fn[opcode] = tracer;
+    return 0;
+  }
+  for (int k = 0; k < kExecSlots; ++k) {
+    save->fn[k] = exec_live.fn[k];
+    exec_live.fn[k] = tracer;
+  }
+  return 0;
+}
+
+ExecFn exec_get(int opcode) { return bad_opcode(opcode) ? nullptr : exec_live.fn[opcode]; }
+
+ExecFn exec_master_get(int opcode) {
+  return bad_opcode(opcode) ? nullptr : exec_master.fn[opcode];
+}
+
+int ins_next(CodeUnit* u, int i) { return gtins(u, i)->next; }
+
+int no_exec(CodeUnit* u, int i) {
+  int opcode = gtins(u, i)->opcode;
+  const char* word = kw_name(KW_STATEMENT, opcode);
+  if (word[0] != '\0') return seterr(E_NOTAVAIL, word);
+  char name[8];
+  std::snprintf(name, sizeof name, "%d", opcode);
+  return seterr(E_NOTAVAIL, name);
+}
+
+}  // namespace tmr

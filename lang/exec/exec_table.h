@@ -1,0 +1,104 @@
+// exec_table.h - the executor table: one statement executor per opcode.
+//
+// A compiled process is a CodeUnit whose instruction pool holds InstrRec
+// records (core/units/code_unit.h). The execution loop (lang/exec/exec_loop.h) runs
+// the instruction at the current index by calling the executor stored in
+// the live table under the instruction's opcode; the executor returns the
+// index of the next instruction, so every jump is an index it returns.
+//
+// How an instruction's words read (InstrRec fields):
+//   opcode   the statement's keyword number (lang/parse/keyword_list.h ST_xxx),
+//            254 a label, 255 an implicit assignment
+//   variant  statement-specific form flag
+//   next     index of the instruction that follows in sequence (0 stops)
+//   op1..op3 operands: expression nodes, identifier-pool offsets or
+//            instruction indexes, per statement
+// Instruction 0 means stop; valid indexes are 1 to the instruction count.
+//
+// Two tables of 257 entries (opcodes 0 to 256): the master table, filled
+// once from the list of exec_table_list.h, and the live table that the
+// loop uses. The live table changes only through st_ins (recording mode of
+// the screen layer), ld_exec and trc_exec (debugger).
+//
+// Slots: statements without an executor of their own (Then, Else, Elsif,
+// Endif, Repeat, When, Endcase, Subprog, Variable, Global ..., labels) hold
+// `ins_next`, which continues at the instruction's `next`; the compiler
+// links those words so that reaching such an instruction in sequence leaves
+// its construct. A statement that has an executor but whose room has not
+// stored it yet holds `no_exec`: it fails with error 4 named by the
+// statement's keyword ("Read"), it never pretends to have run. Rooms that
+// link above this one (tables, screens, sequential channels ...) store
+// their executors at start-up with exec_reg.
+//
+// NOTES
+// Executors run one at a time (one thread); an executor may itself run a
+// nested execution loop (label calls).
+#pragma once
+
+#include <cstdint>
+
+#include "core/units/code_unit.h"
+#include "lang/exec/opcode.h"
+
+namespace tmr {
+
+constexpr int kExecSlots = 257;   // opcodes 0 to 256
+
+// The executor contract: runs instruction `i` of unit `u`. Returns the
+// next index (> 0), 0 to stop the loop normally, or a negative error
+// number recorded with seterr. REQUIRES: 1 <= i <= the instruction count
+// (the loop checks it before the call).
+using ExecFn = int (*)(CodeUnit* u, int i);
+
+struct ExecTable {
+  ExecFn fn[kExecSlots];
+};
+
+// The master table (filled from the list when the program is compiled and
+// by ini_exec_table) and the live table used by `execute`.
+extern ExecTable exec_master;
+extern ExecTable exec_live;
+
+// Start-up part of ini_exec: puts the list's contents back into the master
+// table (undoing exec_reg) and copies it to the live table. Returns 0.
+int ini_exec_table();
+
+// Fills `t` with the list's contents (every opcode without a row ins_next,
+// every listed statement whose executor is elsewhere no_exec).
+void exec_fill_std(ExecTable* t);
+
+// Stores `fn` for `opcode` in the master and the live table: how another
+// room installs its executors at start-up. Returns 0; error 26 "exec_reg"
+// for a null function or an opcode outside 0..256 (nothing changed).
+int exec_reg(int opcode, ExecFn fn);
+
+// Replaces one live entry. Returns 0; error 26 "st_ins" for a null function
+// or an opcode outside 0..256 (nothing changed).
+int st_ins(int opcode, ExecFn fn);
+
+// Copies the 257 entries of `t` into the live table. Returns 0; error 26
+// "ld_exec" for a null table.
+int ld_exec(const ExecTable* t);
+
+// Redirects to `tracer` the live entry of `opcode`, or every live entry
+// when opcode is 0, saving the previous entries at the same positions of
+// `save`. Returns 0; error 26 "trc_exec" for a null table or tracer or an
+// opcode outside 0..256 (nothing changed).
+int trc_exec(int opcode, ExecTable* save, ExecFn tracer);
+
+// The live executor of `opcode`, or null outside 0..256.
+ExecFn exec_get(int opcode);
+
+// The master executor of `opcode`, or null outside 0..256 (the debugger's
+// tracing executor runs the statement through it).
+ExecFn exec_master_get(int opcode);
+
+// The default executor: returns the instruction's `next`.
+int ins_next(CodeUnit* u, int i);
+
+// The executor of a statement whose executor is not there yet: fails with
+// error 4 named by the statement's keyword ("Read"); an opcode without
+// keyword is named by its number in decimal.
+int no_exec(CodeUnit* u, int i);
+
+}  // namespace tmr

@@ -1,0 +1,174 @@
+// keyword_table.cpp - the keyword table and the number-to-name arrays.
+//
+// Both are computed from keyword_list.h when the program is compiled: the
+// rows are made in the lists' order (kind, then number), their upper-case
+// names are written into one character store, and the rows are sorted by
+// upper-case name so that lookups can bisect. The name arrays are filled
+// walking the sorted table, so where two keywords share a number the later
+// one in that order wins.
+//
+// NOTES
+// - The static_asserts below state the table's invariants: sorted with no
+//   name twice, one keyword per (kind, number) except the Nohint/Stability
+//   pair, every name made of identifier characters.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "lang/parse/keyword.h"
+#include "lang/parse/keyword_internal.h"
+
+namespace tmr {
+namespace {
+
+struct Def {
+  const char* name;
+  uint8_t kind;
+  uint8_t number;
+  int32_t token;
+};
+
+constexpr Def kDefs[] = {
+#define TMR_KW_DEF_F(id, name, number, token) {name, KW_FUNCTION, number, token},
+#define TMR_KW_DEF_V(id, name, number, token) {name, KW_SYSVAR, number, token},
+#define TMR_KW_DEF_S(id, name, number, token) {name, KW_STATEMENT, number, token},
+    TMR_KW_FUNCTIONS(TMR_KW_DEF_F) TMR_KW_SYSVARS(TMR_KW_DEF_V)
+        TMR_KW_STATEMENTS(TMR_KW_DEF_S)
+#undef TMR_KW_DEF_F
+#undef TMR_KW_DEF_V
+#undef TMR_KW_DEF_S
+};
+static_assert(std::size(kDefs) == kKwRows);
+
+constexpr int length(const char* s) {
+  int n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+
+constexpr int store_size() {
+  int n = 0;
+  for (const Def& d : kDefs) n += length(d.name) + 1;
+  return n;
+}
+
+// The upper-case names, NUL-separated, in the lists' order.
+constexpr std::array<char, store_size()> make_store() {
+  std::array<char, store_size()> s{};
+  int at = 0;
+  for (const Def& d : kDefs) {
+    for (const char* p = d.name; *p != 0; ++p) {
+      s[at++] = (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 32) : *p;
+    }
+    s[at++] = 0;
+  }
+  return s;
+}
+constexpr std::array<char, store_size()> kStore = make_store();
+
+constexpr std::array<KeywordRow, kKwRows + 1> make_table() {
+  std::array<KeywordRow, kKwRows + 1> t{};
+  int at = 0;
+  for (int i = 0; i < kKwRows; ++i) {
+    const Def& d = kDefs[i];
+    t[i] = KeywordRow{d.name, kStore.data() + at, d.kind, d.number, {0, 0},
+                      d.token};
+    at += length(d.name) + 1;
+  }
+  std::sort(t.begin(), t.begin() + kKwRows,
+            [](const KeywordRow& a, const KeywordRow& b) {
+              return kw_compare(a.upper, b.upper) < 0;
+            });
+  t[kKwRows] = KeywordRow{nullptr, nullptr, 0, 0, {0, 0}, 0};
+  return t;
+}
+
+template <int N>
+constexpr std::array<const char*, N + 1> make_names(int kind) {
+  std::array<const char*, N + 1> names{};
+  for (const char*& n : names) n = "";
+  for (int i = 0; i < kKwRows; ++i) {
+    if (kw_table[i].kind == kind) names[kw_table[i].number] = kw_table[i].name;
+  }
+  return names;
+}
+
+}  // namespace
+
+constexpr std::array<KeywordRow, kKwRows + 1> kw_table = make_table();
+
+namespace {
+
+constexpr std::array<const char*, kKwFunctionMax + 1> kFunctionNames =
+    make_names<kKwFunctionMax>(KW_FUNCTION);
+constexpr std::array<const char*, kKwSysvarMax + 1> kSysvarNames =
+    make_names<kKwSysvarMax>(KW_SYSVAR);
+constexpr std::array<const char*, kKwStatementMax + 1> kStatementNames =
+    make_names<kKwStatementMax>(KW_STATEMENT);
+
+constexpr bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// Sorted strictly (no upper-case name twice), names of identifier
+// characters no longer than kKwLongest, upper names matching the names.
+constexpr bool well_formed() {
+  for (int i = 0; i < kKwRows; ++i) {
+    const KeywordRow& r = kw_table[i];
+    if (i > 0 && kw_compare(kw_table[i - 1].upper, r.upper) >= 0) return false;
+    int n = length(r.name);
+    if (n == 0 || n > kKwLongest || length(r.upper) != n) return false;
+    for (int k = 0; k < n; ++k) {
+      char c = r.name[k];
+      char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      if (!is_word_char(c) || r.upper[k] != u) return false;
+    }
+  }
+  return kw_table[kKwRows].name == nullptr;
+}
+
+// One keyword per (kind, number), except the two words of statement 176.
+constexpr bool numbers_unique() {
+  std::array<int, 4 * 256> seen{};
+  for (int i = 0; i < kKwRows; ++i) {
+    const KeywordRow& r = kw_table[i];
+    int count = ++seen[r.kind * 256 + r.number];
+    bool pair = r.kind == KW_STATEMENT && r.number == ST_NOHINT;
+    if (count > (pair ? 2 : 1)) return false;
+  }
+  return true;
+}
+
+constexpr bool same_text(const char* a, const char* b) {
+  return kw_compare(a, b) == 0;
+}
+
+static_assert(well_formed(), "keyword table not sorted or badly spelled");
+static_assert(numbers_unique(), "two keywords of one kind share a number");
+static_assert(ST_NOHINT == ST_STABILITY);
+static_assert(same_text(kStatementNames[ST_NOHINT], "Stability"));
+static_assert(same_text(kFunctionNames[113], "") &&
+              same_text(kFunctionNames[FN_PROGLDD], "progldd") &&
+              same_text(kSysvarNames[SV_STAT1], "stat1") &&
+              same_text(kStatementNames[ST_CHECKIN], "Checkin"));
+
+}  // namespace
+
+int ini_kw() { return 0; }
+
+const char* kw_name(int kind, int number) {
+  if (number < 0) return "";
+  switch (kind) {
+    case KW_FUNCTION:
+      return number <= kKwFunctionMax ? kFunctionNames[number] : "";
+    case KW_SYSVAR:
+      return number <= kKwSysvarMax ? kSysvarNames[number] : "";
+    case KW_STATEMENT:
+      return number <= kKwStatementMax ? kStatementNames[number] : "";
+    default:
+      return "";
+  }
+}
+
+}  // namespace tmr

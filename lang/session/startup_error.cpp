@@ -1,0 +1,98 @@
+// startup_error.cpp - the start-up error: the end box that tells the
+// client why the session could not start, then the end of the session.
+//
+// Frame written on standard output (outside the client channel):
+//
+//   0 | len (2, BE) | 14 1 8 15 1 | count+2 (2, BE) | chars (2, BE) | text
+//     | 0 2 0 0 (an empty text) | 0
+//
+// then, after one acknowledgement byte has been read from standard input,
+// the end of the session without a text: 0 0 3 14 21 0.
+//
+// NOTES
+// - The text is "name :" (the first error's name, when one is recorded),
+//   " text", "(code)" (the saved system code, when not 0). Message texts
+//   are UTF-8: the byte count counts bytes, the character count characters.
+// - Pending output of the client channel is sent before the frame, so the
+//   client reads the messages in the order they were made.
+#include <cstdio>
+#include <cstring>
+
+#include "core/wire/channel.h"
+#include "core/mem/error.h"
+#include "core/sys/fd_io.h"
+#include "core/sys/self_process.h"
+#include "core/sys/socket.h"
+#include "core/wire/wire_io.h"
+#include "lang/session/startup.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kTextMax = 1024;  // bytes of the failure text kept
+
+// Characters of UTF-8 bytes: every byte that is not a continuation byte.
+int char_count(const char* text, int n) {
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+void be16(uint8_t* p, int v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+int st_errframe(uint8_t* out, int room, const char* text) {
+  int n = static_cast<int>(std::strlen(text));
+  int total = 3 + 5 + 4 + n + 4 + 1;
+  if (n > kMsgBodyMax || total > room) return 0;
+  uint8_t* p = out;
+  *p++ = 0;
+  be16(p, total - 3);
+  p += 2;
+  static const uint8_t kHead[] = {14, 1, 8, 15, 1};
+  std::memcpy(p, kHead, sizeof kHead);
+  p += sizeof kHead;
+  be16(p, n + 2);
+  be16(p + 2, char_count(text, n));
+  p += 4;
+  std::memcpy(p, text, static_cast<size_t>(n));
+  p += n;
+  static const uint8_t kTail[] = {0, 2, 0, 0, 0};
+  std::memcpy(p, kTail, sizeof kTail);
+  return total;
+}
+
+void start_err(const char* text) {
+  char full[kTextMax + 1] = "";
+  char name[256];
+  errnam(name);
+  int len = 0;
+  if (name[0] != 0) len = std::snprintf(full, sizeof full, "%s :", name);
+  if (len < 0 || len > kTextMax) len = kTextMax;
+  int more = std::snprintf(full + len, sizeof full - len, " %s", text != nullptr ? text : "");
+  len = more < 0 || len + more > kTextMax ? kTextMax : len + more;
+  if (err_syscode() != 0)
+    std::snprintf(full + len, sizeof full - len, "(%d)", static_cast<int>(err_syscode()));
+
+  std::fflush(stdout);
+  int chan = chnfind((1 * 256 + 1) * 65536);  // the client channel, when open
+  if (chan >= 0) w_flush(chan);
+  uint8_t frame[kTextMax + 32];
+  int n = st_errframe(frame, sizeof frame, full);
+  sys_fd_write(1, frame, n);
+  uint8_t ack;
+  sys_fd_read(0, &ack, 1);
+  static const uint8_t kEnd[] = {0, 0, 3, 14, 21, 0};
+  sys_fd_write(1, kEnd, sizeof kEnd);
+  sys_sock_close(1);
+  if (start_services().krb_free != nullptr) start_services().krb_free();
+  sys_exit(1);
+}
+
+}  // namespace tmr

@@ -1,0 +1,70 @@
+// startup_state.cpp - the start-up's small pieces of state: the services
+// of other rooms, the steps passed over, the classes V and S, the search
+// order reset and the stack of running units.
+#include <cstdio>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/session/startup.h"
+#include "lang/vars/var_class.h"
+
+namespace tmr {
+
+namespace {
+
+StartServices g_services;
+char g_skipped[1024] = "";
+int g_cls_v = 0;
+int g_cls_s = 0;
+
+constexpr int kUnitStackMax = 255;
+CodeUnit* g_units[kUnitStackMax];
+int g_unit_depth = 0;
+
+}  // namespace
+
+void start_set_services(const StartServices* s) { g_services = s != nullptr ? *s : StartServices{}; }
+const StartServices& start_services() { return g_services; }
+
+const char* start_skipped() { return g_skipped; }
+
+// Notes a step passed over because its service is not there.
+void st_skip(int step, const char* what) {
+  size_t n = std::strlen(g_skipped);
+  std::snprintf(g_skipped + n, sizeof g_skipped - n, "%s%d %s", n > 0 ? ", " : "", step, what);
+}
+
+void st_set_classes(int v, int s) {
+  g_cls_v = v;
+  g_cls_s = s;
+}
+int st_cls_v() { return g_cls_v; }
+int st_cls_s() { return g_cls_s; }
+
+int rst_dft() {
+  int s = cur_dft(kKindS);
+  if (s < 0) return s;
+  int v = cur_dft(kKindV);
+  if (v < 0) return v;
+  const uint16_t order[] = {static_cast<uint16_t>(s), kKindEntryL, static_cast<uint16_t>(v),
+                            kKindEntryM, kKindEntryF, 0};
+  int r = st_dftl(0, order);
+  if (r < 0) return r;
+  set_dcl_class(v);
+  symgen_inc();
+  return 0;
+}
+
+void st_unit_hook(CodeUnit* u) {
+  if (u != nullptr) {
+    if (g_unit_depth < kUnitStackMax) g_units[g_unit_depth++] = u;
+  } else if (g_unit_depth > 0) {
+    --g_unit_depth;
+  }
+}
+
+int st_unit_depth() { return g_unit_depth; }
+
+CodeUnit* st_unit_at(int i) { return i >= 1 && i <= g_unit_depth ? g_units[i - 1] : nullptr; }
+
+}  // namespace tmr

@@ -1,0 +1,166 @@
+// var_access_elem.cpp - addresses, loads, stores and clears of elements,
+// sizes and dimensions of a variable.
+//
+// NOTES
+// - A load, store or clear whose address cannot be computed returns the
+//   error the address routine recorded (7, 55 or 8 with the index), so the
+//   caller sees why the element could not be reached.
+// - A store converts a copy of the caller's value: the caller's value keeps
+//   its type (a text object made by the conversion is freed again).
+#include <cstdio>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_class_internal.h"
+
+namespace tmr {
+namespace {
+
+// The error that the address routine recorded, as a return value.
+int pending(const VarDesc* d) {
+  int e = err_last();
+  return e != 0 ? -e : seterr(E_INDEX, d->name);
+}
+
+// Position of the element in the variable (row-major), -1 when an index is
+// out of range (error recorded).
+int64_t linear_pos(const VarDesc* d, const int16_t* idx, int n) {
+  if (n != d->ndims) return seterr(E_NINDEX, d->name);
+  if (n == 1) {
+    int i = idx[0];
+    if (i == d->lower || (d->lower <= i && i - d->lower < d->dim)) return i - d->lower;
+    return err_index(E_INDEX, d->name, i);
+  }
+  int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
+  if (var_dims(d, sizes, lowers) != n) return seterr(E_INVALID, "adr_var");
+  int64_t pos = 0;
+  for (int k = 0; k < n; ++k) {
+    int i = idx[k];
+    if (i < lowers[k] || i - lowers[k] >= sizes[k]) return err_index(E_INDEX, d->name, i);
+    pos = pos * sizes[k] + (i - lowers[k]);
+  }
+  return pos;
+}
+
+}  // namespace
+
+int err_index(int err, const char* name, int index) {
+  char text[kVarNameLen + 16];
+  std::snprintf(text, sizeof text, "%.12s(%d)", name, index);
+  return seterr(err, text);
+}
+
+void val_release(TypedValue* v) {
+  if (v->text != nullptr && tmg_index(v->text->zone) != 0) tmg_free(v->text->zone);
+  v->text = nullptr;
+}
+
+int var_esize(const VarDesc* d) { return valsiz(d->type, d->sizecode); }
+
+int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers) {
+  if (d->ndims == 1) {
+    sizes[0] = d->dim;
+    lowers[0] = d->lower;
+    return 1;
+  }
+  const VarClass* c = cls_get(d->cls);
+  if (c == nullptr || d->ndims < 1 || d->ndims > kVarMaxDims) return -1;
+  int e = d->dim;
+  for (int k = 0; k < d->ndims; ++k) {
+    if (e <= 0 || e >= c->dim_cap) return -1;
+    sizes[k] = c->dims[e].size;
+    lowers[k] = c->dims[e].lower;
+    e = c->dims[e].next;
+  }
+  return d->ndims;
+}
+
+uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n) {
+  const VarClass* c = cls_get(d->cls);
+  if (c == nullptr) {
+    seterr(E_NOCLASS, nullptr);
+    return nullptr;
+  }
+  uint8_t* base = (d->flags & kVarOutside) != 0 ? d->addr
+                  : c->data != nullptr         ? c->data + d->offset
+                                               : nullptr;
+  if (base == nullptr) {
+    seterr(E_INDEX, d->name);
+    return nullptr;
+  }
+  if (n == 0) return base;
+  int64_t pos = linear_pos(d, idx, n);
+  if (pos < 0) return nullptr;
+  return base + pos * var_esize(d);
+}
+
+int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  if (d->acc != nullptr) return d->acc(d, idx, n, v, nullptr);
+  const uint8_t* p = adr_var(d, idx, n);
+  if (p == nullptr) return pending(d);
+  return ld_val(v, p, d->type, d->sizecode, 0);
+}
+
+int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  if (d->acc != nullptr) {
+    TypedValue work{};
+    int r = d->acc(d, idx, n, v, &work);
+    val_release(&work);
+    return r;
+  }
+  uint8_t* p = adr_var(d, idx, n);
+  if (p == nullptr) return pending(d);
+  TypedValue copy = *v;
+  int r = st_val(p, d->type, d->sizecode, &copy, 0);
+  if (copy.text != v->text) val_release(&copy);
+  return r;
+}
+
+int raz_var(VarDesc* d, const int16_t* idx, int n) {
+  if (d->acc != nullptr) return d->acc(d, idx, n, nullptr, nullptr);
+  uint8_t* p = adr_var(d, idx, n);
+  if (p == nullptr) return pending(d);
+  std::memset(p, 0, static_cast<size_t>(n == 0 ? siz_var(d) : var_esize(d)));
+  return 0;
+}
+
+int32_t siz_var(const VarDesc* d) {
+  int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
+  int nd = var_dims(d, sizes, lowers);
+  if (nd < 0) return 0;
+  int64_t total = var_esize(d);
+  for (int k = 0; k < nd; ++k) total *= sizes[k];
+  return total > INT32_MAX ? 0 : static_cast<int32_t>(total);
+}
+
+int give_vrange(const VarDesc* d, int32_t* sizes, int32_t* lowers, int n) {
+  int32_t s[kVarMaxDims], l[kVarMaxDims];
+  int nd = var_dims(d, s, l);
+  if (nd < 0) return seterr(E_INVALID, "give_vrange");
+  if (n > kVarMaxDims) n = kVarMaxDims;
+  for (int k = 0; k < n; ++k) {
+    sizes[k] = k < nd ? s[k] : 1;
+    lowers[k] = k < nd ? l[k] : 0;
+  }
+  return nd;
+}
+
+int givedim(const VarDesc* d, int dim, int32_t* out) {
+  int32_t s[kVarMaxDims], l[kVarMaxDims];
+  int nd = var_dims(d, s, l);
+  if (nd <= 0) return seterr(E_INVALID, "givedim");
+  if (dim == 0) {
+    *out = nd;
+  } else if (dim > 0 && dim <= nd) {
+    *out = s[dim - 1];
+  } else if (dim < 0 && -dim <= nd) {
+    *out = l[-dim - 1];
+  } else {
+    return seterr(E_INVALID, "givedim");
+  }
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,207 @@
+// var_class.h - variable classes: the class table, declaring, finding and
+// deleting variables, copying between classes, the symbol generation.
+//
+// A class is a named set of variable descriptors sorted by name, with a
+// data area for the values of its plain variables. The global variables
+// form the class V, the system variables the class S, the common areas the
+// class C; each subprogram call gets a local class (kind 8), each open table
+// a field class (6) and a G class (7), each screen a class of kind 5.
+// Classes are numbered 1 to kClassCount in a slot table (core/mem/slot_table.h);
+// a class is valid while its entry is set and its zone is live. The class
+// record and all its arrays are blocks of the class's zone.
+//
+// Symbol generation: a process-wide counter bumped by every declaration,
+// deletion of a variable or of a class and change of a default list
+// (var_ref.h); a reference resolved at one generation stays valid while the
+// counter is unchanged. It never takes the value 0, which marks a reference
+// never resolved.
+//
+// Errors: 7 (no name) invalid class; 61 (the name) name already declared;
+// 34 add_var of an existing name (the name), del_var refused ("[class]");
+// 8 (the name) a declaration of zero size, or of a size that does not fit
+// 32 bits; 31 a class that is not extensible is full ("[class]" for data,
+// the class name for descriptors) or an array would pass its limit;
+// 26 "raz_class", "trans_classe 1"; the zone layer's errors.
+//
+// NOTES
+// - A failed declaration leaves the class as it was before the failing
+//   step; growth of its arrays already done stays.
+// - The data area's growth never moves variables registered at an outside
+//   address: their address is kept as a pointer (var_desc.h).
+// - An owner that lets its class's zone be purged (an unkept zone) must
+//   release the class (rel_class or del_class) from the zone's release
+//   callback: that bumps the symbol generation, so that no reference keeps
+//   a descriptor of the freed zone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/mem/zone.h"
+#include "lang/vars/var_desc.h"
+
+namespace tmr {
+
+constexpr int kClassCount = 1014;  // class numbers 1..1014
+
+// The kind field of a class.
+constexpr int kClassPlain = 0;   // V, S, C
+constexpr int kClassScreen = 5;  // M
+constexpr int kClassFields = 6;  // F: fields of an open table
+constexpr int kClassTableG = 7;  // G
+constexpr int kClassLocal = 8;   // L: locals of a subprogram call
+
+struct VarClass {
+  VarDesc* desc;          // descriptors 0..count-1, sorted by name
+  uint8_t* data;          // data area, null when none
+  DimEntry* dims;         // dimension list, entry 0 heads the free chain
+  VarDesc* aliases;       // alias entries, entry 0 unused
+  int32_t data_cap;       // data capacity in bytes
+  int32_t data_used;      // used data bytes: the next variable starts here
+  ZoneHandle zone;        // owns the record and its arrays
+  uint16_t desc_cap;      // descriptor capacity
+  uint16_t count;         // variable count
+  uint16_t dim_cap;       // dimension-list capacity (entry 0 included)
+  uint16_t alias_cap;     // alias capacity (entry 0 included)
+  uint16_t alias_count;   // highest alias entry in use
+  int16_t extensible;     // 0: the arrays never grow
+  int32_t kind;           // kClassPlain .. kClassLocal
+  char name[kVarNameLen + 1];
+};
+
+// ---- tuning (var_class_table.cpp) ----
+
+// The tuning parameters, read and set through elements 32 to 37 of
+// `dbglong` (element 32 + the parameter's number).
+enum VarTune : int {
+  kTuneDataStep = 0,   // data growth step in bytes (4096)
+  kTuneDataV = 1,      // initial data size of the class V (4096)
+  kTuneDataLocal = 2,  // initial data size of local classes (4096)
+  kTuneDescStep = 3,   // descriptor growth step (32)
+  kTuneDescV = 4,      // initial descriptor capacity of the class V (32)
+  kTuneDescLocal = 5,  // initial descriptor capacity of local classes (32)
+  kTuneCount = 6
+};
+
+// The parameter's value, 0 for a number outside 0..5.
+int32_t var_tune(int which);
+// Sets a parameter. Returns 0, or error 50 "var_tune" for a number outside
+// 0..5. Growth steps below 1 are used as 1.
+int set_var_tune(int which, int32_t value);
+
+// ---- symbol generation (var_class_table.cpp) ----
+
+uint32_t symgen();   // the current generation, never 0
+void symgen_inc();   // bumps it (skipping 0 when it wraps)
+
+// ---- the class table (var_class_table.cpp) ----
+
+// Creates a class in `zone`: reserves a table entry, allocates the record,
+// a descriptor array of `desc_cap` entries (none for 0) and, when
+// `data_size` is above 0, a zeroed data area of that size and a dimension
+// list of max(desc_cap, 10) entries chained as free. The name is cut to
+// 12 characters. Returns the class number 1..1014; error 26 "cre_class"
+// for a negative size or a capacity outside 0..65535; 85 when the table is
+// full; the zone layer's errors (the entry is then given back).
+int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, int desc_cap,
+              int extensible);
+
+// Deletes a class: takes its zone out of the record, frees the zone when it
+// is live, bumps the symbol generation and releases the entry. Returns 0
+// (also for a number without a class); the zone's refusal, when its release
+// callback refuses, leaves the class in place.
+int del_class(int cls);
+
+// Releases the table entry without freeing the zone (for a class whose zone
+// another object owns) and bumps the symbol generation. Returns 0 (also for
+// a number without a class).
+int rel_class(int cls);
+
+// The class's zone when cls is within 0..1014, its entry is set and its
+// zone is live; else 0.
+ZoneHandle cls_ok(int cls);
+// 1 when cls_ok gives a zone, else 0.
+int cls_exists(int cls);
+// The class record, null when the class is not valid.
+VarClass* cls_get(int cls);
+// The class's name, "" for an invalid class.
+const char* cls_name(int cls);
+// The name of the i-th variable (from 1), "" when there is none.
+const char* cls_varnm(int cls, int i);
+
+// A property of the class: 1 variable count, 2 descriptor capacity, 4 bytes
+// held by its zone, 5 used data size, 6 data capacity, 7 kind; 0 for an
+// invalid class or another property.
+int32_t inf_class(int cls, int prop);
+
+// The routine that registers the system variables in the class S and gives
+// them their initial values; ini_class calls it once S exists. Null: S
+// stays empty.
+using SysvInit = int (*)(int cls_s);
+void set_sysv_init(SysvInit fn);
+
+// Start-up: empties the class table (making it on the first call), creates
+// the class S (new zone, kind 0, no data, 123 descriptors, not extensible),
+// runs the system-variable routine, creates the class V (new zone, kind 0,
+// data size and descriptor capacity from kTuneDataV and kTuneDescV,
+// extensible) and bumps the symbol generation. Returns 0 with both numbers
+// set, or the first error (classes made so far are deleted).
+int ini_class(int* cls_v, int* cls_s);
+
+// ---- variables (var_class_decl.cpp) ----
+
+// Descriptor index of `name` in the class, or minus (insertion place + 1);
+// -1 for an invalid or empty class.
+int bsr_var(int cls, const char* name);
+
+// 1 and *out (when out is not null) the descriptor when the class holds the
+// name; 0 (and *out null) when not, or when the class is invalid.
+int fnd_var(int cls, const char* name, VarDesc** out);
+// As fnd_var, but a missing name fails with error 6 named by the name.
+int fnd_varer(int cls, const char* name, VarDesc** out);
+
+// Declares a variable of `ndims` (0..4) dimensions: sizes[i] elements and,
+// when lowers is not null, lower bound lowers[i] in dimension i (0 when
+// null); ndims 0 is a scalar. A fixed 8-bit text (306) of size code 0
+// gets size code 1. With an accessor the accessor's declaration call is the
+// result; otherwise the new data bytes are cleared. Bumps the symbol
+// generation. Returns 0, or 7 (no name) invalid class, 61 (name) existing
+// name, 8 (name) zero total size, more than 4 dimensions, a negative size,
+// a size above 65535 or a total that does not fit 32 bits, 31 when the
+// class cannot take it, the zone layer's errors.
+int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* sizes,
+            const int16_t* lowers, int ndims, VarAccessor acc);
+
+// Registers a one-dimension variable of `count` elements, lower bound 0,
+// stored at `addr` (which may be null when the accessor serves it) and
+// served by `acc` (may be null). Bumps the symbol generation. Returns 0, or
+// 7 (no name) invalid class, 34 (name) existing name, 8 (name) a count
+// outside 1..65535 or a size that does not fit 32 bits, 31 as dcl_var.
+int add_var(int cls, const char* name, int type, int sizecode, int count, void* addr,
+            VarAccessor acc);
+
+// Deletes a variable and its data; the bytes after it move down (a variable
+// registered at an outside address has none there). Only for an extensible
+// class and a variable with neither alias entry nor accessor; otherwise
+// error 34 named "[class]". Bumps the
+// symbol generation. Returns 0, 7 (no name) for an invalid class, or 26
+// "del_var" for a descriptor that is not one of its class's.
+int del_var(VarDesc* d);
+
+// ---- whole classes (var_class_trans.cpp) ----
+
+// Clears every variable of the class (raz_var of the whole variable).
+// Returns 0, the first failure, or 26 "raz_class" for an invalid class.
+int raz_class(int cls);
+
+// Copies values between the same-named variables of two classes: element
+// ranges intersected; `pos` (from 1) selects one element along the last
+// dimension whose sizes are not both 1 on the side `mode` names (> 0 the
+// destination, < 0 the source, 0 the side with the only extent above 1).
+// Each element is loaded, converted to the destination's evaluation type
+// and stored; a failing element clears the error state and is skipped.
+// Returns 0, 7 (no name) for an invalid class, 26 "trans_classe 1" for a
+// dimension count outside 1..4. With mode 0 a pair whose dimension counts
+// differ by more than one ends the transfer without error.
+int trans_classe(int dst, int src, int pos, int mode);
+
+}  // namespace tmr

@@ -1,0 +1,293 @@
+// var_class_decl.cpp - declaring, registering, finding and deleting the
+// variables of a class.
+//
+// The descriptors of a class are sorted by name (12 characters, unsigned
+// bytes); a declaration inserts in place. Plain variables take the next
+// bytes of the data area, which grows in steps of the data growth step;
+// variables registered at an outside address keep their address in the
+// descriptor, so the data area can move freely.
+//
+// NOTES
+// - Sizes are totalled in 64 bits: a declaration whose size does not fit
+//   the 32-bit data size fails instead of taking too little room.
+// - Declared lower bounds are kept for every dimension, also for variables
+//   of two to four dimensions.
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "core/mem/error.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_class_internal.h"
+
+namespace tmr {
+namespace {
+
+constexpr int kDimGrowth = 32;    // entries added to an empty free chain
+constexpr int64_t kMaxData = std::numeric_limits<int32_t>::max();
+
+// Grows a block of the class's zone (or allocates it when absent).
+void* grow_block(ZoneHandle zone, void* p, size_t bytes) {
+  return p == nullptr ? tmg_malloc(zone, bytes) : tmg_realloc(zone, p, bytes);
+}
+
+// Room in the data area for `total` more bytes.
+int data_room(VarClass* c, int64_t total) {
+  int64_t need = static_cast<int64_t>(c->data_used) + total;
+  if (need <= c->data_cap) return 0;
+  if (c->extensible == 0 || need > kMaxData) return err_bracket(E_NOMEM, c);
+  int64_t step = var_step(kTuneDataStep);
+  int64_t cap = (need + step - 1) / step * step;
+  if (cap > kMaxData) cap = need;
+  void* p = grow_block(c->zone, c->data, static_cast<size_t>(cap));
+  if (p == nullptr) return -err_last();
+  c->data = static_cast<uint8_t*>(p);
+  c->data_cap = static_cast<int32_t>(cap);
+  return 0;
+}
+
+// Room for one more descriptor.
+int desc_room(VarClass* c) {
+  if (c->count < c->desc_cap) return 0;
+  int64_t cap = static_cast<int64_t>(c->desc_cap) + var_step(kTuneDescStep);
+  if (c->extensible == 0 || c->desc_cap >= 65535) return seterr(E_NOMEM, c->name);
+  if (cap > 65535) cap = 65535;
+  void* p = grow_block(c->zone, c->desc, sizeof(VarDesc) * static_cast<size_t>(cap));
+  if (p == nullptr) return -err_last();
+  c->desc = static_cast<VarDesc*>(p);
+  c->desc_cap = static_cast<uint16_t>(cap);
+  return 0;
+}
+
+// Grows the dimension list by 32 entries chained as free (the chain is
+// empty when this is called).
+int dim_grow(VarClass* c) {
+  int old = c->dim_cap;
+  int base = old == 0 ? 1 : old;  // entry 0 is made with the first growth
+  int cap = base + kDimGrowth;
+  if (c->extensible == 0 || cap > 65535) return seterr(E_NOMEM, c->name);
+  void* p = grow_block(c->zone, c->dims, sizeof(DimEntry) * static_cast<size_t>(cap));
+  if (p == nullptr) return -err_last();
+  c->dims = static_cast<DimEntry*>(p);
+  for (int i = base; i < cap; ++i)
+    c->dims[i] = DimEntry{0, 0, static_cast<uint16_t>(i + 1 < cap ? i + 1 : 0)};
+  c->dims[0] = DimEntry{0, 0, static_cast<uint16_t>(base)};
+  c->dim_cap = static_cast<uint16_t>(cap);
+  return 0;
+}
+
+// Inserts a descriptor at `place` (room already made).
+VarDesc* insert_desc(VarClass* c, int place, const VarDesc& d) {
+  std::memmove(&c->desc[place + 1], &c->desc[place],
+               sizeof(VarDesc) * static_cast<size_t>(c->count - place));
+  c->desc[place] = d;
+  c->count++;
+  return &c->desc[place];
+}
+
+// 64-bit total of a declaration, 0 when its shape is not valid (more than
+// four dimensions, a size below 1 or above 65535).
+int64_t decl_total(const int32_t* sizes, int ndims, int64_t esize) {
+  if (ndims < 0 || ndims > kVarMaxDims || (ndims > 0 && sizes == nullptr)) return 0;
+  int64_t total = esize;
+  for (int i = 0; i < ndims; ++i) {
+    if (sizes[i] < 1 || sizes[i] > 65535) return 0;
+    total *= sizes[i];
+    if (total > kMaxData) return kMaxData + 1;
+  }
+  return total;
+}
+
+}  // namespace
+
+// ---- names and dimension entries ----
+
+int err_bracket(int err, const VarClass* c) {
+  char name[kVarNameLen + 3];
+  std::snprintf(name, sizeof name, "[%s]", c->name);
+  return seterr(err, name);
+}
+
+int vname_cmp(const char* a, const char* b) { return std::strncmp(a, b, kVarNameLen); }
+
+void vname_copy(char dst[kVarNameLen + 1], const char* src) {
+  std::strncpy(dst, src, kVarNameLen);
+  dst[kVarNameLen] = '\0';
+}
+
+int dim_take(VarClass* c, int n, const int32_t* lowers, const int32_t* sizes) {
+  int first = 0, last = 0;
+  for (int k = 0; k < n; ++k) {
+    if (c->dim_cap == 0 || c->dims[0].next == 0) {
+      int r = dim_grow(c);
+      if (r < 0) {
+        dim_give(c, first, k);
+        return r;
+      }
+    }
+    int e = c->dims[0].next;
+    c->dims[0].next = c->dims[e].next;
+    c->dims[e] = DimEntry{static_cast<int16_t>(lowers != nullptr ? lowers[k] : 0),
+                          static_cast<uint16_t>(sizes[k]), 0};
+    if (first == 0) {
+      first = e;
+    } else {
+      c->dims[last].next = static_cast<uint16_t>(e);
+    }
+    last = e;
+  }
+  return first;
+}
+
+void dim_give(VarClass* c, int first, int n) {
+  if (n < 1 || first <= 0 || first >= c->dim_cap) return;
+  int last = first;
+  for (int k = 1; k < n; ++k) {
+    int next = c->dims[last].next;
+    if (next <= 0 || next >= c->dim_cap) break;
+    last = next;
+  }
+  c->dims[last].next = c->dims[0].next;
+  c->dims[0].next = static_cast<uint16_t>(first);
+}
+
+// ---- lookups ----
+
+int bsr_var(int cls, const char* name) {
+  const VarClass* c = cls_get(cls);
+  if (c == nullptr || c->count == 0) return -1;
+  int n = c->count;
+  int r = vname_cmp(name, c->desc[0].name);
+  if (r <= 0) return r == 0 ? 0 : -1;
+  r = vname_cmp(name, c->desc[n - 1].name);
+  if (r >= 0) return r == 0 ? n - 1 : -(n + 1);
+  int lo = 0, hi = n - 1;
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    r = vname_cmp(name, c->desc[mid].name);
+    if (r == 0) return mid;
+    if (r < 0) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return -(lo + 2);
+}
+
+int fnd_var(int cls, const char* name, VarDesc** out) {
+  int i = name != nullptr ? bsr_var(cls, name) : -1;
+  VarDesc* d = i >= 0 ? &cls_get(cls)->desc[i] : nullptr;
+  if (out != nullptr) *out = d;
+  return d != nullptr ? 1 : 0;
+}
+
+int fnd_varer(int cls, const char* name, VarDesc** out) {
+  if (fnd_var(cls, name, out) == 1) return 1;
+  return seterr(E_NOVAR, name != nullptr ? name : "");
+}
+
+// ---- declaration ----
+
+int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* sizes,
+            const int16_t* lowers, int ndims, VarAccessor acc) {
+  VarClass* c = cls_get(cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  int place = bsr_var(cls, name);
+  if (place >= 0) return seterr(E_DECLARED, name);
+  place = -place - 1;
+  symgen_inc();
+
+  int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
+  if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
+    sizecode = 1;
+    total = decl_total(sizes, ndims, 1);
+  }
+  if (total == 0 || total > kMaxData) return seterr(E_INDEX, name);
+
+  int r = data_room(c, total);
+  if (r >= 0) r = desc_room(c);
+  if (r < 0) return r;
+
+  VarDesc d{};
+  vname_copy(d.name, name);
+  d.acc = acc;
+  d.offset = c->data_used;
+  d.cls = static_cast<uint16_t>(cls);
+  d.type = static_cast<uint16_t>(type);
+  d.sizecode = static_cast<uint8_t>(sizecode);
+  d.ndims = static_cast<uint8_t>(ndims == 0 ? 1 : ndims);
+  if (ndims <= 1) {
+    d.dim = static_cast<uint16_t>(ndims == 0 ? 1 : sizes[0]);
+    d.lower = ndims == 1 && lowers != nullptr ? lowers[0] : 0;
+  } else {
+    int32_t low[kVarMaxDims] = {0, 0, 0, 0};
+    for (int k = 0; k < ndims && lowers != nullptr; ++k) low[k] = lowers[k];
+    int first = dim_take(c, ndims, low, sizes);
+    if (first < 0) return first;
+    d.dim = static_cast<uint16_t>(first);
+  }
+  VarDesc* nd = insert_desc(c, place, d);
+  c->data_used += static_cast<int32_t>(total);
+  if (acc != nullptr) return acc(nd, nullptr, 0, nullptr, nullptr);
+  std::memset(c->data + d.offset, 0, static_cast<size_t>(total));
+  return 0;
+}
+
+int add_var(int cls, const char* name, int type, int sizecode, int count, void* addr,
+            VarAccessor acc) {
+  VarClass* c = cls_get(cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  int place = bsr_var(cls, name);
+  if (place >= 0) return seterr(E_DEFINED, name);
+  place = -place - 1;
+  symgen_inc();
+  if (count < 1 || count > 65535 ||
+      static_cast<int64_t>(count) * valsiz(type, sizecode) > kMaxData)
+    return seterr(E_INDEX, name);
+  int r = desc_room(c);
+  if (r < 0) return r;
+  VarDesc d{};
+  vname_copy(d.name, name);
+  d.acc = acc;
+  d.addr = static_cast<uint8_t*>(addr);
+  d.cls = static_cast<uint16_t>(cls);
+  d.type = static_cast<uint16_t>(type);
+  d.sizecode = static_cast<uint8_t>(sizecode);
+  d.ndims = 1;
+  d.dim = static_cast<uint16_t>(count);
+  d.flags = kVarOutside;
+  insert_desc(c, place, d);
+  return 0;
+}
+
+// ---- deletion ----
+
+int del_var(VarDesc* d) {
+  VarClass* c = cls_get(d->cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  if (c->count == 0 || d < c->desc || d >= c->desc + c->count) return seterr(E_INVALID, "del_var");
+  if (c->extensible == 0 || d->alias != 0 || d->acc != nullptr) return err_bracket(E_DEFINED, c);
+  symgen_inc();
+  if ((d->flags & kVarOutside) == 0) {
+    int32_t size = siz_var(d);
+    int32_t off = d->offset;
+    int32_t end = off + size;
+    if (size > 0 && end <= c->data_used) {
+      std::memmove(c->data + off, c->data + end, static_cast<size_t>(c->data_used - end));
+      for (int i = 0; i < c->count; ++i) {
+        VarDesc& o = c->desc[i];
+        if ((o.flags & kVarOutside) == 0 && o.offset >= end) o.offset -= size;
+      }
+      c->data_used -= size;
+    }
+  }
+  if (d->ndims > 1) dim_give(c, d->dim, d->ndims);
+  int i = static_cast<int>(d - c->desc);
+  std::memmove(&c->desc[i], &c->desc[i + 1], sizeof(VarDesc) * static_cast<size_t>(c->count - i - 1));
+  c->count--;
+  return 0;
+}
+
+}  // namespace tmr

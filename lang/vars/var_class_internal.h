@@ -1,0 +1,66 @@
+// var_class_internal.h - helpers shared by the files of the variable layer.
+//
+// NOTES
+// Dimension entries are handled by number, never by pointer: taking an
+// entry may grow (and move) the class's dimension list.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/typed_value.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_desc.h"
+
+namespace tmr {
+
+// Compares two names byte by byte (unsigned) on at most 12 characters.
+int vname_cmp(const char* a, const char* b);
+
+// Copies at most 12 characters of src into dst and terminates it.
+void vname_copy(char dst[kVarNameLen + 1], const char* src);
+
+// A growth step of the tuning parameters, at least 1.
+int32_t var_step(int which);
+
+// Takes n entries (1..4) from the class's free chain, growing the list by
+// 32 entries whenever the chain is empty, fills entry k with lowers[k] and
+// sizes[k] and links them first to last. Returns the first entry's number,
+// or an error: 31 named by the class name when the list cannot grow (not
+// extensible, or beyond 65535 entries), the zone layer's errors. On
+// failure every entry taken goes back to the free chain.
+int dim_take(VarClass* c, int n, const int32_t* lowers, const int32_t* sizes);
+
+// Puts the n entries of the chain starting at `first` back at the front of
+// the free chain, in their order (a broken link ends the chain there).
+void dim_give(VarClass* c, int first, int n);
+
+// Sizes and lower bounds of the dimensions of d (kVarMaxDims entries at
+// most). Returns the dimension count, or -1 for a broken chain or an
+// invalid class of a variable of several dimensions.
+int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers);
+
+// Frees the zone of a value's text object when it has one (a temporary's
+// text lives in a zone of its own) and forgets it.
+void val_release(TypedValue* v);
+
+// Nesting of the evaluations that the variable layer's evaluators start
+// (indexes, built-in arguments). Each level of an expression costs several
+// stack frames here, so the layer keeps its own limit, well below the
+// evaluator's.
+constexpr int kRefDepthMax = 256;
+inline int g_ref_depth = 0;
+struct RefDepth {
+  RefDepth() { ++g_ref_depth; }
+  ~RefDepth() { --g_ref_depth; }
+  RefDepth(const RefDepth&) = delete;
+  RefDepth& operator=(const RefDepth&) = delete;
+  bool too_deep() const { return g_ref_depth > kRefDepthMax; }
+};
+
+// Records error `err` named "[class]".
+int err_bracket(int err, const VarClass* c);
+
+// Records error `err` named "NAME(index)".
+int err_index(int err, const char* name, int index);
+
+}  // namespace tmr

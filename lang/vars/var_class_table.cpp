@@ -1,0 +1,224 @@
+// var_class_table.cpp - the class table, the tuning parameters and the
+// symbol generation.
+//
+// The class table is a slot table (core/mem/slot_table.h) of kClassCount
+// entries. Its entries are the records of `g_slots`, kept here rather than
+// in the classes' zones, so that the slot-table rules can read the zone of
+// an entry whose zone has already been freed; each record points at the
+// class (a block of the class's zone).
+//
+// NOTES
+// - A class is valid while its entry is set and its zone is live: a class
+//   whose zone the allocator reclaimed is simply invalid, and its entry is
+//   reused by the next creation.
+// - The table is registered once per process; ini_class empties it.
+// - rel_class bumps the symbol generation like del_class: the variables of
+//   a released class are gone for every cached reference.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/mem/slot_table.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_class_internal.h"
+
+namespace tmr {
+namespace {
+
+struct ClassSlot {
+  VarClass* cls;
+  ZoneHandle zone;
+};
+
+ClassSlot g_slots[kClassCount + 1];
+void* g_entries[kClassCount + 1];  // the slot table's array, element 0 unused
+int g_table = 0;                   // slot-table number, 0 before the first use
+
+int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
+uint32_t g_symgen = 1;
+SysvInit g_sysv_init = nullptr;
+
+// The slot-table number, registering the table on first use.
+int class_table() {
+  if (g_table == 0) {
+    int r = inislt(kClassCount, g_entries, -1, 0, offsetof(ClassSlot, zone));
+    if (r < 0) return r;
+    g_table = r;
+  }
+  return g_table;
+}
+
+void slot_clear(int cls) {
+  g_entries[cls] = nullptr;
+  g_slots[cls] = ClassSlot{nullptr, 0};
+}
+
+// Frees a block of a live zone (after a failed creation).
+void free_block(ZoneHandle zone, void* p) {
+  if (p != nullptr && tmg_index(zone) != 0) tmg_memfree(zone, p);
+}
+
+// Allocates the arrays of a new class; on failure frees what it took.
+int alloc_arrays(VarClass* c, int32_t data_size, int desc_cap) {
+  if (desc_cap > 0) {
+    c->desc = static_cast<VarDesc*>(tmg_malloc(c->zone, sizeof(VarDesc) * desc_cap));
+    if (c->desc == nullptr) return -err_last();
+    c->desc_cap = static_cast<uint16_t>(desc_cap);
+  }
+  if (data_size > 0) {
+    int ndim = std::max(desc_cap, 10);
+    c->data = static_cast<uint8_t*>(tmg_malloc(c->zone, static_cast<size_t>(data_size)));
+    c->dims = c->data == nullptr
+                  ? nullptr
+                  : static_cast<DimEntry*>(tmg_malloc(c->zone, sizeof(DimEntry) * ndim));
+    if (c->dims == nullptr) {
+      int r = -err_last();
+      free_block(c->zone, c->data);
+      free_block(c->zone, c->desc);
+      return r;
+    }
+    std::memset(c->data, 0, static_cast<size_t>(data_size));
+    c->data_cap = data_size;
+    for (int i = 0; i < ndim; ++i)
+      c->dims[i] = DimEntry{0, 0, static_cast<uint16_t>(i + 1 < ndim ? i + 1 : 0)};
+    c->dim_cap = static_cast<uint16_t>(ndim);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- tuning and generation ----
+
+int32_t var_tune(int which) { return which >= 0 && which < kTuneCount ? g_tune[which] : 0; }
+
+int set_var_tune(int which, int32_t value) {
+  if (which < 0 || which >= kTuneCount) return seterr(E_BOUNDS, "var_tune");
+  g_tune[which] = value;
+  return 0;
+}
+
+int32_t var_step(int which) { return std::max<int32_t>(var_tune(which), 1); }
+
+uint32_t symgen() { return g_symgen; }
+
+void symgen_inc() {
+  if (++g_symgen == 0) g_symgen = 1;
+}
+
+// ---- the table ----
+
+int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, int desc_cap,
+              int extensible) {
+  if (data_size < 0 || desc_cap < 0 || desc_cap > 65535) return seterr(E_INVALID, "cre_class");
+  int table = class_table();
+  if (table < 0) return table;
+  int cls = rsvslt(table, 0);
+  if (cls < 0) return cls;
+  auto* c = static_cast<VarClass*>(tmg_malloc(zone, sizeof(VarClass)));
+  if (c == nullptr) return -err_last();
+  std::memset(c, 0, sizeof *c);
+  c->zone = zone;
+  c->extensible = static_cast<int16_t>(extensible != 0);
+  c->kind = kind;
+  vname_copy(c->name, name != nullptr ? name : "");
+  int r = alloc_arrays(c, data_size, desc_cap);
+  if (r < 0) {
+    free_block(zone, c);
+    return r;
+  }
+  g_slots[cls] = ClassSlot{c, zone};
+  g_entries[cls] = &g_slots[cls];
+  return cls;
+}
+
+int del_class(int cls) {
+  if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
+  ClassSlot slot = g_slots[cls];
+  slot_clear(cls);
+  if (tmg_index(slot.zone) != 0) {
+    slot.cls->zone = 0;
+    int r = tmg_free(slot.zone);
+    if (r < 0) {  // the zone's owner refused: the class stays
+      slot.cls->zone = slot.zone;
+      g_slots[cls] = slot;
+      g_entries[cls] = &g_slots[cls];
+      return r;
+    }
+  }
+  symgen_inc();
+  return 0;
+}
+
+int rel_class(int cls) {
+  if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
+  slot_clear(cls);
+  symgen_inc();
+  return 0;
+}
+
+ZoneHandle cls_ok(int cls) {
+  if (cls < 1 || cls > kClassCount || g_table == 0) return 0;
+  return sltzone(g_table, cls);
+}
+
+int cls_exists(int cls) { return cls_ok(cls) != 0 ? 1 : 0; }
+
+VarClass* cls_get(int cls) { return cls_ok(cls) != 0 ? g_slots[cls].cls : nullptr; }
+
+const char* cls_name(int cls) {
+  const VarClass* c = cls_get(cls);
+  return c != nullptr ? c->name : "";
+}
+
+const char* cls_varnm(int cls, int i) {
+  const VarClass* c = cls_get(cls);
+  if (c == nullptr || i < 1 || i > c->count) return "";
+  return c->desc[i - 1].name;
+}
+
+int32_t inf_class(int cls, int prop) {
+  const VarClass* c = cls_get(cls);
+  if (c == nullptr) return 0;
+  switch (prop) {
+    case 1: return c->count;
+    case 2: return c->desc_cap;
+    case 4: return static_cast<int32_t>(tmg_size(c->zone));
+    case 5: return c->data_used;
+    case 6: return c->data_cap;
+    case 7: return c->kind;
+    default: return 0;
+  }
+}
+
+void set_sysv_init(SysvInit fn) { g_sysv_init = fn; }
+
+int ini_class(int* cls_v, int* cls_s) {
+  int table = class_table();
+  if (table < 0) return table;
+  for (int i = 1; i <= kClassCount; ++i) slot_clear(i);
+  ZoneHandle zs = tmg_new(nullptr, nullptr);
+  if (zs == 0) return -err_last();
+  int s = cre_class(zs, "S", kClassPlain, 0, 123, 0);
+  if (s < 0) {
+    tmg_free(zs);
+    return s;
+  }
+  int r = g_sysv_init != nullptr ? g_sysv_init(s) : 0;
+  ZoneHandle zv = r < 0 ? 0 : tmg_new(nullptr, nullptr);
+  if (r >= 0 && zv == 0) r = -err_last();
+  int v = r < 0 ? r : cre_class(zv, "V", kClassPlain, var_tune(kTuneDataV), var_tune(kTuneDescV), 1);
+  if (v < 0) {
+    if (zv != 0) tmg_free(zv);
+    del_class(s);
+    return v;
+  }
+  symgen_inc();
+  if (cls_v != nullptr) *cls_v = v;
+  if (cls_s != nullptr) *cls_s = s;
+  return 0;
+}
+
+}  // namespace tmr

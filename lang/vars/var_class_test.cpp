@@ -1,0 +1,375 @@
+// var_class_test.cpp - classes and descriptors: the class table, sorted
+// declarations, sizes and their limits, full classes, data growth with
+// variables at outside addresses, deletion, and copies between classes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lang/vars/var_class_internal.h"
+#include "lang/vars/var_test_fixture.h"
+
+namespace tmr {
+namespace {
+
+using VarClassTest = VarTest;
+
+std::vector<std::string> names_of(int cls) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= inf_class(cls, 1); ++i) out.emplace_back(cls_varnm(cls, i));
+  return out;
+}
+
+int g_sysv_calls = 0;
+int g_sysv_class = 0;
+int record_sysv(int cls) {
+  ++g_sysv_calls;
+  g_sysv_class = cls;
+  return 0;
+}
+
+TEST_F(VarClassTest, StartUpMakesSAndV) {
+  g_sysv_calls = 0;
+  set_sysv_init(record_sysv);
+  int v = 0, s = 0;
+  ASSERT_EQ(ini_class(&v, &s), 0);
+  set_sysv_init(nullptr);
+  EXPECT_EQ(g_sysv_calls, 1);
+  EXPECT_EQ(g_sysv_class, s);
+  EXPECT_STREQ(cls_name(s), "S");
+  EXPECT_STREQ(cls_name(v), "V");
+  struct Case {
+    int prop, s, v;
+  } cases[] = {{1, 0, 0}, {2, 123, 32}, {5, 0, 0}, {6, 0, 4096}, {7, 0, 0}, {3, 0, 0}, {8, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(inf_class(s, c.prop), c.s) << c.prop;
+    EXPECT_EQ(inf_class(v, c.prop), c.v) << c.prop;
+  }
+  EXPECT_GT(inf_class(v, 4), 4096);  // the zone holds the data area and more
+  EXPECT_EQ(inf_class(9999, 1), 0);
+}
+
+TEST_F(VarClassTest, DeclarationsStaySortedAndBisectionGivesPlaces) {
+  int c = new_class("T", kClassPlain, 64, 4, 1);
+  for (const char* n : {"B", "D", "A"}) ASSERT_EQ(dcl_var(c, n, VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(names_of(c), (std::vector<std::string>{"A", "B", "D"}));
+  struct Case {
+    const char* name;
+    int want;
+  } cases[] = {{"A", 0}, {"B", 1}, {"D", 2}, {"0", -1}, {"C", -3}, {"E", -4}, {"BA", -3}};
+  for (const Case& k : cases) EXPECT_EQ(bsr_var(c, k.name), k.want) << k.name;
+  EXPECT_EQ(bsr_var(new_class("EMPTY", 0, 0, 0, 0), "A"), -1);
+}
+
+TEST_F(VarClassTest, NamesCompareOnTwelveCharacters) {
+  ASSERT_EQ(dcl_var(v_, "ABCDEFGHIJKLfirst", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(dcl_var(v_, "ABCDEFGHIJKLsecond", VT_INT, 0, nullptr, nullptr, 0, nullptr), -E_DECLARED);
+  expect_error(E_DECLARED, "ABCDEFGHIJKLsecond");
+  VarDesc* d = nullptr;
+  EXPECT_EQ(fnd_var(v_, "ABCDEFGHIJKL", &d), 1);
+  EXPECT_STREQ(d->name, "ABCDEFGHIJKL");
+  EXPECT_EQ(fnd_varer(v_, "OTHER", &d), -E_NOVAR);
+  EXPECT_EQ(d, nullptr);
+  expect_error(E_NOVAR, "OTHER");
+}
+
+TEST_F(VarClassTest, DeclarationShapes) {
+  struct Case {
+    const char* name;
+    int type, code, ndims;
+    std::vector<int32_t> sizes;
+    int want;        // result
+    int32_t bytes;   // data used by the variable
+  } cases[] = {
+      {"SCALAR", VT_INT, 0, 0, {}, 0, 4},
+      {"ROW", VT_SHORT, 0, 1, {10}, 0, 20},
+      {"BOX", VT_DOUBLE, 0, 3, {2, 3, 4}, 0, 192},
+      {"FIVE", VT_INT, 0, 5, {1, 1, 1, 1, 1}, -E_INDEX, 0},
+      {"NEG", VT_INT, 0, 1, {-1}, -E_INDEX, 0},
+      {"ZERO", VT_INT, 0, 2, {3, 0}, -E_INDEX, 0},
+      {"WIDE", VT_INT, 0, 1, {65536}, -E_INDEX, 0},
+      {"UNTYPED", 0, 0, 0, {}, -E_INDEX, 0},
+      {"CHAR0", VT_TEXT8, 0, 0, {}, 0, 1},
+      // 64-bit totals: 4 x 1 GiB does not fit the 32-bit data size
+      {"HUGE", VT_LONGTEXT, 20, 1, {4}, -E_INDEX, 0},
+      {"HUGE2", VT_DOUBLE, 0, 4, {65535, 65535, 65535, 2}, -E_INDEX, 0},
+  };
+  for (const Case& k : cases) {
+    int c = new_class("SHAPES", kClassPlain, 16, 4, 1);
+    EXPECT_EQ(dcl_var(c, k.name, k.type, k.code, k.sizes.data(), nullptr, k.ndims, nullptr), k.want)
+        << k.name;
+    EXPECT_EQ(inf_class(c, 5), k.bytes) << k.name;
+    if (k.want < 0) {
+      EXPECT_EQ(inf_class(c, 1), 0) << k.name;
+      expect_error(E_INDEX, k.name);
+    }
+    del_class(c);
+  }
+  VarDesc* d;
+  ASSERT_EQ(dcl_var(v_, "C", VT_TEXT8, 0, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(fnd_var(v_, "C", &d), 1);
+  EXPECT_EQ(d->sizecode, 1);
+}
+
+TEST_F(VarClassTest, FullClassesFailWithTheirNames) {
+  // S: 123 descriptors, not extensible.
+  static int32_t store[124];
+  for (int i = 0; i < 123; ++i) {
+    std::string n = "SV" + std::to_string(i);
+    ASSERT_EQ(add_var(s_, n.c_str(), VT_INT, 0, 1, &store[i], nullptr), 0) << i;
+  }
+  EXPECT_EQ(add_var(s_, "ONEMORE", VT_INT, 0, 1, &store[123], nullptr), -E_NOMEM);
+  expect_error(E_NOMEM, "S");
+  EXPECT_EQ(add_var(s_, "SV7", VT_INT, 0, 1, &store[0], nullptr), -E_DEFINED);
+  expect_error(E_DEFINED, "SV7");
+  // No data area and no growth: a plain declaration has no room.
+  EXPECT_EQ(dcl_var(s_, "X", VT_INT, 0, nullptr, nullptr, 0, nullptr), -E_NOMEM);
+  expect_error(E_NOMEM, "[S]");
+
+  int fixed = new_class("FIX", kClassPlain, 8, 1, 0);
+  ASSERT_EQ(dcl_var(fixed, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(dcl_var(fixed, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), -E_NOMEM);
+  expect_error(E_NOMEM, "FIX");
+  int32_t three = 3;
+  EXPECT_EQ(dcl_var(fixed, "C", VT_INT, 0, &three, nullptr, 1, nullptr), -E_NOMEM);
+  expect_error(E_NOMEM, "[FIX]");
+  EXPECT_EQ(inf_class(fixed, 1), 1);
+}
+
+TEST_F(VarClassTest, OutsideAddressesSurviveDataGrowth) {
+  set_var_tune(kTuneDataStep, 16);
+  int c = new_class("GROW", kClassPlain, 16, 2, 1);
+  // Three integers in their stored form (big-endian).
+  static uint8_t outside[12] = {0, 0, 0, 11, 0, 0, 0, 22, 0, 0, 0, 33};
+  ASSERT_EQ(add_var(c, "OUT", VT_INT, 0, 3, outside, nullptr), 0);
+  VarDesc* first = int_array(c, "FIRST", 4, 0);
+  ASSERT_EQ(put_int(first, {3}, 77), 0);
+  void* blocker = tmg_malloc(cls_ok(c), 64);  // keeps the area from growing in place
+  ASSERT_NE(blocker, nullptr);
+  const uint8_t* before = cls_get(c)->data;
+  int32_t big = 20000;
+  ASSERT_EQ(dcl_var(c, "BIG", VT_INT, 0, &big, nullptr, 1, nullptr), 0);
+  EXPECT_NE(cls_get(c)->data, before);
+  EXPECT_EQ(inf_class(c, 6) % 16, 0);
+  VarDesc* out;
+  ASSERT_EQ(fnd_var(c, "OUT", &out), 1);
+  EXPECT_EQ(get_int(out, {2}), 33);
+  ASSERT_EQ(put_int(out, {0}, 5), 0);
+  EXPECT_EQ(outside[3], 5);
+  ASSERT_EQ(fnd_var(c, "FIRST", &first), 1);
+  EXPECT_EQ(get_int(first, {3}), 77);
+}
+
+TEST_F(VarClassTest, FailedGrowthLeavesTheClass) {
+  int c = new_class("FAULT", kClassPlain, 16, 1, 1);
+  VarDesc* a = int_array(c, "A", 4, 0);
+  ASSERT_EQ(put_int(a, {1}, 9), 0);
+  tmg_inject_faults(1, 1);
+  int32_t big = 4000;
+  int r = dcl_var(c, "B", VT_INT, 0, &big, nullptr, 1, nullptr);
+  tmg_inject_faults(0, 0);
+  EXPECT_EQ(r, -E_NOMEM);
+  raz_err();
+  ASSERT_EQ(cls_exists(c), 1);
+  EXPECT_EQ(inf_class(c, 1), 1);
+  EXPECT_EQ(inf_class(c, 5), 16);
+  ASSERT_EQ(fnd_var(c, "A", &a), 1);
+  EXPECT_EQ(get_int(a, {1}), 9);
+}
+
+int count_calls = 0;
+int counting_acc(VarDesc*, const int16_t*, int, TypedValue*, TypedValue*) {
+  ++count_calls;
+  return 0;
+}
+
+TEST_F(VarClassTest, DeletionMovesDataAndRecyclesDimensions) {
+  int c = new_class("DEL", kClassPlain, 256, 8, 1);
+  VarDesc* a = int_array(c, "A", 3, 0);
+  int32_t sz[2] = {2, 3};
+  int16_t lo[2] = {1, 1};
+  ASSERT_EQ(dcl_var(c, "B", VT_INT, 0, sz, lo, 2, nullptr), 0);
+  VarDesc* z = int_array(c, "Z", 2, 0);
+  ASSERT_EQ(put_int(z, {1}, 42), 0);
+  VarDesc* b;
+  ASSERT_EQ(fnd_var(c, "B", &b), 1);
+  int entry = b->dim;
+  uint32_t gen = symgen();
+  ASSERT_EQ(del_var(b), 0);
+  EXPECT_NE(symgen(), gen);
+  EXPECT_EQ(names_of(c), (std::vector<std::string>{"A", "Z"}));
+  EXPECT_EQ(inf_class(c, 5), 12 + 8);
+  ASSERT_EQ(fnd_var(c, "Z", &z), 1);
+  EXPECT_EQ(z->offset, 12);
+  EXPECT_EQ(get_int(z, {1}), 42);
+  ASSERT_EQ(dcl_var(c, "C", VT_INT, 0, sz, lo, 2, nullptr), 0);
+  VarDesc* cc;
+  ASSERT_EQ(fnd_var(c, "C", &cc), 1);
+  EXPECT_EQ(cc->dim, entry);  // entries came back to the front of the chain
+  (void)a;
+
+  count_calls = 0;
+  ASSERT_EQ(dcl_var(c, "ACC", VT_INT, 0, nullptr, nullptr, 0, counting_acc), 0);
+  EXPECT_EQ(count_calls, 1);  // the declaration call
+  VarDesc* acc;
+  ASSERT_EQ(fnd_var(c, "ACC", &acc), 1);
+  EXPECT_EQ(del_var(acc), -E_DEFINED);
+  expect_error(E_DEFINED, "[DEL]");
+  int fixed = new_class("FIX", kClassPlain, 16, 2, 0);
+  VarDesc* f = int_array(fixed, "F", 1, 0);
+  EXPECT_EQ(del_var(f), -E_DEFINED);
+  expect_error(E_DEFINED, "[FIX]");
+}
+
+TEST_F(VarClassTest, DeletedOrLostClassesAreInvalid) {
+  int c = new_class("GONE", kClassPlain, 16, 2, 1);
+  uint32_t gen = symgen();
+  EXPECT_EQ(del_class(c), 0);
+  EXPECT_NE(symgen(), gen);
+  EXPECT_EQ(cls_exists(c), 0);
+  EXPECT_STREQ(cls_name(c), "");
+  EXPECT_EQ(dcl_var(c, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), -E_NOCLASS);
+  expect_error(E_NOCLASS, "");
+  EXPECT_EQ(add_var(c, "A", VT_INT, 0, 1, nullptr, nullptr), -E_NOCLASS);
+  raz_err();
+
+  // A class whose zone was freed elsewhere is invalid; its entry is reused.
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int d = cre_class(z, "LOST", kClassPlain, 16, 2, 1);
+  ASSERT_GT(d, 0);
+  ASSERT_EQ(tmg_free(z), 0);
+  EXPECT_EQ(cls_ok(d), 0);
+  EXPECT_EQ(raz_class(d), -E_INVALID);
+  expect_error(E_INVALID, "raz_class");
+  EXPECT_EQ(new_class("NEXT", kClassPlain, 0, 0, 0), d);
+
+  // rel_class forgets the class but leaves its zone to its owner.
+  ZoneHandle owned = tmg_new(nullptr, nullptr);
+  int e = cre_class(owned, "OWNED", kClassScreen, 0, 0, 0);
+  ASSERT_EQ(rel_class(e), 0);
+  EXPECT_EQ(cls_exists(e), 0);
+  EXPECT_NE(tmg_index(owned), 0);
+  tmg_free(owned);
+}
+
+// Two classes for the copies: destination and source.
+class TransTest : public VarTest {
+ protected:
+  void SetUp() override {
+    VarTest::SetUp();
+    dst_ = new_class("DST", kClassPlain, 64, 4, 1);
+    src_ = new_class("SRC", kClassPlain, 64, 4, 1);
+  }
+  int dst_ = 0, src_ = 0;
+};
+
+TEST_F(TransTest, CopiesTheIntersectionOfSameNamedVariables) {
+  VarDesc* d = int_array(dst_, "A", 10, 1);
+  VarDesc* s = int_array(src_, "A", 5, 1);
+  int_array(src_, "ONLYSRC", 1, 0);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(put_int(s, {static_cast<int16_t>(i)}, i * 10), 0);
+  ASSERT_EQ(trans_classe(dst_, src_, 1, 0), 0);
+  ASSERT_EQ(fnd_var(dst_, "A", &d), 1);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(get_int(d, {static_cast<int16_t>(i)}), i <= 5 ? i * 10 : 0) << i;
+  EXPECT_EQ(trans_classe(dst_, 9999, 1, 0), -E_NOCLASS);
+  expect_error(E_NOCLASS, "");
+}
+
+TEST_F(TransTest, PositionSelectsOneElementAlongTheLastExtent) {
+  struct Case {
+    int pos, mode;
+    std::vector<int> want;  // destination after the copy
+  } cases[] = {
+      {2, 1, {0, 1, 0, 0, 2, 0, 0, 3, 0}},  // column 2 of D(3, 3) from S(3)
+      {3, 0, {0, 0, 1, 0, 0, 2, 0, 0, 3}},  // only the destination has the extent
+      {4, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0}},  // beyond the extent: nothing
+      {1, -1, {1, 0, 0, 2, 0, 0, 3, 0, 0}},  // the source's extent is 1
+      {2, -1, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    int32_t sz[2] = {3, 3};
+    VarDesc* d;
+    del_class(dst_);
+    dst_ = new_class("DST", kClassPlain, 64, 4, 1);
+    ASSERT_EQ(dcl_var(dst_, "M", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
+    ASSERT_EQ(fnd_var(dst_, "M", &d), 1);
+    VarDesc* s;
+    if (fnd_var(src_, "M", &s) == 0) {
+      s = int_array(src_, "M", 3, 0);
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(put_int(s, {static_cast<int16_t>(i)}, i + 1), 0);
+    }
+    ASSERT_EQ(trans_classe(dst_, src_, k.pos, k.mode), 0);
+    std::vector<int> got;
+    for (int16_t i = 0; i < 3; ++i)
+      for (int16_t j = 0; j < 3; ++j) got.push_back(get_int(d, {i, j}));
+    EXPECT_EQ(got, k.want) << k.pos << "," << k.mode;
+  }
+}
+
+TEST_F(TransTest, ConvertsSkipsFailuresAndStopsOnDistantShapes) {
+  // Integer into text, text that is no number into decimal (skipped).
+  ASSERT_EQ(dcl_var(dst_, "N2T", VT_TEXT16, 20, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(dcl_var(dst_, "T2D", VT_DECIMAL, 0, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(dcl_var(src_, "T2D", VT_TEXT16, 20, nullptr, nullptr, 0, nullptr), 0);
+  VarDesc* n = int_array(src_, "N2T", 1, 0);
+  ASSERT_EQ(put_int(n, {0}, 123), 0);
+  VarDesc* t;
+  ASSERT_EQ(fnd_var(src_, "T2D", &t), 1);
+  TypedValue text{};
+  ASSERT_EQ(ld_var(t, nullptr, 0, &text), 0);
+  ASSERT_EQ(wst_seta(text.text, "abc", 0), 0);
+  ASSERT_EQ(st_var(t, nullptr, 0, &text), 0);
+  val_release(&text);
+  ASSERT_EQ(trans_classe(dst_, src_, 1, 0), 0);
+  EXPECT_EQ(err_first(), 0);
+  VarDesc* d;
+  ASSERT_EQ(fnd_var(dst_, "N2T", &d), 1);
+  TypedValue got{};
+  ASSERT_EQ(ld_var(d, nullptr, 0, &got), 0);
+  ASSERT_EQ(got.type, VT_LONGTEXT);
+  EXPECT_EQ(std::u16string(wst_buf(got.text)), u"123");
+  val_release(&got);
+
+  // Counts 1 and 3 with mode 0: the transfer ends at that pair.
+  int32_t sz3[3] = {2, 2, 2};
+  ASSERT_EQ(dcl_var(dst_, "B", VT_INT, 0, sz3, nullptr, 3, nullptr), 0);
+  int_array(src_, "B", 2, 0);
+  VarDesc* after_d = int_array(dst_, "C", 1, 0);
+  VarDesc* after_s = int_array(src_, "C", 1, 0);
+  ASSERT_EQ(put_int(after_s, {0}, 5), 0);
+  ASSERT_EQ(trans_classe(dst_, src_, 1, 0), 0);
+  ASSERT_EQ(fnd_var(dst_, "C", &after_d), 1);
+  EXPECT_EQ(get_int(after_d, {0}), 0);
+  ASSERT_EQ(trans_classe(dst_, src_, 1, 1), 0);
+  EXPECT_EQ(get_int(after_d, {0}), 5);
+}
+
+TEST_F(VarClassTest, ClearingAClass) {
+  VarDesc* a = int_array(v_, "A", 3, 0);
+  ASSERT_EQ(put_int(a, {2}, 8), 0);
+  count_calls = 0;
+  ASSERT_EQ(dcl_var(v_, "ACC", VT_INT, 0, nullptr, nullptr, 0, counting_acc), 0);
+  ASSERT_EQ(raz_class(v_), 0);
+  EXPECT_EQ(count_calls, 2);  // declaration, then the clear
+  ASSERT_EQ(fnd_var(v_, "A", &a), 1);
+  EXPECT_EQ(get_int(a, {2}), 0);
+}
+
+TEST_F(VarClassTest, TuningParameters) {
+  EXPECT_EQ(var_tune(kTuneDescStep), 32);
+  ASSERT_EQ(set_var_tune(kTuneDescStep, 64), 0);
+  int c = new_class("STEP", kClassPlain, 64, 1, 1);
+  ASSERT_EQ(dcl_var(c, "A", VT_BYTE, 0, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(dcl_var(c, "B", VT_BYTE, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(inf_class(c, 2), 65);
+  ASSERT_EQ(set_var_tune(kTuneDataStep, 0), 0);  // used as 1
+  int32_t n = 100;
+  ASSERT_EQ(dcl_var(c, "C", VT_BYTE, 0, &n, nullptr, 1, nullptr), 0);
+  EXPECT_EQ(inf_class(c, 6), 102);
+  EXPECT_EQ(set_var_tune(6, 1), -E_BOUNDS);
+  expect_error(E_BOUNDS, "var_tune");
+}
+
+}  // namespace
+}  // namespace tmr

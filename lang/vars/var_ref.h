@@ -1,0 +1,285 @@
+// var_ref.h - variable and class references: default instances, kind
+// resolvers, resolution of a compiled unit's references, by-reference
+// aliases.
+//
+// A reference is written NAME, [V]NAME, [M:SCREEN]FIELD(i, j) or
+// [ORDERS]TOTAL. The compiler records each bracket as a ClassRef and each
+// name as a VarRef in the unit's pools (core/units/code_unit.h); they are
+// resolved here when the expression runs and the VarRef keeps the result
+// until the symbol generation (var_class.h) changes.
+//
+// Kinds and their letters (a class reference names a kind by its letter):
+//   1 V global class      5 M screens (resolver and hook of the screens)
+//   2 S system variables  6 F open tables (table layer's resolver, hook)
+//   3 C common areas      7 G shares the list of kind 6 (its own hook)
+//   4 none                8 L local classes, current call first
+// A resolver maps an instance name to an instance number (0 when unknown,
+// negative on error); a hook maps an instance number to its class number.
+//
+// DefaultLists: lists 1 to 8 hold each kind's instances, front entry = the
+// current default (kind 7 reads and writes list 6). List 0 is the search
+// order of unqualified names: an entry 1..1014 is a class number, an entry
+// above 1014 stands for the kind 1023 - entry (kKindEntryL 1015,
+// kKindEntryF 1017, kKindEntryM 1018 are searched). Each list holds at
+// most kDftMax entries followed by 0.
+//
+// ClassRef words: `first` is the identifier-pool offset of a kind letter
+// (offsets below 16: kind = (offset + 1) / 2) or of a class name; `second`
+// the offset of the class name after a letter (0 when none).
+//
+// Errors (names as stated): 6 unknown variable (its name), 7 unknown or
+// invalid class ("[%c]" or the display name), 8 index or range out of
+// bounds, 10 type mismatch, 26 internal ("var_inf", "io_param"), 50 index
+// too large or bad count, 55 wrong number of indexes, 61 alias name exists,
+// 70 alias target changed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/units/code_unit.h"
+#include "core/values/typed_value.h"
+#include "core/text/wstring.h"
+#include "core/mem/zone.h"
+#include "lang/vars/var_desc.h"
+#include "lang/vars/var_ref_arg.h"
+
+namespace tmr {
+
+// Kinds.
+constexpr int kKindV = 1;
+constexpr int kKindS = 2;
+constexpr int kKindC = 3;
+constexpr int kKindM = 5;
+constexpr int kKindF = 6;
+constexpr int kKindG = 7;
+constexpr int kKindL = 8;
+constexpr int kKindCount = 9;  // kinds 0..8
+
+// List-0 entries standing for a kind (1023 - kind).
+constexpr int kKindEntryL = 1015;
+constexpr int kKindEntryF = 1017;
+constexpr int kKindEntryM = 1018;
+
+constexpr int kDftMax = 1014;  // entries of one default list at most
+
+// The letter of a kind ('V', 'S', 'C', 'M', 'F', 'G', 'L'), 0 for a kind
+// without letter (0, 4, out of range).
+char kind_letter(int kind);
+
+// ---- resolvers and process state (var_ref_lists.cpp) ----
+
+using KindResolver = int (*)(const char* name);
+using KindHook = int (*)(int instance);
+
+// Sets the resolver and hook of a kind (either may be null). Returns the
+// kind, or error 26 "set_kres" for a kind outside 1..8.
+int set_kres(int kind, KindResolver resolver, KindHook hook);
+
+// The class of instance `inst` of a kind: the kind's hook applied to it, or
+// the instance itself when the kind has no hook (or inst is not above 0).
+int hook_inst(int kind, int inst);
+
+// The current declaration class: the class that receives implicitly
+// declared variables (V at start-up; changed by calls and by `Default`).
+int dcl_class();
+void set_dcl_class(int cls);
+
+// The screen-field accessor (registered by the user-interface layer; the
+// built-in `type` reports its variables as 8). Null by default.
+VarAccessor fld_acc();
+void set_fld_acc(VarAccessor acc);
+
+// ---- default lists (var_ref_lists.cpp) ----
+// `kind` is 0..8 (7 means list 6); another kind fails with error 26 named
+// by the routine. An instance is 1..65535.
+
+// Copies up to n entries of the kind's list into out, stopping after its 0
+// (which is copied when it fits). Returns the number of entries before the
+// 0 that were copied.
+int gt_dftl(int kind, uint16_t* out, int n);
+
+// Replaces the list with the entries of `list` up to its 0 or kDftMax
+// entries. Returns 0. Does not bump the symbol generation.
+int st_dftl(int kind, const uint16_t* list);
+
+// Moves the instance to the front of the list (inserting it when absent;
+// a full list loses its last entry). Bumps the generation. Returns 0, or
+// 26 "top_dftl" for a bad kind or an instance outside 1..65535.
+int top_dftl(int kind, int inst);
+// Removes every occurrence of the instance. Bumps the generation. 0 or 26.
+int rmv_dftl(int kind, int inst);
+// Replaces every occurrence of old by nw (nw 0 removes them). Bumps the
+// generation. 0 or 26.
+int rpl_dftl(int kind, int old, int nw);
+
+// The front entry of the kind's list, or error 7 named "[%c]" with the
+// kind's letter ("[]" for a kind without letter) when it is empty.
+int cur_dft(int kind);
+
+// ---- instances (var_ref_lists.cpp) ----
+
+// The instance named `name` of kind `kind` (0: any kind, through list 0)
+// when kind `want` (0: none) is wanted: 0 when not found or the two kinds
+// differ; a negative error from a resolver or from cur_dft (empty name:
+// the current default of the kind). Without a wanted kind the result goes
+// through the kind's hook (a class number); with one it is the raw
+// instance.
+int fnd_inst(int kind, const char* name, int want);
+// fnd_inst, then the wanted kind's hook (when it has one) on a positive
+// result: a class number either way.
+int gt_inst(int kind, const char* name, int want);
+
+// ---- display names (var_ref_names.cpp) ----
+// Each returns a static buffer that the next call of any of them overwrites.
+
+// "[" letter ":" name "]", "[" letter "]" or "[" name "]" (name cut to 255
+// characters).
+const char* fmt_clnm(int kind, const char* name);
+// "[L:NAME]" for a class of a kind above 0, "[NAME]" for kind 0, "" for an
+// invalid class or a class without name.
+const char* dsp_class(int cls);
+// The display name of a class reference given by its two words.
+const char* nm_clref(const CodeUnit* u, int first, int second);
+
+// ---- decoding references (var_ref_names.cpp) ----
+
+// Decodes class reference `clref` (0: none) of the unit: returns its kind
+// (0 for a named class or for none) and *name (may be null) the class name
+// (a pointer into the identifier pool, "" when none). Error 7 (no name) for
+// a number or an offset outside the pools; 7 named by the display name for
+// a class name followed by a second name.
+int inf_clref(const CodeUnit* u, int clref, const char** name);
+
+// The class number of class reference `clref` for the wanted kind
+// (gt_inst); error 7 named by the display name when there is none.
+int res_clref(const CodeUnit* u, int clref, int want);
+
+// Decodes a reference. `clarg` 0: `ref` is a VarRef number; `clarg` > 0:
+// `ref` is a system variable's number and clarg - 1 its class reference.
+// Writes the kind, the class name and the variable name (pointers into the
+// pools; for a system variable the 3-byte token {2, number, 0} copied into
+// `token` (4 bytes) when it is given, else its keyword text). Returns the
+// kind, or error 7 as inf_clref, or 26 "var_inf" for a VarRef number
+// outside the pool.
+int inf_vref(const CodeUnit* u, int clarg, int ref, int* kind, const char** cname,
+             const char** vname, char* token);
+
+// ---- resolving references (var_ref_find.cpp) ----
+
+// Finds the variable of a reference: 1 with *out, 0 when an unqualified
+// name is held by no class (no error), or an error: 6 (the variable's name)
+// for a qualified name not found, 7 (display name) for a class that cannot
+// be resolved. A VarRef's result is cached with the generation.
+int fnd_vref(CodeUnit* u, int clarg, int ref, VarDesc** out);
+
+// fnd_vref; an unqualified name not found is declared in the current
+// declaration class when `type` is not 0 (302 and 303 as decimal, 305,
+// 307, 378 and 381 as UCS-2 text of size code 255; another type is error 10
+// named by the name); with type 0 it is error 6 named by the name.
+// Returns 0 with *out set, or an error.
+int res_vref(CodeUnit* u, int clarg, int ref, VarDesc** out, int type);
+
+// Records error `err` named by the reference's variable name (a system
+// variable by its keyword). Returns -err.
+int err_vref(const CodeUnit* u, int clarg, int ref, int err);
+
+// ---- expression side (var_ref_eval.cpp) ----
+
+// Decodes a variable node (309) or system-variable node (310) and
+// evaluates its indexes (at most 4) into idx. Returns the index count, or
+// 26 "var_inf" for another node, 50 (the variable's name) for an index
+// outside -32768..32767, 55 (the name) for a fifth index, the evaluation's
+// error.
+int ev_vref(CodeUnit* u, int node, int* clarg, int* ref, int16_t idx[kVarMaxDims]);
+
+// Fills an argument record with the descriptor and the index ranges of a
+// reference node (indexes, then upper bounds from the second-argument
+// chain). Returns the index count, or an error (55 more than 4 bounds).
+int rg_vref(CodeUnit* u, int node, ArgRec* a);
+
+// Sets the range of an argument record: for each of the n given indexes
+// first[i] and count[i] (checked against the dimension), the dimensions
+// without index taking their whole extent. Returns the dimension count, or
+// 55 (more indexes than dimensions), 50 (negative count), 8 (range out of
+// bounds), 26 (broken dimension chain), all named by the variable.
+int set_rng(VarDesc* d, const int32_t* first, const int32_t* count, int n, ArgRec* a);
+
+// Binds an argument node's index ranges to a parameter's declared
+// dimension sizes (`sizes`, kVarMaxDims entries, 0 = none): first index
+// and count of each bound dimension, and in pos[k] the index position of
+// the argument that dimension k takes (-1 when none). Returns the number
+// of dimensions bound, or 26, 8, 55 (through err_vref).
+int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32_t* count,
+              int32_t* pos);
+
+// Evaluator of nodes 309 and 310 (the node table's signature): evaluates
+// the indexes, resolves the variable (error 6 for an unknown name) and
+// loads the element into v.
+int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// Evaluates node `node` as a destination, for the built-ins evalue and
+// parse. A variable reference with index ranges ("A(1..5)") gives 1, its
+// descriptor and the storage positions (from 0, row-major) of its first
+// and last elements; any other node is evaluated (calchk) into `value` and
+// gives 0. Errors of the evaluation and of the resolution (6 unknown).
+int ev_dest(CodeUnit* u, int node, VarDesc** d, int32_t* first, int32_t* last,
+            TypedValue* value);
+
+// Joins the texts of the elements at storage positions first..last of a
+// variable (numbers and dates by their text form) into *out, a new WString
+// made in `zone` (0: a zone of its own). Returns 0, or 8 (the name) for
+// positions outside the variable, the loads' and the memory errors (*out
+// is then null and nothing stays allocated).
+int cat_elts(VarDesc* d, int32_t first, int32_t last, WString** out, ZoneHandle zone);
+
+// ---- built-ins (var_ref_builtin.cpp) ----
+
+// The language's type number of a storage type and size code (what the
+// built-in `type` answers): 0 -> -1, 300 -> 1, 301 -> 2, 302 -> 4, 303 ->
+// 7, 304 -> 5, 305 -> 6, 306, 370, 378 -> 10 + size code, 307 -> 3, 308 ->
+// 9, 380 -> 522, 381 -> 523; error 26 "type_f" for another type.
+int type_f(int type, int sizecode);
+
+// Evaluators of the built-ins (node table signature):
+//   type_fn  `type`(variable): the variable's type number, 8 for a screen
+//            field, -1 when it cannot be resolved (error state cleared);
+//            error 50 "type" when the argument is no variable.
+//   dim_fn   `dim`(variable [, d]): givedim(d) (d = 1 by default), -1 when
+//            unresolved; error 50 "dim" for an argument that is no
+//            variable or a dimension the variable does not have.
+//   clafn_f  `clanam`(class): its display name; `clalev`(class): 1 when it
+//            is valid. The class is a class reference or a class number
+//            (0 or less: error 50 named by the keyword); an unknown class
+//            gives "" and 0.
+//   clafn2_f `clanbs`(class, p): inf_class(p); `clasiz`(class, p):
+//            inf_class(p + 4); `clavar`(class, i): the i-th variable's name;
+//            a negative p or i: error 50 named by the keyword.
+int type_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int dim_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// ---- by-reference aliases (var_ref_alias.cpp) ----
+
+// Declares in class `cls` a variable `name` served by `acc` (io_param, or
+// a read-only form of it) whose alias entry is a copy of `target` with the
+// argument record's range as its dimensions. The variable's own dimensions
+// are `sizes` / `lowers` (ndims 0..4, lowers may be null). The types must
+// be equal or both texts (306, 370, 378, 381 against 370, 378, 381) and the
+// size codes equal, else error 10 (the name); 61 (the name) for an
+// existing name; 34 "[class]" when a class that is not extensible has no
+// alias room; 7, 8, 31 as dcl_var. Returns 0.
+int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
+             const int32_t* sizes, const int16_t* lowers, int ndims, VarAccessor acc,
+             const ArgRec* a);
+
+// The accessor of a by-reference alias: finds the target again by class
+// and name (6 when gone; 70 named by the alias's name when its type, size
+// code or dimension count changed), translates the alias's indexes into
+// the range and loads, stores or clears the target element; clearing the
+// whole alias clears each element of the range. 26 "io_param" for a
+// variable without alias entry; 55 (alias name) for more indexes than the
+// range has free dimensions.
+int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+
+}  // namespace tmr

@@ -1,0 +1,158 @@
+// var_ref_alias.cpp - by-reference aliases: a variable of a class that
+// stands for a range of another class's variable (a parameter passed by
+// reference), and the accessor that serves it.
+//
+// The alias's descriptor points (by its alias entry number) at a copy of
+// the target's descriptor whose dimensions are the range: each dimension's
+// first index as its lower bound and its count as its size, a count of 0
+// fixing the dimension at its first index. Every access finds the target
+// again by class and name, so a target that was deleted or re-declared
+// with another shape is noticed instead of being written blindly.
+//
+// NOTES
+// An alias index outside the alias's own bounds (a position beyond the
+// range that was passed) fails with error 8 rather than reaching the
+// target's elements outside the range.
+#include <cstdio>
+
+#include "core/mem/error.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_class_internal.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+namespace {
+
+bool is_text(int t) { return t == VT_TEXT8 || t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
+bool is_target_text(int t) { return t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
+
+// Room for one more alias entry.
+int alias_room(VarClass* c) {
+  if (c->alias_count + 1 < c->alias_cap) return 0;
+  if (c->extensible == 0) return err_bracket(E_DEFINED, c);
+  int64_t cap = (c->alias_cap == 0 ? 1 : c->alias_cap) + static_cast<int64_t>(var_step(kTuneDescStep));
+  if (cap > 32768) return err_bracket(E_DEFINED, c);  // entry numbers are signed 16-bit
+  void* p = c->aliases == nullptr
+                ? tmg_malloc(c->zone, sizeof(VarDesc) * static_cast<size_t>(cap))
+                : tmg_realloc(c->zone, c->aliases, sizeof(VarDesc) * static_cast<size_t>(cap));
+  if (p == nullptr) return -err_last();
+  c->aliases = static_cast<VarDesc*>(p);
+  c->alias_cap = static_cast<uint16_t>(cap);
+  return 0;
+}
+
+// The range of an alias entry: first index and count per dimension of the
+// target. Returns the dimension count, -1 for a broken chain.
+int alias_range(const VarClass* c, const VarDesc& al, int32_t* first, int32_t* count) {
+  if (al.ndims == 1) {
+    first[0] = al.lower;
+    count[0] = al.dim;
+    return 1;
+  }
+  int e = al.dim;
+  for (int k = 0; k < al.ndims; ++k) {
+    if (e <= 0 || e >= c->dim_cap) return -1;
+    first[k] = c->dims[e].lower;
+    count[k] = c->dims[e].size;
+    e = c->dims[e].next;
+  }
+  return al.ndims;
+}
+
+// Clears every element of the range, one by one (dimensions with count 0
+// stay at their first index).
+int clear_range(VarDesc* t, const int32_t* first, const int32_t* count, int nd) {
+  int32_t at[kVarMaxDims] = {0, 0, 0, 0};
+  for (;;) {
+    int16_t idx[kVarMaxDims];
+    for (int k = 0; k < nd; ++k) idx[k] = static_cast<int16_t>(first[k] + at[k]);
+    int r = raz_var(t, idx, nd);
+    if (r < 0) return r;
+    int k = nd - 1;
+    while (k >= 0 && ++at[k] >= count[k]) at[k--] = 0;
+    if (k < 0) return 0;
+  }
+}
+
+}  // namespace
+
+int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
+             const int32_t* sizes, const int16_t* lowers, int ndims, VarAccessor acc,
+             const ArgRec* a) {
+  VarClass* c = cls_get(cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  bool same = type == target->type || (is_text(type) && is_target_text(target->type));
+  if (!same || sizecode != target->sizecode) return seterr(E_TYPE, name);
+  if (bsr_var(cls, name) >= 0) return seterr(E_DECLARED, name);
+  int r = alias_room(c);
+  if (r < 0) return r;
+
+  VarDesc copy = *target;
+  int nd = target->ndims;
+  if (nd == 1) {
+    copy.lower = a->first[0];
+    copy.dim = a->count[0];
+  } else {
+    int32_t low[kVarMaxDims], cnt[kVarMaxDims];
+    for (int k = 0; k < nd; ++k) {
+      low[k] = a->first[k];
+      cnt[k] = a->count[k];
+    }
+    int first = dim_take(c, nd, low, cnt);
+    if (first < 0) return first;
+    copy.dim = static_cast<uint16_t>(first);
+  }
+  r = dcl_var(cls, name, type, sizecode, sizes, lowers, ndims, nullptr);
+  VarDesc* d = nullptr;
+  if (r >= 0 && fnd_var(cls, name, &d) == 0) r = seterr(E_NOVAR, name);
+  if (r < 0) {
+    if (nd > 1) dim_give(c, copy.dim, nd);
+    return r;
+  }
+  int entry = ++c->alias_count;
+  c->aliases[entry] = copy;
+  d->alias = static_cast<int16_t>(entry);
+  d->acc = acc;
+  return 0;
+}
+
+int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
+  VarClass* c = cls_get(d->cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  if (d->alias <= 0 || d->alias > c->alias_count) return seterr(E_INVALID, "io_param");
+  const VarDesc al = c->aliases[d->alias];
+  VarDesc* t;
+  if (fnd_var(al.cls, al.name, &t) == 0) return seterr(E_NOVAR, al.name);
+  if (t->type != al.type || t->sizecode != al.sizecode || t->ndims != al.ndims)
+    return seterr(E_ARGKIND, d->name);
+
+  int32_t first[kVarMaxDims], count[kVarMaxDims];
+  int nd = alias_range(c, al, first, count);
+  int32_t asz[kVarMaxDims], alo[kVarMaxDims];
+  if (nd < 0 || give_vrange(d, asz, alo, kVarMaxDims) < 0) return seterr(E_INVALID, "io_param");
+
+  // Alias index j takes the j-th dimension of the range whose count is not 0.
+  int16_t tidx[kVarMaxDims];
+  for (int k = 0; k < nd; ++k) tidx[k] = static_cast<int16_t>(first[k]);
+  int j = 0;
+  for (int k = 0; k < nd && j < n; ++k) {
+    if (count[k] == 0) continue;
+    int32_t off = idx[j] - alo[j];
+    if (off < 0 || off >= count[k]) return err_index(E_INDEX, d->name, idx[j]);
+    tidx[k] = static_cast<int16_t>(first[k] + off);
+    ++j;
+  }
+  if (j < n) return seterr(E_NINDEX, d->name);
+
+  if (value != nullptr && work != nullptr) return st_var(t, tidx, nd, value);
+  if (value != nullptr) return ld_var(t, tidx, nd, value);
+  if (n == 0 && work == nullptr) {
+    int32_t cnt[kVarMaxDims];
+    for (int k = 0; k < nd; ++k) cnt[k] = count[k] == 0 ? 1 : count[k];
+    return clear_range(t, first, cnt, nd);
+  }
+  return raz_var(t, tidx, nd);
+}
+
+}  // namespace tmr
