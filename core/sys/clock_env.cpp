@@ -1,0 +1,43 @@
+// clock_env.cpp - the environment and the clock (see clock_env.h).
+#include "core/sys/clock_env.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <time.h>
+
+namespace tmr {
+
+namespace {
+
+int64_t g_test_clock = -1;  // the fixed instant of test mode, -1 = none
+
+}  // namespace
+
+const char* sys_getenv(const char* name) {
+  if (name == nullptr || name[0] == 0) return nullptr;
+  return std::getenv(name);
+}
+
+int64_t sys_now() {
+  if (g_test_clock >= 0) return g_test_clock;
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+void sys_set_test_clock(int64_t t) { g_test_clock = t < 0 ? -1 : t; }
+
+bool sys_test_clock() { return g_test_clock >= 0; }
+
+bool sys_local_tm(int64_t t, std::tm* out) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  if (localtime_r(&tt, out) != nullptr) return true;
+  std::memset(out, 0, sizeof *out);
+  return false;
+}
+
+int64_t sys_mono_ms() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace tmr
