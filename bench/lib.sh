@@ -1,0 +1,57 @@
+# lib.sh - shared by the benchmark scripts: a private installation, the
+# programs compiled by prcomp, whole-process timings and the figure line.
+#
+# A benchmark script sources this file and calls `pair NAME GOAL`: the 4GL
+# program programs/NAME.src (installed as the process MENU, with the
+# processes of programs/NAME.d/ beside it) is compiled and run by
+# `tamrol -a -b`, the Lua program programs/NAME.lua by lua5.4, each RUNS
+# times; the medians and their ratio are printed beside the goal.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(cd "$here/.." && pwd)
+build=${TMR_BENCH_BUILD:-$top/build/bench}
+RUNS=${RUNS:-5}
+PRCOMP=$build/devtools/prcomp
+TAMROL=$build/lang/tamrol
+[ -x "$PRCOMP" ] && [ -x "$TAMROL" ] || { echo "build first: bench/setup" >&2; exit 2; }
+command -v lua5.4 >/dev/null || { echo "lua5.4 is missing: bench/setup" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/tmr_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# install NAME: a fresh installation in $work/inst with the application T
+# holding the program NAME as MENU, compiled.
+install_program() {
+  local name=$1 inst=$work/inst
+  rm -rf "$inst"; mkdir -p "$inst"
+  cp -R "$top/install/." "$inst/"
+  mkdir -p "$inst/T/TRT" "$inst/T/MCHTRA"; : > "$inst/T/.users"
+  cp "$here/programs/$name.src" "$inst/T/TRT/MENU.src"
+  [ -d "$here/programs/$name.d" ] && cp -R "$here/programs/$name.d/." "$inst/T/"
+  (cd "$inst" && TMRDIR="$inst" "$PRCOMP" T "*" >/dev/null) || { echo "prcomp failed for $name" >&2; exit 1; }
+}
+
+# median_ms CMD...: runs CMD RUNS times, prints the median wall time in ms.
+median_ms() {
+  local i t0 t1 all=()
+  for ((i = 0; i < RUNS; i++)); do
+    t0=$(date +%s%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; t1=$(date +%s%N)
+    all+=($(( (t1 - t0) / 1000 )))
+  done
+  printf '%s\n' "${all[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
+}
+
+run_tamrol() { (cd "$work/inst" && TMRDIR="$work/inst" "$TAMROL" -a -b T </dev/null); }
+
+# pair NAME GOAL: the figure line of one benchmark.
+pair() {
+  local name=$1 goal=$2 t l
+  install_program "$name"
+  run_tamrol >/dev/null 2>&1 || { echo "tamrol failed for $name" >&2; exit 1; }
+  # A background task whose MENU fails still ends with 0: the result it
+  # writes shows that the work was done.
+  [ -s "$work/inst/T/OUT" ] || [ "$name" = start ] || { echo "$name wrote no result" >&2; exit 1; }
+  t=$(median_ms run_tamrol)
+  l=$(median_ms lua5.4 "$here/programs/$name.lua")
+  awk -v n="$name" -v t="$t" -v l="$l" -v g="$goal" \
+    'BEGIN {printf "%-16s tamrol %9.2f ms   lua %9.2f ms   ratio %6.2fx   goal <= %s\n", n, t, l, t / l, g}'
+}

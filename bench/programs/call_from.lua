@@ -1,0 +1,3 @@
+local lib = { add = function(a, b) return b + 1 end }
+local n = 0
+for i = 1, 1000000 do n = lib.add(i, n) end

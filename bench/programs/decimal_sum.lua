@@ -1,0 +1,2 @@
+local d = 0.5
+for i = 1, 10000000 do d = d + i end
