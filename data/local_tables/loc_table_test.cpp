@@ -1,0 +1,161 @@
+// loc_table_test.cpp - local text and binary table files, byte by byte.
+#include "data/local_tables/loc_table.h"
+
+#include <cstring>
+
+#include "core/values/typed_value.h"
+#include "data/local_tables/loc_table_test_fixture.h"
+
+namespace tmr {
+namespace {
+
+// NOM text 10, N 16-bit: record length 12.
+const LocField kFields[] = {{0, VT_TEXT8, 10, 1}, {10, VT_SHORT, 0, 1}};
+constexpr int kRec = 12;
+
+std::string rec(const char* nom, int n) {
+  std::string r(kRec, '\0');
+  std::memcpy(r.data(), nom, std::strlen(nom));
+  r[10] = static_cast<char>(n >> 8);
+  r[11] = static_cast<char>(n & 0xff);
+  return r;
+}
+
+const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+using LocTables = LocTableTest;
+
+TEST_F(LocTables, BinaryTableFileIsByteExact) {
+  ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
+  EXPECT_EQ(read("ART.dat"), bytes({0, 0, 0, 0}));
+  LocTable t;
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8 | 4, kRec, kFields, 2, zone_, 0), 0) << err_name();
+  EXPECT_EQ(lt_insert(&t, u8(rec("AB", 1))), 0);
+  EXPECT_EQ(lt_insert(&t, u8(rec("ABCDEFGHIJ", 258))), 0);
+  EXPECT_EQ(lt_insert(&t, u8(rec("", 0))), 0);
+  ASSERT_EQ(lt_close(&t), 0);
+  std::string want = bytes({0, 0, 0, 3,                             // count
+                            0, 0, 0, 6, 0, 2, 'A', 'B', 0, 1, 10,   // "AB", 1
+                            0, 0, 0, 14, 0, 10, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
+                            1, 2, 10,                               // full text, 258
+                            0, 0, 0, 4, 0, 0, 0, 0, 10});           // empty
+  EXPECT_EQ(read("ART.dat"), want);
+
+  // Reopened for reading: first, next, next, then the end.
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  int32_t n = 0;
+  EXPECT_EQ(lt_count(&t, &n), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(lt_read(&t, 0), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t.rec), kRec), rec("AB", 1));
+  EXPECT_EQ(lt_read(&t, 2), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t.rec), kRec), rec("ABCDEFGHIJ", 258));
+  EXPECT_EQ(lt_read(&t, 2), 0);
+  EXPECT_EQ(lt_read(&t, 2), 4);
+  EXPECT_EQ(lt_read(&t, 1), -E_NOTAVAIL);
+  EXPECT_STREQ(err_name(), "rd_tiv");
+  EXPECT_EQ(lt_insert(&t, u8(rec("X", 1))), -E_ACCESS);
+  lt_close(&t);
+}
+
+TEST_F(LocTables, InsertAfterOpenAppendsAndReadGoesOn) {
+  ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
+  LocTable t;
+  ASSERT_EQ(lt_open(&t, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_insert(&t, u8(rec("ONE", 1))), 0);
+  ASSERT_EQ(lt_close(&t), 0);
+  ASSERT_EQ(lt_open(&t, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_insert(&t, u8(rec("TWO", 2))), 0);  // never over record 1
+  ASSERT_EQ(lt_read(&t, 0), 0);
+  ASSERT_EQ(lt_insert(&t, u8(rec("THREE", 3))), 0);
+  ASSERT_EQ(lt_read(&t, 2), 0);  // the read goes on after record 1
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t.rec), 3), "TWO");
+  ASSERT_EQ(lt_close(&t), 0);
+  EXPECT_EQ(read("ART.dat").substr(0, 4), bytes({0, 0, 0, 3}));
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  const char* names[] = {"ONE", "TWO", "THREE"};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(lt_read(&t, i == 0 ? 0 : 2), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(t.rec), names[i]);
+  }
+  lt_close(&t);
+}
+
+TEST_F(LocTables, TextTableRecordsAndIncompleteTail) {
+  ASSERT_EQ(lt_create(0, "TXT", "APP"), 0);
+  EXPECT_EQ(read("TXT.dat"), "");
+  LocTable t;
+  ASSERT_EQ(lt_open(&t, 0, "TXT", 12, kRec, nullptr, 0, zone_, 0), 0);
+  ASSERT_EQ(lt_insert(&t, u8(rec("AB", 0x4142))), 0);
+  ASSERT_EQ(lt_close(&t), 0);
+  EXPECT_EQ(read("TXT.dat"), rec("AB", 0x4142) + "\n");
+  // A skipped record (final byte 0) and an incomplete tail.
+  write("TXT.dat", rec("AB", 1) + std::string(1, '\0') + rec("CD", 2) + "\n" + "XYZ");
+  ASSERT_EQ(lt_open(&t, 0, "TXT", 8, kRec, nullptr, 0, zone_, 0), 0);
+  int32_t n = 0;
+  EXPECT_EQ(lt_count(&t, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(lt_read(&t, 0), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(t.rec), "CD");
+  EXPECT_EQ(lt_read(&t, 2), 4);
+  EXPECT_EQ(lt_read(&t, 1), -E_NOTAVAIL);
+  EXPECT_STREQ(err_name(), "rd_tif");
+  lt_close(&t);
+}
+
+TEST_F(LocTables, RefusesBadNamesAndStoredLengthsBeyondTheBuffer) {
+  LocTable t;
+  for (const char* name : {"../x", "a/b", "..", ""}) {
+    raz_err();
+    EXPECT_EQ(lt_open(&t, 1, name, 8, kRec, kFields, 2, zone_, 0), -E_INVALID) << name;
+    EXPECT_EQ(lt_create(1, name, "APP"), -E_INVALID) << name;
+  }
+  // Largest record of this layout: 2 + 10 + 2 = 14 bytes.
+  write("BIG.dat", bytes({0, 0, 0, 1, 0, 0, 0, 15}) + std::string(16, 'x'));
+  ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kFields, 2, zone_, 0), 0);
+  raz_err();
+  EXPECT_EQ(lt_read(&t, 0), -E_FORMAT);
+  EXPECT_STREQ(err_name(), "BIG");
+  lt_close(&t);
+  write("BIG.dat", bytes({0, 0, 0, 1, 0, 0, 0, 4, 0, 11, 'A', 'B', 10}));  // text count 11 > 10
+  ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kFields, 2, zone_, 0), 0);
+  EXPECT_EQ(lt_read(&t, 0), -E_FORMAT);
+  lt_close(&t);
+}
+
+TEST_F(LocTables, WriterHoldsTheFileUntilClose) {
+  ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
+  LocTable a, b;
+  ASSERT_EQ(lt_open(&a, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_insert(&a, u8(rec("A", 1))), 0);
+  raz_err();
+  EXPECT_EQ(lt_open(&b, 1, "ART", 12, kRec, kFields, 2, zone_, 0), -E_LOCKED);
+  EXPECT_STREQ(err_name(), "ART");
+  // A reader is not held back.
+  ASSERT_EQ(lt_open(&b, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  lt_close(&b);
+  ASSERT_EQ(lt_close(&a), 0);
+  ASSERT_EQ(lt_open(&b, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  EXPECT_EQ(b.count, 1);
+  ASSERT_EQ(lt_insert(&b, u8(rec("B", 2))), 0);
+  ASSERT_EQ(lt_close(&b), 0);
+  EXPECT_EQ(read("ART.dat").substr(0, 4), bytes({0, 0, 0, 2}));
+}
+
+TEST_F(LocTables, FlagsFromPermissionsExistsDropRename) {
+  ASSERT_EQ(lt_create(0, "RO", "APP"), 0);
+  EXPECT_EQ(lt_exists("RO") & 6, 6);
+  LocTable t;
+  ASSERT_EQ(lt_open(&t, 0, "RO", 0, kRec, nullptr, 0, zone_, 0), 0);
+  EXPECT_EQ(t.flags, kLocRead | kLocWrite);  // flags 0: the file's permissions
+  lt_close(&t);
+  EXPECT_EQ(lt_exists("NONE"), 0);
+  ASSERT_EQ(lt_rename(0, "RO", "RO2", "APP"), 0);  // no .lob: still done
+  EXPECT_EQ(lt_exists("RO"), 0);
+  EXPECT_NE(lt_exists("RO2"), 0);
+  ASSERT_EQ(lt_drop("RO2", "APP"), 0);
+  EXPECT_EQ(lt_exists("RO2"), 0);
+}
+
+}  // namespace
+}  // namespace tmr
