@@ -141,7 +141,8 @@ int ind_alloc_lock(int ind, int mode);
 
 // A new block able to hold `size` bytes: the block length is size + 4
 // rounded up to a multiple of 256; the first free block that is long
-// enough and was freed before second `now` is taken (split when 256 bytes
+// enough (joined with the touching free blocks after it that were also
+// freed before `now`) and was freed before second `now` is taken (split when 256 bytes
 // or more remain), else the block replaces the end marker at the end of the
 // file. Returns the block's data position (its start + 4).
 // Errors: 26 "mem_atx" for a free list that leaves the file, is not in
@@ -153,7 +154,9 @@ int64_t mem_atx(int dat, int size, uint32_t now);
 
 // Inserts the range [start, end), freed at second `stamp`, into the free
 // list in ascending order, merged with a free neighbour that it touches
-// (the merged block keeps the later stamp). Returns 0.
+// unless that neighbour was freed in an earlier second (the merged block
+// keeps the later stamp), so that space already free can be taken at once
+// while the new range waits for its second to pass. Returns 0.
 // Errors: 26 "ins_free" for a range that is empty, not aligned on blocks,
 // outside the blocks, or overlapping a free block; the primitives' errors;
 // read and write errors.
@@ -225,7 +228,7 @@ int arch_put(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h);
 // Checks the data file's blocks and free list: blocks follow each other
 // from 8 to the end marker 9, each a multiple of 256 long; the free blocks
 // are exactly those of the list, which is in ascending order with
-// consistent back links; no two free blocks touch. Returns the number of
+// consistent back links (free blocks may touch). Returns the number of
 // blocks in use. Error 100 named "atx_chk" with the first inconsistency
 // described in *why (when not null); read errors.
 int atx_chk(int dat, const char** why);

@@ -33,19 +33,18 @@ int atx_chk(int dat, const char** why) {
   // The blocks, one after another.
   std::set<uint32_t> free_blocks;
   int used = 0;
-  bool last_free = false;
   for (uint32_t at = kAtxBlocks; at < size - 4;) {
     AwBlock b;
     r = aw_block(dat, size, at, &b);
     if (r < 0) return r;
     if (r == 0) return fail(why, "a block word does not end on a block step within the file");
     if (!b.used) {
-      if (last_free) return fail(why, "two free blocks touch");
+      // Free blocks may touch: one freed in a later second than its
+      // neighbour keeps a block of its own until the allocator joins them.
       free_blocks.insert(b.start);
     } else {
       ++used;
     }
-    last_free = !b.used;
     at = b.end;
   }
   // The list: the same blocks, ascending, with their back links.

@@ -4,8 +4,10 @@
 //                     (end, prev, next, free time)     ascending positions
 //
 // A free block's previous field is 4 for the first block (4 standing for
-// the head at offset 0). Freed ranges are merged with a free neighbour they
-// touch, so no two free blocks ever touch.
+// the head at offset 0). A freed range is merged with a free neighbour it
+// touches unless that neighbour was freed in an earlier second: two free
+// blocks touch only when their free times differ, and the allocator joins
+// touching blocks once both may be taken.
 //
 // NOTES
 // - Every block and link read from the file is checked before it is used
@@ -19,6 +21,10 @@
 //   freed in (atx_format.h): so a reader comparing an entry's header before
 //   and after reading it always sees a change when the entry was freed and
 //   its place written again.
+// - Space freed in an earlier second never takes a later free time: were a
+//   fresh range merged into it, every recompile would make the whole free
+//   space unusable for the rest of its second and the file would grow by
+//   the size of the units at each run.
 #include <algorithm>
 
 #include "core/units/atx_format.h"
@@ -129,6 +135,19 @@ int chaine_free(int dat, uint32_t prev, uint32_t next) {
   return r;
 }
 
+namespace {
+
+// Joins free block `b` with the free block `after` that starts at its end:
+// `b` grows over it and takes its link and the later free time.
+int join_free(int dat, const AwBlock& b, const AwBlock& after) {
+  int r = wr_spacefree(dat, b.start, after.end, b.prev, after.next,
+                       std::max(b.stamp, after.stamp));
+  if (r >= 0 && after.next != 0) r = wr_ptfree(dat, after.next + kAtxFreePrevOff, b.start);
+  return r < 0 ? r : 0;
+}
+
+}  // namespace
+
 int64_t mem_atx(int dat, int size, uint32_t now) {
   if (size < 1) return seterr(E_INVALID, "mem_atx");
   int64_t fsize = aw_size(dat);
@@ -149,6 +168,22 @@ int64_t mem_atx(int dat, int size, uint32_t now) {
     if (r < 0) return r;
     if (r == 0) return seterr(E_INVALID, "mem_atx");
     bool ripe = cur.stamp == 0 || cur.stamp < now;
+    while (ripe && cur.end - cur.start < need && cur.next == cur.end) {
+      // A ripe neighbour touching it: one block, then try it again.
+      AwBlock after{};
+      r = free_block(dat, fsize, cur.next, cur.start, &after);
+      if (r < 0) return r;
+      if (r == 0) return seterr(E_INVALID, "mem_atx");
+      if (after.stamp == 0 || after.stamp < now) {
+        r = join_free(dat, cur, after);
+        if (r < 0) return r;
+        cur.end = after.end;
+        cur.next = after.next;
+        cur.stamp = std::max(cur.stamp, after.stamp);
+      } else {
+        break;
+      }
+    }
     if (ripe && cur.end - cur.start >= need) {
       uint32_t rest = cur.start + need;
       if (rest < cur.end) {
@@ -195,8 +230,9 @@ int ins_free(int dat, uint32_t start, uint32_t end, uint32_t stamp) {
   bool before_free = before.start != kHeadLink;
   if ((cur.start != 0 && cur.start < end) || (before_free && before.end > start))
     return seterr(E_INVALID, "ins_free");  // overlaps a free block
-  bool join_before = before_free && before.end == start;
-  bool join_after = cur.start != 0 && cur.start == end;
+  // A neighbour freed in an earlier second keeps its own block (and time).
+  bool join_before = before_free && before.end == start && before.stamp >= stamp;
+  bool join_after = cur.start != 0 && cur.start == end && cur.stamp >= stamp;
   uint32_t new_start = join_before ? before.start : start;
   uint32_t new_end = join_after ? cur.end : end;
   uint32_t new_stamp = stamp;

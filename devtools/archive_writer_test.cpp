@@ -281,17 +281,48 @@ TEST_F(ArchiveWriter, BlocksAreTakenFirstFitSplitOrWhole) {
     EXPECT_EQ(free_list(dat), c.list_after) << c.size;
     expect_consistent(dat);
   }
-  // A range touching free blocks on both sides merges with them.
+  // A range freed after its free neighbour keeps a block of its own, so
+  // the neighbour stays ready to be taken; one freed no later than its
+  // neighbour joins it (and waits with it).
   ASSERT_EQ(ins_free(dat, 1288, 1800, 7), 0);
   ASSERT_EQ(ins_free(dat, 2056, 2312, 3), 0);
-  auto list = free_list(dat);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], std::make_pair(uint32_t{1288}, uint32_t{2312}));
+  using List = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(free_list(dat), (List{{1288, 1800}, {1800, 2312}}));
   AwBlock b{};
-  ASSERT_EQ(aw_block(dat, aw_size(dat), 1288, &b), 1);
-  EXPECT_EQ(b.stamp, 7u);  // the later free time
+  ASSERT_EQ(aw_block(dat, aw_size(dat), 1800, &b), 1);
+  EXPECT_EQ(b.stamp, 5u);
+  expect_consistent(dat);
+  // Once both may be taken, touching blocks are joined to fit a request.
+  EXPECT_EQ(mem_atx(dat, 700, 8), 1288 + 4);
+  EXPECT_EQ(free_list(dat), (List{{2056, 2312}}));
   expect_consistent(dat);
   arch_close(&ctx);
+}
+
+TEST_F(ArchiveWriter, RecompilingOftenKeepsTheFileWithinAFewTimesItsUnits) {
+  AtxCtx ctx;
+  reopen(&ctx);
+  const int sizes[] = {40, 300, 120, 800, 60, 500};
+  auto run = [&](uint32_t marker) {
+    for (int i = 0; i < 6; ++i) {
+      std::string name = "U" + std::to_string(i);
+      ASSERT_EQ(put(&ctx, name.c_str(), marker + i, sizes[i]), 0);
+    }
+  };
+  ctx.fixed_time = 20000;
+  run(0);
+  int64_t first = aw_size(ctx.dat);
+  // Fifty recompiles of every unit, two runs in some seconds (as when two
+  // developers compile at once).
+  for (int k = 1; k <= 50; ++k) {
+    ctx.fixed_time = 20000 + static_cast<uint32_t>(k - k / 3);
+    run(static_cast<uint32_t>(100 * k));
+    expect_consistent(ctx.dat);
+  }
+  EXPECT_LE(aw_size(ctx.dat), 4 * first) << first;
+  arch_close(&ctx);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(loads_as(("U" + std::to_string(i)).c_str(), 5000u + i, sizes[i]));
 }
 
 TEST_F(ArchiveWriter, DamagedFreeListsAndRefusedLinksAreErrors) {

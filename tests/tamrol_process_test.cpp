@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,31 @@ class Tamrol : public ::testing::Test {
   Result run(const std::vector<std::string>& args) {
     start(args);
     return finish();
+  }
+
+  // Writes the source APP/TRT/NAME.src and compiles it with prcomp.
+  void compile(const char* name, const std::string& source) {
+    std::ofstream(inst_ + "/APP/TRT/" + name + ".src", std::ios::binary) << source;
+    std::vector<std::string> words = {TMR_PRCOMP, "APP", name};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> env;
+    for (auto& e : env_) env.push_back(e.c_str());
+    env.push_back(nullptr);
+    SysChild c;
+    ASSERT_EQ(sys_spawn_io(TMR_PRCOMP, argv.data(), env.data(), 0, &c), 0);
+    std::string out = read_all(c.out_fd);
+    int status = -1;
+    EXPECT_EQ(sys_wait(c.pid, kWaitMs, &status), 1);
+    sys_child_close(&c);
+    ASSERT_EQ(status, 0) << out;
+  }
+
+  // The file NAME written by the application in its folder.
+  std::string app_file(const char* name) {
+    std::ifstream in(inst_ + "/APP/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // Writes APP/TRT/MENU.tmr from an assembled unit.
@@ -304,6 +330,37 @@ TEST_F(Tamrol, SignalsEndTheSession) {
     ASSERT_EQ(sys_kill(child_.pid, c.signo), 0);
     Result r = finish();
     EXPECT_EQ(r.status, c.status) << c.signo;
+  }
+}
+
+TEST_F(Tamrol, WhatAChannelStillHoldsIsWrittenWhenTheSessionEnds) {
+  // The lines stay in the channel's buffer (far below its size) until the
+  // session ends: by a signal while the process loops, or by Reb.
+  compile("MENU",
+          "Openo \"OUT\", 0\n"
+          "Wrseq \"kept\"\n"
+          "If getenv$(\"HOW\") = \"reb\" Then\n"
+          "  Reb \"APP\"\n"
+          "Endif\n"
+          "L\n"
+          "Goto L\n");
+  struct Case {
+    const char* how;
+    int signo;   // 0: Reb
+    int status;
+  } const cases[] = {{"term", kSigTerm, 1}, {"int", kSigInt, 128 + kSigInt}, {"reb", 0, 0}};
+  env_.push_back("");
+  for (const Case& c : cases) {
+    fs::remove(inst_ + "/APP/OUT");
+    env_.back() = std::string("HOW=") + c.how;
+    start({"-a", "-b", "APP"});
+    if (c.signo != 0) {
+      ASSERT_TRUE(wait_session()) << c.how;
+      ASSERT_EQ(sys_kill(child_.pid, c.signo), 0);
+    }
+    Result r = finish();
+    EXPECT_EQ(r.status, c.status) << c.how;
+    EXPECT_EQ(app_file("OUT"), "kept\n") << c.how;
   }
 }
 

@@ -1,8 +1,13 @@
 // section.cpp - reading sections of a compiled file and loading a unit.
 //
 // NOTES
-// The loader copies the file's path before anything can free the zone or
-// close the file, since the slot's name goes with the slot.
+// - The loader copies the file's path before anything can free the zone or
+//   close the file, since the slot's name goes with the slot.
+// - The unit lives in its own zone, and an allocation that cannot be had
+//   frees that zone (the unit and the open file with it). The loader keeps
+//   the zone's handle and checks it after every step that allocates; once
+//   it is gone, neither the unit nor the file is touched again, and the
+//   allocation's error is the load's.
 #include "core/units/section.h"
 
 #include <cstring>
@@ -45,13 +50,15 @@ int read_section(int slot, uint8_t** buf, int* length, ZoneHandle zone) {
 
 // Reads the sections of pools first..last into the unit. A reader's own
 // refusal (26) is a damaged file: error 19 named by the path.
-int read_pools(int slot, CodeUnit* u, int first, int last, char sub,
-               uint8_t** work, const char* path) {
+// Stops with the failed allocation's error as soon as `zone` is gone.
+int read_pools(int slot, CodeUnit* u, ZoneHandle zone, int first, int last,
+               char sub, uint8_t** work, const char* path) {
   for (int id = first; id <= last; ++id) {
     int length = 0;
-    int count = read_section(slot, work, &length, u->zone);
+    int count = read_section(slot, work, &length, zone);
     if (count < 0) return count;
     int r = pool_reader(id)(u, *work, length, count, sub);
+    if (tmg_index(zone) == 0) return r < 0 ? r : -err_last();
     if (r == -E_INVALID) return seterr(E_FORMAT, path);
     if (r < 0) return r;
   }
@@ -60,13 +67,14 @@ int read_pools(int slot, CodeUnit* u, int first, int last, char sub,
 
 // Steps after the header: the sections, the header-line count in ist's
 // slot 0 and the check.
-int load_body(int slot, CodeUnit* u, int min_format, const UnitHeader& h,
-              int lines, const char* path) {
+int load_body(int slot, CodeUnit* u, ZoneHandle zone, int min_format,
+              const UnitHeader& h, int lines, const char* path) {
   uint8_t* work = nullptr;
-  int r = read_pools(slot, u, kPoolExp, kPoolCid, h.subtype, &work, path);
+  int r = read_pools(slot, u, zone, kPoolExp, kPoolCid, h.subtype, &work, path);
   if (r >= 0 && min_format >= 8)
-    r = read_pools(slot, u, kPoolIns, kPoolIst, h.subtype, &work, path);
-  if (work != nullptr) tmg_memfree(u->zone, work);
+    r = read_pools(slot, u, zone, kPoolIns, kPoolIst, h.subtype, &work, path);
+  if (tmg_index(zone) == 0) return r;
+  if (work != nullptr) tmg_memfree(zone, work);
   if (r < 0) return r;
   if (min_format >= 8) {
     if (u->ist.buf == nullptr && (r = gc_ext(&u->ist, 0)) < 0) return r;
@@ -99,11 +107,18 @@ int ld_ctx(CodeUnit* u, const FileRef& ref, int min_format, char type) {
     if (h.format < min_format || h.type != type)
       r = seterr(E_FORMAT, path);
     else
-      r = load_body(slot, u, min_format, h, r, path);
+      r = load_body(slot, u, zone, min_format, h, r, path);
   }
   if (r < 0) {
-    tmf_close(slot);
-    tmg_free(zone);
+    if (tmg_index(zone) != 0) {
+      tmf_close(slot);
+      tmg_free(zone);
+    } else {
+      // Gone with its file and the unit: the allocation's error becomes
+      // this load's, named by the file as any other failed load.
+      raz_err();
+      seterr(-r, path);
+    }
     set_err_last(static_cast<int16_t>(-r));  // the load's error stays the last
     return r;
   }

@@ -58,6 +58,24 @@ TEST_F(SectionTest, LoadGivesBackTheUnitAsWritten) {
   EXPECT_GT(tmg_index(z), 0);
 }
 
+TEST_F(SectionTest, APoolTooLargeForMemoryFailsTheLoadWithoutTouchingTheUnit) {
+  // A header, its trailer, then an exp section whose count (17920) asks for
+  // more than the session's memory: the allocation frees the unit's zone,
+  // the unit with it, and the loader must not read the unit afterwards.
+  const unsigned char bytes[] = {0x23, 0x3c, 0x54, 0x6d, 0x72, 0x74, 0x4c, 0x3e, 0x0a, 0x00, 0x00,
+                                 0x00, 0x00, 0x46, 0x00, 0x00, 0x01, 0x00, 0x00, 0x46, 0x00};
+  FileRef ref = put("huge", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+  ASSERT_EQ(Ini_malloc(128, kZoneBackSystem), 0);  // the runtime's own limit
+  CodeUnit* u = new_unit();
+  ZoneHandle z = u->zone;
+  EXPECT_EQ(ld_ctx(u, ref, 11, 't'), -E_NOMEM);
+  EXPECT_EQ(tmg_index(z), 0);
+  EXPECT_EQ(err_last(), E_NOMEM);  // the load's own error, named by the file
+  EXPECT_STREQ(err_name(), ref.full);
+  for (int s = 1; s <= 4; ++s) EXPECT_EQ(tmf_valid(s), 0);
+  raz_err();
+}
+
 TEST_F(SectionTest, ExpressionPoolsAloneBelowFormatEight) {
   fill_sample(&u_);
   FileRef ref = put("expr", unit_file(&u_, 'f', 7));

@@ -4,10 +4,16 @@
 // NOTES
 // - A session ends once: a second ses_end (a signal arriving while the
 //   session ends, Reb after the end) does nothing.
+// - Every way out of a session (the end of MENU, a signal, Reb, an exit)
+//   goes through ses_end, which closes every sequential-file slot: the
+//   channels stay open to the end, and closing writes what their buffers
+//   still hold, as the end of the process did for the files of the
+//   original run-time library.
 #include <cstdio>
 #include <cstring>
 
 #include "core/mem/error.h"
+#include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/sys/self_process.h"
 #include "lang/exec/exec_table.h"
@@ -52,6 +58,7 @@ int ses_end(const char* text, int end) {
   if (s.lib_fils != nullptr) s.lib_fils();
   if (s.fsrfin != nullptr) s.fsrfin();
   endusr();
+  tmf_init(0);
   if (text == nullptr || (g_mode & kModePipe) != 0)
     return s.cli_close != nullptr ? s.cli_close(end) : 0;
   return s.cli_bye != nullptr ? s.cli_bye(text) : 0;

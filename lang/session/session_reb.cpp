@@ -22,7 +22,6 @@
 
 #include "core/mem/error.h"
 #include "core/files/message_file.h"
-#include "core/files/seq_file.h"
 #include "core/sys/message_box.h"
 #include "core/sys/self_process.h"
 #include "core/files/volume.h"
@@ -92,8 +91,7 @@ int reb_i(CodeUnit* u, int i) {
   char lang[kMessLangMax + 1];
   std::snprintf(lang, sizeof lang, "%s", mess_lang());
   int on_server = fld_server(0)[0] != 0;
-  ses_end(app, 0);
-  tmf_init(0);
+  ses_end(app, 0);  // closes the channels, writing what they hold
   if ((ses_mode() & kModePipe) == 0) sys_exit(0);
 
   char store[1024];

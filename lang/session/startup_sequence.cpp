@@ -336,11 +336,7 @@ void tamrol_main(int argc, char** argv) {
   int r = rst_dft();
   if (r >= 0) r = run_prg("MENU", 1);
   if (r < 0) ses_show(-r);
-  ses_end(nullptr, 0);
-  // Channels stay open to the end; closing every sequential-file slot
-  // writes what their buffers still hold, as the end of the process did
-  // for the files of the original run-time library.
-  tmf_init(0);
+  ses_end(nullptr, 0);  // closes the channels, writing what they hold
   sys_exit(0);
 }
 
