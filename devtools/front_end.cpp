@@ -40,7 +40,26 @@ int run(CodeUnit* u) {
   return r;
 }
 
+int g_src_lines = 0;
+
+void move_lines(Container* c, int by) {
+  if (c->buf == nullptr) return;
+  for (int i = 1; i <= c->count; ++i) {
+    SrcPos* p = static_cast<SrcPos*>(gc_item(c, i));
+    if (p->line != 0) p->line = static_cast<uint16_t>(p->line + by);
+  }
+}
+
 }  // namespace
+
+int cmp_src_lines() { return g_src_lines; }
+
+void cmp_unit_lines(CodeUnit* u, int src_lines) {
+  int by = 1 - src_lines;
+  if (u == nullptr || by == 0) return;
+  move_lines(&u->ist, by);
+  move_lines(&u->est, by);
+}
 
 int pool_rsv(CodeUnit* u) {
   Container* order[] = {&u->ints, &u->dcb, &u->stu, &u->ide, &u->cla, &u->cid,
@@ -55,8 +74,12 @@ int pool_rsv(CodeUnit* u) {
 int cmp_file(const FileRef& path, int type) {
   CodeUnit* u = cmp_ctx();
   int r = prepare(u);
+  g_src_lines = 0;
   if (r >= 0) r = opn_src(u->zone, path, type);
   if (r >= 0) {
+    int first = 1;
+    lex_pos(&first, nullptr);
+    g_src_lines = first - 1;
     r = run(u);
     cls_src();
   }
@@ -68,6 +91,7 @@ int cmp_text(const char* text) {
   if (text == nullptr) return seterr(E_INVALID, "cmp_text");
   CodeUnit* u = cmp_ctx();
   int r = prepare(u);
+  g_src_lines = 0;
   if (r >= 0) {
     lex_text(text, 0);
     r = run(u);

@@ -51,6 +51,18 @@ int cmp_file(const FileRef& path, int type);
 // memory. The text must stay alive until the call returns.
 int cmp_text(const char* text);
 
+// The header lines of the source last compiled by cmp_file (0 when it had
+// none, or after cmp_text).
+int cmp_src_lines();
+
+// Makes the positions of the compiled unit `u` (after the post-parse pass)
+// count lines as the runtime reads them: the runtime takes the compiled
+// file's one header line off every instruction line and then counts the
+// source's lines after its header, so a source with `src_lines` header
+// lines has every non-zero line moved by 1 - src_lines (a source without a
+// header: one down, its first line giving 1).
+void cmp_unit_lines(CodeUnit* u, int src_lines);
+
 // Grows every pool of u by one element (gc_ext) in the order int, dcb, stu,
 // ide, cla, cid, exp, ins, lab, ist, est, so that each owns its slot 0.
 // Returns 0 or the first failure.

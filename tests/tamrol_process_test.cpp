@@ -364,5 +364,30 @@ TEST_F(Tamrol, WhatAChannelStillHoldsIsWrittenWhenTheSessionEnds) {
   }
 }
 
+TEST_F(Tamrol, TheErrorLineNamesAndQuotesTheFailingStatement) {
+  // Lines count from 1 after the header line, or from the first line of a
+  // source without one; the line shown is the failing statement's.
+  struct Case {
+    const char* menu;
+    const char* lib;  // the source of process LIB, or null
+    const char* want;
+  } const cases[] = {
+      {"Integer K\nK = 1\nK = 1 / 0\nK = 2\n", nullptr, "MENU$tmr(3) : K = 1 / 0\n"},
+      {"#<TmrTL> @(#) 1.0.0.0 Title\nInteger K\nK = 1\n  K = 1 / 0\n", nullptr,
+       "MENU$tmr(3) : K = 1 / 0\n"},
+      {"Integer K\nGosub F From \"LIB\"\n", "End\nF\nK = 4\nK = K / 0\nReturn\n",
+       "LIB$tmr(4) : K = K / 0\n"},
+      {"Call S From \"LIB\"\n", "#<TmrTL> @(#) 1.0.0.0 Lib\nEnd\nSubprog S\nInteger K\nK = 1 / 0\nEnd\n",
+       "LIB$tmr(4) : K = 1 / 0\n"},
+  };
+  for (const Case& c : cases) {
+    compile("MENU", c.menu);
+    if (c.lib != nullptr) compile("LIB", c.lib);
+    Result r = run({"-a", "-b", "APP"});
+    EXPECT_EQ(r.status, 0) << c.menu;
+    EXPECT_NE(r.err.find(c.want), std::string::npos) << c.menu << "\n" << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace tmr

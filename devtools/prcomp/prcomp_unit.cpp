@@ -29,11 +29,13 @@ int src_ref(FileRef& ref, const char* folder, const char* name) {
   return fn_build(ref, "TRT", name, "src", folder, "", nullptr);
 }
 
-// Compiles the source and runs the post-parse pass; the context is emptied
-// after a failure.
+// Compiles the source and runs the post-parse pass, the positions then
+// counted as the runtime reads them; the context is emptied after a
+// failure.
 int compile(const FileRef& src) {
   int r = cmp_file(src, kSrcProcess);
   if (r >= 0) r = ins_pass(cmp_ctx(), 1);
+  if (r >= 0) cmp_unit_lines(cmp_ctx(), cmp_src_lines());
   if (r < 0) raz_ctx(cmp_ctx());
   return r < 0 ? r : 0;
 }

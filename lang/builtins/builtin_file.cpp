@@ -102,10 +102,7 @@ int filcom_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   ZoneHandle z = tmg_new(nullptr, nullptr);
   if (z == 0) return -E_NOMEM;  // recorded by the zone layer
   int slot = tmf_open(z, ref, "r");
-  if (slot < 0) {
-    tmg_free(z);
-    return slot;
-  }
+  if (slot < 0) return slot;  // the open's own error; its zone went with it
   UnitHeader h{};
   r = rd_hdr(slot, &h);
   tmf_close(slot);

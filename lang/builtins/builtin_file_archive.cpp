@@ -3,7 +3,7 @@
 //
 // The archive of a folder is the file "archive" with the suffix "atx" in
 // it. With an empty folder the folders of the folder table are tried in
-// order until an empty entry. Both turn failures of the search into their
+// order from entry 0 (the session's own folder) until an empty entry. Both turn failures of the search into their
 // result and leave no error behind.
 //
 // NOTES
@@ -55,7 +55,8 @@ int search(const std::string& server, const std::string& folder, Probe probe) {
     int slot = open_archive(server, folder);
     return slot < 0 ? slot : probe(slot);
   }
-  for (int k = 1; k <= 8 && fld_name(k)[0] != '\0'; ++k) {
+  // Entry 0 is the session's own folder.
+  for (int k = 0; k < kFolderCount && fld_name(k)[0] != '\0'; ++k) {
     int slot = open_archive(fld_server(k), fld_name(k));
     if (slot < 0) return slot;
     int r = probe(slot);

@@ -9,6 +9,9 @@
 // of the range emptied.
 //
 // NOTES
+// - The compiler hands the source over as a node of code 0 whose first
+//   argument is the list of values (`Setlob V With a, b`); the executor
+//   reads the list from under it. Any other operand fits neither form.
 // - The destination is a variable with at most one index and an optional
 //   upper bound ("T", "T(2)", "T(2..3)"): the range runs from the index
 //   (the lower bound without one) to the bound (the last element without
@@ -74,13 +77,20 @@ int get_dest(CodeUnit* u, int node, Dest* out) {
   return 0;
 }
 
+// The list of values under the source's node of code 0, or 0.
+int source_list(const CodeUnit* u, int node) {
+  if (node < 1 || node > u->exp.count) return 0;
+  const ExprNode* n = gtep(u, node);
+  return n->code == ND_NONE ? n->first : 0;
+}
+
 // Values joined into a large text.
-int set_long(CodeUnit* u, const InstrRec& in, Dest& dst) {
+int set_long(CodeUnit* u, int list, Dest& dst) {
   TypedValue acc{};
   AggWork w{};
   int out_type = 0;
   int r = sum_init(&acc, &w);
-  if (r >= 0) r = agr_rng(u, in.op2, sum_elem, &acc, &w, &out_type);
+  if (r >= 0) r = agr_rng(u, list, sum_elem, &acc, &w, &out_type);
   if (r >= 0 && acc.type != VT_LONGTEXT) r = seterr(E_TYPE, "setlb");
   if (r >= 0) {
     int16_t at = static_cast<int16_t>(dst.first);
@@ -93,17 +103,18 @@ int set_long(CodeUnit* u, const InstrRec& in, Dest& dst) {
 }
 
 // A large text cut into the elements of a fixed-text array.
-int set_pieces(CodeUnit* u, const InstrRec& in, Dest& dst) {
-  if (dst.d->type != VT_TEXT16 || dst.d->ndims != 1 || dst.d->sizecode == 0 || !is_ref(u, in.op2))
+int set_pieces(CodeUnit* u, int list, Dest& dst) {
+  if (dst.d->type != VT_TEXT16 || dst.d->ndims != 1 || dst.d->sizecode == 0 || !is_ref(u, list) ||
+      gtep(u, list)->next != 0)
     return seterr(E_BOUNDS, "Setlob");
   int clarg, ref;
   int16_t idx[kVarMaxDims];
-  int n = ev_vref(u, in.op2, &clarg, &ref, idx);
+  int n = ev_vref(u, list, &clarg, &ref, idx);
   if (n < 0) return n;
   VarDesc* src;
   int r = res_vref(u, clarg, ref, &src, 0);
   if (r < 0) return r;
-  if (gtep(u, in.op2)->second != 0) return seterr(E_BOUNDS, "Setlob");
+  if (gtep(u, list)->second != 0) return seterr(E_BOUNDS, "Setlob");
   EvalTemp text;
   r = ld_var(src, idx, n, &text.v);
   if (r < 0) return r;
@@ -135,7 +146,9 @@ int setlb(CodeUnit* u, int i) {
   if (guard.refused) return seterr(E_INVALID, "Setlob");
   Dest dst;
   int r = get_dest(u, in.op1, &dst);
-  if (r >= 0) r = dst.d->type == VT_LONGTEXT ? set_long(u, in, dst) : set_pieces(u, in, dst);
+  int list = source_list(u, in.op2);
+  if (r >= 0 && list == 0) r = seterr(E_BOUNDS, "Setlob");
+  if (r >= 0) r = dst.d->type == VT_LONGTEXT ? set_long(u, list, dst) : set_pieces(u, list, dst);
   return r < 0 ? r : in.next;
 }
 

@@ -240,6 +240,9 @@ TEST_F(ArrayTest, InsaChecksEveryArrayFirst) {
   EXPECT_EQ(show("S"), "1 2 3");
 }
 
+// The source as the compiler gives it: a node of code 0 over the list.
+int with(UnitAssembler& a, int list) { return a.node(ND_NONE, 0, list); }
+
 TEST_F(ArrayTest, Setlob) {
   const std::string t25 = "abcdefghijklmnopqrstuvwxy";
   // cut into a 10-character array
@@ -247,37 +250,42 @@ TEST_F(ArrayTest, Setlob) {
   put_text("L", 2, "vwxyz");
   {
     UnitAssembler a;
-    int i = a.ins(ST_SETLOB, 0, a.var("T"), a.var("L", {a.integer(1)}));
+    int i = a.ins(ST_SETLOB, 0, a.var("T"), with(a, a.var("L", {a.integer(1)})));
     EXPECT_EQ(run(a, i, setlb), "ok");
     EXPECT_EQ(show("T"), "abcdefghij klmnopqrst uvwxy");
-    i = a.ins(ST_SETLOB, 0, a.var("T"), a.var("L", {a.integer(2)}));
+    i = a.ins(ST_SETLOB, 0, a.var("T"), with(a, a.var("L", {a.integer(2)})));
     EXPECT_EQ(run(a, i, setlb), "ok");
     EXPECT_EQ(show("T"), "vwxyz _ _");
-    i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), a.var("L", {a.integer(1)}));
+    i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), with(a, a.var("L", {a.integer(1)})));
     EXPECT_EQ(run(a, i, setlb), "ok");
     EXPECT_EQ(show("T"), "vwxyz abcdefghij klmnopqrst");
   }
   // values joined into a large text
   {
     UnitAssembler a;
-    int i = a.ins(ST_SETLOB, 0, a.var("L", {a.integer(3)}), a.chain({a.text("ab"), a.text("cd")}));
+    int i = a.ins(ST_SETLOB, 0, a.var("L", {a.integer(3)}), with(a, a.chain({a.text("ab"), a.text("cd")})));
     EXPECT_EQ(run(a, i, setlb), "ok");
     EXPECT_EQ(show("L").substr(show("L").rfind(' ') + 1), "abcd");
-    i = a.ins(ST_SETLOB, 0, a.var("L", {a.integer(3)}), a.chain({a.integer(5)}));
+    i = a.ins(ST_SETLOB, 0, a.var("L", {a.integer(3)}), with(a, a.chain({a.integer(5)})));
     EXPECT_EQ(run(a, i, setlb), "E10 setlb");
     i = a.ins(ST_SETLOB, 0, a.var("L", {a.integer(3)}),
-              a.chain({a.text("d"), a.date(2024, 2, 3)}));
+              with(a, a.chain({a.text("d"), a.date(2024, 2, 3)})));
     EXPECT_EQ(run(a, i, setlb), "ok");
     EXPECT_EQ(show("L").substr(show("L").rfind(' ') + 1), "d20240203");
   }
   // forms that fit neither
   {
     UnitAssembler a;
-    int i = a.ins(ST_SETLOB, 0, a.var("A"), a.var("L", {a.integer(1)}));
+    int i = a.ins(ST_SETLOB, 0, a.var("A"), with(a, a.var("L", {a.integer(1)})));
     EXPECT_EQ(run(a, i, setlb), "E50 Setlob");
-    i = a.ins(ST_SETLOB, 0, a.var("T"), a.var("A", {a.integer(1)}));
+    i = a.ins(ST_SETLOB, 0, a.var("T"), with(a, a.var("A", {a.integer(1)})));
     EXPECT_EQ(run(a, i, setlb), "E50 Setlob");
-    i = a.ins(ST_SETLOB, 0, a.var("T"), a.text("abc"));
+    i = a.ins(ST_SETLOB, 0, a.var("T"), with(a, a.text("abc")));
+    EXPECT_EQ(run(a, i, setlb), "E50 Setlob");
+    // two sources for the pieces; a list not under the node of code 0
+    i = a.ins(ST_SETLOB, 0, a.var("T"), with(a, a.chain({a.var("L", {a.integer(1)}), a.var("L", {a.integer(2)})})));
+    EXPECT_EQ(run(a, i, setlb), "E50 Setlob");
+    i = a.ins(ST_SETLOB, 0, a.var("L", {a.integer(3)}), a.chain({a.text("ab"), a.text("cd")}));
     EXPECT_EQ(run(a, i, setlb), "E50 Setlob");
   }
 }
@@ -304,7 +312,7 @@ TEST_F(ArrayTest, ScreenBlocksAndChangeMarks) {
   EXPECT_EQ(show("B"), "a b c d e");
   put_text("L", 1, "abcdefghijk");
   g_marks.clear();
-  i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), a.var("L", {a.integer(1)}));
+  i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), with(a, a.var("L", {a.integer(1)})));
   EXPECT_EQ(run(a, i, setlb), "ok");
   EXPECT_EQ(g_marks, std::vector<int>{4});
   set_arr_block(nullptr);
