@@ -97,6 +97,9 @@ int rsvslt(int table, int32_t key) {
   if (t->count == 0) return seterr(E_TABLEFULL, "");
   int invalid = 0, purgeable = 0;
   for (int i = 1; i <= t->count; i++) {
+    // Without a key nothing needs dropping: the first free entry is the
+    // answer, and the rest of the table need not be read.
+    if (t->key_off < 0 && t->entries[i] == nullptr) return i;
     if (t->entries[i] != nullptr && t->key_off >= 0 && read_i32(t->entries[i], t->key_off) == key) {
       int r = drop_keyed(t, i);
       if (r < 0) return r;
@@ -104,6 +107,7 @@ int rsvslt(int table, int32_t key) {
     const void* e = t->entries[i];  // the release callback may have emptied it
     ZoneHandle z = e != nullptr ? entry_zone(t, e) : 0;
     if (!zone_valid(z)) {
+      if (t->key_off < 0) return i;
       if (invalid == 0) invalid = i;
     } else if (!tmg_iskept(z) && purgeable == 0) {
       purgeable = i;

@@ -27,10 +27,13 @@ int g_level = 0;
 LevelCloser g_closers[kClosersMax] = {};
 int g_closer_count = 0;
 
-// What a call sets aside for its caller.
+// What a call sets aside for its caller. The caller's event block is
+// copied only when it holds a binding: most calls are made from levels that
+// bound nothing, and their callee starts from the same cleared block.
 struct CallSave {
-  EventBlock events;
   LevelSave level;
+  bool events_kept = false;
+  EventBlock events;
 };
 
 // Keeps the first error.
@@ -66,10 +69,14 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
   if (label == nullptr) label = "";
   const char* proc = u != nullptr ? u->name : "";
 
-  save->events = *evt_current();
+  EventBlock* current = evt_current();
+  if (!evt_clear(current)) {
+    save->events = *current;
+    save->events_kept = true;
+    std::memset(static_cast<void*>(current), 0, sizeof(EventBlock));
+  }
   sv_lev(&save->level);
   set_call_lvl(g_level + 1);
-  std::memset(static_cast<void*>(evt_current()), 0, sizeof(EventBlock));
 
   int caller = g_level - 1;
   lab_trc_at(proc, label, 1, caller);
@@ -79,7 +86,7 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
 
   keep(&first, cl_lev(g_level));
   raz_evt(nullptr);
-  *evt_current() = save->events;
+  if (save->events_kept) *current = save->events;
   rs_lev(&save->level);
   return first;
 }

@@ -19,6 +19,7 @@
 
 #include "core/mem/error.h"
 #include "core/values/value_arith.h"
+#include "core/wire/wire_bytes.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
@@ -180,10 +181,33 @@ int out_of_storage(int type, const TypedValue& sum) {
   return c1 < 0 || c2 > 0 ? 1 : 0;
 }
 
+// Next of an integer variable stepped by an integer up to an integer, the
+// common loop: the sum is stored and compared as a 32-bit integer, with
+// nothing to convert or read back. Returns 1 when it does not apply (a sum
+// beyond 32 bits, another type, a variable served by an accessor), so that
+// the general path decides.
+int next_integer(const InstrRec& ins, const LoopFrame& f, VarDesc* d) {
+  if (d->acc != nullptr || d->type != VT_INT || f.step.type != VT_INT || f.limit.type != VT_INT)
+    return 1;
+  uint8_t* p = adr_var(d, f.idx, f.nidx);
+  if (p == nullptr) return 1;
+  // An integer variable's storage is its stored form: 4 bytes big-endian.
+  int64_t sum = int64_t{wire_get32(p)} + f.step.integer;
+  if (sum < INT32_MIN || sum > INT32_MAX) return 1;
+  wire_put32(p, static_cast<int32_t>(sum));
+  if ((sum - f.limit.integer) * f.word > 0) {
+    pop_for();
+    return ins.next;
+  }
+  return ins.op3;
+}
+
 int next_counted(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
   VarDesc* d = nullptr;
   int r = frame_var(u, f, VT_DECIMAL, &d);
   if (r < 0) return r;
+  r = next_integer(ins, f, d);
+  if (r != 1) return r;
   EvalTemp cur;
   r = ld_var(d, f.idx, f.nidx, &cur.v);
   if (r < 0) return r;
@@ -246,17 +270,20 @@ int for_i(CodeUnit* u, int i) {
 
 int next_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  LoopFrame f{};
-  if (top_for(&f, 0) < 0) return seterr(E_STACK, "Next");
-  switch (f.kind) {
+  const LoopFrame* top = for_at(0);
+  if (top == nullptr) return seterr(E_STACK, "Next");
+  switch (top->kind) {
     case kLoopTable: {
       const ExecTables& t = exec_tables();
       return t.next3 != nullptr ? t.next3(u, i) : seterr(E_INVALID, "next3");
     }
-    case kLoopList:
+    case kLoopList: {
+      const LoopFrame f = *top;  // the evaluation may move the stack
       return next_list(u, ins, f);
+    }
     default:
-      return next_counted(u, ins, f);
+      // Nothing on this path pushes frames: the top frame is read in place.
+      return next_counted(u, ins, *top);
   }
 }
 

@@ -77,6 +77,10 @@ EventBlock* new_evt();
 // and clears it. Returns 0.
 int raz_evt(EventBlock* b);
 
+// True when no entry of the block holds a unit or a zone: the block reads
+// as a cleared one (what every label call starts with).
+bool evt_clear(const EventBlock* b);
+
 // Makes `b` (may be null) the screen block; returns the previous one.
 EventBlock* sw_evt(EventBlock* b);
 

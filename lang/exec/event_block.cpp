@@ -77,8 +77,19 @@ int evt_use(EventBlock* b, int add, int parts) {
   return first;
 }
 
+bool evt_clear(const EventBlock* b) {
+  for (int i = 1; i <= kEvtEvents; ++i) {
+    if (b->events[i].zone != 0 || b->events[i].unit != nullptr) return false;
+  }
+  for (int i = 1; i < kEvtKeySlots; ++i) {
+    if (b->keys[i].zone != 0 || b->keys[i].unit != nullptr) return false;
+  }
+  return true;
+}
+
 int raz_evt(EventBlock* b) {
   if (b == nullptr) b = &g_current;
+  if (evt_clear(b)) return 0;  // nothing bound: nothing to release or clear
   evt_use(b, 0, 3);
   std::memset(static_cast<void*>(b), 0, sizeof *b);
   return 0;

@@ -79,7 +79,8 @@ int alloc_arrays(VarClass* c, int32_t data_size, int desc_cap) {
       free_block(c->zone, c->desc);
       return r;
     }
-    std::memset(c->data, 0, static_cast<size_t>(data_size));
+    // Not cleared here: a declaration clears the bytes it takes, and no
+    // one reads the area past what has been declared.
     c->data_cap = data_size;
     for (int i = 0; i < ndim; ++i)
       c->dims[i] = DimEntry{0, 0, static_cast<uint16_t>(i + 1 < ndim ? i + 1 : 0)};
@@ -159,9 +160,12 @@ int rel_class(int cls) {
   return 0;
 }
 
+// The class's own slot is read directly (what sltzone would read through
+// the registry): every variable access passes here.
 ZoneHandle cls_ok(int cls) {
-  if (cls < 1 || cls > kClassCount || g_table == 0) return 0;
-  return sltzone(g_table, cls);
+  if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
+  ZoneHandle z = g_slots[cls].zone;
+  return tmg_index(z) != 0 ? z : 0;
 }
 
 int cls_exists(int cls) { return cls_ok(cls) != 0 ? 1 : 0; }
