@@ -1,0 +1,129 @@
+// svcman_test.cpp - the service installer run as a program: the unit
+// file's bytes, the event source, the usage rules and the start without
+// systemd.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/sys/fd_io.h"
+#include "core/sys/self_process.h"
+#include "core/sys/service_files.h"
+#include "core/sys/spawn.h"
+#include "core/sys/test_support.h"
+
+namespace tmr {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SvcmanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir_.file("units"));
+    unit_dir_ = "TMRUNITDIR=" + dir_.file("units");
+    reg_ = "TMRREG=" + dir_.file("reg");
+  }
+  // Runs svcman with args and `input` on its standard input; its standard
+  // output into *out. Returns the exit code.
+  int run(std::vector<std::string> args, std::string* out, const std::string& input = "") {
+    std::string prog = std::string(TMR_BINARY_DIR) + "/frontend/svcman";
+    std::vector<char*> argv = {prog.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const char* env[] = {unit_dir_.c_str(), reg_.c_str(), nullptr};
+    SysChild c;
+    EXPECT_EQ(sys_spawn(prog.c_str(), argv.data(), env, &c), 0);
+    if (!input.empty()) sys_fd_write(c.in_fd, input.data(), static_cast<int>(input.size()));
+    char buf[512];
+    int n;
+    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 5000)) > 0) out->append(buf, n);
+    sys_child_close(&c);
+    int st = -1;
+    sys_wait(c.pid, 5000, &st);
+    return st;
+  }
+  std::string unit(const char* name) { return dir_.file("units") + "/" + name + ".service"; }
+  std::string source(const char* name) {
+    return dir_.file("reg") + "/HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/EventLog/Application/" + name +
+           "/values";
+  }
+  testing::TempDir dir_;
+  std::string unit_dir_, reg_;
+};
+
+TEST_F(SvcmanTest, InstallWritesTheUnitAndTheEventSourceAndRemoveTakesThemAway) {
+  if (sys_systemd_booted()) GTEST_SKIP() << "would talk to this machine's systemd";
+  std::string out;
+  EXPECT_EQ(run({"-a", "-u", "TAMROL\\tmr", "-p", "tmrd", "Tamrol 100% $daemon", "/opt/tamrol/bin/tmrdsrv -s 5000"},
+                &out, "s3cret\n"),
+            0);
+  EXPECT_EQ(out, "CreateService : OK\nCreate Registry for event log: OK\n");
+  EXPECT_EQ(slurp(unit("tmrd")),
+            "[Unit]\n"
+            "Description=Tamrol 100%% $$daemon\n"
+            "\n"
+            "[Service]\n"
+            "Type=simple\n"
+            "Environment=TMRSERVICE=tmrd\n"
+            "ExecStart=/opt/tamrol/bin/tmrdsrv -s 5000\n"
+            "User=tmr\n"
+            "\n"
+            "[Install]\n"
+            "WantedBy=multi-user.target\n");
+  EXPECT_EQ(slurp(source("tmrd")), "EventMessageFile%=tmrmess150.dll\nTypesSupported:dword=7\n");
+  out.clear();
+  EXPECT_EQ(run({"tmrd", "x", "/bin/true"}, &out), 1);  // already installed
+  EXPECT_EQ(out, "CreateService : Erreur 17\n");
+  out.clear();
+  EXPECT_EQ(run({"-d", "tmrd"}, &out), 0);
+  EXPECT_EQ(out, "DeleteService : OK\nDelete Registry Event log Key : OK\n");
+  EXPECT_FALSE(std::filesystem::exists(unit("tmrd")));
+  EXPECT_FALSE(std::filesystem::exists(source("tmrd")));
+  out.clear();
+  EXPECT_EQ(run({"-d", "tmrd"}, &out), 1);
+  EXPECT_EQ(out, "OpenService : Erreur 2\nDelete Registry Event log Key : Erreur 2\n");
+}
+
+TEST_F(SvcmanTest, BreachesOfTheCommandLineGiveTheUsage) {
+  std::vector<std::vector<std::string>> rows = {
+      {"-a", "-d", "x"}, {"-d", "x", "-a"}, {"-d", "x", "y"}, {"-d"},          {"-a", "-a", "s", "n", "c"},
+      {"-x", "s", "n", "c"}, {"s", "n"},     {"-dx"},          {"-i", "-d", "x"}};
+  for (auto& r : rows) {
+    std::string out;
+    EXPECT_EQ(run(r, &out), 255) << r[0];
+    EXPECT_EQ(out.rfind("usage: svcman [-a] [-i]", 0), 0u) << r[0];
+  }
+}
+
+TEST_F(SvcmanTest, AUnitNameThatIsNotPlainIsRefused) {
+  std::string out;
+  EXPECT_EQ(run({"../x", "n", "/bin/true"}, &out), 1);
+  EXPECT_EQ(out, "CreateService : Erreur 22\n");
+  out.clear();
+  EXPECT_EQ(run({"x", "n\nExecStartPre=/bin/evil", "/bin/true"}, &out), 1);
+  EXPECT_EQ(out, "CreateService : Erreur 22\n");
+}
+
+TEST_F(SvcmanTest, WithoutSystemdTheStartRunsTheCommandDetached) {
+  if (sys_systemd_booted()) GTEST_SKIP() << "would talk to this machine's systemd";
+  std::string mark = dir_.file("started");
+  std::string out;
+  EXPECT_EQ(run({"-i", "tmrw", "Test", "/bin/sh -c 'echo $TMRSERVICE > " + mark + "'"}, &out), 0);
+  EXPECT_EQ(out,
+            "CreateService : OK\nCreate Registry for event log: OK\n"
+            "systemd absent : lancement direct de la commande\nStartService : OK\n");
+  for (int i = 0; i < 200 && slurp(mark).empty(); ++i) sys_sleep_ms(10);
+  EXPECT_EQ(slurp(mark), "tmrw\n");
+}
+
+}  // namespace
+}  // namespace tmr
