@@ -9,6 +9,7 @@
 // - The child starts with the default signal state and an empty mask, as
 //   a program started from a shell would.
 #include "core/sys/spawn.h"
+#include "core/sys/spawn_internal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,6 +52,14 @@ std::string entry_name(const char* e) {
   return eq != nullptr ? std::string(e, eq - e) : std::string(e);
 }
 
+int64_t now_ms() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 // environ with the changes of `env` applied: entries whose name is changed
 // are dropped, then the "NAME=value" entries are appended.
 std::vector<std::string> child_env(const char* const env[]) {
@@ -92,14 +101,6 @@ std::vector<std::string> child_env(const char* const env[]) {
   exec_report_fail(report_fd);
 }
 
-
-int64_t now_ms() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 int sys_spawn(const char* path, char* const argv[], const char* const env[], SysChild* child) {
   return sys_spawn_io(path, argv, env, 0, child);

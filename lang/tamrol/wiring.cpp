@@ -5,10 +5,10 @@
 // start-up lists the step it passes over (start_skipped).
 //
 // NOTES
-// - The client's error boxes are not built yet: until they are, errors the
-//   execution loop and the start-up show go to the message box of the
-//   system layer (a line on standard error), so that a background task's
-//   failures are seen by whoever started it.
+// - A background task's client answers every box itself: the errors it
+//   would show go to the message box of the system layer (a line on
+//   standard error) instead, so that whoever started the task sees them.
+//   An interactive session shows them in error boxes on its client.
 #include "lang/tamrol/wiring.h"
 
 #include <cstdio>
@@ -20,7 +20,9 @@
 #include "lang/exec/exec_loop.h"
 #include "lang/session/session.h"
 #include "lang/session/startup.h"
-#include "ui/client_channel.h"
+#include "ui/channel/client_channel.h"
+#include "ui/decode/decode.h"
+#include "ui/messages/messages.h"
 
 namespace tmr {
 
@@ -28,7 +30,10 @@ namespace {
 
 // The pending error as one line on standard error, or the text of error n
 // when nothing is pending any more; clears the state.
+bool interactive() { return cli_chan() >= 0 && (cli_mode() & kModeBackground) == 0; }
+
 int show_error(int n) {
+  if (interactive()) return cli_err(n);
   char line[256];
   if (err_first() == 0 && err_last() == 0) {
     std::snprintf(line, sizeof line, "%s", get_mess(0, kMessChapterError, n));
@@ -40,13 +45,15 @@ int show_error(int n) {
   return 0;
 }
 
-int show_text(const char* text) { return msgbox(text); }
+int show_text(const char* text) { return interactive() ? cli_errtxt(text) : msgbox(text); }
 
 }  // namespace
 
 void tamrol_wire() {
   StartServices start{};
   start.ini_cli = ini_cli;
+  start.concli = concli;
+  start.ini_locfs = ini_locfs;
   start.apl_ini = apl_start;
   start.acc_mother = acc_mother;
   start.exec_rooms = seq_rooms;
@@ -55,11 +62,18 @@ void tamrol_wire() {
   SessionServices session{};
   session.cli_close = cli_close;
   session.cli_bye = cli_bye;
+  session.cli_nap = cli_nap;
+  session.cli_edit = cli_edit;
+  session.cli_dlg = cli_dlg;
+  session.zon_msg = zon_msg;
+  session.cli_endcall = cli_endcall;
   ses_set_services(&session);
 
   ExecClient client{};
   client.cli_err = show_error;
   client.cli_errtxt = show_text;
+  client.cli_box = cli_box8;
+  client.cli_inter = cli_inter;
   exec_set_client(&client);
   apl_set_reporter(show_error);
 }

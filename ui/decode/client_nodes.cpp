@@ -1,4 +1,4 @@
-// default_client_nodes.cpp - the client node tables: which node a byte
+// client_nodes.cpp - the client node tables: which node a byte
 // leads to from each node, each leaf's fields and each node's fallback.
 //
 // Arc blocks (arc index = base + code, owned by the node):
@@ -18,8 +18,8 @@
 // c 2-byte count of 2-byte numbers (17/19), T seventeen WireStrings.
 #include <cstdint>
 
-#include "ui/default_client.h"
-#include "ui/default_client_internal.h"
+#include "ui/decode/decode.h"
+#include "ui/decode/decode_internal.h"
 
 namespace tmr {
 

@@ -1,4 +1,4 @@
-// default_client_fuzz.cpp - decoding any body with the default callbacks
+// cli_decode_fuzz.cpp - decoding any body with the default callbacks
 // on the in-process client channel never reads past the body.
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include "core/mem/error.h"
 #include "core/sys/signal.h"
 #include "core/wire/wire_io.h"
-#include "ui/client_channel.h"
-#include "ui/default_client.h"
+#include "ui/channel/client_channel.h"
+#include "ui/decode/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;

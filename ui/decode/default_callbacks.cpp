@@ -1,10 +1,11 @@
-// default_client_table.cpp - the default callbacks of the in-process
+// default_callbacks.cpp - the default callbacks of the in-process
 // client, installed by set_defcb for background sessions.
 //
 //   node(s)                                     callback
 //   0 and most leaves                           drop the rest of the body
 //   14/1/8, 14/1/10..14, 14/30, 14/1/96, 19     dialog: button 1
 //   14/60                                       answers 1
+//   17/5, 14/2, 17/16, 17/17                    answer 0
 //   17/10, 18/11, 18/12                         empty status block, the
 //                                               call's arguments dropped
 //   14, 17, 18, 14/1, 14/1/39, 14/1/40, 14/25,  empty: nothing is read
@@ -24,8 +25,8 @@
 #include "core/wire/channel.h"
 #include "core/values/typed_value.h"
 #include "core/wire/wire_io.h"
-#include "ui/default_client.h"
-#include "ui/default_client_internal.h"
+#include "ui/decode/decode.h"
+#include "ui/decode/decode_internal.h"
 
 namespace tmr {
 
@@ -50,11 +51,20 @@ int cb_dialog(CliCursor* cur, int node) {
   return r < 0 ? r : 0;
 }
 
+// 14/60: the decoder answers 1.
 int cb_window(CliCursor* cur, int node) {
   (void)node;
   dfc_drain_reply(cur->chan);
-  int r = w_byte(cur->chan, 1);
-  return r < 0 ? r : 0;
+  return 1;
+}
+
+// The other answering nodes (17/5, 14/2, 17/16, 17/17): the decoder
+// answers 0 (no interrupt, nothing chosen); the rest of the body is dropped.
+int cb_zero(CliCursor* cur, int node) {
+  (void)node;
+  dfc_drain_reply(cur->chan);
+  cr_drop(cur);
+  return 0;
 }
 
 int cb_call(CliCursor* cur, int node) {
@@ -78,6 +88,8 @@ struct DefaultTable {
     static const int kDialog[] = {65, 61, 62, 63, 64, 115, 132, kCliNode19};
     for (int n : kDialog) cb[n] = cb_dialog;
     cb[kCliNode14_60] = cb_window;
+    static const int kZero[] = {kCliNode17_5, kCliNode14_2, kCliNode17_16, kCliNode17_17};
+    for (int n : kZero) cb[n] = cb_zero;
     cb[kCliNode17_10] = cb_call;
     cb[1] = cb_call;  // 18/11
     cb[2] = cb_call;  // 18/12

@@ -1,4 +1,4 @@
-// default_client_test.cpp - the background client channel and the
+// decode_test.cpp - the background client channel and the
 // in-process client's decoding and answers.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "core/sys/signal.h"
 #include "core/values/typed_value.h"
 #include "core/wire/wire_io.h"
-#include "ui/client_channel.h"
-#include "ui/default_client.h"
+#include "ui/channel/client_channel.h"
+#include "ui/decode/decode.h"
 
 namespace tmr {
 namespace {
@@ -91,8 +91,8 @@ TEST_F(Background, ChannelIsInProcessAtTheHighestLevel) {
   EXPECT_TRUE(reply_empty());  // 14/1/1 is not answered
 }
 
-TEST_F(Background, OtherStartsNeedTheHandshake) {
-  for (int32_t mode : {1, 2, 5, 6}) {
+TEST_F(Background, PipeModeNeedsTheServerConnections) {
+  for (int32_t mode : {1, 3, 5}) {
     int32_t m = mode;
     char t[12][256] = {};
     uint8_t date[3] = {};
@@ -100,7 +100,7 @@ TEST_F(Background, OtherStartsNeedTheHandshake) {
     EXPECT_EQ(ini_cli(t[0], &m, t[1], nullptr, t[2], t[3], t[4], date, t[5], t[6], t[7], t[8],
                       t[9]),
               -E_NOTAVAIL);
-    EXPECT_STREQ(err_name(), "UiHandshake");
+    EXPECT_STREQ(err_name(), "consrv");
   }
 }
 

@@ -1,11 +1,11 @@
-// default_client_internal.h - what the in-process client's files share.
+// decode_internal.h - what the in-process client's files share.
 #pragma once
 
-#include "ui/default_client.h"
+#include "ui/decode/decode.h"
 
 namespace tmr {
 
-// The field letters of a node's decoder (default_client_nodes.cpp), null
+// The field letters of a node's decoder (client_nodes.cpp), null
 // when the node has no decoder.
 const char* cli_fields(int node);
 
@@ -23,5 +23,17 @@ void dfc_drain_reply(int chan);
 // Asks cli_recv to read and drop the argument blocks of a client call
 // (status blocks up to an empty one) before the next message.
 void dfc_drain_args();
+
+}  // namespace tmr
+
+namespace tmr {
+
+// What some decoders derive for the callback from the fields just read
+// (node_answers.cpp).
+void cli_extra(int node, CliFields* f);
+
+// Writes the answer of the nodes that answer (result r of the callback) on
+// the cursor's channel. Returns 0 or the write error.
+int cli_answer(CliCursor* cur, int node, int r);
 
 }  // namespace tmr

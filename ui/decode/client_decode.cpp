@@ -1,4 +1,4 @@
-// default_client_decode.cpp - decoding what a session sends to its
+// client_decode.cpp - decoding what a session sends to its
 // in-process client: the cursor over a body, the walk of the node tables
 // and the after-send callback of the client channel.
 //
@@ -17,6 +17,7 @@
 // - Messages a session writes without waiting for an answer collect in the
 //   channel's request stream; the after-send callback decodes all of them,
 //   in order, so that the answer goes to the last one.
+#include <cstddef>
 #include <cstring>
 
 #include "core/wire/channel.h"
@@ -24,8 +25,8 @@
 #include "core/values/typed_value.h"
 #include "core/wire/wire_format.h"
 #include "core/wire/wire_io.h"
-#include "ui/default_client.h"
-#include "ui/default_client_internal.h"
+#include "ui/decode/decode.h"
+#include "ui/decode/decode_internal.h"
 
 namespace tmr {
 
@@ -80,8 +81,14 @@ int walk(CliCursor* cur, int s) {
     }
     if (CliCb[t] != nullptr) {
       const char* fields = cli_fields(t);
-      if (fields != nullptr) cr_fields(cur, fields);
+      std::memset(&cur->f, 0, offsetof(CliFields, label) + 1);
+      if (fields != nullptr) {
+        cr_fields(cur, fields);
+        cli_extra(t, &cur->f);
+      }
       int r = CliCb[t](cur, t);
+      if (r < 0) return r;
+      r = cli_answer(cur, t, r);
       if (r < 0) return r;
     }
     c = cr_byte(cur);
@@ -149,28 +156,79 @@ void cr_drop(CliCursor* c) {
   c->stop = 1;
 }
 
+namespace {
+
+void f_num(CliFields* f, int32_t v) {
+  if (f->nnum < kCliNums) f->num[f->nnum++] = v;
+}
+
+// A WireString: its bytes within the body (cut at the body's end).
+void f_text(CliCursor* c, CliFields* f) {
+  CliText t = {c->body + c->pos, 0, 0};
+  if (c->len - c->pos >= kWireStringHead) {
+    int bytes = ((c->body[c->pos] << 8) | c->body[c->pos + 1]) - 2;
+    t.chars = (c->body[c->pos + 2] << 8) | c->body[c->pos + 3];
+    cr_skip(c, kWireStringHead);
+    if (bytes < 0) bytes = 0;
+    if (bytes > c->len - c->pos) bytes = c->len - c->pos;
+    t.p = c->body + c->pos;
+    t.bytes = bytes;
+    cr_skip(c, bytes);
+  } else {
+    c->pos = c->len;
+  }
+  if (f->ntext < kCliTexts) f->text[f->ntext++] = t;
+}
+
+// A BE16 count n and n bytes (cut at the body's end).
+void f_block(CliCursor* c, CliFields* f) {
+  int n = cr_short(c) & 0xFFFF;
+  if (n > c->len - c->pos) n = c->len - c->pos;
+  CliText t = {c->body + c->pos, n, -1};
+  cr_skip(c, n);
+  if (f->ntext < kCliTexts) f->text[f->ntext++] = t;
+}
+
+}  // namespace
+
 void cr_fields(CliCursor* c, const char* fields) {
-  for (const char* f = fields; *f != 0; ++f) {
-    switch (*f) {
-      case 'b': cr_skip(c, 1); break;
-      case 'w': cr_skip(c, 2); break;
-      case 'l': cr_skip(c, 4); break;
-      case 'd': cr_skip(c, 6); break;
-      case 't': cr_skipstr(c); break;
-      case 'T':
-        for (int i = 0; i < 17; ++i) cr_skipstr(c);
+  CliFields* f = &c->f;
+  for (const char* k = fields; *k != 0; ++k) {
+    switch (*k) {
+      case 'b': f_num(f, cr_byte(c)); break;
+      case 'w': f_num(f, cr_short(c)); break;
+      case 'l': f_num(f, cr_long(c)); break;
+      case 'd':
+        f->has_desig = 1;
+        for (int i = 0; i < 4; ++i) f->desig[i] = static_cast<uint8_t>(cr_byte(c));
+        f->desig_no = cr_short(c);
         break;
-      case 'n': cr_skip(c, cr_short(c) & 0xFFFF); break;
-      case 'c': cr_skip(c, 2 * (cr_short(c) & 0xFFFF)); break;
+      case 't': f_text(c, f); break;
+      case 'T':
+        for (int i = 0; i < 17; ++i) f_text(c, f);
+        break;
+      case 'n': f_block(c, f); break;
+      case 'c': {
+        int n = cr_short(c) & 0xFFFF;
+        if (n > (c->len - c->pos) / 2) n = (c->len - c->pos) / 2;
+        f->list = c->body + c->pos;
+        f->list_count = n;
+        cr_skip(c, 2 * n);
+        break;
+      }
       case 'v': {
+        f->val = c->body + c->pos;
         if (c->len - c->pos < 2) {
           c->pos = c->len;
+          f->val_len = 0;
           break;
         }
         int type = c->body[c->pos];
-        int k = c->body[c->pos + 1];
+        int k2 = c->body[c->pos + 1];
+        int start = c->pos;
         cr_skip(c, 2);
-        if (type != 0) cr_skip(c, valsiz(type + 256, k));
+        if (type != 0) cr_skip(c, valsiz(type + 256, k2));
+        f->val_len = c->pos - start;
         break;
       }
       default: break;
@@ -187,7 +245,13 @@ void cpy_cbtab(const CliCallback* table) {
 int cli_decode(int chan, int code, const uint8_t* body, int len) {
   if (body == nullptr || len < 0) return 0;
   if (len == 0) len = static_cast<int>(std::strlen(reinterpret_cast<const char*>(body)));
-  CliCursor cur = {body, len, 0, chan, code, 0};
+  static CliCursor cur;
+  cur.body = body;
+  cur.len = len;
+  cur.pos = 0;
+  cur.chan = chan;
+  cur.code = code;
+  cur.stop = 0;
   int last = 0;
   while (cur.pos < cur.len && body[cur.pos] != 0 && last >= 0) last = walk(&cur, kCliNodeRoot);
   return last < 0 ? last : 0;

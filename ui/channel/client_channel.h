@@ -1,0 +1,136 @@
+// client_channel.h - the client channel of a session: the start-up
+// handshake (UiHandshake), opening the channel (ini_cli), the session's mode
+// word and protocol level, the local file server of the client's machine
+// (ini_locfs, concli), and closing the channel at the end of the session.
+//
+// Mode word bits: 1 the runtime starts its client itself (pipe), 2 started
+// by the session launcher, 4 background task or connect-back.
+//
+//   mode 4 alone   background task: no start-up line is read; session kind
+//                  3 (batch task); the client is the in-process default
+//                  client (ui/decode/decode.h) on a memory channel at level
+//                  66, which answers every message inside the send.
+//   otherwise      the client's 17 start-up lines are read from standard
+//                  input; line 16 not 0 adds bit 4 (connect-back: the
+//                  in-process client as above); else the client channel is
+//                  a descriptor channel (answers on 0, messages on 1) at
+//                  the level of line 2, buffered by SIZREQ (1408).
+//
+// Start of an interactive session (ini_cli):
+//
+//   17 lines --> level --> 14/1/1 (code byte 1) --> 14/60 window 1 mode '9'
+//   (one-byte answer) --> box "_ad1" --> title of window 1 (14/51, 14/50
+//   below level 2) --> level > 5 and not bit 4: version exchange (18/12,
+//   four argument lines, answer lines to the end)
+//
+// Protocol line (line 2, "150" and three characters): the sixth character
+// above "9" gives its code as level; else the number from the fourth
+// character on; above 66 -> 66; below 7 -> one less; a line too short or
+// not numeric gives 0. Below 2 the old designation encoder is used.
+//
+// NOTES
+// - A start-up line longer than 256 bytes is read to its line feed and cut,
+//   so later lines never shift.
+// - Pipe mode (bit 1) starts the client through the session launcher,
+//   which needs the server connections: until they are built it fails with
+//   error 4 "consrv".
+// - Nothing of the start-up lines is traced (lines 5 and 10 carry
+//   passwords).
+// - The steps of the opening that belong to the screen layers (screen-driver
+//   table, box "_ad1") are called through CliOpenSteps; a step whose layer
+//   is not installed is passed over.
+#pragma once
+
+#include <cstdint>
+
+#include "core/wire/channel.h"
+#include "core/units/code_unit.h"
+
+namespace tmr {
+
+constexpr int kCliLevelMax = 66;  // highest client protocol level
+constexpr int kCliLineMax = 256;  // bytes kept of a start-up line
+
+// Opens the client session (see above). The text arguments are the
+// caller's buffers (255 or 256 bytes) already filled from the command line;
+// a buffer that is not empty is never overwritten (the date excepted).
+// `date` is the 3-byte storage of datesyst, `context` (256 bytes) that of
+// tmrctx. `job` is stored and not called. Returns 1; the errors of the
+// handshake, of the channel and zone, and of the first messages.
+int ini_cli(char* folder, int32_t* mode, char* client_host,
+            int (*job)(CodeUnit* u, int i, int next), char* lang, char* user,
+            char* password, uint8_t* date, char* context, char* server, char* service,
+            char* srv_user, char* srv_password);
+
+// The start-up values the handshake fills (the caller's buffers).
+struct CliStart {
+  char* lang;
+  uint8_t* date;       // 3 bytes, big-endian day number
+  char* context;
+  char* server;
+  char* service;
+  char* folder;
+  char* user;
+  char* password;
+  char* srv_user;
+  char* srv_password;
+  char* local_host;    // locfshost (256)
+  int32_t* local_port;
+  int32_t* local_switch;
+};
+
+// The start-up handshake: reads the lines (unless the mode word is exactly
+// 4), opens the client channel. Returns the final mode word, or a negative
+// error.
+int UiHandshake(int32_t mode, const CliStart* s);
+
+// The level of a protocol line (see above).
+int cli_proto_level(const char* line);
+
+// Reads one start-up line from descriptor `fd` into line (kCliLineMax + 1
+// bytes): up to its line feed (not kept), longer lines cut. Returns the
+// bytes kept, or -1 at the end of the input before any byte.
+int cli_read_line(int fd, char* line);
+
+// The client channel's number, -1 before ini_cli and after the end.
+int cli_chan();
+// The session mode word kept by ini_cli (0 before).
+int32_t cli_mode();
+// The protocol level of the client channel (0 when none).
+int cli_level();
+// The session setting of start-up line 13 (0 when not given).
+int32_t cli_setting();
+
+// Steps of the opening owned by the screen layers.
+struct CliOpenSteps {
+  int (*scr_drv)(int level);          // builds the screen-driver table
+  int (*box_open)(const char* name);  // opens a box ("_ad1")
+};
+// Installs them (copied; null: none).
+void cli_set_open_steps(const CliOpenSteps* s);
+
+// ini_locfs: registers locfshost (42), locfsqport (43), locfsqon (44).
+// Returns 0 (a registration error is recorded and passed over).
+int ini_locfs();
+// The local connector of the server "#" (see local_server.cpp): 17/10 with
+// the current window as code byte, a length byte n (0: error 50
+// "concli"), n bytes starting with the port (BE16, unless locfsqport is
+// set), a TCP connection to locfshost. Returns 0 with both handles set to
+// the socket, or a negative error.
+int concli(ChanHandle handles[2]);
+
+// Ends the client session without a text: message 14/21 with the end byte
+// (code byte: the current window), flush, close the channel. Returns 0
+// (nothing to do when no channel is open) or the first error; the channel
+// is closed in every case.
+int cli_close(int end);
+
+// Ends the client session with a final text (at most 254 bytes): message
+// 14/25 with the text, 14 empty texts, "0" and an empty text; flush, close.
+// Returns as cli_close.
+int cli_bye(const char* text);
+
+// Test support: forgets the channel and the mode without closing anything.
+void cli_test_reset();
+
+}  // namespace tmr
