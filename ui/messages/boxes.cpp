@@ -60,10 +60,24 @@ int cli_box(int kind, const char16_t* title, const char16_t* text, int dflt, int
   return n;
 }
 
+namespace {
+
+// An 8-bit text to UCS-2: the texts of the message file are UTF-8, those
+// of processes one byte a character; a text that reads as UTF-8 is taken
+// as such, any other byte by byte.
+void to_ucs2(char16_t* out, const char* text, int n) {
+  if (u8tow(out, text, n) < 0) {
+    raz_err();
+    atostu(out, text, n);
+  }
+}
+
+}  // namespace
+
 int cli_box8(int kind, const char* title, const char* text, int dflt, int extra) {
   static char16_t t[257], x[257];
-  atostu(x, text != nullptr ? text : "", 257);
-  if (title != nullptr) atostu(t, title, 257);
+  to_ucs2(x, text != nullptr ? text : "", 257);
+  if (title != nullptr) to_ucs2(t, title, 257);
   return cli_box(kind, title != nullptr ? t : nullptr, x, dflt, extra);
 }
 
