@@ -112,6 +112,15 @@ void drain_args(int chan) {
   }
 }
 
+// The long-text block that follows 14/1/87 outside the message: a 4-byte
+// length and the bytes, read and dropped (a negative length drops nothing).
+void drop_block(int chan) {
+  ErrGuard guard;
+  int32_t len = 0;
+  if (r_qlong(chan, &len) < 0 || len <= 0) return;
+  r_qraw(chan, nullptr, len);
+}
+
 }  // namespace
 
 // ---- cursor readers -----------------------------------------------------------
@@ -299,6 +308,7 @@ int cli_recv() {
     body[len] = 0;
     r = cli_decode(chan, code, body, len);
     if (r < 0 && r != -1) return r;
+    if (len >= 3 && body[0] == 14 && body[1] == 1 && body[2] == 87) drop_block(chan);
     if (g_drain_args) return 0;  // the call's arguments come next
   }
 }

@@ -12,6 +12,7 @@
 #include "core/wire/wire_io.h"
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
+#include "ui/messages/messages.h"
 
 namespace tmr {
 namespace {
@@ -170,6 +171,18 @@ TEST_F(Background, ErrorStateSurvivesTheClientsOwnReads) {
   EXPECT_STREQ(err_name(), "APP");
   EXPECT_EQ(err_last(), E_NOFOLDER);
   raz_err();
+}
+
+TEST_F(Background, BoxQuestionEditAndInterruptGetTheDefaultAnswers) {
+  EXPECT_EQ(cli_box8(2, nullptr, "erreur", 1, 0), 0);
+  EXPECT_EQ(cli_box8(4, "titre", "Arreter ?", 2, 0), 0);  // not 4 or 5: no stop
+  EXPECT_EQ(cli_inter(), 0);
+  // Line editing has no default answer: it fails at once, text unchanged.
+  char text[256] = "abc";
+  EXPECT_EQ(cli_edit(1, text), -E_CHANNEL);
+  EXPECT_STREQ(text, "abc");
+  raz_err();
+  EXPECT_TRUE(reply_empty());
 }
 
 TEST_F(Background, EndOfSessionClosesTheChannel) {
