@@ -17,12 +17,14 @@
 #include "core/files/message_file.h"
 #include "core/sys/message_box.h"
 #include "data/startup_file.h"
+#include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/session/session.h"
 #include "lang/session/startup.h"
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
+#include "ui/text_builtins/text_builtins.h"
 
 namespace tmr {
 
@@ -47,6 +49,14 @@ int show_error(int n) {
 
 int show_text(const char* text) { return interactive() ? cli_errtxt(text) : msgbox(text); }
 
+// The executors and built-ins of the rooms above the runtime, once the
+// executor and node tables exist.
+int rooms_exec() {
+  int r = seq_rooms();
+  if (r < 0) return r;
+  return ui_nodes(node_active());
+}
+
 }  // namespace
 
 void tamrol_wire() {
@@ -56,7 +66,7 @@ void tamrol_wire() {
   start.ini_locfs = ini_locfs;
   start.apl_ini = apl_start;
   start.acc_mother = acc_mother;
-  start.exec_rooms = seq_rooms;
+  start.exec_rooms = rooms_exec;
   start_set_services(&start);
 
   SessionServices session{};
