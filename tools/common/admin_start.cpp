@@ -1,0 +1,57 @@
+// admin_start.cpp - the tools' memory, reserve and fatal end.
+#include "tools/common/admin_start.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/files/file_name.h"
+#include "core/files/message_file.h"
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/sys/self_process.h"
+
+namespace tmr {
+
+int adm_memory(int limit_kb, const char* lang, int slots) {
+  int r = Ini_malloc(limit_kb, kZoneBackSystem);
+  if (r < 0) return r;
+  FileRef ref;
+  r = fn_build(ref, "!lan", lang, "", nullptr, "", nullptr);
+  if (r < 0) return r;
+  char path[kFileNameMax + 1];
+  r = tmf_path(ref, path);
+  if (r < 0) return r;
+  tmf_resv(r > 0 ? path : vol_root());
+  return tmf_init(slots);
+}
+
+void adm_errexit(const char* label) {
+  std::fflush(stdout);
+  std::fputs("\r\n", stderr);
+  char name[256];
+  errnam(name);
+  if (name[0] != '\0') std::fprintf(stderr, "%s :", name);
+  std::fprintf(stderr, " %s", label != nullptr ? label : "");
+  if (err_syscode() != 0) std::fprintf(stderr, "(%d)", static_cast<int>(err_syscode()));
+  std::fputs("\r\n", stderr);
+  sys_exit(1);
+}
+
+char* adm_errtext(int number, char out[256]) {
+  const char* t = get_mess(0, kMessChapterError, number);
+  if (t[0] != '\0') {
+    std::snprintf(out, 256, "%s", t);
+  } else {
+    std::snprintf(out, 256, "Erreur %d", number);
+  }
+  return out;
+}
+
+int adm_status(int r) {
+  if (r >= 0) return 0;
+  return -r <= 255 ? -r : 1;
+}
+
+}  // namespace tmr
