@@ -72,4 +72,6 @@ function(tmr_program name)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  # Every program carries the product version note (core/sys/version_note.h).
+  target_link_options(${name} PRIVATE "LINKER:--undefined=tmr_version_note")
 endfunction()
