@@ -1,0 +1,182 @@
+// process_info.cpp - other processes through /proc, kill and the account
+// database.
+#include "core/sys/process_info.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/mem/error.h"
+#include "core/sys/socket.h"
+#include "core/sys/sys_errno.h"
+
+namespace tmr {
+
+namespace {
+
+std::string proc_path(int pid, const char* what) {
+  return "/proc/" + std::to_string(pid) + "/" + what;
+}
+
+// The fields of /proc/<pid>/stat after the program name (which may hold
+// blanks and parentheses): state first. False when it cannot be read.
+bool stat_fields(int pid, std::string* rest, int* syscode) {
+  std::ifstream f(proc_path(pid, "stat"));
+  std::string line;
+  if (!f || !std::getline(f, line)) {
+    int e = errno;
+    *syscode = (::kill(pid, 0) != 0 && errno == ESRCH) ? ESRCH : (e != 0 ? e : EIO);
+    return false;
+  }
+  size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 > line.size()) {
+    *syscode = EINVAL;
+    return false;
+  }
+  *rest = line.substr(close + 2);
+  return true;
+}
+
+int copy_out(const std::string& s, char* out, int size) {
+  if (size < 1) return 0;
+  size_t keep = s.size() < static_cast<size_t>(size - 1) ? s.size() : static_cast<size_t>(size - 1);
+  std::memcpy(out, s.data(), keep);
+  out[keep] = '\0';
+  return static_cast<int>(s.size());
+}
+
+std::string user_of(uid_t uid) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+int parent_of(int pid) {
+  std::string rest;
+  int code = 0;
+  if (!stat_fields(pid, &rest, &code)) return -1;
+  std::istringstream in(rest);
+  std::string state;
+  int ppid = -1;
+  in >> state >> ppid;
+  return ppid;
+}
+
+}  // namespace
+
+int sys_proc_kill(int pid, const char* name) {
+  if (pid < 1) return seterr(E_INVALID, name);
+  if (::kill(pid, SIGKILL) != 0) return sys_fail(errno, name);
+  return 0;
+}
+
+int sys_proc_alive(int pid) {
+  if (pid < 1) return 0;
+  if (::kill(pid, 0) != 0) {
+    if (errno == ESRCH) return 0;
+    if (errno != EPERM) return sys_fail(errno, "sys_proc_alive");
+  }
+  std::string rest;
+  int code = 0;
+  if (!stat_fields(pid, &rest, &code)) return code == ENOENT || code == ESRCH ? 0 : 1;
+  return rest[0] == 'Z' || rest[0] == 'X' ? 0 : 1;
+}
+
+int sys_proc_walk(ProcVisit visit, void* ctx, int parent) {
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return sys_fail(errno, "sys_proc_walk");
+  int r = 0;
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) r = sys_fail(errno, "sys_proc_walk");
+      break;
+    }
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || pid < 1) continue;
+    if (parent > 0 && parent_of(static_cast<int>(pid)) != parent) continue;
+    char target[4096];
+    ssize_t n = ::readlink(proc_path(static_cast<int>(pid), "exe").c_str(), target,
+                           sizeof target - 1);
+    if (n < 0) {
+      r = visit(ctx, static_cast<int>(pid), nullptr, errno);
+    } else {
+      target[n] = '\0';
+      std::string path = target;
+      const std::string deleted = " (deleted)";
+      if (path.size() > deleted.size() &&
+          path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+      size_t slash = path.rfind('/');
+      r = visit(ctx, static_cast<int>(pid), path.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0);
+    }
+    if (r < 0) break;
+  }
+  ::closedir(d);
+  return r < 0 ? r : 0;
+}
+
+int sys_proc_owner(int pid, char* owner, int size, int* cpu_seconds) {
+  std::string rest;
+  int code = 0;
+  if (pid < 1 || !stat_fields(pid, &rest, &code)) {
+    if (pid < 1 || code == ENOENT || code == ESRCH) return 1;
+    return sys_fail(code, "getown");
+  }
+  if (rest[0] == 'Z' || rest[0] == 'X') return 1;
+  // Fields after the name: state(3) ppid pgrp session tty tpgid flags minflt
+  // cminflt majflt cmajflt utime(14) stime(15).
+  std::istringstream in(rest);
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; i++) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0) ticks = 100;
+  std::ifstream st(proc_path(pid, "status"));
+  std::string line;
+  long euid = -1;
+  while (std::getline(st, line)) {
+    if (line.compare(0, 4, "Uid:") == 0) {
+      std::istringstream u(line.substr(4));
+      long ruid = -1;
+      u >> ruid >> euid;
+      break;
+    }
+  }
+  if (euid < 0) return sys_proc_alive(pid) == 0 ? 1 : sys_fail(EIO, "getown");
+  char host[256];
+  if (sys_hostname(host, sizeof host, "getown") < 0) return -err_last();
+  copy_out(std::string(host) + "\\" + user_of(static_cast<uid_t>(euid)), owner, size);
+  *cpu_seconds = static_cast<int>((utime + stime) / static_cast<unsigned long long>(ticks));
+  return 0;
+}
+
+int sys_effective_user(char* out, int size) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (size >= 1) out[0] = '\0';
+  if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) != 0 || found == nullptr)
+    return seterr(E_NOTFOUND, "getpwuid");
+  return copy_out(found->pw_name, out, size);
+}
+
+}  // namespace tmr
