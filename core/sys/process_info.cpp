@@ -179,4 +179,20 @@ int sys_effective_user(char* out, int size) {
   return copy_out(found->pw_name, out, size);
 }
 
+int sys_program_dir(char* out, int size) {
+  if (size < 1) return 0;
+  out[0] = '\0';
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return 0;
+  *slash = '\0';
+  size_t len = static_cast<size_t>(slash - path);
+  if (len + 1 > static_cast<size_t>(size)) return 0;
+  std::memcpy(out, path, len + 1);
+  return static_cast<int>(len);
+}
+
 }  // namespace tmr

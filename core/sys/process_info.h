@@ -49,4 +49,9 @@ int sys_proc_owner(int pid, char* owner, int size, int* cpu_seconds);
 // the account has no name (out empty).
 int sys_effective_user(char* out, int size);
 
+// The folder of this process's program file (/proc/self/exe without its
+// last part) into out (`size` bytes). Returns its length; 0 when it cannot
+// be read or does not fit (out empty).
+int sys_program_dir(char* out, int size);
+
 }  // namespace tmr
