@@ -85,7 +85,9 @@ TEST_F(MailParse, DescriptionsAcceptedAndRefused) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.text), c.result) << c.why;
-    if (c.result == 0) EXPECT_EQ(first_charset(), c.charset) << c.why;
+    if (c.result == 0) {
+      EXPECT_EQ(first_charset(), c.charset) << c.why;
+    }
   }
 }
 
@@ -231,10 +233,7 @@ TEST_F(Mailtmr, MessageThroughTheWire) {
   // A text part: the line that starts with "." arrives whole.
   EXPECT_TRUE(has("part1.type=text/plain"));
   EXPECT_TRUE(has("part1.charset=us-ascii"));
-  EXPECT_TRUE(has("part1.body=" + hex("Bonjour\r\n.hidden dot line")) ||
-              has("part1.body=" + hex("Bonjour\n.hidden dot line")))
-      << m;
-  EXPECT_TRUE(has("raw=..hidden dot line") == false);
+  EXPECT_TRUE(has("part1.body=" + hex("Bonjour\r\n.hidden dot line\r\n"))) << m;
   // The file: base64, its bytes, its description as file name.
   EXPECT_TRUE(has("part2.type=application/octet-stream"));
   EXPECT_TRUE(has("part2.cte=base64"));

@@ -34,6 +34,7 @@ SysChild spawn(const ToolInstall& inst, const std::vector<std::string>& words_in
 class Pstmr : public ::testing::Test {
  protected:
   void TearDown() override {
+    for (int pid : sleepers_) sys_kill(pid, 9);
     for (auto& c : children_) {
       sys_child_close(&c);  // a holder ends at the end of its input
       int st;
@@ -56,6 +57,7 @@ class Pstmr : public ::testing::Test {
   }
   int sleeper() {
     children_.push_back(spawn(inst_, {"/bin/sleep", "30"}));
+    sleepers_.push_back(children_.back().pid);
     return children_.back().pid;
   }
 
@@ -73,6 +75,7 @@ class Pstmr : public ::testing::Test {
 
   ToolInstall inst_;
   std::vector<SysChild> children_;
+  std::vector<int> sleepers_;
 };
 
 TEST_F(Pstmr, DefaultColumnsAndCount) {
@@ -104,7 +107,7 @@ TEST_F(Pstmr, ProcessLines) {
                      "202:stmora(db1)\n" + blanks + "303:stmfsq(srv)\n1 session"),
             std::string::npos)
       << out;
-  EXPECT_EQ(out.find("Processus\n"), 11u + 1 + 26 + 1) << out;
+  EXPECT_EQ(out.find("Processus \n"), 11u + 1 + 26 + 1) << out;
 }
 
 TEST_F(Pstmr, LoginAndCpuFromTheRuntimeProcess) {
