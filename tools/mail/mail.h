@@ -155,6 +155,10 @@ struct SmtpConn {
 int smtp_put(SmtpConn* c, const std::string& text);
 // Sends a data line ("." doubled in front).
 int smtp_data(SmtpConn* c, const std::string& line);
+// One reply line (without CR LF): its code (the number at its first digit,
+// 0 when none or longer than 9 digits) and text (after the blanks that
+// follow). True when it is a continuation line ("-" after the code).
+bool smtp_parse_line(const std::string& line, int* code, std::string* text);
 // Reads a reply; it must have code `expect` (0: any). Returns 0; error 25
 // named by the reply text for another code, 25 "smtp" at the end of the
 // stream.

@@ -141,6 +141,29 @@ TEST(MimeEncoders, Base64AndQuotedPrintableLines) {
   EXPECT_EQ(lines, std::vector<std::string>{"a=3Db=09=E9"});
 }
 
+TEST(SmtpReply, Lines) {
+  struct Case {
+    const char* line;
+    int code;
+    const char* text;
+    bool more;
+  } cases[] = {
+      {"250-first", 250, "first", true},
+      {"250   last words", 250, "last words", false},
+      {"  354 go on", 354, "go on", false},
+      {"no digits", 0, "", false},
+      {"5555555555555 x", 0, "x", false},
+      {"", 0, "", false},
+  };
+  for (const auto& c : cases) {
+    int code = -1;
+    std::string text;
+    EXPECT_EQ(smtp_parse_line(c.line, &code, &text), c.more) << c.line;
+    EXPECT_EQ(code, c.code) << c.line;
+    EXPECT_EQ(text, c.text) << c.line;
+  }
+}
+
 // ---- mailtmr against a real SMTP peer ----
 
 std::string slurp(const std::string& path) {

@@ -47,19 +47,26 @@ int smtp_data(SmtpConn* c, const std::string& line) {
   return smtp_put(c, !line.empty() && line[0] == '.' ? "." + line : line);
 }
 
+bool smtp_parse_line(const std::string& line, int* code, std::string* text) {
+  size_t digit = line.find_first_of("0123456789");
+  size_t end = digit == std::string::npos ? line.size() : line.find_first_not_of("0123456789", digit);
+  if (end == std::string::npos) end = line.size();
+  *code = 0;
+  // At most 9 digits count: a longer number is no reply code.
+  if (digit != std::string::npos && end - digit <= 9)
+    *code = std::atoi(line.substr(digit, end - digit).c_str());
+  bool more = end < line.size() && line[end] == '-';
+  size_t start = line.find_first_not_of(' ', more ? end + 1 : end);
+  *text = start == std::string::npos ? "" : line.substr(start);
+  return more;
+}
+
 int smtp_reply(SmtpConn* c, int expect) {
   std::string line;
   for (;;) {
     int r = smtp_line(c, &line);
     if (r < 0) return r;
-    size_t digit = line.find_first_of("0123456789");
-    size_t end = digit == std::string::npos ? line.size() : line.find_first_not_of("0123456789", digit);
-    if (end == std::string::npos) end = line.size();
-    c->code = digit == std::string::npos ? 0 : std::atoi(line.substr(digit, end - digit).c_str());
-    bool more = end < line.size() && line[end] == '-';
-    size_t text = line.find_first_not_of(' ', more ? end + 1 : end);
-    c->text = text == std::string::npos ? "" : line.substr(text);
-    if (!more) break;
+    if (!smtp_parse_line(line, &c->code, &c->text)) break;
   }
   if (c->verbose) {
     std::printf("%d : %s\n", c->code, c->text.c_str());
