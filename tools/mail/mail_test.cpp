@@ -15,6 +15,8 @@
 
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
+#include "core/sys/process_info.h"
+#include "core/sys/socket.h"
 #include "core/sys/spawn.h"
 #include "tools/common/tool_run_test_support.h"
 
@@ -305,6 +307,23 @@ TEST_F(Mailtmr, RefusalsAndErrors) {
   EXPECT_EQ(r.status, 251);
   EXPECT_EQ(r.err, "syntax error\n");
   EXPECT_EQ(received(1), "");
+}
+
+// Without -r the sender is the user at the local host; -v echoes the
+// lines sent and the replies.
+TEST_F(Mailtmr, DefaultSenderAndEcho) {
+  auto r = inst_.run(TMR_PROG_MAILTMR, {"-v", "-s", "127.0.0.1:" + std::to_string(port_)},
+                     "To: ok@example.com\n\n.hello\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  char host[256], user[256];
+  ASSERT_EQ(sys_hostname(host, sizeof host, "test"), 0);
+  ASSERT_GT(sys_effective_user(user, sizeof user), 0);
+  std::string from = std::string(user) + "@" + host;
+  EXPECT_EQ(received(1).rfind("from=" + from + "\n", 0), 0u);
+  for (const std::string& line :
+       {"MAIL FROM:<" + from + ">", std::string("250 : OK"), std::string("RCPT TO:<ok@example.com>"),
+        std::string("DATA"), std::string("..hello"), std::string("."), std::string("QUIT")})
+    EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << r.out;
 }
 
 }  // namespace
