@@ -18,7 +18,14 @@ using testing::ToolInstall;
 
 class Killtmr : public ::testing::Test {
  protected:
+  // The sleepers' programs live in the build tree (a temporary folder may
+  // refuse to run programs).
+  void SetUp() override {
+    bin_ = std::string(TMR_BINARY_DIR) + "/killtmr_sleepers." + std::to_string(sys_pid());
+    fs::create_directories(bin_);
+  }
   void TearDown() override {
+    std::error_code ec;
     for (int pid : started_) {
       int st;
       if (sys_wait(pid, 0, &st) == 0) {
@@ -26,11 +33,12 @@ class Killtmr : public ::testing::Test {
         sys_wait(pid, -1, &st);
       }
     }
+    fs::remove_all(bin_, ec);
   }
 
   // A sleeper whose program file is named `name`.
   int sleeper(const std::string& name) {
-    std::string path = inst_.root() + "/" + name;
+    std::string path = bin_ + "/" + name;
     if (!fs::exists(path)) fs::copy_file("/bin/sleep", path);
     std::vector<std::string> words = {path, "30"};
     std::vector<char*> argv;
@@ -59,6 +67,7 @@ class Killtmr : public ::testing::Test {
   }
 
   ToolInstall inst_;
+  std::string bin_;
   std::vector<int> started_;
 };
 
