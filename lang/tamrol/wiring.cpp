@@ -24,6 +24,7 @@
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
+#include "ui/terminal/terminal.h"
 #include "ui/text_builtins/text_builtins.h"
 
 namespace tmr {
@@ -64,6 +65,7 @@ void tamrol_wire() {
   start.ini_cli = ini_cli;
   start.concli = concli;
   start.ini_locfs = ini_locfs;
+  start.ini_ter = ini_ter;
   start.apl_ini = apl_start;
   start.acc_mother = acc_mother;
   start.exec_rooms = rooms_exec;

@@ -1,0 +1,436 @@
+// display_format.cpp - splitting a format, expanding its picture, laying
+// numbers, texts and dates out, and format$ (formats.h).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/mem/error.h"
+#include "core/files/message_file.h"
+#include "core/values/date.h"
+#include "core/text/wstring.h"
+#include "lang/builtins/builtin_frame.h"
+#include "lang/eval/eval.h"
+#include "ui/formats/formats.h"
+#include "ui/terminal/terminal.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr const char* kKinds = "DNKL";
+constexpr int kRefused = -70;
+constexpr int kOverflow = -13;
+
+struct Pos {
+  char16_t c;
+  bool literal;
+};
+
+struct Picture {
+  Pos p[kDspMax];
+  int n = 0;
+  int point = -1;  // index of the first position after the decimal point
+};
+
+// Expands a picture. False when it passes kDspMax positions.
+bool expand(const char* s, Picture* pic) {
+  auto add = [&](char16_t c, bool lit) {
+    if (pic->n >= kDspMax) return false;
+    pic->p[pic->n++] = {c, lit};
+    return true;
+  };
+  for (size_t i = 0; s[i] != 0;) {
+    char c = s[i];
+    if (c == '[') {
+      ++i;
+      while (s[i] != 0 && s[i] != ']')
+        if (!add(static_cast<unsigned char>(s[i++]), true)) return false;
+      if (s[i] == ']') ++i;
+    } else if (c >= '0' && c <= '9') {
+      long n = 0;
+      while (s[i] >= '0' && s[i] <= '9') {
+        n = n * 10 + (s[i] - '0');
+        if (n > 100000) n = 100000;
+        ++i;
+      }
+      char r = s[i];
+      if (r == '>') {
+        ++i;
+        continue;
+      }
+      char16_t rep = '#';
+      if (r != 0 && r != '.' && r != '[') {
+        rep = static_cast<unsigned char>(r);
+        ++i;
+      }
+      for (long k = 0; k < n; ++k)
+        if (!add(rep, false)) return false;
+    } else if (c == '>') {
+      ++i;
+    } else if (c == '.') {
+      pic->point = pic->n;
+      ++i;
+    } else {
+      if (!add(static_cast<unsigned char>(c), false)) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool has(const char* opts, char c) { return std::strchr(opts, c) != nullptr; }
+
+const char* default_options(int type) {
+  switch (type) {
+    case VT_BYTE: case VT_SHORT: case VT_INT: return "N";
+    case VT_DECIMAL: case VT_FLOAT: case VT_DOUBLE: case VT_PACKED: return "NZ";
+    case VT_DATE: return "DZ";
+    default: return "K";
+  }
+}
+
+int preset_of(int type) {
+  switch (type) {
+    case VT_BYTE: return 1;
+    case VT_SHORT: return 2;
+    case VT_INT: return 3;
+    case VT_DECIMAL: case VT_PACKED: return 4;
+    case VT_FLOAT: return 5;
+    case VT_DOUBLE: return 6;
+    case VT_DATE: return 8;
+    default: return 7;
+  }
+}
+
+}  // namespace
+
+bool dsp_accept(char16_t p, char16_t c, bool keep_case, char16_t* shown) {
+  *shown = c;
+  bool digit = c >= '0' && c <= '9';
+  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  auto up = [&] { if (!keep_case && c >= 'a' && c <= 'z') *shown = c - 32; };
+  auto low = [&] { if (!keep_case && c >= 'A' && c <= 'Z') *shown = c + 32; };
+  if (p != 'X' && c > 127) return false;
+  switch (p) {
+    case ' ': return c == ' ';
+    case '#': case 'D': case 'M': case 'Y': case 'h': case 'm': case 's': return digit;
+    case '%': case 'B': up(); return digit || letter;
+    case '&': case 'A': up(); return letter;
+    case 'a': low(); return letter;
+    case 'b': low(); return digit || letter;
+    case 'C': return digit || letter;
+    case '_': return c == '_' || digit || letter;
+    case 'L': return letter;
+    case 'H': {
+      char16_t u = (c >= 'a' && c <= 'f') ? c - 32 : c;
+      if (!keep_case) *shown = u;
+      return digit || (u >= 'A' && u <= 'F');
+    }
+    case 'O': {
+      char16_t u = (c >= 'a' && c <= 'z') ? c - 32 : c;
+      if (!keep_case) *shown = u;
+      return u == 'O' || u == 'N';
+    }
+    case '-': return c == '-' || c == '+';
+    case 'F': return digit || c == '+' || c == '-' || c == '.' || c == ',';
+    case 'X': return c >= 32;
+    default: return false;
+  }
+}
+
+int dsp_split(char* options, char* picture, const char* format, int type) {
+  std::string f = format != nullptr ? format : "";
+  size_t start = !f.empty() && (f[0] == '-' || f[0] == '/' || f[0] == '+') ? 1 : 0;
+  // A doubled kind letter and one digit: a format of the message file.
+  if (f.size() == start + 3 && std::strchr(kKinds, f[start]) != nullptr && f[start] != 0 &&
+      f[start + 1] == f[start] && f[start + 2] >= '0' && f[start + 2] <= '9') {
+    int chapter = 48 + static_cast<int>(std::strchr(kKinds, f[start]) - kKinds);
+    f = get_mess(0, chapter, f[start + 2] - '0');
+    start = !f.empty() && (f[0] == '-' || f[0] == '/' || f[0] == '+') ? 1 : 0;
+  }
+  size_t colon = std::string::npos;
+  for (size_t i = start; i < f.size(); ++i) {
+    if (f[i] == '[') break;
+    if (f[i] == ':') {
+      colon = i;
+      break;
+    }
+  }
+  std::string opts, pic;
+  if (colon == std::string::npos) {
+    opts = default_options(type);
+    pic = f.substr(start);
+  } else {
+    opts = f.substr(start, colon - start);
+    pic = f.substr(colon + 1);
+  }
+  int kind = -1;
+  if (!opts.empty() && std::strchr(kKinds, opts[0]) != nullptr) kind = static_cast<int>(std::strchr(kKinds, opts[0]) - kKinds);
+  if (pic.empty()) {
+    switch (kind) {
+      case 0: pic = ter_fmt(8); break;
+      case 1: pic = ter_fmt(4); break;
+      case 2: pic = "255" + std::string(ter_fmt(7)); break;
+      case 3: pic = ter_fmt(1); break;
+      default: pic = ter_fmt(preset_of(type)); break;
+    }
+  }
+  std::snprintf(options, kDspMax + 1, "%s", opts.c_str());
+  std::snprintf(picture, kDspMax + 1, "%s", pic.c_str());
+  return kind;
+}
+
+namespace {
+
+int lay_number(std::u16string* out, TypedValue* value, const char* opts, const Picture& pic,
+               const char16_t* sep) {
+  double x = 0;
+  bool empty = value->type == 0;
+  if (value->type == VT_LONGTEXT) {
+    std::string t;
+    if (value->text != nullptr) {
+      const char16_t* w = wst_buf(value->text);
+      for (int i = 0; i < wst_len(value->text); ++i) t += static_cast<char>(w[i] & 0xFF);
+    }
+    size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    char* end = nullptr;
+    std::string num = t.substr(i);
+    for (char& ch : num)
+      if (ch == ',') ch = '.';
+    x = std::strtod(num.c_str(), &end);
+    if (end == num.c_str()) return kRefused;
+  } else if (!empty) {
+    TypedValue copy = *value;
+    copy.text = nullptr;
+    if (todbl(&copy) < 0) {
+      raz_err();
+      return kRefused;
+    }
+    x = copy.real;
+  }
+  if (has(opts + 1, '+') && x < 0) return kRefused;
+  int ipos = 0, dpos = 0;
+  for (int i = 0; i < pic.n; ++i) {
+    if (pic.p[i].literal) continue;
+    if (pic.point >= 0 && i >= pic.point) {
+      ++dpos;
+    } else {
+      ++ipos;
+    }
+  }
+  bool blank = has(opts, 'B');
+  bool zblank = has(opts, 'z') && (empty || x == 0);
+  char16_t fill = has(opts, '*') ? sep[5] : has(opts, '0') ? u'0' : u' ';
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.*f", dpos, std::fabs(x));
+  std::string d = digits;
+  size_t dot = d.find('.');
+  std::string ipart = dot == std::string::npos ? d : d.substr(0, dot);
+  std::string fpart = dot == std::string::npos ? "" : d.substr(dot + 1);
+  if (ipart == "0") ipart = "";
+  bool overflow = static_cast<int>(ipart.size()) > ipos;
+  bool negative = x < 0 && d.find_first_not_of("0.") != std::string::npos;
+  char16_t sign = negative ? u'-' : (has(opts + 1, '-') && x > 0 ? u'+' : 0);
+  bool sign_after = has(opts, 'D');
+  bool thousands = has(opts, '3');
+  std::u16string ints;
+  // Integer positions, right to left.
+  int k = static_cast<int>(ipart.size());
+  bool sign_done = sign == 0 || sign_after;
+  for (int i = 0; i < ipos; ++i) {
+    char16_t c;
+    if (overflow) {
+      c = sep[4];
+    } else if (k > 0) {
+      c = ipart[--k];
+      if (thousands && i > 0 && i % 3 == 0) ints.insert(ints.begin(), blank ? u' ' : sep[2]);
+    } else if (i == 0 && pic.point >= 0) {
+      c = u'0';
+    } else if (!sign_done) {
+      c = sign;
+      sign_done = true;
+    } else {
+      c = blank ? u' ' : fill;
+    }
+    ints.insert(ints.begin(), c);
+  }
+  std::u16string res = ints;
+  if (pic.point >= 0) {
+    res += blank ? u' ' : sep[3];
+    for (int i = 0; i < dpos; ++i) res += i < static_cast<int>(fpart.size()) ? static_cast<char16_t>(fpart[i]) : u'0';
+  }
+  if (sign_after && sign != 0) res += sign;
+  if (zblank) res.assign(res.size(), u' ');
+  *out = res;
+  return overflow ? kOverflow : 0;
+}
+
+int lay_text(std::u16string* out, const std::u16string& text, const char* opts, const Picture& pic,
+             bool date) {
+  std::u16string t = text;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i] == 9) t.replace(i, 1, u"    ");
+  int first = -1, last = -1;
+  for (int i = 0; i < pic.n; ++i)
+    if (!pic.p[i].literal) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  auto cuts = [&](int i) {
+    if (i < 0) return false;
+    char16_t c = pic.p[i].c;
+    return c == 'A' || c == 'B' || c == 'a';
+  };
+  if (!date && cuts(first)) {
+    size_t a = t.find_first_not_of(u' ');
+    t = a == std::u16string::npos ? u"" : t.substr(a);
+    if (cuts(last)) {
+      size_t b = t.find_last_not_of(u' ');
+      t = b == std::u16string::npos ? u"" : t.substr(0, b + 1);
+    }
+  } else if (!date && cuts(last)) {
+    size_t b = t.find_last_not_of(u' ');
+    t = b == std::u16string::npos ? u"" : t.substr(0, b + 1);
+  }
+  bool keep = has(opts, 'A');
+  bool stars = has(opts, 'X');
+  bool blank = has(opts, 'B');
+  std::u16string res;
+  size_t k = 0;
+  for (int i = 0; i < pic.n; ++i) {
+    if (pic.p[i].literal) {
+      res += blank ? u' ' : pic.p[i].c;
+      continue;
+    }
+    if (k >= t.size()) {
+      res += u' ';
+      continue;
+    }
+    char16_t shown;
+    if (!dsp_accept(pic.p[i].c, t[k], keep, &shown)) return date ? 186 : kRefused;
+    res += stars ? u'*' : shown;
+    ++k;
+  }
+  *out = res;
+  return 0;
+}
+
+const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+int lay_date(std::u16string* out, TypedValue* value, const char* opts, const Picture& pic) {
+  DateNum dn = 0;
+  if (value->type == VT_DATE) {
+    dn = value->date;
+  } else if (value->type != 0) {
+    return kRefused;
+  }
+  if (dn == 0) {
+    if (!has(opts, 'Z')) return kRefused;
+    out->assign(static_cast<size_t>(pic.n), u' ');
+    return 0;
+  }
+  int y = 0, m = 0, d = 0;
+  date_ymd(dn, &y, &m, &d);
+  std::u16string res;
+  for (int i = 0; i < pic.n;) {
+    const Pos& p = pic.p[i];
+    if (p.literal) {
+      res += has(opts, 'B') ? u' ' : p.c;
+      ++i;
+      continue;
+    }
+    int run = 1;
+    while (i + run < pic.n && !pic.p[i + run].literal && pic.p[i + run].c == p.c) ++run;
+    char buf[32];
+    switch (p.c) {
+      case 'D': case 'd': std::snprintf(buf, sizeof buf, "%0*d", run, d); break;
+      case 'Y': case 'y': {
+        std::snprintf(buf, sizeof buf, "%04d", y);
+        std::string s = buf;
+        if (run < static_cast<int>(s.size())) s = s.substr(s.size() - static_cast<size_t>(run));
+        std::snprintf(buf, sizeof buf, "%s", s.c_str());
+        break;
+      }
+      case 'M':
+        if (run <= 2) {
+          std::snprintf(buf, sizeof buf, "%0*d", run, m);
+        } else {
+          std::snprintf(buf, sizeof buf, "%-*s", run, run == 3 ? kMonths[m - 1] : get_mess(0, 0, m));
+        }
+        break;
+      default:
+        out->assign(static_cast<size_t>(pic.n), u' ');  // not a date picture: an empty date
+        return 0;
+    }
+    std::string s = buf;
+    s.resize(static_cast<size_t>(run), ' ');
+    for (char c : s) res += static_cast<unsigned char>(c);
+    i += run;
+  }
+  *out = res;
+  return 0;
+}
+
+}  // namespace
+
+int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16_t* sep) {
+  out[0] = 0;
+  if (sep == nullptr) sep = ter_sca();
+  char opts[kDspMax + 1], picture[kDspMax + 1];
+  int kind = dsp_split(opts, picture, format, value->type);
+  Picture pic;
+  if (!expand(picture, &pic)) return kRefused;
+  std::u16string res;
+  int r;
+  switch (kind) {
+    case 1: r = lay_number(&res, value, opts, pic, sep); break;
+    case 0: r = lay_date(&res, value, opts, pic); break;
+    case 2: {
+      std::u16string text;
+      if (value->type == VT_LONGTEXT && value->text != nullptr) {
+        text.assign(wst_buf(value->text), static_cast<size_t>(wst_len(value->text)));
+      } else if (value->type != 0) {
+        TypedValue copy = *value;
+        copy.text = nullptr;
+        if (todbl(&copy) < 0) {
+          raz_err();
+          return kRefused;
+        }
+        char b[64];
+        std::snprintf(b, sizeof b, "%.15g", copy.real);
+        for (const char* q = b; *q != 0; ++q) text += static_cast<char16_t>(*q);
+      }
+      r = lay_text(&res, text, opts, pic, false);
+      break;
+    }
+    default: return kRefused;
+  }
+  if (r == kRefused || r == 186) return r;
+  if (res.size() > 2 * kDspMax) res.resize(2 * kDspMax);
+  std::memcpy(out, res.data(), res.size() * sizeof(char16_t));
+  out[res.size()] = 0;
+  return r;
+}
+
+int format_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const ExprNode call = *n;
+  int r = bi_eval(v, u, &call, 1);
+  if (r < 0) return r;
+  if (v->type != VT_LONGTEXT) return bi_err(E_TYPE, &call);
+  char format[kDspMax + 1];
+  int len = v->text != nullptr ? wst_len(v->text) : 0;
+  if (len > kDspMax) len = kDspMax;
+  for (int i = 0; i < len; ++i) format[i] = static_cast<char>(wst_buf(v->text)[i] & 0xFF);
+  format[len] = 0;
+  EvalTemp value;
+  if ((r = bi_eval(&value.v, u, &call, 2)) < 0) return r;
+  static char16_t out[2 * kDspMax + 1];
+  dsp_apply(out, &value.v, format, nullptr);
+  return bi_settext(v, out, -1);
+}
+
+}  // namespace tmr

@@ -1,0 +1,53 @@
+// formats.h - display formats: how a value is shown in a field or turned
+// into text by format$ (105).
+//
+// Format text: [prefix "-" "/" "+"] [kind letter D N K L and options ":"]
+// picture. The options part runs up to the first ":" before any "["; with
+// no such ":" the whole text is the picture and the options are the
+// defaults of the value's type (N for integers, NZ for decimals and
+// doubles, K for texts, DZ for dates). A doubled kind letter followed by
+// one digit alone is message n of chapter 48 (D), 49 (N), 50 (K) or 51 (L).
+//
+// Picture: "[" literal "]"; n c = c repeated n times (n followed by ".",
+// "[" or the end: n "#"); ">" the end of the shown width; "." the decimal
+// point; any other character one position. A picture expands to at most
+// 255 positions (a longer one is refused: -70, empty result).
+//
+// Separator set (tmrsca): position 3 thousands, 4 decimal, 5 overflow
+// fill, 6 the fill of option "*".
+//
+// NOTES
+// - Kind L (local menus) and the menus of formats "LS"/"LA" are not built
+//   yet: such a format shows nothing and gives -70.
+#pragma once
+
+#include <cstdint>
+
+#include "core/units/code_unit.h"
+#include "core/values/typed_value.h"
+
+namespace tmr {
+
+constexpr int kDspMax = 255;  // positions of a picture
+
+// Splits a format into its options part and its picture (each at most 255
+// characters) for a value of storage type `type`. Returns the kind number
+// (D 0, N 1, K 2, L 3) or -1.
+int dsp_split(char* options, char* picture, const char* format, int type);
+
+// Lays the value out by the format into out (a zero-ended UCS-2 text of at
+// most kDspMax * 2 characters). `sep` is the separator set (null: the
+// session's tmrsca). Returns 0, -13 when a number does not fit its picture
+// (the text shows the overflow fill), -70 when the value does not fit the
+// format (empty text).
+int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16_t* sep);
+
+// Whether picture character p accepts character c (folded into *shown);
+// `keep_case` is option "A".
+bool dsp_accept(char16_t p, char16_t c, bool keep_case, char16_t* shown);
+
+// format$(format, value): the laid-out text (errors only of the
+// arguments; a format that is not a text is error 10).
+int format_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+}  // namespace tmr

@@ -1,0 +1,79 @@
+// formats_test.cpp - format$ through the evaluator.
+#include <gtest/gtest.h>
+
+#include "lang/builtins/builtin_frame_testkit.h"
+#include "ui/formats/formats.h"
+#include "ui/terminal/terminal.h"
+#include "ui/text_builtins/text_builtins.h"
+
+namespace tmr {
+namespace {
+
+class Formats : public BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    ter_reset();
+    ASSERT_EQ(ui_nodes(&table_), 0);
+  }
+};
+
+TEST_F(Formats, Table) {
+  struct Case {
+    const char* expr;
+    std::string want;
+  } const cases[] = {
+      {"format$(\"N:9.2\", 3.5)", "t:        3,50"},
+      {"format$(\"N:9.2\", 0.5)", "t:        0,50"},
+      {"format$(\"N3:9.2\", 1234567)", "t:  1 234 567,00"},
+      {"format$(\"N*:9.2\", 3.5)", "t:********3,50"},
+      {"format$(\"N0:5\", 42)", "t:00042"},
+      {"format$(\"ND:5\", -12)", "t:   12-"},
+      {"format$(\"N:5\", -12)", "t:  -12"},
+      {"format$(\"N:3\", 12345)", "t:***"},
+      {"format$(\"N:2.1\", 123.4)", "t:**,4"},
+      {"format$(\"D:DD[/]MM[/]YYYY\", gdat$(14, 7, 2004))", "t:14/07/2004"},
+      {"format$(\"D:DD[ ]MMM[ ]YY\", gdat$(14, 7, 2004))", "t:14 JUL 04"},
+      {"format$(\"D:DD MM\", gdat$(14, 7, 2004))", "t:     "},
+      {"format$(\"K:AAA\", \"a1b\")", "t:"},
+      {"format$(\"K:aaa\", \"ABC\")", "t:abc"},
+      {"format$(\"KA:AAA\", \"aBc\")", "t:aBc"},
+      {"format$(\"K:AAA\", \"abc\")", "t:ABC"},
+      {"format$(\"KX:XXXX\", \"abcd\")", "t:****"},
+      {"format$(\"K:9999X\", \"ab\")", "t:"},
+      {"format$(\"K:3X[-]2X\", \"abcde\")", "t:abc-de"},
+      {"format$(12, 3)", "E10 format$"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value(c.expr), c.want) << c.expr;
+}
+
+TEST_F(Formats, ResultsOfTheLayout) {
+  struct Case {
+    const char* format;
+    double x;
+    int result;
+  } const cases[] = {{"N:9.2", 3.5, 0}, {"N:3", 12345, -13}, {"N+:3", -1, -70}, {"9999X", 1, -70}};
+  for (const Case& c : cases) {
+    TypedValue v{};
+    v.type = VT_DOUBLE;
+    v.real = c.x;
+    char16_t out[2 * kDspMax + 1];
+    EXPECT_EQ(dsp_apply(out, &v, c.format, nullptr), c.result) << c.format;
+  }
+}
+
+TEST_F(Formats, SplitAndMessageFormats) {
+  char opts[kDspMax + 1], pic[kDspMax + 1];
+  EXPECT_EQ(dsp_split(opts, pic, "N:9.2", VT_DOUBLE), 1);
+  EXPECT_STREQ(pic, "9.2");
+  EXPECT_EQ(dsp_split(opts, pic, "NN12", VT_INT), 1);  // no ":": a picture
+  EXPECT_STREQ(opts, "N");
+  EXPECT_STREQ(pic, "NN12");
+  EXPECT_EQ(dsp_split(opts, pic, "D:", VT_DATE), 0);
+  EXPECT_STREQ(pic, "DD[/]MM[/]YY");
+  EXPECT_EQ(dsp_split(opts, pic, "-K:X[:]X", VT_LONGTEXT), 2);
+  EXPECT_STREQ(pic, "X[:]X");
+}
+
+}  // namespace
+}  // namespace tmr
