@@ -296,15 +296,27 @@ bool Client::until(const std::string& name, Frame* f) {
 }
 
 bool Client::drain() {
+  int waited = 0;
   for (;;) {
     Frame f;
     Bytes head;
     uint8_t b;
-    int got = tmr::sys_read_wait(child_.out_fd, &b, 1, step_ms);
+    int got = tmr::sys_read_wait(child_.out_fd, &b, 1, 100);
     if (got < 0) {
       tmr::raz_err();
+      // The program may have ended while a descriptor of the socket lives
+      // on elsewhere: its end counts as the end of the stream.
+      int st = 0;
+      if (child_.pid > 0 && tmr::sys_wait(child_.pid, 0, &st) == 1) {
+        child_.pid = -child_.pid;
+        exited_ = st;
+        return true;
+      }
+      waited += 100;
+      if (waited < step_ms) continue;
       return fail("no end of stream in " + num(step_ms) + " ms");
     }
+    waited = 0;
     if (got == 0) return true;
     Bytes rest;
     if (!read_exact(2, &rest)) return false;
@@ -326,8 +338,12 @@ void Client::close() {
 
 int Client::wait_exit(int ms) {
   int st = 0;
-  int r = tmr::sys_wait(child_.pid, ms, &st);
-  if (r != 1) return -1000;
+  if (child_.pid < -1) {
+    st = exited_;
+  } else {
+    int r = tmr::sys_wait(child_.pid, ms, &st);
+    if (r != 1) return -1000;
+  }
   child_.pid = -1;
   uint8_t buf[4096];
   while (child_.err_fd >= 0) {

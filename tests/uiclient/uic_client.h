@@ -100,6 +100,7 @@ class Client {
   bool answer_dialog(const Frame& f);
   tmr::SysChild child_;
   std::string err_;
+  int exited_ = 0;
 };
 
 }  // namespace uic
