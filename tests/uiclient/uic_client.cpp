@@ -2,6 +2,7 @@
 #include "tests/uiclient/uic_client.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/mem/error.h"
@@ -302,6 +303,9 @@ bool Client::drain() {
     Bytes head;
     uint8_t b;
     int got = tmr::sys_read_wait(child_.out_fd, &b, 1, 100);
+    // A peer that ends with bytes of ours unread resets the stream: that is
+    // its end too.
+    if (got < 0 && tmr::err_syscode() == ECONNRESET) got = 0;
     if (got < 0) {
       tmr::raz_err();
       // The program may have ended while a descriptor of the socket lives
