@@ -187,6 +187,11 @@ bool Client::serve(const Frame& f) {
     model.nap = text_at(f, &pos);
     return true;
   }
+  if (name == "14/1/98") {
+    pos = 3;
+    model.menu = text_at(f, &pos);
+    return true;
+  }
   if (name == "14/25") {
     model.bye = text_at(f, &pos);
     model.ended = true;

@@ -46,6 +46,7 @@ struct Model {
   std::vector<int> windows;               // opened, most recent first
   std::map<int, std::string> titles;      // by window
   std::string nap;                        // last 14/26 text
+  std::string menu;                       // last 14/1/98 text (Men)
   std::vector<std::string> boxes;         // texts of the boxes shown
   std::vector<std::string> edits;         // texts offered for editing
   std::vector<std::vector<int>> blks;     // numbers sent by 17/19

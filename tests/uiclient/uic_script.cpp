@@ -218,6 +218,9 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
   } else if (cmd == "expect-nap") {
     std::string t = rest_of(in);
     if (c.model.nap != t) return failed("nap text is \"" + c.model.nap + "\"");
+  } else if (cmd == "expect-menu") {
+    std::string t = rest_of(in);
+    if (c.model.menu != t) return failed("menu text is \"" + c.model.menu + "\"");
   } else if (cmd == "expect-box") {
     std::string t = rest_of(in);
     for (const auto& b : c.model.boxes)

@@ -23,7 +23,7 @@
 //   close                   closes the client's end
 //   exit N                  reads and answers frames to the end (unless
 //                           closed), then the status of tamrol must be N
-//   expect-title W TEXT | expect-nap TEXT | expect-box TEXT (a box whose
+//   expect-title W TEXT | expect-nap TEXT | expect-menu TEXT (Men) | expect-box TEXT (a box whose
 //   text holds TEXT) | expect-edit TEXT | expect-blk N... (the numbers of
 //   the last exchange) | expect-call-line TEXT | expect-calls N |
 //   expect-stderr TEXT | expect-ended

@@ -44,9 +44,15 @@ const char* ter_fmt(int i) {
 }
 
 int ini_ter() {
-  ready();
   int r = dcl_varsys(116, &g_pcolor, VT_SHORT, 0, 1, acc_i16);
+  if (r >= 0) r = dcl_varsys(32, nullptr, VT_TEXT8, 1, kCodeTable, io_tsu);
+  if (r >= 0) r = dcl_varsys(33, nullptr, VT_TEXT8, 17, kCodeTable, io_tsu);
+  if (r >= 0) r = dcl_varsys(34, nullptr, VT_TEXT8, 33, kCodeTable, io_tsu);
+  if (r >= 0) r = dcl_varsys(12, g_sca, VT_TEXT16, kScaLen, 1, acc_txt16);
   if (r >= 0) r = dcl_varsys(62, g_fmt, VT_TEXT8, kFmtSize, kFmtCount, nullptr);
+  // The declarations clear their storage: the initial values come after.
+  ter_reset();
+  ter_codes_reset();
   return r < 0 ? r : 0;
 }
 

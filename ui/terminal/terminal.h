@@ -8,15 +8,20 @@
 //           default pictures of 8-bit, 16-bit, 32-bit integers, decimals,
 //           floats, doubles, texts (after the length) and dates
 //
+//   code table (tmrtul 32, tmrtut 33, tmrtuc 34, served by io_tsu): 32
+//           entries of a code character, its picture characters (16) and
+//           further accepted characters (32); each write of an entry with a
+//           code tells the client (14/34)
+//
 // NOTES
-// - The code table (tmrtul, tmrtut, tmrtuc) and the local menus are not
-//   built yet.
+// - The local menus (lib_load, lib_mess, lib_get) are not built yet.
 #pragma once
 
 #include <cstdint>
 
 #include "core/units/code_unit.h"
 #include "core/values/typed_value.h"
+#include "lang/vars/var_desc.h"
 
 namespace tmr {
 
@@ -31,8 +36,20 @@ const char* ter_fmt(int i);
 // Puts the initial values back.
 void ter_reset();
 
-// ini_ter: registers pcolor (116), tmrsca (12) and tmrfmt (62). Returns 0
-// or the registration's error.
+constexpr int kCodeTable = 32;
+
+// The picture characters of code c (null when c is no code) and, through
+// *accepted, its further accepted characters.
+const char* ter_code_pic(char16_t c, const char** accepted);
+void ter_codes_reset();
+
+// The accessor of tmrtul, tmrtut and tmrtuc: more than one index or one
+// outside 0..31 is error 8 (the variable's name); a write of a value that
+// is not a text error 10; another variable error 26 "io_tsu".
+int io_tsu(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+
+// ini_ter: registers pcolor (116), tmrtul (32), tmrtut (33), tmrtuc (34),
+// tmrsca (12) and tmrfmt (62). Returns 0 or the registration's error.
 int ini_ter();
 
 // inpmode (112): the integer 2.
