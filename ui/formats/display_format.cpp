@@ -407,6 +407,37 @@ int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16
       r = lay_text(&res, text, opts, pic, false);
       break;
     }
+    case 3: {
+      // A menu of the message file ("S" and a chapter) goes into slot 0;
+      // one that cannot be loaded falls back to kind K.
+      if (opts[1] == 'S' || opts[1] == 'A') {
+        int chapter = std::atoi(opts + 2);
+        if (opts[1] == 'A' || lib_mess(0, chapter) < 0) {
+          raz_err();
+          opts[0] = 'K';
+          return dsp_apply(out, value, (std::string("K") + (opts + 2) + ":" + picture).c_str(), sep);
+        }
+      }
+      int32_t entry = -1;
+      if (value->type == VT_INT) {
+        entry = value->integer;
+      } else if (value->type != 0) {
+        TypedValue copy = *value;
+        copy.text = nullptr;
+        if (exintg(&copy, &entry) < 0) {
+          raz_err();
+          entry = -1;
+        }
+      }
+      char16_t text[kMenuText + 1] = {0};
+      if (entry >= 0 && entry <= 255) lib_get(0, entry, text);
+      // Every character is checked against the first picture character.
+      Picture one = pic;
+      for (int i = 0; i < one.n; ++i)
+        if (!one.p[i].literal) one.p[i].c = pic.p[0].c;
+      r = lay_text(&res, text, opts, one, false);
+      break;
+    }
     default: return kRefused;
   }
   if (r == kRefused || r == 186) return r;

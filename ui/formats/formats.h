@@ -16,9 +16,12 @@
 // Separator set (tmrsca): position 3 thousands, 4 decimal, 5 overflow
 // fill, 6 the fill of option "*".
 //
+// Kind L shows entry n (the value) of the local menu in slot 0; "LS" and a
+// chapter first loads that chapter of the message file there.
+//
 // NOTES
-// - Kind L (local menus) and the menus of formats "LS"/"LA" are not built
-//   yet: such a format shows nothing and gives -70.
+// - "LA" (menus of the language messages kept in tables) is not built yet:
+//   it falls back to kind K, as a menu that cannot be loaded does.
 #pragma once
 
 #include <cstdint>

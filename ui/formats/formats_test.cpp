@@ -1,6 +1,9 @@
 // formats_test.cpp - format$ through the evaluator.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "lang/builtins/builtin_frame_testkit.h"
 #include "ui/formats/formats.h"
 #include "ui/terminal/terminal.h"
@@ -73,6 +76,41 @@ TEST_F(Formats, SplitAndMessageFormats) {
   EXPECT_STREQ(pic, "DD[/]MM[/]YY");
   EXPECT_EQ(dsp_split(opts, pic, "-K:X[:]X", VT_LONGTEXT), 2);
   EXPECT_STREQ(pic, "X[:]X");
+}
+
+TEST_F(Formats, LocalMenuEntries) {
+  const char16_t* texts[] = {u"Titre", u"un", u"deux", u"trois"};
+  const uint16_t codes[] = {'a', 'b', 'c'};
+  MenuSrc src = {3, codes, texts};
+  ASSERT_EQ(lib_load(0, "", &src), 0);
+  EXPECT_EQ(value("format$(\"L:6X\", 2)"), "t:deux  ");
+  EXPECT_EQ(value("format$(\"L:6X\", 9)"), "t:      ");
+  EXPECT_EQ(value("format$(\"L:6#\", 2)"), "t:");  // letters under a digit picture
+  // A given order leaves out the entries it does not list.
+  ASSERT_EQ(lib_load(0, "\3\1", &src), 0);
+  char16_t out[kMenuText + 1];
+  EXPECT_EQ(lib_get(0, 2, out), 0);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(lib_get(0, 3, out), 3);
+  EXPECT_EQ(std::u16string(out), u"trois");
+  EXPECT_EQ(lib_get(0, 0, out), 0);
+  EXPECT_EQ(std::u16string(out), u"ca");
+  EXPECT_EQ(lib_get(0, -1, out), 0);
+  EXPECT_EQ(std::u16string(out), u"Titre");
+  EXPECT_EQ(lib_load(-3, "", &src), -E_INVALID);
+  raz_err();
+}
+
+TEST_F(Formats, LongMenuTextsFitTheirArea) {
+  std::vector<std::u16string> store(201, std::u16string(300, u'x'));
+  std::vector<const char16_t*> texts;
+  for (auto& t : store) texts.push_back(t.c_str());
+  std::vector<uint16_t> codes(200, 'k');
+  MenuSrc src = {200, codes.data(), texts.data()};
+  ASSERT_EQ(lib_load(5, "", &src), 0);
+  char16_t out[kMenuText + 1];
+  EXPECT_EQ(lib_get(5, 200, out), 200);
+  EXPECT_EQ(std::u16string(out).size(), 256u);  // cut at 256 characters
 }
 
 }  // namespace

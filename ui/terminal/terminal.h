@@ -13,8 +13,8 @@
 //           further accepted characters (32); each write of an entry with a
 //           code tells the client (14/34)
 //
-// NOTES
-// - The local menus (lib_load, lib_mess, lib_get) are not built yet.
+//   local menus: slots numbered from -2 (lib_load, lib_mess, lib_get); slot
+//           0 holds the menu a display format loads from the messages
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,34 @@ int io_tsu(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue*
 // ini_ter: registers pcolor (116), tmrtul (32), tmrtut (33), tmrtuc (34),
 // tmrsca (12) and tmrfmt (62). Returns 0 or the registration's error.
 int ini_ter();
+
+// ---- local menus (local_menus.cpp) -------------------------------------------
+
+constexpr int kMenuFirst = -2;
+constexpr int kMenuSlots = 66;   // menus -2..63
+constexpr int kMenuText = 256;   // characters of a menu text
+
+// A menu to copy: n entries, their codes, texts[0..n] (0 the title).
+struct MenuSrc {
+  int n;
+  const uint16_t* codes;
+  const char16_t* const* texts;
+};
+
+// Replaces the menu of slot `number` by a copy of src (texts cut at 256
+// characters); the display order is 1..n for an empty order, else the
+// first n bytes of `order` (entry numbers). Returns 0; error 26 "lib_load"
+// for a number outside the slots or no source; the zone's errors (the slot
+// is then empty).
+int lib_load(int number, const char* order, const MenuSrc* src);
+// Builds menu `number` from chapter `chapter` of the message file: message
+// 0 gives the codes (one a character) and the title, messages 1..n the
+// entries. Returns as lib_load.
+int lib_mess(int number, int chapter);
+// Entry `entry` of menu `number` into out (257 characters): -1 the title
+// (result 0), 0 the codes in display order (result 0), k > 0 text k when k
+// is in the display order (result k); anything else an empty text and 0.
+int lib_get(int number, int entry, char16_t* out);
 
 // inpmode (112): the integer 2.
 int inpmode_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
