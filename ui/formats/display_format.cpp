@@ -108,6 +108,19 @@ int preset_of(int type) {
 
 bool dsp_accept(char16_t p, char16_t c, bool keep_case, char16_t* shown) {
   *shown = c;
+  // A code of the code table: its picture characters, then its further
+  // accepted characters.
+  const char* accepted = nullptr;
+  if (const char* pics = ter_code_pic(p, &accepted)) {
+    for (const char* q = pics; *q != 0; ++q)
+      if (static_cast<unsigned char>(*q) != p &&
+          dsp_accept(static_cast<unsigned char>(*q), c, keep_case, shown))
+        return true;
+    *shown = c;
+    for (const char* q = accepted; q != nullptr && *q != 0; ++q)
+      if (static_cast<unsigned char>(*q) == c) return true;
+    return false;
+  }
   bool digit = c >= '0' && c <= '9';
   bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   auto up = [&] { if (!keep_case && c >= 'a' && c <= 'z') *shown = c - 32; };
@@ -138,6 +151,28 @@ bool dsp_accept(char16_t p, char16_t c, bool keep_case, char16_t* shown) {
     case 'X': return c >= 32;
     default: return false;
   }
+}
+
+int dsp_width(const char* format, int type) {
+  char opts[kDspMax + 1], picture[kDspMax + 1];
+  dsp_split(opts, picture, format, type);
+  // The shown width ends at ">"; with option "3" of a number every third
+  // repeated position counts one more.
+  std::string shown = picture;
+  size_t mark = shown.find('>');
+  if (mark != std::string::npos) {
+    size_t start = mark;
+    while (start > 0 && shown[start - 1] >= '0' && shown[start - 1] <= '9') --start;
+    shown = shown.substr(0, start);
+  }
+  Picture pic;
+  if (!expand(shown.c_str(), &pic)) return kDspMax;
+  int w = pic.n + (pic.point >= 0 ? 1 : 0);
+  if (opts[0] == 'N' && has(opts, '3')) {
+    int ipos = pic.point >= 0 ? pic.point : pic.n;
+    w += (ipos - 1) / 3;
+  }
+  return w > kDspMax ? kDspMax : w;
 }
 
 int dsp_split(char* options, char* picture, const char* format, int type) {

@@ -38,6 +38,11 @@ constexpr int kDspMax = 255;  // positions of a picture
 // (D 0, N 1, K 2, L 3) or -1.
 int dsp_split(char* options, char* picture, const char* format, int type);
 
+// The shown width of a format for a value of storage type `type`: the
+// picture's positions up to its ">" (the decimal point counts one), one
+// more every three integer positions with option "3" of a number; 0..255.
+int dsp_width(const char* format, int type);
+
 // Lays the value out by the format into out (a zero-ended UCS-2 text of at
 // most kDspMax * 2 characters). `sep` is the separator set (null: the
 // session's tmrsca). Returns 0, -13 when a number does not fit its picture
@@ -46,7 +51,8 @@ int dsp_split(char* options, char* picture, const char* format, int type);
 int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16_t* sep);
 
 // Whether picture character p accepts character c (folded into *shown);
-// `keep_case` is option "A".
+// `keep_case` is option "A". A code of the code table accepts what its
+// picture characters accept, then its further accepted characters.
 bool dsp_accept(char16_t p, char16_t c, bool keep_case, char16_t* shown);
 
 // format$(format, value): the laid-out text (errors only of the

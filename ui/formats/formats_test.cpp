@@ -78,6 +78,25 @@ TEST_F(Formats, SplitAndMessageFormats) {
   EXPECT_STREQ(pic, "X[:]X");
 }
 
+TEST_F(Formats, WidthAndUserPictureCharacters) {
+  struct Case {
+    const char* format;
+    int width;
+  } const cases[] = {{"N:9.2", 12}, {"N3:9.2", 14}, {"K:5X>10X", 5}, {"K:X[ab]X", 4},
+                     {"D:", 8}};
+  for (const Case& c : cases) EXPECT_EQ(dsp_width(c.format, VT_DOUBLE), c.width) << c.format;
+  // Code "@" stands for digits ("#") and also takes "-".
+  ter_codes_reset();
+  ter_code_set(0, '@', "#", "-");
+  char16_t shown;
+  EXPECT_TRUE(dsp_accept('@', '5', false, &shown));
+  EXPECT_TRUE(dsp_accept('@', '-', false, &shown));
+  EXPECT_FALSE(dsp_accept('@', 'x', false, &shown));
+  EXPECT_EQ(value("format$(\"K:@@@\", \"1-2\")"), "t:1-2");
+  EXPECT_EQ(value("format$(\"K:@@@\", \"1x2\")"), "t:");
+  ter_codes_reset();
+}
+
 TEST_F(Formats, LocalMenuEntries) {
   const char16_t* texts[] = {u"Titre", u"un", u"deux", u"trois"};
   const uint16_t codes[] = {'a', 'b', 'c'};

@@ -6,6 +6,7 @@
 //
 // Every write of an entry whose code is not 0 tells the client (14/34 with
 // the code as code byte and in the body, then the two texts).
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -48,6 +49,15 @@ const char* ter_code_pic(char16_t c, const char** accepted) {
 }
 
 void ter_codes_reset() { std::memset(g_tab, 0, sizeof g_tab); }
+
+void ter_code_set(int i, char code, const char* pics, const char* accepted) {
+  if (i < 0 || i >= kCodeTable) return;
+  Entry& e = g_tab[i];
+  e = Entry{};
+  e.code = code;
+  std::snprintf(e.pic, sizeof e.pic, "%s", pics != nullptr ? pics : "");
+  std::snprintf(e.acc, sizeof e.acc, "%s", accepted != nullptr ? accepted : "");
+}
 
 int io_tsu(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
   int var = which(d);

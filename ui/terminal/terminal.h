@@ -42,6 +42,8 @@ constexpr int kCodeTable = 32;
 // *accepted, its further accepted characters.
 const char* ter_code_pic(char16_t c, const char** accepted);
 void ter_codes_reset();
+// Sets entry i (0..31) without telling the client (tests and start-up).
+void ter_code_set(int i, char code, const char* pics, const char* accepted);
 
 // The accessor of tmrtul, tmrtut and tmrtuc: more than one index or one
 // outside 0..31 is error 8 (the variable's name); a write of a value that
