@@ -356,10 +356,67 @@ int lay_text(std::u16string* out, const std::u16string& text, const char* opts, 
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
+// A date read from a text (see formats.h); 0 when the text is no date.
+DateNum text_date(std::u16string t, const Picture& pic) {
+  char order[3] = {'D', 'M', 'Y'};
+  bool marked = !t.empty() && t[0] == 7;
+  if (marked) {
+    t.erase(0, 1);
+    order[0] = 'Y', order[1] = 'M', order[2] = 'D';
+  } else {
+    int k = 0;
+    for (int i = 0; i < pic.n && k < 3; ++i) {
+      char16_t c = pic.p[i].literal ? 0 : pic.p[i].c;
+      if (c == 'd') c = 'D';
+      if (c == 'y') c = 'Y';
+      if ((c == 'D' || c == 'M' || c == 'Y') && std::memchr(order, c, static_cast<size_t>(k)) == nullptr)
+        order[k++] = static_cast<char>(c);
+    }
+    const char all[] = "DMY";
+    for (char c : all)
+      if (c != 0 && k < 3 && std::memchr(order, c, static_cast<size_t>(k)) == nullptr) order[k++] = c;
+  }
+  int len = static_cast<int>(t.size());
+  if (len < 4 || len > 10 || t[0] < '0' || t[0] > '9') return 0;
+  // Components in order: four characters hold two (the day is left out).
+  char comp[3];
+  int ncomp = 0;
+  for (char c : order)
+    if (len > 4 || c != 'D') comp[ncomp++] = c;
+  int vals[3] = {0, 0, 0};
+  size_t at = 0;
+  for (int i = 0; i < ncomp; ++i) {
+    while (at < t.size() && (t[at] < '0' || t[at] > '9')) ++at;
+    int maxd = comp[i] == 'Y' ? (len > 7 ? 4 : 2) : 2;
+    if (comp[i] == 'Y' && i == ncomp - 1) maxd = 4;
+    int v = 0, nd = 0;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9' && nd < maxd) {
+      v = v * 10 + (t[at++] - '0');
+      ++nd;
+    }
+    vals[i] = v;
+  }
+  int y = 0, m = 0, d = 1;
+  for (int i = 0; i < ncomp; ++i) {
+    if (comp[i] == 'Y') y = vals[i];
+    if (comp[i] == 'M') m = vals[i];
+    if (comp[i] == 'D') d = vals[i];
+  }
+  DateNum dn = 0;
+  if (ymd_date(&dn, y, m, d, 0) < 0) {
+    raz_err();
+    return 0;
+  }
+  return dn;
+}
+
 int lay_date(std::u16string* out, TypedValue* value, const char* opts, const Picture& pic) {
   DateNum dn = 0;
   if (value->type == VT_DATE) {
     dn = value->date;
+  } else if (value->type == VT_LONGTEXT) {
+    if (value->text != nullptr)
+      dn = text_date(std::u16string(wst_buf(value->text), static_cast<size_t>(wst_len(value->text))), pic);
   } else if (value->type != 0) {
     return kRefused;
   }

@@ -16,6 +16,11 @@
 // Separator set (tmrsca): position 3 thousands, 4 decimal, 5 overflow
 // fill, 6 the fill of option "*".
 //
+// A date may be given as a text of 4 to 10 characters starting with a
+// digit: its parts in the order of the picture's first D, M and Y (year,
+// month, day when it starts with U+0007), any other character separating
+// them; four characters hold the month and the year (day 1).
+//
 // Kind L shows entry n (the value) of the local menu in slot 0; "LS" and a
 // chapter first loads that chapter of the message file there.
 //

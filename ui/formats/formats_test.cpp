@@ -46,6 +46,12 @@ TEST_F(Formats, Table) {
       {"format$(\"K:9999X\", \"ab\")", "t:"},
       {"format$(\"K:3X[-]2X\", \"abcde\")", "t:abc-de"},
       {"format$(12, 3)", "E10 format$"},
+      {"format$(\"D:DD[/]MM[/]YYYY\", \"14/07/2004\")", "t:14/07/2004"},
+      {"format$(\"D:DD[/]MM[/]YYYY\", \"14072004\")", "t:14/07/2004"},
+      {"format$(\"D:YYYY[-]MM[-]DD\", \"2004.7.14\")", "t:2004-07-14"},
+      {"format$(\"D:DD[/]MM[/]YYYY\", \"0704\")", "t:01/07/2004"},
+      {"format$(\"D:DD[/]MM[/]YYYY\", \"x4/07/2004\")", "t:"},
+      {"format$(\"DZ:DD[/]MM[/]YYYY\", \"x4/07/2004\")", "t:          "},
   };
   for (const Case& c : cases) EXPECT_EQ(value(c.expr), c.want) << c.expr;
 }
