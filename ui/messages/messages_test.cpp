@@ -194,6 +194,10 @@ std::vector<Case> cases() {
        "0e 1e 01 00 04 00 02 41 42 00 07 00 00"},
       {"window close", [] { return win_close(4); }, 20, {}, {}, "04 00 00 00 / 0",
        "0e 14 04 00 00 00 00 00", "0e 14 00 03 00 01 04"},
+      {"call Report", [] { return cli_call("#", 97, ""); }, 32, {0, 0}, {"", "", ""}, "",
+       "12 01 00 00 00 02 00 00 00 02 00 00 00 02 00 00",
+       "12 01 00 00 00 02 00 00 00 02 00 00 00 02 00 00"},
+      {"call Callui", [] { return cli_call(nullptr, 174, ""); }, 2, {}, {}, "", "12 0c", "12 0c"},
       {"long text", [] {
          FieldDesig d = field();
          return cli_ltext(&d, u"a", u"b", u"c", u"long");
