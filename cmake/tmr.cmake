@@ -2,7 +2,8 @@
 #
 # A room (core, lang, data, ...) is one static library made of every .cpp
 # below its folder, except unit tests (*_test.cpp), fuzz targets (*_fuzz.cpp)
-# and the folders of its programs, which are listed by the room.
+# and the folders of its programs, which are listed by the room. Test
+# binaries and fuzz targets link the shared test support (tests/support).
 
 # tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...])
 function(tmr_room name)
@@ -45,7 +46,7 @@ function(tmr_room name)
 
   if(test_src)
     add_executable(${name}_tests ${test_src})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} tmr_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TMR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TMR_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -60,7 +61,7 @@ function(tmr_room name)
       add_executable(${fname} ${f})
       target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(${fname} PRIVATE ${name})
+      target_link_libraries(${fname} PRIVATE ${name} tmr_test_support)
       # A short run in every test pass: a finding fails the test.
       add_test(NAME ${fname} COMMAND ${fname} -max_total_time=15 -rss_limit_mb=2048)
     endforeach()

@@ -13,6 +13,7 @@
 #include "core/mem/error.h"
 #include "core/files/seq_file.h"
 #include "data/seq_channel.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ std::string g_path;
 bool setup() {
   tmr::tmf_resv("/dev/null");
   if (tmr::tmf_init(4) < 0 || tmr::ini_chan() < 0) return false;
-  std::random_device rd;
-  g_path = (std::filesystem::temp_directory_path() / ("tmrchanfuzz" + std::to_string(rd()))).string();
+  static tmr::testkit::TempDir dir("tmrchanfuzz");
+  g_path = dir.file("in");
   return true;
 }
 

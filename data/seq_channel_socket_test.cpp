@@ -19,6 +19,7 @@
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
 #include "lang/parse/keyword_list.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ChannelSocket, FailuresToConnect) {
 // output through the channel "*", each field prefixed, until the end of
 // its input. Run only as the child of the test below.
 TEST_F(ChannelStd, ChildCopiesRecords) {
-  if (std::getenv("TMR_SEQCHAN_CHILD") == nullptr) GTEST_SKIP() << "run by ChildThroughPipes";
+  if (sys_getenv("TMR_SEQCHAN_CHILD") == nullptr) GTEST_SKIP() << "run by ChildThroughPipes";
   g_csv.ifs[0] = ',';
   var("A", VT_TEXT16, 20);
   ASSERT_EQ(run(openio_i, ST_OPENIO, expr("\"*\""), 0, 0), 0);  // the default "   "

@@ -29,6 +29,7 @@
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -65,11 +66,7 @@ inline int chan_test_sysv(int cls) {
 class ChanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmrchanXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
+    ASSERT_TRUE(tmp_.ok());
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     write("lan/FRA", "reserve\n");
@@ -100,9 +97,6 @@ class ChanTest : public ::testing::Test {
     EXPECT_EQ(tmf_init(0), 0);
     for (int c = 1; c <= kClassCount; ++c) del_class(c);
     set_sysv_init(nullptr);
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
     raz_err();
   }
 
@@ -213,7 +207,9 @@ class ChanTest : public ::testing::Test {
     raz_err();
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmrchan"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
   int v_ = 0;
   int s_ = 0;
   CodeUnit u_{};

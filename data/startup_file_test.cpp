@@ -11,6 +11,7 @@
 #include "data/seq_channel_test_fixture.h"
 #include "data/startup_file.h"
 #include "lang/parse/keyword_list.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -30,15 +31,16 @@ class StartupFile : public ChanTest {
  protected:
   void SetUp() override {
     ChanTest::SetUp();
-    setenv(kEnv, path("home").c_str(), 1);
+    home_.set(path("home").c_str());
     std::filesystem::create_directories(path("home"));
     g_reports.clear();
   }
   void TearDown() override {
-    unsetenv(kEnv);
+    home_.restore();
     ChanTest::TearDown();
   }
   std::string tlk() const { return g_csv.tlk; }
+  testkit::EnvGuard home_{kEnv};
 };
 
 TEST_F(StartupFile, EachPlaceIsReadAndLaterPlacesOverride) {
@@ -67,7 +69,7 @@ TEST_F(StartupFile, EachPlaceIsReadAndLaterPlacesOverride) {
 }
 
 TEST_F(StartupFile, WithoutTheHomeVariableTheDefaultDirectoryIsUsed) {
-  unsetenv(kEnv);
+  home_.set(nullptr);
   write("APP/APP.ini", "tmrtlk = \"named\"\n");
   apl_ini(kEnv, collect, 0);
   EXPECT_EQ(tlk(), "named");

@@ -19,6 +19,7 @@
 #include "core/sys/command_pipe.h"
 #include "devtools/archive_writer_internal.h"
 #include "devtools/archive_writer_test_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -35,7 +36,7 @@ int size_of(uint32_t marker) { return 1 + static_cast<int>(marker * 37 % 300); }
 class ArchiveConcurrency : public ArchiveWriterTest {
  protected:
   void SetUp() override {
-    const char* role = std::getenv("TMR_ATX_CHILD");
+    const char* role = sys_getenv("TMR_ATX_CHILD");
     if (role == nullptr) {
       ArchiveWriterTest::SetUp();
       return;
@@ -129,12 +130,12 @@ TEST_F(ArchiveConcurrency, WritersAndAReaderAtOnce) {
     int keep = id <= kWriters ? 1 : 0;
     std::string role = root_ + " " + std::to_string(id) + " " + std::to_string(keep) + " " +
                        std::to_string(epoch);
-    setenv("TMR_ATX_CHILD", role.c_str(), 1);
+    sys_setenv("TMR_ATX_CHILD", role.c_str());
     std::FILE* out = nullptr;
     ASSERT_EQ(popenw32(command.c_str(), "r", &out), 0);
     writers.push_back(out);
   }
-  unsetenv("TMR_ATX_CHILD");
+  sys_setenv("TMR_ATX_CHILD", nullptr);
 
   // Load while they write (bounded: the writers end long before).
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);

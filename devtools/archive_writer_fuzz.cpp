@@ -20,6 +20,7 @@
 #include "core/mem/zone.h"
 #include "devtools/archive_writer.h"
 #include "devtools/archive_writer_internal.h"
+#include "tests/support/test_support.h"
 
 using namespace tmr;
 
@@ -27,10 +28,10 @@ namespace {
 
 std::string& path() {
   static std::string p = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "tmratwfuzzXXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) std::abort();
+    static testkit::TempDir dir("tmratwfuzz");
+    if (!dir.ok()) std::abort();
     Ini_malloc(65536, kZoneBackSystem);
-    return dir + "/archive.atx";
+    return dir.file("archive.atx");
   }();
   return p;
 }

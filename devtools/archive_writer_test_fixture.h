@@ -21,6 +21,7 @@
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
 #include "devtools/archive_writer.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -104,22 +105,18 @@ class ArchiveWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmratwXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
     fs::create_directories(root_ + "/APP");
     enter(root_);
   }
   void TearDown() override {
     leave();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   // Makes `root` the installation (also in a child process).
   static void enter(const std::string& root) {
-    setenv("TMRDIR", root.c_str(), 1);
-    unsetenv("TMRNOAR");
+    sys_setenv("TMRDIR", root.c_str());
+    sys_setenv("TMRNOAR", nullptr);
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     tmg_test_begin();
@@ -130,7 +127,7 @@ class ArchiveWriterTest : public ::testing::Test {
   static void leave() {
     atx_test_reset();
     tmg_test_end();
-    unsetenv("TMRDIR");
+    sys_setenv("TMRDIR", nullptr);
   }
 
   // Opens APP's archive for writing, with a short wait between lock
@@ -184,7 +181,8 @@ class ArchiveWriterTest : public ::testing::Test {
     return same;
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmratw"};
+  std::string root_ = tmp_.path();
 };
 
 }  // namespace tmr

@@ -16,6 +16,7 @@
 #include "core/mem/error.h"
 #include "core/sys/dir_reader.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -42,9 +43,7 @@ class DirWalkTest : public ::testing::Test {
     raz_err();
     zone_ = tmg_new(nullptr, nullptr);
     ASSERT_GT(zone_, 0);
-    char templ[] = "/tmp/tmrwalkXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    ASSERT_TRUE(tmp_.ok());
     for (const char* d : {"/sub", "/sub/deep", "/empty"}) fs::create_directory(root_ + d);
     for (const char* f : {"/A1.src", "/b-2.src", "/bad name.src", "/notes.txt",
                           "/sub/c_3.src", "/sub/deep/d.src"}) {
@@ -55,8 +54,6 @@ class DirWalkTest : public ::testing::Test {
   }
   void TearDown() override {
     dir_read_fault(0, 0);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
     tmg_test_end();
   }
 
@@ -83,7 +80,8 @@ class DirWalkTest : public ::testing::Test {
   }
 
   ZoneHandle zone_ = 0;
-  std::string root_;
+  testkit::TempDir tmp_{"tmrwalk"};
+  std::string root_ = tmp_.path();
 };
 
 TEST_F(DirWalkTest, DescendsIntoDirectoriesButNeverThroughALink) {

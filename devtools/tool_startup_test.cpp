@@ -13,6 +13,7 @@
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
 #include "devtools/tool_startup.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -22,9 +23,7 @@ namespace fs = std::filesystem;
 class ToolMess : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tmrtoolXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    ASSERT_TRUE(tmp_.ok());
     fs::create_directories(root_ + "/lan");
     std::ofstream f(root_ + "/lan/FRA", std::ios::binary);
     for (int c = 0; c < kToolMessChapter; ++c) f << "\f\n";
@@ -32,7 +31,6 @@ class ToolMess : public ::testing::Test {
       << "E %d %s %x %d %d %% %\n"
       << "%d/%d%\n";
     f.close();
-    setenv("TMRDIR", root_.c_str(), 1);
     inivol(nullptr);
     tmg_test_begin();
     ASSERT_EQ(Ini_malloc(65536, kZoneBackSystem), 0);
@@ -44,11 +42,10 @@ class ToolMess : public ::testing::Test {
     mess_test_reset();
     tmf_init(0);
     tmg_test_end();
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
-  std::string root_;
+  testkit::TempDir tmp_{"tmrtool"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
 };
 
 TEST_F(ToolMess, OnlyNumbersAreFormatted) {

@@ -33,6 +33,7 @@
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -112,9 +113,7 @@ bool same_pools(CodeUnit* a, CodeUnit* b, int pools, std::string* why) {
 class Prcomp : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tmrprcompXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    ASSERT_TRUE(tmp_.ok());
     app_ = root_ + "/APP";
     fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
     fs::create_directories(app_ + "/TRT");
@@ -128,10 +127,9 @@ class Prcomp : public ::testing::Test {
       atx_test_reset();
       tmf_init(0);
       tmg_test_end();
-      unsetenv("TMRDIR");
+      dir_env_.restore();
+      noar_env_.restore();
     }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void source(const std::string& name, const char* text) {
@@ -165,8 +163,8 @@ class Prcomp : public ::testing::Test {
 
   // Sets up this process to compile and load units of the installation.
   void enter() {
-    setenv("TMRDIR", root_.c_str(), 1);
-    unsetenv("TMRNOAR");
+    dir_env_.set(root_.c_str());
+    noar_env_.set(nullptr);
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     tmg_test_begin();
@@ -222,7 +220,10 @@ class Prcomp : public ::testing::Test {
     return r < 0 ? nullptr : u;
   }
 
-  std::string root_, app_;
+  testkit::TempDir tmp_{"tmrprcomp"};
+  std::string root_ = tmp_.path(), app_;
+  testkit::EnvGuard dir_env_{"TMRDIR"};
+  testkit::EnvGuard noar_env_{"TMRNOAR"};
   std::vector<std::string> env_;
   bool in_process_ = false;
 };

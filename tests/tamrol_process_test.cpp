@@ -32,6 +32,7 @@
 #include "lang/eval/node_table.h"
 #include "lang/session/startup.h"
 #include "lang/testing/unit_assembler.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -75,9 +76,7 @@ struct Result {
 class Tamrol : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tmrprocXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    ASSERT_TRUE(tmp_.ok());
     inst_ = root_ + "/inst";
     fs::copy(TMR_INSTALL_TREE, inst_, fs::copy_options::recursive);
     fs::create_directories(inst_ + "/APP/TRT");
@@ -93,8 +92,6 @@ class Tamrol : public ::testing::Test {
       sys_wait(child_.pid, kWaitMs, &st);
     }
     sys_child_close(&child_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Starts tamrol with the arguments.
@@ -190,7 +187,7 @@ class Tamrol : public ::testing::Test {
   // Waits until the session holds its record of APP's sessions file (it
   // then has its signal handling and is about to run MENU).
   bool wait_session() {
-    setenv("TMRDIR", inst_.c_str(), 1);
+    dir_env_.set(inst_.c_str());
     inivol(nullptr);
     tmf_resv((inst_ + "/lan/FRA").c_str());
     EXPECT_EQ(tmf_init(7), 0);
@@ -219,7 +216,9 @@ class Tamrol : public ::testing::Test {
     return out;
   }
 
-  std::string root_, inst_;
+  testkit::TempDir tmp_{"tmrproc"};
+  std::string root_ = tmp_.path(), inst_;
+  testkit::EnvGuard dir_env_{"TMRDIR"};
   std::vector<std::string> env_;
   std::vector<std::string> argv_store_;
   SysChild child_;

@@ -17,27 +17,14 @@
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 // A private folder holding lan/FZ for the whole run, removed at exit.
-struct Tree {
-  std::filesystem::path dir;
-  Tree() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("tmr_mess_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir / "lan");
-  }
-  ~Tree() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
 const std::string& tree() {
-  static Tree t;
-  static const std::string root = t.dir.string();
+  static tmr::testkit::TempDir t("tmr_mess_fuzz_");
+  static const std::string root = (t.mkdir("lan"), t.path());
   return root;
 }
 
@@ -45,7 +32,7 @@ const std::string& tree() {
 bool start_up() {
   using namespace tmr;
   if (Ini_malloc(8192, kZoneBackSystem) < 0) return false;
-  setenv("TMRDIR", tree().c_str(), 1);
+  static tmr::testkit::EnvGuard dir("TMRDIR", tree());
   inivol(nullptr);
   tmf_resv("/dev/null");
   return tmf_init(4) == 0;

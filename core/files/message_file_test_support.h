@@ -17,25 +17,15 @@
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
 class TempTree {
  public:
-  TempTree() {
-    std::random_device rd;
-    root_ = std::filesystem::temp_directory_path() /
-            ("tmr_mess_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(root_ / "lan");
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  TempTree() { dir_.mkdir("lan"); }
 
-  std::string root() const { return root_.string(); }
+  std::string root() const { return dir_.path(); }
 
   // Writes lan/<lang> with the given bytes.
   void write(const std::string& lang, const std::string& bytes) const {
@@ -51,7 +41,8 @@ class TempTree {
   }
 
  private:
-  std::filesystem::path root_;
+  testkit::TempDir dir_{"tmr_mess_"};
+  std::filesystem::path root_ = dir_.path();
 };
 
 // Chapters joined by form-feed lines, each chapter given as its lines.
@@ -77,10 +68,7 @@ class MessageFileTest : public ::testing::Test {
     tmg_test_begin();
     raz_err();
     ASSERT_EQ(Ini_malloc(4096, kZoneBackSystem), 0);
-    const char* old = std::getenv("TMRDIR");
-    had_root_ = old != nullptr;
-    if (had_root_) old_root_ = old;
-    setenv("TMRDIR", tree_.root().c_str(), 1);
+    root_env_.set(tree_.root().c_str());
     inivol(nullptr);
     tmf_resv("/dev/null");
     ASSERT_EQ(tmf_init(slots_), 0);
@@ -90,15 +78,13 @@ class MessageFileTest : public ::testing::Test {
     mess_test_reset();
     tmf_init(0);
     tmg_test_end();
-    if (had_root_) setenv("TMRDIR", old_root_.c_str(), 1);
-    else unsetenv("TMRDIR");
+    root_env_.restore();
     inivol(nullptr);
     raz_err();
   }
   TempTree tree_;
   int slots_ = 7;
-  bool had_root_ = false;
-  std::string old_root_;
+  testkit::EnvGuard root_env_{"TMRDIR"};
 };
 
 }  // namespace tmr

@@ -16,6 +16,7 @@
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -23,10 +24,7 @@ class SeqFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmrseqXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
+    ASSERT_TRUE(tmp_.ok());
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     write("lan/FRA", "reserve\n");
@@ -41,9 +39,6 @@ class SeqFileTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(tmf_init(0), 0);
     tmg_test_end();
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   // Descriptors open in this process.
@@ -75,7 +70,9 @@ class SeqFileTest : public ::testing::Test {
     return tmf_open(zone, ref_of(name), mode);
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmrseq"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
   int fds_ = 0;  // descriptors open after the set-up
 };
 

@@ -19,6 +19,7 @@
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file_state.h"
 #include "core/files/volume.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 class SessionsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tmr_users_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
     reserve_ = dir_ / "reserve";
     std::ofstream(reserve_).put('r');
     tmf_resv(reserve_.c_str());
@@ -45,7 +44,6 @@ class SessionsFileTest : public ::testing::Test {
     tmf_init(0);
     tmrmua = 2047;
     usrtyp(0, 1);
-    fs::remove_all(dir_);
   }
 
   // Creates file `name` in the test folder with `bytes` and gives its ref.
@@ -76,7 +74,8 @@ class SessionsFileTest : public ::testing::Test {
     return b;
   }
 
-  fs::path dir_;
+  testkit::TempDir tmp_{"tmr_users_"};
+  fs::path dir_ = tmp_.path();
   fs::path reserve_;
 };
 
@@ -615,9 +614,7 @@ TEST_F(SessionsFileTest, InstallationFile) {
   fs::path root = dir_ / "root";
   fs::create_directories(root);
   std::ofstream(root / kInstallUsersName).close();
-  const char* old = std::getenv("TMRDIR");
-  std::string saved = old != nullptr ? old : "";
-  setenv("TMRDIR", root.c_str(), 1);
+  testkit::EnvGuard root_env("TMRDIR", root.string());
   inivol(nullptr);
   usrtyp(0, 13);  // kind 5: records 1793..2048
   EXPECT_EQ(usr_open_install(), 1);
@@ -625,7 +622,7 @@ TEST_F(SessionsFileTest, InstallationFile) {
   EXPECT_EQ(ismusr(1), 256);
   EXPECT_EQ(addusr(1), 1793);
   endusr();
-  if (old != nullptr) setenv("TMRDIR", saved.c_str(), 1); else unsetenv("TMRDIR");
+  root_env.restore();
   inivol(nullptr);
   EXPECT_EQ(fs::file_size(root / kInstallUsersName), 1793 * kUsersRecordSize - 585 + 4);
 }

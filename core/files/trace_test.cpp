@@ -13,6 +13,7 @@
 #include "core/mem/error.h"
 #include "core/sys/trace_file.h"
 #include "core/files/volume.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -26,15 +27,12 @@ std::string read_all(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-fs::path make_temp_dir() {
-  char tmpl[] = "/tmp/trace_test.XXXXXX";
-  return fs::path(mkdtemp(tmpl) ? tmpl : "");
-}
 
 // Trace 2 is opened once for the process, in a directory given by path, and
 // every writer is checked on it in turn.
 TEST(Trace, WritersOnTrace2) {
-  fs::path dir = make_temp_dir();
+  testkit::TempDir dir_tmp("trace_test.");
+  fs::path dir = dir_tmp.path();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(opntra(dir.c_str(), 2), 0);
   std::FILE* f = tra_get(2);
@@ -43,7 +41,8 @@ TEST(Trace, WritersOnTrace2) {
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  fs::path other = make_temp_dir();
+  testkit::TempDir other_tmp("trace_test.");
+  fs::path other = other_tmp.path();
   EXPECT_EQ(opntra(other.c_str(), 2), 0);  // already open: nothing happens
   EXPECT_EQ(tra_get(2), f);
   EXPECT_FALSE(fs::exists(other / file_name()));
@@ -103,7 +102,8 @@ TEST(Trace, WritersOnTrace2) {
 // Trace 1 lies in the directory "tmp" of the installation root; a symbolic
 // link in its place is refused (and left alone), after which it opens.
 TEST(Trace, Trace1InTheSystemTmpRefusesASymlink) {
-  fs::path root = make_temp_dir();
+  testkit::TempDir root_tmp("trace_test.");
+  fs::path root = root_tmp.path();
   ASSERT_FALSE(root.empty());
   fs::create_directory(root / "tmp");
   fs::path target = root / "cible";
@@ -111,9 +111,7 @@ TEST(Trace, Trace1InTheSystemTmpRefusesASymlink) {
   fs::path file = root / "tmp" / file_name();
   fs::create_symlink(target, file);
 
-  const char* saved = std::getenv("TMRDIR");
-  std::string saved_value = saved ? saved : "";
-  setenv("TMRDIR", root.c_str(), 1);
+  testkit::EnvGuard root_env("TMRDIR", root.string());
   inivol(nullptr);
 
   EXPECT_EQ(opntra(nullptr, 1), 0);
@@ -128,8 +126,7 @@ TEST(Trace, Trace1InTheSystemTmpRefusesASymlink) {
   EXPECT_EQ(read_all(file), "ok");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  if (saved) setenv("TMRDIR", saved_value.c_str(), 1);
-  else unsetenv("TMRDIR");
+  root_env.restore();
   inivol(nullptr);
   fs::remove_all(root);
 }

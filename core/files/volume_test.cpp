@@ -9,6 +9,7 @@
 
 #include "core/mem/error.h"
 #include "core/files/file_name.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -19,17 +20,9 @@ namespace fs = std::filesystem;
 class VolumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tmrvolXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
+    ASSERT_TRUE(tmp_.ok());
     raz_err();
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
-  }
-  void TearDown() override {
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   void write(const std::string& rel, const std::string& text) {
     fs::path p = fs::path(root_) / rel;
@@ -40,7 +33,9 @@ class VolumeTest : public ::testing::Test {
     write("tmrvolumes", text);
     inivol(nullptr);
   }
-  std::string root_;
+  testkit::TempDir tmp_{"tmrvol"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
 };
 
 TEST_F(VolumeTest, ReadsTheVolumesFile) {

@@ -9,7 +9,7 @@
 
 #include "core/mem/error.h"
 #include "core/sys/fault.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -56,11 +56,11 @@ TEST(CommandPipe, RunsWordsWithoutShell) {
     EXPECT_EQ(r.output, c.output) << c.command;
     EXPECT_EQ(r.status, c.status) << c.command;
   }
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST(CommandPipe, FailuresLeaveNothingBehind) {
-  int fds = testing::open_fd_count();
+  int fds = testkit::open_fd_count();
   struct Case {
     const char* command;
     SysCall fault;
@@ -84,8 +84,8 @@ TEST(CommandPipe, FailuresLeaveNothingBehind) {
     EXPECT_EQ(popenw32(c.command, "r", &f), -c.error) << c.command;
     EXPECT_EQ(f, nullptr);
     EXPECT_STREQ(err_name(), "popenw32");
-    EXPECT_EQ(testing::open_fd_count(), fds) << c.command;
-    EXPECT_FALSE(testing::has_child()) << c.command;
+    EXPECT_EQ(testkit::open_fd_count(), fds) << c.command;
+    EXPECT_FALSE(testkit::has_child()) << c.command;
   }
 }
 

@@ -8,25 +8,25 @@
 #include "core/mem/error.h"
 #include "core/sys/command_pipe.h"
 #include "core/sys/local_file.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
 TEST(Descriptor, OpensReadOnlyAndCloses) {
-  int fds = testing::open_fd_count();
+  int fds = testkit::open_fd_count();
   int fd = sys_open_readonly("/dev/null");
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(testing::open_fd_count(), fds + 1);
+  EXPECT_EQ(testkit::open_fd_count(), fds + 1);
   EXPECT_EQ(sys_close(fd), 0);
-  EXPECT_EQ(testing::open_fd_count(), fds);
+  EXPECT_EQ(testkit::open_fd_count(), fds);
   raz_err();
   EXPECT_EQ(sys_open_readonly("/no/such/file"), -E_NOTFOUND);
   EXPECT_STREQ(err_name(), "/no/such/file");
 }
 
 TEST(Descriptor, CommandsInheritOnlyTheStandardDescriptors) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   // Holds the lowest free number, which ls takes for its directory.
   int low = sys_open_readonly("/dev/null");
   int reserve = sys_open_readonly("/dev/null");

@@ -14,7 +14,7 @@
 
 #include "core/mem/error.h"
 #include "core/mem/error_numbers.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -54,7 +54,7 @@ class DirReaderTest : public ::testing::Test {
     return seen;
   }
 
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
 };
 
 TEST_F(DirReaderTest, ListsEveryEntryWithItsKindAndTimeThenEnds) {

@@ -1,5 +1,6 @@
 // file_cut_test.cpp - making a file n bytes long: extension, cut, kept
 // permissions, failures that leave the file as it was.
+#include "tests/support/test_support.h"
 #include "core/sys/file_cut.h"
 
 #include <sys/stat.h>
@@ -21,15 +22,12 @@ namespace {
 class FileCut : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tmrcutXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
     file_ = dir_ + "/f.dat";
     raz_err();
   }
   void TearDown() override {
     sys_file_cut_fault(0, 0);
-    std::filesystem::remove_all(dir_);
     raz_err();
   }
   void put(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
@@ -41,7 +39,8 @@ class FileCut : public ::testing::Test {
     auto it = std::filesystem::directory_iterator(dir_);
     return static_cast<int>(std::distance(it, std::filesystem::directory_iterator()));
   }
-  std::string dir_, file_;
+  testkit::TempDir tmp_{"tmrcut"};
+  std::string dir_ = tmp_.path(), file_;
 };
 
 TEST_F(FileCut, LengthsKeptBytesAndPermissions) {

@@ -14,7 +14,7 @@
 
 #include "core/mem/error.h"
 #include "core/sys/fault.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 #include "core/files/volume.h"
 
 namespace tmr {
@@ -36,9 +36,9 @@ class LocalNamesTest : public ::testing::Test {
     return std::string(buf, n > 0 ? n : 0);
   }
 
-  testing::TempDir tmp_;
-  int fds_ = testing::open_fd_count();
-  void TearDown() override { EXPECT_EQ(testing::open_fd_count(), fds_); }
+  testkit::TempDir tmp_;
+  int fds_ = testkit::open_fd_count();
+  void TearDown() override { EXPECT_EQ(testkit::open_fd_count(), fds_); }
 };
 
 TEST_F(LocalNamesTest, OpensByStreamMode) {

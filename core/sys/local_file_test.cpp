@@ -13,7 +13,7 @@
 
 #include "core/mem/error.h"
 #include "core/sys/fault.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -28,7 +28,7 @@ class LocalFileTest : public ::testing::Test {
     return loc_fdopen(path.c_str(), fd, mode);
   }
 
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
 };
 
 TEST_F(LocalFileTest, ReadsWritesAndMoves) {
@@ -151,11 +151,11 @@ TEST(LocalFile, PipeGivesTheExitCode) {
   }
   raz_err();
   EXPECT_EQ(loc_popen("/no/such/program", "r"), -E_NOTFOUND);
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST(LocalFile, FullTableAndWrapFailuresLeakNothing) {
-  int fds = testing::open_fd_count();
+  int fds = testkit::open_fd_count();
   std::vector<int> open;
   while (loc_free() != 0) {
     int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -168,7 +168,7 @@ TEST(LocalFile, FullTableAndWrapFailuresLeakNothing) {
   EXPECT_EQ(loc_fdopen("extra", ::open("/dev/null", O_RDONLY | O_CLOEXEC), "r"), -E_NFILES);
   EXPECT_STREQ(err_name(), "extra");
   EXPECT_EQ(loc_popen("echo never", "r"), -E_NFILES);
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_FALSE(testkit::has_child());
   for (int fn : open) EXPECT_EQ(loc_close(fn), 0);
 
   struct Case {
@@ -188,7 +188,7 @@ TEST(LocalFile, FullTableAndWrapFailuresLeakNothing) {
     int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(loc_fdopen("null", fd, c.mode), -c.error) << c.mode;
   }
-  EXPECT_EQ(testing::open_fd_count(), fds);
+  EXPECT_EQ(testkit::open_fd_count(), fds);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include "core/mem/error.h"
 #include "core/sys/fault.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -103,7 +103,7 @@ class RangeLockTest : public ::testing::Test {
     path_ = tmp_.file("sessions");
     std::ofstream(path_) << std::string(4096, 'r');
   }
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
   std::string path_;
 };
 
@@ -237,12 +237,12 @@ TEST_F(RangeLockTest, RefusedRangesAndFiles) {
   EXPECT_EQ(loc_lock(fn, kLockTake, kLockBase - 4, 4), 1);  // the last bytes below the guard
   EXPECT_EQ(loc_lock(fn, kLockRelease, kLockBase - 4, 4), 1);
 
-  int fds = testing::open_fd_count();
+  int fds = testkit::open_fd_count();
   sys_fault_set(SysCall::kOpen, 0, EMFILE);  // the second open of the probe
   raz_err();
   EXPECT_EQ(loc_lock(fn, kLockTest, 0, 4), -E_NFILES);
   EXPECT_EQ(std::string(err_name()), path_);
-  EXPECT_EQ(testing::open_fd_count(), fds);
+  EXPECT_EQ(testkit::open_fd_count(), fds);
   EXPECT_EQ(proc_locks(path_), "");  // the guard was let go
   EXPECT_EQ(loc_close(fn), 0);
 

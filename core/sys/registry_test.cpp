@@ -12,32 +12,12 @@
 #include <string>
 
 #include "core/sys/sys_errno.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-// Saves an environment variable and puts it back at the end.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    const char* v = std::getenv(name);
-    had_ = v != nullptr;
-    if (had_) value_ = v;
-  }
-  ~EnvGuard() {
-    if (had_) {
-      setenv(name_.c_str(), value_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::string value_;
-  bool had_;
-};
+using testkit::EnvGuard;
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -50,7 +30,7 @@ class RegistryTest : public ::testing::Test {
     std::ofstream(tmp_.path() + "/" + key + "/values") << values;
   }
 
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
   EnvGuard reg_{"TMRREG"};
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "core/mem/error.h"
 #include "core/files/file_name.h"
 #include "core/files/seq_file.h"
@@ -41,9 +42,7 @@ int32_t read_answer(int fd) {
 class SessionsFileProcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tmr_users_proc_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
     std::ofstream(dir_ / "reserve").put('r');
     std::ofstream(dir_ / ".users").close();
     tmf_resv((dir_ / "reserve").c_str());
@@ -57,7 +56,6 @@ class SessionsFileProcTest : public ::testing::Test {
     endusr();
     tmf_init(0);
     tmrmua = 2047;
-    fs::remove_all(dir_);
   }
 
   // Starts a child that claims once the pipe `go` (when given) is closed by
@@ -118,7 +116,8 @@ class SessionsFileProcTest : public ::testing::Test {
     return read_answer(c.from);
   }
 
-  fs::path dir_;
+  testkit::TempDir tmp_{"tmr_users_proc_"};
+  fs::path dir_ = tmp_.path();
   FileRef ref_;
   std::vector<Child> children_;
 };

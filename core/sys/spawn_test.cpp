@@ -12,7 +12,7 @@
 #include "core/mem/error.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/self_process.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -41,7 +41,7 @@ TEST(Spawn, ChildReadsInputAndWritesOutput) {
   int status = -99;
   EXPECT_EQ(sys_wait(c.pid, 5000, &status), 1);
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST(Spawn, EnvironmentChangesReachTheChild) {
@@ -78,14 +78,14 @@ TEST(Spawn, StandardErrorCapturedWhenAsked) {
 }
 
 TEST(Spawn, MissingProgramFailsAndLeavesNothing) {
-  int fds = testing::open_fd_count();
+  int fds = testkit::open_fd_count();
   char* argv[] = {const_cast<char*>("none"), nullptr};
   SysChild c;
   EXPECT_LT(sys_spawn("/nonexistent/program", argv, nullptr, &c), 0);
   EXPECT_EQ(err_syscode(), ENOENT);
   EXPECT_EQ(c.pid, -1);
-  EXPECT_EQ(testing::open_fd_count(), fds);
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_EQ(testkit::open_fd_count(), fds);
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST(Spawn, SignalEndsChildAndWaitReportsIt) {

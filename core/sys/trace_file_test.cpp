@@ -1,5 +1,6 @@
 // trace_file_test.cpp - trace files are private, never opened through a
 // symbolic link, and replace an older file.
+#include "tests/support/test_support.h"
 #include "core/sys/trace_file.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ namespace fs = std::filesystem;
 
 class TraceFile : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/trace_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_TRUE(tmp_.ok()); }
   static std::string read_all(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -32,7 +28,8 @@ class TraceFile : public testing::Test {
     stat(p.c_str(), &st);
     return st.st_mode & 07777;
   }
-  fs::path dir_;
+  testkit::TempDir tmp_{"trace_file_test"};
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(TraceFile, NewFileIsPrivate) {

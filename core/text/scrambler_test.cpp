@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/mem/error.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -96,28 +97,23 @@ TEST(Scrambler, OversizedTextsAreRefusedNotCut) {
 }
 
 TEST(Scrambler, KeyPhraseComesFromTheSetting) {
-  const char* saved = std::getenv(kPwKeyVariable);
-  std::string saved_value = saved ? saved : "";
+  testkit::EnvGuard key(kPwKeyVariable, nullptr);
   char by_default[kPwSize], by_setting[kPwSize], explicit_key[kPwSize];
 
-  unsetenv(kPwKeyVariable);
   EXPECT_STREQ(pw_key(), kPwDefaultKey);
   ASSERT_EQ(pwcode("secret", nullptr, by_default), 0);
   EXPECT_STREQ(by_default, "ir7gT7a5zSWiHdQF");
 
-  setenv(kPwKeyVariable, "", 1);  // empty counts as unset
+  key.set("");  // empty counts as unset
   EXPECT_STREQ(pw_key(), kPwDefaultKey);
 
-  setenv(kPwKeyVariable, "autre clef", 1);
+  key.set("autre clef");
   ASSERT_EQ(pwcode("secret", nullptr, by_setting), 0);
   ASSERT_EQ(pwcode("secret", "autre clef", explicit_key), 0);
   EXPECT_STREQ(by_setting, explicit_key);
   char back[kPwSize];
   EXPECT_EQ(pwdecode(by_setting, "", back), 0);
   EXPECT_STREQ(back, "secret");
-
-  if (saved) setenv(kPwKeyVariable, saved_value.c_str(), 1);
-  else unsetenv(kPwKeyVariable);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/units/unit_pool.h"
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -246,11 +247,7 @@ class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmratxXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
-    unsetenv("TMRNOAR");
+    ASSERT_TRUE(tmp_.ok());
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     fs::create_directories(root_ + "/APP");
@@ -261,10 +258,6 @@ class ArchiveTest : public ::testing::Test {
   void TearDown() override {
     atx_test_reset();
     tmg_test_end();
-    unsetenv("TMRNOAR");
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   std::string path(const std::string& rel) const { return root_ + "/" + rel; }
@@ -296,7 +289,10 @@ class ArchiveTest : public ::testing::Test {
     raz_err();
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmratx"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
+  testkit::EnvGuard noar_env_{"TMRNOAR", nullptr};
 };
 
 // ---- acceptance: a unit written and loaded back by name ----
@@ -761,7 +757,7 @@ TEST_F(ArchiveTest, SwitchedOffArchivesOpenOnlyTheIndex) {
   TestArchive a;
   a.index("U", a.add(src, {.name = "U"}));
   write("APP/atx.ind", a.index_bytes());
-  setenv("TMRNOAR", "", 1);
+  sys_setenv("TMRNOAR", "");
   int conn = 0;
   int slot = open_archive("APP", &conn);
   ASSERT_GT(slot, 0);

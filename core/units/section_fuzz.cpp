@@ -15,27 +15,14 @@
 #include "core/units/section.h"
 #include "core/files/seq_file.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 // A private folder for the whole run, removed at exit.
-struct Folder {
-  std::filesystem::path dir;
-  Folder() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("tmr_unit_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
 const std::string& folder() {
-  static Folder f;
-  static const std::string d = f.dir.string();
+  static tmr::testkit::TempDir f("tmr_unit_fuzz_");
+  static const std::string d = f.path();
   return d;
 }
 

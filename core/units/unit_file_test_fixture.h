@@ -15,16 +15,14 @@
 #include "core/units/section.h"
 #include "core/files/seq_file.h"
 #include "core/units/unit_pool.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
 class UnitFileTest : public UnitTest {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmrunitXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
     tmf_resv("/dev/null");
     UnitTest::SetUp();
     ASSERT_EQ(tmf_init(4), 0);
@@ -32,8 +30,6 @@ class UnitFileTest : public UnitTest {
   void TearDown() override {
     EXPECT_EQ(tmf_init(0), 0);
     UnitTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Writes `bytes` as file `name` of the private folder; returns its ref.
@@ -80,7 +76,8 @@ class UnitFileTest : public UnitTest {
     return s;
   }
 
-  std::string dir_;
+  testkit::TempDir tmp_{"tmrunit"};
+  std::string dir_ = tmp_.path();
 };
 
 }  // namespace tmr

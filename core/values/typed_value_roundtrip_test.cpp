@@ -11,7 +11,7 @@
 
 #include "core/text/text.h"
 #include "core/values/typed_value.h"
-#include "core/values/typed_value_testkit.h"
+#include "tests/support/test_support.h"
 #include "core/text/utf8.h"
 
 namespace tmr {

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "core/mem/error.h"
-#include "core/values/typed_value_testkit.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-using testkit::describe;
+using testkit::value_text;
 using testkit::hex;
 using testkit::unhex;
 using testkit::Val;
@@ -198,7 +198,7 @@ TEST_P(LoadTable, Value) {
     return;
   }
   ASSERT_EQ(r, 0) << c.type << " " << c.bytes;
-  EXPECT_EQ(describe(v.get()), c.value);
+  EXPECT_EQ(value_text(v.get()), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{378, 3, 0, "0061006200000000", "t:ab", 0, ""},
         LoadCase{381, 0, 0, "00000004 00610062 0000", "t:ab", 0, ""},
         LoadCase{381, 0, 1, "00000003 616263", "t:abc", 0, ""},
-        LoadCase{381, 0, 1, "00000002 c3a9", "t:\xe9", 0, ""}));
+        LoadCase{381, 0, 1, "00000002 c3a9", "t:\xc3\xa9", 0, ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, LoadTable,
@@ -274,7 +274,7 @@ TEST(TypedValueLoad, HeaderPrefixedField) {
   Val v;
   EXPECT_EQ(hvalsz(reinterpret_cast<const uint8_t*>(f.data())), 6);
   ASSERT_EQ(ldhval(v.get(), reinterpret_cast<const uint8_t*>(f.data())), 0);
-  EXPECT_EQ(describe(v.get()), "i:42");
+  EXPECT_EQ(value_text(v.get()), "i:42");
 }
 
 struct ConvCase {
@@ -329,7 +329,7 @@ TEST(TypedValueConvert, Rsconv) {
       EXPECT_STREQ(err_name(), c.name) << c.value << " to " << c.to;
     } else {
       EXPECT_EQ(r, 0) << c.value << " to " << c.to;
-      EXPECT_EQ(describe(v.get()), c.result) << c.value << " to " << c.to;
+      EXPECT_EQ(value_text(v.get()), c.result) << c.value << " to " << c.to;
     }
   }
 }
@@ -342,13 +342,13 @@ TEST(TypedValueConvert, IslongAndStrnum) {
   EXPECT_STREQ(err_name(), "islong");
   Val t("t:12.0");
   ASSERT_EQ(strnum(t.get()), 0);
-  EXPECT_EQ(describe(t.get()), "i:12");
+  EXPECT_EQ(value_text(t.get()), "i:12");
   Val f("t:12.5");
   ASSERT_EQ(strnum(f.get()), 0);
-  EXPECT_EQ(describe(f.get()), "d:12.5");
+  EXPECT_EQ(value_text(f.get()), "d:12.5");
   Val big("t:3000000000");
   ASSERT_EQ(strnum(big.get()), 0);
-  EXPECT_EQ(describe(big.get()), "d:3000000000");
+  EXPECT_EQ(value_text(big.get()), "d:3000000000");
   Val n("i:1");
   raz_err();
   EXPECT_EQ(old_date(n.get()), -26);
@@ -383,9 +383,9 @@ TEST(TypedValueText, Valtxt) {
 TEST(TypedValueText, ValstrAndRestostr) {
   Val v("r:1e-5");
   EXPECT_EQ(valstr(v.get()), 2);
-  EXPECT_EQ(describe(v.get()), "t:1e-05");
+  EXPECT_EQ(value_text(v.get()), "t:1e-05");
   EXPECT_EQ(valstr(v.get()), 0);
-  EXPECT_EQ(describe(v.get()), "t:1e-05");
+  EXPECT_EQ(value_text(v.get()), "t:1e-05");
   char out[4];
   EXPECT_EQ(restostr(out, sizeof out, v.get()), 3);
   EXPECT_STREQ(out, "1e-");
@@ -399,7 +399,7 @@ TEST(TypedValueCopy, TextsAreCopiedNotShared) {
   Val a("t:abc"), b("t:x");
   ASSERT_EQ(cpyval(b.get(), a.get()), 0);
   EXPECT_NE(a->text, b->text);
-  EXPECT_EQ(describe(b.get()), "t:abc");
+  EXPECT_EQ(value_text(b.get()), "t:abc");
   // A binary is copied as it stands; the destination keeps its own text.
   uint8_t bin[6] = {0, 0, 0, 2, 7, 8};
   Val c;
@@ -416,10 +416,10 @@ TEST(TypedValueCopy, TextsAreCopiedNotShared) {
 TEST(TypedValueCopy, AsgvalConvertsBack) {
   Val dst("i:0"), src("t:42");
   ASSERT_EQ(asgval(dst.get(), src.get()), 0);
-  EXPECT_EQ(describe(dst.get()), "i:42");
+  EXPECT_EQ(value_text(dst.get()), "i:42");
   Val d("t:"), n("d:12.50");
   ASSERT_EQ(asgval(d.get(), n.get()), 0);
-  EXPECT_EQ(describe(d.get()), "t:12.5");
+  EXPECT_EQ(value_text(d.get()), "t:12.5");
   Val e("D:0"), f("t:x");
   EXPECT_EQ(asgval(e.get(), f.get()), -10);
 }
@@ -501,10 +501,10 @@ TEST(TypedValueLimits, MaxvalMinval) {
     Val v;
     ASSERT_EQ(maxval(v.get(), c.type), 0) << c.type;
     if (c.max) {
-      EXPECT_EQ(describe(v.get()), c.max) << c.type;
+      EXPECT_EQ(value_text(v.get()), c.max) << c.type;
     }
     ASSERT_EQ(minval(v.get(), c.type), 0) << c.type;
-    EXPECT_EQ(describe(v.get()), c.min) << c.type;
+    EXPECT_EQ(value_text(v.get()), c.min) << c.type;
   }
   Val t;
   ASSERT_EQ(maxval(t.get(), VT_LONGTEXT), 0);

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "core/mem/error.h"
-#include "core/values/typed_value_testkit.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-using testkit::describe;
+using testkit::value_text;
 using testkit::Val;
 
 struct ArithCase {
@@ -42,7 +42,7 @@ TEST_P(ArithTable, Result) {
     EXPECT_EQ(err_last(), -c.error);
   } else {
     ASSERT_EQ(r, 0) << c.a << " " << c.op << " " << c.b;
-    EXPECT_EQ(describe(a.get()), c.result) << c.a << " " << c.op << " " << c.b;
+    EXPECT_EQ(value_text(a.get()), c.result) << c.a << " " << c.op << " " << c.b;
   }
 }
 
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValueArith, IntegerSumOverflowLeavesFirstOperand) {
   Val a("i:2147483647"), b("i:1");
   EXPECT_EQ(val_add(a.get(), b.get()), -13);
-  EXPECT_EQ(describe(a.get()), "i:2147483647");
+  EXPECT_EQ(value_text(a.get()), "i:2147483647");
 }
 
 TEST(ValueArith, DateOutOfRangeIsKeptForTheCaller) {
@@ -134,9 +134,9 @@ TEST(ValueArith, DateOutOfRangeIsKeptForTheCaller) {
 TEST(ValueArith, TextPlusItself) {
   Val a("t:ab");
   EXPECT_EQ(val_add(a.get(), a.get()), 0);
-  EXPECT_EQ(describe(a.get()), "t:abab");
+  EXPECT_EQ(value_text(a.get()), "t:abab");
   EXPECT_EQ(val_sub(a.get(), a.get()), 0);
-  EXPECT_EQ(describe(a.get()), "t:abab abab");
+  EXPECT_EQ(value_text(a.get()), "t:abab abab");
 }
 
 TEST(ValueArith, LongTextsJoinWhole) {

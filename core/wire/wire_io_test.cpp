@@ -12,14 +12,14 @@
 
 #include "core/wire/channel_test_fixture.h"
 #include "core/mem/error.h"
-#include "core/values/typed_value_testkit.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
 using testing::Link;
 using testing::Via;
-using testkit::describe;
+using testkit::value_text;
 using testkit::hex;
 using testkit::Val;
 
@@ -118,11 +118,11 @@ TEST_P(Conversation, EveryPrimitiveArrivesInOrder) {
   for (Val* v : {&i, &t, &d, &r, &dt}) {
     Val got;
     EXPECT_EQ(r_val(k.req, got.get()), v->get()->type);
-    EXPECT_EQ(describe(got.get()), describe(v->get()));
+    EXPECT_EQ(value_text(got.get()), value_text(v->get()));
   }
   Val untouched("i:5");
   EXPECT_EQ(r_val(k.req, untouched.get()), 0);
-  EXPECT_EQ(describe(untouched.get()), "i:5");
+  EXPECT_EQ(value_text(untouched.get()), "i:5");
   std::string back(big.size(), '\0');
   ASSERT_EQ(r_raw(k.req, back.data(), static_cast<int>(back.size())), 0);
   EXPECT_EQ(back, big);
@@ -499,7 +499,7 @@ TEST(Value, ItemsThatCannotBeFollowedBreakTheChannel) {
     ASSERT_EQ(w_raw(k.srv, "more", 4), 0);
     Val v("i:1");
     EXPECT_EQ(r_val(k.req, v.get()), -E_BADANSWER) << hex(reinterpret_cast<const uint8_t*>(item.data()), item.size());
-    EXPECT_EQ(describe(v.get()), "i:1");
+    EXPECT_EQ(value_text(v.get()), "i:1");
     uint8_t b = 0;
     EXPECT_EQ(r_byte(k.req, &b), -E_CHANNEL) << "the channel is broken";
   }
@@ -513,7 +513,7 @@ TEST(Value, FieldErrorsLeaveTheStreamInStep) {
   Val v;
   EXPECT_EQ(r_val(k.req, v.get()), -E_BOUNDS);
   EXPECT_EQ(r_val(k.req, v.get()), VT_LONGTEXT);
-  EXPECT_EQ(describe(v.get()), "t:ab");
+  EXPECT_EQ(value_text(v.get()), "t:ab");
 }
 
 TEST(Value, AValueLargerThanItsAreaIsRefused) {

@@ -1,18 +1,19 @@
 #include "core/wire/wire_value.h"
 
 #include <random>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/mem/error.h"
-#include "core/values/typed_value_testkit.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-using testkit::describe;
+using testkit::value_text;
 using testkit::hex;
 using testkit::unhex;
 using testkit::Val;
@@ -154,7 +155,7 @@ TEST(WireValue, Unpack) {
     int r = up_val(v.get(), exact.data(), exact.size(), c.utf8);
     EXPECT_EQ(r, c.result) << c.bytes;
     if (c.value != nullptr) {
-      EXPECT_EQ(describe(v.get()), c.value) << c.bytes;
+      EXPECT_EQ(value_text(v.get()), c.value) << c.bytes;
     } else {
       EXPECT_STREQ(err_name(), c.name) << c.bytes;
       EXPECT_EQ(v->type, VT_INT) << c.bytes;

@@ -13,27 +13,19 @@
 #include "lang/eval/node_table.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_test_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
 std::string show(const TypedValue& v) {
-  char buf[64];
-  switch (v.type) {
-    case VT_INT: return "i:" + std::to_string(v.integer);
-    case VT_DECIMAL: return dcbstr(&v.decimal, buf, 40) < 0 ? "d:?" : std::string("d:") + buf;
-    case VT_DOUBLE: std::snprintf(buf, sizeof buf, "f:%.10g", v.real); return buf;
-    case VT_DATE: return "D:" + std::to_string(v.date);
-    case VT_LONGTEXT: {
-      std::string s = "t:";
-      int n = 0;
-      for (const char16_t* p = v.text ? wst_buf(v.text) : u""; *p != 0; ++p, ++n) {
-        s += *p < 128 ? static_cast<char>(*p) : '#';
-      }
-      return n > 20 ? "t:" + std::to_string(n) + "x" + s.substr(2, 1) : s;
-    }
-    default: return "type " + std::to_string(v.type);
+  // Long texts are shown by their length and first character.
+  std::string s = testkit::value_text(v);
+  if (v.type == VT_LONGTEXT && wst_len(v.text) > 20) {
+    char16_t first = wst_buf(v.text)[0];
+    return "t:" + std::to_string(wst_len(v.text)) + "x" + (first < 128 ? static_cast<char>(first) : '#');
   }
+  return s;
 }
 
 class AggTest : public VarTest {
@@ -102,7 +94,7 @@ const AggCase kAggCases[] = {
     {"min('a', 1)", "E50 min"},
     {"min(1, 'a')", "E50 min"},
     {"max([2020/12/31], 5)", "E50 max"},
-    {"min(4^0.5, 3)", "f:2"},
+    {"min(4^0.5, 3)", "r:2"},
     // sums over arrays and ranges
     {"sum(A)", "i:15"},
     {"sum(A(2..4))", "i:9"},

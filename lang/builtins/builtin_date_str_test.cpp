@@ -23,21 +23,21 @@ struct Case {
 
 const Case kDateCases[] = {
     // the clock in test mode
-    {"date$", "D:1989/1/1"},
+    {"date$", "D:19890101"},
     {"time", "i:0"},
     {"time$", "t:00:00:00"},
     // date arguments: one date or text, or day, month, year
     {"year(15, 3, 24)", "i:2024"},
     {"day(32, 1, 2024)", "i:1"},
     {"month(32, 1, 2024)", "i:2"},
-    {"gdat$(0, 0, 2024)", "D:2023/11/30"},
-    {"gdat$(1, -11, 2024)", "D:2023/1/1"},
-    {"gdat$(1, -12, 2024)", "D:2022/12/1"},
-    {"gdat$(1, 25, 2024)", "D:2026/1/1"},
-    {"gdat$(0, 0, 0)", "D:0/0/0"},
-    {"gdat$('20240131')", "D:2024/1/31"},
-    {"gdat$('240131')", "D:2024/1/31"},
-    {"gdat$([2024/2/29])", "D:2024/2/29"},
+    {"gdat$(0, 0, 2024)", "D:20231130"},
+    {"gdat$(1, -11, 2024)", "D:20230101"},
+    {"gdat$(1, -12, 2024)", "D:20221201"},
+    {"gdat$(1, 25, 2024)", "D:20260101"},
+    {"gdat$(0, 0, 0)", "D:0"},
+    {"gdat$('20240131')", "D:20240131"},
+    {"gdat$('240131')", "D:20240131"},
+    {"gdat$([2024/2/29])", "D:20240229"},
     {"gdat$(1, 1)", "E10 gdat$"},
     {"gdat$(32, 12, 9999)", "E56 gdat$"},
     {"gdat$(1, 1, 1599)", "E56"},
@@ -51,8 +51,8 @@ const Case kDateCases[] = {
     {"nday('16000102')", "i:1"},
     {"nday([0/0/0])", "i:-1"},
     {"nday(5)", "E10 nday"},
-    {"nday$(0)", "D:1600/1/1"},
-    {"nday$(3068036)", "D:9999/12/31"},
+    {"nday$(0)", "D:16000101"},
+    {"nday$(3068036)", "D:99991231"},
     {"nday$(3068037)", "E56 nday$"},
     {"nday$(-1)", "E56 nday$"},
     // weekdays and weeks
@@ -60,15 +60,15 @@ const Case kDateCases[] = {
     {"dayn(7, 1, 2024)", "i:7"},
     {"week([2024/1/1])", "i:1"},
     {"week([2021/1/1])", "i:0"},
-    {"eomonth([2024/2/10])", "D:2024/2/29"},
-    {"eomonth(1, 12, 2023)", "D:2023/12/31"},
-    {"addmonth([2024/1/31], 1)", "D:2024/2/29"},
-    {"addmonth(31, 1, 2024, 1)", "D:2024/2/29"},
-    {"addmonth('20240331', -1)", "D:2024/2/29"},
+    {"eomonth([2024/2/10])", "D:20240229"},
+    {"eomonth(1, 12, 2023)", "D:20231231"},
+    {"addmonth([2024/1/31], 1)", "D:20240229"},
+    {"addmonth(31, 1, 2024, 1)", "D:20240229"},
+    {"addmonth('20240331', -1)", "D:20240229"},
     {"addmonth(5, 1)", "E10 addmonth"},
     {"addmonth([0/0/0], 1)", "E56"},
-    {"aweek(1, 2020)", "D:2019/12/30"},
-    {"aweek(1, 24)", "D:2024/1/1"},
+    {"aweek(1, 2020)", "D:20191230"},
+    {"aweek(1, 24)", "D:20240101"},
     // names from the message file
     {"day$([2024/1/1])", "t:lundi"},
     {"day$('20240107')", "t:dimanche"},
@@ -92,7 +92,7 @@ TEST_F(BuiltinTest, ClockOutsideTestMode) {
   char want[32];
   int y = 0, m = 0, d = 0;
   ASSERT_EQ(date_ymd(date_today(), &y, &m, &d), 0);
-  std::snprintf(want, sizeof want, "D:%d/%d/%d", y, m, d);
+  std::snprintf(want, sizeof want, "D:%04d%02d%02d", y, m, d);
   EXPECT_EQ(value("date$"), want);
   EXPECT_EQ(value("time >= 0 & time < 86400"), "i:1");
 }
@@ -103,7 +103,7 @@ TEST_F(BuiltinTest, CompactDateText) {
   EXPECT_EQ(value("left$([0/0/0], 8)"), "t:00000000");
   EXPECT_EQ(value("[0/0/0] + 'x'"), "t:00000000x");
   EXPECT_EQ(value("val([0/0/0])"), "i:0");
-  EXPECT_EQ(value("gdat$(left$([0/0/0], 8))"), "D:0/0/0");
+  EXPECT_EQ(value("gdat$(left$([0/0/0], 8))"), "D:0");
 }
 
 const Case kStringCases[] = {

@@ -20,25 +20,12 @@
 #include "lang/parse/keyword.h"
 #include "lang/eval/node_table.h"
 #include "lang/vars/var_test_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-std::string show(const TypedValue& v) {
-  char buf[64];
-  switch (v.type) {
-    case VT_INT: return "i:" + std::to_string(v.integer);
-    case VT_DECIMAL: return dcbstr(&v.decimal, buf, 40) < 0 ? "d:?" : std::string("d:") + buf;
-    case VT_LONGTEXT: {
-      std::string s = "t:";
-      for (const char16_t* p = v.text ? wst_buf(v.text) : u""; *p != 0; ++p) {
-        s += *p < 128 ? static_cast<char>(*p) : '#';
-      }
-      return s;
-    }
-    default: return "type " + std::to_string(v.type);
-  }
-}
+std::string show(const TypedValue& v) { return testkit::value_text(v); }
 
 class EnvTest : public VarTest {
  protected:
@@ -120,10 +107,8 @@ const EnvCase kEnvCases[] = {
 };
 
 TEST_F(EnvTest, Cases) {
-  setenv("TMR_ENV_TEST_SET", "v1", 1);
-  unsetenv("TMR_ENV_TEST_UNSET");
+  testkit::EnvGuard set("TMR_ENV_TEST_SET", "v1"), unset("TMR_ENV_TEST_UNSET", nullptr);
   for (const EnvCase& c : kEnvCases) EXPECT_EQ(eval(c.text), c.want) << c.text;
-  unsetenv("TMR_ENV_TEST_SET");
 }
 
 // parse leaves errn at the root's code on success and at 0 on failure.
@@ -179,9 +164,7 @@ TEST_F(EnvTest, MessagesFromTheFile) {
                               {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10",
                                "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19",
                                "fichier absent \xc3\xa9"}}));
-  const char* old = std::getenv("TMRDIR");
-  std::string saved = old != nullptr ? old : "";
-  setenv("TMRDIR", tree.root().c_str(), 1);
+  testkit::EnvGuard root("TMRDIR", tree.root());
   inivol(nullptr);
   tmf_resv("/dev/null");
   ASSERT_EQ(tmf_init(7), 0);
@@ -189,18 +172,17 @@ TEST_F(EnvTest, MessagesFromTheFile) {
   ASSERT_EQ(ini_mess("FRA"), 0);
   EXPECT_EQ(eval("mess(3, 0)"), "t:trois");
   EXPECT_EQ(eval("mess(0, 13)"), "t:e0");
-  EXPECT_EQ(eval("errmes$(20)"), "t:fichier absent #");
+  EXPECT_EQ(eval("errmes$(20)"), "t:fichier absent \xc3\xa9");
   EXPECT_EQ(eval("errmes$(99)"), "t:");
   mess_test_reset();
   tmf_init(0);
-  if (old != nullptr) setenv("TMRDIR", saved.c_str(), 1);
-  else unsetenv("TMRDIR");
+  root.restore();
   inivol(nullptr);
 }
 
 // A name starting with "/" that is neither set nor a registry value.
 TEST_F(EnvTest, GetenvOfARegistryPathNotThereIsEmpty) {
-  unsetenv("/NO/SUCH/KEY");
+  testkit::EnvGuard key("/NO/SUCH/KEY", nullptr);
   EXPECT_EQ(eval("getenv$('/NO/SUCH/KEY')"), "t:");
 }
 

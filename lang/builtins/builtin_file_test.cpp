@@ -14,6 +14,7 @@
 #include "lang/parse/expr_parser.h"
 #include "lang/eval/node_table.h"
 #include "lang/vars/var_test_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -24,9 +25,7 @@ class FileBiTest : public VarTest {
     VarTest::SetUp();
     ini_nodes();
     ASSERT_EQ(ini_cmp(&cu_, 0), 0);
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmr_bifile_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(tmp_.ok());
     std::ofstream(dir_ / "five.txt") << "12345";
     tmf_resv("/dev/null");
     ASSERT_EQ(tmf_init(7), 0);
@@ -34,8 +33,6 @@ class FileBiTest : public VarTest {
   void TearDown() override {
     if (cu_.zone != 0) tmg_free(cu_.zone);
     tmf_init(0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
     VarTest::TearDown();
   }
 
@@ -63,7 +60,8 @@ class FileBiTest : public VarTest {
   }
 
   CodeUnit cu_{};
-  std::filesystem::path dir_;
+  testkit::TempDir tmp_{"tmr_bifile_"};
+  std::filesystem::path dir_ = tmp_.path();
 };
 
 TEST_F(FileBiTest, Cases) {

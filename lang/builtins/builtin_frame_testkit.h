@@ -4,8 +4,8 @@
 // message file open as the session's language.
 //
 // Results are shown as short texts so that case tables stay readable:
-//   "i:5" integer, "d:1.5" Decimal, "f:2.5" double (%.10g), "t:ab" text
-//   (UTF-8), "D:2024/1/31" date ("D:0/0/0" the empty date), or the error
+//   "i:5" integer, "d:1.5" Decimal, "r:2.5" double (%.10g), "t:ab" text
+//   (UTF-8), "D:20240131" date ("D:0" the empty date), or the error
 //   "E13" / "E50 sin" (number and the first error's name).
 //
 // Every evaluation also checks that the zone memory in use after the
@@ -34,6 +34,7 @@
 #include "lang/parse/expr_parser.h"
 #include "lang/eval/node_table.h"
 #include "lang/session/startup.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -43,10 +44,7 @@ class BuiltinTest : public ::testing::Test {
     tmg_test_begin();
     ASSERT_EQ(Ini_malloc(64 * 1024, kZoneBackSystem), 0);
     raz_err();
-    const char* old = std::getenv("TMRDIR");
-    had_root_ = old != nullptr;
-    if (had_root_) old_root_ = old;
-    setenv("TMRDIR", TMR_INSTALL_TREE, 1);
+    root_env_.set(TMR_INSTALL_TREE);
     inivol(nullptr);
     tmf_resv("/dev/null");
     ASSERT_EQ(tmf_init(7), 0);
@@ -67,8 +65,7 @@ class BuiltinTest : public ::testing::Test {
     mess_test_reset();
     tmf_init(0);
     tmg_test_end();
-    if (had_root_) setenv("TMRDIR", old_root_.c_str(), 1);
-    else unsetenv("TMRDIR");
+    root_env_.restore();
     inivol(nullptr);
     raz_err();
   }
@@ -86,34 +83,7 @@ class BuiltinTest : public ::testing::Test {
     }
   }
 
-  static std::string show(const TypedValue& v) {
-    char buf[64];
-    switch (v.type) {
-      case VT_INT: return "i:" + std::to_string(v.integer);
-      case VT_DECIMAL:
-        if (dcbstr(&v.decimal, buf, 40) < 0) return "d:?";
-        return std::string("d:") + buf;
-      case VT_DOUBLE:
-        std::snprintf(buf, sizeof buf, "f:%.10g", v.real);
-        return buf;
-      case VT_DATE: {
-        int y = 0, m = 0, d = 0;
-        if (date_ymd(v.date, &y, &m, &d) < 0) return "D:?";
-        std::snprintf(buf, sizeof buf, "D:%d/%d/%d", y, m, d);
-        return buf;
-      }
-      case VT_LONGTEXT: {
-        std::string s = "t:";
-        if (v.text != nullptr) {
-          for (const char16_t* p = wst_buf(v.text); *p != 0; ++p) utf8(&s, *p);
-          // The kept length must agree with the terminator.
-          if (v.text->len != stulen(wst_buf(v.text))) s += " (len " + std::to_string(v.text->len) + ")";
-        }
-        return s;
-      }
-      default: return "type " + std::to_string(v.type);
-    }
-  }
+  static std::string show(const TypedValue& v) { return testkit::value_text(v); }
 
   static std::string show_error(int r) {
     std::string s = "E" + std::to_string(-r);
@@ -155,8 +125,7 @@ class BuiltinTest : public ::testing::Test {
   CodeUnit u_{};
   NodeTable table_{};
   NodeTable* saved_ = nullptr;
-  bool had_root_ = false;
-  std::string old_root_;
+  testkit::EnvGuard root_env_{"TMRDIR"};
 };
 
 }  // namespace tmr

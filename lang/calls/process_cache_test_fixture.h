@@ -26,6 +26,7 @@
 #include "core/mem/zone.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -35,11 +36,7 @@ class ProcessCacheTest : public ::testing::Test {
 
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmrprcXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
-    unsetenv("TMRNOAR");
+    ASSERT_TRUE(tmp_.ok());
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     fld_set(0, "APP", "");
@@ -62,9 +59,6 @@ class ProcessCacheTest : public ::testing::Test {
     tmg_test_end();
     set_prg_loader(kLoaderArchive);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   // Checks the error state after a failure, then clears it.
@@ -192,7 +186,10 @@ class ProcessCacheTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmrprc"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
+  testkit::EnvGuard noar_env_{"TMRNOAR", nullptr};
 };
 
 }  // namespace tmr

@@ -117,8 +117,8 @@ TEST_F(EvalTest, OperandLoads) {
   EXPECT_EQ("d:12.25", run(decimal("12.25")));
   EXPECT_EQ("t:hello", run(text("hello")));
   EXPECT_EQ("t:", run(text("")));
-  EXPECT_EQ("D:2024/12/31", run(date(2024, 12, 31)));
-  EXPECT_EQ("D:0/0/0", run(date(0, 0, 0)));
+  EXPECT_EQ("D:20241231", run(date(2024, 12, 31)));
+  EXPECT_EQ("D:0", run(date(0, 0, 0)));
   int ide = stfide(&u, "NAME");
   EXPECT_EQ("t:NAME", run(node(ND_IDENT, ide)));
   int inner = binary(ND_MUL, integer(6), integer(7));
@@ -133,7 +133,7 @@ TEST_F(EvalTest, OperandLoads) {
   tmp_free(&s);
   ASSERT_GT(k, 0);
   EXPECT_EQ(ND_STR16, gtep(&u, k)->code);
-  EXPECT_EQ("t:\xe9t\xe9", run(k));
+  EXPECT_EQ("t:\xc3\xa9t\xc3\xa9", run(k));
 }
 
 TEST_F(EvalTest, LoadsCheckTheirPoolIndex) {
@@ -213,8 +213,8 @@ TEST_F(EvalTest, CalchkRangeCheck) {
       {"d0", "d:0"},
       {"f1e80", "E13"},
       {"f-1e80", "E13"},
-      {"f9.99e79", "f:9.99e+79"},
-      {"f1e-100", "f:1e-100"},
+      {"f9.99e79", "r:9.99e+79"},
+      {"f1e-100", "r:1e-100"},
       {"i2147483647", "i:2147483647"},
       {"s'x'", "t:x"},
   };

@@ -11,7 +11,7 @@
 // readable:
 //   operands  "i5" integer, "d1.5" decimal, "f2.5" double, "s'ab'" text,
 //             "D2024/1/31" date (year/month/day, "D0/0/0" the empty date)
-//   results   "i:5", "d:1.5", "f:2.5", "t:ab", "D:2024/1/31", or the error
+//   results   "i:5", "d:1.5", "r:2.5", "t:ab", "D:20240131", or the error
 //             "E13" / "E50 0^0" (number and the first error's name)
 #pragma once
 
@@ -29,6 +29,7 @@
 #include "core/mem/zone.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/node_table.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -129,40 +130,7 @@ class EvalFixture : public ::testing::Test {
 
   // ---- results ----
 
-  static std::string show(const TypedValue& v) {
-    char buf[64];
-    switch (v.type) {
-      case VT_INT:
-        std::snprintf(buf, sizeof buf, "i:%d", v.integer);
-        return buf;
-      case VT_DECIMAL: {
-        char t[48];
-        if (dcbstr(&v.decimal, t, 40) < 0) return "d:?";
-        return std::string("d:") + t;
-      }
-      case VT_DOUBLE:
-        std::snprintf(buf, sizeof buf, "f:%.10g", v.real);
-        return buf;
-      case VT_DATE: {
-        int y = 0, m = 0, d = 0;
-        if (date_ymd(v.date, &y, &m, &d) < 0) return "D:?";
-        std::snprintf(buf, sizeof buf, "D:%d/%d/%d", y, m, d);
-        return buf;
-      }
-      case VT_LONGTEXT: {
-        std::string s = "t:";
-        if (v.text != nullptr) {
-          for (const char16_t* p = wst_buf(v.text); *p != 0; ++p) {
-            s += static_cast<char>(*p);
-          }
-        }
-        return s;
-      }
-      default:
-        std::snprintf(buf, sizeof buf, "type %d", v.type);
-        return buf;
-    }
-  }
+  static std::string show(const TypedValue& v) { return testkit::value_text(v); }
 
   static std::string show_error(int r) {
     std::string s = "E" + std::to_string(-r);

@@ -17,6 +17,7 @@
 #include "lang/exec/exec_table.h"
 #include "lang/parse/keyword_list.h"
 #include "lang/vars/sysvar.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -289,9 +290,8 @@ TEST_F(ExecLoopTest, OnerrgoInAnotherProcess) {
 class ErrSrcTest : public ExecLoopTest {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmr_exec_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_ / "TRT");
+    ASSERT_TRUE(tmp_.ok());
+    tmp_.mkdir("TRT");
     tmf_resv("/dev/null");
     ExecLoopTest::SetUp();
     ASSERT_EQ(tmf_init(2), 0);
@@ -299,8 +299,6 @@ class ErrSrcTest : public ExecLoopTest {
   void TearDown() override {
     tmf_init(0);
     ExecLoopTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   std::string error_line(const char* source, int line, bool write = true) {
     std::string name = (dir_ / "TRT" / "PROC").string();
@@ -319,7 +317,8 @@ class ErrSrcTest : public ExecLoopTest {
     EXPECT_EQ(out.rfind(name + "(", 0), 0u) << out;
     return out.substr(name.size() + 1);
   }
-  std::filesystem::path dir_;
+  testkit::TempDir tmp_{"tmr_exec_"};
+  std::filesystem::path dir_ = tmp_.path();
 };
 
 TEST_F(ErrSrcTest, QuotesTheSourceLine) {

@@ -14,39 +14,13 @@
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_testkit.h"
 #include "lang/eval/node_table.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-// "i:5", "d:3.5", "f:2", "t:ab", "D:2025/1/1".
-std::string show(const TypedValue& v) {
-  char buf[64];
-  switch (v.type) {
-    case VT_INT:
-      return "i:" + std::to_string(v.integer);
-    case VT_DECIMAL:
-      if (dcbstr(&v.decimal, buf, 40) < 0) return "d:?";
-      return std::string("d:") + buf;
-    case VT_DOUBLE:
-      std::snprintf(buf, sizeof buf, "f:%.10g", v.real);
-      return buf;
-    case VT_DATE: {
-      int y = 0, m = 0, d = 0;
-      if (date_ymd(v.date, &y, &m, &d) < 0) return "D:?";
-      std::snprintf(buf, sizeof buf, "D:%d/%d/%d", y, m, d);
-      return buf;
-    }
-    case VT_LONGTEXT: {
-      std::string s = "t:";
-      for (const char16_t* p = v.text ? wst_buf(v.text) : u""; *p != 0; ++p) {
-        s += static_cast<char>(*p);
-      }
-      return s;
-    }
-    default:
-      return "type " + std::to_string(v.type);
-  }
-}
+// "i:5", "d:3.5", "r:2", "t:ab", "D:20250101".
+std::string show(const TypedValue& v) { return testkit::value_text(v); }
 
 // "E13", or "E50 0^0" with the first error's name.
 std::string show_error(int r) {
@@ -68,7 +42,7 @@ class ValueTest : public ParserTest {
   }
 
   // The value of an expression text ("@" added), shown as the evaluator's
-  // tests show values ("i:5", "d:3.5", "t:ab", "D:2025/1/1", "E13").
+  // tests show values ("i:5", "d:3.5", "t:ab", "D:20250101", "E13").
   std::string value(const std::string& text, int (*eval)(TypedValue*, CodeUnit*, int) = calcul) {
     if (u_.zone == 0 || tmg_index(u_.zone) == 0) {
       EXPECT_EQ(ini_cmp(&u_, 0), 0);
@@ -128,7 +102,7 @@ const ValueCase kValues[] = {
     {"2^^10", "i:1024"},
     {"2^40", "d:1099511627776"},
     {"2^-1", "d:0.5"},
-    {"4^0.5", "f:2"},
+    {"4^0.5", "r:2"},
     {"0^2", "i:0"},
     {"0^0", "E50 0^0"},
     {"0^-1", "E53 0^-n"},
@@ -140,11 +114,11 @@ const ValueCase kValues[] = {
     {"'ab'*2", "E10"},
     {"-'a'", "E10"},
     // dates
-    {"[2024/12/31]+1", "D:2025/1/1"},
-    {"1+[2024/12/31]", "D:2025/1/1"},
+    {"[2024/12/31]+1", "D:20250101"},
+    {"1+[2024/12/31]", "D:20250101"},
     {"[2025/1/1]-[2024/12/31]", "i:1"},
     {"[2024/12/31]-[2025/1/1]", "i:-1"},
-    {"[2024/3/1]-1.7", "D:2024/2/29"},
+    {"[2024/3/1]-1.7", "D:20240229"},
     {"[2024/1/31]+'x'", "t:20240131x"},
     {"[0/0/0]+'x'", "t:00000000x"},
     {"[9999/12/31]+1", "E56"},

@@ -25,6 +25,7 @@
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_desc.h"
 #include "lang/vars/var_ref.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -110,8 +111,8 @@ TEST(StartOptions, LongValuesAreCut) {
 }
 
 TEST(StartOptions, PasswordsAreWipedFromArgvAndTheEnvironment) {
-  ::setenv(kEnvPassword, "envpw", 1);
-  ::setenv(kEnvSrvPassword, "envsrv", 1);
+  sys_setenv(kEnvPassword, "envpw");
+  sys_setenv(kEnvSrvPassword, "envsrv");
   Args a({"tamrol", "-w", "secret", "-ysrvsecret", "APP"});
   StartSettings s;
   ASSERT_EQ(st_opts(a.argc(), a.argv(), &s), 0);
@@ -119,16 +120,16 @@ TEST(StartOptions, PasswordsAreWipedFromArgvAndTheEnvironment) {
   EXPECT_STREQ(s.srv_password, "srvsecret");
   EXPECT_EQ(std::string(a.argv()[2], 6), std::string(6, '\0'));
   EXPECT_EQ(std::string(a.argv()[3]), "-y");  // the option letter stays
-  EXPECT_EQ(std::getenv(kEnvPassword), nullptr);
-  EXPECT_EQ(std::getenv(kEnvSrvPassword), nullptr);
+  EXPECT_EQ(sys_getenv(kEnvPassword), nullptr);
+  EXPECT_EQ(sys_getenv(kEnvSrvPassword), nullptr);
 
-  ::setenv(kEnvPassword, "envpw", 1);
-  ::setenv(kEnvSrvPassword, "envsrv", 1);
+  sys_setenv(kEnvPassword, "envpw");
+  sys_setenv(kEnvSrvPassword, "envsrv");
   ASSERT_EQ(parse({"tamrol", "APP"}, &s), 0);
   EXPECT_STREQ(s.password, "envpw");
   EXPECT_STREQ(s.srv_password, "envsrv");
-  EXPECT_EQ(std::getenv(kEnvPassword), nullptr);
-  EXPECT_EQ(std::getenv(kEnvSrvPassword), nullptr);
+  EXPECT_EQ(sys_getenv(kEnvPassword), nullptr);
+  EXPECT_EQ(sys_getenv(kEnvSrvPassword), nullptr);
 }
 
 TEST(StartOptions, LauncherArguments) {
@@ -141,12 +142,12 @@ TEST(StartOptions, LauncherArguments) {
             0);
   EXPECT_EQ(s.mode, kModeClient | kModeBackground);
   EXPECT_STREQ(s.client_host, "PC12");
-  EXPECT_STREQ(std::getenv("TMRCLIENT"), "(client=PC12,port=1801,srv=2)");
+  EXPECT_STREQ(sys_getenv("TMRCLIENT"), "(client=PC12,port=1801,srv=2)");
   EXPECT_LT(sys_close(spare), 0);  // the launcher's socket was closed
   raz_err();
   ASSERT_EQ(parse({"tamrol", "-a", "-c", "0", "1", "2", "(client=PC12)"}, &s), 0);
   EXPECT_EQ(s.mode, kModeClient);
-  ::unsetenv("TMRCLIENT");
+  sys_setenv("TMRCLIENT", nullptr);
 }
 
 TEST(Launcher, ClientDescription) {

@@ -19,37 +19,13 @@
 #include "lang/session/startup.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_test_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-// A value's shape as text: "i:5", "t:abc", "n:12.5" (decimal or double),
-// "d:day", "empty".
-std::string show(TypedValue* v) {
-  char buf[kValTextSize];
-  switch (v->type) {
-    case VT_INT: return "i:" + std::to_string(v->integer);
-    case VT_DATE: return "d:" + std::to_string(v->date);
-    case VT_DECIMAL:
-    case VT_DOUBLE:
-      if (valtxt(v, buf) < 0) return "bad number";
-      return std::string("n:") + buf;
-    case VT_LONGTEXT: {
-      std::string s = "t:";
-      const char16_t* p = v->text != nullptr ? wst_buf(v->text) : nullptr;
-      for (; p != nullptr && *p != 0; ++p) {
-        if (*p < 256) {
-          s += static_cast<char>(*p);
-        } else {
-          s += "\\u" + std::to_string(static_cast<int>(*p));
-        }
-      }
-      return s;
-    }
-    case VT_EMPTY: return "empty";
-    default: return "type " + std::to_string(v->type);
-  }
-}
+// A value in its written form (tests/support/value_text.h).
+std::string show(TypedValue* v) { return testkit::value_text(v); }
 
 // A value to store.
 struct Val {
@@ -347,7 +323,7 @@ TEST_F(SysvarTest, StandardAccessorsOverFixedStorage) {
   v.type = VT_LONGTEXT;
   ASSERT_EQ(st_var(var("TXT16"), nullptr, 0, &v), 0);
   tmp_free(&v);
-  EXPECT_EQ(rd(var("TXT16")), "t:\\u83641");
+  EXPECT_EQ(rd(var("TXT16")), "t:\xe2\x82\xac" "1");
   // Clearing the whole variable clears every element.
   i16[0] = 1;
   std::strcpy(txt8[0], "zz");
@@ -369,9 +345,9 @@ TEST_F(SysvarTest, PackedDecimalFields) {
   ASSERT_EQ(dcl_var(v_, "PK", VT_PACKED, k, &three, nullptr, 1, io_ibm), 0);
   VarDesc* d = nullptr;
   ASSERT_EQ(fnd_var(v_, "PK", &d), 1);
-  for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(rd(d, {i}), "n:0") << i;
+  for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(rd(d, {i}), "d:0") << i;
   EXPECT_EQ(wr(d, D(123.45), {1}), "ok");
-  EXPECT_EQ(rd(d, {1}), "n:123.45");
+  EXPECT_EQ(rd(d, {1}), "d:123.45");
   // A value that cannot be stored leaves the field as it was.
   TypedValue date{};
   date.type = VT_DATE;
@@ -379,9 +355,9 @@ TEST_F(SysvarTest, PackedDecimalFields) {
   int16_t one = 1;
   EXPECT_LT(st_var(d, &one, 1, &date), 0);
   raz_err();
-  EXPECT_EQ(rd(d, {1}), "n:123.45");
+  EXPECT_EQ(rd(d, {1}), "d:123.45");
   EXPECT_EQ(clr(d, {1}), "ok");
-  EXPECT_EQ(rd(d, {1}), "n:0");
+  EXPECT_EQ(rd(d, {1}), "d:0");
   const uint8_t* p = adr_var(d, nullptr, 0) + 7;
   const uint8_t zero[7] = {0, 0, 0, 0, 0, 0, 0x0C};
   EXPECT_EQ(std::memcmp(p, zero, 7), 0);
@@ -392,10 +368,10 @@ TEST_F(SysvarTest, PackedDecimalFields) {
   ASSERT_EQ(dcl_var(v_, "PK2", VT_PACKED, k, sizes, nullptr, 2, io_ibm), 0);
   ASSERT_EQ(fnd_var(v_, "PK2", &d), 1);
   EXPECT_EQ(wr(d, I(5), {1, 1}), "ok");
-  EXPECT_EQ(rd(d, {1, 1}), "n:5");
+  EXPECT_EQ(rd(d, {1, 1}), "d:5");
   EXPECT_EQ(clr(d), "ok");
   for (int16_t i = 0; i < 2; ++i)
-    for (int16_t j = 0; j < 2; ++j) EXPECT_EQ(rd(d, {i, j}), "n:0");
+    for (int16_t j = 0; j < 2; ++j) EXPECT_EQ(rd(d, {i, j}), "d:0");
 }
 
 // Variables of the start-up registered by number with its storage and
@@ -427,7 +403,7 @@ TEST_F(SysvarTest, StartUpVariablesRegisteredByNumber) {
   sv_datesyst[1] = static_cast<uint8_t>(today >> 8);
   sv_datesyst[2] = static_cast<uint8_t>(today);
   VarDesc* datesyst = sv(SV_DATESYST);
-  EXPECT_EQ(rd(datesyst), "d:" + std::to_string(jan1));
+  EXPECT_EQ(rd(datesyst), "D:19890101");
   TypedValue next{};
   next.type = VT_DATE;
   next.date = jan1 + 1;
@@ -521,9 +497,9 @@ TEST_F(ZcTest, TheStackFollowsTheFieldUnderInput) {
   ASSERT_EQ(oz_cour(&date_field, 0), 0);
   EXPECT_EQ(eval("type(zc)"), "i:3");
   EXPECT_EQ(wr(zc_, T("douze")), "E10");
-  EXPECT_EQ(show(&date_field), "d:726833");
+  EXPECT_EQ(show(&date_field), "D:35891231");
   EXPECT_EQ(wr(zc_, T("19890101")), "ok");
-  EXPECT_NE(show(&date_field), "d:726833");
+  EXPECT_NE(show(&date_field), "D:35891231");
   ASSERT_EQ(oz_cour(nullptr, 0), 0);
 
   // An untyped field refuses writes; a long text is a long text.
