@@ -86,22 +86,22 @@ int argdate(TypedValue* v, CodeUnit* u, const ExprNode* n, DateNum* out) {
   return argdate_n(v, u, n, 3, out);
 }
 
-int time_fn(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, time_now()); }
+int time_f(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, time_now()); }
 
-int times_fn(TypedValue* v, CodeUnit*, const ExprNode*) {
+int times_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   char text[kTimeTextSize];
   int r = time_fmt(time_now(), text);
   if (r < 0) return r;
   return bi_settext8(v, text);
 }
 
-int dates_fn(TypedValue* v, CodeUnit*, const ExprNode*) {
+int dates_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   DateNum d = date_today();
   if (d < 0) return d;
   return bi_setdate(v, d);
 }
 
-int datepart_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int datepart_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return with_date(v, u, n, [v](const ExprNode& c, DateNum d) {
     int which = c.code == FN_DAY ? 0 : c.code == FN_MONTH ? 1 : 2;
     int part = date_part(d, which);
@@ -110,7 +110,7 @@ int datepart_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   });
 }
 
-int dayn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int dayn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return with_date(v, u, n, [v](const ExprNode&, DateNum d) {
     int dow = date_dow(d);
     if (dow < 0) return dow;
@@ -118,7 +118,7 @@ int dayn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   });
 }
 
-int week_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int week_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   DateNum d = 0;
   int r = argdate(v, u, &c, &d);
@@ -127,7 +127,7 @@ int week_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return r < 0 ? r : 0;
 }
 
-int eomonth_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int eomonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return with_date(v, u, n, [v](const ExprNode&, DateNum d) {
     DateNum e = 0;
     int r = date_eom(&e, d);
@@ -136,11 +136,11 @@ int eomonth_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   });
 }
 
-int gdat_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int gdat_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return with_date(v, u, n, [v](const ExprNode&, DateNum d) { return bi_setdate(v, d); });
 }
 
-int nday_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int nday_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -152,7 +152,7 @@ int nday_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setint(v, v->date - 1);
 }
 
-int ndays_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int ndays_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t k = 0;
   int r = bi_int(u, &c, 1, &k);
@@ -161,7 +161,7 @@ int ndays_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setdate(v, k + 1);
 }
 
-int addmonth_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int addmonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   const bool split = bi_nargs(&c) > 2;
   DateNum d = 0;
@@ -176,7 +176,7 @@ int addmonth_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setdate(v, out);
 }
 
-int aweek_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int aweek_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t week = 0, year = 0;
   int r = bi_int(u, &c, 1, &week);

@@ -34,51 +34,51 @@ namespace tmr {
 int argdate(TypedValue* v, CodeUnit* u, const ExprNode* n, DateNum* out);
 
 // time: the integer time of day in seconds (0 in test mode).
-int time_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int time_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // time$: the text "hh:mm:ss" of the time of day.
-int times_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int times_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // date$: today's date (1 January 1989 in test mode).
-int dates_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int dates_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // year, month, day (codes 40, 41, 42) of a date: integers, 0 for the
 // empty date.
-int datepart_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int datepart_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // nday(date or text): the day number minus 1 (1 January 1600 gives 0, the
 // empty date -1); another type is error 10.
-int nday_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int nday_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // nday$(n): the date n + 1; error 56 unless it is a day of 1600..9999
 // (n from 0 to 3068036).
-int ndays_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int ndays_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // dayn(date): the weekday, 1 Monday to 7 Sunday.
-int dayn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int dayn_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // week(date): the week number (core/values/date.h date_week); on failure the
 // value is the integer -1 and the error is returned.
-int week_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int week_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // eomonth(date): the last day of its month.
-int eomonth_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int eomonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // addmonth(date, k) or addmonth(d, m, y, k): the date k months later, its
 // day clamped to the month's end.
-int addmonth_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int addmonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // aweek(week, year): the Monday of that week.
-int aweek_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int aweek_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // gdat$(date): the date itself (gdat$(d, m, y) builds one, gdat$ of a
 // text reads one).
-int gdat_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int gdat_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // day$(date or k), month$(date or k): the name of the date's weekday or
 // month, or of weekday k (0 Sunday, -1 Saturday, modulo 7) or month k
 // (1 January, 0 December, modulo 12).
-int days_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
-int months_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int days_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int months_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 }  // namespace tmr

@@ -60,7 +60,7 @@ int name_arg(TypedValue* v, CodeUnit* u, const ExprNode* c, DateNum* date, int32
 
 }  // namespace
 
-int days_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int days_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   DateNum d = 0;
   int32_t k = 0;
@@ -74,7 +74,7 @@ int days_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return set_name(v, &c, kChapterDays, static_cast<int>(pos_mod(day, 7)) + 1);
 }
 
-int months_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int months_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   DateNum d = 0;
   int32_t k = 0;

@@ -32,13 +32,13 @@ namespace tmr {
 double angle_factor();
 
 // pi: the Decimal 3.1415926535897932384626433832795.
-int pi_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int pi_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // rnd(x): the double draw x x / 32767 (0 to x, both included).
-int rnd_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int rnd_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // sqr(x): the square root; error 11 (no name) below 0.
-int sqr_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int sqr_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // sin, cos, tan (codes 11, 12, 13) of x times the angle factor; error 50
 // for a magnitude above 1e9.
@@ -48,11 +48,11 @@ int sin_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 int asin_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // atan(x) divided by the angle factor.
-int atan_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int atan_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // atan2(y, x): the angle of the point (x, y) divided by the angle factor;
 // error 50 when both are 0.
-int atan2_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int atan2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // sh, ch, th (17, 18, 19): hyperbolic functions; error 13 for a magnitude
 // above 184.89995462 or a result of 1e80 or more.
@@ -65,7 +65,7 @@ int ash_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // ath(x): inverse hyperbolic tangent; error 15 for a magnitude of 1 or
 // more.
-int ath_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int ath_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // log, ln (25, 26): base-10 and natural logarithms; error 14 below 0, 52
 // at 0.
@@ -73,28 +73,28 @@ int log_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // exp(x): error 13 above ln(1e80) (the result would be 1e80 or more);
 // below -181.904222346 (a result under 1e-79) the double 0.
-int exp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int exp_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // fix(x): the integer part toward zero; int(x): toward minus infinity.
 // Integers stay; a double or decimal whose part lies strictly within
 // -2147483647..2147483647 becomes an integer, otherwise it keeps its type.
-int fix_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
-int int_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int fix_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int int_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // sgn(x): the integer -1, 0 or 1 (a double below 1e-10 in magnitude is 0).
-int sgn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int sgn_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // abs(x): the magnitude in the same type; the integer -2147483648 gives
 // the Decimal 2147483648.
-int abs_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int abs_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // ar2(x): rounded to two decimal places; a Decimal half away from zero, a
 // double half toward plus infinity, an integer unchanged.
-int ar2_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // mod(a, b): the remainder with the sign of a; a zero divisor (integer,
 // double or Decimal) leaves a unchanged.
-int mod_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // arr(x, s): x rounded half away from zero to a multiple of |s|; s = 0 or a
 // quotient x / s of 10^30 or more leaves x unchanged.
@@ -102,12 +102,12 @@ int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // fac(n): n! as an integer up to 12!, as a Decimal from 13! to 58!; error
 // 50 for a negative or fractional n, 13 from 59 on.
-int fac_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int fac_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // anp(n, k), cnp(n, k): permutations n (n - 1) ... (n - k + 1) and the
 // binomial coefficient, integers while they fit, else Decimals; error 50
 // when n or k is negative or k exceeds n.
-int anp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
-int cnp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int anp_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int cnp_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 }  // namespace tmr

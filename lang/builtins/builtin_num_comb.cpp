@@ -68,14 +68,14 @@ int64_t part_limit(int32_t n) { return n == 0 ? kIntMax : kIntMax / n; }
 
 }  // namespace
 
-int pi_fn(TypedValue* v, CodeUnit*, const ExprNode*) {
+int pi_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   Decimal d;
   int r = dcbasc(&d, "3.1415926535897932384626433832795");
   if (r < 0) return r;
   return set_dcb(v, d);
 }
 
-int fac_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int fac_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -102,7 +102,7 @@ int fac_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return set_dcb(v, acc);
 }
 
-int anp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int anp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t nn = 0, k = 0;
   int r = nk_args(v, u, &c, &nn, &k);
@@ -126,7 +126,7 @@ int anp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return set_dcb(v, acc);
 }
 
-int cnp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int cnp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t nn = 0, k = 0;
   int r = nk_args(v, u, &c, &nn, &k);

@@ -44,7 +44,7 @@ double angle_factor() {
   }
 }
 
-int rnd_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int rnd_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
@@ -52,7 +52,7 @@ int rnd_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setdbl(v, rnd_draw() * x / kRndMax);
 }
 
-int sqr_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int sqr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
@@ -83,14 +83,14 @@ int asin_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setdbl(v, y / angle_factor());
 }
 
-int atan_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int atan_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
   return bi_setdbl(v, std::atan2(v->real, 1.0) / angle_factor());
 }
 
-int atan2_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int atan2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
@@ -135,7 +135,7 @@ int ash_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setdbl(v, std::log(m + std::sqrt(x * x - 1.0)));
 }
 
-int ath_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int ath_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
@@ -155,7 +155,7 @@ int log_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setdbl(v, c.code == FN_LOG ? std::log10(x) : std::log(x));
 }
 
-int exp_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int exp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;

@@ -57,7 +57,7 @@ int set_dcb(TypedValue* v, const Decimal& d) {
 
 }  // namespace
 
-int fix_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int fix_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -73,7 +73,7 @@ int fix_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
 }
 
-int int_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int int_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -92,7 +92,7 @@ int int_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
 }
 
-int sgn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int sgn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -100,7 +100,7 @@ int sgn_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setint(v, sgnval(v));
 }
 
-int abs_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int abs_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -124,7 +124,7 @@ int abs_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
 }
 
-int ar2_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -201,7 +201,7 @@ static int32_t int_mod(int32_t a, int32_t b) {
   return a % b;
 }
 
-int mod_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;

@@ -38,14 +38,14 @@ int char_code(TypedValue* v, const ExprNode* c, char16_t* out) {
 
 }  // namespace
 
-int val_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int val_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_argtext(v, u, &c, 1);
   if (r < 0) return r;
   return strnum(v);
 }
 
-int ascii_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int ascii_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -54,7 +54,7 @@ int ascii_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setint(v, s != nullptr ? s[0] : 0);
 }
 
-int chr_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int chr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -64,7 +64,7 @@ int chr_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_settext(v, &ch, ch != 0 ? 1 : 0);
 }
 
-int num_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int num_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -72,7 +72,7 @@ int num_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return r < 0 ? r : 0;
 }
 
-int space_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int space_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t k = 0;
   int r = bi_int(u, &c, 1, &k);
@@ -82,7 +82,7 @@ int space_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_settext8(v, blanks(k));
 }
 
-int string_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int string_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   EvalTemp count;
   int r = bi_eval(&count.v, u, &c, 1);

@@ -40,7 +40,7 @@ int text_ints(TypedValue* v, CodeUnit* u, const ExprNode* c, int k, int32_t* out
 
 }  // namespace
 
-int len_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int len_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
@@ -54,7 +54,7 @@ int len_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_err(E_TYPE, &c);
 }
 
-int left_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int left_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t k[1];
   int r = text_ints(v, u, &c, 1, k);
@@ -63,7 +63,7 @@ int left_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return keep(v, 1, k[0]);
 }
 
-int right_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int right_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t k[1];
   int r = text_ints(v, u, &c, 1, k);
@@ -73,7 +73,7 @@ int right_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return keep(v, k[0], INT32_MAX);
 }
 
-int mid_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int mid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t k[2];
   int r = text_ints(v, u, &c, 2, k);
@@ -84,7 +84,7 @@ int mid_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return keep(v, k[0], k[1]);
 }
 
-int seg_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int seg_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t k[2];
   int r = text_ints(v, u, &c, 2, k);
@@ -94,7 +94,7 @@ int seg_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return keep(v, k[0], static_cast<int64_t>(k[1]) - k[0] + 1);
 }
 
-int instr_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int instr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int32_t start = 0;
   int r = bi_int(u, &c, 1, &start);

@@ -31,7 +31,7 @@ int text_arg(TypedValue* v, CodeUnit* u, const ExprNode* c, int i) {
 
 }  // namespace
 
-int pat_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int pat_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = text_arg(v, u, &c, 1);
   if (r < 0) return r;
@@ -42,7 +42,7 @@ int pat_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setint(v, match ^ c.vtype);
 }
 
-int vireblc_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int vireblc_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = text_arg(v, u, &c, 1);
   if (r < 0) return r;
@@ -55,7 +55,7 @@ int vireblc_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return 0;
 }
 
-int case_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int case_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = text_arg(v, u, &c, 1);
   if (r < 0) return r;
@@ -71,7 +71,7 @@ int case_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return 0;
 }
 
-int ctrans_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int ctrans_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = text_arg(v, u, &c, 1);
   if (r < 0) return r;

@@ -33,67 +33,67 @@
 
 // Built-in functions, by function number.
 #define TMR_NODE_BUILTINS(X) \
-  X(FN_PI, pi_fn) \
-  X(FN_TIME, time_fn) \
+  X(FN_PI, pi_f) \
+  X(FN_TIME, time_f) \
   X(FN_ERRP, no_builtin) /* runtime core */ \
   X(FN_ERRN, errn_f) \
   X(FN_ERRL, errl_f) \
-  X(FN_TIME_S, times_fn) \
-  X(FN_DATE_S, dates_fn) \
+  X(FN_TIME_S, times_f) \
+  X(FN_DATE_S, dates_f) \
   X(FN_DIR_S, dir_f) \
-  X(FN_RND, rnd_fn) \
-  X(FN_SQR, sqr_fn) \
+  X(FN_RND, rnd_f) \
+  X(FN_SQR, sqr_f) \
   X(FN_SIN, sin_f) \
   X(FN_COS, sin_f) \
   X(FN_TAN, sin_f) \
   X(FN_ASIN, asin_f) \
   X(FN_ACOS, asin_f) \
-  X(FN_ATAN, atan_fn) \
+  X(FN_ATAN, atan_f) \
   X(FN_SH, sh_f) \
   X(FN_CH, sh_f) \
   X(FN_TH, sh_f) \
   X(FN_ASH, ash_f) \
   X(FN_ACH, ash_f) \
-  X(FN_ATH, ath_fn) \
-  X(FN_FAC, fac_fn) \
-  X(FN_EXP, exp_fn) \
+  X(FN_ATH, ath_f) \
+  X(FN_FAC, fac_f) \
+  X(FN_EXP, exp_f) \
   X(FN_LOG, log_f) \
   X(FN_LN, log_f) \
-  X(FN_FIX, fix_fn) \
-  X(FN_INT, int_fn) \
-  X(FN_SGN, sgn_fn) \
-  X(FN_ABS, abs_fn) \
-  X(FN_AR2, ar2_fn) \
-  X(FN_MOD, mod_fn) \
+  X(FN_FIX, fix_f) \
+  X(FN_INT, int_f) \
+  X(FN_SGN, sgn_f) \
+  X(FN_ABS, abs_f) \
+  X(FN_AR2, ar2_f) \
+  X(FN_MOD, mod_f) \
   X(FN_ARR, roundf) \
-  X(FN_ATAN2, atan2_fn) \
-  X(FN_CNP, cnp_fn) \
-  X(FN_ANP, anp_fn) \
-  X(FN_LEN, len_fn) \
-  X(FN_VAL, val_fn) \
-  X(FN_ASCII, ascii_fn) \
-  X(FN_YEAR, datepart_fn) \
-  X(FN_MONTH, datepart_fn) \
-  X(FN_DAY, datepart_fn) \
-  X(FN_NDAY, nday_fn) \
-  X(FN_DAYN, dayn_fn) \
-  X(FN_NUM_S, num_fn) \
-  X(FN_SPACE_S, space_fn) \
-  X(FN_CHR_S, chr_fn) \
-  X(FN_NDAY_S, ndays_fn) \
-  X(FN_DAY_S, days_fn) \
-  X(FN_MONTH_S, months_fn) \
+  X(FN_ATAN2, atan2_f) \
+  X(FN_CNP, cnp_f) \
+  X(FN_ANP, anp_f) \
+  X(FN_LEN, len_f) \
+  X(FN_VAL, val_f) \
+  X(FN_ASCII, ascii_f) \
+  X(FN_YEAR, datepart_f) \
+  X(FN_MONTH, datepart_f) \
+  X(FN_DAY, datepart_f) \
+  X(FN_NDAY, nday_f) \
+  X(FN_DAYN, dayn_f) \
+  X(FN_NUM_S, num_f) \
+  X(FN_SPACE_S, space_f) \
+  X(FN_CHR_S, chr_f) \
+  X(FN_NDAY_S, ndays_f) \
+  X(FN_DAY_S, days_f) \
+  X(FN_MONTH_S, months_f) \
   X(FN_TMRPID, tmrpid_f) \
   X(FN_TMRTYP, tmrtyp_f) \
-  X(FN_STRING_S, string_fn) \
-  X(FN_INSTR, instr_fn) \
-  X(FN_LEFT_S, left_fn) \
-  X(FN_RIGHT_S, right_fn) \
-  X(FN_MID_S, mid_fn) \
-  X(FN_SEG_S, seg_fn) \
-  X(FN_GDAT_S, gdat_fn) \
-  X(FN_TYPE, type_fn) /* variables */ \
-  X(FN_PAT, pat_fn) \
+  X(FN_STRING_S, string_f) \
+  X(FN_INSTR, instr_f) \
+  X(FN_LEFT_S, left_f) \
+  X(FN_RIGHT_S, right_f) \
+  X(FN_MID_S, mid_f) \
+  X(FN_SEG_S, seg_f) \
+  X(FN_GDAT_S, gdat_f) \
+  X(FN_TYPE, type_f) /* variables */ \
+  X(FN_PAT, pat_f) \
   X(FN_VER_S, ver_f) \
   X(FN_COP_S, cop_f) \
   X(FN_MESS, mess_f) \
@@ -108,7 +108,7 @@
   X(FN_VAR, var_f) \
   X(FN_UNI, uni_f) \
   X(FN_FUNC, func_f) \
-  X(FN_DIM, dim_fn) /* variables */ \
+  X(FN_DIM, dim_f) /* variables */ \
   X(FN_TAB_S, no_builtin) /* screens room */ \
   X(FN_NBRECORD, no_builtin) /* tables room */ \
   X(FN_UNIQID, no_builtin) /* tables room */ \
@@ -121,15 +121,15 @@
   X(FN_ERRMES_S, errmes_f) \
   X(FN_FREEMEM, freemem_f) \
   X(FN_GETENV_S, getenv_f) \
-  X(FN_VIREBLC, vireblc_fn) \
-  X(FN_TOUPPER, case_fn) \
-  X(FN_TOLOWER, case_fn) \
+  X(FN_VIREBLC, vireblc_f) \
+  X(FN_TOUPPER, case_f) \
+  X(FN_TOLOWER, case_f) \
   X(FN_ROWCOUNT, no_builtin) /* tables room */ \
   X(FN_FIND, find_f) \
-  X(FN_WEEK, week_fn) \
-  X(FN_EOMONTH, eomonth_fn) \
-  X(FN_ADDMONTH, addmonth_fn) \
-  X(FN_AWEEK, aweek_fn) \
+  X(FN_WEEK, week_f) \
+  X(FN_EOMONTH, eomonth_f) \
+  X(FN_ADDMONTH, addmonth_f) \
+  X(FN_AWEEK, aweek_f) \
   X(FN_FILEXIST, filexist_f) \
   X(FN_ATXINFO, atxinfo_f) \
   X(FN_FORMAT_S, no_builtin) /* screens room */ \
@@ -141,7 +141,7 @@
   X(FN_VARINIT, no_builtin) /* screens room */ \
   X(FN_INPMODE, no_builtin) /* screens room */ \
   X(FN_PARSE, parse_f) \
-  X(FN_CTRANS, ctrans_fn) \
+  X(FN_CTRANS, ctrans_f) \
   X(FN_MASKCOU, no_builtin) /* screens room */ \
   X(FN_MASKNBF, no_builtin) /* screens room */ \
   X(FN_MASKLEV, no_builtin) /* screens room */ \

@@ -240,11 +240,13 @@ int cat_elts(VarDesc* d, int32_t first, int32_t last, WString** out, ZoneHandle 
 // 9, 380 -> 522, 381 -> 523; error 26 "type_f" for another type.
 int type_f(int type, int sizecode);
 
-// Evaluators of the built-ins (node table signature):
-//   type_fn  `type`(variable): the variable's type number, 8 for a screen
+// Evaluators of the built-ins (node table signature; every evaluator's name
+// ends in _f, so the evaluator of `type` shares its name with the helper
+// above):
+//   type_f  `type`(variable): the variable's type number, 8 for a screen
 //            field, -1 when it cannot be resolved (error state cleared);
 //            error 50 "type" when the argument is no variable.
-//   dim_fn   `dim`(variable [, d]): givedim(d) (d = 1 by default), -1 when
+//   dim_f   `dim`(variable [, d]): givedim(d) (d = 1 by default), -1 when
 //            unresolved; error 50 "dim" for an argument that is no
 //            variable or a dimension the variable does not have.
 //   clafn_f  `clanam`(class): its display name; `clalev`(class): 1 when it
@@ -254,8 +256,8 @@ int type_f(int type, int sizecode);
 //   clafn2_f `clanbs`(class, p): inf_class(p); `clasiz`(class, p):
 //            inf_class(p + 4); `clavar`(class, i): the i-th variable's name;
 //            a negative p or i: error 50 named by the keyword.
-int type_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
-int dim_fn(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int type_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int dim_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 

@@ -92,7 +92,7 @@ int type_f(int type, int sizecode) {
   }
 }
 
-int type_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int type_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   VarDesc* d;
   int r = arg_var(u, n, &d);
   if (r <= 0) return r < 0 ? r : set_int(v, -1);
@@ -101,7 +101,7 @@ int type_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return r < -1 ? r : set_int(v, r);
 }
 
-int dim_fn(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+int dim_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   RefDepth depth;
   if (depth.too_deep()) return seterr(E_INVALID, "dim");
   VarDesc* d;
