@@ -1,7 +1,5 @@
 // seq_channel_exec_session.cpp - the small session statements run by the
 // channel executors: Sleep, Setcod, Setfct, Setgus, Setmdu.
-#include <chrono>
-#include <thread>
 
 #include "core/mem/error.h"
 #include "core/files/sessions_file.h"
@@ -11,6 +9,7 @@
 #include "data/seq_channel_internal.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/keyword_list.h"
+#include "core/sys/self_process.h"
 
 namespace tmr {
 
@@ -29,7 +28,8 @@ int sleep_i(CodeUnit* u, int i) {
   int32_t seconds = 0;
   int rc = calint(u, ins->op1, &seconds);
   if (rc < 0) return rc;
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  constexpr int32_t kChunk = 1000000;  // seconds of one sleep, in range of its milliseconds
+  for (int32_t left = seconds; left > 0; left -= kChunk) sys_sleep_ms((left < kChunk ? left : kChunk) * 1000);
   return ins->next;
 }
 

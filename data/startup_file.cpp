@@ -27,6 +27,7 @@
 #include "lang/eval/node_table.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_ref.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -119,7 +120,7 @@ int run_file(CodeUnit* ctx, const Place& p, int filter) {
 }  // namespace
 
 void apl_ini(const char* env_name, AplReporter rep, int filter) {
-  const char* home = env_name != nullptr ? std::getenv(env_name) : nullptr;
+  const char* home = env_name != nullptr ? sys_getenv(env_name) : nullptr;
   std::string dir = home != nullptr ? std::string(home).substr(0, kAplHomeMax) : std::string();
   CodeUnit ctx{};
   int rc = ini_cmp(&ctx, 0);

@@ -7,12 +7,11 @@
 //   the stream first (which drops it) and seeks.
 // - Every write is flushed at once: a reader or another writer must see it
 //   as soon as this writer goes on.
-#include <chrono>
-#include <ctime>
-#include <thread>
 
 #include "core/units/atx_file.h"
 #include "devtools/archive_writer_internal.h"
+#include "core/sys/clock_env.h"
+#include "core/sys/self_process.h"
 
 namespace tmr {
 
@@ -54,12 +53,12 @@ int64_t aw_size(int fn) {
 
 uint32_t aw_now(const AtxCtx* ctx) {
   if (ctx->fixed_time != 0) return ctx->fixed_time;
-  return static_cast<uint32_t>(std::time(nullptr));
+  return static_cast<uint32_t>(sys_now());
 }
 
 void aw_pause(const AtxCtx* ctx) {
   int ms = ctx->retry_ms > 0 ? ctx->retry_ms : kAtxRetryMs;
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  sys_sleep_ms(ms);
 }
 
 }  // namespace tmr

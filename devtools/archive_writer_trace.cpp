@@ -6,7 +6,6 @@
 // - The trace is appended to by every writer of the folder; it is opened
 //   for one unit and closed after it.
 // - A trace that cannot be opened or written never stops the writing.
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "core/files/file_name.h"
 #include "core/sys/local_file.h"
 #include "devtools/archive_writer_internal.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -26,13 +26,10 @@ namespace {
 // The date as ctime writes it ("Wed Jun 30 21:49:08 1993\n") and the
 // milliseconds of the second.
 void date_text(char out[32], unsigned short* ms) {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto since = now.time_since_epoch();
-  *ms = static_cast<unsigned short>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
+  int64_t now = sys_now_ms();
+  *ms = static_cast<unsigned short>(now % 1000);
   std::tm tm{};
-  if (std::tm* lt = std::localtime(&t)) tm = *lt;
+  sys_local_tm(now / 1000, &tm);
   if (std::strftime(out, 32, "%a %b %e %H:%M:%S %Y\n", &tm) == 0) out[0] = '\0';
 }
 

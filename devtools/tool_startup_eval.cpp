@@ -1,13 +1,13 @@
 // tool_startup_eval.cpp - the default lists and the evaluator of the
 // development tools: their own node table, with the operators, constants,
 // variables and sub-expressions only.
-#include <ctime>
 
 #include "core/values/decimal.h"
 #include "devtools/tool_startup.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/node_table_list.h"
 #include "lang/vars/var_ref.h"
+#include "core/values/date.h"
 
 namespace tmr {
 
@@ -33,7 +33,8 @@ int ini_dft(int test, int cls_a, int cls_b) {
 }
 
 int ini_eval(int test) {
-  rnd_seed(test != 0 ? kRndTestSeed : static_cast<uint32_t>(std::time(nullptr)));
+  if (test != 0) date_set_test(1);
+  ini_rnd();
   int r = dcbini();
   if (r < 0) return r;
   node_fill_bad(&g_tool_nodes);

@@ -4,13 +4,12 @@
 
 #include "core/mem/error.h"
 #include "core/files/file_name.h"
+#include "core/sys/file_path.h"
 
 namespace tmr {
 
 int fn_rename(const char* old_path, const char* new_path) {
-  if (std::rename(old_path, new_path) == 0) return 0;
-  int number = -errsys(errno);
-  return seterr(number, old_path);
+  return sys_rename(old_path, new_path);
 }
 
 }  // namespace tmr

@@ -14,6 +14,7 @@
 #include "core/mem/error.h"
 #include "core/files/message_file.h"
 #include "core/files/message_file_line.h"
+#include "core/sys/file_path.h"
 
 namespace tmr {
 
@@ -49,7 +50,7 @@ char* err_mess(char* out, int number, const char* lang, const char* dir) {
   char path[kMessLineMax + 1];
   int len = std::snprintf(path, sizeof path, "%s/lan/%s", dir != nullptr ? dir : "", lang);
   if (len < 0 || len >= static_cast<int>(sizeof path)) return not_found(out, number);
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = sys_fopen(path, "rb");
   if (f == nullptr) return not_found(out, number);
 
   const int chapter = number < 0 ? kMessChapterSignal : kMessChapterError;

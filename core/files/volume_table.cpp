@@ -17,6 +17,8 @@
 #include "core/files/file_name.h"
 #include "core/files/volume.h"
 #include "core/files/volume_internal.h"
+#include "core/sys/clock_env.h"
+#include "core/sys/file_path.h"
 
 namespace tmr {
 
@@ -39,7 +41,7 @@ void set_volume(int index, char letter, const std::string& path) {
 
 // Reads the volumes file into `text`; false when it cannot be read.
 bool read_volumes_file(const std::string& path, std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  std::FILE* f = sys_fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   char buf[4096];
   size_t got;
@@ -65,8 +67,7 @@ std::string vol_normalize(const std::string& path) {
 }
 
 bool vol_exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  return sys_exists(path.c_str());
 }
 
 int vol_load(const char* text, size_t size) {
@@ -91,7 +92,7 @@ int vol_load(const char* text, size_t size) {
 }
 
 void inivol(char* out) {
-  const char* env = std::getenv("TMRDIR");
+  const char* env = sys_getenv("TMRDIR");
   std::string root = vol_normalize(env ? env : "");
   if (root.size() > kFileNameMax) root.clear();
   std::memcpy(g_root, root.c_str(), root.size() + 1);

@@ -23,6 +23,13 @@ int64_t sys_now() {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
+int64_t sys_now_ms() {
+  if (g_test_clock >= 0) return g_test_clock * 1000;
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void sys_set_test_clock(int64_t t) { g_test_clock = t < 0 ? -1 : t; }
 
 bool sys_test_clock() { return g_test_clock >= 0; }
@@ -32,6 +39,13 @@ bool sys_local_tm(int64_t t, std::tm* out) {
   if (localtime_r(&tt, out) != nullptr) return true;
   std::memset(out, 0, sizeof *out);
   return false;
+}
+
+int64_t sys_local_epoch(const std::tm* tm) {
+  std::tm copy = *tm;
+  copy.tm_isdst = -1;
+  std::time_t t = ::mktime(&copy);
+  return t == static_cast<std::time_t>(-1) ? -1 : static_cast<int64_t>(t);
 }
 
 int64_t sys_mono_ms() {

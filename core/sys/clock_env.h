@@ -23,6 +23,10 @@ const char* sys_getenv(const char* name);
 // the system's clock.
 int64_t sys_now();
 
+// Milliseconds since 1 January 1970 UTC: the test clock's instant when one
+// is set, else the system's clock.
+int64_t sys_now_ms();
+
 // Fixes the wall clock at `t` seconds (test mode); a negative t gives the
 // system's clock back.
 void sys_set_test_clock(int64_t t);
@@ -33,6 +37,10 @@ bool sys_test_clock();
 // The local calendar time of `t` (seconds since the epoch). Returns false
 // when the conversion fails (out is then zeroed).
 bool sys_local_tm(int64_t t, std::tm* out);
+
+// Seconds since the epoch of the local calendar time `tm` (its tm_isdst
+// is left to the system). Returns -1 when the time cannot be represented.
+int64_t sys_local_epoch(const std::tm* tm);
 
 // Milliseconds of a monotonic clock (time limits, intervals).
 int64_t sys_mono_ms();

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "core/mem/error.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 namespace {
@@ -106,7 +107,7 @@ int decode_group(std::string_view text, size_t* pos, const Step& st, size_t i) {
 }  // namespace
 
 const char* pw_key() {
-  const char* v = std::getenv(kPwKeyVariable);
+  const char* v = sys_getenv(kPwKeyVariable);
   return v != nullptr && v[0] != '\0' ? v : kPwDefaultKey;
 }
 

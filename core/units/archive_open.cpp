@@ -23,6 +23,7 @@
 #include "core/units/atx_format.h"
 #include "core/mem/error.h"
 #include "core/sys/local_file.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -178,7 +179,7 @@ int atx_ini(const char* name, const char* folder) {
   s->dat_created = 0;
   s->ind_created = 0;
   int r = 0;
-  if (std::getenv("TMRNOAR") == nullptr) r = atx_opdat(name, folder, s);
+  if (sys_getenv("TMRNOAR") == nullptr) r = atx_opdat(name, folder, s);
   if (r >= 0) r = atx_opind(folder, s);
   if (r >= 0) r = ini_avlatx(slot);
   if (r < 0) {

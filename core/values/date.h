@@ -11,7 +11,10 @@
 // on failure unless the contract says otherwise.
 //
 // Test mode (the runtime's -b option, `date_set_test`) fixes today at
-// 1 January 1989 and the time of day at 0, so that runs are repeatable.
+// 1 January 1989 and the time of day at 0, so that runs are repeatable. It
+// is the system layer's test clock (core/sys/clock_env.h): every reader of
+// the wall clock (sys_now) sees the same fixed instant, and the random
+// generator takes its fixed seed from it (ini_rnd).
 #pragma once
 
 #include <cstddef>
@@ -35,8 +38,9 @@ constexpr size_t kDateCompactLen = 8;
 // The two-digit year pivot; the storage of the system variable `tmrdcs`.
 extern int32_t tmrdcs;
 
-// Test mode on (non-zero) or off. Today becomes 1 January 1989 and the time
-// of day 0 (see time_of_day.h) while it is on.
+// Test mode on (non-zero) or off: the one switch of the process. The wall
+// clock is fixed at 1 January 1989, 00:00:00 local time while it is on, so
+// today is that day and the time of day 0 (see time_of_day.h).
 void date_set_test(int on);
 // 1 in test mode, else 0.
 int date_test();

@@ -1,47 +1,57 @@
 // date_clock.cpp - today's date and the time of day from the local clock,
 // and the test mode that fixes them.
 //
-// NOTES: test mode (the runtime's -b option) makes runs repeatable: today
-// is 1 January 1989 and the time of day 0. The local calendar comes from
-// the C library's local-time conversion (the TZ setting of the process).
+// NOTES: test mode (the runtime's -b option) makes runs repeatable: it sets
+// the system layer's test clock at 1 January 1989, 00:00:00 local time, so
+// today is that day and the time of day 0. The local calendar comes from
+// the system layer's local-time conversion (the TZ setting of the process).
 #include <ctime>
 
 #include "core/values/date.h"
 #include "core/mem/error.h"
+#include "core/sys/clock_env.h"
 #include "core/values/time_of_day.h"
 
 namespace tmr {
 
 namespace {
 
-int g_test_mode = 0;
-
-bool local_now(std::tm* tm) {
-  std::time_t t = std::time(nullptr);
-  return t != static_cast<std::time_t>(-1) && localtime_r(&t, tm) != nullptr;
-}
+bool local_now(std::tm* tm) { return sys_local_tm(sys_now(), tm); }
 
 }  // namespace
 
-void date_set_test(int on) { g_test_mode = on != 0 ? 1 : 0; }
+void date_set_test(int on) {
+  if (on == 0) {
+    sys_set_test_clock(-1);
+    return;
+  }
+  std::tm jan1{};
+  jan1.tm_year = 1989 - 1900;
+  jan1.tm_mon = 0;
+  jan1.tm_mday = 1;
+  int64_t t = sys_local_epoch(&jan1);
+  sys_set_test_clock(t < 0 ? 0 : t);
+}
 
-int date_test() { return g_test_mode; }
+int date_test() { return sys_test_clock() ? 1 : 0; }
 
+// In test mode the fixed day and time are given as they are, whatever the
+// time zone became after the clock was fixed.
 DateNum date_today() {
   DateNum n = kDateEmpty;
-  int r;
-  if (g_test_mode) {
-    r = ymd_date(&n, 1989, 1, 1, 0);
-  } else {
-    std::tm tm{};
-    if (!local_now(&tm)) return seterr(E_DATE, "");
-    r = ymd_date(&n, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0);
+  std::tm tm{};
+  if (date_test() != 0) {
+    tm.tm_year = 1989 - 1900;
+    tm.tm_mday = 1;
+  } else if (!local_now(&tm)) {
+    return seterr(E_DATE, "");
   }
+  int r = ymd_date(&n, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0);
   return r < 0 ? r : n;
 }
 
 TimeSec time_now() {
-  if (g_test_mode) return 0;
+  if (date_test() != 0) return 0;
   std::tm tm{};
   if (!local_now(&tm)) return 0;
   int sec = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second stays in the day

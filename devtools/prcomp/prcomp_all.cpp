@@ -17,6 +17,7 @@
 #include "devtools/dir_walk.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -31,9 +32,10 @@ void log_text(const PrcompRun* run, const char* text) {
 
 // The date text (the C library's form: "Sat Dec 12 15:23:58 2026\n").
 std::string date_now() {
-  std::time_t t = std::time(nullptr);
-  const char* d = std::ctime(&t);
-  return d != nullptr ? d : "\n";
+  std::tm tm{};
+  char d[32];
+  if (!sys_local_tm(sys_now(), &tm) || std::strftime(d, sizeof d, "%a %b %e %H:%M:%S %Y\n", &tm) == 0) return "\n";
+  return d;
 }
 
 // "%.19s %s" of a date text.

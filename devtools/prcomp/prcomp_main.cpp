@@ -15,6 +15,7 @@
 #include "core/sys/self_process.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -97,8 +98,8 @@ int prcomp_main(int argc, char** argv) {
   static PrcompRun run;
   run.zone = tmg_new(nullptr, nullptr);
   if (run.zone == 0) err_exit(nullptr);
-  const char* gen = std::getenv("TMRGEN");
-  run.noar = std::getenv("TMRNOAR") != nullptr ? 1 : 0;
+  const char* gen = sys_getenv("TMRGEN");
+  run.noar = sys_getenv("TMRNOAR") != nullptr ? 1 : 0;
   run.gen = (gen != nullptr && std::strcmp(gen, "TRUE") == 0) || run.noar != 0 ? 1 : 0;
   std::strncpy(run.folder, argv[1], kNameMax);
   run.folder[kNameMax] = '\0';

@@ -24,6 +24,8 @@
 #include "lang/builtins/builtin_env.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
+#include "core/sys/clock_env.h"
+#include "core/sys/file_path.h"
 
 namespace tmr {
 namespace {
@@ -88,11 +90,11 @@ int freemem_f(TypedValue* v, CodeUnit*, const ExprNode*) {
 }
 
 int dir_f(TypedValue* v, CodeUnit*, const ExprNode*) {
-  std::error_code ec;
-  std::string dir = std::filesystem::current_path(ec).string();
-  if (ec) return errsys(ec.value());
-  if (dir.size() > static_cast<size_t>(kTextMax)) dir.resize(kTextMax);
-  return bi_settext8(v, dir.c_str());
+  char dir[4096];
+  int r = sys_cwd(dir, sizeof dir);
+  if (r < 0) return r;
+  if (r > kTextMax) dir[kTextMax] = '\0';
+  return bi_settext8(v, dir);
 }
 
 int getenv_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -104,7 +106,7 @@ int getenv_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   char buf[kTextMax + 1];
   r = restostr(buf, sizeof buf, &name.v);
   if (r < 0) return r;
-  const char* value = buf[0] != '\0' ? std::getenv(buf) : nullptr;
+  const char* value = buf[0] != '\0' ? sys_getenv(buf) : nullptr;
   if (value == nullptr && buf[0] == '/') value = regval(buf + 1);
   if (value == nullptr) value = "";
   char out[kTextMax + 1];

@@ -6,10 +6,9 @@
 // 214013 + 2531011 modulo 2^32, each draw giving bits 16 to 30 of the new
 // state. Test mode seeds it with 314 so that a run draws the same numbers
 // every time.
-#include <ctime>
-
 #include "core/values/date.h"
 #include "lang/builtins/builtin_frame.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -25,7 +24,7 @@ int ini_rnd() {
   if (date_test() != 0) {
     rnd_seed(kRndTestSeed);
   } else {
-    rnd_seed(static_cast<uint32_t>(std::time(nullptr)));
+    rnd_seed(static_cast<uint32_t>(sys_now()));
   }
   return 0;
 }

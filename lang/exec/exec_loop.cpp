@@ -23,7 +23,6 @@
 // pending switch, the Gosub base, the Goto From use and the count of error
 // branches.
 #include <cstdio>
-#include <ctime>
 
 #include "core/mem/error.h"
 #include "core/sys/signal.h"
@@ -34,6 +33,7 @@
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "lang/vars/sysvar.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -68,8 +68,8 @@ void refresh_pos(CodeUnit* u, int i) {
 
 // Asks the client for an interrupt once the second has changed. Returns e,
 // a new index or a negative error; *kept receives a failure of the poll.
-int poll_inter(CodeUnit* u, int i, int e, std::time_t* second, int* kept) {
-  std::time_t now = std::time(nullptr);
+int poll_inter(CodeUnit* u, int i, int e, int64_t* second, int* kept) {
+  int64_t now = sys_mono_ms() / 1000;
   if (now == *second) return e;
   *second = now;
   int a = g_client.cli_inter != nullptr ? g_client.cli_inter() : 0;
@@ -154,7 +154,7 @@ int execute(CodeUnit* u, int start, int report) {
   st.pending = nullptr;
 
   call_hook(u);
-  std::time_t second = std::time(nullptr);
+  int64_t second = sys_mono_ms() / 1000;
   int kept = 0;
   int e = start;
   int i = start;

@@ -21,6 +21,7 @@
 #include "core/sys/self_process.h"
 #include "lang/session/startup.h"
 #include "lang/session/startup_launcher.h"
+#include "core/sys/env_secret.h"
 
 namespace tmr {
 
@@ -65,11 +66,7 @@ void take_password(char (&dst)[N], const char* arg) {
 // variable is removed in every case.
 template <size_t N>
 void env_password(char (&dst)[N], bool given, const char* name) {
-  char* v = std::getenv(name);
-  if (v == nullptr) return;
-  if (!given) put(dst, v);
-  std::memset(v, 0, std::strlen(v));  // also gone from /proc/<pid>/environ
-  sys_setenv(name, nullptr);
+  sys_take_env(name, given ? nullptr : dst, static_cast<int>(N));
 }
 
 // The positional argument: [server "@"] folder.

@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "core/wire/channel.h"
 #include "core/values/date.h"
@@ -66,6 +65,7 @@
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -97,7 +97,7 @@ void copy_text(char (&dst)[N], const char (&src)[M]) {
   } else {
     // Before the volumes are read the installation directory is TMRDIR.
     const char* dir = start_cfg.instdir;
-    if (dir[0] == 0 && std::getenv("TMRDIR") != nullptr) dir = std::getenv("TMRDIR");
+    if (dir[0] == 0 && sys_getenv("TMRDIR") != nullptr) dir = sys_getenv("TMRDIR");
     err_mess(text, n, start_cfg.lang, dir);
   }
   start_err(text);
@@ -203,7 +203,7 @@ void step_evaluator() {
   check(25, st_dftl(kKindL, list_v));
   check(25, st_dftl(kKindS, list_s));
   check(25, rst_dft());
-  rnd_seed(start_cfg.test ? kRndTestSeed : static_cast<uint32_t>(std::time(nullptr)));
+  ini_rnd();
   if (s.scr_resolver != nullptr || s.scr_hook != nullptr) {
     check(25, set_kres(kKindM, s.scr_resolver, s.scr_hook));
   } else {
@@ -285,9 +285,9 @@ void tamrol_main(int argc, char** argv) {
   // 9 to 15
   if (c.kerberos) step_kerberos();
   step_seqfiles();
-  if (std::getenv("TMRNOAR") != nullptr) set_prg_loader(kLoaderFiles);
+  if (sys_getenv("TMRNOAR") != nullptr) set_prg_loader(kLoaderFiles);
   if (s.fsrtrs != nullptr) {
-    s.fsrtrs(std::getenv("TMRTRS"));
+    s.fsrtrs(sys_getenv("TMRTRS"));
   } else {
     st_skip(12, "fsrtrs");
   }

@@ -33,7 +33,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -46,6 +45,7 @@
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
 #include "core/mem/zone.h"
+#include "core/sys/file_path.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/keyword_list.h"
@@ -367,7 +367,7 @@ class UnitAssembler {
   // null) and, when `source` is given, the source `dir`/TRT/`name`.src.
   void write(const std::string& dir, const char* name = nullptr, const char* source = nullptr) {
     std::string base = name != nullptr ? name : u_->name;
-    std::filesystem::create_directories(dir + "/TRT");
+    sys_mkdirs((dir + "/TRT").c_str());
     std::string s = "#<TmrtL>@(#)1.0.0.0 " + base + "\n";
     s += std::string(4, '\0') + be16(11) + be16(u_->entry);
     for (int id = kPoolExp; id <= kPoolCid; ++id) s += section(id);
