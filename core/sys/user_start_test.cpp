@@ -12,12 +12,12 @@
 
 #include "core/mem/error.h"
 #include "core/sys/spawn.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-using testing::TempDir;
+using testkit::TempDir;
 
 TEST(UserStart, TheProgramRunsOnlyOnceTheGateOpens) {
   TempDir dir;
@@ -45,7 +45,7 @@ TEST(UserStart, AnAbortedGateRunsNothingAndLeavesNoChild) {
   ASSERT_EQ(sys_start_gated("/bin/sh", argv, nullptr, nullptr, nullptr, 0, &g), 0);
   sys_gate_abort(&g);
   EXPECT_FALSE(std::filesystem::exists(mark));
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST(UserStart, AProgramThatIsNotExecutableIsRefusedBeforeAnyStart) {
@@ -55,7 +55,7 @@ TEST(UserStart, AProgramThatIsNotExecutableIsRefusedBeforeAnyStart) {
   raz_err();
   EXPECT_EQ(sys_start_gated(dir.file("missing").c_str(), argv, nullptr, nullptr, nullptr, 0, &g), -E_NOTFOUND);
   EXPECT_EQ(g.pid, -1);
-  EXPECT_FALSE(testing::has_child());
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST(UserStart, AsRootTheChildRunsAsTheUserWithTheKeptDescriptor) {

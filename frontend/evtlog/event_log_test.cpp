@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/sys/self_process.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -47,7 +47,7 @@ class EventLogTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  testing::TempDir dir_;
+  testkit::TempDir dir_;
 };
 
 TEST_F(EventLogTest, WithoutALevelOnlyLevelOneEventsAreReported) {

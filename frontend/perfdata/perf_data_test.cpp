@@ -11,7 +11,7 @@
 
 #include "core/sys/self_process.h"
 #include "core/sys/spawn.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 #include "frontend/perf/perf_layout.h"
 #include "frontend/perf/perf_memory.h"
 #include "frontend/perf/perf_test_support.h"
@@ -51,7 +51,7 @@ class PerfDataTest : public ::testing::Test {
     }
     return r;
   }
-  testing::TempDir reg_;
+  testkit::TempDir reg_;
   PerfNamespace ns_;
 };
 

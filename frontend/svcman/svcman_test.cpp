@@ -13,7 +13,7 @@
 #include "core/sys/self_process.h"
 #include "core/sys/service_files.h"
 #include "core/sys/spawn.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -56,7 +56,7 @@ class SvcmanTest : public ::testing::Test {
     return dir_.file("reg") + "/HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/EventLog/Application/" + name +
            "/values";
   }
-  testing::TempDir dir_;
+  testkit::TempDir dir_;
   std::string unit_dir_, reg_;
 };
 
