@@ -160,7 +160,12 @@ void seq_abandon(int slot, ZoneHandle zone) {
 
 void tmf_closez(ZoneHandle zone) {
   if (zone == 0) return;
-  for (int i = 1; i <= kSeqSlotCount; ++i) {
+  // Called for every zone freed: the scan stops once every slot in use has
+  // been seen.
+  int left = g_in_use;
+  for (int i = 1; i <= kSeqSlotCount && left > 0; ++i) {
+    if (g_slots[i].zone == 0) continue;
+    --left;
     if (g_slots[i].zone == zone) tmf_close(i);
   }
 }
