@@ -170,7 +170,7 @@ TEST_F(ArchiveConcurrency, WritersAndAReaderAtOnce) {
     std::string name(index.c_str() + at + kIndNameOff, strnlen(index.c_str() + at + kIndNameOff, 12));
     ASSERT_FALSE(name.empty());
     EXPECT_TRUE(names.insert(name).second) << "added twice: " << name;
-    auto pos = get_be32(reinterpret_cast<const uint8_t*>(index.data()) + at + kIndPosOff);
+    auto pos = wire_get32u(reinterpret_cast<const uint8_t*>(index.data()) + at + kIndPosOff);
     if (name[0] == 'L') {
       EXPECT_EQ(pos, 1u) << name;
       continue;

@@ -41,7 +41,7 @@ struct Bytes {
   }
   void add8(uint8_t c) { b[n++] = c; }
   void add32(uint32_t v) {
-    put_be32(b + n, v);
+    wire_put32(b + n, v);
     n += 4;
   }
   void add_text(const char* text, size_t max) { add(text, strnlen(text, max)); }

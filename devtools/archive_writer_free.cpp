@@ -97,16 +97,16 @@ int aw_block(int dat, int64_t size, uint32_t start, AwBlock* b) {
   int r = aw_read(dat, start, raw, kAtxFreeBytes);
   if (r < 0) return r;
   if (r < 4) return 0;
-  uint32_t word = get_be32(raw);
+  uint32_t word = wire_get32u(raw);
   b->start = start;
   b->used = (word & 1) != 0;
   b->end = word & ~uint32_t{1};
   if (b->end <= start || (b->end - start) % kAtxBlockUnit != 0 || int64_t{b->end} > size - 4)
     return 0;
   if (!b->used && r < kAtxFreeBytes) return 0;
-  b->prev = b->used ? 0 : get_be32(raw + kAtxFreePrevOff);
-  b->next = b->used ? 0 : get_be32(raw + kAtxFreeNextOff);
-  b->stamp = b->used ? 0 : get_be32(raw + kAtxFreeTimeOff);
+  b->prev = b->used ? 0 : wire_get32u(raw + kAtxFreePrevOff);
+  b->next = b->used ? 0 : wire_get32u(raw + kAtxFreeNextOff);
+  b->stamp = b->used ? 0 : wire_get32u(raw + kAtxFreeTimeOff);
   return 1;
 }
 
@@ -120,10 +120,10 @@ int wr_spacefree(int dat, uint32_t pos, uint32_t end, uint32_t prev,
   if (pos == kAtxFirstHda) return seterr(E_FREELINK, "wr_spacefree");
   if (prev == next) return seterr(E_FREELIST, "wr_spacefree");
   uint8_t b[kAtxFreeBytes];
-  put_be32(b, end);
-  put_be32(b + kAtxFreePrevOff, prev);
-  put_be32(b + kAtxFreeNextOff, next);
-  put_be32(b + kAtxFreeTimeOff, stamp);
+  wire_put32(b, end);
+  wire_put32(b + kAtxFreePrevOff, prev);
+  wire_put32(b + kAtxFreeNextOff, next);
+  wire_put32(b + kAtxFreeTimeOff, stamp);
   return aw_write(dat, pos, b, kAtxFreeBytes);
 }
 

@@ -51,7 +51,7 @@ int64_t ind_pos(AtxCtx* ctx, const char* name) {
   uint32_t position = 0;
   int64_t at = scan(ctx->ind, ctx, [&](int64_t, const uint8_t* e) {
     if (std::memcmp(e + kIndNameOff, want, kIndNameLen) != 0) return false;
-    position = get_be32(e + kIndPosOff);
+    position = wire_get32u(e + kIndPosOff);
     return true;
   });
   if (at < 0) return at == -1 ? seterr(E_NOTINARCHIVE, name) : at;
@@ -75,7 +75,7 @@ int ind_add(AtxCtx* ctx, uint32_t position) {
     at = size - size % kIndEntry;
   }
   uint8_t e[kIndEntry] = {};
-  put_be32(e + kIndPosOff, position);
+  wire_put32(e + kIndPosOff, position);
   int r = aw_write(ctx->ind, at, e, kIndEntry);  // state 0, no name yet
   uint8_t name[kIndNameLen];
   index_name(ctx->name, name);

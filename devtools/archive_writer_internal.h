@@ -9,19 +9,10 @@
 
 #include "core/sys/trace_file.h"
 #include "devtools/archive_writer.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
-inline uint32_t get_be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-inline void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 // ---- positioned access (archive_writer_io.cpp) ----
 //

@@ -27,7 +27,7 @@ int aw_read32(int fn, int64_t pos, uint32_t* v) {
   int r = aw_read(fn, pos, b, 4);
   if (r < 0) return r;
   if (r < 4) return 0;
-  *v = get_be32(b);
+  *v = wire_get32u(b);
   return 1;
 }
 
@@ -41,7 +41,7 @@ int aw_write(int fn, int64_t pos, const void* buf, int n) {
 
 int aw_write32(int fn, int64_t pos, uint32_t v) {
   uint8_t b[4];
-  put_be32(b, v);
+  wire_put32(b, v);
   return aw_write(fn, pos, b, 4);
 }
 

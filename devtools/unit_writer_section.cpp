@@ -18,6 +18,7 @@
 #include "core/units/unit_pool.h"
 #include "devtools/unit_writer.h"
 #include "devtools/unit_writer_internal.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -27,11 +28,6 @@ int fault_skip = 0;
 int fault_code = 0;
 
 constexpr int kPositionBytes = 4;  // stored line and column
-
-void put16(uint8_t* p, int v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
 
 // Writes pool `id` of `u` as a section. `count` is the number of elements
 // the section must hold after slot 0; for the position pools it may differ
@@ -81,8 +77,8 @@ int write_section(int slot, const uint8_t* bytes, int length, int count) {
   if (length < 0 || length > kSectionMax || count < 0 || count > kSectionMax)
     return seterr(E_NOMEM, "write_section");
   uint8_t head[kSectionHead];
-  put16(head, length);
-  put16(head + 2, count);
+  wire_put16(head, length);
+  wire_put16(head + 2, count);
   int rc = uw_write(slot, head, kSectionHead);
   if (rc < 0) return rc;
   if (count != 0 && length > 0) {

@@ -9,6 +9,7 @@
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -91,9 +92,9 @@ int getnid(int n, int32_t record) {
     return seterr(E_FORMAT, f->path);
   int32_t num;
   if (users::next_number(v, record, f->modulus, &num) < 0) return seterr(E_FORMAT, f->path);
-  uint32_t u = static_cast<uint32_t>(num);
-  uint8_t w[kUsersCounterSize] = {static_cast<uint8_t>(u >> 24), static_cast<uint8_t>(u >> 16),
-                                  static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u)};
+  uint8_t w[kUsersCounterSize];
+  static_assert(kUsersCounterSize == 4, "the counter is a 32-bit number");
+  wire_put32(w, num);
   int64_t off = users::record_index(num, f->modulus) * f->recsize;
   if (users::write_at(*f, off, w, sizeof w) < 0) return seterr(E_INVALID, "getnid");
   return num;

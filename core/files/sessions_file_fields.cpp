@@ -11,6 +11,7 @@
 #include "core/mem/error.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -26,9 +27,6 @@ struct Pending {
 Pending g_pending[kUsersProcMax];
 int g_npending = 0;
 
-void put_be(uint8_t* p, uint32_t v, int size) {
-  for (int i = size - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
 
 // This session's installation-style record of file n, else null.
 UsersFile* own_record(int n) {
@@ -79,7 +77,8 @@ int usrsti(int n, int bit, int32_t number, const char* text) {
     len = static_cast<int>(chars) + 2;
   } else if (kind == 'n') {
     if (number == -1) return seterr(E_INVALID, kOp);
-    put_be(buf, static_cast<uint32_t>(number), size);
+    if (size == 2) wire_put16(buf, number);  // number fields are 2 or 4 bytes
+    else wire_put32(buf, number);
     len = size;
   } else {
     return seterr(E_INVALID, kOp);
@@ -96,7 +95,7 @@ int usrapr(int n, int32_t number, const char* text) {
   int64_t list = record_start(*f) + kUsersProcOffset;
   uint8_t count = static_cast<uint8_t>(f->entries + 1);
   uint8_t entry[4 + kUsersProcTextMax + 1];
-  put_be(entry, static_cast<uint32_t>(number), 4);
+  wire_put32(entry, number);
   size_t chars = text != nullptr ? std::strlen(text) : 0;
   if (chars > kUsersProcTextMax) chars = kUsersProcTextMax;
   if (chars > 0) std::memcpy(entry + 4, text, chars);

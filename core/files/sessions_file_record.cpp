@@ -9,6 +9,7 @@
 
 #include "core/mem/error.h"
 #include "core/files/sessions_file.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -22,12 +23,6 @@ const UsersFieldDesc* find_field(int bit) {
   return nullptr;
 }
 
-int32_t get_be(const uint8_t* p, int size) {
-  uint32_t v = 0;
-  for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
-  if (size == 2) return static_cast<int16_t>(v);
-  return static_cast<int32_t>(v);
-}
 
 // Copies at most n bytes of p up to a zero into text (cap bytes), cut to
 // cap - 1 characters and terminated.
@@ -54,7 +49,8 @@ int usr_read_counter(const uint8_t* rec, size_t len, int32_t* counter) {
     return 0;
   }
   if (rec == nullptr || len < kUsersCounterSize) return seterr(E_FORMAT, kReader);
-  *counter = get_be(rec, kUsersCounterSize);
+  static_assert(kUsersCounterSize == 4, "the counter is a 32-bit number");
+  *counter = wire_get32(rec);
   return 0;
 }
 
@@ -68,7 +64,7 @@ int usr_read_field(const uint8_t* rec, size_t len, int bit, int32_t* number, cha
   if (rec == nullptr || len < end) return seterr(E_FORMAT, kReader);
   const uint8_t* p = rec + d->offset;
   if (d->kind == 'n') {
-    *number = get_be(p, d->size);
+    *number = d->size == 2 ? wire_get16s(p) : wire_get32(p);  // 2 or 4 bytes
     return 'n';
   }
   size_t count = p[0];  // characters + 1, 0 for a field never written
@@ -87,7 +83,7 @@ int usr_read_proc(const uint8_t* rec, size_t len, int index, int32_t* pid, char*
   if (list[0] > kUsersProcMax) return seterr(E_FORMAT, kReader);
   if (index > list[0]) return 0;
   const uint8_t* e = list + 1 + (index - 1) * kUsersProcEntry;
-  *pid = get_be(e, 4);
+  *pid = wire_get32(e);
   copy_text(e + 4, kUsersProcTextMax + 1, text, cap);
   return 1;
 }

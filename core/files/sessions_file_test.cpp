@@ -20,6 +20,7 @@
 #include "core/files/sessions_file_state.h"
 #include "core/files/volume.h"
 #include "tests/support/test_support.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 namespace {
@@ -65,7 +66,7 @@ class SessionsFileTest : public ::testing::Test {
   }
   static uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
     if (b.size() < at + 4) return 0xffffffffu;
-    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+    return wire_get32u(b.data() + at);
   }
   static std::vector<uint8_t> counters(std::initializer_list<uint32_t> values) {
     std::vector<uint8_t> b;

@@ -18,16 +18,11 @@
 #include "core/units/atx_format.h"
 #include "core/mem/error.h"
 #include "core/units/unit_header.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
 namespace {
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 // Reads exactly n bytes: 0, error 19 named by the source when fewer come,
 // or the read error.
@@ -92,24 +87,24 @@ int read_binary_part(AtxSource& src, AtxHead* h) {
     int r = read_exact(src, t, kAtxTrailer);
     if (r < 0) return r;
     trailer_text(t, h->text);
-    h->format = static_cast<int16_t>(be16(t + 4));
-    h->entry = be16(t + 6);
+    h->format = static_cast<int16_t>(wire_get16u(t + 4));
+    h->entry = wire_get16u(t + 6);
   }
   uint8_t b[kAtxLinks + kAtxPositionBytes];
   int r = read_exact(src, b, sizeof b);
   if (r < 0) return r;
-  h->w1 = be32(b);
-  h->w2 = be32(b + 4);
-  for (int i = 0; i < kAtxPositions; ++i) h->pos[i] = be32(b + kAtxLinks + 4 * i);
+  h->w1 = wire_get32u(b);
+  h->w2 = wire_get32u(b + 4);
+  for (int i = 0; i < kAtxPositions; ++i) h->pos[i] = wire_get32u(b + kAtxLinks + 4 * i);
   uint8_t v[kAtxValues * kAtxValueLine];
   r = read_exact(src, v, sizeof v);
   if (r < 0) return r;
   for (int i = 0; i < kAtxValues; ++i) {
     if (v[i * kAtxValueLine + 4] != '\n') return seterr(E_FORMAT, src.name());
   }
-  h->v2 = be32(v);
-  h->v3 = be32(v + kAtxValueLine);
-  h->v1 = be32(v + 2 * kAtxValueLine);
+  h->v2 = wire_get32u(v);
+  h->v3 = wire_get32u(v + kAtxValueLine);
+  h->v1 = wire_get32u(v + 2 * kAtxValueLine);
   return 0;
 }
 
@@ -142,8 +137,8 @@ int sec_read(AtxSource& src, uint8_t** buf, int* length, ZoneHandle zone) {
   uint8_t head[kAtxSectionHead];
   int r = read_exact(src, head, kAtxSectionHead);
   if (r < 0) return r;
-  *length = be16(head);
-  int count = be16(head + 2);
+  *length = wire_get16u(head);
+  int count = wire_get16u(head + 2);
   if (count == 0) return 0;
   size_t size = *length > 0 ? static_cast<size_t>(*length) : 1;
   void* p = *buf == nullptr ? tmg_malloc(zone, size) : tmg_realloc(zone, *buf, size);

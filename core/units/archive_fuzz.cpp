@@ -16,6 +16,7 @@
 #include "core/units/code_unit.h"
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
+#include "core/wire/wire_bytes.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ void load(const uint8_t* data, size_t size) {
 }
 
 void put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+  b.resize(b.size() + 4);
+  tmr::wire_put32(b.data() + b.size() - 4, static_cast<int32_t>(v));
 }
 
 void load_sections(const uint8_t* data, size_t size) {

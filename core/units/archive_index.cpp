@@ -16,14 +16,11 @@
 #include "core/units/atx_format.h"
 #include "core/mem/error.h"
 #include "core/text/text.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
 namespace {
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 constexpr uint32_t kPosMax = 0x7fffffff;
 
@@ -62,7 +59,7 @@ int ind_find(AtxSource& src, const char* name) {
   int64_t found = 0;
   int r = each_entry(src, [&](const uint8_t* e) {
     if (std::memcmp(e + kIndNameOff, key, kIndNameLen) != 0) return 0;
-    uint32_t pos = be32(e + kIndPosOff);
+    uint32_t pos = wire_get32u(e + kIndPosOff);
     found = pos > kPosMax ? -1 : int64_t{pos} + 1;
     return 1;
   });
@@ -87,7 +84,7 @@ int ind_list(AtxSource& src, ZoneHandle zone, AtxName** names,
   int64_t kept = 0;
   int r = each_entry(src, [&](const uint8_t* e) {
     if (kept + 1 >= room) return 1;  // the file grew: list what was there
-    uint32_t pos = be32(e + kIndPosOff);
+    uint32_t pos = wire_get32u(e + kIndPosOff);
     if (e[kIndNameOff] == 0 || pos < kAtxFirstEntry || pos > kPosMax) return 0;
     char* slot = out[kept];
     std::memcpy(slot, e + kIndNameOff, kIndNameLen);

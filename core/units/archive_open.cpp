@@ -24,6 +24,7 @@
 #include "core/mem/error.h"
 #include "core/sys/local_file.h"
 #include "core/sys/clock_env.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -38,13 +39,6 @@ bool in_use(const AtxSlot* s) { return s != nullptr && (s->dat != 0 || s->ind !=
 void copy_text(char* out, const char* text, size_t room) {
   std::strncpy(out, text != nullptr ? text : "", room - 1);
   out[room - 1] = 0;
-}
-
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
 }
 
 // Builds the ref of file `name`$`suffix` of local folder `folder`.
@@ -73,9 +67,9 @@ int open_or_create(const FileRef& ref, int64_t* size) {
 // Writes the 12 bytes of an empty archive. 0 or error.
 int write_new_archive(int fn) {
   uint8_t b[kAtxNewSize];
-  put_be32(b, 0);
-  put_be32(b + 4, kAtxNewFirstHda);
-  put_be32(b + 8, kAtxEndMarker);
+  wire_put32(b, 0);
+  wire_put32(b + 4, kAtxNewFirstHda);
+  wire_put32(b + 8, kAtxEndMarker);
   int r = atx_fseek(fn, 0, 0);
   if (r >= 0) r = atx_fwrite(fn, b, kAtxNewSize);
   if (r >= 0) r = atx_fflush(fn);

@@ -23,6 +23,7 @@
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
 #include "tests/support/test_support.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 namespace {
@@ -32,17 +33,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void put32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+  b.resize(b.size() + 4);
+  wire_put32(b.data() + b.size() - 4, static_cast<int32_t>(v));
 }
 
 void put16(Bytes& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
+  b.resize(b.size() + 2);
+  wire_put16(b.data() + b.size() - 2, v);
 }
 
-void set32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+void set32(Bytes& b, size_t at, uint32_t v) { wire_put32(b.data() + at, static_cast<int32_t>(v)); }
 
 // What an entry header says besides its positions.
 struct EntryText {

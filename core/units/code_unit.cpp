@@ -8,22 +8,16 @@
 #include <cstring>
 
 #include "core/mem/error.h"
+#include "core/units/unit_pool.h"
 
 namespace tmr {
 
 void ini_ctx(CodeUnit* u) {
   ZoneHandle z = u->zone;
-  gc_ini(&u->ints, z, sizeof(int32_t), 32, 1, 1);
-  gc_ini(&u->dcb, z, sizeof(Decimal), 16, 0, 1);
-  gc_ini(&u->stu, z, sizeof(char16_t), 256, 0, 1);
-  gc_ini(&u->ide, z, 1, 256, 0, 1);
-  gc_ini(&u->cla, z, sizeof(ClassRef), 64, 1, 1);
-  gc_ini(&u->cid, z, sizeof(VarRef), 64, 1, 1);
-  gc_ini(&u->lab, z, sizeof(LabelRec), 32, 0, 1);
-  gc_ini(&u->exp, z, sizeof(ExprNode), 64, 0, 1);
-  gc_ini(&u->est, z, sizeof(SrcPos), 64, 0, 1);
-  gc_ini(&u->ins, z, sizeof(InstrRec), 64, 0, 1);
-  gc_ini(&u->ist, z, sizeof(SrcPos), 64, 0, 1);
+#define TMR_POOL_INI(id, member, codec, stored, wire, element, step, unique, expr) \
+  gc_ini(&u->member, z, sizeof(element), step, unique, 1);
+  TMR_UNIT_POOLS(TMR_POOL_INI)
+#undef TMR_POOL_INI
 }
 
 // Frees the pool's buffer (when it has one) and empties the pool. Keeps
@@ -40,17 +34,19 @@ static void free_pool(Container* c, int* first) {
 
 int fre_exp(CodeUnit* u) {
   int first = 0;
-  Container* pools[] = {&u->exp, &u->ints, &u->dcb, &u->stu,
-                        &u->ide, &u->est,  &u->cla, &u->cid};
-  for (Container* c : pools) free_pool(c, &first);
+#define TMR_POOL_FREE_EXPR(id, member, codec, stored, wire, element, step, unique, expr) \
+  if (expr) free_pool(&u->member, &first);
+  TMR_UNIT_POOLS(TMR_POOL_FREE_EXPR)
+#undef TMR_POOL_FREE_EXPR
   return first;
 }
 
 int fre_ctx(CodeUnit* u) {
   int first = 0;
-  free_pool(&u->ins, &first);
-  free_pool(&u->ist, &first);
-  free_pool(&u->lab, &first);
+#define TMR_POOL_FREE_REST(id, member, codec, stored, wire, element, step, unique, expr) \
+  if (!(expr)) free_pool(&u->member, &first);
+  TMR_UNIT_POOLS(TMR_POOL_FREE_REST)
+#undef TMR_POOL_FREE_REST
   int r = fre_exp(u);
   if (first == 0) first = r;
   std::memset(static_cast<void*>(u), 0, sizeof(CodeUnit));
@@ -60,9 +56,9 @@ int fre_ctx(CodeUnit* u) {
 void raz_ctx(CodeUnit* u) {
   if (u->zone != 0 && tmg_index(u->zone) != 0) tmg_free(u->zone);
   u->zone = 0;
-  Container* pools[] = {&u->ints, &u->dcb, &u->stu, &u->ide,
-                        &u->cla,  &u->cid, &u->lab, &u->exp,
-                        &u->est,  &u->ins, &u->ist};
+#define TMR_POOL_MEMBER(id, member, ...) &u->member,
+  Container* pools[] = {TMR_UNIT_POOLS(TMR_POOL_MEMBER)};
+#undef TMR_POOL_MEMBER
   for (Container* c : pools) {
     c->zone = 0;
     c->buf = nullptr;

@@ -16,6 +16,7 @@
 #include "core/files/seq_file.h"
 #include "core/units/unit_header.h"
 #include "core/units/unit_pool.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -26,16 +27,14 @@ const char* path_of(int slot) {
   return p != nullptr ? p : "";
 }
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 // rd_sec without freeing the zone on failure.
 int read_section(int slot, uint8_t** buf, int* length, ZoneHandle zone) {
   uint8_t head[kSectionHead];
   int got = tmf_fread(slot, head, kSectionHead);
   if (got < 0) return got;
   if (got < kSectionHead) return seterr(E_FORMAT, path_of(slot));
-  *length = be16(head);
-  int count = be16(head + 2);
+  *length = wire_get16u(head);
+  int count = wire_get16u(head + 2);
   if (count == 0) return 0;
   size_t size = *length > 0 ? static_cast<size_t>(*length) : 1;
   void* p = *buf == nullptr ? tmg_malloc(zone, size)

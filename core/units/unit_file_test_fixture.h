@@ -47,9 +47,7 @@ class UnitFileTest : public UnitTest {
     return tmf_open(zone_, put(name, bytes), "r");
   }
 
-  static std::string be16(int v) {
-    return std::string{static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
-  }
+  static std::string be16(int v) { return testkit::be16(v); }
 
   // A section: length, count, body.
   static std::string section(const std::string& body, int count) {

@@ -10,6 +10,7 @@
 
 #include "core/mem/error.h"
 #include "core/files/seq_file.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -82,16 +83,14 @@ const char* path_of(int slot) {
   return p != nullptr ? p : "";
 }
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 int read_trailer(int slot, UnitHeader* h) {
   uint8_t t[kHeaderTrailer];
   int got = tmf_fread(slot, t, kHeaderTrailer);
   if (got < 0) return got;
   if (got > 0 && got < kHeaderTrailer) return seterr(E_FORMAT, path_of(slot));
   if (got == 0) return 1;
-  h->format = static_cast<int16_t>(be16(t + 4));
-  h->entry = be16(t + 6);
+  h->format = static_cast<int16_t>(wire_get16u(t + 4));
+  h->entry = wire_get16u(t + 6);
   Line l{reinterpret_cast<const char*>(t), reinterpret_cast<const char*>(t) + 4};
   copy_text(l, h->text, 4);
   return 1;

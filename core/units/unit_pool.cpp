@@ -3,31 +3,29 @@
 #include "core/units/unit_pool.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace tmr {
 
+namespace {
+
+#define TMR_POOL_MEMBER(id, member, ...) &CodeUnit::member,
+constexpr Container CodeUnit::*kMembers[] = {TMR_UNIT_POOLS(TMR_POOL_MEMBER)};
+#undef TMR_POOL_MEMBER
+static_assert(std::size(kMembers) == kPoolCount, "one member per pool");
+
+#define TMR_POOL_STORED(id, member, codec, stored, ...) stored,
+constexpr int kStoredSizes[] = {TMR_UNIT_POOLS(TMR_POOL_STORED)};
+#undef TMR_POOL_STORED
+static_assert(std::size(kStoredSizes) == kPoolCount, "one stored size per pool");
+
+}  // namespace
+
 Container* unit_pool(CodeUnit* u, int id) {
-  switch (id) {
-    case kPoolExp: return &u->exp;
-    case kPoolInt: return &u->ints;
-    case kPoolDcb: return &u->dcb;
-    case kPoolStu: return &u->stu;
-    case kPoolIde: return &u->ide;
-    case kPoolCla: return &u->cla;
-    case kPoolCid: return &u->cid;
-    case kPoolIns: return &u->ins;
-    case kPoolLab: return &u->lab;
-    case kPoolIst: return &u->ist;
-    case kPoolEst: return &u->est;
-    default: return nullptr;
-  }
+  return id >= 0 && id < kPoolCount ? &(u->*kMembers[id]) : nullptr;
 }
 
-int pool_stored_size(int id) {
-  static constexpr int kSizes[kPoolCount] = {
-      kPackedMax, 4, kStoredDcb, 2, 1, 4, 4, kPackedMax, 4, 4, 4};
-  return id >= 0 && id < kPoolCount ? kSizes[id] : 0;
-}
+int pool_stored_size(int id) { return id >= 0 && id < kPoolCount ? kStoredSizes[id] : 0; }
 
 int pool_stored_len(const CodeUnit* u, int id) {
   const Container* c = unit_pool(const_cast<CodeUnit*>(u), id);

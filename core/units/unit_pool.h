@@ -48,22 +48,44 @@ constexpr int kPackedMin = 5;    // shortest packed record
 constexpr int kPackedMax = 13;   // longest packed record
 constexpr int kStoredDcb = 17;   // stored decimal
 
-// The pools in section order (the order of a compiled file and of a whole
-// unit on the wire). The first seven are the expression pools.
+// The one list of the pools of a unit, in section order (the order of a
+// compiled file and of a whole unit on the wire). The enum, the stored and
+// transfer sizes, the reader and writer tables (rd_xxx, wr_xxx), the
+// unit's members by section number and its set-up and freeing lists
+// (code_unit.cpp) are all made from it.
+//
+//   X(id, member, codec, stored, wire, element, step, unique, expr)
+//     id       the section number (PoolId)
+//     member   the pool's container in CodeUnit
+//     codec    the suffix of its reader rd_xxx and writer wr_xxx
+//     stored   bytes of one stored element (exp, ins: the longest record)
+//     wire     bytes of one element in a whole-unit transfer
+//              (unit_transfer.h)
+//     element  the element's type in memory
+//     step     the container's growth step; unique its unique flag
+//     expr     1 for the pools of the expression side (freed by fre_exp)
+#define TMR_UNIT_POOLS(X)                                    \
+  X(kPoolExp, exp, exp, kPackedMax, 12, ExprNode, 64, 0, 1)  \
+  X(kPoolInt, ints, int, 4, 4, int32_t, 32, 1, 1)            \
+  X(kPoolDcb, dcb, dcb, kStoredDcb, 17, Decimal, 16, 0, 1)   \
+  X(kPoolStu, stu, stu, 2, 2, char16_t, 256, 0, 1)           \
+  X(kPoolIde, ide, ide, 1, 1, uint8_t, 256, 0, 1)            \
+  X(kPoolCla, cla, cla, 4, 4, ClassRef, 64, 1, 1)            \
+  X(kPoolCid, cid, cid, 4, 4, VarRef, 64, 1, 1)              \
+  X(kPoolIns, ins, ins, kPackedMax, 12, InstrRec, 64, 0, 0)  \
+  X(kPoolLab, lab, lab, 4, 4, LabelRec, 32, 0, 0)            \
+  X(kPoolIst, ist, ist, 4, 4, SrcPos, 64, 0, 0)              \
+  X(kPoolEst, est, est, 4, 4, SrcPos, 64, 0, 1)
+
+// The pools in section order. The first seven are the expression pools of
+// a compiled file.
 enum PoolId : int {
-  kPoolExp = 0,
-  kPoolInt,
-  kPoolDcb,
-  kPoolStu,
-  kPoolIde,
-  kPoolCla,
-  kPoolCid,
-  kPoolIns,
-  kPoolLab,
-  kPoolIst,
-  kPoolEst,
+#define TMR_POOL_ID(id, ...) id,
+  TMR_UNIT_POOLS(TMR_POOL_ID)
+#undef TMR_POOL_ID
   kPoolCount
 };
+static_assert(kPoolCount == 11, "a compiled unit has eleven pools");
 constexpr int kExprPools = 7;
 
 // The container of pool `id` (0..10) of the unit.

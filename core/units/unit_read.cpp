@@ -8,9 +8,11 @@
 // is read: fixed-size elements must lie within the length, packed records
 // are unpacked one by one within what is left of it.
 #include <cstring>
+#include <iterator>
 
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -24,17 +26,13 @@ using Decoder = int (*)(uint8_t* slots, const uint8_t* in, int length,
 
 constexpr int kBad = -1;
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 int64_t need(int count, int size) { return int64_t{count} * size; }
 
 int dec_int(uint8_t* slots, const uint8_t* in, int length, int count, char) {
   if (need(count, 4) > length) return kBad;
   for (int i = 0; i < count; ++i) {
     const uint8_t* p = in + 4 * i;
-    uint32_t v = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 |
-                 uint32_t{p[2]} << 8 | p[3];
-    int32_t s = static_cast<int32_t>(v);
+    int32_t s = wire_get32(p);
     std::memcpy(slots + 4 * i, &s, 4);
   }
   return 0;
@@ -56,7 +54,7 @@ int dec_stu(uint8_t* slots, const uint8_t* in, int length, int count, char sub) 
   int wide = sub > 'K' ? 2 : 1;
   if (need(count, wide) > length) return kBad;
   for (int i = 0; i < count; ++i) {
-    char16_t c = wide == 2 ? static_cast<char16_t>(be16(in + 2 * i))
+    char16_t c = wide == 2 ? static_cast<char16_t>(wire_get16u(in + 2 * i))
                            : static_cast<char16_t>(in[i]);
     std::memcpy(slots + 2 * i, &c, 2);
   }
@@ -80,7 +78,8 @@ int dec_words(uint8_t* slots, const uint8_t* in, int length, int count, char) {
   if (need(count, 4) > length) return kBad;
   std::memset(slots, 0, static_cast<size_t>(count) * esize);
   for (int i = 0; i < count; ++i) {
-    uint16_t w[2] = {be16(in + 4 * i), be16(in + 4 * i + 2)};
+    uint16_t w[2] = {static_cast<uint16_t>(wire_get16u(in + 4 * i)),
+                     static_cast<uint16_t>(wire_get16u(in + 4 * i + 2))};
     std::memcpy(slots + static_cast<size_t>(esize) * i, w, 4);
   }
   return 0;
@@ -169,9 +168,10 @@ int rd_ist(CodeUnit* u, const uint8_t* in, int length, int count, char sub) {
 }
 
 PoolReader pool_reader(int id) {
-  static constexpr PoolReader kReaders[kPoolCount] = {
-      rd_exp, rd_int, rd_dcb, rd_stu, rd_ide, rd_cla,
-      rd_cid, rd_ins, rd_lab, rd_ist, rd_est};
+#define TMR_POOL_READER(id, member, codec, ...) rd_##codec,
+  static constexpr PoolReader kReaders[] = {TMR_UNIT_POOLS(TMR_POOL_READER)};
+#undef TMR_POOL_READER
+  static_assert(std::size(kReaders) == kPoolCount, "one reader per pool");
   return id >= 0 && id < kPoolCount ? kReaders[id] : nullptr;
 }
 

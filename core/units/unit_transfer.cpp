@@ -13,12 +13,14 @@
 #include "core/units/unit_transfer.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/wire/channel.h"
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
 #include "core/wire/wire_format.h"
 #include "core/wire/wire_io.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -27,12 +29,11 @@ namespace {
 constexpr int kWireSize[kExprPools] = {12, 4, 20, 2, 1, 4, 16};
 // Stored element sizes of a whole unit, in section order (packed pools
 // count 12 bytes a record).
-constexpr int kUnitSize[kPoolCount] = {12, 4, 17, 2, 1, 4, 4, 12, 4, 4, 4};
+#define TMR_POOL_WIRE(id, member, codec, stored, wire, ...) wire,
+constexpr int kUnitSize[] = {TMR_UNIT_POOLS(TMR_POOL_WIRE)};
+#undef TMR_POOL_WIRE
+static_assert(std::size(kUnitSize) == kPoolCount, "one transfer size per pool");
 constexpr int kSizeMax = 65535;
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 // A unit to receive into: the caller's, or a new one in `zone`; cleared,
 // given the zone and set up. Null with the memory error recorded.
@@ -86,7 +87,7 @@ int sec_siz(const CodeUnit* u, uint8_t table[kSizeTable], int* largest) {
 int snd_sec(int chan, const uint8_t table[kSizeTable], const CodeUnit* u,
             uint8_t* work, int room) {
   for (int i = 0; i < kExprPools; ++i) {
-    int size = table[2 * i] << 8 | table[2 * i + 1];
+    int size = wire_get16u(table + 2 * i);
     if (size == 0) continue;
     if (size > room) return seterr(E_INVALID, "snd_sec");
     int n = pool_writer(i)(work, size, u);
@@ -144,7 +145,7 @@ int read_sizes(int chan, int32_t sizes[kPoolCount], int64_t* largest) {
   if (r < 0) return r;
   *largest = 0;
   for (int i = 0; i < kPoolCount; ++i) {
-    uint32_t size = be32(head + 4 * i);
+    uint32_t size = wire_get32u(head + 4 * i);
     if (size % kUnitSize[i] != 0 || size / kUnitSize[i] >= kPoolMaxSlots)
       return seterr(E_INVALID, "rcv_unit");
     sizes[i] = static_cast<int32_t>(size);
@@ -162,7 +163,7 @@ int read_unit(int chan, CodeUnit* u, const int32_t sizes[kPoolCount],
   int r = r_raw(chan, id, 4);
   if (r < 0) return r;
   u->type = static_cast<char>(id[1]);
-  u->entry = static_cast<uint16_t>(id[2] << 8 | id[3]);
+  u->entry = static_cast<uint16_t>(wire_get16u(id + 2));
   char name[kText1Size];
   r = r_str(chan, name);
   if (r < 0) return r;

@@ -8,9 +8,11 @@
 // fits the room left, so a writer never passes its output, even for a
 // unit it did not size itself, and a packed pool fits to the byte.
 #include <cstring>
+#include <iterator>
 
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -22,11 +24,6 @@ const uint8_t* slot(const Container* c, int i) {
   static const uint8_t kZeros[sizeof(Decimal)] = {};
   if (c->buf == nullptr) return kZeros;
   return static_cast<const uint8_t*>(gc_item(c, i));
-}
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
 }
 
 // Writes the pool with `put`, which writes element i (at most 17 bytes)
@@ -57,19 +54,15 @@ int put_packed(uint8_t* out, const uint8_t* el, int) {
 int put_words(uint8_t* out, const uint8_t* el, int) {
   uint16_t w[2];
   std::memcpy(w, el, sizeof w);
-  put16(out, w[0]);
-  put16(out + 2, w[1]);
+  wire_put16(out, w[0]);
+  wire_put16(out + 2, w[1]);
   return 4;
 }
 
 int put_int(uint8_t* out, const uint8_t* el, int) {
   int32_t s;
   std::memcpy(&s, el, 4);
-  uint32_t v = static_cast<uint32_t>(s);
-  out[0] = static_cast<uint8_t>(v >> 24);
-  out[1] = static_cast<uint8_t>(v >> 16);
-  out[2] = static_cast<uint8_t>(v >> 8);
-  out[3] = static_cast<uint8_t>(v);
+  wire_put32(out, s);
   return 4;
 }
 
@@ -87,7 +80,7 @@ int put_dcb(uint8_t* out, const uint8_t* el, int i) {
 int put_stu(uint8_t* out, const uint8_t* el, int) {
   char16_t ch;
   std::memcpy(&ch, el, 2);
-  put16(out, ch);
+  wire_put16(out, ch);
   return 2;
 }
 
@@ -133,9 +126,10 @@ int wr_est(uint8_t* out, int room, const CodeUnit* u) {
 }
 
 PoolWriter pool_writer(int id) {
-  static constexpr PoolWriter kWriters[kPoolCount] = {
-      wr_exp, wr_int, wr_dcb, wr_stu, wr_ide, wr_cla,
-      wr_cid, wr_ins, wr_lab, wr_ist, wr_est};
+#define TMR_POOL_WRITER(id, member, codec, ...) wr_##codec,
+  static constexpr PoolWriter kWriters[] = {TMR_UNIT_POOLS(TMR_POOL_WRITER)};
+#undef TMR_POOL_WRITER
+  static_assert(std::size(kWriters) == kPoolCount, "one writer per pool");
   return id >= 0 && id < kPoolCount ? kWriters[id] : nullptr;
 }
 

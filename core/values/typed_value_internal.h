@@ -10,34 +10,10 @@
 #include <cstring>
 
 #include "core/values/typed_value.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
-inline void put_be16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-inline void put_be24(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 16);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v);
-}
-inline void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-inline uint32_t get_be16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-inline uint32_t get_be24(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-inline uint32_t get_be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 // Capacity in bytes of a long field (380, 381) of size code k, 0 when k is
 // outside 0..kLongSizeCodeMax.
@@ -48,7 +24,7 @@ inline int64_t long_capacity(int k) {
 // Length of a binary value (its 4-byte big-endian head; 0 without buffer),
 // as a signed number.
 inline int32_t bin_len(const TypedValue* v) {
-  return v->binary ? static_cast<int32_t>(get_be32(v->binary)) : 0;
+  return v->binary ? static_cast<int32_t>(wire_get32u(v->binary)) : 0;
 }
 
 // The value's text, its length and its 8-bit form.

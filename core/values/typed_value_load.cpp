@@ -64,11 +64,11 @@ int load_text8(TypedValue* v, const uint8_t* field, int k) {
 // Big-endian UCS-2 of at most max characters, stopping at a zero character.
 int load_text16(TypedValue* v, const uint8_t* src, int max) {
   int n = 0;
-  while (n < max && get_be16(src + 2 * n) != 0) ++n;
+  while (n < max && wire_get16u(src + 2 * n) != 0) ++n;
   char16_t* t;
   int r = text_start(v, n, &t);
   if (r < 0) return r;
-  for (int i = 0; i < n; ++i) t[i] = static_cast<char16_t>(get_be16(src + 2 * i));
+  for (int i = 0; i < n; ++i) t[i] = static_cast<char16_t>(wire_get16u(src + 2 * i));
   text_end(v, n);
   return 0;
 }
@@ -90,7 +90,7 @@ int load_utf8(TypedValue* v, const uint8_t* src, int bytes) {
 // within the bytes present. Sets *count.
 int long_count(const uint8_t* field, int64_t cap, size_t avail, int64_t* count) {
   if (avail < 4) return seterr(E_FORMAT, "ld_val");
-  int64_t n = get_be32(field);
+  int64_t n = wire_get32u(field);
   if (n > cap - 4) return seterr(E_BOUNDS, "ld_val");
   if (static_cast<uint64_t>(n) + 4 > avail) return seterr(E_FORMAT, "ld_val");
   *count = n;
@@ -152,8 +152,8 @@ int ld_val(TypedValue* v, const uint8_t* field, int type, int k, int utf8, size_
   if (!is_long && static_cast<size_t>(size) > avail) return seterr(E_FORMAT, "ld_val");
   switch (type) {
     case VT_BYTE: v->integer = field[0]; break;
-    case VT_SHORT: v->integer = static_cast<int16_t>(get_be16(field)); break;
-    case VT_INT: v->integer = static_cast<int32_t>(get_be32(field)); break;
+    case VT_SHORT: v->integer = static_cast<int16_t>(wire_get16u(field)); break;
+    case VT_INT: v->integer = static_cast<int32_t>(wire_get32u(field)); break;
     case VT_FLOAT: v->real = widen_float(field); break;
     case VT_DOUBLE: {
       uint64_t bits = get_le(field, 8);
@@ -161,8 +161,8 @@ int ld_val(TypedValue* v, const uint8_t* field, int type, int k, int utf8, size_
       break;
     }
     case VT_DATE:
-      v->date = k == 3 ? static_cast<DateNum>(get_be24(field))
-                       : static_cast<DateNum>(get_be32(field));
+      v->date = k == 3 ? static_cast<DateNum>(wire_get24u(field))
+                       : static_cast<DateNum>(wire_get32u(field));
       break;
     case VT_DECIMAL: case VT_PACKED: r = load_decimal(v, field, type, k); break;
     case VT_TEXT8: case VT_TEXTZ: r = load_text8(v, field, k); break;

@@ -43,9 +43,9 @@ int store_integer(uint8_t* field, int type, TypedValue* v) {
     field[0] = static_cast<uint8_t>(i);
   } else if (type == VT_SHORT) {
     if (i < -32768 || i > 32767) return seterr(E_RANGE, "");
-    put_be16(field, static_cast<uint32_t>(i));
+    wire_put16(field, static_cast<uint32_t>(i));
   } else {
-    put_be32(field, static_cast<uint32_t>(i));
+    wire_put32(field, static_cast<uint32_t>(i));
   }
   return 0;
 }
@@ -87,8 +87,8 @@ int store_date(uint8_t* field, int k, TypedValue* v) {
     return seterr(E_TYPE, "");
   }
   uint32_t n = static_cast<uint32_t>(v->date);
-  if (k == 3) put_be24(field, n);
-  else put_be32(field, n);
+  if (k == 3) wire_put24(field, n);
+  else wire_put32(field, n);
   return 0;
 }
 
@@ -111,7 +111,7 @@ int store_text16(uint8_t* field, int k, TypedValue* v) {
   const char16_t* s = val_textbuf(v);
   int len = val_textlen(v);
   std::memset(field, 0, static_cast<size_t>(2 * k + 2));
-  for (int i = 0; i < k && i < len && s[i] != 0; ++i) put_be16(field + 2 * i, s[i]);
+  for (int i = 0; i < k && i < len && s[i] != 0; ++i) wire_put16(field + 2 * i, s[i]);
   return 0;
 }
 
@@ -125,14 +125,14 @@ int store_longtext(uint8_t* field, int k, TypedValue* v, int utf8) {
   int64_t used;
   if (utf8) {
     int bytes = utf8_write(field + 4, static_cast<int>(cap - 5), s, len);
-    put_be32(field, static_cast<uint32_t>(bytes));
+    wire_put32(field, static_cast<uint32_t>(bytes));
     field[4 + bytes] = 0;
     used = 4 + bytes + 1;
   } else {
     int n = len < (cap - 4) / 2 - 1 ? len : static_cast<int>((cap - 4) / 2 - 1);
-    put_be32(field, static_cast<uint32_t>(2 * n));
-    for (int i = 0; i < n; ++i) put_be16(field + 4 + 2 * i, s[i]);
-    put_be16(field + 4 + 2 * n, 0);
+    wire_put32(field, static_cast<uint32_t>(2 * n));
+    for (int i = 0; i < n; ++i) wire_put16(field + 4 + 2 * i, s[i]);
+    wire_put16(field + 4 + 2 * n, 0);
     used = 4 + 2 * int64_t{n} + 2;
   }
   std::memset(field + used, 0, static_cast<size_t>(cap - used));
@@ -148,7 +148,7 @@ int store_binary(uint8_t* field, int k, TypedValue* v) {
   if (len > cap - 4) len = static_cast<int32_t>(cap - 4);
   // A loaded binary may point at this very field: move, do not copy.
   if (len > 0) std::memmove(field + 4, v->binary + 4, static_cast<size_t>(len));
-  put_be32(field, static_cast<uint32_t>(len));
+  wire_put32(field, static_cast<uint32_t>(len));
   std::memset(field + 4 + len, 0, static_cast<size_t>(cap - 4 - len));
   return 0;
 }

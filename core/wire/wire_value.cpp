@@ -61,7 +61,7 @@ int choose(const TypedValue* v, int utf8, Choice* c) {
 }
 
 void write_counted(uint8_t* p, const TypedValue* v, const Choice& c) {
-  put_be32(p, static_cast<uint32_t>(c.count));
+  wire_put32(p, static_cast<uint32_t>(c.count));
   if (c.type == VT_LONGTEXT) {
     utf8_write(p + 4, static_cast<int>(c.count), val_textbuf(v), val_textlen(v));
   } else if (c.count > 0) {
@@ -100,7 +100,7 @@ int up_val(TypedValue* v, const uint8_t* buf, size_t len, int utf8) {
   if (utf8 && (type == VT_LONGTEXT || type == VT_BINARY)) {
     int r = ld_val(v, buf + kWireHead, type, k, type == VT_LONGTEXT, left);
     if (r < 0) return r;
-    return static_cast<int>(4 + get_be32(buf + kWireHead));
+    return static_cast<int>(4 + wire_get32u(buf + kWireHead));
   }
   int size = valsiz(type, k);
   if (static_cast<size_t>(size) > left) return seterr(E_FORMAT, "up_val");

@@ -11,6 +11,7 @@
 #include "core/text/text.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_str.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -47,8 +48,7 @@ int len_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (v->type == VT_LONGTEXT) return bi_setint(v, v->text != nullptr ? v->text->len : 0);
   if (v->type == VT_BINARY) {
     const uint8_t* b = v->binary;
-    uint32_t len = b == nullptr ? 0 : (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
-                                          (uint32_t{b[2]} << 8) | b[3];
+    uint32_t len = b == nullptr ? 0 : wire_get32u(b);
     return bi_setint(v, static_cast<int32_t>(len));
   }
   return bi_err(E_TYPE, &c);

@@ -106,10 +106,8 @@ class ProcessCacheTest : public ::testing::Test {
 
   // ---- compiled files ----
 
-  static Bytes be16(int v) {
-    return Bytes{static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
-  }
-  static Bytes be32(uint32_t v) { return be16(static_cast<int>(v >> 16)) + be16(v & 0xffff); }
+  static Bytes be16(int v) { return testkit::be16(v); }
+  static Bytes be32(uint32_t v) { return testkit::be32(v); }
 
   // A section of pool `id`: body length, count (slot 0 included), body.
   static Bytes section(CodeUnit* u, int id) {

@@ -29,6 +29,7 @@
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 namespace {
@@ -69,8 +70,7 @@ SortKey make_key(TypedValue* v) {
       break;
     case VT_BINARY:
       if (v->binary != nullptr) {
-        uint32_t len = (uint32_t{v->binary[0]} << 24) | (uint32_t{v->binary[1]} << 16) |
-                       (uint32_t{v->binary[2]} << 8) | v->binary[3];
+        uint32_t len = wire_get32u(v->binary);
         if (len > static_cast<uint32_t>(std::max(v->integer - 4, 0))) len = 0;
         k.bytes.assign(reinterpret_cast<const char*>(v->binary + 4), len);
       }

@@ -28,6 +28,7 @@
 #include "lang/session/session_internal.h"
 #include "lang/session/startup.h"
 #include "lang/vars/sysvar.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -39,14 +40,6 @@ constexpr int kMenuEvent = 9;  // ITM_MENU
 constexpr int kItemBase = 1024;
 constexpr int kMenuYield = 2048;
 
-void be16(uint8_t* p, int32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void be32(uint8_t* p, int32_t v) {
-  be16(p, v >> 16);
-  be16(p + 2, v);
-}
 
 // The menu answer value becomes the text of `bytes` UTF-8 bytes.
 void set_pam(const char* bytes, int n) {
@@ -77,14 +70,14 @@ int men_ans(int chan) {
     if (code < 0) return code;
     last = code;
     if (level > 2) {
-      int n = (answer[0] << 8) | answer[1];
+      int n = wire_get16u(answer);
       if (code == 53 || code == 54) {
         if (s.exe_wsreq != nullptr) s.exe_wsreq(code, answer + 2, n);
         raz_err();
         continue;
       }
       if (n >= 2 && n <= static_cast<int>(sizeof answer) - 2) {
-        code = ((answer[2] << 8) | answer[3]) - kItemBase;
+        code = wire_get16u(answer + 2) - kItemBase;
         set_pam(reinterpret_cast<const char*>(answer + 4), n - 2);
       }
     }
@@ -105,20 +98,20 @@ int men_item(uint8_t* buf, int room, int level, int addmen, int32_t n, int32_t x
   buf[k++] = 1;
   buf[k++] = item <= 2048 ? 0x61 : 0x60;
   if (level >= 2) {
-    be32(buf + k, position);
-    be16(buf + k + 4, m);
+    wire_put32(buf + k, position);
+    wire_put16(buf + k + 4, m);
     k += 6;
   }
-  be32(buf + k, key);
+  wire_put32(buf + k, key);
   k += 4;
   buf[k++] = addmen ? 16 : 24;
-  be16(buf + k, item + kItemBase);
+  wire_put16(buf + k, item + kItemBase);
   k += 2;
   int tail = 2 + (level < 2 ? 8 : 0);
   int used = put_str(buf + k, room - k - tail, text);
   if (used == 0) return seterr(E_BOUNDS, "men_item");
   k += used;
-  be16(buf + k, x);
+  wire_put16(buf + k, x);
   k += 2;
   if (level < 2) {
     static const uint8_t kEmpty[] = {0, 2, 0, 0, 0, 2, 0, 0};

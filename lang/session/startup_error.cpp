@@ -25,6 +25,7 @@
 #include "core/sys/socket.h"
 #include "core/wire/wire_io.h"
 #include "lang/session/startup.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 
@@ -40,11 +41,6 @@ int char_count(const char* text, int n) {
   return count;
 }
 
-void be16(uint8_t* p, int v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-
 }  // namespace
 
 int st_errframe(uint8_t* out, int room, const char* text) {
@@ -53,13 +49,13 @@ int st_errframe(uint8_t* out, int room, const char* text) {
   if (n > kMsgBodyMax || total > room) return 0;
   uint8_t* p = out;
   *p++ = 0;
-  be16(p, total - 3);
+  wire_put16(p, total - 3);
   p += 2;
   static const uint8_t kHead[] = {14, 1, 8, 15, 1};
   std::memcpy(p, kHead, sizeof kHead);
   p += sizeof kHead;
-  be16(p, n + 2);
-  be16(p + 2, char_count(text, n));
+  wire_put16(p, n + 2);
+  wire_put16(p + 2, char_count(text, n));
   p += 4;
   std::memcpy(p, text, static_cast<size_t>(n));
   p += n;

@@ -52,6 +52,7 @@
 #include "lang/eval/node_table.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_ref.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -389,9 +390,7 @@ class UnitAssembler {
     std::vector<int> inner;                  // ends of loops closed inside
   };
 
-  static std::string be16(int v) {
-    return std::string{static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
-  }
+  static std::string be16(int v) { return testkit::be16(v); }
   std::string section(int id) {
     std::vector<uint8_t> out(65536 + 16);
     int n = pool_writer(id)(out.data(), static_cast<int>(out.size()), u_);

@@ -8,6 +8,7 @@
 #include "core/mem/zone.h"
 #include "core/values/date.h"
 #include "core/values/decimal.h"
+#include "core/wire/wire_bytes.h"
 
 namespace tmr::testkit {
 
@@ -118,6 +119,18 @@ std::string hex(const uint8_t* p, size_t n) {
     out += b;
   }
   return out;
+}
+
+std::string be16(int v) {
+  uint8_t b[2];
+  wire_put16(b, v);
+  return std::string(reinterpret_cast<char*>(b), 2);
+}
+
+std::string be32(uint32_t v) {
+  uint8_t b[4];
+  wire_put32(b, static_cast<int32_t>(v));
+  return std::string(reinterpret_cast<char*>(b), 4);
 }
 
 std::string unhex(const char* h) {

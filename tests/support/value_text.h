@@ -53,4 +53,9 @@ std::string hex(const uint8_t* p, size_t n);
 // Bytes of a hex text (spaces allowed).
 std::string unhex(const char* h);
 
+// The 2 and 4 big-endian bytes of v (core/wire/wire_bytes.h), as a byte
+// text to build file images with.
+std::string be16(int v);
+std::string be32(uint32_t v);
+
 }  // namespace tmr::testkit
