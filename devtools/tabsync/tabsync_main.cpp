@@ -1,0 +1,101 @@
+// tabsync_main.cpp - the options and the main sequence of tabsync: options,
+// word count, start-up, the operation, the error exit.
+//
+// NOTES
+// - The option parser ends at an unknown option (its word is then left
+//   first): such a word is a usage error, like "-?".
+// - Windows Sockets needs no start-up here; the table variables and the
+//   in-process table drivers come with the table client.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/mem/error.h"
+#include "core/sys/options.h"
+#include "core/wire/channel.h"
+#include "data/startup_file.h"
+#include "devtools/tabsync/tabsync.h"
+#include "devtools/tool_startup.h"
+#include "lang/parse/keyword_list.h"
+
+namespace tmr {
+
+namespace {
+
+// Shows a failure of a start-up file; apl_ini resets the error state.
+int apl_report(int /*err*/) {
+  err_prt(nullptr, 0);
+  return 0;
+}
+
+void choose(TabsyncRun* run, int op, int tables) {
+  run->op = op;
+  if (tables != 0) run->tables = tables;
+}
+
+int run_op(const TabsyncRun* run) {
+  switch (run->op) {
+    case 'n': return tab_fde(run);
+    case 'd': return tab_delete(run);
+    case 'z': return tab_trunc(run);
+    case 'r': return tab_rights(run);
+    case 'c': return tab_copy(run);
+    case 'm': return tab_move(run);
+    default: return tab_valid(run);
+  }
+}
+
+}  // namespace
+
+int tabsync_opts(int argc, char** argv, TabsyncRun* run) {
+  opt_reset();
+  int c;
+  while ((c = getopt(argc, argv, kTabsyncOptions)) != -1) {
+    switch (c) {
+      case 'a': run->tag = 1; break;
+      case 'b': run->semi = 1; break;
+      case 's': run->silent = 1; break;
+      case 'k': run->key = std::atoi(opt_arg); break;
+      case 'e': run->optval |= 2; break;
+      case 'g': run->optval |= 1; break;
+      case 'f': run->forced = 1; break;
+      case 'x': run->quick = 1; break;
+      case 'o': run->storage = opt_arg; break;
+      case 't': run->kind = std::atoi(opt_arg) - 1; break;
+      case 'v': case 'd': case 'z': case 'n': choose(run, c, 1); break;
+      case 'c': case 'm': choose(run, c, 2); break;
+      case 'r': choose(run, c, 0); break;
+      default: return -1;  // "-?"
+    }
+  }
+  if (opt_ind < argc && argv[opt_ind][0] == '-') return -1;
+  if (argc - opt_ind < 1 + run->tables) return -1;
+  run->folder = argv[opt_ind];
+  run->table1 = argv[opt_ind + 1];
+  run->table2 = run->tables == 2 ? argv[opt_ind + 2] : nullptr;
+  return opt_ind;
+}
+
+int tabsync_main(int argc, char** argv) {
+  static TabsyncRun run;
+  int first = tabsync_opts(argc, argv, &run);
+  if (first < 0) {
+    std::printf("Usage :\r\n");
+    std::printf(kTabsyncUsage, argc > 0 ? argv[0] : "tabsync");
+    std::fflush(stdout);
+    return 1;
+  }
+  std::vector<char*> words = {argv[0]};
+  for (int i = first; i < argc; ++i) words.push_back(argv[i]);
+  int r = tool_init(static_cast<int>(words.size()), words.data(), run.tables + 2, kTabsyncUsage);
+  if (r >= 0) {
+    apl_ini("HOMEPATH", apl_report, SV_TMRMOTHER);
+    apl_ini("HOMEPATH", apl_report, SV_STMMEM);
+    r = inicom(nullptr, nullptr);
+  }
+  if (r >= 0) r = run_op(&run);
+  if (r < 0) err_exit(nullptr);
+  return 0;
+}
+
+}  // namespace tmr
