@@ -23,11 +23,13 @@ enum ErrorNumber : int {
   E_HYPDOMAIN = 15,    // inverse hyperbolic function outside its domain
   E_FORMAT = 19,       // file of the wrong format (compiled unit, archive, sessions file)
   E_NOTFOUND = 20,     // file or object not found
+  E_NOKEY = 21,        // key or field number outside the table, unknown key name
   E_SYSCODE = 23,      // system failure reported with its system code
   E_CHANNEL = 24,      // channel not open, or its peer ended the stream before a whole read
   E_SYSTEM = 25,       // system error
   E_INVALID = 26,      // invalid argument, handle or internal state
   E_ACCESS = 27,       // access refused
+  E_INUSE = 28,        // a table abbreviation held by a table in use
   E_NFILES = 29,       // too many open files
   E_BADANSWER = 30,    // the peer's answer does not follow its format
   E_NOMEM = 31,        // not enough memory
