@@ -826,6 +826,39 @@ int tblset(FsrTable* t, int32_t value, int n);
 int fsrocf(FsrTable* t, int32_t value, int parts, const uint8_t* kv1,
            const uint8_t* kv2, int mode, int link);
 
+// Server expression nodes (ExprNode words code, vtype, oper, first,
+// second, next):
+//   336 field reference  vtype = storage type, oper = table id (its low
+//                        byte: the server handle), first = byte offset in
+//                        the record, second = size code, next
+//   335 key comparison   vtype = table id, oper = read mode (low 4 bits),
+//                        first = head of the key-value expression chain,
+//                        second = key node (114)
+//   114 key part         oper = key number, first = number of parts (0 =
+//                        all); as the root of a declared key: vtype = flags
+//                        (1 descending, 8 a length is given), second = the
+//                        declared length word
+//   332 descending item  first = the part's expression
+//   322 link mark        oper = a linked table id, 0 = the link as a whole
+//   350 process call     vtype = table id, oper = read mode, first = the
+//                        comparison value, second = head of the call chain
+//                        (label, process name, then the arguments)
+constexpr int kNdKeyPart = 114;
+constexpr int kNdLinkMark = 322;
+constexpr int kNdDesc = 332;
+constexpr int kNdKeyCmp = 335;
+constexpr int kNdField = 336;
+constexpr int kNdProcCall = 350;
+
+// Field reference (336): loads the field of node `node` of u from the
+// record of the registered table it names into v. Error 26 "evafsr" for a
+// node outside the unit, a table id not registered or a field (offset +
+// stored size) outside the record; ld_val's errors.
+int fsr_field(TypedValue* v, CodeUnit* u, int node);
+// The stored bytes of the field of a 336 node: *at points into the
+// record, the result is the stored size; errors as fsr_field.
+int fsr_fieldat(CodeUnit* u, int node, const uint8_t** at);
+
 // Evaluator of server expressions, installed by the server formulas
 // (ini_fsr): evaluates node `node` of u into v. Until installed, every
 // evaluation fails with error 4 "fsr_eval".

@@ -1,0 +1,101 @@
+// tab_dsp_fuzz.cpp - libFuzzer target: any message (code byte, body) through
+// the table server's dispatch with the real node tables and a driver that
+// fills every slot, over a memory channel whose request stream holds the
+// rest of the input as the stream blocks of the request.
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/tables/tables.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
+
+namespace tmr {
+namespace {
+
+int g_chan = -1;
+FsrTable* g_table = nullptr;
+
+// Every operation answers 0 and reads the out areas it is given, so that
+// a decoder that hands a short area is caught.
+template <typename F> struct Touch;
+template <typename... A> struct Touch<int (*)(A...)> {
+  static int fn(A...) { return 0; }
+};
+template <size_t... I>
+void fill(DrvFn* ops, std::index_sequence<I...>) {
+  ((ops[I] = reinterpret_cast<DrvFn>(
+        &Touch<typename DrvSig<static_cast<int>(I)>::type>::fn)),
+   ...);
+}
+
+int keys_op(int, CodeUnit*, const uint8_t* roots, int n, int, uint8_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = roots[i];
+  return 0;
+}
+
+int open_op(int, DrvOpenBlock* b) {
+  int sum = 0;
+  for (int i = 0; i <= b->nfields; ++i) sum += b->fields[i].offset & 1;
+  for (int i = 0; i < kKeyParts; ++i) sum += b->keys[i].nparts;
+  return sum & 0x7f;
+}
+
+void set_up() {
+  Ini_malloc(256 * 1024, kZoneBackSystem);
+  inicom(nullptr, nullptr);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int idx[2];
+  alccbuf(z, idx, 2);
+  g_chan = crechn(0, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0,
+                  nullptr);
+  tab_setchn(g_chan);
+  DrvFn ops[kDrvSlots] = {};
+  fill(ops, std::make_index_sequence<kDrvSlots>{});
+  drv_put<DRV_KEYDCL>(ops, keys_op);
+  drv_put<DRV_OPEN>(ops, open_op);
+  for (int k = 0; k < kTabKinds; ++k) fsrreg(k, ops);
+  ZoneHandle tz = tmg_new(nullptr, purge_ok);
+  g_table = static_cast<FsrTable*>(tmg_malloc(tz, sizeof(FsrTable)));
+  std::memset(static_cast<void*>(g_table), 0, sizeof *g_table);
+  g_table->zone = tz;
+  g_table->reclen = 16;
+  g_table->rec = static_cast<uint8_t*>(tmg_malloc(tz, 17));
+  tblreg(g_table);
+}
+
+}  // namespace
+}  // namespace tmr
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool ready = false;
+  if (!ready) {
+    set_up();
+    ready = true;
+  }
+  if (size < 3) return 0;
+  int code = data[0] & 1 ? g_table->id : 0;
+  int len = data[1];
+  const uint8_t* body = data + 2;
+  size_t rest = size - 2;
+  if (static_cast<size_t>(len) > rest) len = static_cast<int>(rest);
+  // The bytes after the body are the request's stream blocks.
+  f_cbuf(g_chan);
+  if (rest > static_cast<size_t>(len))
+    w_cbuf(chnptr(g_chan)->req_w, body + len, static_cast<int>(rest - len));
+  // The body is copied so that a read past its end is caught.
+  uint8_t* copy = new uint8_t[len > 0 ? len : 1];
+  if (len > 0) std::memcpy(copy, body, static_cast<size_t>(len));
+  tab_dsp(code, copy, len);
+  delete[] copy;
+  f_cbuf(g_chan);
+  // Drop the answers.
+  uint8_t sink[256];
+  while (r_cbuf(chnptr(g_chan)->reply_r, sink, 1) == 0) {
+  }
+  raz_err();
+  return 0;
+}
