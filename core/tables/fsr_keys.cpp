@@ -137,6 +137,8 @@ int free_unit(CodeUnit* u) {
 int keydcl(FsrTable* t, CodeUnit* u, const uint8_t* roots, int count,
            int word, uint8_t* out) {
   if (count < 0 || count > kKeyParts) return seterr(E_BOUNDS, "keydcl");
+  int chk = fsr_unit_chk(u);
+  if (chk < 0) return chk;
   int slot = 0;
   for (int s = 1; s <= kFsrUnits && slot == 0; ++s)
     if (t->ucount[s] == 0) slot = s;

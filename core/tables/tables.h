@@ -859,6 +859,13 @@ int fsr_field(TypedValue* v, CodeUnit* u, int node);
 // record, the result is the stored size; errors as fsr_field.
 int fsr_fieldat(CodeUnit* u, int node, const uint8_t** at);
 
+// Checks a unit uploaded to the server once, before evaluation: every
+// child, argument and next node number inside the unit, no loop through
+// children or next words, no walk longer than kFsrDepthMax nodes. Returns 0
+// or error 26 "fsr_unit_chk".
+constexpr int kFsrDepthMax = 256;
+int fsr_unit_chk(const CodeUnit* u);
+
 // Evaluator of server expressions, installed by the server formulas
 // (ini_fsr): evaluates node `node` of u into v. Until installed, every
 // evaluation fails with error 4 "fsr_eval".

@@ -1,0 +1,83 @@
+// evafsr_fuzz.cpp - libFuzzer target: uploaded units of any node words
+// through the server's unit check and, when accepted, evafsr on every node
+// (field references read a registered table's record; key comparisons use
+// its key 1).
+#include <cstdint>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/tables/tables.h"
+#include "core/units/code_unit.h"
+#include "data/server_formula/server_formula.h"
+#include "lang/eval/eval.h"
+
+namespace {
+
+tmr::FsrTable* g_table = nullptr;
+
+void set_up() {
+  using namespace tmr;
+  Ini_malloc(256 * 1024, kZoneBackSystem);
+  ini_fsr();
+  ZoneHandle z = tmg_new(nullptr, purge_ok);
+  g_table = static_cast<FsrTable*>(tmg_malloc(z, sizeof(FsrTable)));
+  std::memset(static_cast<void*>(g_table), 0, sizeof *g_table);
+  g_table->zone = z;
+  g_table->reclen = 32;
+  g_table->rec = static_cast<uint8_t*>(tmg_malloc(z, 33));
+  for (int i = 0; i < 33; ++i) g_table->rec[i] = static_cast<uint8_t>(i * 7);
+  tblreg(g_table);
+  CodeUnit* k = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  std::memset(static_cast<void*>(k), 0, sizeof *k);
+  k->zone = z;
+  ini_ctx(k);
+  g_table->units[0] = k;
+  g_table->kfirst[1] = static_cast<uint16_t>(
+      newep(k, kNdField, g_table->id, 0, 0, VT_INT, 0));
+  g_table->kparts[1] = 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool ready = false;
+  if (!ready) {
+    set_up();
+    ready = true;
+  }
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  std::memset(static_cast<void*>(u), 0, sizeof *u);
+  u->zone = z;
+  ini_ctx(u);
+  stfint(u, 5);
+  stfint(u, -3);
+  stfstu(u, u"AB");
+  size_t n = size / 12;
+  if (n > 64) n = 64;
+  for (size_t i = 0; i < n; ++i) {
+    uint16_t w[6];
+    for (int j = 0; j < 6; ++j)
+      w[j] = static_cast<uint16_t>((data[12 * i + 2 * j] << 8) | data[12 * i + 2 * j + 1]);
+    // Codes folded into the table's range, tables onto the registered one
+    // half of the time, so that the server evaluators are reached.
+    int code = w[0] % 385;
+    int oper = w[2];
+    if (code == kNdField || code == kNdKeyCmp) {
+      if ((w[1] & 1) != 0) oper = g_table->id;
+    }
+    newep(u, code, code == kNdKeyCmp ? w[2] & 0x1f : oper, w[3] % 80, w[4] % 80,
+          code == kNdKeyCmp ? g_table->id : w[1], w[5] % 80);
+  }
+  if (fsr_unit_chk(u) == 0) {
+    for (int i = 1; i <= u->exp.count; ++i) {
+      EvalTemp v;
+      evafsr(&v.v, u, i);
+    }
+  }
+  tmg_free(z);
+  raz_err();
+  return 0;
+}
