@@ -40,6 +40,8 @@ enum ErrorNumber : int {
   E_STEP = 41,        // a For step of zero, or one that cannot move the loop variable
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
+  E_NOTRANS = 48,      // commit or rollback without an open transaction
+  E_INTRANS = 49,      // a transaction is already open
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum
   E_LOGZERO = 52,      // logarithm of 0
   E_DIVZERO = 53,      // division by zero

@@ -23,10 +23,21 @@ namespace {
 
 constexpr int kLockPollMs = 20;
 
+// A table name is a plain name, or the full name of its description
+// (folder, directory FIL, name): any other directory, "..", a backslash
+// or an empty name is refused.
 bool bad_name(const char* name) {
-  return name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr ||
-         std::strchr(name, '\\') != nullptr || std::strstr(name, "..") != nullptr ||
-         std::strlen(name) > kLocTableNameMax;
+  if (name == nullptr || name[0] == '\0' || std::strlen(name) > kLocTableNameMax ||
+      std::strstr(name, "..") != nullptr || std::strchr(name, '\\') != nullptr)
+    return true;
+  FileRef ref;
+  const char* base = fn_parse(ref, name);
+  if (base == nullptr) {
+    raz_err();
+    return true;
+  }
+  if (base[0] == '\0' || std::strchr(base, '/') != nullptr) return true;
+  return ref.directory != nullptr && std::strcmp(ref.directory, "FIL") != 0;
 }
 
 const char* rd_name(const LocTable* t) { return t->kind == 0 ? "rd_tif" : "rd_tiv"; }

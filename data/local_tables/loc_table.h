@@ -9,8 +9,9 @@
 //   range lock of the system layer) from open to close, so two sessions
 //   never interleave records or lose the binary table's record count; the
 //   count is read only once the lock is held.
-// - Table names are single file names: "/" and ".." are refused before
-//   FIL/<name>.dat is built.
+// - A table name is a plain name or the full name of its description
+//   (folder, directory FIL, name): another directory, "/" in the name,
+//   ".." or a backslash are refused before FIL/<name>.dat is built.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,8 @@ struct LocTable {
 
 // Checks a table name and builds the logical name of FIL/<name>.dat into
 // out (256 bytes); `folder` is the folder context ("" = the default).
-// Returns 0; error 26 named by the name for an empty name or one holding
-// "/", "\\" or ".."; the name-building errors.
+// Returns 0; error 26 named by the name for an empty name, a directory
+// other than FIL, "..", a backslash; the name-building errors.
 int lt_path(const char* name, const char* folder, char out[256]);
 
 // Opens table `name` of `kind` (0, 1) with the open flags (read 8, write

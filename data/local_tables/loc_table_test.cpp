@@ -105,7 +105,7 @@ TEST_F(LocTables, TextTableRecordsAndIncompleteTail) {
 
 TEST_F(LocTables, RefusesBadNamesAndStoredLengthsBeyondTheBuffer) {
   LocTable t;
-  for (const char* name : {"../x", "a/b", "..", ""}) {
+  for (const char* name : {"../x", "a/b", "..", "", "%APP.TRT/ART", "FIL/../x"}) {
     raz_err();
     EXPECT_EQ(lt_open(&t, 1, name, 8, kRec, kFields, 2, zone_, 0), -E_INVALID) << name;
     EXPECT_EQ(lt_create(1, name, "APP"), -E_INVALID) << name;

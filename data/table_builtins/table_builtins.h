@@ -1,0 +1,20 @@
+// table_builtins.h - the table system variables, the table built-ins and
+// the storage of tmrsax.
+#pragma once
+
+namespace tmr {
+
+// Declares the table system variables (lockwait 16, stmmem 17, tmrlog 30
+// read-only, and those of the open-table slots when the slot layer serves
+// them) and keeps TMRHSD as the default server of description files.
+// Returns 0 or the first declaration error.
+int ini_filvar();
+
+// tmrsax: 11 texts of 64 characters (labels of the XML event handlers).
+// sax_get copies element i into out (256 bytes; empty for i above 10);
+// sax_set stores text (cut to 64 characters; i above 10 is ignored).
+// Return 0.
+int sax_get(int i, char* out);
+int sax_set(int i, const char* text);
+
+}  // namespace tmr

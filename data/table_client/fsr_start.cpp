@@ -1,0 +1,246 @@
+// fsr_start.cpp - the in-process table servers, connections, answer
+// statuses and broadcasts.
+#include <cstdio>
+#include <cstring>
+
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
+#include "data/command_tables/command_tables.h"
+#include "data/local_tables/local_tables.h"
+#include "data/table_client/table_client.h"
+#include "data/table_open/table_open.h"
+#include "data/virtual_tables/virtual_tables.h"
+#include "lang/vars/sysvar.h"
+#include "lang/vars/var_access.h"
+
+namespace tmr {
+
+int32_t fsr_tmrlog = 0;
+int32_t fsr_stmmem = 0;
+int32_t fsr_lockwait = 0;
+
+namespace {
+
+// Server kinds whose connections receive broadcasts, by table kind 1..6.
+constexpr int kBroadcastKinds[6] = {2, 3, 4, 8, 10, 12};
+// In-process kinds, in the order their channels are opened.
+constexpr int kLocalKinds[4] = {TK_TEXT, TK_SYSCMD, TK_VIRTUAL, TK_BINARY};
+
+FsrConnector g_connector = nullptr;
+int (*g_unlock)() = nullptr;
+ZoneHandle g_zone = 0;
+int g_trace = 0;
+char g_origin[256];
+
+int32_t ident_of(int srvkind, int slot) { return (srvkind * 256 + slot) * 65536; }
+
+const char* program_of(int srvkind) {
+  switch (srvkind) {
+    case 2: return "stmcis";
+    case 3: return "stmora";
+    case 4: return "stmsys";
+    case 8: return "stmodbc";
+    case 10: return "stmudb";
+    default: return "tmrsrv";
+  }
+}
+
+// Sends a body with code 0 and reads the status.
+int conn_req(int c, int kind, const TabBody& tb) {
+  int r = w_req(c, 0, tb.b, tb.n);
+  return r < 0 ? r : fsrsta(c, kind);
+}
+
+}  // namespace
+
+void fsr_set_connector(FsrConnector fn) { g_connector = fn; }
+void fsr_set_unlock(int (*fn)()) { g_unlock = fn; }
+
+int chn_tabkind(int c) {
+  ComChannel* ch = chnptr(c);
+  if (ch == nullptr) return -1;
+  int srvkind = (static_cast<uint32_t>(ch->ident) >> 24) & 0xff;
+  for (int i = 0; i < 6; i++)
+    if (kBroadcastKinds[i] == srvkind) return i + 1;
+  return 0;
+}
+
+int fsrsta(int c, int kind) {
+  uint8_t s = 0;
+  int r = r_byte(c, &s);
+  if (r < 0) return r;
+  if ((s & kTabErrBit) == 0) return s;
+  TabBody tb;
+  int n = tab_cmd(&tb, kind, TC_ERRTEXT);
+  uint8_t s2 = 0xff;
+  char text[kText1Size] = {};
+  if (n >= 0 && w_req(c, 0, tb.b, tb.n) >= 0 && r_byte(c, &s2) >= 0 && (s2 & kTabErrBit) == 0) {
+    if (r_str(c, text) < 0) text[0] = 0;
+  }
+  return seterr(tab_errnum(s), (s2 & kTabErrBit) == 0 ? text : "");
+}
+
+int opn_db(const char* folder, int c, int kind) {
+  VarDesc* d = sysv_find(17);
+  if (d == nullptr) return seterr(E_NOVAR, "Stmmem");
+  TypedValue v{};
+  int r = ld_var(d, nullptr, 0, &v);
+  if (r >= 0) r = toint(&v);
+  if (r < 0) return r;
+  TabBody tb;
+  r = tab_opendb(&tb, kind, c, v.integer, folder);
+  return r < 0 ? r : conn_req(c, kind, tb);
+}
+
+int fsrint() {
+  static const int order[4] = {TK_SYSCMD, TK_VIRTUAL, TK_TEXT, TK_BINARY};
+  (void)order;
+  int r = sys_reg();
+  if (r >= 0) r = vtb_reg();
+  if (r >= 0) r = tif_reg();
+  if (r >= 0) r = tiv_reg();
+  if (r < 0) return r;
+  if (g_zone == 0 || tmg_index(g_zone) == 0) {
+    g_zone = tmg_new(nullptr, nullptr);
+    if (g_zone == 0) return -E_NOMEM;
+  }
+  int buf[2];
+  r = alccbuf(g_zone, buf, 2);
+  if (r < 0) return r;
+  for (int kind : kLocalKinds) {
+    int32_t ident = ident_of(tab_srvkind(kind), 1);
+    if (chnfind(ident) >= 0) return seterr(E_INVALID, "fsrint");
+    int c = chnrsv(ident);
+    if (c < 0) return c;
+    // Request stream in buf[0], reply stream in buf[1]; the dispatcher
+    // reads from the last channel made.
+    r = crechn(c, ident, g_zone, kChanMemory, buf[1], buf[1], buf[0], buf[0], 0, srv_cb);
+    if (r < 0) return r;
+    tab_setchn(c);
+    r = opn_db(fld_name(0), c, kind);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int fsrcon(int kind, const char* server) {
+  if (server == nullptr) server = "";
+  if (kind < 0) return seterr(E_BOUNDS, server);
+  int srvkind = tab_srvkind(kind);
+  if (srvkind < 0) return seterr(E_INVALID, "fsrcon");
+  bool local = server[0] == '\0' &&
+               (kind == TK_TEXT || kind == TK_BINARY || kind == TK_SYSCMD || kind == TK_VIRTUAL);
+  if (local) {
+    int c = chnfind(ident_of(srvkind, 1));
+    if (c >= 0) return c;
+  }
+  if (g_connector == nullptr) return seterr(E_SYSTEM, program_of(srvkind));
+  int c = g_connector(srvkind, server);
+  if (c < 0) return c;
+  int tk = chn_tabkind(c);
+  if (tk < 0) return seterr(E_INVALID, "fsrcon");
+  // A channel already open is returned as it is.
+  static bool opened[kChanCount];
+  if (opened[c] && chnptr(c) != nullptr) return c;
+  char folder[256];
+  const char* hsd = hsd_value();
+  if (hsd[0] != '\0' && std::strcmp(server, hsd) == 0 && std::strcmp(server, fld_server(0)) != 0) {
+    std::snprintf(folder, sizeof folder, "%s%s%s@%s", fld_server(0), svc_value()[0] ? ":" : "",
+                  svc_value(), fld_name(0));
+  } else {
+    std::snprintf(folder, sizeof folder, "%s", fld_name(0));
+  }
+  int r = opn_db(folder, c, kind);
+  if (r >= 0 && fsr_tmrlog != 0 && tk > 0) {
+    // A connection made inside a transaction takes part in it.
+    TabBody tb;
+    r = tab_cmd(&tb, tk, TC_BEGIN);
+    if (r >= 0) r = conn_req(c, tk, tb);
+  }
+  if (r < 0) {
+    fsrdis(c, kind);
+    chnfree(c);
+    return r;
+  }
+  opened[c] = true;
+  return c;
+}
+
+int fsrdis(int c, int kind) {
+  TabBody tb;
+  int r = tab_cmd(&tb, kind, TC_DISCONNECT);
+  return r < 0 ? r : w_req(c, 0, tb.b, tb.n);
+}
+
+int fsrall(uint8_t* body, int n) {
+  for (int c = 0; c < kChanCount; c++) {
+    int tk = chn_tabkind(c);
+    if (tk <= 0) continue;
+    body[0] = static_cast<uint8_t>(tk);
+    int r = w_req(c, 0, body, n);
+    if (r >= 0) r = fsrsta(c, tk);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int in_trans() { return fsr_tmrlog != 0 ? 1 : 0; }
+
+int fsrtrb() {
+  if (fsr_tmrlog != 0) return seterr(E_INTRANS, "fsrtrb");
+  uint8_t body[2] = {0, TC_BEGIN};
+  int r = fsrall(body, 2);
+  if (r >= 0) fsr_tmrlog = 1;
+  return r < 0 ? r : 0;
+}
+
+namespace {
+int end_trans(int cmd, const char* who) {
+  if (fsr_tmrlog == 0) return seterr(E_NOTRANS, who);
+  if (g_unlock != nullptr) g_unlock();  // the session's symbol locks
+  uint8_t body[2] = {0, static_cast<uint8_t>(cmd)};
+  int r = fsrall(body, 2);
+  fsr_tmrlog = 0;
+  return r < 0 ? r : 0;
+}
+}  // namespace
+
+int fsrcom() { return end_trans(TC_COMMIT, "fsrcom"); }
+int fsrrol() { return end_trans(TC_ROLLBACK, "fsrrol"); }
+
+int fsrclr() {
+  uint8_t body[2] = {0, TC_FRMCLEAN};
+  return fsrall(body, 2);
+}
+
+int fsrfin() {
+  for (int c = 0; c < kChanCount; c++) {
+    int tk = chn_tabkind(c);
+    if (tk > 0) fsrdis(c, tk);
+  }
+  return 0;
+}
+
+int fsrtrs(const char* setting) {
+  g_trace = setting != nullptr ? 1 : 0;
+  g_origin[0] = 0;
+  return 0;
+}
+char* fsr_origin() { return g_origin; }
+int fsr_tracing() { return g_trace; }
+
+int fsrtra(int c, int kind, const char* dir) {
+  TabBody tb;
+  int r = tab_dir(&tb, kind, TC_TRACE, dir);
+  return r < 0 ? r : w_req(c, 0, tb.b, tb.n);
+}
+int fsrlog(int c, int kind, const char* dir) {
+  TabBody tb;
+  int r = tab_dir(&tb, kind, TC_LOG, dir);
+  return r < 0 ? r : w_req(c, 0, tb.b, tb.n);
+}
+
+
+}  // namespace tmr

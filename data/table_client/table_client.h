@@ -1,0 +1,178 @@
+// table_client.h - the runtime's side of the table-server protocol: the
+// in-process table servers, the connections to the table servers, the
+// status of an answer (with the server's error text), the broadcasts to
+// every connection, and one request builder per table command.
+//
+// Connections:
+//
+//   fsrint (start-up)           in-process channels of kinds 0, 3, 6, 1
+//     |                         (server slot 1; memory channels over two
+//     |                          shared buffers, the dispatcher srv_cb as
+//     v                          after-send callback), open database each
+//   fsrcon(kind, server) -----> the channel of (server kind, server slot):
+//     |                           in-process: found open; another server:
+//     |                           the installed connector, else error 25
+//     |                           naming the missing server program
+//     v
+//   requests (table layer) ---> answer status: 0..127, or bit 7 set: the
+//                               error text is fetched (command 10) and the
+//                               error 256 - status reported with it
+//   fsrfin (session end)  ----> disconnect (command 8) on every connection
+//                               of kinds 1..6, no answer read
+//
+// Transactions: `tmrlog` is 1 between a successful begin and the next
+// commit or rollback attempt; a connection made while it is 1 is sent
+// begin at once, so that commit and rollback reach it.
+//
+// NOTES
+// - The channel of a table (FilDesc.conn) is a channel number 0..49; its
+//   server kind is in the channel's ident ((server kind x 256 + slot) x
+//   65536), its table kind the position of the server kind in {2, 3, 4,
+//   8, 10, 12} (1..6); server kind 0 (text tables) is in no broadcast.
+#pragma once
+
+#include <cstdint>
+
+#include "core/tables/tables.h"
+
+namespace tmr {
+
+// ---- start-up and connections (fsr_start.cpp) ----------------------------
+
+// Connector of a server that is not served in process: (server kind,
+// server name) -> channel number of an open connection, or a negative
+// error. Null until the server connections are installed.
+using FsrConnector = int (*)(int srvkind, const char* server);
+void fsr_set_connector(FsrConnector fn);
+// Release of the session's symbol locks, run by commit and rollback
+// before they are broadcast (null: none).
+void fsr_set_unlock(int (*fn)());
+
+// Registers the in-process drivers (kinds 3, 6, 0, 1), makes the in-process
+// server's zone and buffers and opens the in-process channels of kinds 0,
+// 3, 6 and 1 with the open-database request for the session folder.
+// Returns 0; error 26 "fsrint" when a channel of that ident is already
+// open; channel, memory and open-database errors.
+int fsrint();
+
+// The channel of table kind `kind` on `server` (empty: the session's
+// server). Returns the channel number. Errors: 50 named by the server for
+// a negative kind; 25 named by the server program ("stmora", "stmodbc",
+// "stmudb", "stmcis", "stmsys") when the table needs a server process
+// and no connector is installed; the connector's and open-database
+// errors (a failed open database leaves no connection behind).
+int fsrcon(int kind, const char* server);
+
+// Open database (connection command 1) on channel c for table kind
+// `kind`: the channel number, `stmmem`, the folder text. Returns the
+// status, or error 6 "Stmmem" when stmmem is not registered, send and
+// status errors.
+int opn_db(const char* folder, int c, int kind);
+
+// Reads an answer's status on channel c. Returns 0..127; for a status with
+// bit 7 set, fetches the error text (connection command 10 of `kind`) and
+// returns error 256 - status named by that text (no name when the second
+// status is itself an error); the read error when no status can be read.
+int fsrsta(int c, int kind);
+
+// Connection command 8 on channel c (no answer).
+int fsrdis(int c, int kind);
+// Sends the two-byte connection command body[1] to every connection of a
+// table kind 1..6 (body[0] set to each one's kind) and reads each status.
+// Returns 0 or the first error (which stops the broadcast).
+int fsrall(uint8_t* body, int n);
+// Begin, commit, rollback on every connection. fsrtrb: error 49 when a
+// transaction is open; fsrcom, fsrrol: error 48 when none is, the flag
+// cleared whatever the outcome.
+int fsrtrb();
+int fsrcom();
+int fsrrol();
+// 1 while a transaction is open.
+int in_trans();
+// Connection command 11 on every connection; 0 or the first error.
+int fsrclr();
+// Disconnect every connection of kinds 1..6, no answer read. Returns 0.
+int fsrfin();
+// Sets the request-trace flag (1 when `setting` is not null) and clears
+// the origin text. Returns 0.
+int fsrtrs(const char* setting);
+// The origin text of the statement being run (255 characters), and the
+// request-trace flag.
+char* fsr_origin();
+int fsr_tracing();
+// Connection commands 14 and 15 (trace, log directory); no answer.
+int fsrtra(int c, int kind, const char* dir);
+int fsrlog(int c, int kind, const char* dir);
+
+// ---- table requests (fsr_requests.cpp) ----------------------------------
+//
+// Each takes the open table's descriptor (kind, channel, record buffer and
+// length, keys, link number, flags) and its server handle h (1..255);
+// `openmode` is the table's open-mode word. Results: the answer's status
+// (0..127) or a negative error; server failures come back as errors named
+// by the server's text (fsrsta).
+
+// Write check: error 4 "VIEW" for a view; error 27 named by the table when
+// the open-mode word is not 0 and has neither 0x04 nor 0x20.
+int wr_chk(const FilDesc* d, int openmode);
+
+// Open table (connection command 2): the descriptor's kind, the flags,
+// `number` (the table number in decimal) or else its name, abbreviation,
+// the path after its first "!", the field and key descriptors. Returns
+// the server handle, a positive status, or an error.
+int fsropn(FilDesc* d, int flags, const char* number);
+// Server tables opened and not yet closed.
+int fsr_opencount();
+
+// Read (table command 1) into the record buffer: key 0 or a key 1..nbind
+// (error 21 otherwise), hint, parts (0 with a key and a mode other than
+// next or previous: the key's read length), mode 0..9 and the mode flags;
+// modes 5..9 need a key value (error 26 "rd_reco1"). keep: keep the origin
+// text, else it is cleared. Sets the current key and parts.
+int rd_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint8_t* kv,
+           int flags, int keep);
+// Look: the read with flag 0x400 (status only).
+int lk_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint8_t* kv,
+           int flags, int keep);
+// Insert (command 2) of the record buffer; status 3 = duplicate key.
+int wr_rec(FilDesc* d, int h, int openmode);
+// Update (command 3): unless the mode is 4, the record is read again with
+// the key, parts, mode and value (the record buffer kept); that read's
+// status is returned unless it is 0, or 2 for a mode that does not need an
+// equal key - never is a different record overwritten.
+int rw_rec(FilDesc* d, int h, int openmode, int key, int parts, int mode, const uint8_t* kv,
+           int flags);
+// Delete (command 4); *deleted the count when the status is 0.
+int dl_rec(FilDesc* d, int h, int openmode, int32_t* deleted);
+// Count (command 8, or 32 with the link number when `formulas`); error
+// 26 "nbrecord" for kinds 3 and 6.
+int nb_rec(FilDesc* d, int h, int formulas, int32_t* out);
+// Next sequence value (command 7).
+int uniq_rec(FilDesc* d, int h, int openmode, int32_t* out);
+// Lock (5) or unlock (6) the table; error 4 "VIEW" for a view.
+int lck_rec(FilDesc* d, int h, int lock);
+// Close (command 9, no answer). Returns 0 or the send error.
+int cls_rec(FilDesc* d, int h);
+// Reset (command 11) for kinds 1, 2, 4, 5; failures are not passed on.
+int rst_rec(FilDesc* d, int h);
+// Declare keys (command 12): the non-zero roots (none: nothing sent,
+// 0); ids receives one server key number per root sent. Returns the
+// key-unit slot.
+int snd_keys(FilDesc* d, int h, CodeUnit* u, const int* roots, int count, uint8_t* ids);
+// Attach a formula (13): root 0..32767 (else error 69). Detach (17).
+int att_frm(FilDesc* d, int h, CodeUnit* u, int root);
+int det_frm(FilDesc* d, int h, int number);
+// Update with assignments (18): *updated the count; a positive status (1:
+// a record was locked) is returned as it is, never taken for success.
+int upd_frm(FilDesc* d, int h, int openmode, CodeUnit* u, int root, int32_t* updated);
+
+// The table kind (1..6) of the server kind of channel c, 0 for server
+// kind 0 or a channel without one, -1 for a channel that is not open.
+int chn_tabkind(int c);
+
+// The system variables of the client, as storage.
+extern int32_t fsr_tmrlog;    // tmrlog: the transaction flag
+extern int32_t fsr_stmmem;    // stmmem
+extern int32_t fsr_lockwait;  // lockwait
+
+}  // namespace tmr
