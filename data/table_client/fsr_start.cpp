@@ -137,13 +137,12 @@ int fsrcon(int kind, const char* server) {
     if (c >= 0) return c;
   }
   if (g_connector == nullptr) return seterr(E_SYSTEM, program_of(srvkind));
-  int c = g_connector(srvkind, server);
+  int fresh = 0;
+  int c = g_connector(srvkind, server, &fresh);
   if (c < 0) return c;
   int tk = chn_tabkind(c);
   if (tk < 0) return seterr(E_INVALID, "fsrcon");
-  // A channel already open is returned as it is.
-  static bool opened[kChanCount];
-  if (opened[c] && chnptr(c) != nullptr) return c;
+  if (!fresh) return c;  // already open: returned as it is
   char folder[256];
   const char* hsd = hsd_value();
   if (hsd[0] != '\0' && std::strcmp(server, hsd) == 0 && std::strcmp(server, fld_server(0)) != 0) {
@@ -164,7 +163,6 @@ int fsrcon(int kind, const char* server) {
     chnfree(c);
     return r;
   }
-  opened[c] = true;
   return c;
 }
 

@@ -40,9 +40,11 @@ namespace tmr {
 // ---- start-up and connections (fsr_start.cpp) ----------------------------
 
 // Connector of a server that is not served in process: (server kind,
-// server name) -> channel number of an open connection, or a negative
-// error. Null until the server connections are installed.
-using FsrConnector = int (*)(int srvkind, const char* server);
+// server name) -> channel number of an open connection, *fresh set to 1
+// when the connection was made by this call (it then gets the open
+// database request), or a negative error. Null until the server
+// connections are installed.
+using FsrConnector = int (*)(int srvkind, const char* server, int* fresh);
 void fsr_set_connector(FsrConnector fn);
 // Release of the session's symbol locks, run by commit and rollback
 // before they are broadcast (null: none).

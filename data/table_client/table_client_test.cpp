@@ -50,16 +50,17 @@ TEST_F(Tables, BinaryTableFromItsDescription) {
   write("ART.fde", art().bytes());
   write("ART.dat", std::string(4, '\0'));
   FilDesc d;
+  int opened = fsr_opencount();
   int h = open(&d, "ART", 12);
   ASSERT_GE(h, 1) << err_name();
-  EXPECT_EQ(fsr_opencount(), 1);
+  EXPECT_EQ(fsr_opencount(), opened + 1);
   const char* noms[] = {"AB", "CD", "EF"};
   for (int i = 0; i < 3; i++) {
     put(&d, noms[i], i + 1);
     ASSERT_EQ(wr_rec(&d, h, 12), 0);
   }
   ASSERT_EQ(cls_rec(&d, h), 0);
-  EXPECT_EQ(fsr_opencount(), 0);
+  EXPECT_EQ(fsr_opencount(), opened);
   std::string rec1 = std::string("\0\0\0\x06\0\x02" "AB\0\x01\n", 11);
   EXPECT_EQ(read("ART.dat").substr(0, 4 + 11), std::string("\0\0\0\x03", 4) + rec1);
 

@@ -17,6 +17,8 @@
 #include "core/files/message_file.h"
 #include "core/sys/message_box.h"
 #include "data/startup_file.h"
+#include "data/table_builtins/table_builtins.h"
+#include "data/table_client/table_client.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/session/session.h"
@@ -69,6 +71,11 @@ void tamrol_wire() {
   start.apl_ini = apl_start;
   start.acc_mother = acc_mother;
   start.exec_rooms = rooms_exec;
+  start.fsrtrs = fsrtrs;
+  start.ini_filvar = ini_filvar;
+  start.fsrint = fsrint;
+  start.sax_get = sax_get;
+  start.sax_set = sax_set;
   start_set_services(&start);
 
   SessionServices session{};
@@ -79,6 +86,8 @@ void tamrol_wire() {
   session.cli_dlg = cli_dlg;
   session.zon_msg = zon_msg;
   session.cli_endcall = cli_endcall;
+  session.fsrfin = fsrfin;
+  session.fsrclr = fsrclr;
   ses_set_services(&session);
 
   ExecClient client{};
