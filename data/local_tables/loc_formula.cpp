@@ -1,25 +1,34 @@
 // loc_formula.cpp - the formulas attached to a table of an in-process
 // driver: the test of the current record and the attach and detach
-// operations.
+// operations, over the server-side formula slots.
 #include "core/mem/error.h"
 #include "core/tables/tables.h"
 #include "data/local_tables/local_tables.h"
-#include "lang/eval/eval.h"
+#include "data/server_formula/server_formula.h"
 
 namespace tmr {
 
-int loc_pass(FsrTable* t, int link) {
-  for (int i = 1; i <= kFsrFormulas; i++) {
-    const FsrFormula& f = t->frm[i];
-    if (f.unit == nullptr || f.cond == 0 || f.link != link) continue;
-    EvalTemp v;
-    int r = fsr_eval(&v.v, f.unit, f.cond);
-    if (r < 0) return r;
-    if (v.v.type != VT_INT || v.v.integer == 0) return 0;
-  }
-  return 1;
+namespace {
+
+int loc_att(int h, CodeUnit* u, int root, int link) {
+  FsrTable* t = tbl_ptr(h);
+  if (t == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  return fsratt(t, u, root, link);
 }
 
-void loc_formula_ops(DrvFn*) {}
+int loc_det(int h, int n) {
+  FsrTable* t = tbl_ptr(h);
+  if (t == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  return fsrdet(t, n);
+}
+
+}  // namespace
+
+int loc_pass(FsrTable* t, int link) { return fsrtst(t, link); }
+
+void loc_formula_ops(DrvFn* ops) {
+  drv_put<DRV_FRMATT>(ops, loc_att);
+  drv_put<DRV_FRMDET>(ops, loc_det);
+}
 
 }  // namespace tmr

@@ -9,6 +9,7 @@
 #include "core/wire/wire_io.h"
 #include "data/command_tables/command_tables.h"
 #include "data/local_tables/local_tables.h"
+#include "data/server_formula/server_formula.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/virtual_tables/virtual_tables.h"
@@ -95,12 +96,11 @@ int opn_db(const char* folder, int c, int kind) {
 }
 
 int fsrint() {
-  static const int order[4] = {TK_SYSCMD, TK_VIRTUAL, TK_TEXT, TK_BINARY};
-  (void)order;
   int r = sys_reg();
   if (r >= 0) r = vtb_reg();
   if (r >= 0) r = tif_reg();
   if (r >= 0) r = tiv_reg();
+  if (r >= 0) r = ini_fsr();  // the server node table of the formulas
   if (r < 0) return r;
   if (g_zone == 0 || tmg_index(g_zone) == 0) {
     g_zone = tmg_new(nullptr, nullptr);
