@@ -1,0 +1,102 @@
+// tblbench.cpp - inserts then reads N records of a local binary table
+// through the table-server client and the in-process driver, as a session
+// does, and prints the rows per second of each phase.
+//
+// Usage: tblbench FOLDER N   (TMRDIR names the installation; the folder
+// must hold FIL/). Prints "insert <rows/s> read <rows/s>".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/files/seq_file.h"
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/sys/clock_env.h"
+#include "core/wire/wire_bytes.h"
+#include "data/table_builtins/table_builtins.h"
+#include "data/table_client/table_client.h"
+#include "data/table_open/fde_fixture.h"
+#include "data/table_open/table_open.h"
+#include "lang/vars/sysvar.h"
+#include "lang/vars/var_class.h"
+
+using namespace tmr;
+
+namespace {
+
+int fail(const char* what) {
+  char line[256];
+  errtxt(line);
+  std::fprintf(stderr, "tblbench: %s: %s\n", what, line);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: tblbench FOLDER N\n");
+    return 2;
+  }
+  const char* folder = argv[1];
+  long n = std::strtol(argv[2], nullptr, 10);
+  if (Ini_malloc(65536, kZoneBackSystem) < 0) return fail("memory");
+  inivol(nullptr);
+  fld_set(0, folder, "");
+  std::string root = std::string(sys_getenv("TMRDIR")) + "/";
+  tmf_resv((root + "lan/FRA").c_str());
+  if (tmf_init(7) < 0) return fail("tmf_init");
+  set_sysv_init(sysv_ini);
+  int v = 0, s = 0;
+  if (ini_class(&v, &s) < 0 || ini_filvar() < 0) return fail("classes");
+  if (fsrint() < 0) return fail("fsrint");
+
+  // ID 32-bit, NOM text 20, QTE 32-bit: 28 bytes a record.
+  FdeFixture f;
+  f.abbr = "BEN";
+  f.kind = 1;
+  f.fields = {{"ID", 302, 0, 1}, {"NOM", 306, 20, 1}, {"QTE", 302, 0, 1}};
+  f.reclen = 28;
+  std::string fil = root + folder + "/FIL/";
+  std::ofstream(fil + "BENCH.fde", std::ios::binary) << f.bytes();
+  std::ofstream(fil + "BENCH.dat", std::ios::binary) << std::string(4, '\0');
+
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  FilDesc d;
+  if (rd_fde(&d, "BENCH", zone) < 0) return fail("rd_fde");
+  d.conn = static_cast<int16_t>(fsrcon(d.kind, ""));
+  uint8_t rec[28];
+  d.recbuf = rec;
+  int h = fsropn(&d, 12, nullptr);
+  if (h < 1) return fail("open");
+  int64_t t0 = sys_mono_ms();
+  for (long i = 0; i < n; i++) {
+    std::memset(rec, 0, sizeof rec);
+    wire_put32(rec, static_cast<int32_t>(i));
+    std::snprintf(reinterpret_cast<char*>(rec + 4), 20, "article %d", static_cast<int>(i % 1000000));
+    wire_put32(rec + 24, static_cast<int32_t>(i % 97));
+    if (wr_rec(&d, h, 12) != 0) return fail("insert");
+  }
+  cls_rec(&d, h);
+  int64_t t1 = sys_mono_ms();
+  h = fsropn(&d, 8, nullptr);
+  if (h < 1) return fail("open");
+  long got = 0;
+  int64_t sum = 0;
+  for (int r = rd_rec(&d, h, 0, 0, 0, RM_FIRST, nullptr, 0, 0); r == 0;
+       r = rd_rec(&d, h, 0, 0, 0, RM_NEXT, nullptr, 0, 0)) {
+    got++;
+    sum += wire_get32(rec + 24);
+  }
+  cls_rec(&d, h);
+  int64_t t2 = sys_mono_ms();
+  fsrfin();
+  if (got != n) return fail("read count");
+  double ins = n * 1000.0 / static_cast<double>(t1 - t0 > 0 ? t1 - t0 : 1);
+  double rd = n * 1000.0 / static_cast<double>(t2 - t1 > 0 ? t2 - t1 : 1);
+  std::printf("insert %.0f read %.0f sum %lld\n", ins, rd, static_cast<long long>(sum));
+  return 0;
+}
