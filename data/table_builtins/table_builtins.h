@@ -2,6 +2,9 @@
 // the storage of tmrsax.
 #pragma once
 
+#include "core/units/code_unit.h"
+#include "core/values/typed_value.h"
+
 namespace tmr {
 
 // Declares the table system variables (lockwait 16, stmmem 17, tmrlog 30
@@ -16,5 +19,13 @@ int ini_filvar();
 // Return 0.
 int sax_get(int i, char* out);
 int sax_set(int i, const char* text);
+
+// tmrtrans: 1 while a transaction is open (the argument is not used).
+// Evaluator of the node table; returns 0.
+int tmrtrans_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
+// Stores the table built-ins in the runtime's node table. Returns 0 or
+// node_set's error.
+int tbl_builtins_reg();
 
 }  // namespace tmr

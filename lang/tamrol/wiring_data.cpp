@@ -3,6 +3,7 @@
 #include "data/seq_channel.h"
 #include "data/seq_channel_builtins.h"
 #include "data/seq_channel_exec.h"
+#include "data/table_builtins/table_builtins.h"
 #include "lang/tamrol/wiring.h"
 
 namespace tmr {
@@ -10,7 +11,8 @@ namespace tmr {
 int seq_rooms() {
   int r = ini_chan();
   if (r >= 0) r = seq_exec_reg();
-  return r < 0 ? r : seq_builtins_reg();
+  if (r >= 0) r = seq_builtins_reg();
+  return r < 0 ? r : tbl_builtins_reg();
 }
 
 }  // namespace tmr
