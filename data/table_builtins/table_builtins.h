@@ -4,14 +4,30 @@
 
 #include "core/units/code_unit.h"
 #include "core/values/typed_value.h"
+#include "lang/vars/var_desc.h"
 
 namespace tmr {
 
 // Declares the table system variables (lockwait 16, stmmem 17, tmrlog 30
-// read-only, and those of the open-table slots when the slot layer serves
-// them) and keeps TMRHSD as the default server of description files.
-// Returns 0 or the first declaration error.
+// read-only, and those of the open-table slots: filename 1, filenume 2,
+// fileabre 3, tairec 6, tmrmto 40) and keeps TMRHSD as the default server
+// of description files. Returns 0 or the first declaration error.
 int ini_filvar();
+// The slot variables alone (part of ini_filvar).
+int ini_slotvars();
+
+// Accessors (VarAccessor contract) of filename, fileabre, filenume,
+// tairec (also the table variable of class G) and tmrmto. Indexed ones:
+// more than one index or a bad index is error 8 with the name; writes to
+// the read-only ones error 62 with the name; a free slot reads as "" or 0
+// and leaves no error. tmrmto: a value below 1 is error 50, above 255
+// taken as 255; the open slots above it are closed from the highest down,
+// a slot in use at a level of 0 or more stopping it with error 29.
+int fil_namvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+int fil_abrvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+int fil_numvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+int rec_lenvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+int maxfil_var(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 
 // tmrsax: 11 texts of 64 characters (labels of the XML event handlers).
 // sax_get copies element i into out (256 bytes; empty for i above 10);

@@ -22,6 +22,7 @@ int ini_filvar() {
   int r = dcl_varsys(16, &fsr_lockwait, VT_INT, 0, 1, acc_i32);
   if (r >= 0) r = dcl_varsys(17, &fsr_stmmem, VT_INT, 0, 1, acc_i32);
   if (r >= 0) r = dcl_varsys(30, &fsr_tmrlog, VT_INT, 0, 1, acc_ro32);
+  if (r >= 0) r = ini_slotvars();
   if (r < 0) return r;
   set_hsd(sys_getenv("TMRHSD"));
   return 0;
