@@ -168,6 +168,24 @@ int det_frm(FilDesc* d, int h, int number);
 // a record was locked) is returned as it is, never taken for success.
 int upd_frm(FilDesc* d, int h, int openmode, CodeUnit* u, int root, int32_t* updated);
 
+// ---- the same by open-table slot (fsr_slots.cpp) ------------------------
+//
+// The slot's descriptor and server handle; a slot that is not open is
+// error 20. The open-mode word is the open flags kept in the descriptor.
+int rd_reco1(int slot, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,
+             int keep);
+// Look: without a key value for a mode above 4, the current record's.
+int lk_reco(int slot, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,
+            int keep);
+int wr_reco(int slot);
+int rw_reco(int slot, int key, int parts, int mode, const uint8_t* kv, int flags);
+int dl_reco(int slot, int32_t* deleted);
+int lck_fil(int slot);
+int ulk_fil(int slot);
+int gt_uniqid(int slot, int32_t* out);
+int nbrecord(int slot, int formulas, int32_t* out);
+int fil_rst(int slot);
+
 // The table kind (1..6) of the server kind of channel c, 0 for server
 // kind 0 or a channel without one, -1 for a channel that is not open.
 int chn_tabkind(int c);

@@ -30,4 +30,66 @@ int fde_ref(const char* name, FileRef& ref);
 // file.
 int rd_fde(FilDesc* d, const char* name, ZoneHandle zone);
 
+// ---- opening (fil_open.cpp, fil_classes.cpp) ------------------------------
+
+// One open request (File builds up to MAXFILE of them).
+struct FilOpen {
+  char (*fldnames)[16];   // system-command tables: the field names
+  FldDesc* fields;        // virtual tables: the fields built from the variables
+  int vars;               // virtual tables: the pending variable list (vtb_put)
+  int16_t nfields;        // fields given (kinds 3 and 6)
+  int16_t flags;          // open flags sent to the server
+  uint8_t slot;           // filled by the open (0 before)
+  uint8_t kind;           // table kind; 0 until the description says otherwise
+  char name[256];         // table name, or the command of kind 3
+  char abbr[5];           // empty: from the description file
+};
+
+// Opens every request not yet open and fills each one's slot (count 0
+// means 1). Returns 0. Errors: 29 for a count between 1 and 255 above
+// MAXFILE, 26 "opifnot" for another count; 20 with the abbreviation for a
+// request by abbreviation alone that names no open table; 29 with the name
+// when no slot can be had; fnd_cached's 28; fil_load's errors (the zone
+// made for the request is freed, the slot stays free).
+int opifnot(FilOpen* reqs, int count, int level);
+// One request for `name` and `abbr` (flag 0x20 when the name's part after
+// its first "." - or the whole name - equals tmrtlk's value, given as
+// `tlk`, may be null). Returns the slot or the error of opifnot.
+int opn_filnam(const char* name, const char* abbr, int level, const char* tlk);
+// Builds the descriptor of one request in `zone`, opens the table on its
+// server and installs it in `slot`: kinds 3 and 6 from the request, the
+// others from FIL/<name>.fde (a name holding "/", "\" or ".." is refused
+// with error 26 named by it; a description of kind 6 with error 26
+// "fil_load"). Kinds above 6: error 26 "fil_load".
+int fil_load(FilOpen* req, int slot, ZoneHandle zone, int level);
+// Installs a copy of d (in `zone`) in `slot` and opens the table on its
+// server (once more after closing the unnamed tables of its kind when the
+// server answers 29 or 60), then builds its classes. Errors: 28 "fil_ld"
+// for a slot held by a table in use; the open's and classes' errors.
+int fil_ld(FilDesc* d, ZoneHandle zone, int slot, const char* abbr, int flags, int level,
+           const char* number);
+// Builds the field class (its data area becomes the record buffer) and the
+// table-variable class of the table in `slot`. Returns 0 or the error.
+int mk_filcla(FilDesc* d, int slot);
+// Releases both classes (their zone is the table's). Returns 0.
+int rel_filcla(FilDesc* d);
+// Compiles the description's keys into a unit of the table's zone (field
+// references under descending items where a part is descending) and
+// declares them on the server; each key's server number is the answer's.
+int ld_keyexp(int slot);
+// Resets a reused table: reset command (kinds 1, 2, 4, 5), current key 1
+// (0 without keys), current length 0, every field cleared.
+int fil_reset(int slot);
+// Fills an empty abbreviation from the description file's header.
+int rd_fdeabr(FilOpen* req);
+// The part of the description's path before "!" ("" when none), into out.
+void gt_filapl(const FilDesc* d, char out[256]);
+// Installs the slot layer's hooks: closing a table on its server and
+// releasing its classes when its slot is cleared.
+void fil_hooks();
+// The start-up of the table layer: fil_hooks, then fsrint.
+int tbl_start();
+// Closes every open table (session end). Returns 0 or lib_fils's error.
+int fil_endall();
+
 }  // namespace tmr

@@ -19,6 +19,7 @@
 #include "data/startup_file.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
+#include "data/table_open/table_open.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/session/session.h"
@@ -73,7 +74,7 @@ void tamrol_wire() {
   start.exec_rooms = rooms_exec;
   start.fsrtrs = fsrtrs;
   start.ini_filvar = ini_filvar;
-  start.fsrint = fsrint;
+  start.fsrint = tbl_start;
   start.sax_get = sax_get;
   start.sax_set = sax_set;
   start_set_services(&start);
@@ -86,6 +87,7 @@ void tamrol_wire() {
   session.cli_dlg = cli_dlg;
   session.zon_msg = zon_msg;
   session.cli_endcall = cli_endcall;
+  session.lib_fils = fil_endall;
   session.fsrfin = fsrfin;
   session.fsrclr = fsrclr;
   ses_set_services(&session);
