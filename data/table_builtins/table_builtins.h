@@ -40,8 +40,28 @@ int sax_set(int i, const char* text);
 // Evaluator of the node table; returns 0.
 int tmrtrans_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
+// Evaluators of nbrecord and rowcount (a table reference, else error 26
+// "nbrecord_f"; rowcount counts with the attached conditions), uniqid (a
+// table reference, else error 5 "uniqid_f"), filelev, filecla and
+// filetyp (a table reference or an expression giving the slot: a negative
+// slot is error 50, another argument error 5, both named by the built-in;
+// 0 for a free slot).
+int nbrecord_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int uniqid_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int filelev_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int filecla_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+int filetyp_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
+
 // Stores the table built-ins in the runtime's node table. Returns 0 or
 // node_set's error.
 int tbl_builtins_reg();
+
+// Resolvers of the table class kinds: an abbreviation names the open
+// table's slot (fnd_abr); kind F's hook gives its field class, kind G's
+// its table-variable class. tbl_kinds installs both pairs.
+int fil_resolve(const char* name);
+int fil_hook_f(int slot);
+int fil_hook_g(int slot);
+int tbl_kinds();
 
 }  // namespace tmr

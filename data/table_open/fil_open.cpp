@@ -8,6 +8,7 @@
 #include "core/mem/error.h"
 #include "core/units/code_unit.h"
 #include "core/wire/wire_io.h"
+#include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
@@ -40,7 +41,8 @@ void fil_hooks() {
 
 int tbl_start() {
   fil_hooks();
-  return fsrint();
+  int r = tbl_kinds();
+  return r < 0 ? r : fsrint();
 }
 
 int fil_endall() { return lib_fils(0, 1, 0, -1); }

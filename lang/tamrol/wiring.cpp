@@ -75,6 +75,8 @@ void tamrol_wire() {
   start.fsrtrs = fsrtrs;
   start.ini_filvar = ini_filvar;
   start.fsrint = tbl_start;
+  start.tbl_resolver = fil_resolve;
+  start.tbl_hook = fil_hook_f;  // kind G gets its own hook from tbl_start
   start.sax_get = sax_get;
   start.sax_set = sax_set;
   start_set_services(&start);
