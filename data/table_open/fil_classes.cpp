@@ -63,6 +63,12 @@ int num_var(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue
   return bi_setint(value, static_cast<int16_t>(gt_filnum(cla_slot(d->cls))));
 }
 
+// A native 16-bit value into storage that may not be aligned.
+void put16(uint8_t* p, int v) {
+  int16_t x = static_cast<int16_t>(v);
+  std::memcpy(p, &x, sizeof x);
+}
+
 // Storage of a G variable just declared.
 uint8_t* storage(int cls, int number) {
   VarDesc* v = nullptr;
@@ -161,22 +167,22 @@ int mk_filcla(FilDesc* d, int slot) {
   // The stored values.
   if (nk > 0) {
     uint8_t* names = storage(gcla, 7);
-    auto* flags = reinterpret_cast<int16_t*>(storage(gcla, 8));
-    auto* lens = reinterpret_cast<int16_t*>(storage(gcla, 99));
+    uint8_t* flags = storage(gcla, 8);
+    uint8_t* lens = storage(gcla, 99);
     if (names == nullptr || flags == nullptr || lens == nullptr) return seterr(E_INVALID, "mk_filcla");
     for (int k = 0; k < nk; k++) {
       std::memcpy(names + 13 * k, d->keys[k].name, 12);
-      flags[k] = d->keys[k].flags;
-      lens[k] = static_cast<int16_t>(key_length(d, d->keys[k]));
+      put16(flags + 2 * k, d->keys[k].flags);
+      put16(lens + 2 * k, key_length(d, d->keys[k]));
     }
   }
   uint8_t* fnames = storage(gcla, 97);
-  auto* nbzon = reinterpret_cast<int16_t*>(storage(gcla, 4));
-  auto* nbind = reinterpret_cast<int16_t*>(storage(gcla, 5));
+  uint8_t* nbzon = storage(gcla, 4);
+  uint8_t* nbind = storage(gcla, 5);
   if (fnames == nullptr || nbzon == nullptr || nbind == nullptr) return seterr(E_INVALID, "mk_filcla");
   for (int i = 0; i < d->nfields; i++) std::memcpy(fnames + 13 * i, d->fields[i].name, 12);
-  *nbzon = d->nfields;
-  *nbind = static_cast<int16_t>(nk);
+  put16(nbzon, d->nfields);
+  put16(nbind, nk);
   return 0;
 }
 
