@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/sys/fork_child.h"
+#include "core/sys/spawn.h"
 #include "core/values/typed_value.h"
 #include "data/local_tables/loc_table_test_fixture.h"
 
@@ -155,6 +157,55 @@ TEST_F(LocTables, FlagsFromPermissionsExistsDropRename) {
   EXPECT_NE(lt_exists("RO2"), 0);
   ASSERT_EQ(lt_drop("RO2", "APP"), 0);
   EXPECT_EQ(lt_exists("RO2"), 0);
+}
+
+}  // namespace
+}  // namespace tmr
+
+namespace tmr {
+namespace {
+
+struct Writer {
+  ZoneHandle zone;
+  int id;
+};
+
+// A second session: opens the table for writing (waiting for the other
+// writer), appends 200 records and closes it.
+int write_200(void* p) {
+  auto* w = static_cast<Writer*>(p);
+  LocTable t;
+  if (lt_open(&t, 1, "ART", 12, kRec, kFields, 2, w->zone, 20000) < 0) return 1;
+  for (int i = 0; i < 200; i++) {
+    std::string r = rec(w->id == 1 ? "ONE" : "TWO", i);
+    if (lt_insert(&t, reinterpret_cast<const uint8_t*>(r.data())) < 0) return 2;
+  }
+  return lt_close(&t) < 0 ? 3 : 0;
+}
+
+TEST_F(LocTables, TwoSessionsWritingOneTableLoseNothing) {
+  ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
+  Writer a{zone_, 1}, b{zone_, 2};
+  int pa = sys_fork_call(write_200, &a);
+  int pb = sys_fork_call(write_200, &b);
+  ASSERT_GT(pa, 0);
+  ASSERT_GT(pb, 0);
+  int sa = -1, sb = -1;
+  ASSERT_EQ(sys_wait(pa, 30000, &sa), 1);
+  ASSERT_EQ(sys_wait(pb, 30000, &sb), 1);
+  EXPECT_EQ(sa, 0);
+  EXPECT_EQ(sb, 0);
+  LocTable t;
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  EXPECT_EQ(t.count, 400);
+  int n = 0, ones = 0;
+  for (int r = lt_read(&t, 0); r == 0; r = lt_read(&t, 2)) {
+    n++;
+    if (std::memcmp(t.rec, "ONE", 3) == 0) ones++;
+  }
+  EXPECT_EQ(n, 400);
+  EXPECT_EQ(ones, 200);
+  lt_close(&t);
 }
 
 }  // namespace
