@@ -143,9 +143,11 @@ int rw_rec(FilDesc* d, int h, int openmode, int key, int parts, int mode, const 
     // not require an equal key.
     std::vector<uint8_t> saved(d->recbuf, d->recbuf + d->reclen);
     r = rd_rec(d, h, key, 0, parts, mode, kv, flags, 1);
-    bool equal_needed = (ModeBits[mode & kModeMask] & kMbEqual) && (ModeBits[mode & kModeMask] & kMbNeedKey);
+    std::memcpy(d->recbuf, saved.data(), saved.size());  // the image to write, whatever was read
+    // Only the equal-key mode requires the very record asked for.
+    int bits = ModeBits[mode & kModeMask];
+    bool equal_needed = (bits & (kMbBelow | kMbAbove)) == 0;
     if (r != 0 && !(r == kTabNear && !equal_needed)) return r;
-    std::memcpy(d->recbuf, saved.data(), saved.size());
   }
   TabBody tb;
   r = tab_cmd(&tb, d->kind, TT_UPDATE);
