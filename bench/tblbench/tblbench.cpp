@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "core/files/seq_file.h"
@@ -15,6 +14,7 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "core/sys/clock_env.h"
+#include "core/sys/file_path.h"
 #include "core/wire/wire_bytes.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
@@ -26,6 +26,14 @@
 using namespace tmr;
 
 namespace {
+
+// Writes `bytes` as the whole file `path`. Returns 0 or -1.
+int put_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = sys_fopen(path.c_str(), "wb");
+  if (f == nullptr) return -1;
+  size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  return std::fclose(f) == 0 && n == bytes.size() ? 0 : -1;
+}
 
 int fail(const char* what) {
   char line[256];
@@ -61,8 +69,8 @@ int main(int argc, char** argv) {
   f.fields = {{"ID", 302, 0, 1}, {"NOM", 306, 20, 1}, {"QTE", 302, 0, 1}};
   f.reclen = 28;
   std::string fil = root + folder + "/FIL/";
-  std::ofstream(fil + "BENCH.fde", std::ios::binary) << f.bytes();
-  std::ofstream(fil + "BENCH.dat", std::ios::binary) << std::string(4, '\0');
+  if (put_file(fil + "BENCH.fde", f.bytes()) < 0 || put_file(fil + "BENCH.dat", std::string(4, '\0')) < 0)
+    return fail("FIL");
 
   ZoneHandle zone = tmg_new(nullptr, nullptr);
   FilDesc d;

@@ -2,7 +2,6 @@
 // folder APP and its FIL directory, for the local-table tests.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include "core/files/volume.h"
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -20,10 +20,7 @@ class LocTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmrloctXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
+    ASSERT_TRUE(tmp_.ok());
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     fs::create_directories(root_ + "/APP/FIL");
@@ -33,9 +30,6 @@ class LocTableTest : public ::testing::Test {
   }
   void TearDown() override {
     tmg_free(zone_);
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   std::string file(const std::string& rel) const { return root_ + "/APP/FIL/" + rel; }
@@ -47,7 +41,9 @@ class LocTableTest : public ::testing::Test {
     std::ofstream(file(rel), std::ios::binary) << bytes;
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmrloct"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
   ZoneHandle zone_ = 0;
 };
 

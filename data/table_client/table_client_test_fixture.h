@@ -4,7 +4,6 @@
 // table servers.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +20,7 @@
 #include "data/table_client/table_client.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_test_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 
@@ -28,10 +28,7 @@ class ClientTest : public VarTest {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tmrclntXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    setenv("TMRDIR", root_.c_str(), 1);
+    ASSERT_TRUE(tmp_.ok());
     inivol(nullptr);
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
     fs::create_directories(root_ + "/APP/FIL");
@@ -54,9 +51,6 @@ class ClientTest : public VarTest {
     tmg_free(zone_);
     tmf_init(0);
     VarTest::TearDown();
-    unsetenv("TMRDIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   std::string read(const std::string& rel) const {
@@ -67,7 +61,9 @@ class ClientTest : public VarTest {
     std::ofstream(root_ + "/APP/FIL/" + rel, std::ios::binary) << bytes;
   }
 
-  std::string root_;
+  testkit::TempDir tmp_{"tmrclnt"};
+  std::string root_ = tmp_.path();
+  testkit::EnvGuard dir_env_{"TMRDIR", root_};
   ZoneHandle zone_ = 0;
 };
 
