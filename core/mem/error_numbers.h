@@ -62,6 +62,9 @@ enum ErrorNumber : int {
   E_TABLEFULL = 85,    // a fixed table is full
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
   E_KERBEROS = 94,     // Kerberos authentication failed
+  E_NOCRED = 95,       // Kerberos: no credentials to present
+  E_LOGONDENIED = 96,  // Kerberos: logon denied, or the mode is refused
+  E_NODELEG = 97,      // Kerberos: the client's context grants no delegation
   E_FREELINK = 99,     // a link of an archive's free list refused (it would loop or hit FIRST_HDA)
   E_FREELIST = 100,    // an archive's free list or blocks are inconsistent
   E_ARCHUNLOCK = 102,  // the archive lock cannot be released
