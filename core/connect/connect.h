@@ -207,4 +207,120 @@ int tok_recv_token(int c, TokSide side, ZoneHandle zone, void** token, int32_t* 
 // are read and dropped).
 int tok_recv_text(int c, TokSide side, char text[1024]);
 
+// ---- server slots (server_table.cpp) ----
+
+constexpr int kServerSlots = 26;     // slots 0..25
+constexpr int kSlotClient = 0;       // "#": the client's machine
+constexpr int kSlotLauncher = 1;     // "": the launcher on pipes
+constexpr int kSlotDefault = 2;      // no name: the default server
+constexpr int kSlotUserMax = 65;     // user and password, characters
+
+// One server slot. The password is kept as given (plain or "CRYPT:").
+struct ServerSlot {
+  char host[256];    // official name; empty while the slot is free
+  int32_t port;      // 0: the connection service's port
+  char user[kSlotUserMax + 1];
+  char password[kSlotUserMax + 1];
+};
+
+// The slot of a server name: null (no name) 2, "" 1, "#" 0; otherwise the
+// alias table, then the slot of the same official host and port, then the
+// first free one (its user is slot 2's; its password stays empty: another
+// host needs its own srvusr). "host:port" names a port, a bare host the
+// service's port (get_port). Returns the slot; the lookup's error
+// (hstinf, get_port); error 85 named by the name when every slot is taken
+// or when the alias table is full for a name it does not hold yet.
+int srvslt(const char* name);
+// Sets the user and password of the named server's slot (cut to 65
+// characters). 0 or srvslt's error.
+int srvusr(const char* name, const char* user, const char* password);
+// Copies the slot's host into buffer (at most size - 1 characters).
+// Returns its length + 1; 0 for a slot outside 0..25.
+int srvhost(int slot, char* buffer, int size);
+// The default server's (slot 2) user and password.
+int getdusr(char* buffer, int size);
+int setdusr(const char* user);
+int getdpw(char* buffer, int size);
+int setdpw(const char* password);
+// The record of slot 0..25 (null outside).
+ServerSlot* srv_slot(int slot);
+// Sets slot 0 (the client's machine: host, session's user, empty
+// password) and slot 1 (this machine). Called at start-up after inicom.
+int srv_init(const char* client_host, const char* os_user);
+// Empties every slot and alias (start of a test).
+void srv_reset();
+
+// ---- the connection service (service_port.cpp) ----
+
+// Environment setting that gives the service's port when the services
+// database has no line for the service name.
+constexpr const char* kServicePortEnv = "TMRSVCPORT";
+
+// Sets the service (256 characters; null or empty: the empty service).
+void set_svc(const char* service);
+// The service set (default "tamrol").
+const char* get_svc();
+// The service's port: a positive number is the port; an empty service or
+// one starting with "0" gives 0; a name is looked up in the services
+// database for "tcp", then in TMRSVCPORT. Returns the port; error 20
+// named by the service when neither knows it.
+int get_port();
+// Official name and dotted address of a host (each cut to its size when
+// the size is above 0; a null buffer is not filled). 0 or error 20 named
+// by the name.
+int hstinf(const char* name, char* official, int osize, char* dotted, int dsize);
+
+// ---- connections (consrv.cpp, cnx_answer.cpp) ----
+
+// The security mode of new connections (1 by default).
+void setauth(int mode);
+int getauth();
+// The connector that reaches the client's machine (slot 0); null: none.
+void setloc(LocalConnector connector);
+
+// The channel ident of a kind on a slot: (kind x 256 + slot) x 65536.
+int32_t cnxid(int kind, int slot);
+// 1 with *chan set when a channel of that kind and slot is open; 0 with a
+// free channel number reserved in *chan; chnrsv's errors (85).
+int cnxslt(int kind, int slot, int* chan);
+
+// Connects to server kind `kind` on the named server (srvslt) or gives
+// the open channel of that kind and slot again. With `inproc`, a memory
+// channel whose after-send callback is the in-process server (no
+// handshake). Otherwise the transport of the slot (0 the local connector,
+// 1 the launcher on pipes, others TCP to the slot's host and port), the
+// first byte, the credential block (mode 1, or slot 0) or the Kerberos
+// exchange (mode 2), and the answer (r_cnx). Returns 1 (an open channel
+// given again) or 0 (connected), *chan set; the error of the failing step
+// (error 4 "consrv" for "#" without a local connector), nothing left open.
+int consrv(const char* name, int kind, ChanCallback inproc, int* chan);
+
+// The first byte: kind + 100 x the mode, on the request stream.
+int w_qkind(int c, int kind);
+// The credential block of a slot's user and password: the user, or when
+// empty slot 0's user after its first backslash; the client user, slot 0's
+// user after its first backslash; the password, or when empty slot 0's.
+int w_cred(int c, const char* user, const char* password);
+// Reads the answer: a pid is recorded with logsrv (kinds other than 1, 5
+// and 7); a refusal fails with the error mapped from its code, named by
+// its text. 0 or the error (read errors, error 30 for a malformed answer).
+int r_cnx(int c, int slot, int kind);
+// Records a started server "%s(%s)" (kind's program, slot's host) in the
+// session's record of users file 1, or queues it until the record exists.
+// Failures are cleared, never reported. Returns 0.
+int logsrv(int slot, int kind, int32_t pid);
+
+// ---- transports (launcher_pipes.cpp, tcp_cnx.cpp) ----
+
+// Starts the launcher "tmrsrv" of the installation ($TMRDIR/bin, else the
+// running program's folder) on two pipes: handles[0] the reply read end,
+// handles[1] the request write end. 0; the system error named "pipe" or
+// "tmrsrv" (nothing left open).
+int pipsrv(ChanHandle handles[2]);
+// TCP to host:port (0: get_port): both handles the socket. 0 or tcpopn's
+// errors.
+int tcpcnx(const char* host, int port, ChanHandle handles[2]);
+// Shuts the sending side down and closes; errors ignored.
+void tcpclo(int socket);
+
 }  // namespace tmr

@@ -18,8 +18,8 @@
 // not keep using a zone after a failed open.
 //
 // NOTES
-// A name with a server part goes to that host's file server; that branch is
-// not available yet and fails with error 25 named by the operation.
+// A name with a server part goes to that host's file server (connected
+// with consrv for kind 6; its requests: remote_file.h).
 #pragma once
 
 #include <cstdint>
@@ -46,10 +46,10 @@ int tmf_init(int n);
 // makes the reserve open fail).
 void tmf_resv(const char* path);
 
-// Selects the session's file server: with a host, its file server (not
-// available yet: error 25 "tmf_conn"); without (null or empty), checks the
-// folder locally (error 73 named by the folder). On success the default
-// file-server channel is 0 (local).
+// Selects the session's file server: with a host, its file server, which
+// checks the folder; without (null or empty), checks the folder locally
+// (error 73 named by the folder). On success the default file-server
+// channel is that server's channel (0: local).
 int tmf_conn(const char* host, const char* folder);
 
 // Opens the file with a stream mode ("r", "w", "a", optional "+", optional

@@ -31,8 +31,8 @@ const SeqOps& seq_ops(int channel);
 // The remote operations (file-server requests).
 extern const SeqOps kSeqRemoteOps;
 
-// Connects to the file server of `host` and returns its channel. The file
-// server is not available yet: error 25 named `op`.
+// Connects to the file server of `host` (consrv, kind 6) and returns its
+// channel, or consrv's error.
 int seq_connect(const char* host, const char* op);
 
 // The channel for a server part: 0 for none or an empty server, else the

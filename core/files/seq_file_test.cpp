@@ -319,13 +319,13 @@ TEST_F(SeqFileTest, RemoteNamesFailInsteadOfOpeningLocally) {
   FileRef ref;
   ASSERT_EQ(fn_build(ref, "", "f", "", "far@APP", "", nullptr), 2);
   ZoneHandle z = tmg_new(nullptr, nullptr);
-  EXPECT_EQ(tmf_open(z, ref, "r"), -E_SYSTEM);
+  EXPECT_EQ(tmf_open(z, ref, "r"), -E_NOTFOUND);
   EXPECT_EQ(tmg_index(z), 0);
   char path[256];
-  EXPECT_EQ(tmf_path(ref, path), -E_SYSTEM);
-  EXPECT_EQ(tmf_stat(ref, 0), -E_SYSTEM);
-  EXPECT_EQ(tmf_conn("far", "APP"), -E_SYSTEM);
-  EXPECT_EQ(tmf_popen(tmg_dzone(), "true", "r", "far"), -E_SYSTEM);
+  EXPECT_EQ(tmf_path(ref, path), -E_NOTFOUND);
+  EXPECT_EQ(tmf_stat(ref, 0), -E_NOTFOUND);
+  EXPECT_EQ(tmf_conn("far", "APP"), -E_NOTFOUND);
+  EXPECT_EQ(tmf_popen(tmg_dzone(), "true", "r", "far"), -E_NOTFOUND);
   EXPECT_EQ(fd_count(), fds_);
 }
 

@@ -22,9 +22,8 @@
 // file's full name), never with a read outside a buffer.
 //
 // NOTES
-// - Archives on another host (the file server's requests, `ratx_*`) are not
-//   available yet: those routines, and atx_get for a name with a server
-//   part, fail with error 25 named by the routine.
+// - Archives on another host are reached through that host's file server
+//   (`ratx_*`, archive_remote.cpp); atx_get connects to it.
 // - With the environment variable TMRNOAR set (any value), atx_ini opens
 //   only the index file; a unit then cannot be read (error 107).
 // - The remembered-archives table keeps whole folder names (12 characters),
@@ -104,12 +103,12 @@ struct AtxConnect {
 // suffix "atx" in the folder); its server part, when not empty, names the
 // host whose file server holds it. Looks for a remembered archive of this
 // connection and folder (exact comparison); otherwise opens it (atx_ini)
-// and remembers it in the first free entry (when every entry is taken it
-// is returned without being remembered). Gives the connection in *conn (0
-// for local). Returns the slot.
-// Errors: 26 "atx_get" for a name without folder; 25 "atx_get" for a name
-// with a server part (archives on another host are not available yet);
-// those of atx_ini. *conn is 0 on failure.
+// (atx_ini, or ratx_ini on the server's file server, connected with
+// consrv for kind 6) and remembers it in the first free entry (when every
+// entry is taken it is returned without being remembered). Gives the
+// connection in *conn (0 for local). Returns the slot.
+// Errors: 26 "atx_get" for a name without folder; those of consrv,
+// atx_ini and ratx_ini. *conn is 0 on failure.
 int atx_get(const FileRef& archive, int* conn);
 
 // Copies the remembered archives into table[1..n] (table holds kAtxSlots
@@ -246,8 +245,13 @@ int avl_fnd(const AtxNode* nodes, int root, const char* name);
 
 // ---- archives on another host (archive_remote.cpp) ----
 //
-// The file server's archive requests. Not available yet: each fails with
-// error 25 named by the routine and reads or sends nothing.
+// The file server's archive requests (archive_remote.cpp holds the
+// header reply's layout), on the file server's channel `conn` and archive
+// slot `rslot` of the server; each fails with the server's error (256 -
+// status, named by its text, remote_file.h) or the channel's. ratx_ini
+// returns the remote slot; ratx_ld receives the unit (rcv_unit; the zone is
+// freed on failure); ratx_pos and ratx_fnd answer 1 when the unit is in
+// the archive (0 and -1 when not); ratx_hda the header's lines.
 int ratx_ini(int conn, const char* name, const char* folder);
 int ratx_ld(int conn, int rslot, ZoneHandle zone, const char* name,
             CodeUnit** unit);
@@ -256,6 +260,13 @@ int ratx_hda(int conn, int rslot, ZoneHandle zone, const char* name,
              AtxHead* h);
 int ratx_fnd(int conn, int rslot, ZoneHandle zone, const char* name);
 int hf_ild(int conn, int rslot);
+
+// The header reply: the server's side writes status 0 and the header on
+// channel `chan`'s reply stream (error 13 "snd_hda" for a 16-bit field out
+// of range, nothing written); the client's side reads it (error 30
+// "rcv_hda" for a line count other than 0..2).
+int snd_hda(int chan, const AtxHead* h);
+int rcv_hda(int conn, AtxHead* h, ZoneHandle zone);
 
 // ---- test support ----
 

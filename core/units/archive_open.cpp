@@ -21,6 +21,7 @@
 #include "core/units/archive_internal.h"
 #include "core/units/atx_file.h"
 #include "core/units/atx_format.h"
+#include "core/connect/connect.h"
 #include "core/mem/error.h"
 #include "core/sys/local_file.h"
 #include "core/sys/clock_env.h"
@@ -187,8 +188,11 @@ int atx_get(const FileRef& archive, int* conn) {
   *conn = 0;
   const char* folder = archive.folder != nullptr ? archive.folder : "";
   if (folder[0] == '\0') return seterr(E_INVALID, "atx_get");
-  if (archive.server != nullptr && archive.server[0] != '\0')
-    return seterr(E_SYSTEM, "atx_get");
+  int c = 0;
+  if (archive.server != nullptr && archive.server[0] != '\0') {
+    int r = consrv(archive.server, kKindStmfsq, nullptr, &c);
+    if (r < 0) return r;
+  }
   int free_entry = -1;
   for (int i = 0; i < kAtxRemembered; ++i) {
     const AtxConnect& k = g_known[i];
@@ -196,18 +200,22 @@ int atx_get(const FileRef& archive, int* conn) {
       free_entry = i;
       break;
     }
-    if (k.conn == 0 && std::strcmp(k.folder, folder) == 0) return k.slot;
+    if (k.conn == c && std::strcmp(k.folder, folder) == 0) {
+      *conn = c;
+      return k.slot;
+    }
   }
   const char* name = archive.name != nullptr && archive.name[0] != '\0'
                          ? archive.name : kAtxDataName;
-  int slot = atx_ini(name, folder);
+  int slot = c == 0 ? atx_ini(name, folder) : ratx_ini(c, name, folder);
   if (slot <= 0) return slot;
   if (free_entry >= 0) {
     AtxConnect& k = g_known[free_entry];
     copy_text(k.folder, folder, sizeof k.folder);
-    k.conn = 0;
+    k.conn = c;
     k.slot = slot;
   }
+  *conn = c;
   return slot;
 }
 

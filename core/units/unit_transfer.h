@@ -84,4 +84,15 @@ int rcv_sec(int chan, CodeUnit** slot, ZoneHandle zone,
 // unit is freed.
 int rcv_unit(int chan, CodeUnit** unit, ZoneHandle zone);
 
+// The file server's side of a whole unit (the form rcv_unit reads), on
+// channel `chan`'s reply stream (w_raw, w_str), after the status byte
+// `status` when it is 0..255 (none when negative): the 44-byte size header,
+// the type letter and entry word, the unit's name (cut to 255 bytes), then
+// each non-empty pool's stored form and zero filler up to its size.
+// Returns 0 or the first error: 26 "snd_unit" for a pool of 65536 slots or
+// more, or a packed pool longer than its size (nothing of the unit is
+// written then; with a status, the error's status byte is written instead);
+// the writers' errors; write errors; memory errors.
+int snd_unit(int chan, const CodeUnit* u, int status);
+
 }  // namespace tmr

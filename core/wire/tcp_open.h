@@ -6,14 +6,16 @@
 // The socket is both the read and the write handle; it is close-on-exec.
 //
 // NOTES
-// - Port 0 would stand for the connection service's port; that lookup is
-//   not available yet, so port 0 is refused (error 50 "tcpopn").
+// - Port 0 stands for the connection service's port (get_port,
+//   core/connect/connect.h).
 #pragma once
 
 namespace tmr {
 
 // Opens a TCP connection to host:port. Returns the socket (>= 0), or:
-// error 50 "tcpopn" for a null or empty host or a port outside 1..65535;
+// get_port's error for port 0 when the service has no port; error 50
+// "tcpopn" for a null or empty host, a port outside 0..65535, or port 0
+// with a service whose port is 0;
 // error 20 named by the host when it cannot be resolved (a text starting
 // with a digit that is no valid address included); the socket error named
 // "socket" when no socket can be made; the socket error named "connect"

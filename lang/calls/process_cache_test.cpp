@@ -344,7 +344,7 @@ TEST_F(PC, ArchiveLoaderFailures) {
     const char* err_name;
   };
   for (const Case& c : {Case{"T", E_NOTINARCHIVE, "T"}, Case{"APP.Z", E_NOTINARCHIVE, "APP.Z"},
-                        Case{"HOST@APP.A", E_SYSTEM, "atx_get"}}) {
+                        Case{"HOST@APP.A", E_NOTFOUND, "tamrol"}}) {
     SCOPED_TRACE(c.name);
     CodeUnit* u = nullptr;
     EXPECT_EQ(prg_load(c.name, &u), -c.err);

@@ -12,7 +12,10 @@
 #include "lang/tamrol/wiring.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "core/auth/auth.h"
+#include "core/connect/connect.h"
 #include "core/mem/error.h"
 #include "core/files/message_file.h"
 #include "core/sys/message_box.h"
@@ -61,10 +64,36 @@ int rooms_exec() {
   return ui_nodes(node_active());
 }
 
+// Kerberos at start-up (-k): a background task logs its user on with the
+// server password first (the realm is the domain part of a "DOMAIN\\user"
+// server user, else the default one); then the package and the outbound
+// credentials.
+int krb_start(const char* user, const char* password) {
+  int r = 0;
+  if (user != nullptr) {
+    char domain[256] = "";
+    const char* bs = std::strchr(user, '\\');
+    if (bs != nullptr) std::snprintf(domain, sizeof domain, "%.*s", static_cast<int>(bs - user), user);
+    r = krbaut(domain[0] != '\0' ? domain : nullptr, password);
+  }
+  if (r >= 0) r = inicred();
+  if (r >= 0) r = krbget(0, nullptr);
+  return r;
+}
+
+void krb_free() { krbend(); }
+
 }  // namespace
 
 void tamrol_wire() {
   StartServices start{};
+  start.srvusr = srvusr;
+  start.set_svc = set_svc;
+  start.setdusr = setdusr;
+  start.setdpw = setdpw;
+  start.setauth = setauth;
+  start.krb_start = krb_start;
+  start.krb_free = krb_free;
   start.ini_cli = ini_cli;
   start.concli = concli;
   start.ini_locfs = ini_locfs;

@@ -1,0 +1,51 @@
+// cnx_answer_fuzz.cpp - the reader of a launcher's answer (r_cnx) and of a
+// credential block, fed with any bytes on a memory channel whose reply and
+// request streams hold the input: every read must stay within its buffers
+// and fail cleanly at the end of the bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/connect/connect.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
+
+namespace {
+
+constexpr int kChan = 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool up = false;
+  if (!up) {
+    if (inicom(nullptr, nullptr) < 0) return 0;
+    up = true;
+  }
+  if (size > 1 << 16) return 0;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return 0;
+  int idx[2];
+  if (alccbuf(z, idx, 2) < 0 ||
+      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
+    tmg_free(z);
+    return 0;
+  }
+  int n = static_cast<int>(size);
+  if (w_raw(kChan, data, n) >= 0 && w_qraw(kChan, data, n) >= 0) {
+    for (int i = 0; i < 4; ++i)
+      if (r_cnx(kChan, 5, kKindStmfsq) < 0) break;
+    CredTexts t;
+    while (r_credblk(kChan, &t) >= 0) {
+    }
+    if (size > 0) {
+      CredTexts t2;
+      cred_split(data + 1, static_cast<int>(size - 1) < data[0] ? static_cast<int>(size - 1) : data[0], &t2);
+    }
+  }
+  raz_err();
+  chnfree(kChan);
+  return 0;
+}

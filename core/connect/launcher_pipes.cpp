@@ -1,0 +1,71 @@
+// launcher_pipes.cpp - the session launcher on this machine, started on
+// two pipes (slot 1).
+//
+// NOTES
+// - The launcher is the installation's own: $TMRDIR/bin/tmrsrv, or beside
+//   the running program when no root is set; never looked up in PATH.
+// - Its four arguments are the decimal descriptor numbers of the request
+//   pipe's read end (its input), the request pipe's write end, the reply
+//   pipe's read end and the reply pipe's write end (its output). Only those
+//   four are inherited; the launcher closes the second and the third. Our
+//   ends stay close-on-exec, so no later child holds them.
+#include <cstdio>
+#include <cstring>
+
+#include "core/connect/connect.h"
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "core/sys/descriptor.h"
+#include "core/sys/fd_io.h"
+#include "core/sys/launch_detached.h"
+
+namespace tmr {
+
+namespace {
+
+int launcher_path(char* out, int size) {
+  const char* root = vol_root();
+  if (root != nullptr && root[0] != '\0') {
+    if (snprintf(out, static_cast<size_t>(size), "%s/bin/tmrsrv", root) >= size)
+      return seterr(E_BOUNDS, "tmrsrv");
+    return 0;
+  }
+  char dir[1024];
+  int r = sys_exe_dir(dir, sizeof dir);
+  if (r < 0) return r;
+  if (snprintf(out, static_cast<size_t>(size), "%s/tmrsrv", dir) >= size)
+    return seterr(E_BOUNDS, "tmrsrv");
+  return 0;
+}
+
+}  // namespace
+
+int pipsrv(ChanHandle handles[2]) {
+  char path[1100];
+  int r = launcher_path(path, sizeof path);
+  if (r < 0) return r;
+  int req[2], rep[2];
+  if ((r = sys_pipe(req)) < 0) return r;
+  if ((r = sys_pipe(rep)) < 0) {
+    sys_close(req[0]);
+    sys_close(req[1]);
+    return r;
+  }
+  char a[4][16];
+  const int fds[4] = {req[0], req[1], rep[0], rep[1]};
+  for (int i = 0; i < 4; ++i) snprintf(a[i], sizeof a[i], "%d", fds[i]);
+  char* argv[] = {const_cast<char*>("tmrsrv"), a[0], a[1], a[2], a[3], nullptr};
+  r = sys_launch_detached(path, argv, fds, 4, "tmrsrv");
+  sys_close(req[0]);
+  sys_close(rep[1]);
+  if (r < 0) {
+    sys_close(req[1]);
+    sys_close(rep[0]);
+    return r;
+  }
+  handles[0] = rep[0];
+  handles[1] = req[1];
+  return 0;
+}
+
+}  // namespace tmr

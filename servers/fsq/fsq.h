@@ -1,0 +1,52 @@
+// fsq.h - the file server `stmfsq`: its request decoding, operations and
+// answers, run inside the data-server shell (servers/shell).
+//
+// A message's code byte is 0 for a request to the server and otherwise
+// the file handle or archive slot it is about; its body chains one or more
+// requests (a code byte, then its arguments), decoded from node 0 (server
+// requests) or node 35 (requests on a handle):
+//
+//   node 0 --code c--> node c (1..16)        fallback 0 (5: end, -1)
+//   node 35 --code c--> node 16 + c (17..34) fallback 35
+//
+// A zero code byte or the end of the body ends the message. Nodes without
+// an operation (server 11..14, handle 6, 7, 9, 10, 11) answer nothing. An
+// unknown code or arguments that run past the body are answered with
+// error 30 and end the message.
+//
+// Answers: a result byte (the low 8 bits of the result; an error n as
+// 256 - n), then for some requests more (remote_file.h lists them).
+//
+// NOTES
+// - Requests 4 (run a command), 10 (remove) and 15 (end a process) are
+//   refused with error 27 when the connection was not authenticated
+//   (security mode 0), unless TMRFSQALL=1 allows them.
+// - End a process: only a process of this user whose program lies in the
+//   installation (under TMRDIR, or beside this server's program).
+// - File names must map inside a volume or the installation root; a name
+//   whose path leaves them (".." or another absolute path) is error 27.
+#pragma once
+
+#include <cstdint>
+
+namespace tmr {
+
+constexpr int kFsqNodes = 36;
+constexpr int kFsqHandleStart = 35;
+constexpr const char* kFsqAllowEnv = "TMRFSQALL";
+
+// The reply channel (the shell sets it to 1).
+extern int g_fsq_reply;
+
+// Decodes and serves every request of one message. Returns 0, or -1 after
+// an end-of-session request (the server ends).
+int fsq_dispatch(int code, const uint8_t* body, int len);
+
+// The exit hook: closes the archives (their files and name trees).
+void fsq_exit(int signo);
+
+// The server's check of a file name (see NOTES). 0 or error 27 named by
+// the name.
+int fsq_inside(const char* name);
+
+}  // namespace tmr

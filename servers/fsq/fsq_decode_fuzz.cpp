@@ -1,0 +1,54 @@
+// fsq_decode_fuzz.cpp - the file server's request decoding fed with any
+// message: the first byte is the code byte (0: server requests, else a
+// handle), the rest the body; the rest is also what follows the message on
+// the stream (the bytes of a write). Replies go to a memory channel. The
+// server's installation is a private empty folder, so requests that would
+// touch files find only that folder, and commands, removals and the end of
+// a process are refused (the connection is not authenticated).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/sys/self_process.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
+#include "servers/fsq/fsq.h"
+
+namespace {
+
+constexpr int kChan = 1;
+
+bool setup() {
+  using namespace tmr;
+  char tmpl[] = "/tmp/tmrfsqfuzzXXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return false;
+  if (sys_setenv("TMRDIR", tmpl) < 0) return false;
+  inivol(nullptr);
+  return inicom(nullptr, nullptr) >= 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool up = setup();
+  if (!up || size == 0 || size > 32768) return 0;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return 0;
+  int idx[2];
+  if (alccbuf(z, idx, 2) < 0 ||
+      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
+    tmg_free(z);
+    return 0;
+  }
+  g_fsq_reply = kChan;
+  if (w_qraw(kChan, data + 1, static_cast<int>(size - 1)) >= 0)
+    fsq_dispatch(data[0], data + 1, static_cast<int>(size - 1));
+  raz_err();
+  chnfree(kChan);
+  return 0;
+}

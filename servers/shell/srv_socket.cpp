@@ -1,0 +1,131 @@
+// srv_socket.cpp - the socket mode of a data server: listen, port report,
+// accept, handshake.
+//
+//   listen (TMRNSVADDR or 127.0.0.1, TMRNSV) -> port report -> accept
+//   (TMRNSVTMO s) -> first byte -> credential block -> check -> pid
+//
+// NOTES
+// - The check is made before anything is served: with a client
+//   description (argument 2), the peer must be its host; otherwise the
+//   credential block's user or client user must be the account this
+//   server runs under. Kerberos (mode 2) cannot be checked here and is
+//   refused.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/connect/connect.h"
+#include "core/mem/error.h"
+#include "core/sys/clock_env.h"
+#include "core/sys/descriptor.h"
+#include "core/sys/listen_socket.h"
+#include "core/sys/self_process.h"
+#include "core/sys/socket.h"
+#include "core/wire/wire_bytes.h"
+#include "lang/session/startup_launcher.h"
+#include "servers/shell/shell.h"
+#include "servers/shell/shell_internal.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kAcceptSeconds = 60;
+
+int env_number(const char* name, int fallback) {
+  const char* v = sys_getenv(name);
+  if (v == nullptr || v[0] == '\0') return fallback;
+  return atoi(v);
+}
+
+bool reuse_asked() {
+  const char* v = sys_getenv("TMRRUA");
+  return v != nullptr && v[0] >= '1' && v[0] <= '9' && v[1] == '\0';
+}
+
+bool same_user(const char* a, const char* b) {
+  const char* bs = strchr(a, '\\');
+  if (bs != nullptr) a = bs + 1;
+  return a[0] != '\0' && strcmp(a, b) == 0;
+}
+
+// The check of a handshake. 0 when the client may be served.
+int check_client(int mode, const CredTexts& cred, const char* desc, const char* peer) {
+  if (mode == kAuthKerberos) return seterr(E_ACCESS, "security mode unavailable");
+  if (desc != nullptr && desc[0] != '\0') {
+    char host[256], service[256], dotted[16];
+    if (anacli(desc, host, service) != 1 || hstinf(host, nullptr, 0, dotted, sizeof dotted) < 0 ||
+        strcmp(dotted, peer) != 0)
+      return seterr(E_ACCESS, "client");
+    return 0;
+  }
+  char me[256];
+  if (sys_user_name(me, sizeof me) < 0) return seterr(E_ACCESS, "user");
+  if (!same_user(cred.user, me) && !same_user(cred.client_user, me))
+    return seterr(E_ACCESS, "user");
+  return 0;
+}
+
+}  // namespace
+
+int r_serv(int socket, int* kind, int* mode) {
+  uint8_t b = 0;
+  int r = sys_sock_recv(socket, &b, 1);
+  if (r < 0) return r;
+  cnx_split(b, kind, mode);
+  return 0;
+}
+
+int r_busers(int socket, uint8_t out[256]) {
+  out[0] = 0;
+  int r = sys_sock_recv(socket, out, 1);
+  if (r >= 0 && out[0] > 0) r = sys_sock_recv(socket, out + 1, out[0]);
+  if (r < 0) {
+    out[0] = 0;
+    return seterr(-r, "r_busers");
+  }
+  return 0;
+}
+
+int w_proc(int socket, int32_t pid) {
+  uint8_t b[4];
+  cnx_pack_pid(b, pid);
+  int r = sys_sock_send(socket, b, 4);
+  return r < 0 ? seterr(-r, "w_proc") : 0;
+}
+
+int srv_socket_start(int report_fd, const char* desc, int* sock, int* mode) {
+  int port = 0;
+  int ls = sys_listen_on(sys_getenv("TMRNSVADDR"), env_number("TMRNSV", 0), reuse_asked(), &port);
+  if (ls < 0) return ls;
+  if (report_fd >= 0) {
+    port_report_write(report_fd, port);
+    sys_close(report_fd);
+  }
+  char peer[16] = "";
+  int seconds = env_number("TMRNSVTMO", kAcceptSeconds);
+  int s = sys_accept_peer(ls, seconds > 0 ? seconds * 1000 : kAcceptSeconds * 1000, peer);
+  sys_close(ls);
+  if (s < 0) return s;
+  int kind = 0;
+  *mode = 0;
+  uint8_t block[256];
+  CredTexts cred;
+  int r = r_serv(s, &kind, mode);
+  if (r >= 0) r = r_busers(s, block);
+  if (r >= 0) r = cred_split(block + 1, block[0], &cred);
+  if (r >= 0) r = check_client(*mode, cred, desc, peer);
+  if (r < 0) {
+    uint8_t refusal[kRefusalMax];
+    int n = cnx_pack_refusal(refusal, EACCES, err_name());
+    sys_sock_send(s, refusal, n);
+    sys_sock_close(s);
+    return seterr(E_ACCESS, "r_busers");
+  }
+  w_proc(s, sys_pid());
+  *sock = s;
+  return 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,477 @@
+// stmfsq_process_test.cpp - the file server and the connections that reach
+// it, as processes: stmfsq started in each start mode (standard input and
+// output behind a fake launcher on pipes, a listening socket with its port
+// report, inherited handles), the handshake as a fake launcher on TCP sees
+// it, the launcher's answers and the sessions file, remote files and
+// archives through the file server, signals and the end of a session.
+//
+// Each test makes a private installation (TMRDIR): a copy of the
+// installation tree with an application folder APP and a bin folder that
+// holds stmfsq and a fake launcher script.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/connect/connect.h"
+#include "core/files/file_name.h"
+#include "core/files/remote_file.h"
+#include "core/files/seq_file.h"
+#include "core/files/sessions_file.h"
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/sys/descriptor.h"
+#include "core/sys/fd_io.h"
+#include "core/sys/local_file.h"
+#include "core/sys/self_process.h"
+#include "core/sys/signal.h"
+#include "core/sys/socket.h"
+#include "core/sys/spawn.h"
+#include "core/sys/tcp_connect.h"
+#include "core/units/archive.h"
+#include "core/units/code_unit.h"
+#include "core/units/unit_pool.h"
+#include "core/values/decimal.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_bytes.h"
+#include "core/wire/wire_io.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 10000;
+
+// The launcher on pipes: takes its four descriptors, reads the first byte,
+// starts stmfsq on its standard input and output for kind 6 and answers
+// its pid, or refuses any other kind with code 2 and the text "nope".
+const char* kFakeLauncher = R"SH(#!/bin/bash
+eval "exec 0<&$1 1>&$4 $2>&- $3<&-"
+b=$(dd bs=1 count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+if [ $((b % 100)) -ne 6 ]; then
+  printf '\377\377\377\377\011\000\000\000\002nope\000'
+  exit 0
+fi
+"$TMRDIR/bin/stmfsq" 0<&0 1>&1 &
+p=$!
+printf "\\$(printf %03o $((p >> 24 & 255)))\\$(printf %03o $((p >> 16 & 255)))"
+printf "\\$(printf %03o $((p >> 8 & 255)))\\$(printf %03o $((p & 255)))"
+)SH";
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A started stmfsq in socket mode.
+struct Server {
+  SysChild child;
+  int port = 0;
+};
+
+class Fsq : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/tmrfsqXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
+    fs::create_directories(root_ + "/APP/TRT");
+    fs::create_directories(root_ + "/bin");
+    std::ofstream(root_ + "/APP/.users").flush();
+    fs::create_symlink(TMR_STMFSQ, root_ + "/bin/stmfsq");
+    std::ofstream(root_ + "/bin/tmrsrv") << kFakeLauncher;
+    fs::permissions(root_ + "/bin/tmrsrv", fs::perms::owner_all);
+    ASSERT_EQ(sys_setenv("TMRDIR", root_.c_str()), 0);
+    sys_setenv("TMRNSVTMO", "10");
+    inivol(nullptr);
+    tmf_resv((root_ + "/lan/FRA").c_str());
+    ASSERT_EQ(tmf_init(8), 0);
+    sig_set(nullptr, nullptr, 0, nullptr);
+    static bool com = false;
+    if (!com) {
+      ASSERT_EQ(inicom(nullptr, nullptr), 0);
+      // Channel 0 is the session's client channel in a runtime.
+      ZoneHandle z = tmg_new(nullptr, nullptr);
+      int idx[2];
+      ASSERT_EQ(chnrsv(1), 0);
+      ASSERT_EQ(alccbuf(z, idx, 2), 0);
+      ASSERT_EQ(crechn(0, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr), 0);
+      com = true;
+    }
+    srv_reset();
+    char me[256];
+    ASSERT_GT(sys_user_name(me, sizeof me), 0);
+    me_ = me;
+    srvusr("#", me, "");
+    setdusr(me);
+    setauth(kAuthPassword);
+    set_svc("tamrol");
+    raz_err();
+  }
+  void TearDown() override {
+    for (Server& s : servers_) {
+      if (s.child.pid > 0) {  // never a pid of 0 or -1: those name groups
+        sys_kill(s.child.pid, 15);
+        int st;
+        sys_wait(s.child.pid, kWaitMs, &st);
+      }
+      sys_child_close(&s.child);
+    }
+    for (int c = 1; c < kChanCount; ++c)
+      if (chnptr(c) != nullptr) {
+        clschn(c);
+        chnfree(c);
+      }
+    atx_test_reset();
+    tmf_init(0);
+    endusr();
+    sys_setenv("TMRDIR", nullptr);
+    sys_setenv("TMRSECMODE", nullptr);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // stmfsq with `args` after its name (the report pipe is its standard
+  // output when the first argument is "1").
+  SysChild spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> words = {TMR_STMFSQ};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (auto& e : env) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+    SysChild child;
+    EXPECT_EQ(sys_spawn(TMR_STMFSQ, argv.data(), envp.data(), &child), 0);
+    return child;
+  }
+
+  // A server in socket mode: its port comes in the port report.
+  Server& socket_server() {
+    servers_.push_back(Server{spawn({"1"}), 0});
+    Server& s = servers_.back();
+    EXPECT_EQ(port_report_read(s.child.out_fd, kWaitMs, &s.port), 0);
+    EXPECT_GT(s.port, 0);
+    return s;
+  }
+
+  // The file server of a socket-mode server, through consrv.
+  int connect(const Server& s) {
+    int c = -1;
+    std::string name = "127.0.0.1:" + std::to_string(s.port);
+    EXPECT_EQ(consrv(name.c_str(), kKindStmfsq, nullptr, &c), 0) << err_name();
+    return c;
+  }
+
+  std::string root_;
+  std::string me_;
+  std::vector<Server> servers_;
+};
+
+// A fake launcher on TCP, run on a thread: records the first byte and what
+// follows it (up to `want` bytes), then answers `answer`.
+struct FakeLauncher {
+  int ls = -1;
+  int port = 0;
+  std::vector<uint8_t> got;
+  std::thread t;
+  FakeLauncher(int want, std::vector<uint8_t> answer) {
+    ls = sys_tcp_listen_loopback(&port);
+    t = std::thread([this, want, answer] {
+      int s = sys_tcp_accept(ls, kWaitMs);
+      if (s < 0) return;
+      for (int i = 0; i < want; ++i) {
+        uint8_t b;
+        if (sys_sock_recv(s, &b, 1) < 0) break;
+        got.push_back(b);
+      }
+      if (!answer.empty()) sys_sock_send(s, answer.data(), static_cast<int>(answer.size()));
+      uint8_t b;
+      while (sys_sock_recv(s, &b, 1) == 0) {
+      }
+      sys_sock_close(s);
+    });
+  }
+  ~FakeLauncher() {
+    if (t.joinable()) t.join();
+    sys_sock_close(ls);
+  }
+  std::string name() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+std::vector<uint8_t> pid_answer(int32_t pid) {
+  uint8_t b[4];
+  cnx_pack_pid(b, pid);
+  return {b, b + 4};
+}
+
+TEST_F(Fsq, HandshakeBytesAnswersAndSessionsFile) {
+  // The installation's sessions file with this session's record.
+  FileRef inst;
+  ASSERT_GE(fn_build(inst, "", (root_ + "/inst").c_str(), "", "", "", nullptr), 0);
+  std::ofstream(root_ + "/inst").flush();
+  const int32_t counts[kUsersKinds] = {1, 0, 0, 0, 0};
+  usrlay();
+  usrtyp(0, 1);
+  ASSERT_EQ(iniusr(inst, counts, 2048, 1), 1);
+  ASSERT_EQ(addusr(1), 1);
+
+  srvusr("#", "DOMAIN\\me", "");
+  char host[256] = "";
+  {
+    FakeLauncher fake(9, pid_answer(4242));
+    srvusr(fake.name().c_str(), "x", "y");
+    srvhost(srvslt(fake.name().c_str()), host, sizeof host);
+    int c = -1;
+    ASSERT_EQ(consrv(fake.name().c_str(), kKindStmfsq, nullptr, &c), 0) << err_name();
+    int again = -1;
+    EXPECT_EQ(consrv(fake.name().c_str(), kKindStmfsq, nullptr, &again), 1);
+    EXPECT_EQ(again, c);
+    clschn(c);
+    chnfree(c);
+    fake.t.join();
+    EXPECT_EQ(fake.got, (std::vector<uint8_t>{106, 0x07, 0x01, 'x', 0x02, 0x6D, 0x65, 0x01, 'y'}));
+  }
+  uint8_t rec[kUsersRecordSize];
+  ASSERT_EQ(usrget(1, 1, rec, sizeof rec), static_cast<int>(kUsersRecordSize));
+  int32_t pid = 0;
+  char text[64];
+  ASSERT_EQ(usr_read_proc(rec, sizeof rec, 1, &pid, text, sizeof text), 1);
+  EXPECT_EQ(pid, 4242);
+  EXPECT_EQ(std::string(text), "stmfsq(" + std::string(host) + ")");
+
+  // A refusal: the error mapped from its code, named by its text; nothing
+  // is recorded and the channel slot is free again.
+  {
+    const std::vector<uint8_t> refusal = {0, 0, 0, 0, 9, 0, 0, 0, 2, 'n', 'o', 'p', 'e', 0};
+    FakeLauncher fake(1, refusal);
+    int c = -1;
+    raz_err();
+    EXPECT_EQ(consrv(fake.name().c_str(), kKindStmldap, nullptr, &c), -errno_to_error(2));
+    EXPECT_STREQ(err_name(), "nope");
+    fake.t.join();
+    EXPECT_EQ(fake.got.at(0), 113);
+  }
+  ASSERT_EQ(usrget(1, 1, rec, sizeof rec), static_cast<int>(kUsersRecordSize));
+  EXPECT_EQ(usr_read_proc(rec, sizeof rec, 2, &pid, text, sizeof text), 0);
+}
+
+TEST_F(Fsq, KerberosModeSendsTwoHundredThirteen) {
+  // No ticket cache: the client reports its failure to the server (error
+  // status 95 and a text) and fails with 95 itself.
+  std::ofstream(root_ + "/krb5.conf") << "[libdefaults]\n default_realm = NONE.TEST\n";
+  sys_setenv("KRB5_CONFIG", (root_ + "/krb5.conf").c_str());
+  sys_setenv("KRB5CCNAME", ("FILE:" + root_ + "/no-cache").c_str());
+  FakeLauncher fake(5, {});
+  setauth(kAuthKerberos);
+  int c = -1;
+  raz_err();
+  int r = consrv(fake.name().c_str(), kKindStmldap, nullptr, &c);
+  fake.t.join();
+  setauth(kAuthPassword);
+  sys_setenv("KRB5_CONFIG", nullptr);
+  sys_setenv("KRB5CCNAME", nullptr);
+  EXPECT_EQ(r, -E_NOCRED);
+  ASSERT_EQ(fake.got.size(), 5u);
+  EXPECT_EQ(fake.got[0], 213);
+  EXPECT_EQ(wire_get32(fake.got.data() + 1), tok_error_status(E_NOCRED));
+}
+
+TEST_F(Fsq, LocalConnectorMissing) {
+  int c = -1;
+  raz_err();
+  EXPECT_EQ(consrv("#", kKindStmfsq, nullptr, &c), -E_NOTAVAIL);
+}
+
+TEST_F(Fsq, LauncherOnPipesStartsTheServer) {
+  int c = -1;
+  ASSERT_EQ(consrv("", kKindStmfsq, nullptr, &c), 0) << err_name();
+  std::ofstream(root_ + "/APP/hello") << "bonjour";
+  int f = rmt_open(c, "APP.hello", "r");
+  ASSERT_GT(f, 0) << err_name();
+  char buf[64] = {};
+  EXPECT_EQ(rmt_read(c, f, 64, buf), 7);
+  EXPECT_STREQ(buf, "bonjour");
+  EXPECT_EQ(rmt_close(c, f), 0);
+  // A kind the fake launcher does not start: its refusal.
+  int d = -1;
+  raz_err();
+  EXPECT_EQ(consrv("", kKindStmora, nullptr, &d), -errno_to_error(2));
+  EXPECT_STREQ(err_name(), "nope");
+  EXPECT_EQ(rmt_end(c), 0);
+}
+
+TEST_F(Fsq, RemoteFilesAcrossTwoServers) {
+  Server& s1 = socket_server();
+  Server& s2 = socket_server();
+  int a = connect(s1);
+  int b = connect(s2);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ASSERT_NE(a, b);
+  std::string hundred(100, 'h');
+  std::ofstream(root_ + "/APP/cent") << hundred;
+
+  int fa = rmt_open(a, "APP.data", "w+");
+  ASSERT_GT(fa, 0) << err_name();
+  EXPECT_EQ(rmt_write(a, fa, "abcdef", 6), 0);
+  EXPECT_EQ(rmt_seek(a, fa, 0, 2), 0);
+  char buf[16] = {};
+  EXPECT_EQ(rmt_read(a, fa, 3, buf), 3);
+  EXPECT_STREQ(buf, "cde");
+  int64_t pos = 0;
+  EXPECT_EQ(rmt_tell(a, fa, &pos), 0);
+  EXPECT_EQ(pos, 5);
+  EXPECT_EQ(rmt_lock(a, fa, kLockTake, 0, 4), 1);
+  int fb = rmt_open(b, "APP.data", "r+");
+  ASSERT_GT(fb, 0);
+  EXPECT_EQ(rmt_lock(b, fb, kLockTest, 0, 4), 0);  // the second server sees it
+  EXPECT_EQ(rmt_lock(a, fa, kLockRelease, 0, 4), 1);
+  EXPECT_EQ(rmt_lock(b, fb, kLockTest, 0, 4), 1);
+
+  // 4096 asked near the end of a 100-byte file: status 0, count 100.
+  int fc = rmt_open(b, "APP.cent", "r");
+  ASSERT_GT(fc, 0);
+  std::vector<char> big(4096);
+  EXPECT_EQ(rmt_seek(b, fc, 0, 0), 0);
+  EXPECT_EQ(rmt_read(b, fc, 4096, big.data()), 100);
+  EXPECT_EQ(std::string(big.data(), 100), hundred);
+
+  // An error status: request 6 brings the error's text.
+  raz_err();
+  EXPECT_EQ(rmt_open(a, "APP.absent", "r"), -E_NOTFOUND);
+  EXPECT_NE(std::string(err_name()).find("absent"), std::string::npos) << err_name();
+  raz_err();
+  EXPECT_EQ(rmt_close(a, 60), -E_INVALID);
+  EXPECT_STREQ(err_name(), "loc_close");
+
+  // Status and path: always five bytes; the server's own path.
+  int64_t value = 0;
+  EXPECT_EQ(rmt_stat(a, 8, "APP.cent", &value), 0);
+  EXPECT_EQ(value, 100);
+  raz_err();
+  EXPECT_LT(rmt_stat(a, 8, "APP.absent", &value), 0);
+  EXPECT_STREQ(err_name(), "APP.absent");
+  char path[256];
+  EXPECT_EQ(rmt_path(a, "APP.cent", path), 1);
+  EXPECT_EQ(std::string(path), root_ + "/APP/cent");
+
+  // A pipe to printf (the connection is authenticated: mode 1).
+  int fp = rmt_popen(a, "printf tuyau", "r");
+  ASSERT_GT(fp, 0) << err_name();
+  char pbuf[32] = {};
+  EXPECT_EQ(rmt_read(a, fp, 31, pbuf), 5);
+  EXPECT_STREQ(pbuf, "tuyau");
+  EXPECT_EQ(rmt_close(a, fp), 0);
+
+  // Names outside the installation are refused.
+  raz_err();
+  EXPECT_EQ(rmt_open(a, "/etc/passwd", "r"), -E_ACCESS);
+
+  // A text that does not fit the body fails here, uncut.
+  raz_err();
+  EXPECT_EQ(rmt_open(a, ("APP." + std::string(300, 'n')).c_str(), "r"), -E_BOUNDS);
+  EXPECT_STREQ(err_name(), "rmt_open");
+}
+
+TEST_F(Fsq, SequentialFilesByServerName) {
+  Server& s = socket_server();
+  ASSERT_EQ(sys_setenv(kServicePortEnv, std::to_string(s.port).c_str()), 0);
+  set_svc("tmr-test-service");
+  FileRef ref;
+  ASSERT_GE(fn_build(ref, "", "seq", "", "localhost@APP", "", nullptr), 0);
+  int slot = tmf_open(tmg_dzone(), ref, "w");
+  ASSERT_GT(slot, 0) << err_name();
+  EXPECT_EQ(tmf_fwrite(slot, "par le serveur", 14), 0);
+  EXPECT_EQ(tmf_close(slot), 0);
+  EXPECT_EQ(slurp(root_ + "/APP/seq"), "par le serveur");
+  EXPECT_EQ(tmf_stat(ref, 8), 14);
+  sys_setenv(kServicePortEnv, nullptr);
+}
+
+TEST_F(Fsq, ModeZeroRefusesCommandsAndChainsRequests) {
+  // Inherited handles without a security mode: an unauthenticated
+  // connection.
+  servers_.push_back(Server{spawn({"0", "1", "x"}), 0});
+  SysChild& ch = servers_.back().child;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int c = chnrsv(cnxid(kKindStmfsq, 9));
+  ASSERT_GT(c, 0);
+  ASSERT_EQ(crechn(c, cnxid(kKindStmfsq, 9), z, kChanDescriptor, ch.in_fd, ch.out_fd, ch.in_fd,
+                   ch.out_fd, 0, nullptr),
+            c);
+  ch.in_fd = ch.out_fd = -1;  // the channel owns them now
+  raz_err();
+  EXPECT_EQ(rmt_popen(c, "printf x", "r"), -E_ACCESS);
+  EXPECT_STREQ(err_name(), "popen");
+  EXPECT_EQ(rmt_remove(c, "APP.x"), -E_ACCESS);
+
+  // Two server requests in one message: both answered, in order.
+  uint8_t body[kRmtBodyMax];
+  body[0] = 9;
+  body[1] = 0;
+  int at = 2;
+  ASSERT_EQ(rmt_put_text(body, &at, "APP", "test"), 0);
+  body[at++] = 1;
+  ASSERT_EQ(rmt_put_text(body, &at, "APP", "test"), 0);
+  ASSERT_EQ(w_req(c, 0, body, at), 0);
+  uint8_t st[2] = {9, 9};
+  ASSERT_EQ(r_raw(c, st, 2), 0);
+  EXPECT_EQ(st[0], 0);
+  EXPECT_EQ(st[1], 0);
+
+  // Request 5: answered, then the server ends with exit code 1.
+  EXPECT_EQ(rmt_end(c), 0);
+  int status = -1;
+  EXPECT_EQ(sys_wait(ch.pid, kWaitMs, &status), 1);
+  EXPECT_EQ(status, 1);
+  ch.pid = -1;
+}
+
+TEST_F(Fsq, TermEndsWithFifteen) {
+  servers_.push_back(Server{spawn({"0", "1", "x"}), 0});
+  SysChild& ch = servers_.back().child;
+  // One answered request: the server is in its loop.
+  const uint8_t msg[] = {0, 0, 1, 6};
+  ASSERT_EQ(sys_fd_write(ch.in_fd, msg, 4), 0);
+  uint8_t b[2];
+  ASSERT_GE(sys_read_wait(ch.out_fd, b, 2, kWaitMs), 1);
+  ASSERT_EQ(sys_kill(ch.pid, 15), 0);
+  int status = -1;
+  EXPECT_EQ(sys_wait(ch.pid, kWaitMs, &status), 1);
+  EXPECT_EQ(status, 15);
+  ch.pid = -1;
+}
+
+TEST_F(Fsq, SocketModeRefusesAnotherUser) {
+  Server& s = socket_server();
+  int sock = sys_tcp_connect("127.0.0.1", s.port);
+  ASSERT_GE(sock, 0);
+  uint8_t block[kCredBlockMax];
+  int n = cred_pack(block + 1, "intrus", "intrus", "");
+  block[0] = 106;
+  ASSERT_EQ(sys_sock_send(sock, block, n + 1), 0);
+  uint8_t head[5];
+  ASSERT_EQ(sys_sock_recv(sock, head, 5), 0);
+  EXPECT_EQ(wire_get32(head), -1);
+  sys_sock_close(sock);
+  int status = -1;
+  EXPECT_EQ(sys_wait(s.child.pid, kWaitMs, &status), 1);
+  EXPECT_EQ(status, E_ACCESS);
+  s.child.pid = -1;
+}
+
+}  // namespace
+}  // namespace tmr
