@@ -38,6 +38,7 @@
 #include "core/units/archive.h"
 #include "core/units/code_unit.h"
 #include "core/units/unit_pool.h"
+#include "core/units/container.h"
 #include "core/values/decimal.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_bytes.h"
@@ -71,6 +72,66 @@ std::string slurp(const std::string& path) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+// Runs `program` with `args` in the installation; its exit status and
+// what it wrote on standard output.
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env, std::string* out) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<const char*> envp;
+  for (auto& e : env) envp.push_back(e.c_str());
+  envp.push_back(nullptr);
+  SysChild child;
+  if (sys_spawn_io(program.c_str(), argv.data(), envp.data(), 1, &child) < 0) return -1000;
+  sys_close(child.in_fd);
+  child.in_fd = -1;
+  char buf[4096];
+  for (;;) {
+    int got = sys_read_wait(child.out_fd, buf, sizeof buf, 30000);
+    if (got <= 0) break;
+    out->append(buf, static_cast<size_t>(got));
+  }
+  for (;;) {
+    int got = sys_read_wait(child.err_fd, buf, sizeof buf, 1000);
+    if (got <= 0) break;
+    out->append(buf, static_cast<size_t>(got));
+  }
+  int status = -1000;
+  sys_wait(child.pid, 30000, &status);
+  sys_child_close(&child);
+  return status;
+}
+
+// Pools of two units equal element by element from element 1.
+bool same_pools(CodeUnit* a, CodeUnit* b, std::string* why) {
+  for (int id = 0; id < kPoolCount; ++id) {
+    Container* x = unit_pool(a, id);
+    Container* y = unit_pool(b, id);
+    if (gc_len(x) != gc_len(y)) {
+      *why = "pool " + std::to_string(id) + " count";
+      return false;
+    }
+    for (int i = 1; i <= gc_len(x); ++i) {
+      bool same = id == kPoolDcb
+                      ? dcbcmp(static_cast<Decimal*>(gc_item(x, i)),
+                               static_cast<Decimal*>(gc_item(y, i))) == 0
+                      : memcmp(gc_item(x, i), gc_item(y, i), static_cast<size_t>(x->esize)) == 0;
+      if (!same) {
+        *why = "pool " + std::to_string(id) + " element " + std::to_string(i);
+        return false;
+      }
+    }
+  }
+  if (a->entry != b->entry || a->type != b->type) {
+    *why = "entry word or type";
+    return false;
+  }
+  return true;
 }
 
 // A started stmfsq in socket mode.
@@ -453,6 +514,88 @@ TEST_F(Fsq, TermEndsWithFifteen) {
   EXPECT_EQ(sys_wait(ch.pid, kWaitMs, &status), 1);
   EXPECT_EQ(status, 15);
   ch.pid = -1;
+}
+
+TEST_F(Fsq, ArchiveThroughTheFileServerEqualsTheLocalLoad) {
+  std::ofstream(root_ + "/APP/TRT/UNIT.src") << "#<TmrTL> @(#) 1.0.0.0 Unite\n"
+                                                 "x = 1\n"
+                                                 "If x = 1\n"
+                                                 " y = \"deux\" + \"!\"\n"
+                                                 "Endif\n"
+                                                 "z = 2.5 * x\n";
+  std::string out;
+  ASSERT_EQ(run_program(TMR_PRCOMP, {"APP", "UNIT"}, {"TMRDIR=" + root_, "TMRNOAR", "HOMEPATH"},
+                        &out),
+            0)
+      << out;
+  Server& s = socket_server();
+  ASSERT_EQ(sys_setenv(kServicePortEnv, std::to_string(s.port).c_str()), 0);
+  set_svc("tmr-test-service");
+
+  FileRef here, there;
+  ASSERT_EQ(fn_parse(here, "APP.archive$atx") != nullptr, true);
+  ASSERT_EQ(fn_parse(there, "localhost@APP.archive$atx") != nullptr, true);
+  int lconn = -1, rconn = -1;
+  int lslot = atx_get(here, &lconn);
+  int rslot = atx_get(there, &rconn);
+  ASSERT_GT(lslot, 0) << err_name();
+  ASSERT_GT(rslot, 0) << err_name();
+  EXPECT_EQ(lconn, 0);
+  EXPECT_GT(rconn, 0);
+  int again = -1;
+  EXPECT_EQ(atx_get(there, &again), rslot);  // remembered
+  EXPECT_EQ(again, rconn);
+
+  ZoneHandle lz = tmg_new(nullptr, nullptr), rz = tmg_new(nullptr, nullptr);
+  auto* lu = static_cast<CodeUnit*>(tmg_malloc(lz, sizeof(CodeUnit)));
+  auto* ru = static_cast<CodeUnit*>(tmg_malloc(rz, sizeof(CodeUnit)));
+  memset(static_cast<void*>(lu), 0, sizeof *lu);
+  memset(static_cast<void*>(ru), 0, sizeof *ru);
+  lu->zone = lz;
+  ru->zone = rz;
+  ini_ctx(lu);
+  ini_ctx(ru);
+  ASSERT_EQ(atx_ld(lslot, "UNIT", lu), 0) << err_name();
+  CodeUnit* got = ru;
+  ASSERT_EQ(ratx_ld(rconn, rslot, rz, "UNIT", &got), 0) << err_name();
+  std::string why;
+  EXPECT_TRUE(same_pools(lu, ru, &why)) << why;
+
+  AtxHead lh, rh;
+  ASSERT_GE(atx_hda(lslot, "UNIT", &lh), 0);
+  ASSERT_GE(ratx_hda(rconn, rslot, rz, "UNIT", &rh), 0) << err_name();
+  EXPECT_EQ(memcmp(lh.pos, rh.pos, sizeof lh.pos), 0);
+  EXPECT_EQ(lh.v1, rh.v1);
+  EXPECT_EQ(lh.v3, rh.v3);
+  EXPECT_EQ(lh.type, rh.type);
+  EXPECT_STREQ(lh.title, rh.title);
+  EXPECT_EQ(ratx_pos(rconn, rslot, "UNIT"), 1);
+  EXPECT_EQ(ratx_fnd(rconn, rslot, rz, "UNIT"), 1);
+  EXPECT_EQ(ratx_fnd(rconn, rslot, rz, "NONE"), -1);
+  EXPECT_EQ(ratx_pos(rconn, rslot, "NONE"), 0);
+  EXPECT_EQ(hf_ild(rconn, rslot), 0);
+  raz_err();
+  EXPECT_EQ(ratx_hda(rconn, rslot, rz, "NONE", &rh), -E_NOTINARCHIVE);
+  EXPECT_STREQ(err_name(), "NONE");
+  tmg_free(lz);
+  tmg_free(rz);
+  sys_setenv(kServicePortEnv, nullptr);
+}
+
+TEST_F(Fsq, MenuWritesThroughAServerName) {
+  std::ofstream(root_ + "/APP/TRT/MENU.src") << "#<TmrTL> @(#) 1.0.0.0 Distant\n"
+                                                 "tmrifs = \",\"\n"
+                                                 "Openo \"localhost@APP.DIST\", 0\n"
+                                                 "Wrseq \"par\", \"le\", \"serveur\"\n"
+                                                 "Openo \"\"\n";
+  std::string out;
+  std::vector<std::string> env = {"TMRDIR=" + root_, "TMRNOAR", "HOMEPATH"};
+  ASSERT_EQ(run_program(TMR_PRCOMP, {"APP", "MENU"}, env, &out), 0) << out;
+  Server& s = socket_server();
+  env.push_back(std::string(kServicePortEnv) + "=" + std::to_string(s.port));
+  out.clear();
+  EXPECT_EQ(run_program(TMR_TAMROL, {"-a", "-b", "APP"}, env, &out), 0) << out;
+  EXPECT_EQ(slurp(root_ + "/APP/DIST"), "par,le,serveur\n") << out;
 }
 
 TEST_F(Fsq, SocketModeRefusesAnotherUser) {
