@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "core/connect/connect.h"
 #include "core/files/seq_file.h"
 #include "core/text/wstring.h"
 #include "lang/builtins/builtin_file.h"
@@ -88,9 +89,11 @@ TEST_F(FileBiTest, Cases) {
       {"tmrmac(-3)", "E50 tmrmac"},
       {"tmruid(0)", "E50 tmruid"},
       {"tmruid(3)", "E50 tmruid"},
-      {"tmrtcp", "E4 tmrtcp"},
+      {"tmrtcp", "i:1801"},
   };
+  set_svc("1801");
   for (const auto& c : cases) EXPECT_EQ(eval(c.text), c.want) << c.text;
+  set_svc("tamrol");
 }
 
 // filpath with -1 (no folder) gives the file's own path; filcom of a file

@@ -1,9 +1,10 @@
 // builtin_session.cpp - nbruser, tmrmac, tmruid and tmrtcp.
 //
 // NOTES
-// The server slots (their host names) and the platform's TCP service port
-// are not part of this runtime yet: tmrmac(-2), tmrmac(-1) and tmrtcp fail
-// with error 4 named by the keyword instead of answering something made up.
+// tmrmac(-2) and tmrmac(-1) are the hosts of server slots 0 and 1; tmrtcp
+// is the connection service's port (core/connect), its failure named by
+// the keyword.
+#include "core/connect/connect.h"
 #include "core/mem/error.h"
 #include "core/files/sessions_file.h"
 #include "core/files/volume.h"
@@ -23,7 +24,11 @@ int tmrmac_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = bi_int(u, &call, 1, &k);
   if (r < 0) return r;
   if (k < -2 || k > 8) return bi_err(E_BOUNDS, &call);
-  if (k < 0) return bi_err(E_NOTAVAIL, &call);
+  if (k < 0) {
+    char host[256] = "";
+    srvhost(k + 2, host, sizeof host);
+    return bi_settext8(v, host);
+  }
   return bi_settext8(v, fld_server(k));
 }
 
@@ -36,6 +41,13 @@ int tmruid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_setint(v, usrrec(k));
 }
 
-int tmrtcp_f(TypedValue*, CodeUnit*, const ExprNode* n) { return bi_err(E_NOTAVAIL, n); }
+int tmrtcp_f(TypedValue* v, CodeUnit*, const ExprNode* n) {
+  int port = get_port();
+  if (port < 0) {
+    raz_err();
+    return bi_err(-port, n);
+  }
+  return bi_setint(v, port);
+}
 
 }  // namespace tmr
