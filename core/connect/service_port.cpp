@@ -12,6 +12,7 @@
 #include "core/mem/error.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/host_lookup.h"
+#include "core/sys/service_db.h"
 
 namespace tmr {
 
@@ -41,7 +42,8 @@ int get_port() {
   if (g_service[0] == '\0' || g_service[0] == '0') return 0;
   long v = atol(g_service);
   if (v > 0) return static_cast<int>(v);
-  if (int p = sys_service_port(g_service); p > 0) return p;
+  if (int p = sys_service_port(g_service, "tcp"); p > 0) return p;
+  raz_err();  // not in the services database: the setting may know it
   if (int p = number_of(sys_getenv(kServicePortEnv)); p > 0) return p;
   return seterr(E_NOTFOUND, g_service);
 }

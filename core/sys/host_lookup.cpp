@@ -52,10 +52,4 @@ int sys_host_lookup(const char* name, char official[256], char dotted[16]) {
   return 0;
 }
 
-int sys_service_port(const char* name) {
-  if (name == nullptr || name[0] == '\0') return 0;
-  servent* s = ::getservbyname(name, "tcp");
-  return s == nullptr ? 0 : ntohs(static_cast<uint16_t>(s->s_port));
-}
-
 }  // namespace tmr

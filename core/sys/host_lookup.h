@@ -1,5 +1,5 @@
 // host_lookup.h - the name service: hosts to official names and dotted
-// addresses, services to ports. The system side of server slots.
+// addresses. The system side of server slots (services: service_db.h).
 //
 // NOTES
 // - Only IPv4 is asked for, as for TCP connections (tcp_connect.h).
@@ -23,9 +23,5 @@ void sys_set_host_resolver(HostResolver fn);
 // starting with a digit is no valid address); the mapped system error
 // named by the name on a failure of the resolver itself.
 int sys_host_lookup(const char* name, char official[256], char dotted[16]);
-
-// The TCP port of service `name` in the services database (/etc/services).
-// Returns the port (1..65535), or 0 when the name is unknown.
-int sys_service_port(const char* name);
 
 }  // namespace tmr
