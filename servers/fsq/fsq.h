@@ -15,7 +15,9 @@
 // error 30 and end the message.
 //
 // Answers: a result byte (the low 8 bits of the result; an error n as
-// 256 - n), then for some requests more (remote_file.h lists them).
+// 256 - n), then for some requests more (remote_file.h lists them). The
+// error state is cleared before each request but request 6, so that the
+// text request 6 gives is that of the last failure.
 //
 // NOTES
 // - Requests 4 (run a command), 10 (remove) and 15 (end a process) are

@@ -140,6 +140,9 @@ int fsq_decode(int code, const uint8_t* body, int len) {
       return 0;
     }
     const FsqNode& n = kNodes[target];
+    // Each failure's text is its own: the state is cleared before every
+    // operation but the one that reads it (request 6).
+    if (target != 6) raz_err();
     if (n.op != nullptr) {
       int r = n.op(cur, code);
       if (!cur.ok) {
