@@ -5,6 +5,7 @@
 // refused before anything is allocated) and nothing is read past a buffer.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/connect/connect.h"
 #include "core/mem/error.h"
