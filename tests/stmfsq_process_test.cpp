@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,7 +239,7 @@ class Fsq : public ::testing::Test {
 
   std::string root_;
   std::string me_;
-  std::vector<Server> servers_;
+  std::deque<Server> servers_;  // references stay valid as servers are added
 };
 
 // A fake launcher on TCP, run on a thread: records the first byte and what
