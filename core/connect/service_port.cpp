@@ -42,8 +42,11 @@ int get_port() {
   if (g_service[0] == '\0' || g_service[0] == '0') return 0;
   long v = atol(g_service);
   if (v > 0) return static_cast<int>(v);
+  // Not in the services database: the setting may know it. The lookup's
+  // error is dropped only when nothing was pending before it.
+  bool clean = err_first() == 0 && err_last() == 0;
   if (int p = sys_service_port(g_service, "tcp"); p > 0) return p;
-  raz_err();  // not in the services database: the setting may know it
+  if (clean) raz_err();
   if (int p = number_of(sys_getenv(kServicePortEnv)); p > 0) return p;
   return seterr(E_NOTFOUND, g_service);
 }

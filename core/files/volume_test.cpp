@@ -142,10 +142,10 @@ TEST_F(VolumeTest, BuildSearchesTheFolderTableForAnEmptyFolder) {
   EXPECT_STREQ(ref.full, "@PAR.TRT/P$tmr");
   EXPECT_EQ(fn_build(ref, "TRT", "Q", "tmr", "", "", nullptr), 0);
   EXPECT_STREQ(ref.full, "@APP.TRT/Q$tmr");
-  // A remote folder of the table cannot be searched yet: an error, not a
-  // pretended absence.
+  // A remote folder of the table whose file server cannot be reached (the
+  // service's port is unknown here): an error, not a pretended absence.
   ASSERT_EQ(fld_set(1, "PAR", "far"), 0);
-  EXPECT_EQ(fn_build(ref, "TRT", "Q", "tmr", "", "", nullptr), -E_SYSTEM);
+  EXPECT_EQ(fn_build(ref, "TRT", "Q", "tmr", "", "", nullptr), -E_NOTFOUND);
 }
 
 TEST_F(VolumeTest, LocatingTheFolderNeedsASeparatorAfterTheVolumePath) {
@@ -168,7 +168,7 @@ TEST_F(VolumeTest, LocatingAMissingOrRemoteFolderFails) {
   EXPECT_EQ(fldusr("NONE", nullptr), -E_NOFOLDER);
   EXPECT_STREQ(err_name(), "NONE");
   EXPECT_STREQ(fld_name(0), "");  // nothing recorded
-  EXPECT_EQ(fldusr("APP", "far"), -E_SYSTEM);
+  EXPECT_EQ(fldusr("APP", "far"), -E_NOTFOUND);  // its file server is unreachable
   EXPECT_EQ(fldusr("FOLDER_OF_13C", nullptr), -E_BOUNDS);
   EXPECT_EQ(fldusr("APP", ""), 1);
 }
