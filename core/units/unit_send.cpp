@@ -17,7 +17,11 @@ namespace tmr {
 
 namespace {
 
-constexpr int kUnitSize[kPoolCount] = {12, 4, 17, 2, 1, 4, 4, 12, 4, 4, 4};
+// Transfer sizes of one element, from the pool list (unit_pool.h).
+#define TMR_POOL_WIRE(id, member, codec, stored, wire, ...) wire,
+constexpr int kUnitSize[] = {TMR_UNIT_POOLS(TMR_POOL_WIRE)};
+#undef TMR_POOL_WIRE
+static_assert(sizeof(kUnitSize) / sizeof(kUnitSize[0]) == kPoolCount);
 constexpr int64_t kSlotMax = 65535;
 
 }  // namespace
