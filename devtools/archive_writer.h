@@ -92,7 +92,8 @@ int arch_close(AtxCtx* ctx);
 // Opens the trace of folder `folder` (MCHTRA/atx.tra, appended to) for
 // unit `unit` and writes its first line: the process id, "prcomp", the
 // folder, the unit, the data file's size and the date. Returns 0, or the
-// error of the open (the trace stays closed; writing goes on without it).
+// error of the open (the trace stays closed; writing goes on without it;
+// the error state is left as it was before the call when it was clear).
 int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit);
 
 // Closes the trace (nothing when closed). Returns 0.

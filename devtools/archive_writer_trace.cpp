@@ -42,8 +42,14 @@ int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit) {
   context += folder != nullptr ? folder : "";
   int r = fn_build(ref, "MCHTRA", "atx", "tra", context.c_str(), "", nullptr);
   if (r < 0) return r;
+  int clean = err_first() == 0;
   int fn = loc_open(ref.full, "a+");
-  if (fn < 0) return fn;
+  if (fn < 0) {
+    // No trace (no MCHTRA folder): nothing is traced, and the failed open
+    // is no error of the unit's.
+    if (clean) raz_err();
+    return fn;
+  }
   ctx->trace = fn;
   int64_t size = ctx->dat != 0 ? aw_size(ctx->dat) : 0;
   char date[32];

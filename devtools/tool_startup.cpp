@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/mem/error.h"
 #include "core/files/file_name.h"
@@ -89,8 +90,13 @@ int tool_init(int argc, char** argv, int required, const char* usage) {
     std::snprintf(g_errbuf, sizeof g_errbuf, usage, argc > 0 ? argv[0] : "");
     return -1;
   }
-  inivol(nullptr);
-  int r = ini_memory();
+  int r = inivol(nullptr);
+  if (r < 0) {
+    // No message file without the installation: the text names the variable.
+    set_errbuf((std::string("TMRDIR : ") + kToolInitFailed).c_str());
+    return r;
+  }
+  r = ini_memory();
   if (r < 0) {
     set_errbuf(kToolInitFailed);
     return r;

@@ -27,6 +27,7 @@
 #include "core/units/section.h"
 #include "core/files/seq_file.h"
 #include "core/sys/spawn.h"
+#include "core/units/unit_header.h"
 #include "core/units/unit_pool.h"
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
@@ -183,6 +184,7 @@ class Prcomp : public ::testing::Test {
     ASSERT_GE(fn_build(src, "TRT", name.c_str(), "src", "APP", "", nullptr), 0);
     ASSERT_EQ(cmp_file(src, kSrcProcess), 0) << err_name();
     ASSERT_EQ(ins_pass(cmp_ctx(), 1), 0);
+    cmp_unit_lines(cmp_ctx(), cmp_src_lines());
   }
 
   // A new unit in a zone of its own.
@@ -329,6 +331,8 @@ TEST_F(Prcomp, OneSource) {
       {"pattern without archive", {"APP", "*"}, "TMRNOAR=1", 66,
        "* : Traitement g\xc3\xa9n\xc3\xa9rique impossible sans archive", "no"},
       {"unknown folder", {"NOAPP", "GOOD1"}, nullptr, 73, "NOAPP", "no"},
+      {"folder name of 13 characters", {"ABCDEFGHIJKLM", "GOOD1"}, nullptr, 50,
+       "ABCDEFGHIJKLM : Valeur hors bornes", "no"},
   };
   for (const OneCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,6 +350,86 @@ TEST_F(Prcomp, OneSource) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_EQ(fs::exists(app_ + "/TRT/GOOD1.tmr"), std::string(c.tmr) == "yes");
   }
+}
+
+// The run log and the archive trace are optional: without the MCHTRA
+// folder a pattern run goes on, and a failure is reported by its own
+// error, not by the missing files.
+TEST_F(Prcomp, WithoutTheTraceFolderRunsGoOn) {
+  fs::remove_all(app_ + "/MCHTRA");
+  source("GOOD1", kGood1);
+  source("BAD", kBad);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } const cases[] = {{{"APP", "*"}, 1}, {{"APP", "BAD"}, 5}, {{"APP", "GOOD1"}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (c.status != 0) {
+      EXPECT_NE(r.out.find("Ligne 3, colonne 8\nErreur de syntaxe\n"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find("MCHTRA"), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(app_ + "/MCHTRA"));
+}
+
+// An installation path longer than 255 characters is refused, naming the
+// variable, instead of being taken as another path.
+TEST_F(Prcomp, TooLongInstallationPathIsRefused) {
+  env_[0] = "TMRDIR=/" + std::string(260, 'x');
+  Result r = run({"APP", "GOOD1"});
+  EXPECT_EQ(r.status, 50) << r.out;
+  EXPECT_NE(r.out.find("TMRDIR : Erreur d'Initialisation"), std::string::npos) << r.out;
+}
+
+// Sources are read as Windows text mode read them; bytes that would cut a
+// quoted text, and files that are not regular files, are refused.
+TEST_F(Prcomp, BadSourcesAreRefusedAtTheirPlace) {
+  const std::string head = "#<TmrTL> @(#) 1.0.0.0 Titre\n";
+  struct Case {
+    const char* what;
+    std::string text;  // the source; empty: a FIFO in its place
+    int status;
+    const char* out;
+  } const cases[] = {
+      {"CRLF line ends", "#<TmrTL> @(#) 1.0.0.0 Titre\r\nInteger K\r\nK = 1\r\nIf K = 1 Then\r\n"
+                         " s = \"a\"\r\nEndif\r\n", 0, ""},
+      {"zero byte in a text", head + "Integer K\ns = \"ab" + std::string(1, '\0') + "cd\"\n", 5,
+       "Ligne 3, colonne 8\nErreur de syntaxe\n"},
+      {"C0 80 in a text", head + "Integer K\nK = 1\n  s = \"abc\xc0\x80\"\n", 5,
+       "Ligne 4, colonne 11\nErreur de syntaxe\n"},
+      {"cut sequence in a text", head + "s = \"\xc3\"\n", 5, "Ligne 2, colonne 6\n"},
+      {"a FIFO", "", 19, "FIFO$src : Fichier de format incorrect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(app_ + "/TRT/FIFO.src");
+    if (c.text.empty()) {
+      ASSERT_EQ(sys_cmd(("mkfifo " + app_ + "/TRT/FIFO.src").c_str()), 0);
+    } else {
+      std::ofstream(app_ + "/TRT/FIFO.src", std::ios::binary) << c.text;
+    }
+    Result r = run({"APP", "FIFO"});
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  }
+  // The title of a CRLF header has no carriage return.
+  fs::remove(app_ + "/TRT/FIFO.src");
+  std::ofstream(app_ + "/TRT/FIFO.src", std::ios::binary) << cases[0].text;
+  enter();
+  FileRef src;
+  ASSERT_GE(fn_build(src, "TRT", "FIFO", "src", "APP", "", nullptr), 0);
+  ASSERT_GT(tmf_stat(src, 0), 0);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int slot = tmf_open(z, src, "r");
+  ASSERT_GT(slot, 0);
+  UnitHeader h{};
+  EXPECT_EQ(rd_hdr(slot, &h), 1);
+  EXPECT_STREQ(h.title, "Titre");
+  tmf_close(slot);
+  tmg_free(z);
 }
 
 // Without the archive the index still learns the name, with position 1,

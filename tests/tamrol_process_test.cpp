@@ -259,6 +259,35 @@ TEST_F(Tamrol, MissingFolderEndsTheBackgroundStartup) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(Tamrol, TooLongNamesAreRefusedNamingThem) {
+  Result r = run({"-a", "-b", "ABCDEFGHIJKLM"});
+  EXPECT_EQ(r.out, error_frame("ABCDEFGHIJKLM : " + message(E_BOUNDS)) + kEndOfSession);
+  EXPECT_EQ(r.status, 1);
+  env_[0] = "TMRDIR=/" + std::string(260, 'x');  // no message file then
+  r = run({"-a", "-b", "APP"});
+  EXPECT_NE(r.out.find("TMRDIR : "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("/lan/FRA"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+// The pause of -# comes after the passwords are gone from the command line
+// and the environment that other users can read in /proc.
+TEST_F(Tamrol, SecretsAreWipedBeforeThePause) {
+  env_.push_back("TMRSRVPWD=srvsecret");
+  start({"-#", "5", "-w", "pwsecret", "-a", "-b", "APP"});
+  auto readable = [this](const char* what) {
+    std::ifstream in("/proc/" + std::to_string(child_.pid) + "/" + what, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  bool wiped = false;
+  for (int i = 0; i < 100 && !wiped; ++i) {  // well within the 5 seconds
+    std::string seen = readable("cmdline") + readable("environ");
+    wiped = seen.find("pwsecret") == std::string::npos && seen.find("srvsecret") == std::string::npos;
+    if (!wiped) sys_sleep_ms(20);
+  }
+  EXPECT_TRUE(wiped);
+}
+
 TEST_F(Tamrol, VersionIsShownAndTheProgramEnds) {
   Result r = run({"-v", "APP"});
   EXPECT_EQ(r.status, 0);

@@ -38,10 +38,12 @@ constexpr int kVolumeCount = 16;  // entry 0 + 15 from the volumes file
 constexpr int kFolderCount = 9;   // entry 0 + 8 parent folders
 constexpr int kAliasMax = 12;     // characters of an alias value
 
-// Reads TMRDIR (at most 255 characters; longer, or unset: empty root) and
-// the volumes file of the root; copies the root into `out` (256 bytes) when
-// it is not null. Resets volume entry 0.
-void inivol(char* out);
+// Reads TMRDIR (at most 255 characters; unset: empty root) and the volumes
+// file of the root; copies the root into `out` (256 bytes) when it is not
+// null. Resets volume entry 0. Returns 0; error 50 "TMRDIR" for a value
+// longer than 255 characters (the root is then empty, the volumes set up
+// as for an unset TMRDIR).
+int inivol(char* out);
 
 // Fills volumes 1..15 from the contents of a volumes file (`size` bytes,
 // need not be terminated); the root must be set (inivol). Returns the
@@ -63,7 +65,9 @@ const char* vol_path(int index);
 // its server as folder-table entry 0, selects the server as the session's
 // file server (tmf_conn), and returns the index (1..15) of the volume whose
 // path holds the file, after making it volume entry 0; 1 when none holds
-// it. Errors of the name building and of tmf_conn are passed on.
+// it. A folder name longer than 12 characters is error 50 named by the
+// name (its first 64 characters and "..." when longer). Errors of the name
+// building and of tmf_conn are passed on.
 int fldusr(const char* folder, const char* server);
 
 // Maps a logical name of this machine to a local path in `out` (256 bytes).

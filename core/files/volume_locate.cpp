@@ -1,5 +1,6 @@
 // volume_locate.cpp - locating the session's folder (fldusr).
 //
+//   0. A folder name longer than 12 characters is refused (error 50).
 //   1. Build the name of the folder's sessions file ".users" on the server;
 //      a missing file is error 73 named by the folder.
 //   2. Record the folder and its server as folder-table entry 0 and select
@@ -8,6 +9,7 @@
 //      "/" or the end right after it, becomes volume entry 0; its index is
 //      the result, 1 when none does.
 #include <cstring>
+#include <string>
 
 #include "core/mem/error.h"
 #include "core/files/file_name.h"
@@ -33,6 +35,14 @@ bool holds(const char* prefix, const char* path) {
 
 int fldusr(const char* folder, const char* server) {
   if (folder == nullptr) folder = "";
+  size_t len = std::strlen(folder);
+  if (len > static_cast<size_t>(kFolderNameMax)) {
+    // Refused, never cut (a cut name is another folder); a very long name
+    // is shown by its start so that the message still fits the line.
+    std::string shown(folder, len > 64 ? 64 : len);
+    if (len > 64) shown += "...";
+    return seterr(E_BOUNDS, shown.c_str());
+  }
   FileRef ref;
   int rc = fn_build(ref, "", ".users", "", folder, "", server ? server : "");
   if (rc < 0) return rc;

@@ -16,6 +16,7 @@
 
 #include "core/files/file_name.h"
 #include "core/files/volume.h"
+#include "core/mem/error.h"
 #include "core/files/volume_internal.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/file_path.h"
@@ -91,10 +92,15 @@ int vol_load(const char* text, size_t size) {
   return count;
 }
 
-void inivol(char* out) {
+int inivol(char* out) {
   const char* env = sys_getenv("TMRDIR");
   std::string root = vol_normalize(env ? env : "");
-  if (root.size() > kFileNameMax) root.clear();
+  int r = 0;
+  if (root.size() > kFileNameMax) {
+    // Refused, never cut: a cut root would name another installation.
+    root.clear();
+    r = seterr(E_BOUNDS, "TMRDIR");
+  }
   std::memcpy(g_root, root.c_str(), root.size() + 1);
   set_volume(0, 0, "");
   std::string text;
@@ -104,6 +110,7 @@ void inivol(char* out) {
     vol_load("", 0);
   }
   if (out != nullptr) std::strcpy(out, g_root);
+  return r;
 }
 
 const char* vol_root() { return g_root; }

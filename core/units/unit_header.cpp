@@ -71,7 +71,12 @@ int read_line(int slot, char* buf) {
     char c;
     int r = tmf_getc(slot, &c);
     if (r < 0) return r;
-    if (r == 0 || c == '\n') break;
+    if (r == 0 || c == '\n') {
+      // A carriage return before the line feed belongs to the line end
+      // (sources written with Windows line ends).
+      if (c == '\n' && n > 0 && n < kHeaderLineMax && buf[n - 1] == '\r') --n;
+      break;
+    }
     if (n < kHeaderLineMax) buf[n++] = c;
   }
   buf[n] = 0;

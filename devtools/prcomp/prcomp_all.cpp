@@ -3,6 +3,7 @@
 // other, with the run log MCHTRA/prcomp_err.log.
 //
 // NOTES
+// - A run log that cannot be opened is left out; the run goes on.
 // - A failing source is reported on the console and in the log, then the
 //   error state and the statement position are cleared, so that the next
 //   failure is shown with its own routine's name and place.
@@ -151,8 +152,10 @@ int prcomp_all(PrcompRun* run, const char* pattern) {
   std::printf("Version FULL *.src\n");
   std::fflush(stdout);
   std::string start = date_now();
+  // The run log is optional: without it (no MCHTRA folder) the run goes on
+  // and reports on the console alone.
   int r = open_log(run);
-  if (r < 0) return r;
+  if (r < 0) raz_err();
   log_banner(run, "-                      LANCEMENT                          -\n");
   std::string head = "Lancement de la commande prcomp " + std::string(run->folder) + " " +
                      pattern + " \t : " + date_parts(start);

@@ -19,6 +19,7 @@
 #include "core/values/decimal.h"
 #include "core/mem/error.h"
 #include "core/files/message_file.h"
+#include "core/text/utf8.h"
 #include "lang/parse/keyword.h"
 #include "lang/parse/lexer.h"
 #include "lang/parse/lexer_input.h"
@@ -143,6 +144,21 @@ int lex_number(CodeUnit* u, LexValue* out) {
   return TK_DECIMAL;
 }
 
+// The offset of the first byte of `text` (n bytes) that does not start a
+// character of its own in strict UTF-8 (a zero byte, a bad or cut
+// sequence, a form longer than needed such as C0 80), or -1 when every
+// character is sound. A quoted text ends at its first zero once stored, so
+// such a byte would cut it silently.
+int bad_text_byte(const char* text, int n) {
+  for (int at = 0; at < n;) {
+    char16_t c = 0;
+    int len = text[at] == '\0' ? -1 : u8getn(&c, text + at, n - at);
+    if (len < 0 || c == 0 || (len == 2 && c < 0x80) || (len == 3 && c < 0x800)) return at;
+    at += len;
+  }
+  return -1;
+}
+
 // A quoted text whose closing quote is on the same line: its string-pool
 // offset. Without a closing quote the quote is a byte of its own (0 back).
 int lex_string(CodeUnit* u, LexValue* out) {
@@ -168,6 +184,11 @@ int lex_string(CodeUnit* u, LexValue* out) {
     tok_take();
   }
   if (too_long()) return refuse(0, 0);
+  int bad = bad_text_byte(tok + 1, tok_len - 2);
+  if (bad >= 0) {
+    out->col = static_cast<uint16_t>(out->col + 1 + bad);
+    return refuse(kMessChapterError, E_BOUNDS);
+  }
   tok[tok_len - 1] = '\0';  // drop the closing quote
   int off = stfstr(u, tok + 1);
   if (off == -E_BOUNDS) return refuse(kMessChapterError, E_BOUNDS);

@@ -72,8 +72,10 @@ void lex_text(const char* text, int start);
 // (rd_hdr) and makes it the lexer's input, the first line after the header
 // numbered on from the header lines. The header's type letter must be
 // `type` or "?". Returns 0. Errors: 19 named by the file's path for another
-// type letter (the file is closed); the open and header errors (a failed
-// open frees `zone` unless it is the default zone, as tmf_open does).
+// type letter (the file is closed) or for a file that is not a regular
+// file (a FIFO, a device: never opened); the open and header errors (a
+// failed open or refusal frees `zone` unless it is the default zone, as
+// tmf_open does).
 // A source opened before is closed first.
 int opn_src(ZoneHandle zone, const FileRef& file, int type);
 
@@ -93,7 +95,8 @@ void lex_reset();
 //   -5 (E_SYNTAX) a token the lexer refuses; out holds its position and
 //      lex_fault tells the message: a token of kLexMaxToken bytes or more,
 //      a number that the decimal parser refuses (message 13/51), a string
-//      that is not UTF-8 (13/50). The lexer records nothing itself (the
+//      that is not strict UTF-8 or holds a zero byte (13/50; out then
+//      holds the position of its first faulty byte). The lexer records nothing itself (the
 //      decimal and UTF-8 conversions record their own errors).
 //   the pools' errors (31 "gc_ext", memory), recorded by the pools;
 //   a source file's read error.

@@ -10,10 +10,16 @@
 //   delivered, then the end.
 // - A source file is read byte by byte through its sequential-file slot
 //   (which buffers); a read error ends the input and is kept for lex_next.
+//   A carriage return before a line feed is dropped, as Windows text mode
+//   read sources.
+// - Only a regular file opens as a source (a FIFO is refused, never
+//   waited on).
 #include <cstring>
 
 #include "core/mem/error.h"
 #include "core/files/seq_file.h"
+#include "core/mem/zone.h"
+#include "core/sys/file_kind.h"
 #include "core/units/unit_header.h"
 #include "lang/parse/lexer.h"
 #include "lang/parse/lexer_input.h"
@@ -57,6 +63,15 @@ int source_byte() {
   if (in.slot == 0 || in.error != 0) return kLexEnd;
   char c = 0;
   int r = tmf_getc(in.slot, &c);
+  if (r == 1 && c == '\r') {
+    // Read as text mode did: a carriage return before a line feed is part
+    // of the line end.
+    char d = 0;
+    int r2 = tmf_getc(in.slot, &d);
+    if (r2 == 1 && d == '\n') return '\n';
+    if (r2 == 1) r2 = tmf_ungetc(in.slot, d);
+    if (r2 < 0) in.error = r2;
+  }
   if (r == 1) return static_cast<unsigned char>(c);
   if (r < 0) in.error = r;
   return kLexEnd;
@@ -127,6 +142,15 @@ void cls_src() {
 
 int opn_src(ZoneHandle zone, const FileRef& file, int type) {
   cls_src();
+  // Only a regular file is a source: opening a FIFO would wait for a
+  // writer, and a device never ends.
+  if (tmf_stat(file, 0) > 0) {
+    int64_t mode = tmf_stat(file, 1);
+    if (mode >= 0 && !sys_mode_regular(mode)) {
+      if (zone != tmg_dzone()) tmg_free(zone);
+      return seterr(E_FORMAT, file.full);
+    }
+  }
   int slot = tmf_open(zone, file, "r");
   if (slot < 0) return slot;
   UnitHeader h;

@@ -9,6 +9,9 @@
 //   -w / -y the variables TMRPWD and TMRSRVPWD are read. Both variables are
 //   then removed from the environment, so the programs the session starts
 //   never inherit them.
+// - The pause of -# is made after the whole command line is read, so that
+//   the passwords are already wiped while the process waits (the option
+//   may come before -w).
 // - The password line is read byte by byte from descriptor 0, so that no
 //   byte after it is taken away from the client's start-up lines.
 #include <cstdio>
@@ -91,9 +94,11 @@ int st_opts(int argc, char** argv, StartSettings* s) {
   *s = StartSettings{};
   put(s->program, argc > 0 ? argv[0] : "tamrol");
   bool launcher = false, server_given = false, pw_given = false, srvpw_given = false;
+  bool bad = false;
+  int pause_s = 0;
   opt_reset();
   int c;
-  while ((c = getopt(argc, argv, kStartOptions)) != -1) {
+  while (!bad && (c = getopt(argc, argv, kStartOptions)) != -1) {
     switch (c) {
       case 'a': s->mode |= kModeBackground; break;
       case 'b': s->test = 1; break;
@@ -113,12 +118,15 @@ int st_opts(int argc, char** argv, StartSettings* s) {
       case 'x': put(s->srv_user, opt_arg); break;
       case 'y': take_password(s->srv_password, opt_arg); srvpw_given = true; break;
       case 'z': break;
-      case '#': sys_sleep_ms(std::atoi(opt_arg) * 1000); break;
-      default: return 1;  // '?'
+      case '#': pause_s = std::atoi(opt_arg); break;
+      default: bad = true; break;  // '?'
     }
   }
   env_password(s->password, pw_given, kEnvPassword);
   env_password(s->srv_password, srvpw_given, kEnvSrvPassword);
+  if (bad) return 1;
+  // The pause of -# once no secret is left in argv or the environment.
+  if (pause_s > 0) sys_sleep_ms(pause_s * 1000);
   // An option letter that is not known, or one whose argument is missing,
   // stopped the parsing on its word.
   if (opt_ind < argc && argv[opt_ind] != nullptr && argv[opt_ind][0] == '-') return 1;

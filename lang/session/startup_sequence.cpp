@@ -273,7 +273,7 @@ void tamrol_main(int argc, char** argv) {
   check(3, Ini_malloc(kMemStartKb, c.fixed_mem ? kZoneBackOwn : kZoneBackSystem));
   if (regenv(c.regpath) < 0) fail(4, errsys(sys_errno()));
   check(6, inicom(c.client_host, s.concli));
-  inivol(c.instdir);
+  check(7, inivol(c.instdir));
   // 8: the user and password buffers are the system variables' storage
   copy_text(sv_tmrusr, c.user);
   copy_text(sv_password, c.password);
