@@ -209,7 +209,8 @@ const ErrorCase kErrors[] = {
     {"@[24/12/31]", 5, 13, 56, 1, 2},
     {"@[2024/2/30]", 5, 13, 56, 1, 2},
     {"@1e999", 5, 13, 51, 1, 2},
-    {"@'\xff'", 5, 13, 50, 1, 2},
+    {"@'\xff'", 5, 13, 50, 1, 3},  // at the faulty byte
+    {"@'ab\xc0\x80'", 5, 13, 50, 1, 5},  // a zero written long
 };
 
 TEST_F(ParserTest, SyntaxErrorsWithMessagesAndPositions) {
