@@ -2,8 +2,6 @@
 #include "core/sys/local_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/mem/error.h"
@@ -169,38 +166,49 @@ TEST_F(RangeLockTest, OwnRangeIsBusyThroughEveryOpen) {
   EXPECT_EQ(peer.ask('T', 0, 585), 1);  // closing the file releases it
 }
 
-// The lines of /proc/locks for the file's inode: "TYPE MODE start end".
-std::string proc_locks(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return "?";
-  std::ifstream in("/proc/locks");
-  std::string line, out;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string n, cls, kind, mode, pid, dev, start, end;
-    words >> n >> cls >> kind >> mode >> pid >> dev >> start >> end;
-    // The field is MAJ:MIN:INODE, the device numbers in hex: match all three,
-    // since a file on another file system can have the same inode number.
-    char want[64];
-    std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    if (dev != want) continue;
-    out += cls + " " + mode + " " + start + " " + end + ";";
+// The locks held on the file by others than a new open of it, found by
+// asking the kernel about this very file (F_OFD_GETLK from an open file
+// description of its own), never by reading the machine-wide /proc/locks,
+// where a lock of another test's file can show the same device and inode
+// once that file is gone. Each lock as "TYPE MODE start end;" with TYPE
+// OFDLCK for an open-file-description lock, POSIX for a process's.
+std::string held_locks(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return "?";
+  std::string out;
+  off_t from = 0;
+  for (int n = 0; n < 64; ++n) {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = from;
+    fl.l_len = 0;  // to the end of any file
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+      out = "?";
+      break;
+    }
+    if (fl.l_type == F_UNLCK) break;
+    out += std::string(fl.l_pid == -1 ? "OFDLCK" : "POSIX") + " " +
+           (fl.l_type == F_RDLCK ? "READ" : "WRITE") + " " + std::to_string(fl.l_start) + " " +
+           (fl.l_len == 0 ? std::string("EOF") : std::to_string(fl.l_start + fl.l_len - 1)) + ";";
+    if (fl.l_len == 0) break;
+    from = fl.l_start + fl.l_len;
   }
+  ::close(fd);
   return out;
 }
 
 TEST_F(RangeLockTest, RangesLieAfterTheData) {
   int fn = open_rw(path_);
   ASSERT_EQ(loc_lock(fn, kLockTake, 7, 3), 1);
-  EXPECT_EQ(proc_locks(path_), "OFDLCK READ 4294967303 4294967305;");  // no guard left
+  EXPECT_EQ(held_locks(path_), "OFDLCK READ 4294967303 4294967305;");  // no guard left
   int64_t pos = -1;
   EXPECT_EQ(loc_ftell(fn, &pos), 0);
   EXPECT_EQ(pos, 7);  // positioned at the range
   char buf[4];
   EXPECT_EQ(loc_fread(fn, 4, buf), 4);  // the data itself is not locked
   ASSERT_EQ(loc_lock(fn, kLockRelease, 7, 3), 1);
-  EXPECT_EQ(proc_locks(path_), "");
+  EXPECT_EQ(held_locks(path_), "");
   EXPECT_EQ(loc_close(fn), 0);
 }
 
@@ -243,7 +251,7 @@ TEST_F(RangeLockTest, RefusedRangesAndFiles) {
   EXPECT_EQ(loc_lock(fn, kLockTest, 0, 4), -E_NFILES);
   EXPECT_EQ(std::string(err_name()), path_);
   EXPECT_EQ(testkit::open_fd_count(), fds);
-  EXPECT_EQ(proc_locks(path_), "");  // the guard was let go
+  EXPECT_EQ(held_locks(path_), "");  // the guard was let go
   EXPECT_EQ(loc_close(fn), 0);
 
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
