@@ -58,12 +58,21 @@ function(tmr_room name)
   if(TMR_FUZZ)
     foreach(f ${fuzz_src})
       get_filename_component(fname ${f} NAME_WE)
+      get_filename_component(fdir ${f} DIRECTORY)
       add_executable(${fname} ${f})
       target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${fname} PRIVATE ${name} tmr_test_support)
-      # A short run in every test pass: a finding fails the test.
-      add_test(NAME ${fname} COMMAND ${fname} -max_total_time=15 -rss_limit_mb=2048)
+      # A short run in every test pass: a finding fails the test. The run
+      # starts from the target's seeds (NAME_fuzz.seeds/ beside it, read
+      # only); what it finds goes to a corpus folder of the build.
+      set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${fname}.corpus)
+      file(MAKE_DIRECTORY ${corpus})
+      set(seeds)
+      if(IS_DIRECTORY ${fdir}/${fname}.seeds)
+        set(seeds ${fdir}/${fname}.seeds)
+      endif()
+      add_test(NAME ${fname} COMMAND ${fname} -max_total_time=15 -rss_limit_mb=2048 ${corpus} ${seeds})
     endforeach()
   endif()
 endfunction()

@@ -123,6 +123,7 @@ void tmg_set_freed_hook(ZoneFreedHook hook);
 //   own heap cannot grow. The old limit stays on failure.
 
 constexpr int kZoneLimitMaxKb = (1 << 21) - 1;  // largest limit, in KB
+constexpr int kZoneSessionKb = 128;  // the limit a runtime session starts with
 
 // ---- Internal operations (used by the zone layer itself) -------------------
 

@@ -86,7 +86,10 @@ void index(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  // The runtime's own memory limit: a count that asks too much fails the
+  // allocation (which frees the unit's zone) as it would in a session.
+  static const bool ready = Ini_malloc(kZoneSessionKb, kZoneBackSystem) == 0;
+  if (!ready || size < 1) return 0;
   uint8_t mode = data[0] % 3;
   ++data;
   --size;

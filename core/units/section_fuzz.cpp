@@ -28,7 +28,7 @@ const std::string& folder() {
 
 bool start_up() {
   using namespace tmr;
-  if (Ini_malloc(256 * 1024, kZoneBackSystem) < 0) return false;
+  if (Ini_malloc(kZoneSessionKb, kZoneBackSystem) < 0) return false;
   tmf_resv("/dev/null");
   return tmf_init(4) == 0;
 }

@@ -49,7 +49,7 @@ void round_trip(const CodeUnit* u) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = Ini_malloc(256 * 1024, kZoneBackSystem) == 0;
+  static const bool ready = Ini_malloc(kZoneSessionKb, kZoneBackSystem) == 0;
   if (!ready) return 0;
   CodeUnit* u = new_unit();
   ZoneHandle z = u->zone;

@@ -48,7 +48,7 @@ void walk(const tmr::CodeUnit* u) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static const bool ready = Ini_malloc(256 * 1024, kZoneBackSystem) == 0 &&
+  static const bool ready = Ini_malloc(kZoneSessionKb, kZoneBackSystem) == 0 &&
                             inicom(nullptr, nullptr) == 0;
   if (!ready || size > 1 << 20) return 0;
   ZoneHandle chan_zone = open_channel(data, size);

@@ -28,7 +28,7 @@ void check_tree(const tmr::CodeUnit* u, int root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    tmr::Ini_malloc(256 * 1024, tmr::kZoneBackSystem);
+    tmr::Ini_malloc(tmr::kZoneSessionKb, tmr::kZoneBackSystem);
     return true;
   }();
   (void)ready;

@@ -71,7 +71,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kMemStartKb = 128;
 constexpr int kSeqSlots = 7;
 constexpr int kLanCache = 512;
 constexpr int kErrNoRecord = 68;  // no free record in the folder's sessions file
@@ -270,7 +269,7 @@ void tamrol_main(int argc, char** argv) {
   if (c.test) date_set_test(1);
   const StartServices& s = start_services();
   // 3 to 7
-  check(3, Ini_malloc(kMemStartKb, c.fixed_mem ? kZoneBackOwn : kZoneBackSystem));
+  check(3, Ini_malloc(kZoneSessionKb, c.fixed_mem ? kZoneBackOwn : kZoneBackSystem));
   if (regenv(c.regpath) < 0) fail(4, errsys(sys_errno()));
   check(6, inicom(c.client_host, s.concli));
   check(7, inivol(c.instdir));
