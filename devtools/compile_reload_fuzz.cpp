@@ -1,0 +1,113 @@
+// compile_reload_fuzz.cpp - a source of any text compiled as prcomp does
+// (the grammar, the post-parse pass, the positions counted for the
+// runtime), written as a compiled file and loaded back by the runtime's
+// loader under the session's memory limit.
+//
+// A source that compiles must be written, and must load back with every
+// pool the same (slot 0 of the positions aside: it holds the header lines
+// after a load); a load may fail only for lack of memory. Everything is
+// freed and closed at the end of each input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "core/files/file_name.h"
+#include "core/files/seq_file.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/units/code_unit.h"
+#include "core/units/section.h"
+#include "core/units/unit_pool.h"
+#include "devtools/compile_context.h"
+#include "devtools/front_end.h"
+#include "devtools/post_pass.h"
+#include "devtools/unit_writer.h"
+
+namespace {
+
+using namespace tmr;
+
+// A private folder for the whole run, removed at exit.
+struct Folder {
+  std::filesystem::path dir;
+  Folder() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() /
+          ("tmr_reload_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::string& folder() {
+  static Folder f;
+  static const std::string d = f.dir.string();
+  return d;
+}
+
+bool start_up() {
+  if (Ini_malloc(kZoneSessionKb, kZoneBackSystem) < 0) return false;
+  tmf_resv("/dev/null");
+  return tmf_init(4) == 0;
+}
+
+bool same(CodeUnit* a, CodeUnit* b) {
+  for (int id = 0; id < kPoolCount; ++id) {
+    if (id == kPoolEst) continue;  // not stored in compiled files
+    Container* x = unit_pool(a, id);
+    Container* y = unit_pool(b, id);
+    if (gc_len(x) != gc_len(y)) return false;
+    for (int i = 1; i <= gc_len(x); ++i) {
+      if (id == kPoolDcb) continue;  // decimals compare by value, not bytes
+      if (std::memcmp(gc_item(x, i), gc_item(y, i), static_cast<size_t>(x->esize)) != 0)
+        return false;
+    }
+  }
+  return a->entry == b->entry;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = start_up();
+  if (!ready || size > 1 << 14) return 0;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text = text.c_str();  // up to the first zero byte
+  CodeUnit* c = cmp_ctx();
+  if (cmp_text(text.c_str()) == 0 && ins_pass(c, 1) == 0) {
+    cmp_unit_lines(c, 0);
+    FileRef ref;
+    if (fn_build(ref, "", (folder() + "/unit$tmr").c_str(), "", "", "", nullptr) < 0) std::abort();
+    if (wr_unit(ref, c, 't', 'L', "Fuzz", "") == 0) {
+      ZoneHandle z = tmg_new(nullptr, nullptr);
+      auto* u = static_cast<CodeUnit*>(z != 0 ? tmg_malloc(z, sizeof(CodeUnit)) : nullptr);
+      if (u != nullptr) {
+        std::memset(static_cast<void*>(u), 0, sizeof *u);
+        u->zone = z;
+        ini_ctx(u);
+        int r = ld_ctx(u, ref, 11, 't');
+        if (r == 0) {
+          if (!same(c, u)) std::abort();
+          tmg_free(z);
+        } else if (r != -E_NOMEM || tmg_index(z) != 0) {
+          std::abort();  // only memory may fail it, and the zone goes with it
+        }
+      } else if (z != 0 && tmg_index(z) != 0) {
+        tmg_free(z);
+      }
+    } else if (err_last() != E_NOMEM) {
+      std::abort();  // a compiled unit is always writable but for memory
+    }
+  }
+  raz_ctx(c);
+  for (int s = 1; s <= 4; ++s)
+    if (tmf_valid(s)) std::abort();
+  raz_err();
+  return 0;
+}
