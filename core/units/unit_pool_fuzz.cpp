@@ -30,12 +30,17 @@ CodeUnit* new_unit() {
 // Writes every pool of a checked unit and reads it back into a new one.
 void round_trip(const CodeUnit* u) {
   CodeUnit* back = new_unit();
+  ZoneHandle back_zone = back->zone;
   std::vector<uint8_t> out(65536 * kPackedMax);
   for (int id = 0; id < kPoolCount; ++id) {
     const Container* c = unit_pool(const_cast<CodeUnit*>(u), id);
     int n = pool_writer(id)(out.data(), static_cast<int>(out.size()), u);
     if (n < 0) std::abort();
-    if (pool_reader(id)(back, out.data(), n, c->count + 1, 'L') < 0) std::abort();
+    if (pool_reader(id)(back, out.data(), n, c->count + 1, 'L') < 0) {
+      // Out of room under the session limit: the zone went with the copy.
+      if (tmg_index(back_zone) == 0) return;
+      std::abort();
+    }
     const Container* b = unit_pool(back, id);
     if (b->count != c->count) std::abort();
     if (id != kPoolDcb && c->count > 0 &&
@@ -43,7 +48,7 @@ void round_trip(const CodeUnit* u) {
                     static_cast<size_t>(c->count) * c->esize) != 0)
       std::abort();
   }
-  tmg_free(back->zone);
+  tmg_free(back_zone);
 }
 
 }  // namespace
@@ -66,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += length;
     if (pool_reader(id)(u, bytes.data(), static_cast<int>(length), count, sub) < 0)
       ok = false;
+    // A count too large for the session limit frees the unit's zone with it.
+    if (tmg_index(z) == 0) {
+      raz_err();
+      return 0;
+    }
   }
   u->type = 't';
   if (ok && unit_chk(u, E_INVALID, "fuzz") == 0) {
