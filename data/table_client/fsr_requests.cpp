@@ -116,6 +116,20 @@ int rd_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint
   return rd_ans(d, r, flags, d->recbuf, d->reclen);
 }
 
+int rd_rng(FilDesc* d, int h, int key, int hint, int parts, const uint8_t* lo, const uint8_t* hi,
+           int mode, int32_t number, int keep) {
+  int srvkey = 0;
+  int word = key_word(d, key, hint, &srvkey);
+  if (word < 0) return word;
+  d->currind = static_cast<uint8_t>(key);
+  d->currlen = static_cast<uint8_t>(parts);
+  TabBody tb;
+  int r = tab_range(&tb, d->kind, word, parts, mode, lo, hi, d->lnkno, number, origin_of(keep));
+  if (r < 0) return r;
+  r = req_status(d, h, tb);
+  return rd_ans(d, r, mode, d->recbuf, d->reclen);
+}
+
 int lk_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,
            int keep) {
   return rd_rec(d, h, key, hint, parts, mode, kv, flags | kModeExist, keep);

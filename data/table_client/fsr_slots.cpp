@@ -20,6 +20,13 @@ int rd_reco1(int slot, int key, int hint, int parts, int mode, const uint8_t* kv
   return rd_rec(d, gt_filnum(slot) & 0xff, key, hint, parts, mode, kv, flags, keep);
 }
 
+int rd_recrng(int slot, int key, int hint, int parts, const uint8_t* lo, const uint8_t* hi,
+              int mode, int32_t number, int keep) {
+  FilDesc* d = gt_fil(slot);
+  if (d == nullptr) return -E_NOTFOUND;
+  return rd_rng(d, gt_filnum(slot) & 0xff, key, hint, parts, lo, hi, mode, number, keep);
+}
+
 int lk_reco(int slot, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,
             int keep) {
   FilDesc* d = gt_fil(slot);

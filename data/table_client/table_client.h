@@ -133,6 +133,11 @@ int fsr_opencount();
 // text, else it is cleared. Sets the current key and parts.
 int rd_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint8_t* kv,
            int flags, int keep);
+// Read within a range (table command 19): the start and end key values
+// (null: none), the mode word with its flags, a 32-bit number; the answer
+// as for the read. Sets the current key and parts.
+int rd_rng(FilDesc* d, int h, int key, int hint, int parts, const uint8_t* lo, const uint8_t* hi,
+           int mode, int32_t number, int keep);
 // Look: the read with flag 0x400 (status only).
 int lk_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint8_t* kv,
            int flags, int keep);
@@ -174,6 +179,8 @@ int upd_frm(FilDesc* d, int h, int openmode, CodeUnit* u, int root, int32_t* upd
 // error 20. The open-mode word is the open flags kept in the descriptor.
 int rd_reco1(int slot, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,
              int keep);
+int rd_recrng(int slot, int key, int hint, int parts, const uint8_t* lo, const uint8_t* hi,
+              int mode, int32_t number, int keep);
 // Look: without a key value for a mode above 4, the current record's.
 int lk_reco(int slot, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,
             int keep);

@@ -129,6 +129,7 @@ void tamrol_wire() {
   client.cli_box = cli_box8;
   client.cli_inter = cli_inter;
   exec_set_client(&client);
+  tables_wire();
   apl_set_reporter(show_error);
 }
 

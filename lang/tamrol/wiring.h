@@ -13,4 +13,8 @@ void tamrol_wire();
 // because the channel layer's names clash with the core channels').
 int seq_rooms();
 
+// Installs the execution loop's table services (ExecTables) of the table
+// loops and the transactions, in one record (wiring_data.cpp).
+void tables_wire();
+
 }  // namespace tmr

@@ -4,6 +4,9 @@
 #include "data/seq_channel_builtins.h"
 #include "data/seq_channel_exec.h"
 #include "data/table_builtins/table_builtins.h"
+#include "data/table_loops/table_loops.h"
+#include "data/table_stmts/table_stmts.h"
+#include "lang/exec/exec_loop.h"
 #include "lang/tamrol/wiring.h"
 
 namespace tmr {
@@ -12,7 +15,20 @@ int seq_rooms() {
   int r = ini_chan();
   if (r >= 0) r = seq_exec_reg();
   if (r >= 0) r = seq_builtins_reg();
+  if (r >= 0) r = tbl_exec_reg();
   return r < 0 ? r : tbl_builtins_reg();
+}
+
+void tables_wire() {
+  ExecTables t{};
+  // For loops over tables.
+  t.for3 = for3;
+  t.next3 = next3;
+  t.brk3 = brk3;
+  t.unw_for3 = unw_for3;
+  t.nb_for3 = nb_for3;
+  // Transactions: trs_open, trs_rol.
+  exec_set_tables(&t);
 }
 
 }  // namespace tmr

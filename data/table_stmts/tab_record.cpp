@@ -1,0 +1,194 @@
+// tab_record.cpp - the record statements: Read and Readlock, Look, Write,
+// Rewrite and Delete.
+#include "core/mem/error.h"
+#include "core/sys/self_process.h"
+#include "data/table_client/table_client.h"
+#include "data/table_slots/table_slots.h"
+#include "data/table_stmts/table_stmts.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kFormNohint = 176;
+constexpr int kFormHint = 179;
+constexpr int kFormLockwait = 255;
+constexpr int kLockWaitMs = 1000;
+
+// The hint a table of kind `kind` is sent, and the flag it adds.
+int kind_hint(int kind, int hint, int* flags) {
+  if (kind == TK_ORACLE) {
+    if (hint >= 0) return hint;
+    *flags |= kModeNoHint;
+    return 0;
+  }
+  if (kind == TK_ODBC && hint == -2) *flags |= kModeNoHint;
+  return 0;
+}
+
+// The slot named by class reference `clref` (0: the current table).
+int class_slot(CodeUnit* u, int clref, const char* who) {
+  int slot = 0;
+  if (clref != 0) {
+    const char* name = "";
+    int kind = inf_clref(u, clref, &name);
+    if (kind < 0) return kind;
+    slot = fnd_inst(kind, name, kKindF);
+    if (slot < 0) return slot;
+    if (slot == 0) return seterr(E_NOCLASS, fmt_clnm(kind, name));
+  } else {
+    slot = cur_dft(kKindF);
+    if (slot < 0) return slot;
+  }
+  (void)who;
+  return gt_fil(slot) == nullptr ? -E_NOTFOUND : slot;
+}
+
+// Look through the table operand of instruction `tab` with hint and flags.
+int look_with(CodeUnit* u, int tab, int hint, int flags) {
+  TabOperand op{};
+  int r = gt_rdop(u, tab, &op);
+  if (r < 0) return r;
+  int f = flags;
+  int h = kind_hint(gt_fil(op.slot)->kind, hint, &f);
+  int mode = op.mode < 0 ? RM_CURRENT : op.mode;
+  return tab_fstat(lk_reco(op.slot, op.key, h, op.count, mode, op.kv, f, 1));
+}
+
+int rewrite_at(CodeUnit* u, int tab) {
+  TabOperand op{};
+  int r = gt_rdop(u, tab, &op);
+  if (r < 0) return r;
+  int mode = op.mode < 0 ? RM_CURRENT : op.mode;
+  // A mode other than the current record reads the record again under the
+  // key before writing: a different record is never overwritten.
+  return tab_fstat(rw_reco(op.slot, op.key, op.count, mode, op.kv, op.flags));
+}
+
+// The condition operand of Delete: none, or a key compare on Curr (the
+// current record) needs no condition.
+bool no_condition(CodeUnit* u, int node) {
+  if (node == 0) return true;
+  const ExprNode* n = gtep(u, node);
+  return n == nullptr || (n->code == ND_KEYCMP && n->oper == ST_CURR && n->first == 0);
+}
+
+int no_where() { return seterr(E_NOTAVAIL, "Where"); }
+
+}  // namespace
+
+int read_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int tab = i;
+  int hint = 0;
+  bool hinted = false;
+  int32_t retries = 0;
+  bool wait_given = false;
+  if (ins.variant == kFormNohint || ins.variant == kFormHint || ins.variant == kFormLockwait) {
+    tab = ins.op1;
+    if (tab < 1 || tab > gc_len(&u->ins)) return seterr(E_INVALID, "read_i");
+    // The wrapped statement may be a Look or a Rewrite written with the
+    // same clauses.
+    int inner = gtins(u, tab)->opcode;
+    if (ins.variant != kFormLockwait) {
+      int h = -2;
+      if (ins.variant == kFormHint) {
+        TabOperand op{};
+        int r = gt_rdop(u, tab, &op);
+        if (r < 0) return r;
+        h = gt_keyarg(op.slot, u, ins.op2);
+        if (h < -2) return h;
+      }
+      if (inner == ST_LOOK) {
+        int r = look_with(u, tab, h, ins.variant == kFormNohint ? kModeNoHint : 0);
+        return r < 0 ? r : ins.next;
+      }
+      if (inner == ST_REWRITE) {
+        int r = rewrite_at(u, tab);
+        return r < 0 ? r : ins.next;
+      }
+      hint = h;
+      hinted = true;
+    } else {
+      int r = calint(u, ins.op2, &retries);
+      if (r < 0) return r;
+      wait_given = true;
+    }
+  }
+  TabOperand op{};
+  int r = gt_rdop(u, tab, &op);
+  if (r < 0) return r;
+  int flags = 0;
+  if (gtins(u, tab)->opcode == ST_READLOCK || wait_given) {
+    flags |= kModeLock;
+    if (!wait_given) retries = fsr_lockwait;
+  }
+  int h = 0;
+  if (hinted) h = kind_hint(gt_fil(op.slot)->kind, hint, &flags);
+  int mode = op.mode < 0 ? RM_CURRENT : op.mode;
+  r = rd_reco1(op.slot, op.key, h, op.count, mode, op.kv, flags, 1);
+  while (r == kTabLocked && retries > 0) {
+    sys_sleep_ms(kLockWaitMs);
+    --retries;
+    r = rd_reco1(op.slot, op.key, h, op.count, mode, op.kv, flags, 1);
+  }
+  r = tab_fstat(r);
+  return r < 0 ? r : ins.next;
+}
+
+int look_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int r = 0;
+  if (ins.variant == kFormNohint || ins.variant == kFormHint) {
+    TabOperand op{};
+    r = gt_rdop(u, ins.op1, &op);
+    if (r < 0) return r;
+    int h = gt_keyarg(op.slot, u, ins.op2);
+    if (h < -2) return h;
+    r = look_with(u, ins.op1, ins.variant == kFormNohint ? -2 : h,
+                  ins.variant == kFormNohint ? kModeNoHint : 0);
+  } else {
+    r = look_with(u, i, 0, 0);
+  }
+  return r < 0 ? r : ins.next;
+}
+
+int write_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int slot = class_slot(u, ins.op1, "write_i");
+  if (slot < 0) return slot;
+  int r = tab_fstat(wr_reco(slot));
+  return r < 0 ? r : ins.next;
+}
+
+int rewrite_i(CodeUnit* u, int i) {
+  int r = rewrite_at(u, i);
+  return r < 0 ? r : gtins(u, i)->next;
+}
+
+int delete_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int slot = class_slot(u, ins.op1, "delete_i");
+  if (slot < 0) return slot;
+  int number = 0;
+  if (!no_condition(u, ins.op2)) {
+    const TabWhere& w = tab_where();
+    if (w.snd_wher == nullptr) return no_where();
+    number = w.snd_wher(slot, u, ins.op2);
+    if (number < 0) return number;
+  }
+  int32_t deleted = 0;
+  int r = dl_reco(slot, &deleted);
+  if (number > 0) {
+    int d = tab_where().del_wher != nullptr ? tab_where().del_wher(slot, number) : 0;
+    if (r >= 0 && d < 0) r = d;
+  }
+  r = tab_fstat(r);
+  return r < 0 ? r : ins.next;
+}
+
+}  // namespace tmr

@@ -1,0 +1,149 @@
+// tab_select.cpp - Default, Filter and Update.
+#include <cstring>
+#include <vector>
+
+#include "core/mem/error.h"
+#include "data/table_client/table_client.h"
+#include "data/table_slots/table_slots.h"
+#include "data/table_stmts/table_stmts.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kDftFile = 20;
+constexpr int kDftMask = 21;
+constexpr int kDftGlobal = 75;
+constexpr int kDftLocal = 76;
+constexpr int kNodeSelection = 321;
+
+// The slot of a selection's class (0: the current table).
+int sel_slot(CodeUnit* u, int clref) {
+  int slot = 0;
+  if (clref != 0) {
+    const char* name = "";
+    int kind = inf_clref(u, clref, &name);
+    if (kind < 0) return kind;
+    slot = fnd_inst(kind, name, kKindF);
+    if (slot < 0) return slot;
+    if (slot == 0) return seterr(E_NOCLASS, fmt_clnm(kind, name));
+  } else {
+    slot = cur_dft(kKindF);
+    if (slot < 0) return slot;
+  }
+  return gt_fil(slot) == nullptr ? -E_NOTFOUND : slot;
+}
+
+bool has_cond(CodeUnit* u, int n) {
+  if (n == 0) return false;
+  const ExprNode* e = gtep(u, n);
+  return e != nullptr && (e->code != 0 || e->vtype != 0);
+}
+
+}  // namespace
+
+int default_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  symgen_inc();
+  switch (ins.variant) {
+    case kDftFile:
+    case kDftMask: {
+      int kind = ins.variant == kDftFile ? kKindF : kKindM;
+      int cls = res_clref(u, ins.op1, kind);
+      if (cls < 0) return cls;
+      const char* name = "";
+      int k = inf_clref(u, ins.op1, &name);
+      if (k < 0) return k;
+      int inst = fnd_inst(k, name, kind);
+      if (inst < 0) return inst;
+      if (inst == 0) return seterr(E_NOCLASS, fmt_clnm(k, name));
+      int r = top_dftl(kind, inst);
+      return r < 0 ? r : ins.next;
+    }
+    case kDftGlobal:
+    case kDftLocal: {
+      int cls = cur_dft(ins.variant == kDftGlobal ? kKindV : kKindL);
+      if (cls < 0) return cls;
+      set_dcl_class(cls);
+      return ins.next;
+    }
+    case 0:
+      break;
+    default:
+      return seterr(E_INVALID, "default_i");
+  }
+  if (ins.op2 != 0) {
+    // Default File / Mask with a text: the list is compiled at run time.
+    return seterr(E_NOTAVAIL, "Default");
+  }
+  std::vector<uint16_t> list;
+  for (int n = ins.op1; n != 0;) {
+    const ExprNode* e = gtep(u, n);
+    if (e == nullptr) return seterr(E_INVALID, "default_i");
+    if (list.size() >= static_cast<size_t>(kDftMax)) return seterr(E_BOUNDS, "Default");
+    const char* name = "";
+    int kind = inf_clref(u, e->first, &name);
+    if (kind < 0) return kind;
+    if (name[0] == '\0' && (kind == kKindM || kind == kKindF || kind == kKindL)) {
+      list.push_back(static_cast<uint16_t>(1023 - kind));
+    } else {
+      int cls = gt_inst(kind, name, 0);
+      if (cls < 0) return cls;
+      if (cls == 0) return seterr(E_NOCLASS, fmt_clnm(kind, name));
+      list.push_back(static_cast<uint16_t>(cls));
+    }
+    n = e->next;
+  }
+  if (list.size() > 1) {
+    list.push_back(0);
+    st_dftl(0, list.data());
+  } else if (list.size() == 1) {
+    int r = top_dftl(0, list[0]);
+    if (r < 0) return r;
+  }
+  return ins.next;
+}
+
+int filter_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (ins.op2 == 0) return ins.next;
+  const ExprNode* sel = gtep(u, ins.op2);
+  if (sel == nullptr || sel->code != kNodeSelection) return seterr(E_INVALID, "filter_i");
+  int slot = sel_slot(u, sel->oper);
+  if (slot < 0) return slot;
+  FilDesc* d = gt_fil(slot);
+  const TabWhere& w = tab_where();
+  int first = 0;
+  if (d->flt_where != 0 && w.del_wher != nullptr) {
+    int r = w.del_wher(slot, d->flt_where);
+    if (r < 0) first = r;
+  }
+  d->flt_where = 0;
+  d->flt_key = 0;
+  int cond = has_cond(u, sel->first) ? sel->first : 0;
+  if (cond != 0 || sel->second != 0) {
+    int r = w.fil_wher != nullptr ? w.fil_wher(slot, u, cond, sel->second, &d->flt_where, &d->flt_key)
+                                  : seterr(E_NOTAVAIL, "Where");
+    if (r < 0 && first == 0) first = r;
+  }
+  d->currind = d->nbind > 0 ? 1 : 0;
+  d->currlen = 0;
+  return first < 0 ? first : ins.next;
+}
+
+int update_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const ExprNode* sel = gtep(u, ins.op1);
+  if (sel == nullptr) return seterr(E_INVALID, "update_i");
+  int slot = sel_slot(u, sel->oper);
+  if (slot < 0) return slot;
+  // The assignments are translated for the server by the Where room.
+  return seterr(E_NOTAVAIL, "Where");
+}
+
+}  // namespace tmr
