@@ -79,7 +79,7 @@ TEST_F(ChannelSocket, FailuresToConnect) {
   EXPECT_EQ(tcpopn("", 80), -E_BOUNDS);
   // Port 0 is the connection service's: "tamrol" has no port on this
   // machine's services database, and TMRSVCPORT is not set here.
-  if (sys_getenv("TMRSVCPORT") == nullptr) EXPECT_EQ(tcpopn("127.0.0.1", 0), -E_NOTFOUND);
+  if (sys_getenv("TMRSVCPORT") == nullptr) { EXPECT_EQ(tcpopn("127.0.0.1", 0), -E_NOTFOUND); }
   EXPECT_EQ(tcpopn("999.1.2.3", 80), -E_NOTFOUND);
   expect_error(E_BOUNDS, "tcpopn");
   EXPECT_EQ(run(opsock_i, ST_OPSOCK, 0, 0, 0), -E_INVALID);

@@ -79,7 +79,7 @@ void put(std::string& s, uint16_t* out) {
   s += "&W";
 }
 void put(std::string& s, DrvOpenBlock* b) {
-  char buf[400];
+  char buf[1024];
   std::snprintf(buf, sizeof buf, "open{%d,'%s','%s','%s',%d,%d,%d", b->flags,
                 b->name, b->abbr, b->path, b->nfields, b->nkeys, b->reclen);
   s += buf;
@@ -524,10 +524,12 @@ TEST_F(TabDispatch, EveryCommandInProcess) {
     set_results(r);
     int code = r.table == 1 ? h_ : r.table;
     int res = send_row(link.req, r, code);
-    if (r.log == "8(0)") EXPECT_EQ(res, -1);
+    if (r.log == "8(0)") { EXPECT_EQ(res, -1); }
     EXPECT_EQ(g_log, r.log);
     Bytes got(r.answer.size());
-    if (!got.empty()) ASSERT_EQ(r_raw(link.req, got.data(), static_cast<int>(got.size())), 0);
+    if (!got.empty()) {
+      ASSERT_EQ(r_raw(link.req, got.data(), static_cast<int>(got.size())), 0);
+    }
     EXPECT_EQ(got, r.answer);
     uint8_t extra = 0;
     EXPECT_LT(r_byte(link.req, &extra), 0) << "answer longer than expected";
@@ -622,13 +624,14 @@ TEST_F(TabDispatch, EveryCommandAgainstAForkedServer) {
     ASSERT_EQ(w_msg(link.req, 0, sizeof res, res), 0);
     send_row(link.req, r, r.table == 1 ? h_ : r.table);
     Bytes got(r.answer.size());
-    if (!got.empty())
+    if (!got.empty()) {
       ASSERT_EQ(r_raw(link.req, got.data(), static_cast<int>(got.size())), 0);
+    }
     EXPECT_EQ(got, r.answer);
     uint8_t n = 0;
     ASSERT_EQ(sys_fd_read(logp[0], &n, 1), 0);
     std::string log(n, '\0');
-    if (n > 0) ASSERT_EQ(sys_fd_read(logp[0], log.data(), n), 0);
+    if (n > 0) { ASSERT_EQ(sys_fd_read(logp[0], log.data(), n), 0); }
     EXPECT_EQ(log, r.log);
   }
   // After the disconnect the server has left its loop, and nothing was

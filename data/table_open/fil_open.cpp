@@ -83,7 +83,7 @@ int ld_keyexp(int slot) {
       int off = f.offset + valsiz(f.type, f.size) * key.elem[j];
       int from = key.sub_from[j];
       if ((f.type == VT_TEXT8 || f.type == VT_TEXTZ) && from > 1) off += from - 1;
-      int type = f.type == VT_TEXTZ ? VT_TEXT8 : f.type;
+      int type = f.type == VT_TEXTZ ? static_cast<int>(VT_TEXT8) : static_cast<int>(f.type);
       int node;
       if (key.desc_part[j]) {
         int field = newep(u, kNdField, h, off, key.psize[j], type, 0);
