@@ -11,7 +11,8 @@ namespace tmr {
 // Declares the table system variables (lockwait 16, stmmem 17, tmrlog 30
 // read-only, and those of the open-table slots: filename 1, filenume 2,
 // fileabre 3, tairec 6, tmrmto 40) and keeps TMRHSD as the default server
-// of description files. Returns 0 or the first declaration error.
+// of description files, and fills the translation hooks of where
+// conditions (ini_wher). Returns 0 or the first declaration error.
 int ini_filvar();
 // The slot variables alone (part of ini_filvar).
 int ini_slotvars();

@@ -6,6 +6,7 @@
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
+#include "data/where/where.h"
 #include "lang/vars/sysvar.h"
 
 namespace tmr {
@@ -23,6 +24,7 @@ int ini_filvar() {
   if (r >= 0) r = dcl_varsys(17, &fsr_stmmem, VT_INT, 0, 1, acc_i32);
   if (r >= 0) r = dcl_varsys(30, &fsr_tmrlog, VT_INT, 0, 1, acc_ro32);
   if (r >= 0) r = ini_slotvars();
+  if (r >= 0) r = ini_wher();
   if (r < 0) return r;
   set_hsd(sys_getenv("TMRHSD"));
   return 0;

@@ -6,6 +6,7 @@
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_stmts/table_stmts.h"
+#include "data/where/where.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/tamrol/wiring.h"
 
@@ -16,6 +17,7 @@ int seq_rooms() {
   if (r >= 0) r = seq_exec_reg();
   if (r >= 0) r = seq_builtins_reg();
   if (r >= 0) r = tbl_exec_reg();
+  if (r >= 0) r = whr_nodes_reg();
   return r < 0 ? r : tbl_builtins_reg();
 }
 

@@ -1,0 +1,239 @@
+// where_test.cpp - translation of conditions for the table servers, the
+// attach of where conditions (read back through the binary tables'
+// server), dynamic keys and the runtime's evaluators of 335 and 336.
+#include <string>
+
+#include "core/tables/tables.h"
+#include "core/units/container.h"
+#include "data/where/where.h"
+#include "data/where/where_test_fixture.h"
+#include "lang/eval/node_table.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/var_class.h"
+
+namespace tmr {
+
+std::string whr_dump(const CodeUnit* u, int n);
+
+namespace {
+
+std::string chain(const CodeUnit* u, int n) {
+  std::string s;
+  for (int i = 0; n != 0 && i < 64; ++i) {
+    if (!s.empty()) s += ", ";
+    s += whr_dump(u, n);
+    n = gtep(u, n)->next;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string whr_dump(const CodeUnit* u, int n) {
+  if (n < 1 || n > u->exp.count) return "?";
+  const ExprNode* e = gtep(u, n);
+  switch (e->code) {
+    case ND_INT: return "302=" + std::to_string(gtint(u, e->oper));
+    case ND_STR16: {
+      std::string s;
+      for (const char16_t* p = static_cast<const char16_t*>(gc_item(&u->stu, e->oper)); *p; ++p)
+        s += static_cast<char>(*p);
+      return "378='" + s + "'";
+    }
+    case kNdField:
+      return "336(" + std::to_string(e->first) + "," + std::to_string(e->second) + "," +
+             std::to_string(e->vtype) + ")";
+    default: break;
+  }
+  std::string s = std::to_string(e->code);
+  if (e->first == 0 && e->second == 0) return s + "=" + std::to_string(e->oper);
+  s += "(" + chain(u, e->first);
+  if (e->second != 0) s += "; " + chain(u, e->second);
+  return s + ")";
+}
+
+namespace {
+
+class Where : public WhereTest {
+ protected:
+  void SetUp() override {
+    WhereTest::SetUp();
+    ASSERT_EQ(whr_unit(slot_, &nu_), 0);
+  }
+  void TearDown() override {
+    whr_unit_free(&nu_);
+    WhereTest::TearDown();
+  }
+  // Translates `text`: the dump of the node built, "=value" for a value
+  // computed here, "error N name" for a failure.
+  std::string tr(const std::string& text) {
+    int root = compile(text);
+    EvalTemp v;
+    raz_err();
+    int r = ana_wher(&nu_, slot_, &src_, root, &v.v);
+    if (r < 0) return "error " + std::to_string(-r) + " " + err_name();
+    if (r > 0) return whr_dump(&nu_, r);
+    char out[256] = "";
+    if (v.v.type == VT_LONGTEXT) restostr(out, sizeof out, &v.v);
+    else if (v.v.type == VT_INT) std::snprintf(out, sizeof out, "%d", v.v.integer);
+    else std::snprintf(out, sizeof out, "type %d", v.v.type);
+    return std::string("=") + out;
+  }
+  CodeUnit nu_{};
+};
+
+TEST_F(Where, TranslatesNodeByNode) {
+  VarDesc* x = nullptr;
+  int32_t one = 1;
+  int16_t low = 0;
+  ASSERT_EQ(dcl_var(dcl_class(), "X", VT_INT, 0, &one, &low, 1, nullptr), 0);
+  ASSERT_EQ(fnd_var(dcl_class(), "X", &x), 1);
+  TypedValue seven = num(7);
+  ASSERT_EQ(st_var(x, nullptr, 0, &seven), 0);
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      // No field: decided here.
+      {"@1 = 1", "=1"},
+      {"@2 < 1", "=0"},
+      {"@X * 2", "=14"},
+      // Fields become field references; program values constants.
+      {"@N = X", "271(336(20,0,302); 302=7)"},
+      {"@N + 1 > 2 * 3", "267(258(336(20,0,302); 302=1); 302=6)"},
+      {"@-N < 0", "269(256(336(20,0,302)); 302=0)"},
+      {"@T(2) = 1", "271(336(32,0,302); 302=1)"},
+      // and / or with a constant side.
+      {"@N = 1 & 1 = 1", "271(336(20,0,302); 302=1)"},
+      {"@N = 1 & 1 = 2", "=0"},
+      {"@1 = 2 | N = 1", "271(336(20,0,302); 302=1)"},
+      {"@N = 1 | 2 > 1", "=1"},
+      // Substrings of the 20-character text field.
+      {"@left$(NOM, 5)", "336(0,5,306)"},
+      {"@mid$(NOM, 3, 4)", "336(2,4,306)"},
+      {"@right$(NOM, 19)", "336(18,2,306)"},
+      {"@seg$(NOM, 2, 3)", "336(1,2,306)"},
+      {"@mid$(NOM, 25, 3)", "="},
+      {"@left$(NOM, 0)", "="},
+      {"@left$(\"ABCDEF\", 2)", "=AB"},
+      {"@left$(N, 2)", "error 10 left$"},
+      // Built-ins: what the servers evaluate is sent, the others refused.
+      {"@len(NOM) > 2", "267(37(336(0,20,306)); 302=2)"},
+      {"@sqr(N) > 1", "error 4 sqr"},
+      {"@sqr(X) > 1", "=1"},
+      {"@evalue(\"N = 3\")", "271(336(20,0,302); 302=3)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tr(c.text), c.want) << c.text;
+}
+
+TEST_F(Where, AttachedConditionsFilterTheReads) {
+  insert("AA", 1);
+  insert("BB", 2);
+  insert("CC", 3);
+  VarDesc* x = nullptr;
+  int32_t one = 1;
+  int16_t low = 0;
+  ASSERT_EQ(dcl_var(dcl_class(), "X", VT_INT, 0, &one, &low, 1, nullptr), 0);
+  ASSERT_EQ(fnd_var(dcl_class(), "X", &x), 1);
+  TypedValue two = num(2);
+  ASSERT_EQ(st_var(x, nullptr, 0, &two), 0);
+
+  // No field, true: nothing attached.
+  EXPECT_EQ(snd_wher(slot_, &src_, compile("@1 = 1")), 0);
+  EXPECT_EQ(scan(), (std::vector<int>{1, 2, 3}));
+
+  // The variable's value is taken at attach time.
+  int f = snd_wher(slot_, &src_, compile("@N >= X"));
+  ASSERT_GT(f, 0) << err_name();
+  TypedValue three = num(3);
+  ASSERT_EQ(st_var(x, nullptr, 0, &three), 0);
+  EXPECT_EQ(scan(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(del_wher(slot_, f), 0);
+  EXPECT_EQ(scan(), (std::vector<int>{1, 2, 3}));
+
+  // Always false without a field: no record passes.
+  f = snd_wher(slot_, &src_, compile("@1 = 2"));
+  ASSERT_GT(f, 0) << err_name();
+  EXPECT_EQ(scan(), std::vector<int>{});
+  EXPECT_EQ(del_wher(slot_, f), 0);
+
+  // A substring folded into the field reference.
+  f = snd_wher(slot_, &src_, compile("@left$(NOM, 1) = \"B\""));
+  ASSERT_GT(f, 0) << err_name();
+  EXPECT_EQ(scan(), (std::vector<int>{2}));
+  EXPECT_EQ(del_wher(slot_, f), 0);
+
+  // Refused at translation, nothing attached.
+  raz_err();
+  EXPECT_EQ(snd_wher(slot_, &src_, compile("@sqr(N) = 2")), -E_NOTAVAIL);
+  EXPECT_STREQ(err_name(), "sqr");
+  EXPECT_EQ(scan(), (std::vector<int>{1, 2, 3}));
+}
+
+// An Order By list of expressions (node 114 over the compiled chain).
+int order_by(CodeUnit* u, int chain) { return newep(u, ST_KEY, 0, chain, 0, 1, 0); }
+
+TEST_F(Where, DynamicKeysReplaceAndRestoreTheTablesKeys) {
+  FilDesc* d = gt_fil(slot_);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->nbind, 1);
+  int list = order_by(&src_, compile("*NOM; N Desc"));
+  int k1 = grakey(slot_, &src_, list);
+  ASSERT_EQ(k1, 1) << err_name();
+  EXPECT_EQ(d->nbind, 1);
+  ASSERT_NE(d->keyptr[1], nullptr);
+  EXPECT_EQ(d->keyptr[1]->nparts, 2);
+  EXPECT_EQ(d->keyptr[1]->field[0], 1);  // NOM
+  EXPECT_EQ(d->keyptr[1]->field[1], 2);  // N
+  EXPECT_EQ(d->keyptr[1]->desc_part[1], 1);
+  EXPECT_EQ(fnd_key(slot_, "CLE"), 0);
+  EXPECT_EQ(del_grakey(slot_, k1), 0);
+  EXPECT_EQ(d->nbind, 1);
+  EXPECT_STREQ(d->keyptr[1]->name, "CLE");
+  EXPECT_EQ(fnd_key(slot_, "CLE"), 1);
+  EXPECT_EQ(fnd_dkey(slot_, "CLE"), d->keyptr[1]->srvkey);
+  raz_err();
+  EXPECT_EQ(fnd_dkey(slot_, "NONE"), -E_NOKEY);
+  EXPECT_STREQ(err_name(), "NONE");
+
+  // 32 at most; the 33rd is refused with the table's name.
+  for (int i = 1; i <= kDynKeys; ++i) ASSERT_EQ(grakey(slot_, &src_, list), i) << err_name();
+  raz_err();
+  EXPECT_EQ(grakey(slot_, &src_, list), -E_NOMEM);
+  EXPECT_STREQ(err_name(), "ART");
+  // Releasing the top one reinstalls the one below; the last the own keys.
+  for (int i = kDynKeys; i >= 1; --i) {
+    ASSERT_EQ(del_grakey(slot_, i), 0);
+    EXPECT_EQ(d->kunit_idx[1], i - 1);
+  }
+  EXPECT_STREQ(d->keyptr[1]->name, "CLE");
+  EXPECT_EQ(d->currind, 1);
+}
+
+TEST_F(Where, FileWhereAndOrderTogether) {
+  insert("CC", 3);
+  insert("AA", 1);
+  // Condition and order in one unit: "N > 1" and an order on NOM.
+  int where = compile("*N > 1; NOM");
+  int order = order_by(&src_, gtep(&src_, where)->next);
+  int16_t w = 0, k = 0;
+  int r = fil_wher(slot_, &src_, where, order, &w, &k);
+  EXPECT_EQ(r, 1) << err_name();
+  EXPECT_GT(w, 0);
+  EXPECT_EQ(k, 1);
+  EXPECT_EQ(gt_fil(slot_)->keyptr[1]->field[0], 1);
+  EXPECT_EQ(scan(), (std::vector<int>{3}));
+  EXPECT_EQ(del_wher(slot_, w), 0);
+  EXPECT_EQ(del_grakey(slot_, k), 0);
+  // Only a condition: its formula number.
+  r = fil_wher(slot_, &src_, where, 0, &w, &k);
+  EXPECT_EQ(r, w);
+  EXPECT_GT(w, 0);
+  EXPECT_EQ(k, 0);
+  EXPECT_EQ(del_wher(slot_, w), 0);
+  raz_err();
+  EXPECT_EQ(fil_wher(99, &src_, where, 0, &w, &k), -E_NOTFOUND);
+}
+
+}  // namespace
+}  // namespace tmr
