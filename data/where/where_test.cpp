@@ -235,5 +235,131 @@ TEST_F(Where, FileWhereAndOrderTogether) {
   EXPECT_EQ(fil_wher(99, &src_, where, 0, &w, &k), -E_NOTFOUND);
 }
 
+// A key comparison "Key CLE <op> value" in the source unit.
+int key_cmp(CodeUnit* u, int op, int values) {
+  int kp = newep(u, ST_KEY, stfide(u, "CLE"), 0, 0, 0, 0);
+  return newep(u, ND_KEYCMP, op, values, kp, 0, 0);
+}
+
+TEST_F(Where, KeyComparisonsAndFieldReferences) {
+  set("N", num(5));
+  set("NOM", text("ZOE"));
+  FilDesc* d = gt_fil(slot_);
+  int srvkey = d->keyptr[1]->srvkey;
+  // In the program's own evaluation: the current record against values.
+  struct Case {
+    int op;
+    const char* value;
+    int want;
+  } cases[] = {{ND_GT, "*3", 1}, {ND_GE, "*5", 1}, {ND_EQ, "*5", 1}, {ND_EQ, "*6", 0},
+               {ND_LT, "*3", 0}, {ND_LE, "*5", 1}, {ND_NE, "*3", 0}};
+  for (const Case& c : cases) {
+    int node = key_cmp(&src_, c.op, compile(c.value));
+    EvalTemp v;
+    ASSERT_EQ(calcul(&v.v, &src_, node), 0) << err_name();
+    EXPECT_EQ(v.v.integer, c.want) << c.op << " " << c.value;
+  }
+  // Translated for the server: values as constants, the key by its
+  // server number, the read mode of the operator.
+  int node = key_cmp(&src_, ND_GE, compile("*2 + 1"));
+  EvalTemp v;
+  int r = ana_wher(&nu_, slot_, &src_, node, &v.v);
+  ASSERT_GT(r, 0) << err_name();
+  const ExprNode* k = gtep(&nu_, r);
+  EXPECT_EQ(k->oper, RM_GE);
+  EXPECT_EQ(k->vtype, gt_filnum(slot_) & 0xff);
+  EXPECT_EQ(gtep(&nu_, k->second)->code, kNdKeyPart);
+  EXPECT_EQ(gtep(&nu_, k->second)->oper, srvkey);
+  EXPECT_EQ(whr_dump(&nu_, k->first), "302=3");
+  // Without values: the current record's key.
+  r = ana_wher(&nu_, slot_, &src_, key_cmp(&src_, ND_EQ, 0), &v.v);
+  ASSERT_GT(r, 0) << err_name();
+  EXPECT_EQ(whr_dump(&nu_, gtep(&nu_, r)->first), "302=5");
+  // An unknown key.
+  int kp = newep(&src_, ST_KEY, stfide(&src_, "NOPE"), 0, 0, 0, 0);
+  raz_err();
+  EXPECT_EQ(ana_wher(&nu_, slot_, &src_, newep(&src_, ND_KEYCMP, ND_EQ, 0, kp, 0, 0), &v.v),
+            -E_NOKEY);
+  EXPECT_STREQ(err_name(), "NOPE");
+
+  // 336 in the program: the field from the table's record buffer.
+  int f = newep(&src_, kNdField, gt_filnum(slot_) & 0xff, 20, 0, VT_INT, 0);
+  ASSERT_EQ(calcul(&v.v, &src_, f), 0) << err_name();
+  EXPECT_EQ(v.v.integer, 5);
+  f = newep(&src_, kNdField, gt_filnum(slot_) & 0xff, 0, 3, VT_TEXT8, 0);
+  ASSERT_EQ(calcul(&v.v, &src_, f), 0) << err_name();
+  char out[16];
+  restostr(out, sizeof out, &v.v);
+  EXPECT_STREQ(out, "ZOE");
+  f = newep(&src_, kNdField, gt_filnum(slot_) & 0xff, 34, 0, VT_INT, 0);
+  EXPECT_EQ(calcul(&v.v, &src_, f), -E_INVALID);
+}
+
+// A server whose key declaration gives a key-unit slot but leaves a part
+// without key, and which records key selections and releases.
+int g_released = 0, g_selected = 0;
+int keys_half(int, CodeUnit* u, const uint8_t*, int n, int, uint8_t* out) {
+  fre_ctx(u);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i == 0 ? 9 : 0);
+  return 7;
+}
+int keys_all(int, CodeUnit* u, const uint8_t*, int n, int, uint8_t* out) {
+  fre_ctx(u);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(9 + i);
+  return 6;
+}
+int key_rel(int, int slot) { return g_released = slot, 0; }
+int key_sel(int, int slot, int) { return g_selected = slot, 0; }
+
+class WhereServer : public Where {
+ protected:
+  void SetUp() override {
+    Where::SetUp();
+    const DrvFn* row = drv_row(TK_BINARY);
+    for (int i = 0; i < kDrvSlots; ++i) saved_[i] = ops_[i] = row[i];
+    drv_put<DRV_KEYREL>(ops_, key_rel);
+    drv_put<DRV_KEYSEL>(ops_, key_sel);
+    g_released = g_selected = 0;
+  }
+  void TearDown() override {
+    fsrreg(TK_BINARY, saved_);
+    Where::TearDown();
+  }
+  void use(OpKeys keys) {
+    drv_put<DRV_KEYDCL>(ops_, keys);
+    fsrreg(TK_BINARY, ops_);
+  }
+  DrvFn saved_[kDrvSlots] = {};
+  DrvFn ops_[kDrvSlots] = {};
+};
+
+TEST_F(WhereServer, AFailedDynamicKeyReleasesItsServerSlot) {
+  use(keys_half);
+  int nom = compile("*NOM; N");
+  int n = gtep(&src_, nom)->next;
+  gtep(&src_, nom)->next = 0;
+  int list = newep(&src_, ST_KEY, 0, n, 0, 1, 0);
+  list = newep(&src_, ST_KEY, 0, nom, 0, 1, list);
+  // Two parts (two 114 nodes chained): the second gets no key.
+  raz_err();
+  EXPECT_EQ(grakey(slot_, &src_, list), -E_INVALID);
+  EXPECT_STREQ(err_name(), "grakey");
+  EXPECT_EQ(g_released, 7);
+  FilDesc* d = gt_fil(slot_);
+  EXPECT_EQ(d->kunit[1], nullptr);
+  EXPECT_STREQ(d->keyptr[1]->name, "CLE");
+
+  // Declared whole: kept, selected by fil_wher, released at the end.
+  use(keys_all);
+  int16_t w = 0, k = 0;
+  ASSERT_EQ(fil_wher(slot_, &src_, 0, list, &w, &k), 1) << err_name();
+  EXPECT_EQ(g_selected, 6);
+  EXPECT_EQ(d->nbind, 2);
+  EXPECT_EQ(fnd_dkey(slot_, ""), 9);
+  EXPECT_EQ(d->keyptr[2]->srvkey, 10);
+  EXPECT_EQ(del_grakey(slot_, k), 0);
+  EXPECT_EQ(g_released, 6);
+}
+
 }  // namespace
 }  // namespace tmr
