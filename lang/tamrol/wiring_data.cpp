@@ -31,6 +31,9 @@ void tables_wire() {
   t.nb_for3 = nb_for3;
   // Transactions: trs_open, trs_rol.
   exec_set_tables(&t);
+  // Where conditions, Order By keys and hint keys of the table statements.
+  static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey};
+  tab_set_where(&where);
 }
 
 }  // namespace tmr
