@@ -8,20 +8,17 @@
 //
 // NOTES
 // - A key that cannot be evaluated sorts before every other value of its
-//   column (the error state is cleared); keys of different kinds sort by
-//   kind (numbers, dates, texts, binaries). Numbers compare as decimals
-//   (a double through its 10 significant digits), so the order is total
-//   and std::sort's comparator stays consistent.
+//   column (the error state is cleared); the keys are ValueSortKeys, whose
+//   order is total, so std::sort's comparator stays consistent.
 // - Evaluating a key may declare variables and move descriptors: the
 //   array list is filled again when the symbol generation changed.
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <string>
 #include <vector>
 
 #include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/values/value_sort_key.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/exec/array_stmt_internal.h"
 #include "lang/eval/eval.h"
@@ -29,71 +26,11 @@
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 namespace {
 
 constexpr int kDescVariant = 123;
-
-struct SortKey {
-  int kind = 0;  // 0 none, 1 number, 2 date, 3 text, 4 binary
-  Decimal number{};
-  int32_t date = 0;
-  std::u16string text;
-  std::string bytes;
-};
-
-SortKey make_key(TypedValue* v) {
-  SortKey k;
-  switch (v->type) {
-    case VT_INT:
-    case VT_DECIMAL:
-    case VT_DOUBLE: {
-      TypedValue x = *v;
-      x.text = nullptr;
-      if (todcb(&x) < 0) {
-        raz_err();
-        return k;
-      }
-      k.kind = 1;
-      k.number = x.decimal;
-      break;
-    }
-    case VT_DATE:
-      k.kind = 2;
-      k.date = v->date;
-      break;
-    case VT_LONGTEXT:
-      k.kind = 3;
-      if (v->text != nullptr) k.text = wst_buf(v->text);
-      break;
-    case VT_BINARY:
-      if (v->binary != nullptr) {
-        uint32_t len = wire_get32u(v->binary);
-        if (len > static_cast<uint32_t>(std::max(v->integer - 4, 0))) len = 0;
-        k.bytes.assign(reinterpret_cast<const char*>(v->binary + 4), len);
-      }
-      k.kind = 4;
-      break;
-    default:
-      break;
-  }
-  return k;
-}
-
-int cmp_key(const SortKey& a, const SortKey& b) {
-  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-  switch (a.kind) {
-    case 1: return dcbcmp(&a.number, &b.number);
-    case 2: return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
-    case 3: return a.text.compare(b.text) < 0 ? -1 : a.text == b.text ? 0 : 1;
-    case 4:
-      if (a.bytes.size() != b.bytes.size()) return a.bytes.size() < b.bytes.size() ? -1 : 1;
-      return a.bytes < b.bytes ? -1 : a.bytes == b.bytes ? 0 : 1;
-    default: return 0;
-  }
-}
 
 // Sets indice (system variable 38) when it is registered.
 void set_indice(int p) {
@@ -106,29 +43,29 @@ void set_indice(int p) {
 }
 
 // The keys of one key expression, or of one array, for positions 0..n-1.
-void keys_of_expr(CodeUnit* u, int node, int n, std::vector<SortKey>* out) {
+void keys_of_expr(CodeUnit* u, int node, int n, std::vector<ValueSortKey>* out) {
   for (int p = 0; p < n; ++p) {
     set_indice(p);
     EvalTemp v;
     if (calchk(&v.v, u, node) < 0) {
       raz_err();
-      out->push_back(SortKey{});
+      out->push_back(ValueSortKey{});
       continue;
     }
-    out->push_back(make_key(&v.v));
+    out->push_back(sort_key_of(&v.v));
   }
 }
 
-void keys_of_array(VarDesc* d, int n, std::vector<SortKey>* out) {
+void keys_of_array(VarDesc* d, int n, std::vector<ValueSortKey>* out) {
   for (int p = 0; p < n; ++p) {
     int16_t at = static_cast<int16_t>(d->lower + p);
     EvalTemp v;
     if (ld_var(d, &at, 1, &v.v) < 0) {
       raz_err();
-      out->push_back(SortKey{});
+      out->push_back(ValueSortKey{});
       continue;
     }
-    out->push_back(make_key(&v.v));
+    out->push_back(sort_key_of(&v.v));
   }
 }
 
@@ -204,7 +141,7 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
     if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
   }
   uint32_t gen = symgen();
-  std::vector<std::vector<SortKey>> keys;
+  std::vector<std::vector<ValueSortKey>> keys;
   if (in.op2 != 0) {
     for (int k = in.op2, steps = 0; k != 0 && steps <= u->exp.count; ++steps) {
       if (k < 1 || k > u->exp.count) return seterr(E_INVALID, "Sorta");
@@ -232,7 +169,7 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int p, int q) {
     for (const auto& col : keys) {
-      int c = cmp_key(col[p], col[q]);
+      int c = sort_key_cmp(col[p], col[q]);
       if (c != 0) return c * dir < 0;
     }
     return false;
