@@ -111,6 +111,19 @@ FsrTable* table_of(int h, int* err) {
   return *err < 0 ? nullptr : tbl_ptr(h);
 }
 
+// The unit announced by `s`, received into the zone of table h; when the
+// table is not valid the sections are skipped and its error returned.
+int receive_for(int h, const Sections& s, CodeUnit** u) {
+  int err = 0;
+  FsrTable* t = table_of(h, &err);
+  if (t == nullptr) {
+    *u = nullptr;
+    skip_sections(s);
+    return err;
+  }
+  return receive(s, t->zone, u);
+}
+
 // ---- SQL text blocks on the stream ----
 
 // Reads the 2-byte count and the lines into a new area of `zone`.
@@ -131,6 +144,20 @@ int read_sql_block(ZoneHandle zone, char16_t** text) {
   if (r < 0) return r;
   *text = area;
   return 0;
+}
+
+// The SQL text of a request, read into a new zone (*zone, which the caller
+// frees); with no zone to be had the text is read past and *zone stays 0.
+int read_sql_text(ZoneHandle* zone, char16_t** text) {
+  *text = nullptr;
+  *zone = tmg_new(nullptr, nullptr);
+  if (*zone == 0) {
+    int r = -err_last();
+    uint8_t head[2];
+    if (r_qraw(chan(), head, 2) >= 0) rd_sql(chan(), wire_get16u(head), nullptr, 0);
+    return r;
+  }
+  return read_sql_block(*zone, text);
 }
 
 // ---- read answers ----
@@ -384,14 +411,8 @@ int d_att(int h, int, ProtoFn f) {
   Sections s = read_sections();
   int root = rq_short() & 0xffff;
   int link = rq_byte();
-  int err = 0;
-  FsrTable* t = table_of(h, &err);
-  if (t == nullptr) {
-    skip_sections(s);
-    return answer(err);
-  }
   CodeUnit* u = nullptr;
-  int r = receive(s, t->zone, &u);
+  int r = receive_for(h, s, &u);
   if (r < 0) return answer(r);
   return answer(as<OpAtt>(f)(h, u, root, link));
 }
@@ -422,14 +443,8 @@ int d_link(int h, int, ProtoFn f) {
 int d_upd(int h, int, ProtoFn f) {
   int root = rq_byte();
   Sections s = read_sections();
-  int err = 0;
-  FsrTable* t = table_of(h, &err);
-  if (t == nullptr) {
-    skip_sections(s);
-    return answer(err);
-  }
   CodeUnit* u = nullptr;
-  int r = receive(s, t->zone, &u);
+  int r = receive_for(h, s, &u);
   if (r < 0) return answer(r);
   int32_t out = 0;
   int res = as<OpUpd>(f)(h, u, root, &out);
@@ -453,28 +468,20 @@ int d_crix(int h, int, ProtoFn f) {
 }
 
 int d_sql(int, int, ProtoFn f) {
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) {
-    uint8_t head[2];
-    if (r_qraw(chan(), head, 2) >= 0) rd_sql(chan(), wire_get16u(head), nullptr, 0);
-    return answer(-err_last());
-  }
+  ZoneHandle z = 0;
   char16_t* text = nullptr;
-  int r = read_sql_block(z, &text);
+  int r = read_sql_text(&z, &text);
+  if (z == 0) return answer(r);
   int res = r < 0 ? r : as<OpSql>(f)(z, text);
   if (tmg_index(z) != 0) tmg_free(z);
   return answer(res);
 }
 
 int d_dsc(int, int, ProtoFn f) {
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) {
-    uint8_t head[2];
-    if (r_qraw(chan(), head, 2) >= 0) rd_sql(chan(), wire_get16u(head), nullptr, 0);
-    return answer(-err_last());
-  }
+  ZoneHandle z = 0;
   char16_t* text = nullptr;
-  int r = read_sql_block(z, &text);
+  int r = read_sql_text(&z, &text);
+  if (z == 0) return answer(r);
   static uint16_t out[kDscMax];
   std::memset(out, 0, sizeof out);
   int count = r < 0 ? r : as<OpDsc>(f)(z, text, out);
@@ -498,14 +505,8 @@ int d_sel(int h, int, ProtoFn f) {
   int b1 = rq_byte();
   int b2 = rq_byte();
   int b3 = rq_byte();
-  int err = 0;
-  FsrTable* t = table_of(h, &err);
-  if (t == nullptr) {
-    skip_sections(s);
-    return answer(err);
-  }
   CodeUnit* u = nullptr;
-  int r = receive(s, t->zone, &u);
+  int r = receive_for(h, s, &u);
   if (r < 0) return answer(r);
   int res = as<OpSel>(f)(h, u, b1, b2, b3);
   return answer(release(u, res));
