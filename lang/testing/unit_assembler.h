@@ -323,6 +323,20 @@ class UnitAssembler {
     return i;
   }
 
+  // An instruction outside the flow (no instruction continues at it), for
+  // the operand instructions of other statements.
+  int apart(int opcode, int variant = 0, int op1 = 0, int op2 = 0, int op3 = 0) {
+    return raw(opcode, variant, op1, op2, op3);
+  }
+  // For over a table (variants 3 and 4, 8 added for no hint): `read` is the
+  // instruction apart that carries the table and key, `chain` the clause
+  // chain. Closed by next().
+  int for_table(int read, int variant, int chain = 0) {
+    int i = ins(ST_FOR, variant, read, 0, chain);
+    blocks_.push_back(Block(kLoop, i));
+    return i;
+  }
+
   // Break [count]: leaves `count` enclosing loops (0: one).
   int brk(int count = 0) {
     int i = ins(ST_BREAK, 0, count);
