@@ -20,7 +20,6 @@ TabWhere g_where{};
 // Variant words of the record statements (the compiler's forms).
 constexpr int kFormVar = 309;    // a key variable [F]KEY(n)
 constexpr int kFormTable = 311;  // the table's class alone
-constexpr int kFormClass = 322;  // a class reference
 
 // The slot of the table named by class kind `kind` and name `cname` (both
 // empty: none, 0).

@@ -300,8 +300,12 @@ int vtb_range(int h, int keyword, int parts, const uint8_t* lo, const uint8_t* h
     }
     r = vtbread_cursor(s, k, parts, RM_NEXT, nullptr, nullptr, link, 1);
   }
-  s->ckey[1] = -1;
-  if (r != 0) tblset(s->t, -1, kOptRange);
+  // A record found leaves cursor 1 on the key, so that the loop's reads of
+  // the next records (mode 0x10) go on from it; otherwise its key is reset.
+  if (r != 0) {
+    s->ckey[1] = -1;
+    tblset(s->t, -1, kOptRange);
+  }
   return r == 5 ? kTabNotFound : r;
 }
 
