@@ -152,6 +152,14 @@ int tif_rename(int, int, const char* a, const char* b, const char*) {
 int tiv_rename(int, int, const char* a, const char* b, const char*) {
   return lt_rename(1, a, b, fld_name(0));
 }
+int tif_dupchk(int h, CodeUnit* u, int root, int count) {
+  LocTable* lt = state(0, h);
+  return lt == nullptr ? seterr(E_NOTFOUND, "tbl_ok") : lt_dupchk(lt, u, root, count);
+}
+int tiv_dupchk(int h, CodeUnit* u, int root, int count) {
+  LocTable* lt = state(1, h);
+  return lt == nullptr ? seterr(E_NOTFOUND, "tbl_ok") : lt_dupchk(lt, u, root, count);
+}
 int loc_errtext(int, char* area) {
   errnam(area);
   return 0;
@@ -177,6 +185,7 @@ int tif_reg() {
   drv_put<DRV_COUNT>(ops, tif_count);
   drv_put<DRV_CLOSE>(ops, tif_close);
   drv_put<DRV_SELECT>(ops, tif_range);
+  drv_put<DRV_DUPCHK>(ops, tif_dupchk);
   return fsrreg(TK_TEXT, ops);
 }
 
@@ -191,6 +200,7 @@ int tiv_reg() {
   drv_put<DRV_COUNT>(ops, tiv_count);
   drv_put<DRV_CLOSE>(ops, tiv_close);
   drv_put<DRV_SELECT>(ops, tiv_range);
+  drv_put<DRV_DUPCHK>(ops, tiv_dupchk);
   return fsrreg(TK_BINARY, ops);
 }
 

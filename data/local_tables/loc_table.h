@@ -96,4 +96,13 @@ int lt_exists(const char* name);
 // FIL/<old>.lob too (its failure ignored). Returns 0 or the error.
 int lt_rename(int kind, const char* old_name, const char* new_name, const char* folder);
 
+struct CodeUnit;
+// Duplicate check: reads every record and checks that the value of each of
+// the `count` keys of the key list at `root` in u (key nodes, parts 114
+// over field references 336: byte offset, length) occurs once. Returns 0;
+// error 92 named by the first key whose value occurs twice; 26
+// "lt_dupchk" for a key list that names nodes outside the unit or bytes
+// outside the record; read errors.
+int lt_dupchk(LocTable* t, const CodeUnit* u, int root, int count);
+
 }  // namespace tmr

@@ -43,18 +43,7 @@ int fde_ref(const char* name, FileRef& ref) {
   return fn_build(ref, "FIL", name, "fde", "", "", hsd_value()[0] ? hsd_value() : nullptr);
 }
 
-int rd_fde(FilDesc* d, const char* name, ZoneHandle zone) {
-  FileRef ref;
-  int r = fde_ref(name, ref);
-  if (r < 0) return r;
-  char path[256];
-  if (tmf_path(ref, path) < 0) std::snprintf(path, sizeof path, "%s", ref.full);
-  std::string bytes;
-  r = read_file(ref, &bytes);
-  if (r < 0) return r;
-  FdeDesc fd;
-  r = fde_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), zone, path, &fd);
-  if (r < 0) return r;
+int fil_fromfde(FilDesc* d, const FdeDesc& fd, ZoneHandle zone) {
   std::memset(d, 0, sizeof *d);
   d->zone = zone;
   std::memcpy(d->title, fd.title, sizeof fd.title);
@@ -63,7 +52,6 @@ int rd_fde(FilDesc* d, const char* name, ZoneHandle zone) {
   d->flags = static_cast<int16_t>(fd.flags);
   std::snprintf(d->path, sizeof d->path, "%s", fd.path);
   d->kind = fd.kind;
-  fn_nosfx(ref, d->name, sizeof d->name);
   auto* f = static_cast<FldDesc*>(tmg_malloc(zone, sizeof(FldDesc) * (fd.nfields + 1)));
   auto* k = static_cast<FilKey*>(tmg_malloc(zone, sizeof(FilKey) * (fd.nkeys + 1)));
   if (f == nullptr || k == nullptr) return -E_NOMEM;
@@ -102,5 +90,26 @@ int rd_fde(FilDesc* d, const char* name, ZoneHandle zone) {
   d->keys = k;
   return 0;
 }
+
+int rd_fdex(FilDesc* d, const char* name, ZoneHandle zone, char* subtype) {
+  FileRef ref;
+  int r = fde_ref(name, ref);
+  if (r < 0) return r;
+  char path[256];
+  if (tmf_path(ref, path) < 0) std::snprintf(path, sizeof path, "%s", ref.full);
+  std::string bytes;
+  r = read_file(ref, &bytes);
+  if (r < 0) return r;
+  FdeDesc fd;
+  r = fde_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), zone, path, &fd);
+  if (r < 0) return r;
+  r = fil_fromfde(d, fd, zone);
+  if (r < 0) return r;
+  fn_nosfx(ref, d->name, sizeof d->name);
+  if (subtype != nullptr) *subtype = fd.subtype;
+  return 0;
+}
+
+int rd_fde(FilDesc* d, const char* name, ZoneHandle zone) { return rd_fdex(d, name, zone, nullptr); }
 
 }  // namespace tmr

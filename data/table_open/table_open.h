@@ -29,6 +29,13 @@ int fde_ref(const char* name, FileRef& ref);
 // the path, 26 "Controle Taille Enreg"); the open and read errors of the
 // file.
 int rd_fde(FilDesc* d, const char* name, ZoneHandle zone);
+// rd_fde, giving also the header's sub-type letter in *subtype (not null).
+int rd_fdex(FilDesc* d, const char* name, ZoneHandle zone, char* subtype);
+// Builds the open-table descriptor *d (cleared first) from a description
+// held in memory: title, record length, abbreviation, view flag, path,
+// kind, the fields and the keys (server key = position) allocated in
+// `zone`; the name is left empty. Returns 0 or the zone's memory error.
+int fil_fromfde(FilDesc* d, const FdeDesc& fd, ZoneHandle zone);
 
 // ---- opening (fil_open.cpp, fil_classes.cpp) ------------------------------
 

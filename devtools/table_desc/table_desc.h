@@ -51,6 +51,7 @@
 
 #include "core/files/file_name.h"
 #include "core/mem/zone.h"
+#include "core/values/typed_value.h"
 #include "data/table_open/fde_format.h"
 
 namespace tmr {
@@ -98,6 +99,13 @@ int rd_srf(SrfDesc* s, const char* table, const char* folder, ZoneHandle zone);
 // bytes; the path mapping's, open, write, close and rename errors; 26
 // "wr_fde" for a description without a name.
 int wr_fde(const SrfDesc* s, int tag);
+
+// Reads the view text FIL/<table>.viw of `folder` (UTF-8) into v as a
+// large text (type 381) whose string is allocated in `zone`. Returns 0.
+// Errors: the open and read errors (20 for a missing file); 65 named by
+// the path above kSrfFileMax bytes; 19 named by the path for text that is
+// not UTF-8; the zone's memory error.
+int rd_viw(const char* table, const char* folder, ZoneHandle zone, TypedValue* v);
 
 // The bytes of the three sections of the description file of *s, in
 // sections[0..2] with their element counts in counts[0..2] (see

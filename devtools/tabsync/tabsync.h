@@ -14,15 +14,15 @@
 // too few words); otherwise the error number of the failure (err_exit).
 //
 // NOTES
-// - The database is reached through TabDb (tabsync_db.cpp). Until the
-//   table client is wired, the local text and binary tables (kinds 0 and
-//   1) are dropped through the local table layer, FIL/<table>.dat of the
-//   application folder; every other request fails with error 4 named by
-//   the request's routine.
+// - The database is reached through the restructuring engine's requests
+//   (devtools/restructure), on the table client's connection of each
+//   description's kind: local tables and SQL tables alike.
+// - Descriptions are named by the full name of FIL/<table> in the
+//   application folder, so that a description read from the source and one
+//   read from the description file name the same table alike.
 #pragma once
 
-#include "data/table_open/fde_format.h"
-#include "core/mem/zone.h"
+#include <cstdint>
 
 namespace tmr {
 
@@ -61,21 +61,12 @@ struct TabsyncRun {
 // them, or -1 for a usage error (unknown option, "-?", too few words).
 int tabsync_opts(int argc, char** argv, TabsyncRun* run);
 
-// The database side of the operations.
-struct TabDb {
-  // Drops the table of description d (connection request 6): 0 done (a
-  // table already absent included); error 27 named by the table when the
-  // server refuses; error 4 named "tbl_drop" when no server serves the kind.
-  int (*drop)(const FdeDesc* d, const char* table, const char* folder);
+// Progress of the row copy (prints on the standard output).
+struct TabsyncProgress {
+  const TabsyncRun* run;
+  int32_t count;   // rows announced
+  int32_t step;    // rows between two lines (and two commits)
 };
-
-// The database side in use.
-const TabDb* tabsync_db();
-
-// Reads FIL/<table>.fde of `folder` into *d, the fields in `zone`.
-// Returns 0; the open and read errors (20 for a missing file); 65 for a
-// file above 1 MiB; fde_parse's errors.
-int tabsync_rd_fde(FdeDesc* d, const char* table, const char* folder, ZoneHandle zone);
 
 // The operations. Each works in a zone of its own and returns 0 or the
 // first error.

@@ -4,8 +4,12 @@
 // NOTES
 // - The option parser ends at an unknown option (its word is then left
 //   first): such a word is a usage error, like "-?".
-// - Windows Sockets needs no start-up here; the table variables and the
-//   in-process table drivers come with the table client.
+// - Windows Sockets needs no start-up here.
+// - The variable classes made by the tools' start-up are kept: the second
+//   class set-up of the main sequence finds them and does not make them
+//   again (a second ini_class would drop the classes and the system
+//   variables already set, such as tmrmother).
+// - The table servers are disconnected whatever happened before.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,9 +18,15 @@
 #include "core/sys/options.h"
 #include "core/wire/channel.h"
 #include "data/startup_file.h"
+#include "data/table_builtins/table_builtins.h"
+#include "data/table_client/table_client.h"
+#include "data/table_open/table_open.h"
 #include "devtools/tabsync/tabsync.h"
 #include "devtools/tool_startup.h"
 #include "lang/parse/keyword_list.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/sysvar.h"
+#include "core/sys/clock_env.h"
 
 namespace tmr {
 
@@ -43,6 +53,24 @@ int run_op(const TabsyncRun* run) {
     case 'm': return tab_move(run);
     default: return tab_valid(run);
   }
+}
+
+// The variable classes: those of the start-up when it made them, else new
+// ones.
+int tabsync_classes() {
+  if (tool_cls_v() > 0 && tool_cls_s() > 0) return 0;
+  int v = 0, s = 0;
+  return ini_class(&v, &s);
+}
+
+// The table variables: those of the table client, except stmmem, which
+// the tools' start-up declares (and the start-up files may set).
+int tabsync_filvar() {
+  int r = dcl_varsys(16, &fsr_lockwait, VT_INT, 0, 1, acc_i32);
+  if (r >= 0) r = dcl_varsys(30, &fsr_tmrlog, VT_INT, 0, 1, acc_ro32);
+  if (r >= 0) r = ini_slotvars();
+  if (r >= 0) set_hsd(sys_getenv("TMRHSD"));
+  return r;
 }
 
 }  // namespace
@@ -93,8 +121,23 @@ int tabsync_main(int argc, char** argv) {
     apl_ini("HOMEPATH", apl_report, SV_STMMEM);
     r = inicom(nullptr, nullptr);
   }
+  if (r >= 0) r = tabsync_classes();
+  if (r >= 0) r = tabsync_filvar();
+  if (r >= 0) r = tbl_start();
   if (r >= 0) r = run_op(&run);
-  if (r < 0) err_exit(nullptr);
+  if (r < 0) {
+    // The error is kept while the tables close and the servers go.
+    int e = -r;
+    char name[256];
+    errnam(name);
+    fil_endall();
+    fsrfin();
+    raz_err();
+    seterr(e, name);
+    err_exit(nullptr);
+  }
+  fil_endall();
+  fsrfin();
   return 0;
 }
 
