@@ -7,7 +7,10 @@
 # lays out a private installation (a copy of INSTALL_TREE as TMRDIR, one
 # application folder "T"), installs the program as the process "MENU" (and
 # the files of PROGRAMS_DIR/NAME.d/, if any, into the folder: more
-# processes under TRT/, start-up files...), compiles every source of TRT/
+# processes under TRT/, start-up files, tables...), brings every table
+# described by a source FIL/*.srf in line with it ("$TABSYNC -s T TABLE",
+# the program named by the environment variable TABSYNC), compiles every
+# source of TRT/
 # with PRCOMP, runs the application with "TAMROL -a -b T" (background task,
 # test mode: today is 1 January 1989, random seed 314) and compares the
 # file "OUT" that the program wrote in its folder with NAME.out, showing a
@@ -61,6 +64,15 @@ run_program() {
   layout "$inst" || { echo "FAIL $name: no installation"; return 1; }
   cp "$src" "$inst/$APP/TRT/MENU.src"
   if [ -d "$PROGS/$name.d" ]; then cp -R "$PROGS/$name.d"/. "$inst/$APP"/; fi
+  local t
+  for t in "$inst/$APP"/FIL/*.srf; do
+    [ -e "$t" ] || continue
+    t=$(basename "$t" .srf)
+    if [ -z "${TABSYNC:-}" ] || ! (cd "$inst" && env -u HOMEPATH TMRDIR="$inst" timeout 60 \
+         "$TABSYNC" -s "$APP" "$t") > "$log" 2>&1; then
+      echo "FAIL $name: tabsync $APP $t failed"; cat "$log"; return 1
+    fi
+  done
   local s p
   for s in "$inst/$APP"/TRT/*.src; do
     p=$(basename "$s" .src)

@@ -1,7 +1,7 @@
 // tabsync_process_test.cpp - the table description tool as a process: its
-// usage errors, the description file written from a source, the delete of
-// a local table whose source is gone, and the operations that wait for the
-// table client.
+// usage errors, the description file written from a source, validation,
+// copy, move, truncate and delete of local binary tables, and the progress
+// lines of the row copy.
 //
 // Each test makes a private installation: a copy of the installation tree
 // (TMRDIR) with an application folder APP (its sessions file ".users" and
@@ -37,6 +37,33 @@ const char* kSource =
     "NOM\t7\t10\t1\t\n"
     "1\n"
     "K1\t2\tCODE\n";
+
+// A local binary table (no server folder in its path).
+const char* kLocal =
+    "#<TmrFL> @(#) 1.0.0.0 Articles\n"
+    "ART\n"
+    "\n"
+    "2\n"
+    "2\n"
+    "CODE\t3\t0\t1\t\n"
+    "NOM\t7\t10\t1\t\n"
+    "0\n";
+
+// The bytes of a binary table holding rows (CODE, NOM) of kLocal's layout.
+std::string dat(const std::vector<std::pair<int, std::string>>& rows) {
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  std::string out = be32(static_cast<uint32_t>(rows.size()));
+  for (const auto& r : rows) {
+    std::string rec = be32(static_cast<uint32_t>(r.first));
+    rec += std::string{static_cast<char>(r.second.size() >> 8), static_cast<char>(r.second.size())};
+    rec += r.second;
+    out += be32(static_cast<uint32_t>(rec.size())) + rec + "\n";
+  }
+  return out;
+}
 
 struct Result {
   int status = -1000;
@@ -142,7 +169,7 @@ TEST_F(Tabsync, DescriptionFileOnly) {
 
 // Failures end with the error number: a source that is refused (a 300
 // character text), a missing source, and the operations that need the
-// table client.
+// description file to read.
 TEST_F(Tabsync, Failures) {
   std::string bad = kSource;
   bad.replace(bad.find("NOM\t7\t10"), 8, "NOM\t7\t300");
@@ -155,7 +182,7 @@ TEST_F(Tabsync, Failures) {
   } cases[] = {
       {{"-n", "APP", "BAD"}, 19, "BAD"},
       {{"-n", "APP", "NONE"}, 20, "NONE"},
-      {{"APP", "ART"}, 4, "tab_rebuild"},
+      {{"-r", "APP", "NONE"}, 20, "NONE"},
       {{"-c", "APP", "ART", "ART2"}, 20, "ART"},
   };
   for (const Case& c : cases) {
@@ -169,7 +196,7 @@ TEST_F(Tabsync, Failures) {
 // Delete: the table, its description file and its source go; a source
 // already gone does not stop the description file's removal.
 TEST_F(Tabsync, DeleteWithoutSource) {
-  file("FIL/ART.srf", kSource);
+  file("FIL/ART.srf", kLocal);
   ASSERT_EQ(run({"-n", "APP", "ART"}).status, 0);
   fs::remove(app_ + "/FIL/ART.srf");
   file("FIL/ART.dat", std::string(4, '\0'));
@@ -179,6 +206,99 @@ TEST_F(Tabsync, DeleteWithoutSource) {
   EXPECT_FALSE(fs::exists(app_ + "/FIL/ART.dat"));
   // Nothing left to delete: the description file is missing.
   EXPECT_EQ(run({"-d", "APP", "ART"}).status, 20);
+}
+
+// Validate creates the table; copy makes a second table with the rows of
+// the first and its source; move renames the table and its files.
+TEST_F(Tabsync, ValidateCopyMove) {
+  file("FIL/ART.srf", kLocal);
+  Result r = run({"-s", "APP", "ART"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read("FIL/ART.dat"), dat({}));
+  std::string rows = dat({{1, "UN"}, {2, "DEUX"}});
+  file("FIL/ART.dat", rows);
+  r = run({"-s", "-c", "APP", "ART", "ART2"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read("FIL/ART2.dat"), rows);
+  EXPECT_EQ(read("FIL/ART2.srf"), kLocal);
+  EXPECT_TRUE(fs::exists(app_ + "/FIL/ART2.fde"));
+  EXPECT_EQ(read("FIL/ART.dat"), rows);
+  r = run({"-m", "APP", "ART2", "ART3"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read("FIL/ART3.dat"), rows);
+  EXPECT_TRUE(fs::exists(app_ + "/FIL/ART3.fde"));
+  EXPECT_TRUE(fs::exists(app_ + "/FIL/ART3.srf"));
+  EXPECT_FALSE(fs::exists(app_ + "/FIL/ART2.dat"));
+  EXPECT_FALSE(fs::exists(app_ + "/FIL/ART2.fde"));
+}
+
+// Copy and move onto a table that exists - with or without its
+// description file - fail with error 84 and leave both tables as they were.
+TEST_F(Tabsync, ExistingDestination) {
+  file("FIL/ART.srf", kLocal);
+  ASSERT_EQ(run({"-s", "APP", "ART"}).status, 0);
+  ASSERT_EQ(run({"-s", "-c", "APP", "ART", "ART2"}).status, 0);
+  std::string a = dat({{1, "UN"}}), b = dat({{2, "DEUX"}});
+  file("FIL/ART.dat", a);
+  file("FIL/ART2.dat", b);
+  file("FIL/ART4.dat", b);  // a table without description file
+  struct Case {
+    std::vector<std::string> args;
+    const char* dest;
+  } cases[] = {{{"-m", "APP", "ART", "ART2"}, "ART2"},
+               {{"-c", "APP", "ART", "ART2"}, "ART2"},
+               {{"-m", "APP", "ART", "ART4"}, "ART4"},
+               {{"-c", "APP", "ART", "ART4"}, "ART4"}};
+  std::string fde = read("FIL/ART.fde"), fde2 = read("FIL/ART2.fde");
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, 84) << c.args[0] << " " << c.dest << r.out;
+    EXPECT_NE(r.out.find(c.dest), std::string::npos) << r.out;
+    EXPECT_EQ(read("FIL/ART.dat"), a);
+    EXPECT_EQ(read(std::string("FIL/") + c.dest + ".dat"), b);
+    EXPECT_EQ(read("FIL/ART.fde"), fde);
+    EXPECT_EQ(read("FIL/ART2.fde"), fde2);
+    EXPECT_FALSE(fs::exists(app_ + "/FIL/ART4.fde"));
+  }
+}
+
+// Truncate leaves an empty table and the description file as it was.
+TEST_F(Tabsync, Truncate) {
+  file("FIL/ART.srf", kLocal);
+  ASSERT_EQ(run({"-s", "APP", "ART"}).status, 0);
+  file("FIL/ART.dat", dat({{1, "UN"}, {2, "DEUX"}}));
+  std::string fde = read("FIL/ART.fde");
+  Result r = run({"-z", "APP", "ART"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read("FIL/ART.dat"), dat({}));
+  EXPECT_EQ(read("FIL/ART.fde"), fde);
+}
+
+// The progress of a forced revalidation of three rows: a line per row and
+// the final count; -b only the start and the final count; -s nothing.
+TEST_F(Tabsync, ProgressLines) {
+  file("FIL/ART.srf", kLocal);
+  ASSERT_EQ(run({"-s", "APP", "ART"}).status, 0);
+  std::string rows = dat({{1, "UN"}, {2, "DEUX"}, {3, "TROIS"}});
+  auto count = [](const std::string& out, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* opt;
+    size_t lines;  // " / 3" count lines
+  } cases[] = {{"-f", 4}, {"-fb", 1}, {"-fs", 0}};
+  for (const Case& c : cases) {
+    file("FIL/ART.dat", rows);
+    Result r = run({c.opt, "APP", "ART"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, " / 3        \r"), c.lines) << c.opt << r.out;
+    EXPECT_EQ(count(r.out, "3 / 3        \r"), c.lines == 0 ? 0u : c.lines == 1 ? 1u : 2u) << r.out;
+    if (c.lines == 0) EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read("FIL/ART.dat"), rows);
+  }
 }
 
 }  // namespace

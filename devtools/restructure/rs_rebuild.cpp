@@ -55,13 +55,11 @@ uint32_t next_random() {
 // Error err named by the table where the rows are, followed by the cause
 // (the name the failing step gave) in parentheses.
 int fail_at(int err, const char* table, const char* cause) {
-  char text[256];
-  if (cause != nullptr && cause[0] != '\0')
-    std::snprintf(text, sizeof text, "%s (%s)", table, cause);
-  else
-    std::snprintf(text, sizeof text, "%s", table);
+  std::string text = table;
+  if (cause != nullptr && cause[0] != '\0') text += std::string(" (") + cause + ")";
+  if (text.size() > 255) text.resize(255);
   raz_err();
-  return seterr(err, text);
+  return seterr(err, text.c_str());
 }
 
 // The current error's name, kept across the steps that clear it.
