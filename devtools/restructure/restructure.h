@@ -38,6 +38,7 @@
 //   no number) refuses the run, naming the table and the field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ struct CfgFile {
 // outside a section, two openings in a row, an opening after a text, or
 // a file whose last line is no end.
 int rd_cfg(const char* table, CfgFile* cfg);
+// The same over n bytes held in memory (the file's whole content).
+int cfg_parse(const char* data, size_t n, CfgFile* cfg);
 
 // The texts of section `name` (prefixed by "ORACLE_" for kind 2,
 // "MSSQL_" for kind 4, "DB2_" for kind 5, bare for kind 0; kinds 1, 3, 6

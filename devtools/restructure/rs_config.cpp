@@ -64,7 +64,13 @@ int rd_cfg(const char* table, CfgFile* cfg) {
   std::string bytes;
   char path[256] = {};
   int r = read_all(table, &bytes, path);
-  if (r < 0) return r;
+  return r < 0 ? r : cfg_parse(bytes.data(), bytes.size(), cfg);
+}
+
+int cfg_parse(const char* data, size_t n, CfgFile* cfg) {
+  cfg->sections.clear();
+  std::string bytes(data, n);
+  int r = 0;
   CodeUnit u{};
   r = ini_cmp(&u, 0);
   if (r < 0) return r;
