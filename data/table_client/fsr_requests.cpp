@@ -81,8 +81,17 @@ int fsropn(FilDesc* d, int flags, const char* number) {
   if (r < 0) return r;
   const FilKey* keys[kKeyParts];
   for (int i = 0; i < d->nkeys && i < kKeyParts; i++) keys[i] = &d->keys[i];
+  // A result table of SQL: its text follows the descriptors (made first,
+  // so that a failure sends nothing).
+  SqlLines sql;
+  if (flags & kOpenSql) {
+    SqlSrc src{d->sqltext, static_cast<VarDesc*>(d->sqlvar), d->sqlvar_first, d->sqlvar_count};
+    r = sql_prep(src, &sql);
+    if (r < 0) return r;
+  }
   r = w_msg(d->conn, 0, tb.n, tb.b);
   if (r >= 0) r = snd_descs(d->conn, d->fields, d->nfields, keys, d->nkeys);
+  if (r >= 0 && (flags & kOpenSql)) r = snd_sql(d->conn, sql);
   if (r >= 0) r = run_srv(d->conn);
   if (r >= 0) r = fsrsta(d->conn, d->kind);
   if (r != 0) return r;

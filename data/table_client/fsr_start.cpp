@@ -195,13 +195,22 @@ int fsrtrb() {
 }
 
 namespace {
+// The end goes to every connection even when one of them fails: a
+// connection left out would keep its transaction open on its server.
 int end_trans(int cmd, const char* who) {
   if (fsr_tmrlog == 0) return seterr(E_NOTRANS, who);
   if (g_unlock != nullptr) g_unlock();  // the session's symbol locks
-  uint8_t body[2] = {0, static_cast<uint8_t>(cmd)};
-  int r = fsrall(body, 2);
+  int first = 0;
+  for (int c = 0; c < kChanCount; c++) {
+    int tk = chn_tabkind(c);
+    if (tk <= 0) continue;
+    uint8_t body[2] = {static_cast<uint8_t>(tk), static_cast<uint8_t>(cmd)};
+    int r = w_req(c, 0, body, 2);
+    if (r >= 0) r = fsrsta(c, tk);
+    if (r < 0 && first == 0) first = r;
+  }
   fsr_tmrlog = 0;
-  return r < 0 ? r : 0;
+  return first;
 }
 }  // namespace
 

@@ -32,10 +32,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/tables/tables.h"
 
 namespace tmr {
+
+struct VarDesc;  // lang/vars/var_desc.h
 
 // ---- start-up and connections (fsr_start.cpp) ----------------------------
 
@@ -84,8 +88,9 @@ int fsrdis(int c, int kind);
 // Returns 0 or the first error (which stops the broadcast).
 int fsrall(uint8_t* body, int n);
 // Begin, commit, rollback on every connection. fsrtrb: error 49 when a
-// transaction is open; fsrcom, fsrrol: error 48 when none is, the flag
-// cleared whatever the outcome.
+// transaction is open; the first failure stops it. fsrcom, fsrrol: error
+// 48 when none is; sent to every connection even after one fails (the
+// first error is returned), the flag cleared whatever the outcome.
 int fsrtrb();
 int fsrcom();
 int fsrrol();
@@ -120,8 +125,10 @@ int wr_chk(const FilDesc* d, int openmode);
 
 // Open table (connection command 2): the descriptor's kind, the flags,
 // `number` (the table number in decimal) or else its name, abbreviation,
-// the path after its first "!", the field and key descriptors. Returns
-// the server handle, a positive status, or an error.
+// the path after its first "!", the field and key descriptors; with flag
+// 0x10 (a result table of SQL) the descriptor's SQL text after them
+// (sqltext, or sqlvar's elements). Returns the server handle, a positive
+// status, or an error (sql_prep's before anything is sent).
 int fsropn(FilDesc* d, int flags, const char* number);
 // Server tables opened and not yet closed.
 int fsr_opencount();
@@ -192,6 +199,34 @@ int ulk_fil(int slot);
 int gt_uniqid(int slot, int32_t* out);
 int nbrecord(int slot, int formulas, int32_t* out);
 int fil_rst(int slot);
+
+// ---- SQL texts and commands (fsr_sql.cpp) -------------------------------
+
+// The SQL text of a request: one text, or `count` elements of an array
+// variable from storage position `first` (row-major from 0), one line
+// each.
+struct SqlSrc {
+  const char16_t* text;
+  VarDesc* var;
+  int32_t first;
+  int32_t count;
+};
+using SqlLines = std::vector<std::u16string>;
+// The lines of a text source (an element by its text form). Returns 0, or
+// 8 named by the variable for elements outside it, 50 named by it for an
+// element over 255 characters, 50 "snd_sql" for a negative count, the
+// loads' errors.
+int sql_prep(const SqlSrc& src, SqlLines* lines);
+// Sends the SQL text block of those lines on channel c (after a request
+// message). Returns 0 or the write error.
+int snd_sql(int c, const SqlLines& lines);
+// Connection command 13 (execute) on channel c of table kind `kind`.
+// Returns 0 or an error (sql_prep's, the send's, the server's).
+int exe_sql(int c, int kind, const SqlSrc& src);
+// Connection command 16 (describe): up to `room` answer words into out.
+// Returns the answer's count of words; error 30 "dsc_sql" for a count
+// above 1024; sql_prep's, the send's, the read's and the server's errors.
+int dsc_sql(int c, int kind, const SqlSrc& src, uint16_t* out, int room);
 
 // The table kind (1..6) of the server kind of channel c, 0 for server
 // kind 0 or a channel without one, -1 for a channel that is not open.

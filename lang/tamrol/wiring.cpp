@@ -23,6 +23,8 @@
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
+#include "data/transactions/transactions.h"
+#include "lang/calls/subprog.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/session/session.h"
@@ -130,6 +132,7 @@ void tamrol_wire() {
   client.cli_inter = cli_inter;
   exec_set_client(&client);
   tables_wire();
+  set_run_commit(trs_com);
   apl_set_reporter(show_error);
 }
 

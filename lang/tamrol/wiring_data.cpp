@@ -7,6 +7,7 @@
 #include "data/table_loops/table_loops.h"
 #include "data/table_stmts/table_stmts.h"
 #include "data/where/where.h"
+#include "data/transactions/transactions.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/tamrol/wiring.h"
 
@@ -18,6 +19,7 @@ int seq_rooms() {
   if (r >= 0) r = seq_builtins_reg();
   if (r >= 0) r = tbl_exec_reg();
   if (r >= 0) r = whr_nodes_reg();
+  if (r >= 0) r = trs_exec_reg();
   return r < 0 ? r : tbl_builtins_reg();
 }
 
@@ -30,6 +32,7 @@ void tables_wire() {
   t.unw_for3 = unw_for3;
   t.nb_for3 = nb_for3;
   // Transactions: trs_open, trs_rol.
+  trs_tables(&t);
   exec_set_tables(&t);
   // Where conditions, Order By keys and hint keys of the table statements.
   static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey};

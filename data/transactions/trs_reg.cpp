@@ -1,0 +1,25 @@
+// trs_reg.cpp - storing the transaction and SQL executors in the executor
+// table, and the tables' closer of a call level.
+#include "data/transactions/transactions.h"
+#include "lang/calls/label_call.h"
+#include "lang/exec/exec_table.h"
+#include "lang/parse/keyword_list.h"
+
+namespace tmr {
+
+int trs_exec_reg() {
+  static const struct {
+    int opcode;
+    ExecFn fn;
+  } kRows[] = {
+      {ST_TRBEGIN, trbegin_i}, {ST_COMMIT, commit_i},   {ST_ROLLBACK, rollback_i},
+      {ST_STORPRO, storpro_i}, {ST_ANASQL, anasql_i},   {ST_EXECSQL, execsql_i},
+  };
+  for (const auto& row : kRows) {
+    int rc = exec_reg(row.opcode, row.fn);
+    if (rc < 0) return rc;
+  }
+  return add_cl_lev(tbl_cl_lev);
+}
+
+}  // namespace tmr

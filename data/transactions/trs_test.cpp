@@ -1,0 +1,261 @@
+// trs_test.cpp - transactions over the in-process servers and a forked
+// server: begin, commit and rollback reach every connection, the call
+// level and its state follow the transaction, and every failure leaves the
+// session able to begin again.
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "core/sys/fork_child.h"
+#include "core/sys/socket_pair.h"
+#include "core/sys/spawn.h"
+#include "core/wire/wire_io.h"
+#include "data/table_client/table_client_test_fixture.h"
+#include "data/transactions/transactions.h"
+#include "lang/calls/label_call.h"
+#include "lang/eval/node_table.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/testing/unit_assembler.h"
+
+namespace tmr {
+namespace {
+
+// ---- the forked server ------------------------------------------------------
+//
+// Serves table kinds 2 and 4 on one socket; each begin, commit and
+// rollback is written as a line "kind:command" to a log file. A begin
+// fails while the file FAILBEGIN exists beside it, a commit of kind K
+// while FAILCOMMITK does.
+
+std::string g_dir;    // the test's folder (the child has its copy)
+int g_srv = -1;
+int g_cli = -1;
+
+bool exists(const std::string& name) { return std::ifstream(g_dir + "/" + name).good(); }
+
+int log_op(int kind, const char* op, const char* fail_file) {
+  bool fail = fail_file != nullptr && exists(fail_file);
+  std::ofstream(g_dir + "/server.log", std::ios::app)
+      << kind << ":" << op << (fail ? "-refused" : "") << "\n";
+  return fail ? seterr(E_LOCKED, "refused by the server") : 0;
+}
+template <int K>
+int srv_begin(int) { return log_op(K, "begin", "FAILBEGIN"); }
+template <int K>
+int srv_commit(int) { return log_op(K, "commit", ("FAILCOMMIT" + std::to_string(K)).c_str()); }
+template <int K>
+int srv_rollback(int) { return log_op(K, "rollback", nullptr); }
+int srv_errtext(int, char* area) {
+  errnam(area);
+  return 0;
+}
+
+template <int K>
+void srv_kind() {
+  DrvFn ops[kDrvSlots] = {};
+  drv_put<DRV_BEGIN>(ops, srv_begin<K>);
+  drv_put<DRV_COMMIT>(ops, srv_commit<K>);
+  drv_put<DRV_ROLLBACK>(ops, srv_rollback<K>);
+  drv_put<DRV_ERRTEXT>(ops, srv_errtext);
+  fsrreg(K, ops);
+}
+
+int serve(void*) {
+  srv_kind<TK_ORACLE>();
+  srv_kind<TK_ODBC>();
+  int c = chnrsv((3 * 256 + 9) * 65536);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (c < 0 || crechn(c, (3 * 256 + 9) * 65536, z, kChanSocket, g_srv, g_srv, g_srv, g_srv, 0, nullptr) < 0)
+    return 2;
+  tab_setchn(c);
+  static uint8_t body[4096];
+  for (;;) {
+    int code = 0, len = 0;
+    if (r_msg(c, &code, &len, body, sizeof body) < 0) return 3;
+    if (!(code == 0 && len >= 2 && body[1] == TC_ERRTEXT)) raz_err();
+    if (tab_dsp(code, body, len) == -1) return 0;
+  }
+}
+
+// Every server kind on server "srv" is the socket to the child.
+int connect(int srvkind, const char* server, int* fresh) {
+  if (std::string(server) != "srv") return seterr(E_NOTFOUND, server);
+  int32_t ident = (srvkind * 256 + 9) * 65536;
+  int c = chnfind(ident);
+  if (c >= 0) return c;
+  *fresh = 1;
+  c = chnrsv(ident);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (c < 0 || z == 0) return -E_NOMEM;
+  return crechn(c, ident, z, kChanSocket, g_cli, g_cli, g_cli, g_cli, 0, nullptr);
+}
+
+// ---- the in-process binary tables' server, counting -------------------------
+
+std::map<std::string, int> g_local;
+int loc_begin(int) { return ++g_local["begin"], 0; }
+int loc_commit(int) { return ++g_local["commit"], 0; }
+int loc_rollback(int) { return ++g_local["rollback"], 0; }
+
+// What the session showed in error boxes.
+std::vector<std::string> g_boxes;
+int box_text(const char* t) { return g_boxes.emplace_back(t), 0; }
+
+class TrsTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_EQ(ini_nodes(), 0);
+    lab_test_reset();
+    trs_test_reset();
+    g_local.clear();
+    g_boxes.clear();
+    DrvFn ops[kDrvSlots] = {};
+    drv_put<DRV_BEGIN>(ops, loc_begin);
+    drv_put<DRV_COMMIT>(ops, loc_commit);
+    drv_put<DRV_ROLLBACK>(ops, loc_rollback);
+    fsrreg(TK_BINARY, ops);
+    ExecClient c{};
+    c.cli_errtxt = box_text;
+    exec_set_client(&c);
+    // One instruction of each statement.
+    trbegin_ = a_.ins(ST_TRBEGIN);
+    commit_ = a_.ins(ST_COMMIT);
+    rollback_ = a_.ins(ST_ROLLBACK);
+    a_.finish();
+  }
+  void TearDown() override {
+    exec_set_client(nullptr);
+    fsr_set_connector(nullptr);
+    trs_test_reset();
+    lab_test_reset();
+    drv_clear();
+    ClientTest::TearDown();
+  }
+
+  int run(int i) {
+    raz_err();
+    int r = 0;
+    switch (gtins(a_.unit(), i)->opcode) {
+      case ST_TRBEGIN: r = trbegin_i(a_.unit(), i); break;
+      case ST_COMMIT: r = commit_i(a_.unit(), i); break;
+      default: r = rollback_i(a_.unit(), i); break;
+    }
+    return r < 0 ? r : 0;
+  }
+
+  // Where a transaction stands: transaction flag, its level, call level.
+  static std::string state() {
+    return std::to_string(in_trans()) + "/" + std::to_string(trs_level()) + "/" +
+           std::to_string(call_lvl());
+  }
+
+  UnitAssembler a_;
+  int trbegin_ = 0, commit_ = 0, rollback_ = 0;
+};
+
+TEST_F(TrsTest, BeginCommitRollbackOverTwoConnections) {
+  g_dir = root_;
+  int sv[2];
+  ASSERT_EQ(sys_socketpair(sv, 0), 0);
+  g_cli = sv[0];
+  g_srv = sv[1];
+  int pid = sys_fork_call(serve, nullptr);
+  ASSERT_GT(pid, 0);
+  fsr_set_connector(connect);
+  ASSERT_GE(fsrcon(TK_ORACLE, "srv"), 0) << err_name();
+
+  // The call-level state saved by the begin comes back at the end.
+  std::snprintf(exec_state.onerr_lab, sizeof exec_state.onerr_lab, "OUTSIDE");
+
+  // A begin refused by the forked server: the in-process server that had
+  // begun is rolled back, and nothing of the transaction stays.
+  std::ofstream(root_ + "/FAILBEGIN") << "";
+  EXPECT_EQ(run(trbegin_), -E_LOCKED);
+  EXPECT_EQ(state(), "0/0/0");
+  EXPECT_STREQ(exec_state.onerr_lab, "OUTSIDE");
+  EXPECT_EQ(g_local["begin"], 1);
+  EXPECT_EQ(g_local["rollback"], 1);
+  std::filesystem::remove(root_ + "/FAILBEGIN");
+
+  // The session can begin again.
+  ASSERT_EQ(run(trbegin_), 0) << err_name();
+  EXPECT_EQ(state(), "1/1/1");
+  std::snprintf(exec_state.onerr_lab, sizeof exec_state.onerr_lab, "INSIDE");
+  EXPECT_EQ(run(trbegin_), -E_INTRANS);
+  EXPECT_EQ(state(), "1/1/1");
+
+  // A connection made inside the transaction is in it.
+  ASSERT_GE(fsrcon(TK_ODBC, "srv"), 0) << err_name();
+
+  // Commit from a deeper call level: refused, the transaction stays.
+  set_call_lvl(2);
+  EXPECT_EQ(run(commit_), -E_STACK);
+  EXPECT_EQ(run(rollback_), -E_STACK);
+  EXPECT_EQ(state(), "1/1/2");
+  set_call_lvl(1);
+
+  ASSERT_EQ(run(commit_), 0) << err_name();
+  EXPECT_EQ(state(), "0/0/0");
+  EXPECT_STREQ(exec_state.onerr_lab, "OUTSIDE");
+  EXPECT_EQ(run(commit_), -E_NOTRANS);
+  EXPECT_EQ(run(rollback_), -E_NOTRANS);
+
+  ASSERT_EQ(run(trbegin_), 0);
+  ASSERT_EQ(run(rollback_), 0);
+  EXPECT_EQ(state(), "0/0/0");
+
+  // A commit the server refuses still ends the transaction and puts the
+  // call level back.
+  ASSERT_EQ(run(trbegin_), 0);
+  std::ofstream(root_ + "/FAILCOMMIT2") << "";
+  EXPECT_EQ(run(commit_), -E_LOCKED);
+  EXPECT_STREQ(err_name(), "refused by the server");
+  EXPECT_EQ(state(), "0/0/0");
+  EXPECT_STREQ(exec_state.onerr_lab, "OUTSIDE");
+  std::filesystem::remove(root_ + "/FAILCOMMIT2");
+  ASSERT_EQ(run(trbegin_), 0);
+  ASSERT_EQ(run(commit_), 0);
+  EXPECT_TRUE(g_boxes.empty());  // the statements are silent
+
+  fsrfin();
+  int status = -1;
+  ASSERT_EQ(sys_wait(pid, 5000, &status), 1);
+  EXPECT_EQ(status, 0);
+  std::ifstream in(root_ + "/server.log");
+  std::string log(std::istreambuf_iterator<char>(in), {});
+  // The refused commit of one server does not keep the other from
+  // committing.
+  EXPECT_EQ(log,
+            "2:begin-refused\n2:rollback\n"
+            "2:begin\n4:begin\n2:commit\n4:commit\n"
+            "2:begin\n4:begin\n2:rollback\n4:rollback\n"
+            "2:begin\n4:begin\n2:commit-refused\n4:commit\n"
+            "2:begin\n4:begin\n2:commit\n4:commit\n");
+  std::map<std::string, int> want_local = {{"begin", 5}, {"commit", 3}, {"rollback", 2}};
+  EXPECT_EQ(g_local, want_local);
+}
+
+TEST_F(TrsTest, NonSilentEndShowsItsMessage) {
+  ASSERT_EQ(trs_beg(), 0) << err_name();
+  EXPECT_EQ(state(), "1/1/1");
+  EXPECT_EQ(trs_beg(), -E_INTRANS);
+  ASSERT_EQ(trs_com(0), 0);
+  EXPECT_EQ(g_boxes.size(), 1u);
+  ASSERT_EQ(trs_beg(), 0);
+  ASSERT_EQ(trs_rol(1), 0);
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(state(), "0/0/0");
+}
+
+TEST_F(TrsTest, StorproOnlyInsideAServerProcessCall) {
+  UnitAssembler a;
+  int i = a.ins(ST_STORPRO);
+  a.finish();
+  EXPECT_EQ(storpro_i(a.unit(), i), -E_NOTAVAIL);
+  EXPECT_STREQ(err_name(), "Storpro");
+}
+
+}  // namespace
+}  // namespace tmr
