@@ -162,7 +162,9 @@ TEST_F(SqlTest, ExecsqlSendsTheTextToTheServer) {
     int text = c.text != nullptr ? a.text(c.text) : range(a, "S", 1, 2);
     int i = a.ins(ST_EXECSQL, 0, sql(a, c.cnx, text));
     EXPECT_EQ(run(a, i), c.result);
-    if (c.result < 0) EXPECT_STREQ(err_name(), c.name);
+    if (c.result < 0) {
+      EXPECT_STREQ(err_name(), c.name);
+    }
     std::vector<std::u16string> want;
     if (c.sent != nullptr) want.emplace_back(c.sent);
     EXPECT_EQ(g_texts, want);
@@ -208,7 +210,9 @@ TEST_F(SqlTest, AnasqlFillsTheCountThenTheColumns) {
     int i = a.ins(ST_ANASQL, 0, sql(a, "srv:O", a.text("select a, b, c from t")),
                   range(a, "T", c.first, c.last));
     EXPECT_EQ(run(a, i), c.result);
-    if (c.result < 0) EXPECT_STREQ(err_name(), "T");
+    if (c.result < 0) {
+      EXPECT_STREQ(err_name(), "T");
+    }
     std::vector<int32_t> got;
     for (int16_t k = 1; k <= 5; ++k) got.push_back(get_int(var("T"), {k}));
     EXPECT_EQ(got, c.t);

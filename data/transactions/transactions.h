@@ -71,14 +71,6 @@ void trs_tables(ExecTables* t);
 // first error.
 int tbl_cl_lev(int level);
 
-// Builder of a table list as File builds it (the first operand of
-// Trbegin, a chain of table items from `node`): fills at most `max`
-// requests and returns their count, or a negative error. Installed by the
-// table statements; while none is installed, a Trbegin naming tables
-// fails with error 4 "file_i".
-using TrsFileList = int (*)(CodeUnit* u, int node, FilOpen* reqs, int max);
-void trs_set_filelist(TrsFileList fn);
-
 // Stores the executors of Trbegin, Commit, Rollback, Storpro, Anasql and
 // Execsql (exec_reg) and registers tbl_cl_lev as a closer of call levels.
 // Returns 0 or the first error.

@@ -16,7 +16,5 @@ void trs_leave();
 // Begin on every connection; on a failure the connections already begun
 // are rolled back. Returns 0 or the begin's error.
 int trs_broadcast();
-// The installed table-list builder (null: none).
-TrsFileList trs_filelist();
 
 }  // namespace tmr

@@ -23,7 +23,6 @@ namespace {
 int g_level = 0;        // call level of the transaction, 0 none
 LevelSave g_save;       // the call-level state saved at the begin
 bool g_saved = false;   // g_save holds a state to put back
-TrsFileList g_filelist = nullptr;
 
 constexpr int kMessCommit = 34;
 constexpr int kMessRollback = 35;
@@ -95,9 +94,6 @@ void trs_tables(ExecTables* t) {
 }
 
 int tbl_cl_lev(int level) { return lib_fils(0, 0, level, -1); }
-
-void trs_set_filelist(TrsFileList fn) { g_filelist = fn; }
-TrsFileList trs_filelist() { return g_filelist; }
 
 void trs_test_reset() {
   g_level = 0;

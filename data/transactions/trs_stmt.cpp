@@ -5,6 +5,7 @@
 #include "data/server_formula/server_formula.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
+#include "data/table_stmts/table_stmts.h"
 #include "data/transactions/transactions.h"
 #include "data/transactions/trs_internal.h"
 #include "lang/calls/label_call.h"
@@ -18,10 +19,10 @@ int trbegin_i(CodeUnit* u, int i) {
   int r = trs_enter("Trbegin");
   if (r < 0) return r;
   std::vector<FilOpen> reqs(kSlots);
+  std::vector<int> where(kSlots), order(kSlots);
   int n = 0;
   if (ins.op1 != 0) {
-    TrsFileList list = trs_filelist();
-    n = list != nullptr ? list(u, ins.op1, reqs.data(), kSlots) : seterr(E_NOTAVAIL, "file_i");
+    n = file_i(u, ins.op1, reqs.data(), kSlots, 0, where.data(), order.data());
     r = n;
   }
   if (r >= 0) r = lib_fils(0, 1, call_lvl() + 1, -1);

@@ -2,6 +2,7 @@
 // server: begin, commit and rollback reach every connection, the call
 // level and its state follow the transaction, and every failure leaves the
 // session able to begin again.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,11 +13,14 @@
 #include "core/sys/spawn.h"
 #include "core/wire/wire_io.h"
 #include "data/table_client/table_client_test_fixture.h"
+#include "data/table_open/fde_fixture.h"
+#include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
 #include "lang/calls/label_call.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/testing/unit_assembler.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 namespace {
@@ -46,6 +50,15 @@ template <int K>
 int srv_commit(int) { return log_op(K, "commit", ("FAILCOMMIT" + std::to_string(K)).c_str()); }
 template <int K>
 int srv_rollback(int) { return log_op(K, "rollback", nullptr); }
+FsrTable g_table;
+int srv_open(int, DrvOpenBlock* blk) {
+  log_op(TK_ODBC, "open", nullptr);
+  std::memset(&g_table, 0, sizeof g_table);
+  g_table.zone = blk->zone;
+  g_table.reclen = blk->reclen;
+  return tblreg(&g_table);
+}
+int srv_close(int, int) { return log_op(TK_ODBC, "close", nullptr); }
 int srv_errtext(int, char* area) {
   errnam(area);
   return 0;
@@ -58,6 +71,10 @@ void srv_kind() {
   drv_put<DRV_COMMIT>(ops, srv_commit<K>);
   drv_put<DRV_ROLLBACK>(ops, srv_rollback<K>);
   drv_put<DRV_ERRTEXT>(ops, srv_errtext);
+  if (K == TK_ODBC) {
+    drv_put<DRV_OPEN>(ops, srv_open);
+    drv_put<DRV_CLOSE>(ops, srv_close);
+  }
   fsrreg(K, ops);
 }
 
@@ -126,6 +143,12 @@ class TrsTest : public ClientTest {
     a_.finish();
   }
   void TearDown() override {
+    if (pid_ > 0) {
+      fsrfin();  // the disconnect ends the child's loop
+      int status = -1;
+      EXPECT_EQ(sys_wait(pid_, 5000, &status), 1);
+      EXPECT_EQ(status, 0);
+    }
     exec_set_client(nullptr);
     fsr_set_connector(nullptr);
     trs_test_reset();
@@ -151,19 +174,30 @@ class TrsTest : public ClientTest {
            std::to_string(call_lvl());
   }
 
+  // Forks the server and installs the connector that reaches it.
+  void start_server() {
+    g_dir = root_;
+    int sv[2];
+    ASSERT_EQ(sys_socketpair(sv, 0), 0);
+    g_cli = sv[0];
+    g_srv = sv[1];
+    pid_ = sys_fork_call(serve, nullptr);
+    ASSERT_GT(pid_, 0);
+    fsr_set_connector(connect);
+  }
+  // The server's log so far.
+  std::string server_log() const {
+    std::ifstream in(root_ + "/server.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   UnitAssembler a_;
   int trbegin_ = 0, commit_ = 0, rollback_ = 0;
+  int pid_ = 0;
 };
 
 TEST_F(TrsTest, BeginCommitRollbackOverTwoConnections) {
-  g_dir = root_;
-  int sv[2];
-  ASSERT_EQ(sys_socketpair(sv, 0), 0);
-  g_cli = sv[0];
-  g_srv = sv[1];
-  int pid = sys_fork_call(serve, nullptr);
-  ASSERT_GT(pid, 0);
-  fsr_set_connector(connect);
+  start_server();
   ASSERT_GE(fsrcon(TK_ORACLE, "srv"), 0) << err_name();
 
   // The call-level state saved by the begin comes back at the end.
@@ -220,11 +254,7 @@ TEST_F(TrsTest, BeginCommitRollbackOverTwoConnections) {
   EXPECT_TRUE(g_boxes.empty());  // the statements are silent
 
   fsrfin();
-  int status = -1;
-  ASSERT_EQ(sys_wait(pid, 5000, &status), 1);
-  EXPECT_EQ(status, 0);
-  std::ifstream in(root_ + "/server.log");
-  std::string log(std::istreambuf_iterator<char>(in), {});
+  std::string log = server_log();
   // The refused commit of one server does not keep the other from
   // committing.
   EXPECT_EQ(log,
@@ -235,6 +265,50 @@ TEST_F(TrsTest, BeginCommitRollbackOverTwoConnections) {
             "2:begin\n4:begin\n2:commit\n4:commit\n");
   std::map<std::string, int> want_local = {{"begin", 5}, {"commit", 3}, {"rollback", 2}};
   EXPECT_EQ(g_local, want_local);
+}
+
+TEST_F(TrsTest, TrbeginOpensItsTablesInsideTheTransaction) {
+  start_server();
+  ASSERT_EQ(add_cl_lev(tbl_cl_lev), 0);
+  FdeFixture art;
+  art.kind = TK_ODBC;
+  art.path = "srv!ART";
+  art.fields = {{"NOM", 306, 10, 1}};
+  art.reclen = 10;
+  write("ART.fde", art.bytes());
+  FdeFixture nope = art;
+  nope.abbr = "NOP";
+  nope.path = "elsewhere!NOPE";
+  write("NOPE.fde", nope.bytes());
+
+  UnitAssembler a;
+  int art_tb = a.ins(ST_TRBEGIN, 0, a.node(315, a.text("ART")));
+  int nope_tb = a.ins(ST_TRBEGIN, 0, a.node(315, a.text("NOPE")));
+  a.finish();
+
+  // The connection the open makes is already inside the transaction.
+  raz_err();
+  ASSERT_GE(trbegin_i(a.unit(), art_tb), 0) << err_name();
+  EXPECT_EQ(state(), "1/1/1");
+  int slot = fnd_abr("ART");
+  ASSERT_GT(slot, 0);
+  EXPECT_EQ(gt_filprop(slot, 9), 2);  // named at the transaction level + 1
+  EXPECT_EQ(cur_dft(kKindF), slot);   // the current table
+  ASSERT_EQ(run(commit_), 0) << err_name();
+  EXPECT_EQ(state(), "0/0/0");
+  EXPECT_EQ(fnd_abr("ART"), 0);  // no longer named once the level ended
+  EXPECT_EQ(server_log(), "4:begin\n4:open\n4:commit\n");
+
+  // An open that fails: the transaction is rolled back and undone.
+  raz_err();
+  EXPECT_EQ(trbegin_i(a.unit(), nope_tb), -E_NOTFOUND);
+  EXPECT_EQ(state(), "0/0/0");
+  EXPECT_EQ(fnd_abr("NOP"), 0);
+  EXPECT_EQ(server_log(), "4:begin\n4:open\n4:commit\n4:begin\n4:rollback\n");
+  raz_err();
+  ASSERT_GE(trbegin_i(a.unit(), art_tb), 0) << err_name();
+  EXPECT_EQ(state(), "1/1/1");
+  ASSERT_EQ(run(rollback_), 0);
 }
 
 TEST_F(TrsTest, NonSilentEndShowsItsMessage) {

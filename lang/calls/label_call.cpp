@@ -84,7 +84,10 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
   if (first > 0) first = 0;
   lab_trc_at(proc, label, 0, caller);
 
-  keep(&first, cl_lev(g_level));
+  // What the call opened is tagged one above its own level (a local File
+  // at level L tags L + 1); the caller's own tables, tagged with the
+  // call's level, stay.
+  keep(&first, cl_lev(g_level + 1));
   raz_evt(nullptr);
   if (save->events_kept) *current = save->events;
   rs_lev(&save->level);

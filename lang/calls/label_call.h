@@ -10,7 +10,9 @@
 //     current event block set aside, level state saved (sv_lev)
 //     level + 1, current event block cleared
 //     trace (1)  prg_run(U, L, F, A, R)  trace (0)
-//     cl_lev(level + 1): the closers close what the call opened
+//     cl_lev(the call's level + 1): the closers close what the call
+//       opened (tagged one above the level it ran at); the caller's own
+//       (tagged with the call's level) stay
 //     uses of the call's event block released, saved block put back,
 //     level state restored (rs_lev)
 //     -> the first error of these steps, else 0

@@ -45,7 +45,7 @@ TEST_F(LC, ACallGivesTheCallerItsStateBack) {
   EXPECT_STREQ(exec_state.onerr_proc, "MAIN");
   EXPECT_EQ(exec_state.inter, 1);
   EXPECT_EQ(call_lvl(), 3);
-  EXPECT_EQ(g_closed_level, 4);  // the closers saw the call's own level
+  EXPECT_EQ(g_closed_level, 5);  // what the call at level 4 opened, not the caller's
   uint16_t after[kDftMax + 1];
   gt_dftl(kKindL, after, kDftMax + 1);
   EXPECT_EQ(after[0], before[0]);

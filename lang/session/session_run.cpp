@@ -77,7 +77,7 @@ int run_i(CodeUnit* u, int i) {
     set_call_lvl(level + 1);
     r = rst_dft();
     if (r >= 0) r = run_prg(name, 0);
-    int c = cl_lev(level + 1);
+    int c = cl_lev(level + 2);  // what the run at level + 1 opened
     if (r >= 0 && c < 0) r = c;
     rs_lev(&saved);
   }
