@@ -7,10 +7,11 @@
 # lays out a private installation (a copy of INSTALL_TREE as TMRDIR, one
 # application folder "T"), installs the program as the process "MENU" (and
 # the files of PROGRAMS_DIR/NAME.d/, if any, into the folder: more
-# processes under TRT/, start-up files, tables...), brings every table
-# described by a source FIL/*.srf in line with it ("$TABSYNC -s T TABLE",
-# the program named by the environment variable TABSYNC), compiles every
-# source of TRT/
+# processes under TRT/, start-up files, tables...; those of
+# PROGRAMS_DIR/NAME.sys/ into the system folder "sys", whose processes are
+# named "!NAME"), brings every table described by a source FIL/*.srf in
+# line with it ("$TABSYNC -s T TABLE", the program named by the environment
+# variable TABSYNC), compiles every source of both folders' TRT/
 # with PRCOMP, runs the application with "TAMROL -a -b T" (background task,
 # test mode: today is 1 January 1989, random seed 314) and compares the
 # file "OUT" that the program wrote in its folder with NAME.out, showing a
@@ -54,9 +55,10 @@ layout() {
   : > "$1/$APP/.users"
 }
 
-# Compiles the process $2 of the installation $1; output into $3.
+# Compiles the process $2 of the installation $1 (folder $4, default the
+# application's); output into $3.
 compile() {
-  (cd "$1" && env -u HOMEPATH TMRDIR="$1" timeout 60 "$PRCOMP" "$APP" "$2") > "$3" 2>&1
+  (cd "$1" && env -u HOMEPATH TMRDIR="$1" timeout 60 "$PRCOMP" "${4:-$APP}" "$2") > "$3" 2>&1
 }
 
 run_program() {
@@ -73,12 +75,18 @@ run_program() {
       echo "FAIL $name: tabsync $APP $t failed"; cat "$log"; return 1
     fi
   done
-  local s p
-  for s in "$inst/$APP"/TRT/*.src; do
-    p=$(basename "$s" .src)
-    if ! compile "$inst" "$p" "$log"; then
-      echo "FAIL $name: prcomp $APP $p failed"; cat "$log"; return 1
-    fi
+  if [ -d "$PROGS/$name.sys" ]; then
+    mkdir -p "$inst/sys/TRT" "$inst/sys/MCHTRA" && : > "$inst/sys/.users" &&
+      cp -R "$PROGS/$name.sys"/. "$inst/sys"/
+  fi
+  local s p f
+  for f in "$APP" sys; do
+    for s in "$inst/$f"/TRT/*.src; do
+      p=$(basename "$s" .src)
+      if ! compile "$inst" "$p" "$log" "$f"; then
+        echo "FAIL $name: prcomp $f $p failed"; cat "$log"; return 1
+      fi
+    done
   done
   (cd "$inst" && env -u HOMEPATH TMRDIR="$inst" timeout 60 "$TAMROL" -a -b "$APP" < /dev/null) > "$log" 2>&1
   local rc=$?

@@ -144,6 +144,8 @@ void tmf_rmclose(int slot);
 // (null for an invalid or free slot); 1 when the slot number is 1..64 and
 // the slot is in use, else 0.
 ZoneHandle tmf_zone(int slot);
+// The number of slots configured by tmf_init (0..16).
+int tmf_count();
 const char* tmf_name(int slot);
 int tmf_valid(int slot);
 

@@ -94,6 +94,8 @@ SeqSlot* seq_slot(int slot, const char* op) {
 
 int seq_count() { return g_count; }
 
+int tmf_count() { return g_count; }
+
 int seq_default_channel() { return g_slots[0].channel; }
 void seq_set_default_channel(int channel) { g_slots[0].channel = channel; }
 

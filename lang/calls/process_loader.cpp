@@ -4,6 +4,7 @@
 //   archive:    "SRV@FOLDER.NAME" -> archive "archive.atx" of FOLDER on SRV
 //               "NAME"            -> archive of folder-table entry 0, 1, ...
 //                                    (until one holds NAME)
+//               "!NAME"           -> archive of the system folder "sys"
 //               atx_get -> atx_pos (> 0, else 107) -> atx_ld; named as asked
 //   files only: TRT/NAME.tmr built in the application folder (or the name's
 //               own folder) -> ld_ctx (format 11 or more, type 't')
@@ -70,7 +71,9 @@ int prg_load_trt(const char* name, CodeUnit** out) { return prc_get(name, rd_prg
 
 int rd_prg_atx(const char* name, CodeUnit* u) {
   FileRef ref;
-  if (fn_parse(ref, name) == nullptr) {
+  // "!NAME": a process of the system folder (the debugger's, by default).
+  const std::string parsed = name[0] == '!' ? std::string("sys.") + (name + 1) : std::string(name);
+  if (fn_parse(ref, parsed.c_str()) == nullptr) {
     int e = -err_last();
     tmg_free(u->zone);
     return e;

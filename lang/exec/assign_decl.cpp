@@ -38,18 +38,19 @@ int dimensions(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, in
   int b = gtep(u, node)->second;
   for (int k = 0; k < n; ++k) {
     if (b > gc_len(&u->exp)) return seterr(E_INVALID, "decla_i");
-    int32_t size = idx[k];
+    int64_t size = idx[k];
     int16_t lower = 0;
     if (b != 0 && gtep(u, b)->code != 0) {
       int32_t upper = 0;
       int r = calint(u, b, &upper);
       if (r < 0) return r;
       lower = idx[k];
-      size = upper - lower + 1;
-      if (size > kMaxSize) return err_vref(u, clarg, ref, E_BOUNDS);
+      size = static_cast<int64_t>(upper) - lower + 1;
     }
+    // Both forms hold at most 65535 elements per dimension.
+    if (size > kMaxSize) return err_vref(u, clarg, ref, E_BOUNDS);
     if (size < 1) return err_vref(u, clarg, ref, E_INDEX);
-    s->sizes[k] = size;
+    s->sizes[k] = static_cast<int32_t>(size);
     s->lowers[k] = lower;
     if (b != 0) b = gtep(u, b)->next;
   }

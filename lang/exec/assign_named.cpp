@@ -5,6 +5,12 @@
 // of its own (lang/parse/expr_parser.h), which must give a variable reference;
 // the value is stored there as a plain assignment would. The context's
 // zone is freed on every path.
+//
+// NOTES
+// - The name may come from outside the process (a file, the client): it
+//   must be a variable reference (error 10 otherwise) and its indexes may
+//   hold constants, variables and operators only, never a built-in call,
+//   so that naming a variable never runs anything.
 #include <cstdio>
 
 #include "core/values/date.h"
@@ -12,6 +18,7 @@
 #include "core/mem/zone.h"
 #include "lang/exec/assign.h"
 #include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_ref.h"
@@ -40,10 +47,49 @@ int target_text(CodeUnit* u, int node, char* out, int cap) {
   return 0;
 }
 
+// True when the subtree at `node` (and, with `list`, the nodes chained
+// after it) holds only constants, variables, operators and
+// sub-expressions. `budget` bounds the walk (the pool's node count).
+bool plain_tree(const CodeUnit* u, int node, bool list, int* budget) {
+  for (; node != 0; node = list ? gtep(u, node)->next : 0) {
+    if (node < 0 || node > gc_len(&u->exp) || --*budget < 0) return false;
+    const ExprNode n = *gtep(u, node);
+    switch (n.code) {
+      case ND_NONE:
+      case ND_INT:
+      case ND_DCB:
+      case ND_STR:
+      case ND_DATE:
+      case ND_STR16:
+        break;
+      case ND_VAR:
+      case ND_SYSVAR:
+        if (!plain_tree(u, n.first, true, budget) || !plain_tree(u, n.second, true, budget)) {
+          return false;
+        }
+        break;
+      case ND_SUBEXP:
+        if (!plain_tree(u, n.oper, false, budget)) return false;
+        break;
+      default:
+        if (n.code < ND_NEG || n.code > ND_NE) return false;
+        if (!plain_tree(u, n.first, false, budget) || !plain_tree(u, n.second, false, budget)) {
+          return false;
+        }
+    }
+  }
+  return true;
+}
+
 // Compiles `text` in `ctx` and stores the value in the variable it names.
 int store_named(CodeUnit* ctx, const char* text, TypedValue* value, int type) {
   int root = cmp_str(ctx, text);
   if (root < 0) return root;
+  int budget = gc_len(&ctx->exp);
+  if (root == 0 || (gtep(ctx, root)->code != ND_VAR && gtep(ctx, root)->code != ND_SYSVAR) ||
+      !plain_tree(ctx, root, false, &budget)) {
+    return seterr(E_TYPE, "Assign");
+  }
   int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
   int n = ev_vref(ctx, root, &clarg, &ref, idx);

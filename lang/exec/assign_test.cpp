@@ -123,25 +123,42 @@ TEST_F(AssignTest, ClassToClassAssignment) {
 TEST_F(AssignTest, AssignNamesTheTargetAtRunTime) {
   int32_t size = 3;
   ASSERT_EQ(dcl_var(v_, "A", VT_INT, 0, &size, nullptr, 1, nullptr), 0);
+  declare("I", VT_INT);
   UnitAssembler a;
+  a.assign(a.var("I"), a.integer(1));
   a.ins(ST_ASSIGN, 0, a.text("X"), a.integer(7));
   a.ins(ST_ASSIGN, 0, a.text("A(1)"), a.integer(5));
+  a.ins(ST_ASSIGN, 0, a.text("A((I + 1) * 1)"), a.integer(6));
   EXPECT_EQ(run(a), 0);
   EXPECT_EQ(var("X"), "7");
   EXPECT_EQ(var("A", 1), "5");
+  EXPECT_EQ(var("A", 2), "6");
 
+  // The name must be a variable reference whose indexes run nothing: a
+  // built-in call anywhere in it is refused before it is evaluated.
   struct Case {
-    int name;  // 0 a number, 1 a text that is no variable, 2 bad syntax
+    const char* name;  // null: a number
     int error;
-  } cases[] = {{0, E_TYPE}, {1, E_INVALID}, {2, E_SYNTAX}};
+    const char* err_name;
+  } cases[] = {
+      {nullptr, E_TYPE, "Assign"},
+      {"X + 1", E_TYPE, "Assign"},
+      {"len(\"abc\")", E_TYPE, "Assign"},
+      {"A(len(\"a\"))", E_TYPE, "Assign"},
+      {"A(1 + errl)", E_TYPE, "Assign"},
+      {"A(I, len(\"b\"))", E_TYPE, "Assign"},
+      {"X +", E_SYNTAX, nullptr},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name != nullptr ? c.name : "number");
     UnitAssembler b;
-    int n = c.name == 0 ? b.integer(1) : b.text(c.name == 1 ? "X + 1" : "X +");
-    b.ins(ST_ASSIGN, 0, n, b.integer(1));
+    int n = c.name == nullptr ? b.integer(1) : b.text(c.name);
+    b.ins(ST_ASSIGN, 0, n, b.integer(9));
     EXPECT_EQ(run(b), -c.error);
+    if (c.err_name != nullptr) expect_error(c.error, c.err_name);
     raz_err();
   }
+  EXPECT_EQ(var("A", 1), "5");
 }
 
 TEST_F(AssignTest, AssignWithADateNamesByItsCompactText) {
@@ -149,8 +166,8 @@ TEST_F(AssignTest, AssignWithADateNamesByItsCompactText) {
   // eight-digit text and given to the parser, which reads a number.
   UnitAssembler a;
   a.ins(ST_ASSIGN, 0, a.date(2024, 1, 31), a.integer(1));
-  EXPECT_EQ(run(a), -E_INVALID);
-  expect_error(E_INVALID, "var_inf");
+  EXPECT_EQ(run(a), -E_TYPE);
+  expect_error(E_TYPE, "Assign");
 }
 
 // ---- declarations ----
@@ -232,6 +249,7 @@ TEST_F(AssignTest, DeclarationErrors) {
   } cases[] = {
       {"size 0", E_INDEX, "Z"},
       {"range above 65535", E_BOUNDS, "Z"},
+      {"size above 32767", E_BOUNDS, "Z"},
       {"length 300", E_BOUNDS, "Z"},
       {"class named", E_SYNTAX, "Z"},
       {"check: other type", E_TYPE, "I"},
@@ -248,15 +266,18 @@ TEST_F(AssignTest, DeclarationErrors) {
         a.decl(ST_INTEGER, VT_INT, {a.bounds(a.var("Z", {a.integer(1)}), {a.integer(70000)})});
         break;
       case 2:
-        a.decl(ST_CHAR, VT_TEXT16, {a.length(a.var("Z"), a.integer(300))});
+        a.decl(ST_INTEGER, VT_INT, {a.var("Z", {a.integer(70000)})});
         break;
       case 3:
-        a.decl(ST_INTEGER, VT_INT, {a.var("Z", {}, a.clref('V'))});
+        a.decl(ST_CHAR, VT_TEXT16, {a.length(a.var("Z"), a.integer(300))});
         break;
       case 4:
-        a.decl(ST_DOUBLE, VT_DOUBLE, {a.var("I")}, 0, 1);
+        a.decl(ST_INTEGER, VT_INT, {a.var("Z", {}, a.clref('V'))});
         break;
       case 5:
+        a.decl(ST_DOUBLE, VT_DOUBLE, {a.var("I")}, 0, 1);
+        break;
+      case 6:
         a.decl(ST_INTEGER, VT_INT, {a.var("Z")}, 0, 1);
         break;
     }

@@ -25,6 +25,7 @@
 #include "data/table_open/table_open.h"
 #include "data/transactions/transactions.h"
 #include "lang/calls/subprog.h"
+#include "lang/debug/debug.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/session/session.h"
@@ -110,6 +111,7 @@ void tamrol_wire() {
   start.tbl_hook = fil_hook_f;  // kind G gets its own hook from tbl_start
   start.sax_get = sax_get;
   start.sax_set = sax_set;
+  start.ini_diag = diag_start;
   start_set_services(&start);
 
   SessionServices session{};
@@ -123,6 +125,7 @@ void tamrol_wire() {
   session.lib_fils = fil_endall;
   session.fsrfin = fsrfin;
   session.fsrclr = fsrclr;
+  session.dbg_sw = dbg_sw;
   ses_set_services(&session);
 
   ExecClient client{};

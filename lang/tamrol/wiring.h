@@ -17,4 +17,8 @@ int seq_rooms();
 // loops and the transactions, in one record (wiring_data.cpp).
 void tables_wire();
 
+// The diagnostic variables and the debugger's variables, with what they
+// read of the rooms above the language (wiring_debug.cpp).
+int diag_start();
+
 }  // namespace tmr
