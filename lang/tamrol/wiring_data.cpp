@@ -9,6 +9,7 @@
 #include "data/where/where.h"
 #include "data/transactions/transactions.h"
 #include "lang/exec/exec_loop.h"
+#include "data/xml_parse/xml_parse.h"
 #include "lang/tamrol/wiring.h"
 
 namespace tmr {
@@ -20,6 +21,7 @@ int seq_rooms() {
   if (r >= 0) r = tbl_exec_reg();
   if (r >= 0) r = whr_nodes_reg();
   if (r >= 0) r = trs_exec_reg();
+  if (r >= 0) r = xml_exec_reg();
   return r < 0 ? r : tbl_builtins_reg();
 }
 
