@@ -51,6 +51,12 @@ int rw_reco(int slot, int key, int parts, int mode, const uint8_t* kv, int flags
   return rw_rec(d, gt_filnum(slot) & 0xff, openmode(d), key, parts, mode, kv, flags);
 }
 
+int upd_reco(int slot, CodeUnit* u, int root, int32_t* updated) {
+  FilDesc* d = gt_fil(slot);
+  if (d == nullptr) return -E_NOTFOUND;
+  return upd_frm(d, gt_filnum(slot) & 0xff, openmode(d), u, root, updated);
+}
+
 int dl_reco(int slot, int32_t* deleted) {
   FilDesc* d = gt_fil(slot);
   return d == nullptr ? -E_NOTFOUND : dl_rec(d, gt_filnum(slot) & 0xff, openmode(d), deleted);

@@ -194,6 +194,7 @@ int lk_reco(int slot, int key, int hint, int parts, int mode, const uint8_t* kv,
 int wr_reco(int slot);
 int rw_reco(int slot, int key, int parts, int mode, const uint8_t* kv, int flags);
 int dl_reco(int slot, int32_t* deleted);
+int upd_reco(int slot, CodeUnit* u, int root, int32_t* updated);
 int lck_fil(int slot);
 int ulk_fil(int slot);
 int gt_uniqid(int slot, int32_t* out);

@@ -112,6 +112,39 @@ TEST_F(TabLoop, NestedLoopErrors) {
   }
 }
 
+// A Where condition is attached for the loop and detached when it ends; a
+// nested loop may not have one (error 5), and the outer loop's condition
+// is detached when the run unwinds it.
+TEST_F(TabLoop, WhereAttachedForTheLoop) {
+  drv.rows = {{1, 1}, {2, 2}};
+  for (bool nested : {false, true}) {
+    UnitAssembler a;
+    int outer = a.apart(ST_READ, 309, key(a, 1));
+    int inner = a.apart(ST_READ, 309, key(a, 2));
+    entry_ = inner + 1;
+    int cond = a.node(ND_EQ, 0, a.var("CODE", {}, tst(a)), num(a, 2), VT_INT);
+    int chain = a.link({cond});
+    file(a);
+    if (nested) {
+      a.for_table(outer, 3);
+      a.for_table(inner, 3, chain);
+      a.next();
+      a.next();
+    } else {
+      a.for_table(outer, 3, chain);
+      a.ins(kProbe);
+      a.next();
+    }
+    drv.attached = drv.detached = 0;
+    seen.clear();
+    EXPECT_EQ(run(a), nested ? -E_SYNTAX : 0) << err_name();
+    EXPECT_EQ(drv.attached, nested ? 0 : 1);
+    EXPECT_EQ(drv.detached, drv.attached);
+    EXPECT_EQ(nb_for3(), 0);
+    EXPECT_EQ(get_lpd(), 0);
+  }
+}
+
 // Six loops over six tables, one inside the other, grow the For3 stack
 // beyond its first five frames.
 TEST_F(TabLoop, SixLoopsGrowTheStack) {

@@ -142,8 +142,39 @@ int update_i(CodeUnit* u, int i) {
   if (sel == nullptr) return seterr(E_INVALID, "update_i");
   int slot = sel_slot(u, sel->oper);
   if (slot < 0) return slot;
-  // The assignments are translated for the server by the Where room.
-  return seterr(E_NOTAVAIL, "Where");
+  const TabWhere& w = tab_where();
+  if (w.snd_wher == nullptr || w.tr_upd == nullptr) return seterr(E_NOTAVAIL, "Where");
+  int number = 0;
+  if (has_cond(u, sel->first)) {
+    number = w.snd_wher(slot, u, sel->first);
+    if (number < 0) return number;
+  }
+  // The assignments, translated into a unit of the table's zone for the
+  // server, then freed.
+  FilDesc* d = gt_fil(slot);
+  ZoneHandle zone = d->zone;
+  auto* nu = static_cast<CodeUnit*>(tmg_malloc(zone, sizeof(CodeUnit)));
+  int r = 0;
+  if (nu == nullptr) {
+    r = seterr(E_NOMEM, "update_i");
+  } else {
+    std::memset(static_cast<void*>(nu), 0, sizeof *nu);
+    nu->zone = zone;
+    ini_ctx(nu);
+    r = w.tr_upd(nu, slot, u, ins.op3);
+    if (r >= 0) {
+      int32_t updated = 0;
+      r = upd_reco(slot, nu, r, &updated);
+    }
+    fre_ctx(nu);
+    tmg_memfree(zone, nu);
+  }
+  if (number > 0 && w.del_wher != nullptr) {
+    int e = w.del_wher(slot, number);
+    if (r >= 0 && e < 0) r = e;
+  }
+  r = tab_fstat(r);
+  return r < 0 ? r : ins.next;
 }
 
 }  // namespace tmr

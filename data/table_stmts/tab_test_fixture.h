@@ -7,7 +7,8 @@
 // keeps its rows in memory, in insertion order (tests insert them in key
 // order), and answers: open, key declaration (key ids 1..n), read (first,
 // next, current, equal), read within a range (from the first row at or
-// above the start value), insert. `forced` >= 0 makes every read answer
+// above the start value), insert, and counts the formulas attached and
+// detached, the deletes and the updates with assignments. `forced` >= 0 makes every read answer
 // that status (with the current row's image).
 #pragma once
 
@@ -25,6 +26,7 @@
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
+#include "data/where/where.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
@@ -47,6 +49,10 @@ class TabTest : public ClientTest {
     int ranges = 0;
     int opens = 0;
     int updates = 0;
+    int attached = 0;   // formulas attached (command 13)
+    int detached = 0;   // and detached (17)
+    int deletes = 0;
+    int writefs = 0;    // updates with assignments (18)
     int forced = -1;
     uint8_t rec[64] = {};
     FsrTable* t = nullptr;
@@ -93,6 +99,7 @@ class TabTest : public ClientTest {
     t->zone = blk->zone;
     t->reclen = blk->reclen;
     t->rec = drv_->rec;
+    tmg_keep(blk->zone);  // the table's zone lives until its close
     drv_->t = t;
     ++drv_->opens;
     return tblreg(t);
@@ -147,6 +154,23 @@ class TabTest : public ClientTest {
     ++drv_->updates;
     return 0;
   }
+  static int op_att(int, CodeUnit*, int, int) { return ++drv_->attached; }
+  static int op_det(int, int) {
+    ++drv_->detached;
+    return 0;
+  }
+  static int op_delete(int, int32_t* out) {
+    ++drv_->deletes;
+    *out = 1;
+    return 0;
+  }
+  static int op_writef(int, CodeUnit* u, int root, int32_t* out) {
+    EXPECT_GT(root, 0);
+    EXPECT_NE(u, nullptr);
+    ++drv_->writefs;
+    *out = 1;
+    return 0;
+  }
   static int op_insert(int) {
     drv_->rows.push_back({field(drv_->rec, 0), field(drv_->rec, 1)});
     return 0;
@@ -192,6 +216,12 @@ class TabTest : public ClientTest {
     drv_put<DRV_SELECT>(ops, op_range);
     drv_put<DRV_INSERT>(ops, op_insert);
     drv_put<DRV_UPDATE>(ops, op_update);
+    drv_put<DRV_FRMATT>(ops, op_att);
+    drv_put<DRV_FRMDET>(ops, op_det);
+    drv_put<DRV_DELETE>(ops, op_delete);
+    drv_put<DRV_WRITEF>(ops, op_writef);
+    static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey, tr_upd};
+    tab_set_where(&where);
     fsrreg(TK_BINARY, ops);
     describe("TST");
   }
@@ -210,6 +240,7 @@ class TabTest : public ClientTest {
     for3_reset();
     lib_fils(0, 1, -1, -1);
     fsrreg(TK_BINARY, saved_);
+    tab_set_where(nullptr);
     exec_set_tables(nullptr);
     ini_exec_table();
     drv_ = nullptr;

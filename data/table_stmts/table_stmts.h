@@ -73,6 +73,9 @@ struct TabWhere {
   // The server key number of the key named `name` (a dynamic or a
   // description key), or error 21 named by it.
   int (*fnd_dkey)(int slot, const char* name);
+  // Translates the assignment chain from instruction `first` of src into
+  // unit nu for the server. Returns the root node, 0 for none, or an error.
+  int (*tr_upd)(CodeUnit* nu, int slot, CodeUnit* src, int first);
 };
 void tab_set_where(const TabWhere* w);
 const TabWhere& tab_where();

@@ -150,5 +150,38 @@ TEST_F(TabStmt, RewriteNeverOverwritesAnotherRecord) {
   }
 }
 
+// Delete and Update with a Where condition attach it for the statement
+// and detach it after the request; Delete of the current record and
+// Update without Where send no condition of their own but the current key.
+TEST_F(TabStmt, WhereAttachedForTheStatement) {
+  drv.rows = {{1, 1}, {1, 2}};
+  struct Case {
+    bool update;
+    bool where;
+    int attached, deletes, writefs;
+  } cases[] = {{false, true, 1, 1, 0}, {false, false, 0, 1, 0}, {true, true, 1, 0, 1}};
+  for (const Case& c : cases) {
+    UnitAssembler a;
+    file(a);
+    a.ins(ST_READ, 322, tst(a), ST_FIRST);
+    int cond = c.where ? a.node(ND_EQ, 0, a.var("CODE", {}, tst(a)), num(a, 2), VT_INT)
+                       : a.node(ND_KEYCMP, ST_CURR);
+    if (c.update) {
+      int assign = a.apart(kOpAssign, 0, a.var("GRP", {}, tst(a)), num(a, 5));
+      a.ins(ST_UPDATE, 321, a.node(321, tst(a), cond), 0, assign);
+    } else {
+      a.ins(ST_DELETE, 322, tst(a), cond);
+    }
+    drv.attached = drv.detached = drv.deletes = drv.writefs = 0;
+    sv_fstat = 9;
+    EXPECT_EQ(run(a), 0) << err_name();
+    EXPECT_EQ(drv.attached, c.attached) << c.update << c.where;
+    EXPECT_EQ(drv.detached, c.attached);
+    EXPECT_EQ(drv.deletes, c.deletes);
+    EXPECT_EQ(drv.writefs, c.writefs);
+    EXPECT_EQ(sv_fstat, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tmr

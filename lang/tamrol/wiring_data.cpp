@@ -37,7 +37,7 @@ void tables_wire() {
   trs_tables(&t);
   exec_set_tables(&t);
   // Where conditions, Order By keys and hint keys of the table statements.
-  static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey};
+  static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey, tr_upd};
   tab_set_where(&where);
 }
 
