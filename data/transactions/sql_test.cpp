@@ -1,13 +1,18 @@
 // sql_test.cpp - connection texts, and Execsql and Anasql against a test
 // server of Oracle tables served in this process.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/text/wstring.h"
 #include "data/table_client/table_client_test_fixture.h"
+#include "data/table_loops/table_loops.h"
 #include "data/table_open/table_open.h"
+#include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
 #include "lang/eval/node_table.h"
+#include "lang/exec/control_flow.h"
+#include "lang/exec/exec_loop.h"
 #include "lang/testing/unit_assembler.h"
 #include "lang/vars/var_class.h"
 
@@ -64,6 +69,45 @@ int ora_desc(ZoneHandle, const char16_t* text, uint16_t* out) {
   out[2] = 7;
   return 3;
 }
+// The result table: its SQL text and its rows ("none" gives no row).
+FsrTable g_result;
+uint8_t g_row[64];
+std::u16string g_query;
+std::vector<std::string> g_rows;
+size_t g_next = 0;
+int g_closes = 0;
+int ora_open(int, DrvOpenBlock* blk) {
+  g_query = blk->sql != nullptr ? blk->sql : u"";
+  g_rows.clear();
+  if (g_query != u"none") g_rows = {"a", "b"};
+  g_next = 0;
+  std::memset(&g_result, 0, sizeof g_result);
+  g_result.zone = blk->zone;
+  g_result.reclen = blk->reclen;
+  g_result.rec = g_row;
+  return tblreg(&g_result);
+}
+// Each read answers the next row (its one text column) or "not found".
+int ora_row(int h, DrvAnsList* ans) {
+  if (g_next >= g_rows.size()) return kTabNotFound;
+  std::memset(g_row, 0, sizeof g_row);
+  std::memcpy(g_row, g_rows[g_next].data(), g_rows[g_next].size());
+  ++g_next;
+  ans->t[ans->n++] = tbl_ptr(h);
+  return 0;
+}
+int ora_select(int h, int, int, const uint8_t*, const uint8_t*, int, int, DrvAnsList* ans, int32_t,
+               const char*) {
+  g_next = 0;
+  return ora_row(h, ans);
+}
+int ora_read(int h, int, int, int, const uint8_t*, DrvAnsList* ans, int, const char*) {
+  return ora_row(h, ans);
+}
+int ora_close(int h, int) {
+  ++g_closes;
+  return tblunr(tbl_ptr(h));
+}
 int ora_errtext(int, char* area) {
   errnam(area);
   return 0;
@@ -90,12 +134,19 @@ class SqlTest : public ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_EQ(ini_nodes(), 0);
+    ASSERT_EQ(ini_exec(nullptr), 0);  // the loop stack
+    fil_hooks();                      // closing a slot closes its table
     g_texts.clear();
     DrvFn ops[kDrvSlots] = {};
     drv_put<DRV_EXECSQL>(ops, ora_exec);
     drv_put<DRV_DESCSQL>(ops, ora_desc);
     drv_put<DRV_ERRTEXT>(ops, ora_errtext);
+    drv_put<DRV_OPEN>(ops, ora_open);
+    drv_put<DRV_SELECT>(ops, ora_select);
+    drv_put<DRV_READ>(ops, ora_read);
+    drv_put<DRV_CLOSE>(ops, ora_close);
     fsrreg(TK_ORACLE, ops);
+    g_closes = 0;
     fsr_set_connector(connect);
     int32_t two = 2;
     int16_t one = 1;
@@ -106,6 +157,10 @@ class SqlTest : public ClientTest {
   }
   void TearDown() override {
     fsr_set_connector(nullptr);
+    for3_reset();
+    while (pop_for() >= 0) {
+    }
+    raz_err();
     drv_clear();
     ClientTest::TearDown();
   }
@@ -222,6 +277,48 @@ TEST_F(SqlTest, AnasqlFillsTheCountThenTheColumns) {
   int i = a.ins(ST_ANASQL, 0, sql(a, "srv:O", a.text("select a")), a.var("T", {a.integer(1)}));
   EXPECT_EQ(run(a, i), -E_INVALID);
   EXPECT_STREQ(err_name(), "Anasql");
+}
+
+// Sql over its result: the rows in the loop's body, then the table
+// closed; no row goes on at the exit index with nothing left open.
+TEST_F(SqlTest, SqlLoopsOverTheResultRows) {
+  struct Case {
+    const char* query;
+    std::vector<std::string> seen;  // the column in the body, row by row
+  } cases[] = {
+      {"select nom from t", {"a", "b"}},
+      {"none", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    g_closes = 0;
+    UnitAssembler a;
+    int col = a.node(0, 0, 0, a.var("NOM"), VT_TEXT8);
+    int sql_ins = a.ins(ST_SQL, sql(a, "srv:O", a.text(c.query)), col, 0, a.clref(0, "Q"));
+    int next_ins = a.ins(ST_NEXT, 0, 0, 0, 0);
+    int end_ins = a.ins(ST_END);
+    a.finish();
+    a.at(sql_ins).op2 = static_cast<uint16_t>(end_ins);
+    a.at(next_ins).op3 = static_cast<uint16_t>(next_ins);
+    raz_err();
+    int at = sql_i(a.unit(), sql_ins);
+    std::vector<std::string> seen;
+    while (at == next_ins) {
+      int slot = fnd_abr("Q");
+      ASSERT_GT(slot, 0);
+      seen.emplace_back(reinterpret_cast<const char*>(gt_fil(slot)->recbuf));
+      at = next3(a.unit(), next_ins);
+    }
+    // After the last row: the instruction after Next; without a row: the
+    // exit index.
+    EXPECT_EQ(at, c.seen.empty() ? end_ins : gtins(a.unit(), next_ins)->next) << err_name();
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(g_query, std::u16string(c.query, c.query + std::strlen(c.query)));
+    EXPECT_EQ(nb_for3(), 0);
+    EXPECT_EQ(fnd_abr("Q"), 0);  // the result table is closed
+    for (int s = 1; s <= gt_maxfile(); ++s) EXPECT_EQ(fil_zon(s), 0) << s;
+    EXPECT_EQ(g_closes, 1);
+  }
 }
 
 }  // namespace

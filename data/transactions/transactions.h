@@ -71,8 +71,8 @@ void trs_tables(ExecTables* t);
 // first error.
 int tbl_cl_lev(int level);
 
-// Stores the executors of Trbegin, Commit, Rollback, Storpro, Anasql and
-// Execsql (exec_reg) and registers tbl_cl_lev as a closer of call levels.
+// Stores the executors of Trbegin, Commit, Rollback, Sql, Storpro, Anasql
+// and Execsql (exec_reg) and registers tbl_cl_lev as a closer of call levels.
 // Returns 0 or the first error.
 int trs_exec_reg();
 
@@ -152,5 +152,31 @@ int execsql_i(CodeUnit* u, int i);
 // variable for a range shorter than n + 1; sql_src's, the connection's and
 // the server's; the stores'.
 int anasql_i(CodeUnit* u, int i);
+
+// ---- the Sql loop (sql_loop.cpp) ------------------------------------------
+
+// The request of Sql instruction i: exit index (op2), body index (next),
+// abbreviation (class reference op3, 4 characters), the columns of the
+// chain op1 made as the fields of a virtual table (a decimal column with
+// size code 14; req->fields allocated, freed on failure), the SQL and
+// connection texts of the node in the variant word. Returns 0 or the
+// error (stvaran's, sql_src's; 29 "Sql" for more than 255 columns).
+int sql_req(CodeUnit* u, int i, SqlReq* req);
+// Opens the SQL result of req as a temporary table named at `level`: a
+// new slot (error 29 "Sql" when none) in a zone of its own, the
+// connection of the kind on the folder, the columns at consecutive
+// offsets, the open request with flag 0x10 carrying the SQL text. Returns
+// the slot (also in req->slot). On failure nothing stays open.
+int sql_open(SqlReq* req, int level);
+// The first row of the table in `slot`: with a row, a loop frame of kind
+// 3 and a For3 frame are pushed and the body index returned; without, the
+// table is closed and the exit index returned. On an error the table is
+// closed too.
+int sql_loop(int slot, const SqlReq* req);
+// Sql (166): sql_req, sql_open at call level + 1, the symbol generation
+// bumped, the kind-F default list made of the result table, sql_loop.
+// Next reads the following rows as for a loop over a table; when the loop
+// ends the table is closed.
+int sql_i(CodeUnit* u, int i);
 
 }  // namespace tmr

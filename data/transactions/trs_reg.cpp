@@ -14,6 +14,7 @@ int trs_exec_reg() {
   } kRows[] = {
       {ST_TRBEGIN, trbegin_i}, {ST_COMMIT, commit_i},   {ST_ROLLBACK, rollback_i},
       {ST_STORPRO, storpro_i}, {ST_ANASQL, anasql_i},   {ST_EXECSQL, execsql_i},
+      {ST_SQL, sql_i},
   };
   for (const auto& row : kRows) {
     int rc = exec_reg(row.opcode, row.fn);

@@ -285,7 +285,7 @@ int onintgo_i(CodeUnit* u, int i);
 int inter_i(CodeUnit* u, int i);
 
 // Resume (52): pops the error frame and continues after the failing
-// instruction (For, While: after the loop; If: after its Elsif chain;
+// instruction (For, Sql, While: after the loop; If: after its Elsif chain;
 // Case: after its When chain; Return: stops). A frame that is not an error
 // frame fails with error 32 (its unit released), as does an empty stack.
 // With a label (op1, the identifier of the label, and op2, an optional

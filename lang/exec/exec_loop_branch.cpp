@@ -60,6 +60,7 @@ int after_failure(const CodeUnit* f, int j) {
   int skip = 0;
   switch (ins.opcode) {
     case ST_FOR:
+    case ST_SQL:  // the SQL loop: after it, as For
     case ST_WHILE:
       return ins.op2;
     case ST_RETURN:
