@@ -124,6 +124,7 @@ class TrsTest : public ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_EQ(ini_nodes(), 0);
+    fil_hooks();  // closing a slot closes its table on its server
     lab_test_reset();
     trs_test_reset();
     g_local.clear();
@@ -299,12 +300,13 @@ TEST_F(TrsTest, TrbeginOpensItsTablesInsideTheTransaction) {
   EXPECT_EQ(fnd_abr("ART"), 0);  // no longer named once the level ended
   EXPECT_EQ(server_log(), "4:begin\n4:open\n4:commit\n");
 
-  // An open that fails: the transaction is rolled back and undone.
+  // An open that fails: the transaction is rolled back and undone (the
+  // begin first closed the tables no longer named).
   raz_err();
   EXPECT_EQ(trbegin_i(a.unit(), nope_tb), -E_NOTFOUND);
   EXPECT_EQ(state(), "0/0/0");
   EXPECT_EQ(fnd_abr("NOP"), 0);
-  EXPECT_EQ(server_log(), "4:begin\n4:open\n4:commit\n4:begin\n4:rollback\n");
+  EXPECT_EQ(server_log(), "4:begin\n4:open\n4:commit\n4:close\n4:begin\n4:rollback\n");
   raz_err();
   ASSERT_GE(trbegin_i(a.unit(), art_tb), 0) << err_name();
   EXPECT_EQ(state(), "1/1/1");
