@@ -10,6 +10,7 @@
 #include "core/wire/wire_io.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/fde_format.h"
+#include "data/table_slots/table_slots.h"
 #include "lang/vars/sysvar.h"
 
 namespace tmr {
@@ -37,6 +38,13 @@ int rd_ans(const FilDesc* d, int status, int mode, uint8_t* target, int32_t len)
   uint8_t trailer[kTabTrailer];
   int r = r_raw(d->conn, target, len);
   if (r >= 0) r = r_raw(d->conn, trailer, kTabTrailer);
+  // A Link's answer goes on with the image of each joined table, read
+  // into that table's own record buffer.
+  for (int i = 0; r >= 0 && d->lnkno != 0 && i < d->nlinked && i < kFsrLinked; ++i) {
+    FilDesc* l = gt_fil(d->linked[i]);
+    if (l == nullptr || l->recbuf == nullptr) return seterr(E_BADANSWER, "rd_rec");
+    r = r_raw(d->conn, l->recbuf, l->reclen);
+  }
   return r < 0 ? r : status;
 }
 

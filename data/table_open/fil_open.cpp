@@ -10,6 +10,7 @@
 #include "core/wire/wire_io.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
+#include "data/table_links/table_links.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/vars/var_access.h"
@@ -35,6 +36,7 @@ int close_hook(FilDesc* d) {
 void fil_hooks() {
   SlotHooks h{};
   h.close_table = close_hook;
+  h.close_link = lnk_close;
   h.release_classes = rel_filcla;
   slot_set_hooks(h);
 }

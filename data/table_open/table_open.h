@@ -91,8 +91,9 @@ int fil_reset(int slot);
 int rd_fdeabr(FilOpen* req);
 // The part of the description's path before "!" ("" when none), into out.
 void gt_filapl(const FilDesc* d, char out[256]);
-// Installs the slot layer's hooks: closing a table on its server and
-// releasing its classes when its slot is cleared.
+// Installs the slot layer's hooks: closing a table on its server,
+// releasing a Link (lnk_close) and releasing its classes when its slot is
+// cleared.
 void fil_hooks();
 // The start-up of the table layer: fil_hooks, then fsrint.
 int tbl_start();

@@ -4,6 +4,7 @@
 #include "data/seq_channel_builtins.h"
 #include "data/seq_channel_exec.h"
 #include "data/table_builtins/table_builtins.h"
+#include "data/table_links/table_links.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_stmts/table_stmts.h"
 #include "data/where/where.h"
@@ -22,6 +23,7 @@ int seq_rooms() {
   if (r >= 0) r = whr_nodes_reg();
   if (r >= 0) r = trs_exec_reg();
   if (r >= 0) r = xml_exec_reg();
+  if (r >= 0) r = lnk_exec_reg();
   return r < 0 ? r : tbl_builtins_reg();
 }
 

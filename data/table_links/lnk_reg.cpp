@@ -1,0 +1,24 @@
+// lnk_reg.cpp - storing the Link and Columns executors in the executor
+// table.
+#include "data/table_links/table_links.h"
+#include "lang/exec/exec_table.h"
+#include "lang/parse/keyword_list.h"
+
+namespace tmr {
+
+int lnk_exec_reg() {
+  static const struct {
+    int opcode;
+    ExecFn fn;
+  } kRows[] = {
+      {ST_LINK, link_i},
+      {ST_COLUMNS, columns_i},
+  };
+  for (const auto& row : kRows) {
+    int rc = exec_reg(row.opcode, row.fn);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+}  // namespace tmr
