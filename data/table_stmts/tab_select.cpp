@@ -1,5 +1,6 @@
 // tab_select.cpp - Default, Filter and Update.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/mem/error.h"
@@ -8,6 +9,7 @@
 #include "data/table_stmts/table_stmts.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/node_table.h"
+#include "lang/parse/expr_parser.h"
 #include "lang/parse/keyword_list.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
@@ -21,6 +23,7 @@ constexpr int kDftMask = 21;
 constexpr int kDftGlobal = 75;
 constexpr int kDftLocal = 76;
 constexpr int kNodeSelection = 321;
+constexpr int kTextRoom = 4096;  // characters of a Default text
 
 // The slot of a selection's class (0: the current table).
 int sel_slot(CodeUnit* u, int clref) {
@@ -43,6 +46,54 @@ bool has_cond(CodeUnit* u, int n) {
   if (n == 0) return false;
   const ExprNode* e = gtep(u, n);
   return e != nullptr && (e->code != 0 || e->vtype != 0);
+}
+
+// Default File / Mask with a text: the text is compiled at run time into a
+// list of class references, each of which must name an instance of the
+// kind; the list replaces the kind's default list.
+int dft_text(CodeUnit* u, const InstrRec& ins) {
+  int kind = ins.op1 == kDftFile ? kKindF : ins.op1 == kDftMask ? kKindM : 0;
+  if (kind == 0) return seterr(E_INVALID, "default_i");
+  std::string text(kTextRoom + 1, '\0');
+  text[0] = '%';
+  int r = calstr(&text[1], kTextRoom, u, ins.op2);
+  if (r < 0) return r;
+  CodeUnit cu{};
+  r = ini_cmp(&cu, 0);
+  if (r < 0) return r;
+  ZoneHandle zone = cu.zone;
+  std::vector<uint16_t> list;
+  r = cmp_str(&cu, text.c_str());
+  for (int n = r; r >= 0 && n != 0;) {
+    const ExprNode* e = gtep(&cu, n);
+    if (e == nullptr) {
+      r = seterr(E_INVALID, "default_i");
+      break;
+    }
+    if (list.size() >= static_cast<size_t>(kDftMax)) {
+      r = seterr(E_BOUNDS, "Default");
+      break;
+    }
+    const char* name = "";
+    int k = inf_clref(&cu, e->code, &name);
+    if (k < 0) {
+      r = k;
+      break;
+    }
+    int inst = fnd_inst(k, name, kind);
+    if (inst <= 0) {
+      r = inst < 0 ? inst : seterr(E_NOCLASS, fmt_clnm(k, name));
+      break;
+    }
+    list.push_back(static_cast<uint16_t>(inst));
+    n = e->next;
+  }
+  if (tmg_index(zone) != 0) tmg_free(zone);
+  if (r < 0) return r;
+  list.push_back(0);
+  st_dftl(kind, list.data());
+  symgen_inc();
+  return ins.next;
 }
 
 }  // namespace
@@ -77,10 +128,7 @@ int default_i(CodeUnit* u, int i) {
     default:
       return seterr(E_INVALID, "default_i");
   }
-  if (ins.op2 != 0) {
-    // Default File / Mask with a text: the list is compiled at run time.
-    return seterr(E_NOTAVAIL, "Default");
-  }
+  if (ins.op2 != 0) return dft_text(u, ins);
   std::vector<uint16_t> list;
   for (int n = ins.op1; n != 0;) {
     const ExprNode* e = gtep(u, n);

@@ -183,5 +183,31 @@ TEST_F(TabStmt, WhereAttachedForTheStatement) {
   }
 }
 
+// Default File: by class reference the table moves to the front of the
+// kind-F list; by a text the compiled list replaces it, every name having
+// to be an open table; an unknown variant is refused.
+TEST_F(TabStmt, DefaultFile) {
+  describe("TA");
+  struct Case {
+    int variant;
+    const char* text;  // Default File text, else the class TA
+    const char* current;
+    int err;
+  } cases[] = {{20, nullptr, "TA", 0},     {0, "[TA], [TST]", "TA", 0}, {0, "[TST]", "TST", 0},
+               {0, "[TST], [NONE]", "TST", E_NOCLASS}, {99, nullptr, "TST", E_INVALID}};
+  for (const Case& c : cases) {
+    UnitAssembler a;
+    int items = a.link({a.node(315, a.text("TST"), tst(a)), a.node(315, a.text("TA"), a.clref(0, "TA"))});
+    a.ins(ST_FILE, 0, items);
+    if (c.text != nullptr) {
+      a.ins(ST_DEFAULT, 0, 20, a.text(c.text));
+    } else {
+      a.ins(ST_DEFAULT, c.variant, a.clref(0, "TA"));
+    }
+    EXPECT_EQ(run(a), -c.err) << c.variant << " " << (c.text ? c.text : "");
+    EXPECT_STREQ(gt_filabr(slot()), c.current) << c.variant << " " << (c.text ? c.text : "");
+  }
+}
+
 }  // namespace
 }  // namespace tmr
