@@ -21,6 +21,7 @@
 
 #include "core/units/archive.h"
 #include "core/units/atx_format.h"
+#include "core/units/section.h"
 #include "core/mem/error.h"
 #include "core/sys/local_file.h"
 #include "core/units/unit_pool.h"
@@ -105,26 +106,24 @@ int section_request(const CodeUnit* u, int id) {
   const Container* c = unit_pool(const_cast<CodeUnit*>(u), id);
   int64_t count = int64_t{c->count} + 1;
   int64_t length = pool_stored_len(u, id);
-  if (count > kAtxSectionMax || length > kAtxSectionMax)
+  if (count > kSectionMax || length > kSectionMax)
     return seterr(E_NOMEM, "atxwrite_section");
-  return static_cast<int>(count * pool_stored_size(id) + kAtxSectionHead);
+  return static_cast<int>(count * pool_stored_size(id) + kSectionHead);
 }
 
 // Packs pool `id` into a section and writes it at `pos`. 0 or error.
 int atxwrite_section(const AtxCtx* ctx, const CodeUnit* u, int id, uint32_t pos,
                      int request) {
   std::vector<uint8_t> b(static_cast<size_t>(request));
-  int n = pool_writer(id)(b.data() + kAtxSectionHead, request - kAtxSectionHead, u);
+  int n = pool_writer(id)(b.data() + kSectionHead, request - kSectionHead, u);
   if (n < 0) {
     atx_tra(ctx, "%d | Erreur atwwrite_section\n", aw_pid());
     return n;
   }
   int count = unit_pool(const_cast<CodeUnit*>(u), id)->count + 1;
-  b[0] = static_cast<uint8_t>(n >> 8);
-  b[1] = static_cast<uint8_t>(n);
-  b[2] = static_cast<uint8_t>(count >> 8);
-  b[3] = static_cast<uint8_t>(count);
-  return aw_write(ctx->dat, pos, b.data(), kAtxSectionHead + n);
+  int r = sec_head_put(b.data(), n, count, "atxwrite_section");
+  if (r < 0) return r;
+  return aw_write(ctx->dat, pos, b.data(), kSectionHead + n);
 }
 
 // The first entry of the chain (FIRST_HDA) when it designates an entry in

@@ -24,7 +24,7 @@
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
-#include "devtools/unit_writer.h"
+#include "core/units/unit_writer.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "core/units/archive_internal.h"
 #include "core/units/atx_format.h"
+#include "core/units/section.h"
 #include "core/mem/error.h"
 #include "core/units/unit_header.h"
 #include "core/wire/wire_bytes.h"
@@ -134,16 +135,13 @@ int hda_read(AtxSource& src, AtxHead* h, int64_t position) {
 }
 
 int sec_read(AtxSource& src, uint8_t** buf, int* length, ZoneHandle zone) {
-  uint8_t head[kAtxSectionHead];
-  int r = read_exact(src, head, kAtxSectionHead);
+  uint8_t head[kSectionHead];
+  int r = read_exact(src, head, kSectionHead);
   if (r < 0) return r;
-  *length = wire_get16u(head);
-  int count = wire_get16u(head + 2);
+  int count = sec_head_get(head, length);
   if (count == 0) return 0;
-  size_t size = *length > 0 ? static_cast<size_t>(*length) : 1;
-  void* p = *buf == nullptr ? tmg_malloc(zone, size) : tmg_realloc(zone, *buf, size);
-  if (p == nullptr) return -err_last();
-  *buf = static_cast<uint8_t*>(p);
+  r = sec_body_room(zone, buf, *length);
+  if (r < 0) return r;
   r = read_exact(src, *buf, *length);
   return r < 0 ? r : count;
 }

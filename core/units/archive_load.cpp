@@ -21,6 +21,7 @@
 
 #include "core/units/archive_internal.h"
 #include "core/units/atx_format.h"
+#include "core/units/section.h"
 #include "core/units/code_unit.h"
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
@@ -32,7 +33,7 @@ namespace {
 // Reads section `id` at `pos` into its pool.
 int load_section(AtxSource& src, int64_t size, CodeUnit* u, int id,
                  uint32_t pos, char sub, uint8_t** work) {
-  if (pos < kAtxFirstEntry || int64_t{pos} + kAtxSectionHead > size)
+  if (pos < kAtxFirstEntry || int64_t{pos} + kSectionHead > size)
     return seterr(E_FORMAT, src.name());
   int r = src.seek(pos);
   if (r < 0) return r;

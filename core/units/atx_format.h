@@ -141,8 +141,7 @@ constexpr int kAtxValueLine = 5;         // 4 bytes and a line feed
 constexpr int kAtxLineMax = 255;         // characters kept of a text line
 
 // ---- sections ----
-constexpr int kAtxSectionHead = 4;       // body length 2, element count 2
-constexpr int kAtxSectionMax = 65535;    // largest body length and count
+// The head and its limits are those of compiled files (section.h).
 
 // ---- index file ----
 constexpr int kIndEntry = 18;

@@ -33,14 +33,10 @@ int read_section(int slot, uint8_t** buf, int* length, ZoneHandle zone) {
   int got = tmf_fread(slot, head, kSectionHead);
   if (got < 0) return got;
   if (got < kSectionHead) return seterr(E_FORMAT, path_of(slot));
-  *length = wire_get16u(head);
-  int count = wire_get16u(head + 2);
+  int count = sec_head_get(head, length);
   if (count == 0) return 0;
-  size_t size = *length > 0 ? static_cast<size_t>(*length) : 1;
-  void* p = *buf == nullptr ? tmg_malloc(zone, size)
-                            : tmg_realloc(zone, *buf, size);
-  if (p == nullptr) return -err_last();
-  *buf = static_cast<uint8_t*>(p);
+  int r = sec_body_room(zone, buf, *length);
+  if (r < 0) return r;
   got = tmf_fread(slot, *buf, *length);
   if (got < 0) return got;
   if (got < *length) return seterr(E_FORMAT, path_of(slot));
@@ -83,6 +79,27 @@ int load_body(int slot, CodeUnit* u, ZoneHandle zone, int min_format,
 }
 
 }  // namespace
+
+int sec_head_put(uint8_t head[kSectionHead], int length, int count, const char* who) {
+  if (length < 0 || length > kSectionMax || count < 0 || count > kSectionMax)
+    return seterr(E_NOMEM, who);
+  wire_put16(head, length);
+  wire_put16(head + 2, count);
+  return 0;
+}
+
+int sec_head_get(const uint8_t head[kSectionHead], int* length) {
+  *length = wire_get16u(head);
+  return wire_get16u(head + 2);
+}
+
+int sec_body_room(ZoneHandle zone, uint8_t** buf, int length) {
+  size_t size = length > 0 ? static_cast<size_t>(length) : 1;
+  void* p = *buf == nullptr ? tmg_malloc(zone, size) : tmg_realloc(zone, *buf, size);
+  if (p == nullptr) return -err_last();
+  *buf = static_cast<uint8_t*>(p);
+  return 0;
+}
 
 int rd_sec(int slot, uint8_t** buf, int* length, ZoneHandle zone) {
   int r = read_section(slot, buf, length, zone);

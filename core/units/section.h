@@ -21,7 +21,21 @@
 
 namespace tmr {
 
-constexpr int kSectionHead = 4;
+// ---- the section head, the same in compiled files and archives ----
+constexpr int kSectionHead = 4;      // body length 2, element count 2
+constexpr int kSectionMax = 65535;   // largest body length and count
+
+// Writes a section head. Error 31 named by `who` when the length or the
+// count lies outside 0..kSectionMax (nothing written).
+int sec_head_put(uint8_t head[kSectionHead], int length, int count, const char* who);
+
+// Reads a section head: the body length into *length; returns the count.
+int sec_head_get(const uint8_t head[kSectionHead], int* length);
+
+// Makes *buf (allocated when null, else reallocated, in `zone`) hold a
+// body of `length` bytes (at least 1 byte). 0 or the memory error.
+int sec_body_room(ZoneHandle zone, uint8_t** buf, int length);
+
 
 // Reads one section at the current position of sequential-file `slot`.
 // Gives the byte length in *length. A count of 0 reads no body and returns

@@ -18,7 +18,7 @@
 #include "devtools/post_pass.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"
-#include "devtools/unit_writer.h"
+#include "core/units/unit_writer.h"
 
 namespace tmr {
 

@@ -17,7 +17,7 @@
 #include "core/units/unit_header.h"
 #include "core/wire/wire_bytes.h"
 #include "devtools/table_desc/table_desc.h"
-#include "devtools/unit_writer.h"
+#include "core/units/unit_writer.h"
 
 namespace tmr {
 

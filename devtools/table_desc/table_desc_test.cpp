@@ -17,7 +17,7 @@
 #include "data/table_open/fde_fixture.h"
 #include "data/table_open/fde_format.h"
 #include "devtools/table_desc/table_desc.h"
-#include "devtools/unit_writer.h"
+#include "core/units/unit_writer.h"
 
 namespace tmr {
 namespace {

@@ -37,7 +37,6 @@
 namespace tmr {
 
 constexpr int kUnitFormat = 11;      // format version the tools write
-constexpr int kSectionMax = 65535;   // largest section length and count
 
 // Writes unit `u` as the compiled-unit file `path` (a local file): the
 // header (first version -1, format 11, the unit's entry word, `type` and

@@ -16,9 +16,8 @@
 #include "core/units/section.h"
 #include "core/files/seq_file.h"
 #include "core/units/unit_pool.h"
-#include "devtools/unit_writer.h"
-#include "devtools/unit_writer_internal.h"
-#include "core/wire/wire_bytes.h"
+#include "core/units/unit_writer.h"
+#include "core/units/unit_writer_internal.h"
 
 namespace tmr {
 
@@ -74,12 +73,10 @@ int uw_write(int slot, const void* bytes, int n) {
 }
 
 int write_section(int slot, const uint8_t* bytes, int length, int count) {
-  if (length < 0 || length > kSectionMax || count < 0 || count > kSectionMax)
-    return seterr(E_NOMEM, "write_section");
   uint8_t head[kSectionHead];
-  wire_put16(head, length);
-  wire_put16(head + 2, count);
-  int rc = uw_write(slot, head, kSectionHead);
+  int rc = sec_head_put(head, length, count, "write_section");
+  if (rc < 0) return rc;
+  rc = uw_write(slot, head, kSectionHead);
   if (rc < 0) return rc;
   if (count != 0 && length > 0) {
     rc = uw_write(slot, bytes, length);

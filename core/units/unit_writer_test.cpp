@@ -1,7 +1,7 @@
 // unit_writer_test.cpp - compiled-unit files: bytes as written, units read
 // back with the runtime's loader, and failures that leave the previous file
 // as it was.
-#include "devtools/unit_writer.h"
+#include "core/units/unit_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/mem/error.h"
-#include "devtools/unit_writer.h"
-#include "devtools/unit_writer_internal.h"
+#include "core/units/unit_writer.h"
+#include "core/units/unit_writer_internal.h"
 
 namespace tmr {
 

@@ -16,7 +16,7 @@
 #include "core/files/seq_file.h"
 #include "core/sys/self_process.h"
 #include "core/mem/zone.h"
-#include "devtools/unit_writer.h"
+#include "core/units/unit_writer.h"
 
 namespace tmr {
 
