@@ -41,7 +41,7 @@ int chan_prop(TypedValue* v, CodeUnit* u, const ExprNode* n, int prop) {
   const ExprNode call = *n;
   int slot;
   int r = chan_arg(u, call, &slot);
-  return r < 0 ? r : bi_setint(v, gt_chaprop(slot, prop));
+  return r < 0 ? r : val_setint(v, gt_chaprop(slot, prop));
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ int tmrnfs_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = bi_int(u, &call, 1, &slot);
   if (r < 0) return r;
   const char* name = tmf_name(slot);
-  return bi_settext8(v, name != nullptr ? name : "");
+  return val_settext8(v, name != nullptr ? name : "");
 }
 
 int tmrcio_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -70,7 +70,7 @@ int tmrioa_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = chan_arg(u, call, &slot);
   if (r < 0) return r;
   char name[4];
-  return bi_settext8(v, gt_chanam(slot, name));
+  return val_settext8(v, gt_chanam(slot, name));
 }
 
 int seq_builtins_reg() {

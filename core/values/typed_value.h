@@ -194,6 +194,21 @@ int strnum(TypedValue* v);
 // "old_date" when v is not a text.
 int old_date(TypedValue* v);
 
+// ---- setters (typed_value_set.cpp) ----
+// Each makes v a value of one type. The text setters keep v's own text
+// object (made with room for kValTextRoom characters when missing, grown as
+// needed) and return 0 or the memory error (v's type then unchanged); the
+// others return 0.
+
+int val_setint(TypedValue* v, int32_t i);
+int val_setdbl(TypedValue* v, double x);
+int val_setdate(TypedValue* v, DateNum d);  // no range check
+// The text of `len` UCS-2 characters at s (len < 0: up to its terminator);
+// s may lie inside v's own text buffer.
+int val_settext(TypedValue* v, const char16_t* s, int len);
+// An 8-bit text (each byte the character of that code).
+int val_settext8(TypedValue* v, const char* s);
+
 // ---- text forms and copies (typed_value_text.cpp, typed_value_copy.cpp) --
 
 // Writes the value's text form into `out` (kValTextSize bytes): 302 "%d";

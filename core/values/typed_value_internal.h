@@ -39,9 +39,6 @@ inline const char16_t* val_textbuf(const TypedValue* v) {
 // kValTextRoom characters). Returns 0 or the memory error.
 int val_textroom(TypedValue* v, int n);
 
-// Makes v a text holding the 8-bit text s. Returns 0 or the memory error.
-int val_settext8(TypedValue* v, const char* s);
-
 // Makes a date value its compact text yyyymmdd (000000 for the empty date)
 // and marks it 381. Returns 0, 56 for an invalid day number, or the memory
 // error.

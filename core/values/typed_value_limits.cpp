@@ -17,18 +17,6 @@ constexpr int kPackedMaxLen = 16;
 // The largest character, filling the largest text.
 constexpr char16_t kTextMaxChar = 0xFFFF;
 
-int set_int(TypedValue* v, int32_t i) {
-  v->integer = i;
-  v->type = VT_INT;
-  return 0;
-}
-
-int set_real(TypedValue* v, double d) {
-  v->real = d;
-  v->type = VT_DOUBLE;
-  return 0;
-}
-
 int set_text(TypedValue* v, int n, char16_t c) {
   int r = val_textroom(v, n);
   if (r < 0) return r;
@@ -52,15 +40,15 @@ int set_packed(TypedValue* v, bool negative) {
 
 int set_limit(TypedValue* v, int type, bool largest, const char* name) {
   switch (type) {
-    case VT_BYTE: return set_int(v, largest ? 255 : 0);
-    case VT_SHORT: return set_int(v, largest ? 32767 : -32768);
-    case VT_INT: return set_int(v, largest ? INT32_MAX : INT32_MIN);
+    case VT_BYTE: return val_setint(v, largest ? 255 : 0);
+    case VT_SHORT: return val_setint(v, largest ? 32767 : -32768);
+    case VT_INT: return val_setint(v, largest ? INT32_MAX : INT32_MIN);
     case VT_DECIMAL:
       v->decimal = largest ? dcb_max : dcb_min;
       v->type = VT_DECIMAL;
       return 0;
-    case VT_FLOAT: return set_real(v, largest ? kFloatMax : -kFloatMax);
-    case VT_DOUBLE: return set_real(v, largest ? kRealMax : -kRealMax);
+    case VT_FLOAT: return val_setdbl(v, largest ? kFloatMax : -kFloatMax);
+    case VT_DOUBLE: return val_setdbl(v, largest ? kRealMax : -kRealMax);
     case VT_TEXT8: case VT_TEXTZ: case VT_TEXT16: case VT_LONGTEXT:
       return set_text(v, largest ? kValTextRoom : 0, kTextMaxChar);
     case VT_DATE:

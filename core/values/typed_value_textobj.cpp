@@ -29,15 +29,6 @@ int val_textroom(TypedValue* v, int n) {
   return 0;
 }
 
-int val_settext8(TypedValue* v, const char* s) {
-  int r = val_textroom(v, static_cast<int>(std::strlen(s)));
-  if (r < 0) return r;
-  r = wst_seta(v->text, s, 0);
-  if (r < 0) return r;
-  v->type = VT_LONGTEXT;
-  return 0;
-}
-
 int date_to_text(TypedValue* v) {
   char16_t buf[kDateCompactLen + 1];
   int r = date_ymd8(v->date, buf, kDateCompactLen + 1);

@@ -58,11 +58,6 @@ int by_bits(int c, int bits) {
              : 0;
 }
 
-void set_int(TypedValue* v, int i) {
-  v->type = VT_INT;
-  v->integer = i;
-}
-
 int nd_field(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return fsr_field(v, u, node_no(u, n));
 }
@@ -96,7 +91,7 @@ int nd_keycmp(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
   int c = keycmp(t, k, kv, parts);
   if (c < -1) return c;
-  set_int(v, by_bits(c, bits));
+  val_setint(v, by_bits(c, bits));
   return 0;
 }
 
@@ -142,7 +137,7 @@ int nd_proccall(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   for (int i = 0; i < count; ++i) tmp_free(&args[i]);
   tmg_dmemfree(args);
   if (r < 0) return r;
-  set_int(v, by_bits(c, bits));
+  val_setint(v, by_bits(c, bits));
   return 0;
 }
 

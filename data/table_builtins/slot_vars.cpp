@@ -39,21 +39,21 @@ int fil_namvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedVa
     raz_err();
     name[0] = 0;
   }
-  return bi_settext8(value, name);
+  return val_settext8(value, name);
 }
 
 int fil_abrvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
   int i = element(d, idx, n);
   if (i < 0) return i;
   if (is_write(value, work)) return seterr(E_READONLY, sysv_name(d));
-  return bi_settext8(value, gt_filabr(i));
+  return val_settext8(value, gt_filabr(i));
 }
 
 int fil_numvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
   int i = element(d, idx, n);
   if (i < 0) return i;
   if (is_write(value, work)) return seterr(E_READONLY, sysv_name(d));
-  return bi_setint(value, static_cast<int16_t>(gt_filnum(i)));
+  return val_setint(value, static_cast<int16_t>(gt_filnum(i)));
 }
 
 int rec_lenvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
@@ -69,12 +69,12 @@ int rec_lenvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedVa
     raz_err();
     len = 0;
   }
-  return bi_setint(value, len);
+  return val_setint(value, len);
 }
 
 int maxfil_var(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
   if (n > 1 || (n == 1 && idx[0] != 0)) return seterr(E_INDEX, sysv_name(d));
-  if (!is_write(value, work)) return bi_setint(value, gt_maxfile());
+  if (!is_write(value, work)) return val_setint(value, gt_maxfile());
   int32_t m = 0;
   if (value != nullptr) {
     TypedValue v = *value;

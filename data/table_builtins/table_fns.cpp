@@ -39,7 +39,7 @@ int count_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int formulas) {
   if (slot < 0) return slot;
   int32_t count = 0;
   int r = nbrecord(slot, formulas, &count);
-  return r < 0 ? r : bi_setint(v, count);
+  return r < 0 ? r : val_setint(v, count);
 }
 
 int filinf_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int prop) {
@@ -55,7 +55,7 @@ int filinf_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int prop) {
   } else {
     return seterr(E_SYNTAX, keyword);
   }
-  return bi_setint(v, gt_filprop(slot, prop));
+  return val_setint(v, gt_filprop(slot, prop));
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ int fil_resolve(const char* name) { return fnd_abr(name); }
 int fil_hook_f(int slot) { return gt_filcla(slot); }
 int fil_hook_g(int slot) { return gt_filgcl(slot); }
 
-int tmrtrans_f(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, in_trans()); }
+int tmrtrans_f(TypedValue* v, CodeUnit*, const ExprNode*) { return val_setint(v, in_trans()); }
 int nbrecord_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return count_f(v, u, n, n->code == FN_ROWCOUNT ? 1 : 0);
 }
@@ -74,7 +74,7 @@ int uniqid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (slot < 0) return slot;
   int32_t id = 0;
   int r = gt_uniqid(slot, &id);
-  return r < 0 ? r : bi_setint(v, id);
+  return r < 0 ? r : val_setint(v, id);
 }
 int filelev_f(TypedValue* v, CodeUnit* u, const ExprNode* n) { return filinf_f(v, u, n, 9); }
 int filecla_f(TypedValue* v, CodeUnit* u, const ExprNode* n) { return filinf_f(v, u, n, 1); }

@@ -39,7 +39,7 @@ int cur_var(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue
     }
     return -E_NOTFOUND;
   }
-  if (value != nullptr && work == nullptr) return bi_setint(value, len ? f->currlen : f->currind);
+  if (value != nullptr && work == nullptr) return val_setint(value, len ? f->currlen : f->currind);
   int32_t v = 0;
   if (value != nullptr) {
     TypedValue t = *value;
@@ -60,7 +60,7 @@ int num_var(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue
   if (value == nullptr && work == nullptr && n == 0) return 0;  // the declaration
   if (n > 1 || (n == 1 && idx[0] != 0)) return seterr(E_INDEX, sysv_name(d));
   if (!(value != nullptr && work == nullptr)) return seterr(E_READONLY, sysv_name(d));
-  return bi_setint(value, static_cast<int16_t>(gt_filnum(cla_slot(d->cls))));
+  return val_setint(value, static_cast<int16_t>(gt_filnum(cla_slot(d->cls))));
 }
 
 // A native 16-bit value into storage that may not be aligned.

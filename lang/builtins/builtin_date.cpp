@@ -86,19 +86,19 @@ int argdate(TypedValue* v, CodeUnit* u, const ExprNode* n, DateNum* out) {
   return argdate_n(v, u, n, 3, out);
 }
 
-int time_f(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, time_now()); }
+int time_f(TypedValue* v, CodeUnit*, const ExprNode*) { return val_setint(v, time_now()); }
 
 int times_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   char text[kTimeTextSize];
   int r = time_fmt(time_now(), text);
   if (r < 0) return r;
-  return bi_settext8(v, text);
+  return val_settext8(v, text);
 }
 
 int dates_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   DateNum d = date_today();
   if (d < 0) return d;
-  return bi_setdate(v, d);
+  return val_setdate(v, d);
 }
 
 int datepart_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -106,7 +106,7 @@ int datepart_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     int which = c.code == FN_DAY ? 0 : c.code == FN_MONTH ? 1 : 2;
     int part = date_part(d, which);
     if (part < 0) return part;
-    return bi_setint(v, part);
+    return val_setint(v, part);
   });
 }
 
@@ -114,7 +114,7 @@ int dayn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return with_date(v, u, n, [v](const ExprNode&, DateNum d) {
     int dow = date_dow(d);
     if (dow < 0) return dow;
-    return bi_setint(v, dow);
+    return val_setint(v, dow);
   });
 }
 
@@ -123,7 +123,7 @@ int week_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   DateNum d = 0;
   int r = argdate(v, u, &c, &d);
   if (r >= 0) r = date_week(d);
-  bi_setint(v, r < 0 ? -1 : r);
+  val_setint(v, r < 0 ? -1 : r);
   return r < 0 ? r : 0;
 }
 
@@ -132,12 +132,12 @@ int eomonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     DateNum e = 0;
     int r = date_eom(&e, d);
     if (r < 0) return r;
-    return bi_setdate(v, e);
+    return val_setdate(v, e);
   });
 }
 
 int gdat_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  return with_date(v, u, n, [v](const ExprNode&, DateNum d) { return bi_setdate(v, d); });
+  return with_date(v, u, n, [v](const ExprNode&, DateNum d) { return val_setdate(v, d); });
 }
 
 int nday_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -149,7 +149,7 @@ int nday_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     if (r < 0) return r;
   }
   if (v->type != VT_DATE) return bi_err(E_TYPE, &c);
-  return bi_setint(v, v->date - 1);
+  return val_setint(v, v->date - 1);
 }
 
 int ndays_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -158,7 +158,7 @@ int ndays_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = bi_int(u, &c, 1, &k);
   if (r < 0) return r;
   if (k < 0 || k >= kDateMax) return bi_err(E_DATE, &c);
-  return bi_setdate(v, k + 1);
+  return val_setdate(v, k + 1);
 }
 
 int addmonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -173,7 +173,7 @@ int addmonth_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   DateNum out = 0;
   r = date_addm(&out, d, months);
   if (r < 0) return r;
-  return bi_setdate(v, out);
+  return val_setdate(v, out);
 }
 
 int aweek_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -186,7 +186,7 @@ int aweek_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   DateNum out = 0;
   r = week_date(&out, week, year);
   if (r < 0) return r;
-  return bi_setdate(v, out);
+  return val_setdate(v, out);
 }
 
 }  // namespace tmr

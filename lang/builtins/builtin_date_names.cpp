@@ -33,7 +33,7 @@ int set_name(TypedValue* v, const ExprNode* c, int chapter, int number) {
   char16_t name[kNameRoom];
   int len = u8tow(name, get_mess(0, chapter, number), kNameRoom);
   if (len < 0) return bi_err(E_BOUNDS, c);
-  return bi_settext(v, name, len);
+  return val_settext(v, name, len);
 }
 
 // The argument of day$ and month$: a date (from argdate with more than

@@ -254,15 +254,15 @@ TEST_F(BuiltinTest, TextMemoryFailure) {
   EXPECT_EQ(eval(root), "t:   ");
 }
 
-// bi_settext takes a source inside the value's own text object.
+// val_settext takes a source inside the value's own text object.
 TEST_F(BuiltinTest, TextResultFromItsOwnBuffer) {
   TypedValue v{};
-  ASSERT_EQ(bi_settext8(&v, "abcdef"), 0);
-  ASSERT_EQ(bi_settext(&v, wst_buf(v.text) + 2, 3), 0);
+  ASSERT_EQ(val_settext8(&v, "abcdef"), 0);
+  ASSERT_EQ(val_settext(&v, wst_buf(v.text) + 2, 3), 0);
   EXPECT_EQ(show(v), "t:cde");
-  ASSERT_EQ(bi_settext(&v, wst_buf(v.text) + 1, -1), 0);
+  ASSERT_EQ(val_settext(&v, wst_buf(v.text) + 1, -1), 0);
   EXPECT_EQ(show(v), "t:de");
-  ASSERT_EQ(bi_settext(&v, u"xyz", 2), 0);
+  ASSERT_EQ(val_settext(&v, u"xyz", 2), 0);
   EXPECT_EQ(show(v), "t:xy");
   tmp_free(&v);
 }

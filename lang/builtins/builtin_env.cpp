@@ -40,7 +40,7 @@ int set_utf8(TypedValue* v, const char* s) {
   int n = u8tow(buf, s, kTextMax + 1);
   if (n < 0) n = 0;
   while (n > 0 && buf[n - 1] == 0) --n;
-  return bi_settext(v, buf, -1);
+  return val_settext(v, buf, -1);
 }
 
 // An integer argument that must not be below 0 (error 50 named by the
@@ -55,11 +55,11 @@ int arg_nat(CodeUnit* u, const ExprNode* n, int i, int32_t* out) {
 
 void set_lan_mes(LanMesFn fn) { lan_mes_fn = fn; }
 
-int errn_f(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, err_last()); }
+int errn_f(TypedValue* v, CodeUnit*, const ExprNode*) { return val_setint(v, err_last()); }
 
 int errm_f(TypedValue* v, CodeUnit*, const ExprNode*) {
-  if (err_name()[0] != '\0') return bi_settext8(v, err_name());
-  return bi_settext(v, err_namew(), -1);
+  if (err_name()[0] != '\0') return val_settext8(v, err_name());
+  return val_settext(v, err_namew(), -1);
 }
 
 int errmes_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -81,12 +81,12 @@ int mess_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (lan_mes_fn == nullptr) return bi_err(E_NOTAVAIL, &call);
   char16_t buf[kTextMax + 1] = {};
   r = lan_mes_fn(chapter, number, buf, kTextMax);
-  return r < 0 ? r : bi_settext(v, buf, -1);
+  return r < 0 ? r : val_settext(v, buf, -1);
 }
 
 int freemem_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   int64_t left = int64_t{tmg_limit()} - int64_t{tmg_used()};
-  return bi_setint(v, static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)));
+  return val_setint(v, static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)));
 }
 
 int dir_f(TypedValue* v, CodeUnit*, const ExprNode*) {
@@ -94,7 +94,7 @@ int dir_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   int r = sys_cwd(dir, sizeof dir);
   if (r < 0) return r;
   if (r > kTextMax) dir[kTextMax] = '\0';
-  return bi_settext8(v, dir);
+  return val_settext8(v, dir);
 }
 
 int getenv_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -111,29 +111,29 @@ int getenv_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (value == nullptr) value = "";
   char out[kTextMax + 1];
   std::snprintf(out, sizeof out, "%s", value);
-  return bi_settext8(v, out);
+  return val_settext8(v, out);
 }
 
-int tmrpid_f(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, sys_pid()); }
+int tmrpid_f(TypedValue* v, CodeUnit*, const ExprNode*) { return val_setint(v, sys_pid()); }
 
-int tmrtyp_f(TypedValue* v, CodeUnit*, const ExprNode*) { return bi_setint(v, usrtyp(1, 0)); }
+int tmrtyp_f(TypedValue* v, CodeUnit*, const ExprNode*) { return val_setint(v, usrtyp(1, 0)); }
 
 int ver_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode call = *n;
   int32_t k;
   int r = bi_int(u, &call, 1, &k);
   if (r < 0) return r;
-  if (k == 1) return bi_settext8(v, "");
+  if (k == 1) return val_settext8(v, "");
   if (k != 0) return bi_err(E_BOUNDS, &call);
   char buf[kTextMax + 1];
   ver_txt(buf, sizeof buf);
-  return bi_settext8(v, buf);
+  return val_settext8(v, buf);
 }
 
 int cop_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   char buf[kTextMax + 1];
   cop_txt(buf, sizeof buf);
-  return bi_settext8(v, buf);
+  return val_settext8(v, buf);
 }
 
 }  // namespace tmr

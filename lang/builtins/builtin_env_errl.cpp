@@ -7,7 +7,7 @@
 namespace tmr {
 
 int errl_f(TypedValue* v, CodeUnit*, const ExprNode*) {
-  return bi_setint(v, exec_state.err_lineno);
+  return val_setint(v, exec_state.err_lineno);
 }
 
 }  // namespace tmr

@@ -119,12 +119,12 @@ int parse_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (root < 0 && !compiled) return root;
   if (root < 0) {
     raz_err();
-    return bi_setint(v, -root);
+    return val_setint(v, -root);
   }
   int code = root > 0 ? gtep(&ctx.unit, root)->code : 0;
   raz_err();
   set_err_last(static_cast<int16_t>(code));
-  return bi_setint(v, 0);
+  return val_setint(v, 0);
 }
 
 int evalue_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {

@@ -90,7 +90,7 @@ int filpath_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   set_err_last(static_cast<int16_t>(r < 0 ? r : 0));
   out += path;
   if (out.size() > static_cast<size_t>(kTextMax)) out.resize(kTextMax);
-  int w = bi_settext8(v, out.c_str());
+  int w = val_settext8(v, out.c_str());
   return r < 0 ? r : w;
 }
 
@@ -109,11 +109,11 @@ int filcom_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   tmg_free(z);
   if (r <= 0) {
     raz_err();
-    return bi_settext8(v, "");
+    return val_settext8(v, "");
   }
   char16_t title[kTextMax + 1];
   if (u8tow(title, h.title, kTextMax + 1) < 0) title[0] = 0;
-  return bi_settext(v, title, -1);
+  return val_settext(v, title, -1);
 }
 
 int filinfo_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -131,7 +131,7 @@ int filinfo_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   raz_err();
   if (result > INT32_MAX) result = INT32_MAX;
   if (result < INT32_MIN) result = INT32_MIN;
-  return bi_setint(v, static_cast<int32_t>(result));
+  return val_setint(v, static_cast<int32_t>(result));
 }
 
 }  // namespace tmr

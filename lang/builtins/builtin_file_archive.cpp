@@ -74,10 +74,10 @@ int filexist_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r >= 0) r = arg_str(u, call, 2, "filexist", &folder);
   if (r >= 0) r = arg_str(u, call, 3, "filexist", &name);
   if (r < 0) return r;
-  if (name.empty()) return bi_setint(v, 0);
+  if (name.empty()) return val_setint(v, 0);
   r = search(server, folder, [&](int slot) { return atx_fnd(slot, name.c_str()) == 1 ? 1 : 0; });
   raz_err();
-  return bi_setint(v, r == 1 ? 1 : 0);
+  return val_setint(v, r == 1 ? 1 : 0);
 }
 
 int atxinfo_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -108,7 +108,7 @@ int atxinfo_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     case 20: out = got == 1 ? std::string(h.line2) : std::to_string(got); break;
     default: break;
   }
-  return bi_settext8(v, out.c_str());
+  return val_settext8(v, out.c_str());
 }
 
 }  // namespace tmr

@@ -77,7 +77,7 @@ int arg2int(TypedValue* v, CodeUnit* u, const ExprNode* n, int32_t* second) {
   int32_t b = 0;
   r = num_to_int(&t.v, n, &b);
   if (r < 0) return r;
-  bi_setint(v, a);
+  val_setint(v, a);
   *second = b;
   return 0;
 }
@@ -93,65 +93,10 @@ int bi_astext(TypedValue* v, const ExprNode* n) {
     char16_t buf[kDateCompactLen + 1];
     int r = date_ymd8(v->date, buf, kDateCompactLen + 1);
     if (r < 0) return r;
-    return bi_settext(v, buf, r);
+    return val_settext(v, buf, r);
   }
   if (v->type != VT_LONGTEXT) return bi_err(E_TYPE, n);
   return val_text(v, kValTextRoom);
-}
-
-int bi_setint(TypedValue* v, int32_t i) {
-  v->type = VT_INT;
-  v->integer = i;
-  return 0;
-}
-
-int bi_setdbl(TypedValue* v, double x) {
-  v->type = VT_DOUBLE;
-  v->real = x;
-  return 0;
-}
-
-int bi_setdate(TypedValue* v, DateNum d) {
-  v->type = VT_DATE;
-  v->date = d;
-  return 0;
-}
-
-int bi_settext(TypedValue* v, const char16_t* s, int len) {
-  if (len < 0) len = stulen(s);
-  int r = val_text(v, kValTextRoom);
-  if (r < 0) return r;
-  WString* w = v->text;
-  const auto at = reinterpret_cast<uintptr_t>(s);
-  const auto base = reinterpret_cast<uintptr_t>(w->text);
-  if (at >= base && at < base + static_cast<uintptr_t>(w->cap) * sizeof(char16_t)) {
-    // Inside the value's own buffer: move the characters to its start.
-    int from = static_cast<int>((at - base) / sizeof(char16_t));
-    if (from + len > w->len) len = w->len - from;
-    if (len < 0) len = 0;
-    if (from > 0) {
-      for (int k = 0; k < len; ++k) w->text[k] = w->text[from + k];
-    }
-    w->text[len] = 0;
-    w->len = len;
-  } else {
-    r = wst_grow(w, len + 1);
-    if (r < 0) return r;
-    for (int k = 0; k < len; ++k) w->text[k] = s[k];
-    w->text[len] = 0;
-    w->len = len;
-  }
-  v->type = VT_LONGTEXT;
-  return 0;
-}
-
-int bi_settext8(TypedValue* v, const char* s) {
-  int r = val_text(v, kValTextRoom);
-  if (r < 0) return r;
-  r = wst_seta(v->text, s, 0);
-  if (r < 0) return r;
-  v->type = VT_LONGTEXT;
-  return 0;
 }
 
 }  // namespace tmr

@@ -100,23 +100,13 @@ int bi_astext(TypedValue* v, const ExprNode* n);
 
 // ---- results ----
 
-// Sets v to the integer i (VT_INT). Returns 0.
-int bi_setint(TypedValue* v, int32_t i);
-
-// Sets v to the double x (VT_DOUBLE). Returns 0.
-int bi_setdbl(TypedValue* v, double x);
-
-// Sets v to the date d (VT_DATE); no range check. Returns 0.
-int bi_setdate(TypedValue* v, DateNum d);
-
-// Sets v to the text of `len` UCS-2 characters at s (len < 0: up to its
-// terminator) in v's own text object (made with room for 255 characters
-// when missing, grown as needed); s may lie inside that object's buffer.
-// Returns 0, or the pending memory error negated (v's type then unchanged).
-int bi_settext(TypedValue* v, const char16_t* s, int len);
-
-// As bi_settext with an 8-bit text (each byte the character of that code).
-int bi_settext8(TypedValue* v, const char* s);
+// The value setters are core/values/typed_value.h's val_set*; the old
+// names stay for code not yet moved to them.
+inline int bi_setint(TypedValue* v, int32_t i) { return val_setint(v, i); }
+inline int bi_setdbl(TypedValue* v, double x) { return val_setdbl(v, x); }
+inline int bi_setdate(TypedValue* v, DateNum d) { return val_setdate(v, d); }
+inline int bi_settext(TypedValue* v, const char16_t* s, int len) { return val_settext(v, s, len); }
+inline int bi_settext8(TypedValue* v, const char* s) { return val_settext8(v, s); }
 
 // ---- the random generator (builtin_num_random.cpp) ----
 

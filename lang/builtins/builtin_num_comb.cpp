@@ -87,7 +87,7 @@ int fac_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (x <= kFacIntMax) {
     int32_t f = 1;
     for (int32_t i = 2; i <= x; ++i) f *= i;
-    return bi_setint(v, f);
+    return val_setint(v, f);
   }
   // The factors above the highest multiple of 4, then four at a time.
   int32_t m = x - x % 4;
@@ -120,7 +120,7 @@ int anp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     }
     p *= nn - i + 1;
   }
-  if (!big) return bi_setint(v, static_cast<int32_t>(p));
+  if (!big) return val_setint(v, static_cast<int32_t>(p));
   r = dcb_times(&acc, p);
   if (r < 0) return r;
   return set_dcb(v, acc);
@@ -157,7 +157,7 @@ int cnp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
       den *= i;
     }
   }
-  if (!big) return bi_setint(v, static_cast<int32_t>(num));
+  if (!big) return val_setint(v, static_cast<int32_t>(num));
   r = dcb_times(&acc, num);
   if (r < 0) return r;
   if (den > 1) {

@@ -31,7 +31,7 @@ constexpr double kInvHypArgMax = 1e40;
 // A double result of 1e80 or more in magnitude is out of range.
 int set_checked(TypedValue* v, double x, const ExprNode* n) {
   if (!(std::fabs(x) < kDoubleLimit)) return bi_err(E_RANGE, n);
-  return bi_setdbl(v, x);
+  return val_setdbl(v, x);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ int rnd_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
   double x = v->real;
-  return bi_setdbl(v, rnd_draw() * x / kRndMax);
+  return val_setdbl(v, rnd_draw() * x / kRndMax);
 }
 
 int sqr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -57,7 +57,7 @@ int sqr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
   if (v->real < 0) return seterr(E_SQRTNEG, "");
-  return bi_setdbl(v, std::sqrt(v->real));
+  return val_setdbl(v, std::sqrt(v->real));
 }
 
 int sin_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -80,14 +80,14 @@ int asin_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   if (!(std::fabs(v->real) <= 1.0)) return bi_err(E_ARCDOMAIN, &c);
   double y = c.code == FN_ASIN ? std::asin(v->real) : std::acos(v->real);
-  return bi_setdbl(v, y / angle_factor());
+  return val_setdbl(v, y / angle_factor());
 }
 
 int atan_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
-  return bi_setdbl(v, std::atan2(v->real, 1.0) / angle_factor());
+  return val_setdbl(v, std::atan2(v->real, 1.0) / angle_factor());
 }
 
 int atan2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -105,7 +105,7 @@ int atan2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   double x = t.v.real;
   if (y == 0.0 && x == 0.0) return bi_err(E_BOUNDS, &c);
-  return bi_setdbl(v, std::atan2(y, x) / angle_factor());
+  return val_setdbl(v, std::atan2(y, x) / angle_factor());
 }
 
 int sh_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -129,10 +129,10 @@ int ash_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (!(m <= kInvHypArgMax)) return bi_err(E_RANGE, &c);
   if (c.code == FN_ASH) {
     double y = std::log(m + std::sqrt(x * x + 1.0));
-    return bi_setdbl(v, x < 0 ? -y : y);
+    return val_setdbl(v, x < 0 ? -y : y);
   }
   if (m < 1.0) return bi_err(E_HYPDOMAIN, &c);
-  return bi_setdbl(v, std::log(m + std::sqrt(x * x - 1.0)));
+  return val_setdbl(v, std::log(m + std::sqrt(x * x - 1.0)));
 }
 
 int ath_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -141,7 +141,7 @@ int ath_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   double x = v->real;
   if (!(std::fabs(x) < 1.0)) return bi_err(E_HYPDOMAIN, &c);
-  return bi_setdbl(v, 0.5 * std::log((1.0 + x) / (1.0 - x)));
+  return val_setdbl(v, 0.5 * std::log((1.0 + x) / (1.0 - x)));
 }
 
 int log_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -152,7 +152,7 @@ int log_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   double x = v->real;
   if (x < 0) return bi_err(E_LOGNEG, &c);
   if (x == 0) return bi_err(E_LOGZERO, &c);
-  return bi_setdbl(v, c.code == FN_LOG ? std::log10(x) : std::log(x));
+  return val_setdbl(v, c.code == FN_LOG ? std::log10(x) : std::log(x));
 }
 
 int exp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -161,7 +161,7 @@ int exp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   double x = v->real;
   if (!(x <= kExpArgMax)) return bi_err(E_RANGE, &c);
-  if (x < kExpArgMin) return bi_setdbl(v, 0.0);
+  if (x < kExpArgMin) return val_setdbl(v, 0.0);
   return set_checked(v, std::exp(x), &c);
 }
 

@@ -31,8 +31,8 @@ bool is_number(const TypedValue* v) {
 
 // A double part: an integer when strictly within the integer range.
 int set_part(TypedValue* v, double x) {
-  if (x > -kIntLimit && x < kIntLimit) return bi_setint(v, static_cast<int32_t>(x));
-  return bi_setdbl(v, x);
+  if (x > -kIntLimit && x < kIntLimit) return val_setint(v, static_cast<int32_t>(x));
+  return val_setdbl(v, x);
 }
 
 // A Decimal part: an integer when within -2147483647..2147483647.
@@ -41,7 +41,7 @@ int set_dcbpart(TypedValue* v, const Decimal* d) {
     int32_t i = 0;
     int r = dcblng(d, &i);
     if (r < 0) return r;
-    return bi_setint(v, i);
+    return val_setint(v, i);
   }
   v->decimal = *d;
   v->type = VT_DECIMAL;
@@ -97,7 +97,7 @@ int sgn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
   if (!is_number(v)) return bi_err(E_TYPE, &c);
-  return bi_setint(v, sgnval(v));
+  return val_setint(v, sgnval(v));
 }
 
 int abs_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -130,7 +130,7 @@ int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   switch (v->type) {
     case VT_INT: return 0;
-    case VT_DOUBLE: return bi_setdbl(v, std::floor(v->real * 100.0 + 0.5) * 0.01);
+    case VT_DOUBLE: return val_setdbl(v, std::floor(v->real * 100.0 + 0.5) * 0.01);
     case VT_DECIMAL: {
       Decimal d = v->decimal;
       if (d.count == 0) return 0;
@@ -219,7 +219,7 @@ int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     if (r < 0) return r;
     r = todbl(&b.v);
     if (r < 0) return r;
-    return bi_setdbl(v, std::fmod(v->real, b.v.real));
+    return val_setdbl(v, std::fmod(v->real, b.v.real));
   }
   r = todcb(v);
   if (r < 0) return r;

@@ -15,7 +15,7 @@ namespace tmr {
 
 int nbruser_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   int r = nbrusr(2);
-  return r < 0 ? r : bi_setint(v, r);
+  return r < 0 ? r : val_setint(v, r);
 }
 
 int tmrmac_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -27,9 +27,9 @@ int tmrmac_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (k < 0) {
     char host[256] = "";
     srvhost(k + 2, host, sizeof host);
-    return bi_settext8(v, host);
+    return val_settext8(v, host);
   }
-  return bi_settext8(v, fld_server(k));
+  return val_settext8(v, fld_server(k));
 }
 
 int tmruid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -38,7 +38,7 @@ int tmruid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = bi_int(u, &call, 1, &k);
   if (r < 0) return r;
   if (k != 1 && k != 2) return bi_err(E_BOUNDS, &call);
-  return bi_setint(v, usrrec(k));
+  return val_setint(v, usrrec(k));
 }
 
 int tmrtcp_f(TypedValue* v, CodeUnit*, const ExprNode* n) {
@@ -47,7 +47,7 @@ int tmrtcp_f(TypedValue* v, CodeUnit*, const ExprNode* n) {
     raz_err();
     return bi_err(-port, n);
   }
-  return bi_setint(v, port);
+  return val_setint(v, port);
 }
 
 }  // namespace tmr

@@ -51,7 +51,7 @@ int ascii_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   if (v->type != VT_LONGTEXT) return bi_err(E_TYPE, &c);
   const char16_t* s = v->text != nullptr ? wst_buf(v->text) : nullptr;
-  return bi_setint(v, s != nullptr ? s[0] : 0);
+  return val_setint(v, s != nullptr ? s[0] : 0);
 }
 
 int chr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -61,7 +61,7 @@ int chr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   char16_t ch = 0;
   r = char_code(v, &c, &ch);
   if (r < 0) return r;
-  return bi_settext(v, &ch, ch != 0 ? 1 : 0);
+  return val_settext(v, &ch, ch != 0 ? 1 : 0);
 }
 
 int num_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -79,7 +79,7 @@ int space_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   if (k < 0) return bi_err(E_BOUNDS, &c);
   if (k > kBlanksMax) k = kBlanksMax;
-  return bi_settext8(v, blanks(k));
+  return val_settext8(v, blanks(k));
 }
 
 int string_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {

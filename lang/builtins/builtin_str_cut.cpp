@@ -45,11 +45,11 @@ int len_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
-  if (v->type == VT_LONGTEXT) return bi_setint(v, v->text != nullptr ? v->text->len : 0);
+  if (v->type == VT_LONGTEXT) return val_setint(v, v->text != nullptr ? v->text->len : 0);
   if (v->type == VT_BINARY) {
     const uint8_t* b = v->binary;
     uint32_t len = b == nullptr ? 0 : wire_get32u(b);
-    return bi_setint(v, static_cast<int32_t>(len));
+    return val_setint(v, static_cast<int32_t>(len));
   }
   return bi_err(E_TYPE, &c);
 }
@@ -105,7 +105,7 @@ int instr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   EvalTemp t;
   r = bi_argtext(&t.v, u, &c, 3);
   if (r < 0) return r;
-  return bi_setint(v, stustr(start, wst_buf(v->text), wst_buf(t.v.text)));
+  return val_setint(v, stustr(start, wst_buf(v->text), wst_buf(t.v.text)));
 }
 
 }  // namespace tmr

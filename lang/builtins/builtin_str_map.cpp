@@ -39,7 +39,7 @@ int pat_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   r = text_arg(&p.v, u, &c, 2);
   if (r < 0) return r;
   int match = stupat(wst_buf(v->text), wst_buf(p.v.text)) != 0 ? 1 : 0;
-  return bi_setint(v, match ^ c.vtype);
+  return val_setint(v, match ^ c.vtype);
 }
 
 int vireblc_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {

@@ -7,22 +7,8 @@
 
 namespace tmr {
 
-namespace {
-
-// Sets v to the 8-bit text `s` as a long text.
-int set_text(TypedValue* v, const char* s) {
-  int r = val_text(v, kValTextRoom);
-  if (r < 0) return r;
-  r = wst_seta(v->text, s, 0);
-  if (r < 0) return r;
-  v->type = VT_LONGTEXT;
-  return 0;
-}
-
-}  // namespace
-
 int trtcou_f(TypedValue* v, CodeUnit* u, const ExprNode*) {
-  return set_text(v, u != nullptr ? u->name : "");
+  return val_settext8(v, u != nullptr ? u->name : "");
 }
 
 int tmrpno_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -31,7 +17,7 @@ int tmrpno_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   int depth = st_unit_depth();
   const CodeUnit* at = k >= 0 && k < depth ? st_unit_at(depth - k) : nullptr;
-  return set_text(v, at != nullptr ? at->name : "");
+  return val_settext8(v, at != nullptr ? at->name : "");
 }
 
 }  // namespace tmr

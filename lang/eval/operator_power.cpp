@@ -108,11 +108,6 @@ int as_double(const TypedValue* v, double* out) {
   }
 }
 
-void set_int(TypedValue* v, int32_t i) {
-  v->type = VT_INT;
-  v->integer = i;
-}
-
 // Outcome of the whole part.
 enum class Whole { kDouble, kDecimal, kZero };
 
@@ -222,7 +217,7 @@ int power(TypedValue* v, const TypedValue* e) {
   }
   if (outcome < 0) return outcome;
   if (outcome == static_cast<int>(Whole::kZero)) {
-    set_int(v, 0);
+    val_setint(v, 0);
     return 0;
   }
 
@@ -240,7 +235,7 @@ int power(TypedValue* v, const TypedValue* e) {
   if (outcome == static_cast<int>(Whole::kDecimal)) {
     int32_t i = 0;
     if (v->type == VT_INT && s.n >= 0 && dcbisl(&dec, 1) && dcblng(&dec, &i) == 0) {
-      set_int(v, i);
+      val_setint(v, i);
     } else {
       v->decimal = dec;
       v->type = VT_DECIMAL;
@@ -248,7 +243,7 @@ int power(TypedValue* v, const TypedValue* e) {
     return 0;
   }
   if (v->type == VT_INT && whole_int(p)) {
-    set_int(v, static_cast<int32_t>(p));
+    val_setint(v, static_cast<int32_t>(p));
     return 0;
   }
   v->real = p;
@@ -269,7 +264,7 @@ int dpow(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (val_zero(v) == 1) {
     if (val_zero(&exponent.v) == 1) return seterr(E_BOUNDS, "0^0");
     if (sign_of(&exponent.v) < 0) return seterr(E_DIVZERO, "0^-n");
-    set_int(v, 0);
+    val_setint(v, 0);
     return 0;
   }
   return power(v, &exponent.v);

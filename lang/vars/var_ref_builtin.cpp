@@ -24,21 +24,6 @@ bool node_at(const CodeUnit* u, int i, ExprNode* out) {
   return true;
 }
 
-int set_int(TypedValue* v, int32_t i) {
-  v->type = VT_INT;
-  v->integer = i;
-  return 0;
-}
-
-int set_text(TypedValue* v, const char* s) {
-  int r = val_text(v, kValTextRoom);
-  if (r < 0) return r;
-  r = wst_seta(v->text, s, 0);
-  if (r < 0) return r;
-  v->type = VT_LONGTEXT;
-  return 0;
-}
-
 // The variable of the built-in's first argument: 1 with *d, 0 when it
 // cannot be resolved (error state cleared), or error 50 named by the
 // keyword when the argument is no variable.
@@ -95,10 +80,10 @@ int type_f(int type, int sizecode) {
 int type_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   VarDesc* d;
   int r = arg_var(u, n, &d);
-  if (r <= 0) return r < 0 ? r : set_int(v, -1);
-  if (d->acc != nullptr && d->acc == fld_acc()) return set_int(v, 8);
+  if (r <= 0) return r < 0 ? r : val_setint(v, -1);
+  if (d->acc != nullptr && d->acc == fld_acc()) return val_setint(v, 8);
   r = type_f(d->type, d->sizecode);
-  return r < -1 ? r : set_int(v, r);
+  return r < -1 ? r : val_setint(v, r);
 }
 
 int dim_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -106,7 +91,7 @@ int dim_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (depth.too_deep()) return seterr(E_INVALID, "dim");
   VarDesc* d;
   int r = arg_var(u, n, &d);
-  if (r <= 0) return r < 0 ? r : set_int(v, -1);
+  if (r <= 0) return r < 0 ? r : val_setint(v, -1);
   ExprNode a{};
   node_at(u, n->first, &a);
   int32_t dim = 1;
@@ -118,7 +103,7 @@ int dim_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     return seterr(E_BOUNDS, "dim");
   int32_t out;
   r = givedim(d, dim, &out);
-  return r < 0 ? r : set_int(v, out);
+  return r < 0 ? r : val_setint(v, out);
 }
 
 int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -127,8 +112,8 @@ int clafn_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if ((code != FN_CLANAM && code != FN_CLALEV) || depth.too_deep()) return seterr(E_INVALID, "clafn_f");
   int cls = arg_class(u, n);
   if (cls < 0) return cls;
-  if (code == FN_CLALEV) return set_int(v, cls > 0 ? 1 : 0);
-  return set_text(v, cls > 0 ? dsp_class(cls) : "");
+  if (code == FN_CLALEV) return val_setint(v, cls > 0 ? 1 : 0);
+  return val_settext8(v, cls > 0 ? dsp_class(cls) : "");
 }
 
 int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -142,8 +127,8 @@ int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = calint(u, second, &p);
   if (r < 0) return r;
   if (p < 0) return seterr(E_BOUNDS, kw_name(KW_FUNCTION, code));
-  if (code == FN_CLAVAR) return set_text(v, cls_varnm(cls, p));
-  return set_int(v, inf_class(cls, code == FN_CLANBS ? p : p + 4));
+  if (code == FN_CLAVAR) return val_settext8(v, cls_varnm(cls, p));
+  return val_setint(v, inf_class(cls, code == FN_CLANBS ? p : p + 4));
 }
 
 }  // namespace tmr

@@ -553,7 +553,7 @@ int format_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if ((r = bi_eval(&value.v, u, &call, 2)) < 0) return r;
   static char16_t out[2 * kDspMax + 1];
   dsp_apply(out, &value.v, format, nullptr);
-  return bi_settext(v, out, -1);
+  return val_settext(v, out, -1);
 }
 
 }  // namespace tmr

@@ -75,7 +75,7 @@ int io_tsu(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue*
   Entry& e = g_tab[n == 1 ? idx[0] : 0];
   if (work == nullptr) {
     char one[2] = {e.code, 0};
-    return bi_settext8(value, var == kTul ? one : var == kTut ? e.pic : e.acc);
+    return val_settext8(value, var == kTul ? one : var == kTut ? e.pic : e.acc);
   }
   char text[257] = "";
   if (value != nullptr) {

@@ -58,7 +58,7 @@ int ini_ter() {
 
 int inpmode_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   (void)u, (void)n;
-  return bi_setint(v, 2);
+  return val_setint(v, 2);
 }
 
 }  // namespace tmr

@@ -35,14 +35,14 @@ int graph_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     return bi_err(E_BOUNDS, &call);
   char16_t text[kGraphCountMax + 1];
   for (int i = 0; i < count; ++i) text[i] = static_cast<char16_t>(kGraphBase + code);
-  return bi_settext(v, text, count);
+  return val_settext(v, text, count);
 }
 
 int tab_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode call = *n;
   if (bi_nargs(&call) == 0) {
     const char16_t tab[] = {9};
-    return bi_settext(v, tab, 1);
+    return val_settext(v, tab, 1);
   }
   int32_t count = 0;
   int r = bi_int(u, &call, 1, &count);
@@ -51,7 +51,7 @@ int tab_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   std::vector<char16_t> text(static_cast<size_t>(count) + 2, 9);
   text[0] = 11;
   text[1] = 6;
-  return bi_settext(v, text.data(), count + 2);
+  return val_settext(v, text.data(), count + 2);
 }
 
 int xcrypt_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -69,7 +69,7 @@ int xcrypt_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   r = pwcode(clear, nullptr, out + 6);
   std::memset(clear, 0, sizeof clear);
   if (r < 0) return r;
-  return bi_settext8(v, out);
+  return val_settext8(v, out);
 }
 
 }  // namespace tmr
