@@ -224,6 +224,8 @@ TEST_F(Tabsync, ValidateCopyMove) {
   EXPECT_EQ(read("FIL/ART2.srf"), kLocal);
   EXPECT_TRUE(fs::exists(app_ + "/FIL/ART2.fde"));
   EXPECT_EQ(read("FIL/ART.dat"), rows);
+  r = run({"-r", "APP", "ART2"});  // the rights: nothing to grant on a local table
+  EXPECT_EQ(r.status, 0) << r.out;
   r = run({"-m", "APP", "ART2", "ART3"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(read("FIL/ART3.dat"), rows);
@@ -296,7 +298,9 @@ TEST_F(Tabsync, ProgressLines) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(count(r.out, " / 3        \r"), c.lines) << c.opt << r.out;
     EXPECT_EQ(count(r.out, "3 / 3        \r"), c.lines == 0 ? 0u : c.lines == 1 ? 1u : 2u) << r.out;
-    if (c.lines == 0) EXPECT_EQ(r.out, "");
+    if (c.lines == 0) {
+      EXPECT_EQ(r.out, "");
+    }
     EXPECT_EQ(read("FIL/ART.dat"), rows);
   }
 }

@@ -174,6 +174,22 @@ using RsWriteFde = int (*)(void* ctx, int tag);
 int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* prg,
                 const RsOptions* opt, RsWriteFde write_fde, void* fde_ctx);
 
+// Puts table `work` (on nw's connection) in the place of `real`: when
+// old_exists, `real` (on old's connection) is first renamed to a free
+// backup name, then `work` to `real`, then the backup is dropped. Returns
+// 0; on failure the error names the table holding the old rows (`real`,
+// or the backup when the rename back failed too) and `work` is dropped;
+// *complete tells whether `work` reached the real name (only the backup's
+// drop then failed: the error names the backup).
+int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* real,
+            bool old_exists, bool* complete);
+
+// Empties the table of nw: a new empty table is created under a temporary
+// name, swapped in (rs_swap), and its keys are created. A failing create
+// leaves the old table. Returns 0; error 4 "VIEW" for a view; the steps'
+// errors named as rs_swap names them.
+int tab_truncate(RsDesc* nw, const CfgFile* cfg, int optval);
+
 // Opens description d in `slot` under the abbreviation `abbr` ("NEW" 1,
 // "OLD" 2) in a new zone. Returns 0 or the open's error (the zone freed).
 int tbl_open(const FilDesc* d, const char* abbr, int slot);

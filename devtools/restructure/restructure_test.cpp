@@ -27,6 +27,8 @@ struct Recorder {
   int calls[kDrvSlots];
   int fail_at[kDrvSlots];   // 0: never, n: the nth call fails
   int status_at[kDrvSlots]; // insert: the nth call answers 3 (duplicate)
+  int lost_at;              // insert: the nth call answers 0, writes nothing
+  int taken;                // exists: the first calls answer "exists"
   std::vector<std::string> log;
 };
 Recorder g_rec;
@@ -45,6 +47,7 @@ int rec_create(const char* s1, const char* s3, CodeUnit* u, int c, int d, int e,
 int rec_insert(int h) {
   if (failing(DRV_INSERT)) return seterr(E_ACCESS, "rec_insert");
   if (g_rec.status_at[DRV_INSERT] == g_rec.calls[DRV_INSERT]) return kTabDup;
+  if (g_rec.lost_at == g_rec.calls[DRV_INSERT]) return 0;
   return reinterpret_cast<OpV>(g_rec.saved[DRV_INSERT])(h);
 }
 int rec_rename(int h, int b, const char* a, const char* n, const char* s3) {
@@ -58,11 +61,19 @@ int rec_drop(int h, int b, const char* name) {
   return reinterpret_cast<OpBS>(g_rec.saved[DRV_DROP])(h, b, name);
 }
 
+int rec_exists(int h, const char* name, const char* path) {
+  g_rec.log.push_back(std::string("exists ") + name);
+  if (++g_rec.calls[DRV_EXISTS] <= g_rec.taken) return 6;
+  return reinterpret_cast<OpSS>(g_rec.saved[DRV_EXISTS])(h, name, path);
+}
+
 void install_recorder() {
   std::memcpy(g_rec.saved, drv_row(TK_BINARY), sizeof g_rec.saved);
   std::memset(g_rec.calls, 0, sizeof g_rec.calls);
   std::memset(g_rec.fail_at, 0, sizeof g_rec.fail_at);
   std::memset(g_rec.status_at, 0, sizeof g_rec.status_at);
+  g_rec.lost_at = 0;
+  g_rec.taken = 0;
   g_rec.log.clear();
   DrvFn ops[kDrvSlots];
   std::memcpy(ops, g_rec.saved, sizeof ops);
@@ -70,6 +81,7 @@ void install_recorder() {
   drv_put<DRV_INSERT>(ops, rec_insert);
   drv_put<DRV_RENAME>(ops, rec_rename);
   drv_put<DRV_DROP>(ops, rec_drop);
+  drv_put<DRV_EXISTS>(ops, rec_exists);
   fsrreg(TK_BINARY, ops);
 }
 
@@ -336,17 +348,67 @@ TEST_F(Restructure, RowsUnderReportedBackup) {
   EXPECT_EQ(rows(base + 1), kKept);
 }
 
-// A row refused as a duplicate by the new table is counted: the run fails
-// naming the table, and nothing of the old table is lost.
-TEST_F(Restructure, DuplicateRowsRefused) {
-  make(source(kBase), kRows);
-  install_recorder();
-  g_rec.status_at[DRV_INSERT] = 2;
-  EXPECT_EQ(validate(source(kBase), 1), -kErrDupKey);
-  tiv_reg();
-  EXPECT_NE(std::string(err_name()).find("ART"), std::string::npos) << err_name();
-  EXPECT_EQ(rows("ART"), kKept);
-  EXPECT_TRUE(leftovers().empty());
+// A row refused as a duplicate by the new table is counted, and a row the
+// server answers for without keeping it is found by the counts: the run
+// fails naming the table, and nothing of the old table is lost.
+TEST_F(Restructure, RowsMissingFromNewTable) {
+  struct Case {
+    const char* what;
+    int dup_at, lost_at, err;
+  } cases[] = {{"duplicate", 2, 0, kErrDupKey}, {"lost", 0, 2, E_INVALID}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ + "/APP/FIL");
+    std::filesystem::create_directories(root_ + "/APP/FIL");
+    make(source(kBase), kRows);
+    install_recorder();
+    g_rec.status_at[DRV_INSERT] = c.dup_at;
+    g_rec.lost_at = c.lost_at;
+    EXPECT_EQ(validate(source(kBase), 1), -c.err);
+    tiv_reg();
+    EXPECT_EQ(std::string(err_name()).rfind(full("ART") + " (", 0), 0u) << err_name();
+    EXPECT_EQ(rows("ART"), kKept);
+    EXPECT_TRUE(leftovers().empty());
+  }
+}
+
+// Truncate: the new empty table is made before the old one goes; a failing
+// create or rename leaves the old table and its rows.
+TEST_F(Restructure, Truncate) {
+  struct Case {
+    const char* what;
+    int slot;  // failing operation (0: none)
+    int nth;
+  } cases[] = {{"done", 0, 0}, {"create fails", DRV_CREATE, 1}, {"rename fails", DRV_RENAME, 1},
+               {"rename in fails", DRV_RENAME, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ + "/APP/FIL");
+    std::filesystem::create_directories(root_ + "/APP/FIL");
+    make(source(kBase), kRows);
+    std::string fde = read("ART.fde");
+    install_recorder();
+    if (c.slot != 0) g_rec.fail_at[c.slot] = c.nth;
+    static SrfDesc s;
+    static RsDesc nw;
+    std::memset(&nw, 0, sizeof nw);
+    ASSERT_EQ(rd_srf(&s, "ART", "", zone_), 0);
+    ASSERT_EQ(fil_fromfde(&nw.d, s.d, zone_), 0);
+    std::snprintf(nw.d.name, sizeof nw.d.name, "%s", s.name);
+    ASSERT_EQ(rs_connect(&nw), 0);
+    int r = tab_truncate(&nw, nullptr, 0);
+    tiv_reg();
+    EXPECT_EQ(read("ART.fde"), fde);
+    EXPECT_TRUE(leftovers().empty());
+    if (c.slot == 0) {
+      EXPECT_EQ(r, 0) << err_name();
+      EXPECT_TRUE(rows("ART").empty());
+      continue;
+    }
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(std::string(err_name()).rfind(full("ART") + " (", 0), 0u) << err_name();
+    EXPECT_EQ(rows("ART"), kKept);
+  }
 }
 
 // Swap order: the old table goes to a backup name, the work table takes the
@@ -356,21 +418,36 @@ TEST_F(Restructure, SwapOrder) {
   install_recorder();
   ASSERT_EQ(validate(source(kBase), 1), 0) << err_name();
   tiv_reg();
-  std::vector<std::string> ops;
-  for (const std::string& l : g_rec.log) ops.push_back(l.substr(0, l.find(' ')));
+  std::vector<std::string> ops, log;
+  for (const std::string& l : g_rec.log) {
+    if (l.rfind("exists ", 0) == 0) continue;
+    ops.push_back(l.substr(0, l.find(' ')));
+    log.push_back(l);
+  }
   EXPECT_EQ(ops, (std::vector<std::string>{"create", "rename", "rename", "drop"}));
   std::string real = full("ART");
-  ASSERT_EQ(g_rec.log.size(), 4u);
-  EXPECT_EQ(g_rec.log[1].rfind("rename " + real + " ", 0), 0u) << g_rec.log[1];
-  EXPECT_NE(g_rec.log[2].find(" " + real), std::string::npos) << g_rec.log[2];
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].rfind("rename " + real + " ", 0), 0u) << log[1];
+  EXPECT_NE(log[2].find(" " + real), std::string::npos) << log[2];
+  // The backup renamed first is the table dropped last.
+  EXPECT_EQ(log[3], "drop " + log[1].substr(log[1].rfind(' ') + 1));
   EXPECT_EQ(rows("ART"), kKept);
 }
 
+// Temporary names: "F_" + the base name with "%", ".", "-" made "_" + six
+// characters; a name the exists request finds taken is not used.
 TEST_F(Restructure, TemporaryNames) {
   RsDesc r{};
   r.d.kind = TK_BINARY;
   ASSERT_EQ(rs_connect(&r), 0);
   char out[256];
+  install_recorder();
+  g_rec.taken = 2;
+  ASSERT_EQ(rs_tmpname(&r, "ART", out), 0) << err_name();
+  ASSERT_EQ(g_rec.log.size(), 3u);
+  EXPECT_EQ(g_rec.log[2], std::string("exists ") + out);
+  EXPECT_NE(g_rec.log[0], g_rec.log[2]);
+  tiv_reg();
   ASSERT_EQ(rs_tmpname(&r, "A-B.C", out), 0) << err_name();
   EXPECT_EQ(std::string(out).substr(0, 7), "F_A_B_C");
   EXPECT_EQ(std::strlen(out), 13u);

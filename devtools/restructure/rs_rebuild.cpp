@@ -165,6 +165,78 @@ int rs_tmpname(const RsDesc* r, const char* name, char out[256]) {
   return seterr(kErrTabExists, name);
 }
 
+int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* real,
+            bool old_exists, bool* complete) {
+  *complete = false;
+  char backup[256] = {};
+  int r = 0;
+  if (old_exists) {
+    r = rs_tmpname(old, real, backup);
+    if (r >= 0) r = must_zero(tblmov(old, real, old, backup), real);
+    if (r < 0) {  // the old table is still under its name
+      Cause cause;
+      tbl_drop(nw, work);
+      return fail_at(-r, real, cause.text);
+    }
+  }
+  r = must_zero(tblmov(nw, work, nw, real), work);
+  if (r < 0) {
+    int e = -r;
+    Cause cause;
+    raz_err();
+    if (!old_exists || must_zero(tblmov(old, backup, old, real), backup) >= 0) {
+      tbl_drop(nw, work);
+      return fail_at(e, real, cause.text);
+    }
+    return fail_at(e, backup, cause.text);  // the old rows are under the backup name
+  }
+  *complete = true;
+  if (old_exists) {
+    r = tbl_drop(old, backup);
+    if (r < 0) {
+      Cause cause;
+      return fail_at(-r, backup, cause.text);
+    }
+  }
+  return 0;
+}
+
+int tab_truncate(RsDesc* nw, const CfgFile* cfg, int optval) {
+  if (is_view(nw->d)) return seterr(E_NOTAVAIL, "VIEW");
+  const char* real = nw->d.name;
+  char work[256];
+  int r = rs_tmpname(nw, real, work);
+  if (r >= 0)
+    r = must_zero(tbl_create(nw, work, "", optval, nullptr, rs_grants(cfg), nullptr), work);
+  if (r < 0) {  // nothing was created: the old table is untouched
+    Cause cause;
+    return fail_at(-r, real, cause.text);
+  }
+  int e = tbl_exists(nw, real);
+  if (e < 0) {
+    Cause cause;
+    tbl_drop(nw, work);
+    return fail_at(-e, real, cause.text);
+  }
+  bool complete = false;
+  int first = rs_swap(nw, nw, work, real, e > 0, &complete);
+  if (first < 0 && !complete) return first;
+  Cause kept;
+  raz_err();
+  bool all[kRsKeys];
+  for (bool& b : all) b = true;
+  r = tbl_open(&nw->d, "NEW", 1);
+  if (r >= 0) r = must_zero(tbl_mkidx(1, all, optval, cfg), real);
+  Cause cause;
+  close_slots();
+  if (r < 0) return fail_at(-r, real, cause.text);
+  if (first < 0) {
+    raz_err();
+    return seterr(-first, kept.text);
+  }
+  return 0;
+}
+
 int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* prg,
                 const RsOptions* opt, RsWriteFde write_fde, void* fde_ctx) {
   const char* real = nw->d.name;
@@ -240,29 +312,12 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
   int first = 0;
   char first_name[256] = {};
   if (temp) {
-    char backup[256];
-    r = rs_tmpname(old, real, backup);
-    if (r >= 0) r = must_zero(tblmov(old, real, old, backup), real);
-    if (r < 0) {  // the old table is still under its name
-      Cause cause;
-      tbl_drop(nw, wname);
-      return fail_at(-r, real, cause.text);
-    }
-    r = must_zero(tblmov(nw, wname, nw, real), wname);
-    if (r < 0) {
-      int e = -r;
-      Cause cause;
-      raz_err();
-      if (must_zero(tblmov(old, backup, old, real), backup) >= 0) {
-        tbl_drop(nw, wname);
-        return fail_at(e, real, cause.text);
-      }
-      return fail_at(e, backup, cause.text);  // the old rows are under the backup name
-    }
-    r = tbl_drop(old, backup);
+    bool complete = false;
+    r = rs_swap(old, nw, wname, real, true, &complete);
+    if (r < 0 && !complete) return r;
     if (r < 0) {  // the table is complete; the backup stays
       first = r;
-      std::snprintf(first_name, sizeof first_name, "%s", backup);
+      std::snprintf(first_name, sizeof first_name, "%s", err_name());
       raz_err();
     }
   }

@@ -282,5 +282,24 @@ TEST_F(TableDesc, MissingSourceAndKeptFile) {
   EXPECT_EQ(read("FIL/ART.fde"), "previous");
 }
 
+// The text of a view: UTF-8 read whole (a character is never split between
+// two reads) into a large text; a missing file and bytes that are no UTF-8
+// are errors.
+TEST_F(TableDesc, ViewText) {
+  std::string text = "Select * From ART Where NOM = '\xc3\xa9t\xc3\xa9'";
+  text = std::string(254, ' ') + text + std::string(300, 'x');  // a character across 255
+  write("FIL/V.viw", text);
+  TypedValue v{};
+  ASSERT_EQ(rd_viw("V", "APP", zone_, &v), 0) << err_name();
+  ASSERT_EQ(v.type, VT_LONGTEXT);
+  ASSERT_NE(v.text, nullptr);
+  EXPECT_EQ(v.text->len, static_cast<int>(text.size()) - 2);
+  EXPECT_EQ(v.text->text[254 + 31], u'\u00e9');
+  EXPECT_EQ(rd_viw("NONE", "APP", zone_, &v), -E_NOTFOUND);
+  write("FIL/B.viw", "ab\xff");
+  raz_err();
+  EXPECT_EQ(rd_viw("B", "APP", zone_, &v), -E_FORMAT);
+}
+
 }  // namespace
 }  // namespace tmr

@@ -260,46 +260,7 @@ int tab_trunc(const TabsyncRun* run) {
   CfgFile cfg;
   if (r >= 0) r = read_cfg(run->table1, &cfg);
   if (r < 0) return r;
-  const char* real = nw.d.name;
-  char work[256], backup[256];
-  r = rs_tmpname(&nw, real, work);
-  if (r >= 0) r = tbl_create(&nw, work, "", run->optval, nullptr, rs_grants(&cfg), nullptr);
-  if (r > 0) r = seterr(E_INVALID, work);
-  if (r < 0) return r;  // the old table is untouched
-  int e = tbl_exists(&nw, real);
-  r = e < 0 ? e : 0;
-  if (r >= 0 && e > 0) {
-    r = rs_tmpname(&nw, real, backup);
-    if (r >= 0) r = tblmov(&nw, real, &nw, backup);
-    if (r > 0) r = seterr(E_INVALID, real);
-  }
-  if (r < 0) {
-    int err = -r;
-    tbl_drop(&nw, work);
-    raz_err();
-    return seterr(err, real);
-  }
-  r = tblmov(&nw, work, &nw, real);
-  if (r != 0) {
-    int err = r < 0 ? -r : E_INVALID;
-    raz_err();
-    if (e > 0 && tblmov(&nw, backup, &nw, real) == 0) {
-      tbl_drop(&nw, work);
-      raz_err();
-      return seterr(err, real);
-    }
-    return seterr(err, e > 0 ? backup : work);
-  }
-  if (e > 0) {
-    r = tbl_drop(&nw, backup);
-    if (r < 0) return r;
-  }
-  r = tbl_open(&nw.d, "NEW", 1);
-  bool all[kRsKeys];
-  for (bool& b : all) b = true;
-  if (r >= 0) r = tbl_mkidx(1, all, run->optval, &cfg);
-  lib_fils(1, 1, -1, -1);
-  return r < 0 ? r : 0;
+  return tab_truncate(&nw, &cfg, run->optval);
 }
 
 int tab_rights(const TabsyncRun* run) {
