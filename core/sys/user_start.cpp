@@ -96,6 +96,8 @@ std::vector<std::string> child_env(const char* const env[]) {
 
 int sys_euid() { return static_cast<int>(::geteuid()); }
 
+int sys_fd_valid(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0 ? 1 : 0; }
+
 int sys_user_lookup(const char* name, SysUser* out) {
   *out = SysUser{};
   struct passwd pw;

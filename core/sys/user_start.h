@@ -44,6 +44,9 @@ int sys_user_lookup(const char* name, SysUser* out);
 // The effective user id of this process.
 int sys_euid();
 
+// 1 when fd is an open descriptor of this process, else 0.
+int sys_fd_valid(int fd);
+
 struct SysGated {
   int pid = -1;
   int gate_fd = -1;    // write end of the gate

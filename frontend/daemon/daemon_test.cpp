@@ -1,0 +1,271 @@
+// daemon_test.cpp - the daemon and the launcher end to end on 127.0.0.1:
+// a client connects to `tmrd -s PORT`, the real launcher authenticates it
+// (PAM through pam_wrapper) and starts the test double that stands for
+// the requested program; the double reports its argv, uid and pid.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/sys/shared_memory.h"
+#include "core/sys/user_start.h"
+#include "core/text/scrambler.h"
+#include "core/wire/wire_bytes.h"
+#include "frontend/perf/perf_layout.h"
+#include "frontend/perf/perf_memory.h"
+#include "frontend/perfdata/perf_data.h"
+#include "frontend/perfdata/perf_data_print.h"
+#include "frontend/testing/front_fixture.h"
+
+namespace tmr {
+namespace {
+
+using testing::cred;
+using testing::talk;
+using testing::free_port;
+using testing::FrontInstall;
+
+struct Report {
+  int32_t answer = 0;  // the launcher's pid answer
+  std::vector<std::string> argv;
+  std::map<std::string, std::string> fields;
+};
+
+Report parse(const std::string& got) {
+  Report r;
+  if (got.size() < 4) return r;
+  r.answer = wire_get32(reinterpret_cast<const uint8_t*>(got.data()));
+  std::istringstream in(got.substr(4));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    r.fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  std::string a = r.fields["argv"];
+  size_t start = 0;
+  while (!a.empty()) {
+    size_t bar = a.find('|', start);
+    r.argv.push_back(a.substr(start, bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return r;
+}
+
+std::string byte(int b) { return std::string(1, static_cast<char>(b)); }
+
+std::string refusal(int code, const std::string& text) {
+  std::string r = "\xFF\xFF\xFF\xFF";
+  r += static_cast<char>(text.size() + 5);
+  r += std::string("\0\0\0", 3) + static_cast<char>(code) + text + std::string(1, '\0');
+  return r;
+}
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  FrontInstall inst_;
+  int port_ = free_port();
+  std::string desc_prefix() { return "(client=127.0.0.1,port="; }
+};
+
+TEST_F(DaemonTest, ClassicLogonStartsTheRuntimeWithTheUserAndWithoutThePassword) {
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  Report r = parse(talk(port_, byte(107) + cred("bob", "bob", "secret")));
+  ASSERT_EQ(r.argv.size(), 9u) << r.fields["argv"];
+  EXPECT_EQ(r.argv[0], "tamrol");
+  EXPECT_EQ(r.argv[1], "-c");
+  EXPECT_EQ(r.argv[2], "-x");
+  EXPECT_EQ(r.argv[3], "bob");
+  EXPECT_EQ(r.argv[4], "-z");
+  EXPECT_EQ(r.argv[5], r.argv[6]);  // the accepted socket, for reading and writing
+  EXPECT_EQ(r.argv[8].rfind(desc_prefix(), 0), 0u);
+  EXPECT_NE(r.argv[8].find(",srv=" + std::to_string(port_) + ")"), std::string::npos);
+  EXPECT_EQ(r.fields["argv"].find("secret"), std::string::npos);
+  EXPECT_EQ(std::to_string(r.answer), r.fields["pid"]);
+  ASSERT_EQ(r.fields["pwd"].rfind("CRYPT:", 0), 0u);
+  char clear[kPwSize];
+  ASSERT_EQ(pwdecode(r.fields["pwd"].c_str() + 6, nullptr, clear), 0);
+  EXPECT_STREQ(clear, "secret");
+  if (sys_euid() == 0) {
+    EXPECT_EQ(r.fields["uid"], std::to_string(testing::kTestUid));
+  }
+}
+
+TEST_F(DaemonTest, ACryptPasswordIsUnscrambledBeforeTheLogon) {
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  char scrambled[kPwSize];
+  ASSERT_EQ(pwcode("secret", nullptr, scrambled), 0);
+  std::string pw = std::string("CRYPT:") + scrambled;
+  Report r = parse(talk(port_, byte(107) + cred("DOM\\bob", "bob", pw.c_str())));
+  ASSERT_GE(r.argv.size(), 4u);
+  EXPECT_EQ(r.argv[3], "DOM\\bob");  // one word, as the client gave it
+}
+
+TEST_F(DaemonTest, ARefusedLogonAnswersTheUserAndIsCounted) {
+  inst_.set("PERFCNT=1");
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  EXPECT_EQ(talk(port_, byte(107) + cred("bob", "bob", "wrong")), refusal(1, "bob"));
+  EXPECT_EQ(talk(port_, byte(101) + cred("nobody-here", "x", "secret")), refusal(1, "nobody-here"));
+  // The counters library sees the daemon and its two refusals.
+  sys_setenv("TMRSHMNS", inst_.ns().c_str());
+  sys_setenv("TMRREG", (inst_.root() + "/reg").c_str());
+  ASSERT_EQ(pd_open(), 0u);
+  std::vector<uint8_t> buf(4096);
+  uint8_t* p = buf.data();
+  uint32_t bytes = 4096, objects = 0;
+  ASSERT_EQ(pd_collect("1000", &p, &bytes, &objects), 0u);
+  std::string text;
+  ASSERT_EQ(pd_print(buf.data(), bytes, objects, &text), 0);
+  pd_close();
+  sys_setenv("TMRSHMNS", nullptr);
+  sys_setenv("TMRREG", nullptr);
+  EXPECT_EQ(text.rfind("object 1000 counters 8 instances 1 length", 0), 0u) << text;
+  EXPECT_NE(text.find("  instance - id -1: 0 0 2 "), std::string::npos) << text;
+}
+
+TEST_F(DaemonTest, SecurityModeZeroIsRefusedUnlessTheKindIsAllowed) {
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  EXPECT_EQ(talk(port_, byte(3) + cred("", "", "")), refusal(27, "security mode unavailable"));
+  int other = free_port();
+  inst_.set("TMRMODE0=9, 3");
+  inst_.start("tmrd", {"-s", std::to_string(other)}, other);
+  Report r = parse(talk(other, byte(3) + cred("", "", "")));
+  ASSERT_EQ(r.argv.size(), 5u) << r.fields["argv"];
+  EXPECT_EQ(r.argv[0], "stmora");
+  EXPECT_EQ(r.argv[1], r.argv[2]);
+  EXPECT_EQ(std::to_string(r.answer), r.fields["pid"]);
+}
+
+TEST_F(DaemonTest, KindsOutsideTheTableCloseTheConnectionWithoutAnAnswer) {
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  EXPECT_EQ(talk(port_, byte(13)), "");
+  EXPECT_EQ(talk(port_, byte(100)), "");
+}
+
+TEST_F(DaemonTest, TwoDaemonsTakeTwoSlotsAndADeadOnesSlotIsFreed) {
+  inst_.set("PERFCNT=1");
+  int a = inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  int other = free_port();
+  inst_.start("tmrd", {"-s", std::to_string(other)}, other);
+  std::string out;
+  EXPECT_EQ(inst_.run("tmrd", {"-s", std::to_string(port_)}, &out), 1);  // the port is taken
+  sys_setenv("TMRSHMNS", inst_.ns().c_str());
+  ASSERT_EQ(gtshmem(1), 0);
+  PerfBlock* d = perf_daemon_block();
+  EXPECT_EQ(le_get32(d->view + kDsPort), static_cast<uint32_t>(port_));
+  EXPECT_EQ(le_get32(d->view + kPerfDaemonSlotSize + kDsPort), static_cast<uint32_t>(other));
+  EXPECT_EQ(sys_byte_held(d->fd, 0), 1);
+  EXPECT_EQ(sys_byte_held(d->fd, 1), 1);
+  sys_kill(a, 9);
+  int st;
+  sys_wait(a, 5000, &st);
+  inst_.forget(a);
+  EXPECT_EQ(sys_byte_held(d->fd, 0), 0);  // kill -9 frees the slot
+  int third = free_port();
+  inst_.start("tmrd", {"-s", std::to_string(third)}, third);
+  EXPECT_EQ(le_get32(d->view + kDsPort), static_cast<uint32_t>(third));
+  EXPECT_EQ(sys_byte_held(d->fd, 0), 1);
+  shclose();
+  sys_setenv("TMRSHMNS", nullptr);
+}
+
+TEST_F(DaemonTest, CommandLineBreachesGiveTheUsageAndExitCodeOne) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"extra"}, {"-o", "5:"}, {"-x"}}) {
+    std::string out;
+    EXPECT_EQ(inst_.run("tmrd", args, &out), 1) << args[0];
+    EXPECT_EQ(out.rfind("Usage :\n", 0), 0u) << args[0];
+  }
+}
+
+TEST_F(DaemonTest, TheDirectModeStartsTheKindOnThePipesAndAnswersFirst) {
+  std::string out;
+  // tmrsrv with no argument: the first byte on its standard input.
+  std::string prog = testing::build_path("frontend/tmrsrv");
+  char* argv[] = {prog.data(), nullptr};
+  std::string root = "TMRDIR=" + inst_.root();
+  const char* env[] = {root.c_str(), nullptr};
+  SysChild c;
+  ASSERT_EQ(sys_spawn(prog.c_str(), argv, env, &c), 0);
+  char b = 13;
+  sys_fd_write(c.in_fd, &b, 1);
+  char buf[512];
+  int n;
+  while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 10000)) > 0) out.append(buf, n);
+  sys_child_close(&c);
+  int st;
+  sys_wait(c.pid, 5000, &st);
+  Report r = parse(out);
+  ASSERT_EQ(r.argv.size(), 1u) << out;
+  EXPECT_EQ(r.argv[0], "stmldap");
+  EXPECT_EQ(std::to_string(r.answer), r.fields["pid"]);
+}
+
+}  // namespace
+}  // namespace tmr
+
+namespace tmr {
+namespace {
+
+using testing::free_port;
+using testing::FrontInstall;
+
+TEST(DaemonQuery, TmrdwhatThroughTheDaemonPrintsTheAllowedVariable) {
+  FrontInstall inst;
+  int port = free_port();
+  inst.set("TMRMODE0=9");
+  inst.set("TMRWHATVARS=TMRDIR TMRREG");
+  inst.start("tmrd", {"-s", std::to_string(port)}, port);
+  struct Row {
+    std::vector<std::string> args;
+    std::string expect;
+  } rows[] = {
+      {{std::to_string(port)}, "TMRDIR : " + inst.root() + "\n"},
+      {{"TMRREG", std::to_string(port)}, "TMRREG : " + inst.root() + "/reg\n"},
+      {{"TMRSHMNS", std::to_string(port)}, "TMRSHMNS : \n"},  // set, but not on the list
+  };
+  for (auto& r : rows) {
+    std::string out;
+    EXPECT_EQ(inst.run("tmrdwhat", r.args, &out), 0);
+    EXPECT_EQ(out, r.expect);
+  }
+}
+
+TEST(DaemonQuery, ARefusedQueryIsPrintedAsARefusal) {
+  FrontInstall inst;
+  int port = free_port();
+  inst.start("tmrd", {"-s", std::to_string(port)}, port);
+  std::string out;
+  EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out), 1);
+  EXPECT_EQ(out, "tmrdwhat : refus 27 (security mode unavailable)\n");
+  out.clear();
+  EXPECT_EQ(inst.run("tmrdwhat", {}, &out), 1);
+  EXPECT_EQ(out, "\nUsage : tmrdwhat [VAR] Service\n");
+}
+
+TEST(LauncherAnswer, AStartWhoseAnswerCannotBeWrittenNeverRuns) {
+  FrontInstall inst;
+  std::string prog = testing::build_path("frontend/tmrsrv");
+  char* argv[] = {prog.data(), nullptr};
+  std::string root = "TMRDIR=" + inst.root();
+  std::string mark = inst.root() + "/ran";
+  std::string mark_env = "TMRDOUBLEMARK=" + mark;
+  const char* env[] = {root.c_str(), mark_env.c_str(), nullptr};
+  SysChild c;
+  ASSERT_EQ(sys_spawn(prog.c_str(), argv, env, &c), 0);
+  sys_close(c.out_fd);  // nobody reads the answer: writing it fails
+  c.out_fd = -1;
+  char b = 13;
+  sys_fd_write(c.in_fd, &b, 1);
+  sys_child_close(&c);
+  int st = 0;
+  ASSERT_EQ(sys_wait(c.pid, 5000, &st), 1);
+  EXPECT_NE(st, 0);
+  sys_sleep_ms(200);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+}
+
+}  // namespace
+}  // namespace tmr

@@ -1,0 +1,165 @@
+// front_fixture.h - an installation for the daemon and launcher tests: a
+// TMRDIR whose bin folder holds the real launcher and the test double
+// under the names of the programs it starts, PAM through pam_wrapper and
+// pam_matrix, a throwaway user through nss_wrapper, a private name space
+// of shared memory and a registry; the daemon started on an ephemeral
+// port of 127.0.0.1 and stopped at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/connect/connect.h"
+#include "core/sys/fd_io.h"
+#include "core/sys/self_process.h"
+#include "core/sys/socket.h"
+#include "core/sys/socket_pair.h"
+#include "core/sys/spawn.h"
+#include "core/sys/tcp_connect.h"
+#include "core/sys/test_support.h"
+#include "core/sys/descriptor.h"
+
+namespace tmr::testing {
+
+constexpr int kTestUid = 54321;
+constexpr const char* kWrapperDir = "/usr/lib/x86_64-linux-gnu";
+
+inline std::string build_path(const char* rel) { return std::string(TMR_BINARY_DIR) + "/" + rel; }
+
+// A free port of 127.0.0.1 (bound once, then let go).
+inline int free_port() {
+  int port = 0;
+  int s = sys_tcp_listen_loopback(&port);
+  sys_close(s);
+  return port;
+}
+
+class FrontInstall {
+ public:
+  FrontInstall() {
+    namespace fs = std::filesystem;
+    root_ = dir_.path();
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(root_ + "/bin");
+    fs::create_directories(root_ + "/pam.d");
+    fs::create_symlink(build_path("frontend/tmrsrv"), root_ + "/bin/tmrsrv");
+    fs::create_symlink(build_path("frontend/tmrdwhat"), root_ + "/bin/tmrdwhat");
+    for (const char* name : {"tamrol", "stmora", "stmldap", "stmfsq"})
+      fs::create_symlink(build_path("frontend/tmrdouble"), root_ + "/bin/" + name);
+    std::string matrix = std::string(kWrapperDir) + "/pam_wrapper/pam_matrix.so passdb=" + root_ + "/passdb";
+    std::ofstream(root_ + "/pam.d/tamrol") << "auth required " << matrix << "\naccount required " << matrix
+                                           << "\n";
+    std::ofstream(root_ + "/passdb") << "bob:secret:tamrol\n";
+    std::ofstream(root_ + "/passwd") << "bob:x:" << kTestUid << ":" << kTestUid << ":bob:/tmp:/bin/false\n";
+    std::ofstream(root_ + "/group") << "bob:x:" << kTestUid << ":\n";
+    std::string key = root_ + "/reg/HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/TMRMNT150/Performance";
+    fs::create_directories(key);
+    std::ofstream(key + "/values") << "First Counter:dword=1000\nFirst Help:dword=1001\n";
+    static int n = 0;
+    ns_ = "tmrf" + std::to_string(sys_pid()) + "_" + std::to_string(++n) + "_";
+    env_ = {"TMRDIR=" + root_,
+            "TMRREG=" + root_ + "/reg",
+            "TMRSHMNS=" + ns_,
+            "LD_PRELOAD=" + std::string(kWrapperDir) + "/libpam_wrapper.so:" + kWrapperDir + "/libnss_wrapper.so",
+            "PAM_WRAPPER=1",
+            "PAM_WRAPPER_SERVICE_DIR=" + root_ + "/pam.d",
+            "NSS_WRAPPER_PASSWD=" + root_ + "/passwd",
+            "NSS_WRAPPER_GROUP=" + root_ + "/group",
+            "TMRRSN=1",
+            "TMRMODE0",
+            "PERFCNT",
+            "TMRSMD"};
+  }
+  ~FrontInstall() {
+    for (int pid : daemons_) {
+      sys_kill(pid, 9);
+      int st;
+      sys_wait(pid, 5000, &st);
+    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec))
+      if (e.path().filename().string().rfind(ns_, 0) == 0) std::filesystem::remove(e.path(), ec);
+  }
+  void set(const std::string& entry) { env_.push_back(entry); }
+  const std::string& root() const { return root_; }
+  const std::string& ns() const { return ns_; }
+
+  // Starts `program` (tmrd, tmrdsrv) with args; waits until `port`
+  // accepts when port > 0. Returns the pid (kept for the stop at the end).
+  int start(const char* program, std::vector<std::string> args, int port) {
+    std::string prog = build_path((std::string("frontend/") + program).c_str());
+    std::vector<char*> argv = {prog.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (auto& e : env_) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+    SysChild c;
+    EXPECT_EQ(sys_spawn(prog.c_str(), argv.data(), envp.data(), &c), 0);
+    sys_child_close(&c);
+    daemons_.push_back(c.pid);
+    for (int i = 0; port > 0 && i < 300; ++i) {
+      int s = sys_tcp_connect("127.0.0.1", port);
+      if (s >= 0) {
+        sys_sock_close(s);
+        break;
+      }
+      sys_sleep_ms(10);
+    }
+    return c.pid;
+  }
+  // Runs `program` to its end; its output into *out. Returns the exit code.
+  int run(const char* program, std::vector<std::string> args, std::string* out) {
+    std::string prog = build_path((std::string("frontend/") + program).c_str());
+    std::vector<char*> argv = {prog.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (auto& e : env_) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+    SysChild c;
+    EXPECT_EQ(sys_spawn(prog.c_str(), argv.data(), envp.data(), &c), 0);
+    char buf[512];
+    int n;
+    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 10000)) > 0) out->append(buf, n);
+    sys_child_close(&c);
+    int st = -1;
+    sys_wait(c.pid, 10000, &st);
+    return st;
+  }
+  void forget(int pid) { std::erase(daemons_, pid); }
+
+ private:
+  TempDir dir_;
+  std::string root_, ns_;
+  std::vector<std::string> env_;
+  std::vector<int> daemons_;
+};
+
+// One client connection: writes `request`, then reads everything until the
+// peer closes (at most 10 s).
+inline std::string talk(int port, const std::string& request) {
+  int s = sys_tcp_connect("127.0.0.1", port);
+  EXPECT_GE(s, 0);
+  if (s < 0) return "";
+  sys_sock_send(s, request.data(), static_cast<int>(request.size()));
+  std::string got;
+  char buf[512];
+  int n;
+  while ((n = sys_read_wait(s, buf, sizeof buf, 10000)) > 0) got.append(buf, n);
+  sys_sock_close(s);
+  return got;
+}
+
+inline std::string cred(const char* user, const char* client, const char* password) {
+  uint8_t b[kCredBlockMax];
+  int n = cred_pack(b, user, client, password);
+  return std::string(reinterpret_cast<char*>(b), n);
+}
+
+}  // namespace tmr::testing
