@@ -269,3 +269,22 @@ TEST(LauncherAnswer, AStartWhoseAnswerCannotBeWrittenNeverRuns) {
 
 }  // namespace
 }  // namespace tmr
+
+namespace tmr {
+namespace {
+
+TEST(DaemonFileServerMode, TheValueAfterTheColonIsStmfsqsOnlyArgument) {
+  testing::FrontInstall inst;
+  struct Row {
+    const char* value;
+    const char* expect;
+  } rows[] = {{"9:hello", "argv=stmfsq|hello\n"}, {"plain", "argv=stmfsq|plain\n"}};
+  for (const Row& r : rows) {
+    std::string out;
+    EXPECT_EQ(inst.run("tmrd", {"-o", r.value}, &out), 0);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), r.expect);
+  }
+}
+
+}  // namespace
+}  // namespace tmr

@@ -80,6 +80,15 @@ void errexit(const char* label) {
   sys_exit(1);
 }
 
+int lnc_read_head(int fd, int* kind, int* mode) {
+  uint8_t byte = 0;
+  *kind = 0;
+  *mode = 0;
+  if (int r = sys_fd_read(fd, &byte, 1); r < 0) return r;
+  cnx_split(byte, kind, mode);
+  return (*kind >= 1 && *kind <= 11) ? 0 : 1;
+}
+
 int lnc_read_block(int fd, uint8_t block[256]) {
   if (int r = sys_fd_read(fd, block, 1); r < 0) return r;
   int t = block[0];

@@ -44,11 +44,10 @@ void dmnmode(int n, char** args) {
   int sock_out = word_number(args[3]);
   if (sock_in < 0 || sock_out < 0 || word_number(args[4]) < 0) errexit("r_serv");
   lnc_trace("(tmrsrv)Lecture du type de service !!!:...\n");
-  uint8_t byte = 0;
-  if (sys_fd_read(sock_in, &byte, 1) < 0) errexit("r_serv");
   int kind = 0, mode = 0;
-  cnx_split(byte, &kind, &mode);
-  if (kind == 0 || kind >= 12) {
+  int head = lnc_read_head(sock_in, &kind, &mode);
+  if (head < 0) errexit("r_serv");
+  if (head == 1) {
     sys_close(sock_in);
     sys_exit(0);
   }

@@ -93,6 +93,11 @@ int stdstart(int kind, int mode);
 // could not be written was killed).
 int srvlaunch(int kind, int sock, int mode, int* pid);
 
+// Reads the first byte of a connection from fd into kind and mode.
+// Returns 0 for a kind the daemon serves (1..11), 1 for any other (the
+// connection is then closed without an answer); the read error.
+int lnc_read_head(int fd, int* kind, int* mode);
+
 // Reads a credential block (T and T bytes) from descriptor fd into
 // block[256]. Returns T; the read error.
 int lnc_read_block(int fd, uint8_t block[256]);
