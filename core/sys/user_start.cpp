@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,6 +96,16 @@ std::vector<std::string> child_env(const char* const env[]) {
 }  // namespace
 
 int sys_euid() { return static_cast<int>(::geteuid()); }
+
+int sys_make_private_dir(char* templ) {
+  if (::mkdtemp(templ) == nullptr) return sys_fail(errno, "mkdtemp");
+  return 0;
+}
+
+int sys_chown_file(const char* path, int uid, int gid) {
+  if (::lchown(path, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) return sys_fail(errno, "chown");
+  return 0;
+}
 
 int sys_fd_valid(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0 ? 1 : 0; }
 

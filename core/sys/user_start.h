@@ -44,6 +44,14 @@ int sys_user_lookup(const char* name, SysUser* out);
 // The effective user id of this process.
 int sys_euid();
 
+// Makes a folder of mode 0700 from `templ` (ending in "XXXXXX", replaced
+// in place). Returns 0 or the system error named "mkdtemp".
+int sys_make_private_dir(char* templ);
+
+// Gives the file `path` (not through a symbolic link) to uid and gid.
+// Returns 0 or the system error named "chown".
+int sys_chown_file(const char* path, int uid, int gid);
+
 // 1 when fd is an open descriptor of this process, else 0.
 int sys_fd_valid(int fd);
 

@@ -10,6 +10,7 @@
 //   uid=<effective uid>
 //   pid=<process id>
 //   pwd=<TMRSRVPWD>
+//   ccname=<KRB5CCNAME>
 #include <cstdlib>
 #include <string>
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   }
   report += "\nuid=" + std::to_string(tmr::sys_euid()) + "\npid=" + std::to_string(tmr::sys_pid()) + "\n";
   if (const char* pw = tmr::sys_getenv("TMRSRVPWD")) report += std::string("pwd=") + pw + "\n";
+  if (const char* cc = tmr::sys_getenv("KRB5CCNAME")) report += std::string("ccname=") + cc + "\n";
   tmr::sys_fd_write(out, report.data(), static_cast<int>(report.size()));
   return 0;
 }
