@@ -67,6 +67,9 @@ class FrontInstall {
             "TMRSHMNS=" + ns_,
             "LD_PRELOAD=" + std::string(kWrapperDir) + "/libpam_wrapper.so:" + kWrapperDir + "/libnss_wrapper.so",
             "PAM_WRAPPER=1",
+            "PAM_WRAPPER_DISABLE_DEEPBIND=1",
+            "NSS_WRAPPER_DISABLE_DEEPBIND=1",
+            "UID_WRAPPER_DISABLE_DEEPBIND=1",  // the name pam_wrapper 1.1 reads
             "PAM_WRAPPER_SERVICE_DIR=" + root_ + "/pam.d",
             "NSS_WRAPPER_PASSWD=" + root_ + "/passwd",
             "NSS_WRAPPER_GROUP=" + root_ + "/group",
