@@ -162,15 +162,3 @@ int sys_stderr_usable() { return std::fflush(stderr) == 0 && ::fcntl(2, F_GETFD)
 
 }  // namespace tmr
 
-namespace tmr {
-
-int sys_service_port(const char* name) {
-  struct servent se;
-  struct servent* found = nullptr;
-  char buf[1024];
-  if (::getservbyname_r(name, "tcp", &se, buf, sizeof buf, &found) != 0 || found == nullptr)
-    return seterr(E_NOTFOUND, name);
-  return ntohs(static_cast<uint16_t>(found->s_port));
-}
-
-}  // namespace tmr

@@ -46,10 +46,3 @@ int sys_stderr_usable();
 
 }  // namespace tmr
 
-namespace tmr {
-
-// The TCP port of service `name` in the services database (/etc/services).
-// Returns it; error 20 named by the name when there is none.
-int sys_service_port(const char* name);
-
-}  // namespace tmr

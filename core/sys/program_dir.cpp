@@ -10,22 +10,10 @@
 
 #include "core/mem/error.h"
 #include "core/sys/clock_env.h"
+#include "core/sys/process_info.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {
-
-int sys_program_dir(char* out, int size) {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return sys_fail(errno, "program_dir");
-  buf[n] = 0;
-  char* slash = std::strrchr(buf, '/');
-  if (slash == nullptr) return sys_fail(ENOENT, "program_dir");
-  *slash = 0;
-  if (static_cast<int>(std::strlen(buf)) >= size) return seterr(E_BOUNDS, "program_dir");
-  std::snprintf(out, static_cast<size_t>(size), "%s", buf);
-  return static_cast<int>(std::strlen(out));
-}
 
 int sys_program_path(const char* name, char* out, int size) {
   if (name == nullptr || name[0] == 0 || std::strchr(name, '/') != nullptr)
@@ -36,7 +24,7 @@ int sys_program_path(const char* name, char* out, int size) {
     dir = std::string(root) + "/bin";
   } else {
     char own[4096];
-    if (int r = sys_program_dir(own, sizeof own); r < 0) return r;
+    if (sys_program_dir(own, sizeof own) <= 0) return seterr(E_NOTFOUND, "program_path");
     dir = own;
   }
   int n = std::snprintf(out, static_cast<size_t>(size), "%s/%s", dir.c_str(), name);

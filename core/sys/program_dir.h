@@ -9,16 +9,12 @@
 
 namespace tmr {
 
-// The folder of the running program (/proc/self/exe, links resolved) into
-// out (size bytes). Returns its length; the system error named
-// "program_dir".
-int sys_program_dir(char* out, int size);
-
 // The full path of program `name` (no "/" allowed in it) into out (size
 // bytes): $TMRDIR/bin/name when TMRDIR is set and not empty, else
-// <program folder>/name. Returns 0; error 50 "program_path" for a name
-// that is empty or holds "/", or a path that does not fit; the errors of
-// sys_program_dir. Whether the file exists is not checked.
+// <program folder>/name (sys_program_dir, process_info.h). Returns 0;
+// error 50 "program_path" for a name that is empty or holds "/", or a path
+// that does not fit; error 20 "program_path" when the program folder
+// cannot be read. Whether the file exists is not checked.
 int sys_program_path(const char* name, char* out, int size);
 
 // The full path of command `name`: as it is when it holds "/", else the

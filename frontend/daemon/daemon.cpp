@@ -28,6 +28,7 @@
 #include "core/sys/program_dir.h"
 #include "core/sys/registry.h"
 #include "core/sys/self_process.h"
+#include "core/sys/service_db.h"
 #include "core/sys/signal.h"
 #include "core/sys/trace_file.h"
 #include "core/sys/user_start.h"
@@ -202,7 +203,7 @@ void dmn_fsq(const char* arg) {
 
 int dmn_service_port(const char* service) {
   if (service[0] >= '0' && service[0] <= '9') return std::atoi(service);
-  int p = sys_service_port(service);
+  int p = sys_service_port(service, "tcp");
   if (p > 0) return p;
   const char* v = sys_getenv("TMRSVCPORT");
   return v != nullptr ? std::atoi(v) : 0;
