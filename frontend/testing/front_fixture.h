@@ -20,7 +20,7 @@
 #include "core/sys/socket_pair.h"
 #include "core/sys/spawn.h"
 #include "core/sys/tcp_connect.h"
-#include "core/sys/test_support.h"
+#include "tests/support/test_support.h"
 #include "core/sys/descriptor.h"
 
 namespace tmr::testing {
@@ -138,7 +138,7 @@ class FrontInstall {
   void forget(int pid) { std::erase(daemons_, pid); }
 
  private:
-  TempDir dir_;
+  testkit::TempDir dir_;
   std::string root_, ns_;
   std::vector<std::string> env_;
   std::vector<int> daemons_;
