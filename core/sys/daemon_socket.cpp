@@ -1,5 +1,5 @@
-// daemon_socket.cpp - listening, accepting, tuning, naming peers, and the
-// daemon's standard error.
+// daemon_socket.cpp - tuning accepted sockets, naming peers, reaping
+// children, and the daemon's standard error.
 #include "core/sys/daemon_socket.h"
 
 #include <arpa/inet.h>
@@ -22,47 +22,6 @@
 #include "core/sys/sys_errno.h"
 
 namespace tmr {
-
-int sys_daemon_listen(int port, int reuse) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return sys_fail(errno, "socket");
-  int on = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  if (reuse) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  struct sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(s, reinterpret_cast<struct sockaddr*>(&a), sizeof a) != 0) {
-    int code = errno;
-    ::close(s);
-    return sys_fail(code, "bind");
-  }
-  if (::listen(s, 5) != 0) {
-    int code = errno;
-    ::close(s);
-    return sys_fail(code, "listen");
-  }
-  return s;
-}
-
-int sys_daemon_accept(int ls) {
-  for (;;) {
-    sys_reap_children();
-    struct pollfd pfd = {ls, POLLIN, 0};
-    int r = ::poll(&pfd, 1, 1000);
-    if (r < 0 && errno != EINTR) return sys_fail(errno, "accept");
-    if (r < 0) sig_poll();
-    if (r <= 0) continue;
-    int s = ::accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
-    if (s >= 0) return s;
-    if (errno == EINTR || errno == ECONNABORTED) {
-      sig_poll();
-      continue;
-    }
-    return sys_fail(errno, "accept");
-  }
-}
 
 int sys_sock_tune(int s, int linger_s) {
   int on = 1;

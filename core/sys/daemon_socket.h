@@ -1,21 +1,10 @@
-// daemon_socket.h - the listener daemon's sockets: its listening socket on
-// every local address, accepted connections handed to other processes,
-// and the name of a connection's peer.
+// daemon_socket.h - the listener daemon's accepted connections: tuning
+// them before they are handed to other processes, the name of a
+// connection's peer, its ended children and its standard error. (The
+// listening socket and the accept are listen_socket.h's.)
 #pragma once
 
 namespace tmr {
-
-// A listening TCP socket on every local IPv4 address and `port` (backlog
-// 5, keep-alive, close-on-exec; SO_REUSEADDR when `reuse` is not 0).
-// Returns the socket; the system error named by the failing call
-// ("socket", "bind", "listen").
-int sys_daemon_listen(int port, int reuse);
-
-// Accepts one connection on ls, retrying interrupted calls after the
-// signal safe point (sig_poll). While it waits, ended children are reaped
-// every second (the daemon's launchers). The socket is close-on-exec.
-// Returns it; the system error named "accept".
-int sys_daemon_accept(int ls);
 
 // Sets TCP_NODELAY and SO_LINGER (on, `linger_s` seconds) on s, retrying
 // interrupted calls. Returns 0 or the system error named "setsockopt".

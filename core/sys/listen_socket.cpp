@@ -70,6 +70,8 @@ int sys_accept_peer(int ls, int timeout_ms, char* peer) {
   do {
     s = ::accept4(ls, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
   } while (s < 0 && errno == EINTR);
+  // A peer that gave up between the poll and the accept: none came.
+  if (s < 0 && errno == ECONNABORTED) return seterr(E_CHANNEL, "Accept");
   if (s < 0) return sys_fail(errno, "Accept");
   if (peer != nullptr) {
     peer[0] = '\0';

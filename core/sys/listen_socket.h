@@ -17,8 +17,9 @@ int sys_listen_on(const char* address, int port, int reuse, int* bound);
 // Accepts one connection, waiting at most timeout_ms (negative: no
 // limit), retrying interrupted calls. The peer's dotted address goes to
 // peer (16 bytes) when not null. Returns the connected socket
-// (close-on-exec); error 24 "Accept" when none came in time; the system
-// error named "Accept".
+// (close-on-exec); error 24 "Accept" when none came in time (or the one
+// that came was aborted before it was taken); the system error named
+// "Accept".
 int sys_accept_peer(int ls, int timeout_ms, char* peer);
 
 }  // namespace tmr

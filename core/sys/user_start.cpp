@@ -54,9 +54,13 @@ std::vector<std::string> child_env(const char* const env[]) {
 }
 
 // In the child (async-signal-safe calls only).
-[[noreturn]] void run_child(int gate_fd, int report_fd, const char* path, char* const argv[],
-                            char* const envp[], const SysUser* user, const gid_t* groups,
-                            const int* keep, int nkeep) {
+[[noreturn]] void run_child(int gate_fd, int gate_w, int report_fd, int report_r, const char* path,
+                            char* const argv[], char* const envp[], const SysUser* user,
+                            const gid_t* groups, const int* keep, int nkeep) {
+  // The starter's ends: a child holding the gate's write end itself would
+  // never see the gate close when its starter dies before opening it.
+  ::close(gate_w);
+  ::close(report_r);
   ::setsid();
   for (int i = 0; i < nkeep; ++i) {
     int flags = ::fcntl(keep[i], F_GETFD);
@@ -154,7 +158,7 @@ int sys_start_gated(const char* path, char* const argv[], const char* const env[
     return sys_fail(code, "start_gated");
   }
   pid_t pid = ::fork();
-  if (pid == 0) run_child(gate[0], report[1], path, argv, envp.data(), user, groups, keep, nkeep);
+  if (pid == 0) run_child(gate[0], gate[1], report[1], report[0], path, argv, envp.data(), user, groups, keep, nkeep);
   int code = pid < 0 ? errno : 0;
   close_fd(&gate[0]);
   close_fd(&report[1]);

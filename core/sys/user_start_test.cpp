@@ -48,6 +48,22 @@ TEST(UserStart, AnAbortedGateRunsNothingAndLeavesNoChild) {
   EXPECT_FALSE(testkit::has_child());
 }
 
+TEST(UserStart, AStarterThatGoesBeforeOpeningTheGateLeavesAChildThatEnds) {
+  TempDir dir;
+  std::string mark = dir.file("ran");
+  std::string script = "echo ran > " + mark;
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(), nullptr};
+  SysGated g;
+  ASSERT_EQ(sys_start_gated("/bin/sh", argv, nullptr, nullptr, nullptr, 0, &g), 0);
+  // What the end of the starter does to the gate: its end closes.
+  ::close(g.gate_fd);
+  ::close(g.report_fd);
+  int st = -1;
+  ASSERT_EQ(sys_wait(g.pid, 5000, &st), 1);
+  EXPECT_EQ(st, 127);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+}
+
 TEST(UserStart, AProgramThatIsNotExecutableIsRefusedBeforeAnyStart) {
   TempDir dir;
   char* argv[] = {const_cast<char*>("x"), nullptr};

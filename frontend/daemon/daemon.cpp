@@ -21,14 +21,15 @@
 
 #include "core/mem/error.h"
 #include "core/sys/clock_env.h"
+#include "core/connect/connect.h"
 #include "core/sys/daemon_socket.h"
 #include "core/sys/descriptor.h"
 #include "core/sys/fd_io.h"
+#include "core/sys/listen_socket.h"
 #include "core/sys/options.h"
 #include "core/sys/program_dir.h"
 #include "core/sys/registry.h"
 #include "core/sys/self_process.h"
-#include "core/sys/service_db.h"
 #include "core/sys/signal.h"
 #include "core/sys/trace_file.h"
 #include "core/sys/user_start.h"
@@ -184,6 +185,19 @@ void dmn_launch(int accepted, const char* desc) {
   sys_close(accepted);
 }
 
+// Accepts one connection; while it waits, ended launchers are reaped
+// every second.
+int dmn_accept(int ls) {
+  for (;;) {
+    sys_reap_children();
+    int s = sys_accept_peer(ls, 1000, nullptr);
+    if (s >= 0) return s;
+    if (s != -E_CHANNEL) return s;
+    raz_err();
+    sig_poll();
+  }
+}
+
 void dmn_fsq(const char* arg) {
   dmn_trace("Lancement du processus stmfsq...");
   char path[4096];
@@ -200,14 +214,6 @@ void dmn_fsq(const char* arg) {
 }
 
 }  // namespace
-
-int dmn_service_port(const char* service) {
-  if (service[0] >= '0' && service[0] <= '9') return std::atoi(service);
-  int p = sys_service_port(service, "tcp");
-  if (p > 0) return p;
-  const char* v = sys_getenv("TMRSVCPORT");
-  return v != nullptr ? std::atoi(v) : 0;
-}
 
 void dmn_client_desc(char* out, int size, const char* client, int client_port, int port) {
   std::snprintf(out, static_cast<size_t>(size), "(client=%s,port=%d,srv=%d)", client, client_port, port);
@@ -252,7 +258,9 @@ int dmn_main(int argc, char** argv, const char* service, int service_build) {
     }
     g.service[0] = 0;
   }
-  g.port = dmn_service_port(svc.c_str());
+  set_svc(svc.c_str());
+  g.port = get_port();
+  if (g.port < 0) g.port = 0;
   if (!fsq_given) {
     if (lang.empty()) lang = "FRA";
     if (perfcnt_get()) {
@@ -288,7 +296,9 @@ int dmn_main(int argc, char** argv, const char* service, int service_build) {
     }
   }
   const char* rua = sys_getenv("TMRRUA");
-  g.listen_fd = g.port > 0 ? sys_daemon_listen(g.port, rua != nullptr && rua[0] != 0) : seterr(E_NOTFOUND, svc.c_str());
+  int bound = 0;
+  g.listen_fd = g.port > 0 ? sys_listen_on("*", g.port, rua != nullptr && rua[0] != 0, &bound)
+                           : seterr(E_NOTFOUND, svc.c_str());
   if (g.listen_fd < 0) {
     tracef("Err %d (%s) : Listen Socket on port %d failed !\n ", g.listen_fd, err_name(), g.port);
     const char* args[] = {g.service, g.port_text};
@@ -305,7 +315,7 @@ int dmn_main(int argc, char** argv, const char* service, int service_build) {
   }
   for (;;) {
     dmn_trace("Connexion sur...\n");
-    int s = sys_daemon_accept(g.listen_fd);
+    int s = dmn_accept(g.listen_fd);
     if (s < 0) {
       const char* args[] = {g.service};
       evt_report(2, 1, kEvtAccept, 1, args);

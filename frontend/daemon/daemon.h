@@ -25,10 +25,6 @@ namespace tmr {
 // or a negative error of the start-up; does not return while serving.
 int dmn_main(int argc, char** argv, const char* service, int service_build);
 
-// The port of a service: a number, the services database (tcp), then
-// the setting TMRSVCPORT. 0 when none.
-int dmn_service_port(const char* service);
-
 // Builds the client description into out (size bytes).
 void dmn_client_desc(char* out, int size, const char* client, int client_port, int port);
 

@@ -66,33 +66,34 @@ int svcacct(const char* service) {
   return 0;
 }
 
+void cred_unscramble(CredTexts* cred) {
+  if (std::strncmp(cred->password, kCryptPrefix, kCryptPrefixLen) != 0) return;
+  char clear[kPwSize];
+  if (pwdecode(cred->password + kCryptPrefixLen, nullptr, clear) == 0 && std::strlen(clear) < sizeof cred->password)
+    std::memcpy(cred->password, clear, std::strlen(clear) + 1);
+  std::memset(clear, 0, sizeof clear);
+}
+
 int credsplit(const uint8_t* body, int t, CredTexts* out) {
   if (int r = cred_split(body, t, out); r < 0) return r;
-  if (std::strncmp(out->password, kCryptPrefix, kCryptPrefixLen) == 0) {
-    char clear[kPwSize];
-    if (pwdecode(out->password + kCryptPrefixLen, nullptr, clear) == 0 &&
-        std::strlen(clear) < sizeof out->password)
-      std::memcpy(out->password, clear, std::strlen(clear) + 1);
-    std::memset(clear, 0, sizeof clear);
-  }
+  cred_unscramble(out);
   return 0;
 }
 
-int clsauth(char** args, int n, int kind, int smd) {
+int clsauth(int c, char** args, int n, int kind, int smd) {
   LaunchState& st = lnc_state();
   int sock_in = std::atoi(args[2]);
   int sock_out = std::atoi(args[3]);
-  uint8_t block[256];
-  int t = lnc_read_block(sock_in, block);
+  CredTexts cred;
+  int t = r_credblk(c, &cred);
   if (t < 0) errexit("r_busers");
   if (smd == 2) {
+    std::memset(&cred, 0, sizeof cred);
     sndError(sock_out, 27, "security mode unavailable");
     errexit("unavailable security mode");
   }
   if (t == 0) errexit("no bufUsers");
-  CredTexts cred;
-  if (credsplit(block + 1, t, &cred) < 0) errexit("credsplit");
-  std::memset(block, 0, sizeof block);
+  cred_unscramble(&cred);
   int port = described_port(args[5]);
   if (clslogon(cred.user, cred.password, sock_out, args[6]) < 0) {
     char why[256];

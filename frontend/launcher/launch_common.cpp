@@ -7,9 +7,12 @@
 
 #include "core/connect/connect.h"
 #include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/self_process.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
 #include "frontend/launcher/launcher.h"
 
 namespace tmr {
@@ -80,22 +83,27 @@ void errexit(const char* label) {
   sys_exit(1);
 }
 
-int lnc_read_head(int fd, int* kind, int* mode) {
+int lnc_channel(int sock_in, int sock_out) {
+  // The launcher's only channel: the ident of the daemon query's kind on a
+  // slot no session uses.
+  constexpr int32_t kIdent = (9 * 256 + 30) * 65536;
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  if (zone == 0) return seterr(E_NOMEM, "lnc_channel");
+  int c = chnrsv(kIdent);
+  if (c < 0) {
+    tmg_free(zone);
+    return c;
+  }
+  return crechn(c, kIdent, zone, kChanSocket, sock_out, sock_in, sock_out, sock_in, 0, nullptr);
+}
+
+int lnc_read_head(int c, int* kind, int* mode) {
   uint8_t byte = 0;
   *kind = 0;
   *mode = 0;
-  if (int r = sys_fd_read(fd, &byte, 1); r < 0) return r;
+  if (int r = r_qraw(c, &byte, 1); r < 0) return r;
   cnx_split(byte, kind, mode);
   return (*kind >= 1 && *kind <= 11) ? 0 : 1;
-}
-
-int lnc_read_block(int fd, uint8_t block[256]) {
-  if (int r = sys_fd_read(fd, block, 1); r < 0) return r;
-  int t = block[0];
-  if (t > 0) {
-    if (int r = sys_fd_read(fd, block + 1, t); r < 0) return r;
-  }
-  return t;
 }
 
 }  // namespace tmr

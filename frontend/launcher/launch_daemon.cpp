@@ -6,6 +6,7 @@
 
 #include "core/connect/connect.h"
 #include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/descriptor.h"
 #include "core/sys/fd_io.h"
@@ -43,9 +44,13 @@ void dmnmode(int n, char** args) {
   int sock_in = word_number(args[2]);
   int sock_out = word_number(args[3]);
   if (sock_in < 0 || sock_out < 0 || word_number(args[4]) < 0) errexit("r_serv");
+  // The launcher's memory: 5 MiB, enough for the token exchange.
+  Ini_malloc(5120, kZoneBackSystem);
+  int c = lnc_channel(sock_in, sock_out);
+  if (c < 0) errexit("r_serv");
   lnc_trace("(tmrsrv)Lecture du type de service !!!:...\n");
   int kind = 0, mode = 0;
-  int head = lnc_read_head(sock_in, &kind, &mode);
+  int head = lnc_read_head(c, &kind, &mode);
   if (head < 0) errexit("r_serv");
   if (head == 1) {
     sys_close(sock_in);
@@ -58,8 +63,9 @@ void dmnmode(int n, char** args) {
   switch (mode) {
     case 0: {
       lnc_trace("(tmrsrv)Demande cliente non securise\n");
-      uint8_t block[256];
-      if (lnc_read_block(sock_in, block) < 0) errexit("r_busers");
+      CredTexts ignored;
+      if (r_credblk(c, &ignored) < 0) errexit("r_busers");
+      std::memset(&ignored, 0, sizeof ignored);
       if (!lnc_mode0_allowed(kind)) {
         // No logon at all: refused unless the installation allows it for
         // this kind.
@@ -70,11 +76,11 @@ void dmnmode(int n, char** args) {
     }
     case 1:
       lnc_trace("(tmrsrv)Mode de securite classique\n");
-      if (clsauth(args, n, kind, smd) < 0) sys_exit(1);
+      if (clsauth(c, args, n, kind, smd) < 0) sys_exit(1);
       break;
     case 2:
       lnc_trace("(tmrsrv)Mode de securite kerberos\n");
-      if (krbauth(args, n, kind, smd) < 0) sys_exit(1);
+      if (krbauth(c, args, n, kind, smd) < 0) sys_exit(1);
       break;
     default:
       lnc_trace("(tmrsrv)Mode de securite non valide:%d\n", mode);

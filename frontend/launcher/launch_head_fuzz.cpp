@@ -1,28 +1,46 @@
 // launch_head_fuzz.cpp - the launcher's reading of a connection's start
-// (first byte, credential block, its split) over arbitrary bytes.
+// (first byte, credential block, its split and unscrambling) over
+// arbitrary bytes on a memory channel whose request stream holds them.
 #include <cstddef>
 #include <cstdint>
 
 #include "core/connect/connect.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
 #include "frontend/launcher/launcher.h"
 
+namespace {
+
+constexpr int kChan = 3;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool up = false;
+  if (!up) {
+    if (inicom(nullptr, nullptr) < 0) return 0;
+    up = true;
+  }
   if (size > 4096) return 0;
-  int p[2];
-  if (tmr::sys_pipe(p) < 0) return 0;
-  if (size > 0) tmr::sys_fd_write(p[1], data, static_cast<int>(size));
-  tmr::sys_close(p[1]);
-  int kind = 0, mode = 0;
-  if (tmr::lnc_read_head(p[0], &kind, &mode) == 0 && mode <= 1) {
-    uint8_t block[256];
-    int t = tmr::lnc_read_block(p[0], block);
-    if (t > 0) {
-      tmr::CredTexts cred;
-      tmr::credsplit(block + 1, t, &cred);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return 0;
+  int idx[2];
+  if (alccbuf(z, idx, 2) < 0 ||
+      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
+    tmg_free(z);
+    return 0;
+  }
+  if (w_qraw(kChan, data, static_cast<int>(size)) >= 0) {
+    int kind = 0, mode = 0;
+    if (lnc_read_head(kChan, &kind, &mode) == 0 && mode <= 1) {
+      CredTexts cred;
+      if (r_credblk(kChan, &cred) > 0) cred_unscramble(&cred);
     }
   }
-  tmr::sys_close(p[0]);
+  raz_err();
+  chnfree(kChan);
   return 0;
 }

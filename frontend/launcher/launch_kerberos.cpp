@@ -39,9 +39,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kErrLogonDenied = 96;
-constexpr int kErrNoDelegation = 97;
-constexpr int32_t kChanIdent = (9 * 256 + 30) * 65536;
 
 // The GSSAPI text of a result.
 std::string gss_text(OM_uint32 major, OM_uint32 minor) {
@@ -58,15 +55,6 @@ std::string gss_text(OM_uint32 major, OM_uint32 minor) {
   } while (ctx != 0);
   if (out.size() > 200) out.resize(200);
   return out;
-}
-
-int open_channel(int sock_in, int sock_out) {
-  Ini_malloc(5120, kZoneBackSystem);
-  ZoneHandle zone = tmg_new(nullptr, nullptr);
-  if (zone == 0) return seterr(E_NOMEM, "krbauth");
-  int c = chnrsv(kChanIdent);
-  if (c < 0) return c;
-  return crechn(c, kChanIdent, zone, kChanSocket, sock_out, sock_in, sock_out, sock_in, 0, nullptr);
 }
 
 // Reads the client's status; a status other than 0x400 carries its error.
@@ -138,7 +126,7 @@ int krbacc(int c, std::string* principal, std::string* local, gss_cred_id_t* del
     bool more = (major & GSS_S_CONTINUE_NEEDED) != 0;
     if (!more && (flags & GSS_C_DELEG_FLAG) == 0) {
       gss_release_buffer(&minor, &out);
-      result = refuse(c, kErrNoDelegation, "");
+      result = refuse(c, E_NODELEG, "");
       break;
     }
     int r = tok_send(c, kTokServer, more ? kTokContinue : kTokLast, out.value, static_cast<int>(out.length));
@@ -175,20 +163,16 @@ int krbacc(int c, std::string* principal, std::string* local, gss_cred_id_t* del
 
 }  // namespace
 
-int krbauth(char** args, int n, int kind, int smd) {
+int krbauth(int c, char** args, int n, int kind, int smd) {
   (void)n;
   LaunchState& st = lnc_state();
-  int sock_in = std::atoi(args[2]);
-  int sock_out = std::atoi(args[3]);
-  int c = open_channel(sock_in, sock_out);
-  if (c < 0) return c;
   if (smd == 1) {
     if (client_status(c) == 0) {
       ZoneHandle zone = tmg_new(nullptr, nullptr);
       void* token = nullptr;
       int32_t len = 0;
       tok_recv_token(c, kTokServer, zone, &token, &len);
-      tok_send_error(c, kTokServer, kErrLogonDenied, "security mode unavailable");
+      tok_send_error(c, kTokServer, E_LOGONDENIED, "security mode unavailable");
       errexit("security mode unavailable");
     }
     errexit("krbbad");

@@ -93,27 +93,34 @@ int stdstart(int kind, int mode);
 // could not be written was killed).
 int srvlaunch(int kind, int sock, int mode, int* pid);
 
-// Reads the first byte of a connection from fd into kind and mode.
-// Returns 0 for a kind the daemon serves (1..11), 1 for any other (the
-// connection is then closed without an answer); the read error.
-int lnc_read_head(int fd, int* kind, int* mode);
+// The channel of a daemon-mode connection: a socket channel whose request
+// stream is read from sock_in and whose reply stream is written on
+// sock_out. Returns the channel number; the memory or channel error.
+int lnc_channel(int sock_in, int sock_out);
 
-// Reads a credential block (T and T bytes) from descriptor fd into
-// block[256]. Returns T; the read error.
-int lnc_read_block(int fd, uint8_t block[256]);
+// Reads the first byte of a connection from channel c's request stream
+// into kind and mode. Returns 0 for a kind the daemon serves (1..11), 1
+// for any other (the connection is then closed without an answer); the
+// read error.
+int lnc_read_head(int c, int* kind, int* mode);
 
-// Splits the T bytes of a credential block after its T byte into *out; a
-// password "CRYPT:..." is unscrambled. Returns 0; error 30 "credsplit"
-// when a length runs past the block (out all empty).
+// Replaces a password "CRYPT:..." of *cred by its clear text (left as it
+// is when it cannot be unscrambled).
+void cred_unscramble(CredTexts* cred);
+
+// Splits the T bytes of a credential block after its T byte into *out
+// (cred_split) and unscrambles its password. Returns 0; error 30
+// "credsplit" when a length runs past the block (out all empty).
 int credsplit(const uint8_t* body, int t, CredTexts* out);
 
-// Classic authentication of daemon mode (launcher words args[0..n)).
-// Returns 0 with lnc_state() filled; a refused logon ends the launcher.
-int clsauth(char** args, int n, int kind, int smd);
+// Classic authentication of daemon mode on connection channel c (launcher
+// words args[0..n)). Returns 0 with lnc_state() filled; a refused logon
+// ends the launcher.
+int clsauth(int c, char** args, int n, int kind, int smd);
 
-// Kerberos authentication of daemon mode. Returns 0 or the error (the
-// client was told).
-int krbauth(char** args, int n, int kind, int smd);
+// Kerberos authentication of daemon mode on connection channel c. Returns
+// 0 or the error (the client was told).
+int krbauth(int c, char** args, int n, int kind, int smd);
 
 // The own account: empty when the launcher runs as root, else its user's
 // name. Returns 0 or the error.

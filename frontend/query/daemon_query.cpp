@@ -73,22 +73,10 @@ std::string wht_answer(const char* name) {
   return out;
 }
 
-int wht_read_answer(WhatRead rd, void* ctx, std::string* value, int* set, int32_t* code) {
+int wht_read_value(WhatRead rd, void* ctx, std::string* value, int* set) {
   value->clear();
   *set = 0;
-  *code = 0;
   uint8_t word[4];
-  if (int r = rd(ctx, word, 4); r < 0) return r;
-  if (wire_get32(word) == -1) {
-    uint8_t n = 0;
-    if (int r = rd(ctx, &n, 1); r < 0) return r;
-    if (n < 5) return seterr(E_BADANSWER, "wht_answer");
-    uint8_t body[256];
-    if (int r = rd(ctx, body, n); r < 0) return r;
-    *code = wire_get32(body);
-    value->assign(reinterpret_cast<char*>(body + 4), strnlen(reinterpret_cast<char*>(body + 4), n - 4));
-    return 1;
-  }
   if (int r = rd(ctx, word, 4); r < 0) return r;
   int32_t len = wire_get32(word);
   if (len == 0) return 0;

@@ -2,7 +2,7 @@
 // daemon for one environment variable as its launched programs see it.
 //
 //   client -> launcher   9, then the credential block 27 (8 "tmrdwhat") x 3
-//   launcher -> client   pid (4 bytes, big-endian), or the refusal
+//   launcher -> client   the launcher's answer (core/connect/connect.h)
 //   client -> server     L (1 byte: name length + 1, 0 for TMRDIR), name, 0
 //   server -> client     value length + 1 (4 bytes, big-endian; 0 when not
 //                        set), the value, 0
@@ -39,10 +39,10 @@ int wht_read_name(WhatRead rd, void* ctx, char name[256]);
 // this process's environment and the allow-list.
 std::string wht_answer(const char* name);
 
-// Client side: reads the launcher's answer and the value. Returns 0 with
-// *value (and *set 0 when the variable is not set); 1 for a refusal with
-// *code and *value its text; error 30 "wht_answer" for a length above the
-// cap or a value without its zero; the read error.
-int wht_read_answer(WhatRead rd, void* ctx, std::string* value, int* set, int32_t* code);
+// Client side, after the launcher's answer (read with r_cnx_answer,
+// core/connect/connect.h): reads the value. Returns 0 with *value (and
+// *set 0 when the variable is not set); error 30 "wht_answer" for a
+// length above the cap or a value without its zero; the read error.
+int wht_read_value(WhatRead rd, void* ctx, std::string* value, int* set);
 
 }  // namespace tmr

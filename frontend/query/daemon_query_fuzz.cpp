@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mem b = {data, size};
   std::string value;
   int set = 0;
-  int32_t code = 0;
-  tmr::wht_read_answer(rd, &b, &value, &set, &code);
+  tmr::wht_read_value(rd, &b, &value, &set);
   return 0;
 }

@@ -89,6 +89,13 @@ class FrontInstall {
       if (e.path().filename().string().rfind(ns_, 0) == 0) std::filesystem::remove(e.path(), ec);
   }
   void set(const std::string& entry) { env_.push_back(entry); }
+  // Makes bin/<name> the program at `path` instead of the test double.
+  void put_program(const char* name, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(root_ + "/bin/" + name, ec);
+    std::filesystem::create_symlink(path, root_ + "/bin/" + name);
+  }
+  const std::vector<std::string>& env() const { return env_; }
   const std::string& root() const { return root_; }
   const std::string& ns() const { return ns_; }
 

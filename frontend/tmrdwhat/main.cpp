@@ -13,41 +13,51 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/connect/connect.h"
 #include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "core/sys/descriptor.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/socket.h"
-#include "core/sys/tcp_connect.h"
-#include "frontend/daemon/daemon.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
 #include "frontend/query/daemon_query.h"
 
 namespace {
 
 int fd_reader(void* ctx, void* p, int n) { return tmr::sys_fd_read(*static_cast<int*>(ctx), p, n); }
+int chan_reader(void* ctx, void* p, int n) { return tmr::r_raw(*static_cast<int*>(ctx), p, n); }
 
 [[noreturn]] void fail(int r) {
   std::printf("\n%s : Err %d\n", "tmrdwhat", r);
   std::exit(1);
 }
 
+
 int wht_client(int argc, char** argv) {
   std::string var = argc == 3 ? argv[1] : "";
-  int port = tmr::dmn_service_port(argv[argc - 1]);
-  if (port <= 0) fail(-tmr::E_NOTFOUND);
-  int s = tmr::sys_tcp_connect("127.0.0.1", port);
-  if (s < 0) fail(s);
+  tmr::Ini_malloc(5120, tmr::kZoneBackSystem);
+  tmr::set_svc(argv[argc - 1]);
+  tmr::ChanHandle h[2];
+  if (int r = tmr::tcpcnx("127.0.0.1", 0, h); r < 0) fail(r);
+  const int32_t ident = tmr::cnxid(tmr::kKindTmrdwhat, tmr::kSlotClient);
+  tmr::ZoneHandle zone = tmr::tmg_new(nullptr, nullptr);
+  int c = zone != 0 ? tmr::chnrsv(ident) : -tmr::E_NOMEM;
+  if (c >= 0) c = tmr::crechn(c, ident, zone, tmr::kChanSocket, h[1], h[0], h[1], h[0], 0, nullptr);
+  if (c < 0) fail(c);
   std::string req = tmr::wht_request(var.c_str());
-  if (int r = tmr::sys_sock_send(s, req.data(), static_cast<int>(req.size())); r < 0) fail(r);
-  std::string value;
-  int set = 0;
-  int32_t code = 0;
-  int r = tmr::wht_read_answer(fd_reader, &s, &value, &set, &code);
-  tmr::sys_sock_close(s);
+  if (int r = tmr::w_qraw(c, req.data(), static_cast<int>(req.size())); r < 0) fail(r);
+  tmr::CnxAnswer answer;
+  int r = tmr::r_cnx_answer(c, &answer);
   if (r < 0) fail(r);
   if (r == 1) {
-    std::printf("%s : refus %d (%s)\n", "tmrdwhat", code, value.c_str());
+    std::printf("%s : refus %d (%s)\n", "tmrdwhat", answer.code, answer.text);
     return 1;
   }
+  std::string value;
+  int set = 0;
+  if ((r = tmr::wht_read_value(chan_reader, &c, &value, &set)) < 0) fail(r);
+  tmr::tcpclo(static_cast<int>(h[0]));
   std::printf("%s : %s\n", var.empty() ? "TMRDIR" : var.c_str(), value.c_str());
   return 0;
 }

@@ -44,6 +44,7 @@ std::string Frame::name() const {
 Client::Client() = default;
 
 Client::~Client() {
+  if (child_.out_fd == child_.in_fd) child_.out_fd = -1;
   if (child_.pid > 0) {
     tmr::sys_kill(child_.pid, 9);
     int st;
@@ -71,6 +72,13 @@ bool Client::start(const std::string& path, const std::vector<std::string>& args
     return fail("cannot start " + path);
   transcript += "start " + path + "\n";
   return true;
+}
+
+void Client::adopt(int sock) {
+  child_ = tmr::SysChild{};
+  child_.pid = -1;
+  child_.in_fd = child_.out_fd = sock;
+  transcript += "adopt " + num(sock) + "\n";
 }
 
 bool Client::send(const Bytes& b) {
@@ -341,7 +349,7 @@ void Client::close() {
   transcript += "close\n";
   if (child_.in_fd >= 0) tmr::sys_sock_shut(child_.in_fd);
   tmr::sys_close(child_.in_fd);
-  tmr::sys_close(child_.out_fd);
+  if (child_.out_fd != child_.in_fd) tmr::sys_close(child_.out_fd);
   child_.in_fd = child_.out_fd = -1;
 }
 

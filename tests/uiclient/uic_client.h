@@ -74,6 +74,10 @@ class Client {
   // Starts the program (argv[0] first) with the environment changes.
   bool start(const std::string& path, const std::vector<std::string>& args,
              const std::vector<std::string>& env);
+  // Talks to a program that another started (a session behind the
+  // listener daemon) on the connected socket `sock`, which the client now
+  // owns. wait_exit does not apply: the end is the end of the stream.
+  void adopt(int sock);
   bool send(const Bytes& b);
   bool send_lines(const std::vector<std::string>& lines);
   // Exactly n bytes (false on a time-out or the end).
