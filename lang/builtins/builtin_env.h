@@ -7,6 +7,7 @@
 //
 //   errn (4)      the last error number
 //   errl (5)      the source line kept with the last reported error
+//                 (defined beside the execution loop that keeps it)
 //   errm (137)    the name recorded with the first error
 //   errmes$ (91)  message n of chapter 13 (error texts), n >= 0
 //   mess (68)     mess(n, chapter [, source]): source 0 or absent reads
@@ -24,7 +25,8 @@
 //   tmrtyp (52)   the session kind (3 for a batch task)
 //   ver$ (66)     ver$(0) the version text, ver$(1) the empty text
 //   cop$ (67)     the product's notice text
-//   func (80)     calls a label as a function
+//   func (80)     calls a label as a function (defined with the label
+//                 calls, lang/calls/label_call_func.cpp)
 //
 // NOTES
 // parse and evalue compile in a context of their own, in a zone freed on

@@ -23,10 +23,15 @@
 // node code it does not serve.
 #pragma once
 
+#include <cstdint>
+
 #include "core/units/code_unit.h"
 #include "core/values/typed_value.h"
 
 namespace tmr {
+
+// Storage of `tmrmda` (0, 1 or 2); its accessor is the start-up's.
+extern uint8_t sv_tmrmda;
 
 // The factor of the angle unit of `tmrmda`: pi / 180, 1.0 or pi / 200.
 double angle_factor();

@@ -14,7 +14,6 @@
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
 #include "lang/parse/keyword_list.h"
-#include "lang/session/startup.h"
 
 namespace tmr {
 
@@ -35,6 +34,8 @@ int set_checked(TypedValue* v, double x, const ExprNode* n) {
 }
 
 }  // namespace
+
+uint8_t sv_tmrmda;
 
 double angle_factor() {
   switch (sv_tmrmda) {

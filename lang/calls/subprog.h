@@ -116,4 +116,13 @@ int trtcou_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 // top), or an empty text when n is negative or beyond the stack.
 int tmrpno_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
+// ---- the stack of running units (read by tmrpno) ----
+// The unit-switch hook given to the executors: a unit is pushed while
+// fewer than 255 are on the stack (more are dropped), null pops one.
+void st_unit_hook(CodeUnit* u);
+// The stack's depth and entry i (1 = the first pushed .. depth; null
+// outside).
+int st_unit_depth();
+CodeUnit* st_unit_at(int i);
+
 }  // namespace tmr

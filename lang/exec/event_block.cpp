@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/mem/error.h"
+#include "lang/exec/exec_loop.h"
 #include "lang/exec/event.h"
-#include "lang/calls/process_cache.h"
 
 namespace tmr {
 
@@ -58,10 +58,10 @@ int evt_use(EventBlock* b, int add, int parts) {
   int first = 0;
   auto one = [&](CodeUnit* u) {
     if (add == 0) {
-      rls_prg(u);
+      exec_rls_prg(u);
       return;
     }
-    int r = use_prg(u);
+    int r = exec_use_prg(u);
     if (r < 0 && first == 0) first = r;
   };
   if ((parts & 1) != 0) {

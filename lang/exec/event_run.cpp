@@ -8,7 +8,6 @@
 #include "core/mem/error.h"
 #include "lang/exec/event.h"
 #include "lang/exec/exec_loop.h"
-#include "lang/calls/process_cache.h"
 
 namespace tmr {
 
@@ -42,12 +41,12 @@ const EvtKey* find_key(EventBlock* b, int s, bool* global) {
 
 int run_lab(CodeUnit* u, int label, EventBlock* b) {
   // The run holds a use of its own: the label may unbind itself.
-  int r = use_prg(u);
+  int r = exec_use_prg(u);
   if (r < 0) return r;
   EventBlock* previous = sw_evt(b);
   r = execute(u, label, 0);
   sw_evt(previous);
-  rls_prg(u);
+  exec_rls_prg(u);
   return r;
 }
 

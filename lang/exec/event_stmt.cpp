@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "core/mem/error.h"
+#include "lang/exec/exec_loop.h"
 #include "core/text/wstring.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/event.h"
-#include "lang/calls/process_cache.h"
 
 namespace tmr {
 
@@ -23,7 +23,7 @@ EventBlock* target_block(int variant) {
 }
 
 void release(CodeUnit* u, ZoneHandle z) {
-  if (u != nullptr && tmg_index(z) != 0) rls_prg(u);
+  if (u != nullptr && tmg_index(z) != 0) exec_rls_prg(u);
 }
 
 // The label name of Onkey's op3 (a text), cut to kEvtLabelMax characters.
@@ -68,7 +68,7 @@ int onkey_i(CodeUnit* u, int i) {
   CodeUnit* old = k.unit;
   ZoneHandle old_zone = k.zone;
   if (ins.op2 != 0 && name[0] != 0) {
-    r = use_prg(u);
+    r = exec_use_prg(u);
     if (r < 0) return r;
     k.zone = u->zone;
     k.unit = u;
@@ -96,7 +96,7 @@ int onevent_i(CodeUnit* u, int i) {
   ZoneHandle old_zone = e.zone;
   bool target_ok = ins.op2 != 0 && ins.op2 <= gc_len(&u->ins) && gtins(u, ins.op2)->opcode != 0;
   if (target_ok) {
-    int r = use_prg(u);
+    int r = exec_use_prg(u);
     if (r < 0) return r;
     e.label = ins.op2;
     e.zone = u->zone;

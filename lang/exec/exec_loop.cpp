@@ -30,8 +30,6 @@
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/keyword_list.h"
 #include "lang/eval/node_table.h"
-#include "lang/calls/process_cache.h"
-#include "lang/calls/process_loader.h"
 #include "lang/vars/sysvar.h"
 #include "core/sys/clock_env.h"
 
@@ -41,16 +39,7 @@ ExecState exec_state{};
 
 namespace {
 
-// The process cache's own routines; the label-call layer adds the others.
-ExecLoader std_loader() {
-  ExecLoader l{};
-  l.prg_load = prg_load;
-  l.rls_prg = rls_prg;
-  l.use_prg = use_prg;
-  return l;
-}
-
-ExecLoader g_loader = std_loader();
+ExecLoader g_loader{};
 
 uint8_t g_tmrium = 0;  // system variable tmrium: one byte, stored form
 ExecClient g_client{};
@@ -83,7 +72,7 @@ int poll_inter(CodeUnit* u, int i, int e, int64_t* second, int* kept) {
 
 // ---- services --------------------------------------------------------------
 
-void exec_set_loader(const ExecLoader* s) { g_loader = s != nullptr ? *s : std_loader(); }
+void exec_set_loader(const ExecLoader* s) { g_loader = s != nullptr ? *s : ExecLoader{}; }
 void exec_set_client(const ExecClient* s) { g_client = s != nullptr ? *s : ExecClient{}; }
 void exec_set_tables(const ExecTables* s) { g_tables = s != nullptr ? *s : ExecTables{}; }
 

@@ -52,10 +52,9 @@ using UnitHook = void (*)(CodeUnit* u);
 // The process cache and the label-call layer (lang/calls/process_cache.h,
 // lang/calls/process_loader.h, lang/calls/subprog.h, lang/calls/label_call.h), reached
 // through this record because those layers run the loop in their turn. By
-// default it holds the process cache's prg_load, rls_prg and use_prg; the
-// label-call layer installs the whole record (with lab_trc, set_chain and
-// unit_result) at its start-up, and a test may install its own. Every unit
-// handed out by `prg_load` carries one use, which `rls_prg` gives back.
+// default its members are null; the label-call layer installs the whole
+// record at its start-up (ini_calls), and a test may install its own. Every
+// unit handed out by `prg_load` carries one use, which `rls_prg` gives back.
 struct ExecLoader {
   // Takes the process `name` through the active loader. Returns an entry
   // number (> 0) with *out set, or a negative error.
@@ -119,8 +118,7 @@ struct ExecTables {
 };
 
 // Install the services (copied). A null argument puts the defaults back:
-// the process cache's routines for ExecLoader, null members (the
-// fallbacks) for the others.
+// null members (the fallbacks).
 void exec_set_loader(const ExecLoader* s);
 void exec_set_client(const ExecClient* s);
 void exec_set_tables(const ExecTables* s);

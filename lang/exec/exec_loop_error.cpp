@@ -29,6 +29,7 @@
 #include "core/mem/zone.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
+#include "lang/builtins/builtin_env.h"
 #include "lang/exec/exec_loop.h"
 
 namespace tmr {
@@ -171,6 +172,11 @@ int errm_u(char16_t* out, int cap) {
   char text[256];
   errtxt(text);
   return widen(out, cap, text);
+}
+
+// errl: the source line kept with the last reported error.
+int errl_f(TypedValue* v, CodeUnit*, const ExprNode*) {
+  return val_setint(v, exec_state.err_lineno);
 }
 
 }  // namespace tmr

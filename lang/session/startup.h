@@ -36,6 +36,8 @@
 #include "core/wire/channel.h"
 #include "core/units/code_unit.h"
 #include "core/values/typed_value.h"
+#include "lang/builtins/builtin_num.h"
+#include "lang/calls/subprog.h"
 #include "lang/vars/var_desc.h"
 #include "lang/vars/var_ref.h"
 
@@ -206,13 +208,6 @@ int st_cls_s();
 // 0 or the error of an empty kind list.
 int rst_dft();
 
-// The unit-switch hook given to the executors: a unit is pushed while
-// fewer than 255 are on the stack (more are dropped), null pops one.
-void st_unit_hook(CodeUnit* u);
-// The stack's depth and entry i (1 = the first pushed .. depth; null
-// outside).
-int st_unit_depth();
-CodeUnit* st_unit_at(int i);
 
 // ---- the start-up's system variables ---------------------------------------
 
@@ -222,7 +217,6 @@ extern char sv_tmrctx[256];         // tmrctx
 extern char sv_tmrusr[256];         // tmrusr
 extern char sv_password[256];       // password
 extern int32_t sv_tmrses;           // tmrses
-extern uint8_t sv_tmrmda;           // tmrmda (0, 1 or 2)
 
 // io_tmr: the accessor of tmrmbm (69), tmrmpr (70), tmrmda (19), maxmem
 // (48), tmrmso (27) and the client output buffer (14), chosen by the

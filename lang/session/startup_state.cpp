@@ -1,6 +1,6 @@
 // startup_state.cpp - the start-up's small pieces of state: the services
 // of other rooms, the steps passed over, the classes V and S, the search
-// order reset and the stack of running units.
+// order reset.
 #include <cstdio>
 #include <cstring>
 
@@ -16,10 +16,6 @@ StartServices g_services;
 char g_skipped[1024] = "";
 int g_cls_v = 0;
 int g_cls_s = 0;
-
-constexpr int kUnitStackMax = 255;
-CodeUnit* g_units[kUnitStackMax];
-int g_unit_depth = 0;
 
 }  // namespace
 
@@ -54,17 +50,5 @@ int rst_dft() {
   symgen_inc();
   return 0;
 }
-
-void st_unit_hook(CodeUnit* u) {
-  if (u != nullptr) {
-    if (g_unit_depth < kUnitStackMax) g_units[g_unit_depth++] = u;
-  } else if (g_unit_depth > 0) {
-    --g_unit_depth;
-  }
-}
-
-int st_unit_depth() { return g_unit_depth; }
-
-CodeUnit* st_unit_at(int i) { return i >= 1 && i <= g_unit_depth ? g_units[i - 1] : nullptr; }
 
 }  // namespace tmr

@@ -35,7 +35,6 @@ char sv_tmrctx[256];
 char sv_tmrusr[256];
 char sv_password[256];
 int32_t sv_tmrses;
-uint8_t sv_tmrmda;
 int32_t sv_tmrmbm;
 int32_t sv_tmrmso;
 

@@ -1,4 +1,4 @@
-// builtin_env_func_test.cpp - func: labels of the current process or of
+// label_call_func_test.cpp - func: labels of the current process or of
 // another, named by a routine node or a text, with arguments.
 #include <string>
 

@@ -1,4 +1,4 @@
-// builtin_env_func.cpp - func: a label called as a function.
+// label_call_func.cpp - the built-in func: a label called as a function.
 //
 // The label is named by a routine node (the label's identifier, or the
 // process's and the label's) or by a text "PROCESS.LABEL" or "LABEL" (a
@@ -9,9 +9,9 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "lang/builtins/builtin_env.h"
+#include "lang/calls/label_call.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
-#include "lang/calls/label_call.h"
 
 namespace tmr {
 namespace {
