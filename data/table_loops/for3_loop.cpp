@@ -34,12 +34,13 @@ bool is_mark(const ExprNode* e, int code) { return e->code == code && e->vtype =
 int rd_clauses(CodeUnit* u, int head, Clauses* c) {
   int n = head;
   if (n == 0) return 0;
-  const ExprNode* e = gtep(u, n);
+  const ExprNode* e = tab_node(u, n);
   if (e == nullptr) return seterr(E_INVALID, "for3");
   if (e->code != 0 || e->vtype != 0) c->where = n;
   n = e->next;
-  while (n != 0) {
-    e = gtep(u, n);
+  for (int steps = 0; n != 0; ++steps) {
+    if (steps > gc_len(&u->exp)) return seterr(E_INVALID, "for3");  // a chain that loops
+    e = tab_node(u, n);
     if (e == nullptr) return seterr(E_INVALID, "for3");
     if (e->code != 0) {  // values without separator
       c->list = n;
@@ -47,7 +48,7 @@ int rd_clauses(CodeUnit* u, int head, Clauses* c) {
     }
     int m = e->next;
     if (m == 0) return 0;
-    const ExprNode* em = gtep(u, m);
+    const ExprNode* em = tab_node(u, m);
     if (em == nullptr) return seterr(E_INVALID, "for3");
     if (is_mark(em, kNodeMaxrows)) {
       EvalTemp t;

@@ -30,13 +30,29 @@ constexpr int kNodeOrderBy = 114;
 constexpr int kFromSystem = 90;    // type word of the system-command form
 constexpr int kFromVariable = ST_VARIABLE;
 constexpr int kTextDefault = 30;
+constexpr int kMaxFields = 1024;  // fields of a table made from a list
 
 // The fields and field names of the requests being built: they live
 // until the next File statement (the open copies them).
 std::vector<std::vector<FldDesc>> g_fields;
 std::vector<std::vector<std::array<char, 16>>> g_names;
 
-const ExprNode* node(CodeUnit* u, int n) { return n > 0 ? gtep(u, n) : nullptr; }
+const ExprNode* node(CodeUnit* u, int n) { return n > 0 ? tab_node(u, n) : nullptr; }
+
+// The node after n in its chain, 0 at its end or for a bad number.
+int next_node(CodeUnit* u, int n) {
+  const ExprNode* e = node(u, n);
+  return e != nullptr ? e->next : 0;
+}
+
+// Elements of the chain from n (error 50 "File" beyond the fields a
+// table can have: a chain that loops).
+int chain_len(CodeUnit* u, int n) {
+  int count = 0;
+  for (int c = n; c != 0; c = next_node(u, c))
+    if (++count > kMaxFields) return seterr(E_BOUNDS, "File");
+  return count;
+}
 
 // The abbreviation of class reference `clref` into abbr[5].
 int clref_abbr(CodeUnit* u, int clref, char abbr[5]) {
@@ -126,6 +142,7 @@ int crevtb(CodeUnit* u, int chain, FilOpen* req) {
     const ExprNode* e = node(u, n);
     if (e == nullptr || (e->code != ND_VAR && e->code != ND_SYSVAR))
       return seterr(E_INVALID, "crevtb");
+    if (args.size() >= static_cast<size_t>(kMaxFields)) return seterr(E_BOUNDS, "crevtb");
     ArgRec a{};
     int r = rg_vref(u, n, &a);
     if (r < 0) return r;
@@ -215,13 +232,13 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
       r = ini_fio(u, n, &q, 0);
       if (r < 0) return r;
       if (q.kind == TK_VIRTUAL) {
-        int nf = 0;
-        for (int c = e->second; c != 0; c = node(u, c)->next) ++nf;
+        int nf = chain_len(u, e->second);
+        if (nf < 0) return nf;
         if (nf > 0) {
           auto& keep = g_fields;
           keep.emplace_back(static_cast<size_t>(nf));
           int k = 0;
-          for (int c = e->second; c != 0; c = node(u, c)->next) {
+          for (int c = e->second; c != 0 && k < nf; c = next_node(u, c)) {
             r = stvaran(u, c, &keep.back()[static_cast<size_t>(k++)]);
             if (r < 0) return r;
           }
@@ -230,13 +247,13 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
         }
       } else if (q.kind == TK_SYSCMD) {
         auto& names = g_names;
-        int nf = 0;
-        for (int c = e->second; c != 0; c = node(u, c)->next) ++nf;
+        int nf = chain_len(u, e->second);
+        if (nf < 0) return nf;
         names.emplace_back(static_cast<size_t>(nf > 0 ? nf : 1));
         int k = 0;
-        for (int c = e->second; c != 0; c = node(u, c)->next) {
+        for (int c = e->second; c != 0 && k < nf; c = next_node(u, c)) {
           const ExprNode* v = node(u, c);
-          if (v->code != ND_VAR) return seterr(E_INVALID, "ini_wof(fld)");
+          if (v == nullptr || v->code != ND_VAR) return seterr(E_INVALID, "ini_wof(fld)");
           int kind = 0;
           const char* cname = "";
           const char* vname = "";

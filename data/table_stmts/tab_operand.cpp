@@ -45,6 +45,10 @@ int open_slot(int slot) {
 
 }  // namespace
 
+ExprNode* tab_node(const CodeUnit* u, int n) {
+  return u != nullptr && n >= 1 && n <= gc_len(&u->exp) ? gtep(u, n) : nullptr;
+}
+
 void tab_set_where(const TabWhere* w) { g_where = w != nullptr ? *w : TabWhere{}; }
 const TabWhere& tab_where() { return g_where; }
 
@@ -82,7 +86,7 @@ int gt_filkey(CodeUnit* u, int i, int* slot, int* key, int* count) {
   int16_t idx[kVarMaxDims] = {};
   const char* vname = "";
   if (ins.variant == kFormVar && ins.op1 != 0) {
-    const ExprNode* n = gtep(u, ins.op1);
+    const ExprNode* n = tab_node(u, ins.op1);
     if (n == nullptr) return seterr(E_INVALID, "gt_filkey");
     indirect = n->code == ND_SYSVAR;
     int clarg = 0, ref = 0;
@@ -156,7 +160,7 @@ int gt_rdop(CodeUnit* u, int i, TabOperand* op) {
 
 int gt_keyarg(int slot, CodeUnit* u, int node) {
   if (node == 0) return 0;
-  const ExprNode* n = gtep(u, node);
+  const ExprNode* n = tab_node(u, node);
   if (n == nullptr) return seterr(E_INVALID, "gt_keyarg");
   if (n->code == ST_NOHINT) return -2;
   char name[256];

@@ -73,7 +73,7 @@ int rewrite_at(CodeUnit* u, int tab) {
 // current record) needs no condition.
 bool no_condition(CodeUnit* u, int node) {
   if (node == 0) return true;
-  const ExprNode* n = gtep(u, node);
+  const ExprNode* n = tab_node(u, node);
   return n == nullptr || (n->code == ND_KEYCMP && n->oper == ST_CURR && n->first == 0);
 }
 

@@ -44,7 +44,7 @@ int sel_slot(CodeUnit* u, int clref) {
 
 bool has_cond(CodeUnit* u, int n) {
   if (n == 0) return false;
-  const ExprNode* e = gtep(u, n);
+  const ExprNode* e = tab_node(u, n);
   return e != nullptr && (e->code != 0 || e->vtype != 0);
 }
 
@@ -65,7 +65,7 @@ int dft_text(CodeUnit* u, const InstrRec& ins) {
   std::vector<uint16_t> list;
   r = cmp_str(&cu, text.c_str());
   for (int n = r; r >= 0 && n != 0;) {
-    const ExprNode* e = gtep(&cu, n);
+    const ExprNode* e = tab_node(&cu, n);
     if (e == nullptr) {
       r = seterr(E_INVALID, "default_i");
       break;
@@ -131,7 +131,7 @@ int default_i(CodeUnit* u, int i) {
   if (ins.op2 != 0) return dft_text(u, ins);
   std::vector<uint16_t> list;
   for (int n = ins.op1; n != 0;) {
-    const ExprNode* e = gtep(u, n);
+    const ExprNode* e = tab_node(u, n);
     if (e == nullptr) return seterr(E_INVALID, "default_i");
     if (list.size() >= static_cast<size_t>(kDftMax)) return seterr(E_BOUNDS, "Default");
     const char* name = "";
@@ -160,7 +160,7 @@ int default_i(CodeUnit* u, int i) {
 int filter_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   if (ins.op2 == 0) return ins.next;
-  const ExprNode* sel = gtep(u, ins.op2);
+  const ExprNode* sel = tab_node(u, ins.op2);
   if (sel == nullptr || sel->code != kNodeSelection) return seterr(E_INVALID, "filter_i");
   int slot = sel_slot(u, sel->oper);
   if (slot < 0) return slot;
@@ -186,7 +186,7 @@ int filter_i(CodeUnit* u, int i) {
 
 int update_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  const ExprNode* sel = gtep(u, ins.op1);
+  const ExprNode* sel = tab_node(u, ins.op1);
   if (sel == nullptr) return seterr(E_INVALID, "update_i");
   int slot = sel_slot(u, sel->oper);
   if (slot < 0) return slot;

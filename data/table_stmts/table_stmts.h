@@ -82,6 +82,10 @@ const TabWhere& tab_where();
 
 // ---- operands (tab_operand.cpp) ----
 
+// Node n of unit u, null for a number outside the unit's node pool (the
+// statements never follow a node number they have not checked).
+ExprNode* tab_node(const CodeUnit* u, int n);
+
 // The read mode of a mode code (the table above), -1 for none or an
 // unknown code.
 int tab_mode(int code);
