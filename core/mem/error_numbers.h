@@ -40,6 +40,7 @@ enum ErrorNumber : int {
   E_STEP = 41,        // a For step of zero, or one that cannot move the loop variable
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
+  E_TABSTATE = 45,     // a table answered a status the operation cannot go on with
   E_NOTRANS = 48,      // commit or rollback without an open transaction
   E_INTRANS = 49,      // a transaction is already open
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum

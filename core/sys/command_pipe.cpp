@@ -91,15 +91,10 @@ bool bind_std(int fd, int target) { return ::dup2(fd, target) == target; }
 }
 
 
-}  // namespace
 
-int popenw32(const char* command, const char* mode, std::FILE** out) {
-  *out = nullptr;
-  std::string line = command != nullptr ? command : "";
-  std::vector<char*> argv(line.size() / 2 + 2, nullptr);
-  int words = split_args(line.data(), argv.data(), static_cast<int>(argv.size()) - 1);
-  if (words == 0) return seterr(E_INVALID, kName);
-  argv[words] = nullptr;
+// Starts argv[0] with the arguments argv[1..] (null-ended), its output in
+// a pipe read through *out.
+int open_argv(char** argv, const char* mode, std::FILE** out) {
   int slot = free_cmd_entry();
   if (slot < 0) return sys_fail(EMFILE, kName);
 
@@ -131,7 +126,7 @@ int popenw32(const char* command, const char* mode, std::FILE** out) {
     pid = ::fork();
     if (pid < 0) code = errno;
   }
-  if (pid == 0) run_child(inp[0], outp[1], report[1], argv.data());
+  if (pid == 0) run_child(inp[0], outp[1], report[1], argv);
 
   // The command's copies are closed here; the write end of its input goes
   // too, so the command reads end of file at once.
@@ -151,6 +146,27 @@ int popenw32(const char* command, const char* mode, std::FILE** out) {
   g_cmds[slot] = {stream, pid};
   *out = stream;
   return 0;
+}
+
+}  // namespace
+
+int popenw32(const char* command, const char* mode, std::FILE** out) {
+  *out = nullptr;
+  std::string line = command != nullptr ? command : "";
+  std::vector<char*> argv(line.size() / 2 + 2, nullptr);
+  int words = split_args(line.data(), argv.data(), static_cast<int>(argv.size()) - 1);
+  if (words == 0) return seterr(E_INVALID, kName);
+  argv[words] = nullptr;
+  return open_argv(argv.data(), mode, out);
+}
+
+int popen_shell(const char* command, const char* mode, std::FILE** out) {
+  *out = nullptr;
+  std::string line = command != nullptr ? command : "";
+  char sh[] = "/bin/sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, line.data(), nullptr};
+  return open_argv(argv, mode, out);
 }
 
 int pclosew32(std::FILE* stream) {

@@ -1,11 +1,12 @@
 // command_pipe.h - a pipe reading the output of a command.
 //
-// popenw32 is the only way the programs start a command. The command text is
-// split into words (split_args) and the first word is run as the program
-// with the others as its arguments, without a shell: no text is ever
-// interpreted by a command interpreter on the way. The command's standard
-// output and standard error go into one pipe whose read end the caller gets
-// as a stream; its standard input is a pipe at end of file.
+// popenw32 starts a command given as words: the command text is split
+// into words (split_args) and the first word is run as the program with
+// the others as its arguments, without a shell. popen_shell hands a
+// command line to /bin/sh -c as one word, for the statements whose
+// commands are shell command lines (System). Either way the command's
+// standard output and standard error go into one pipe whose read end the
+// caller gets as a stream; its standard input is a pipe at end of file.
 //
 // NOTES
 // - The program word is looked up in PATH when it holds no "/".
@@ -30,7 +31,12 @@ namespace tmr {
 // mode is refused. On failure nothing is left open and no child remains.
 int popenw32(const char* command, const char* mode, std::FILE** out);
 
-// Closes a stream opened by popenw32 and waits for its command. Returns the
+// The same for a command line read by the shell: /bin/sh -c with the
+// whole text as its one command word (the system statements, whose
+// commands are shell command lines). Errors as popenw32 (an empty text is
+// the shell's own business).
+int popen_shell(const char* command, const char* mode, std::FILE** out);
+// Closes a stream opened by popenw32 or popen_shell and waits for its command. Returns the
 // command's wait status (exit code times 256 for a normal end; any other
 // value when it ended abnormally); -1 with errno ECHILD when `stream` is
 // not a command stream (it is then left alone) or the command cannot be

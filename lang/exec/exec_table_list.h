@@ -20,6 +20,7 @@
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
+#include "lang/exec/sys_stmt.h"
 #include "lang/parse/keyword_list.h"
 
 #define TMR_EXEC_ROWS(X) \
@@ -43,7 +44,7 @@
   X(ST_AFFZO, no_exec) /* screens */ \
   X(ST_LISTBOX, no_exec) /* screens */ \
   X(ST_EFFZO, no_exec) /* screens */ \
-  X(ST_CALLOCX, no_exec) /* system calls */ \
+  X(ST_CALLOCX, system_i) \
   X(ST_MEN, no_exec) /* session statements */ \
   X(ST_GRIZO, no_exec) /* screens */ \
   X(ST_INTEGER, decla_i) \
@@ -69,8 +70,8 @@
   X(ST_DEFAULT, no_exec) /* tables */ \
   X(ST_CHAIN, chain_i) \
   X(ST_DBGAFF, no_exec) /* debugger */ \
-  X(ST_RAZ, no_exec) /* Raz and Kill */ \
-  X(ST_KILL, no_exec) /* Raz and Kill */ \
+  X(ST_RAZ, raz_i) \
+  X(ST_KILL, kill_i) \
   X(ST_SETFCT, no_exec) /* sequential channels */ \
   X(ST_COLUMNS, no_exec) /* tables */ \
   X(ST_ENABLE, no_exec) /* screens */ \
@@ -92,9 +93,9 @@
   X(ST_GETSEQ, no_exec) /* sequential channels */ \
   X(ST_PUTSEQ, no_exec) /* sequential channels */ \
   X(ST_SEEK, no_exec) /* sequential channels */ \
-  X(ST_SYSTEM, no_exec) /* system calls */ \
+  X(ST_SYSTEM, system_i) \
   X(ST_UNTIL, until_i) \
-  X(ST_REPORT, no_exec) /* system calls */ \
+  X(ST_REPORT, system_i) \
   X(ST_FILLBOX, no_exec) /* screens */ \
   X(ST_CALL, no_exec) /* label calls: call_i */ \
   X(ST_ONKEY, no_exec) /* events */ \
@@ -106,7 +107,7 @@
   X(ST_FORMULA, no_exec) /* screens */ \
   X(ST_FIELD, no_exec) /* screens */ \
   X(ST_SETMOK, no_exec) /* screens */ \
-  X(ST_CALLILOG, no_exec) /* system calls */ \
+  X(ST_CALLILOG, system_i) \
   X(ST_TRANSMASK, no_exec) /* screens */ \
   X(ST_OPSOCK, no_exec) /* sequential channels */ \
   X(ST_SORTA, sorta_i) \
@@ -138,22 +139,22 @@
   X(ST_DISCOMBO, no_exec) /* screens */ \
   X(ST_ADDMEN, no_exec) /* session statements */ \
   X(ST_SETMDU, no_exec) /* sequential channels */ \
-  X(ST_SEND, no_exec) /* system calls */ \
-  X(ST_BLK, no_exec) /* system calls */ \
+  X(ST_SEND, system_i) \
+  X(ST_BLK, blk_i) \
   X(ST_INFTXT, no_exec) /* screens */ \
   X(ST_INFIMG, no_exec) /* screens */ \
   X(ST_DISLBOX, no_exec) /* screens */ \
-  X(ST_SELIMP, no_exec) /* system calls */ \
-  X(ST_SELDEST, no_exec) /* system calls */ \
+  X(ST_SELIMP, system_i) \
+  X(ST_SELDEST, system_i) \
   X(ST_TITCOL, no_exec) /* screens */ \
   X(ST_SQL, no_exec) /* transactions and SQL */ \
   X(ST_STORPRO, no_exec) /* transactions and SQL */ \
   X(ST_ENDSTOR, end_i) \
   X(ST_NAP, no_exec) /* session statements */ \
   X(ST_VBCALL, no_exec) /* label calls: call_i */ \
-  X(ST_LISTIMP, no_exec) /* system calls */ \
-  X(ST_CALLUI, no_exec) /* system calls */ \
-  X(ST_GETUI, no_exec) /* system calls */ \
+  X(ST_LISTIMP, system_i) \
+  X(ST_CALLUI, system_i) \
+  X(ST_GETUI, system_i) \
   X(ST_POKLTB, no_exec) /* screens */ \
   X(ST_PIKLTB, no_exec) /* screens */ \
   X(ST_BLBFILE, decla_i) \
@@ -174,7 +175,7 @@
   X(ST_CHGTFD, no_exec) /* screens */ \
   X(ST_CHGSTL, no_exec) /* screens */ \
   X(ST_SETGUS, no_exec) /* sequential channels */ \
-  X(ST_ASKUI, no_exec) /* system calls */ \
+  X(ST_ASKUI, system_i) \
   X(ST_CALLWS, no_exec) /* web services */ \
   X(ST_SAXPARSE, no_exec) /* XML parsing */ \
   X(ST_OPLDAP, no_exec) /* LDAP */ \

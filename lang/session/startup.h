@@ -172,6 +172,8 @@ struct StartServices {
   // Common areas, symbol locks and language messages.
   int (*lan_ini)(int entries);
   int (*ini_com)();
+  // The accessor of tmrtms (the message table's name); null: plain storage.
+  VarAccessor acc_tmrtms;
   // Start-up files: runs the "APL" files (environment variable named).
   int (*apl_ini)(const char* env_name);
   // The accessor of tmrmother (the parent folders, start-up files' layer);

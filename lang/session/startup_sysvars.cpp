@@ -8,8 +8,8 @@
 // - The variables are registered with the system-variable layer's
 //   dcl_varsys. tmrtms and tmrmother have accessors of their own layers
 //   (language messages, start-up files): tmrmother takes the start-up
-//   files' accessor when the program installs it; tmrtms stays plain
-//   storage until the language messages are built.
+//   files' accessor when the program installs it, tmrtms the language
+//   messages' (plain storage without them).
 #include <cstdio>
 #include <cstring>
 
@@ -237,10 +237,12 @@ int st_client_chan() { return client_chan(); }
 int st_sysvars() {
   for (int i = 1; i < 9; ++i) std::snprintf(g_nomap[i], sizeof g_nomap[i], "%s", fld_name(i - 1));
   SvServe mother = start_services().acc_mother != nullptr ? kOwn : kPlain;
+  SvServe tms = start_services().acc_tmrtms != nullptr ? kOwn : kPlain;
   const SvDef defs[] = {
       {SV_TMRTCT, g_tmrtct, VT_TEXT8, 254, 1, kPlain, nullptr},
       {SV_TMRTLK, g_tmrtlk, VT_TEXT8, 254, 1, kPlain, nullptr},
-      {SV_TMRTMS, g_tmrtms, VT_TEXT8, 254, 1, kPlain, nullptr},
+      {SV_TMRTMS, tms == kOwn ? nullptr : g_tmrtms, VT_TEXT8, 254, 1, tms,
+       start_services().acc_tmrtms},
       {SV_TMRDCS, &tmrdcs, VT_INT, 0, 1, kAccI32, nullptr},
       {SV_TMRMUA, &tmrmua, VT_INT, 0, 1, kAccI32, nullptr},
       {SV_TMRSES, &sv_tmrses, VT_INT, 0, 1, kAccI32, nullptr},

@@ -19,6 +19,7 @@
 #include "core/mem/error.h"
 #include "core/files/message_file.h"
 #include "core/sys/message_box.h"
+#include "data/common_areas/common_areas.h"
 #include "data/startup_file.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
@@ -28,6 +29,7 @@
 #include "lang/debug/debug.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/exec_loop.h"
+#include "lang/exec/sys_stmt.h"
 #include "lang/session/session.h"
 #include "lang/session/startup.h"
 #include "ui/channel/client_channel.h"
@@ -112,6 +114,9 @@ void tamrol_wire() {
   start.sax_get = sax_get;
   start.sax_set = sax_set;
   start.ini_diag = diag_start;
+  start.lan_ini = lan_ini;
+  start.ini_com = ini_com;
+  start.acc_tmrtms = acc_tmrtms;
   start_set_services(&start);
 
   SessionServices session{};
@@ -136,6 +141,18 @@ void tamrol_wire() {
   exec_set_client(&client);
   tables_wire();
   set_run_commit(trs_com);
+
+  ExecCalls calls{};
+  calls.cli_call = cli_call;
+  calls.cli_argval = cli_argval;
+  calls.cli_endarg = cli_endarg;
+  calls.cli_rdlin = cli_rdlin;
+  calls.cli_rdint = cli_rdint;
+  calls.cli_rdval = cli_rdval;
+  calls.cli_endcall = cli_endcall;
+  calls.cli_blk = cli_blk;
+  calls.cli_level = cli_level;
+  exec_set_calls(&calls);
   apl_set_reporter(show_error);
 }
 

@@ -1,5 +1,6 @@
 // wiring_data.cpp - the data room's session state and statements, handed
 // to the start-up.
+#include "data/common_areas/common_areas.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_builtins.h"
 #include "data/seq_channel_exec.h"
@@ -24,6 +25,7 @@ int seq_rooms() {
   if (r >= 0) r = trs_exec_reg();
   if (r >= 0) r = xml_exec_reg();
   if (r >= 0) r = lnk_exec_reg();
+  if (r >= 0) r = com_rooms();
   return r < 0 ? r : tbl_builtins_reg();
 }
 

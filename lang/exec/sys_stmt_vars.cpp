@@ -1,0 +1,168 @@
+// sys_stmt_vars.cpp - the result range of the system statements, Raz and
+// Kill.
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/mem/error_numbers.h"
+#include "core/mem/zone.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
+#include "lang/exec/sys_stmt.h"
+#include "lang/vars/var_access.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kKillNode = 311;  // class reference with an optional variable
+
+bool is_ref(const ExprNode* n) { return n->code == ND_VAR || n->code == ND_SYSVAR; }
+
+// Element k of the range: the running index set.
+void range_index(const ResRange* r, int k, int16_t out[4]) {
+  std::memcpy(out, r->idx, sizeof r->idx);
+  if (r->pos >= 0) out[r->pos] = static_cast<int16_t>(r->idx[r->pos] + k);
+}
+
+// A class of the same letter in a new zone in place of `old`.
+int renew_class(int old, int kind) {
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return -err_last();
+  int cls = kind == kKindL
+                ? cre_class(z, cls_name(old), kClassLocal, var_tune(kTuneDataLocal),
+                            var_tune(kTuneDescLocal), 1)
+                : cre_class(z, "V", kClassPlain, var_tune(kTuneDataV), var_tune(kTuneDescV), 1);
+  if (cls < 0) {
+    tmg_free(z);
+    return cls;
+  }
+  bool decl = dcl_class() == old;
+  int r = del_class(old);
+  if (r < 0) {
+    del_class(cls);
+    return r;
+  }
+  if (kind == kKindL) {
+    const uint16_t only[2] = {static_cast<uint16_t>(cls), 0};
+    st_dftl(kKindL, only);
+  } else {
+    rpl_dftl(0, old, cls);
+    rpl_dftl(kKindV, old, cls);
+    rpl_dftl(kKindL, old, cls);
+  }
+  if (decl) set_dcl_class(cls);
+  return 0;
+}
+
+// The kind (V or L) whose current instance `cls` is, else 0.
+int current_kind(int cls) {
+  int v = cur_dft(kKindV);
+  int l = cur_dft(kKindL);
+  raz_err();
+  if (cls == l) return kKindL;
+  if (cls == v) return kKindV;
+  return 0;
+}
+
+int kill_item(CodeUnit* u, const ExprNode* n) {
+  const VarRef* ref = gtcid(u, n->oper);
+  const ClassRef* cr = ref->cla != 0 ? gtcla(u, ref->cla) : nullptr;
+  if (ref->ide != 0) {
+    VarDesc* d = nullptr;
+    int r = fnd_vref(u, 0, n->oper, &d);
+    if (r < 0) return r;
+    if (r == 0) return err_vref(u, 0, n->oper, E_NOVAR);
+    if (current_kind(d->cls) == 0)
+      return seterr(E_DEFINED, cr != nullptr ? nm_clref(u, cr->first, cr->second) : dsp_class(d->cls));
+    return del_var(d);
+  }
+  int cls = res_clref(u, ref->cla, 0);
+  if (cls < 0) return cls;
+  int kind = current_kind(cls);
+  if (kind == 0) return seterr(E_DEFINED, nm_clref(u, cr->first, cr->second));
+  return renew_class(cls, kind);
+}
+
+int raz_item(CodeUnit* u, int node, const ExprNode* n) {
+  if (is_ref(n)) {
+    int clarg = 0, ref = 0;
+    int16_t idx[kVarMaxDims];
+    int count = ev_vref(u, node, &clarg, &ref, idx);
+    if (count < 0) return count == -E_NINDEX ? seterr(E_INVALID, "raz_i") : count;
+    VarDesc* d = nullptr;
+    int r = res_vref(u, clarg, ref, &d, 0);
+    return r < 0 ? r : raz_var(d, idx, count);
+  }
+  if (n->code != kKillNode) return seterr(E_INVALID, "raz_i");
+  const VarRef* ref = gtcid(u, n->oper);
+  if (ref->ide != 0) {
+    VarDesc* d = nullptr;
+    int r = res_vref(u, 0, n->oper, &d, 0);
+    return r < 0 ? r : raz_var(d, nullptr, 0);
+  }
+  int cls = res_clref(u, ref->cla, 0);
+  return cls < 0 ? cls : raz_class(cls);
+}
+
+}  // namespace
+
+int get_rng(CodeUnit* u, int node, ResRange* r, int want) {
+  *r = ResRange{};
+  const ExprNode* n = gtep(u, node);
+  if (!is_ref(n)) return seterr(E_INVALID, "get_rng");
+  int clarg = 0, ref = 0;
+  int given = ev_vref(u, node, &clarg, &ref, r->idx);
+  if (given < 0) return given;
+  int e = res_vref(u, clarg, ref, &r->d, 0);
+  if (e < 0) return e;
+  int nd = r->d->ndims;
+  if (given > nd) return seterr(E_NINDEX, r->d->name);
+  if (want != 0 && typconv(r->d->type) != want) return seterr(E_TYPE, r->d->name);
+  r->nidx = nd;
+  r->pos = -1;
+  r->count = 1;
+  if (given == nd) return 0;
+  int32_t sizes[4], lowers[4];
+  e = give_vrange(r->d, sizes, lowers, 4);
+  if (e < 0) return e;
+  for (int k = given; k < nd; ++k) r->idx[k] = static_cast<int16_t>(lowers[k]);
+  r->pos = given;
+  r->count = sizes[given];
+  return 0;
+}
+
+int rng_store(ResRange* r, int k, TypedValue* v) {
+  int16_t idx[4];
+  range_index(r, k, idx);
+  return st_var(r->d, idx, r->nidx, v);
+}
+
+int rng_load(ResRange* r, int k, TypedValue* v) {
+  int16_t idx[4];
+  range_index(r, k, idx);
+  return ld_var(r->d, idx, r->nidx, v);
+}
+
+int raz_i(CodeUnit* u, int i) {
+  const InstrRec* in = gtins(u, i);
+  for (int node = in->op1; node != 0; node = gtep(u, node)->next) {
+    int r = raz_item(u, node, gtep(u, node));
+    if (r < 0) return r;
+  }
+  return in->next;
+}
+
+int kill_i(CodeUnit* u, int i) {
+  const InstrRec* in = gtins(u, i);
+  for (int node = in->op1; node != 0; node = gtep(u, node)->next) {
+    const ExprNode* n = gtep(u, node);
+    if (n->code != kKillNode) return seterr(E_INVALID, "kill_i");
+    int r = kill_item(u, n);
+    if (r < 0) return r;
+  }
+  return in->next;
+}
+
+}  // namespace tmr
