@@ -61,8 +61,8 @@ int current_kind(int cls) {
   int v = cur_dft(kKindV);
   int l = cur_dft(kKindL);
   raz_err();
+  if (cls == v) return kKindV;  // outside a call the locals are V
   if (cls == l) return kKindL;
-  if (cls == v) return kKindV;
   return 0;
 }
 

@@ -138,6 +138,15 @@ class UnitAssembler {
     EXPECT_GT(r, 0);
     return r;
   }
+  // A variable reference: NAME (null: the class alone), optionally
+  // qualified by class reference `cla`. Returns its number.
+  int vref(int cla, const char* name) {
+    VarRef r{static_cast<uint16_t>(cla), static_cast<uint16_t>(name != nullptr ? ide(name) : 0),
+             0, nullptr};
+    int ref = stfcid(u_, &r);
+    EXPECT_GT(ref, 0);
+    return ref;
+  }
   // Variable node 309: NAME(i1, ...) with index nodes, optionally
   // qualified by class reference `cla`.
   int var(const char* name, std::initializer_list<int> idx = {}, int cla = 0) {
