@@ -80,8 +80,10 @@ constexpr int kLanCacheDefault = 512;
 void lan_mes(int chapter, int number, char16_t out[kLanText + 1]);
 // The same for the mess built-in: at most `room` characters. Returns 0.
 int lan_mesn(int chapter, int number, char16_t* out, int room);
-// Rebuilds the cache with n entries (0 or less: no cache). Returns 0, or
-// 31 when the memory cannot be had (the cache is then without entries).
+// Rebuilds the cache with n entries (0 or less: no cache); the entries are
+// made at the first message stored. Returns 0. When their memory cannot be
+// had then, the cache stays without entries and every lookup reads the
+// table.
 int lan_ini(int n);
 // Entries of the cache (0 without cache).
 int lan_entries();

@@ -2,7 +2,8 @@
 // from the message table in the session's language, through a ring of
 // cache entries.
 //
-// Cache: N entries of 31 characters each; a text takes consecutive entries
+// Cache: N entries of 31 characters each, made at the first message
+// stored (a session that reads no message spends no memory on it); a text takes consecutive entries
 // (wrapping round), each with the chapter + 1 and the number. The next
 // entry to fill runs round the ring, so a new text may overwrite the
 // first pieces of an old one.
@@ -41,8 +42,9 @@ struct LanEntry {
 struct LanCache {
   ZoneHandle zone;
   LanEntry* e;
-  int n;
+  int n;      // entries made
   int next;
+  int want;   // entries asked for (made at the first store)
 };
 LanCache g_cache;
 
@@ -77,8 +79,31 @@ int cache_find(int chapter, int number, char16_t* out, int room, bool* absent) {
   return 0;
 }
 
+// Makes the entries asked for. A failure leaves the cache without
+// entries (the lookups then read the table).
+int cache_make() {
+  if (g_cache.n > 0 || g_cache.want < 1) return 0;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return -err_last();
+  size_t bytes = sizeof(LanEntry) * static_cast<size_t>(g_cache.want);
+  void* mem = tmg_malloc(z, bytes);
+  if (mem == nullptr) {
+    tmg_free(z);
+    return seterr(E_NOMEM, "lan_ini");
+  }
+  std::memset(mem, 0, bytes);
+  g_cache.zone = z;
+  g_cache.e = static_cast<LanEntry*>(mem);
+  g_cache.n = g_cache.want;
+  return 0;
+}
+
 // Stores a text (null: absent) from the next entry on.
 void cache_put(int chapter, int number, const char16_t* text) {
+  if (cache_make() < 0) {
+    raz_err();
+    g_cache.want = 0;
+  }
   if (g_cache.n < 1) return;
   int len = 0;
   if (text != nullptr)
@@ -138,22 +163,11 @@ int table_read(int chapter, int number, char16_t* out) {
 int lan_ini(int n) {
   if (g_cache.zone != 0) tmg_free(g_cache.zone);
   g_cache = LanCache{};
-  if (n <= 0) return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return -err_last();
-  void* mem = tmg_malloc(z, sizeof(LanEntry) * static_cast<size_t>(n));
-  if (mem == nullptr) {
-    tmg_free(z);
-    return seterr(E_NOMEM, "lan_ini");
-  }
-  std::memset(mem, 0, sizeof(LanEntry) * static_cast<size_t>(n));
-  g_cache.zone = z;
-  g_cache.e = static_cast<LanEntry*>(mem);
-  g_cache.n = n;
+  g_cache.want = n > 0 ? n : 0;
   return 0;
 }
 
-int lan_entries() { return g_cache.n; }
+int lan_entries() { return g_cache.want; }
 
 void lan_mes(int chapter, int number, char16_t out[kLanText + 1]) {
   lan_mesn(chapter, number, out, kLanText);
