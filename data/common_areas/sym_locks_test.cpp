@@ -54,7 +54,6 @@ class Locks : public ComTest {
     a.ins(opcode, 0, a.link(items), op2);
     CodeUnit* u = a.finish();
     int r = opcode == ST_LOCK ? lock_i(u, 1) : unlock_i(u, 1);
-    tmg_free(u->zone);
     return r;
   }
 };
