@@ -316,6 +316,7 @@ class ComTest : public ClientTest {
     lan_ini(0);
     fsr_set_connector(nullptr);
     drv_clear();
+    slot_set_hooks(SlotHooks{});
     ClientTest::TearDown();
   }
 
