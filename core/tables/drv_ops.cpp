@@ -8,6 +8,7 @@
 #include <array>
 #include <utility>
 
+#include "core/mem/error.h"
 #include "core/tables/tables.h"
 
 namespace tmr {
@@ -41,7 +42,19 @@ DrvOps& ops_table() {
   return t;
 }
 
+int no_insert(int) { return seterr(E_NOTAVAIL, "Write"); }
+int no_update(int) { return seterr(E_NOTAVAIL, "Rewrite"); }
+int no_delete(int, int32_t*) { return seterr(E_NOTAVAIL, "Delete"); }
+int no_writef(int, CodeUnit*, int, int32_t*) { return seterr(E_NOTAVAIL, "Update"); }
+
 }  // namespace
+
+void drv_no_changes(DrvFn* ops, bool insert) {
+  if (insert && ops[DRV_INSERT] == nullptr) drv_put<DRV_INSERT>(ops, no_insert);
+  if (ops[DRV_UPDATE] == nullptr) drv_put<DRV_UPDATE>(ops, no_update);
+  if (ops[DRV_DELETE] == nullptr) drv_put<DRV_DELETE>(ops, no_delete);
+  if (ops[DRV_WRITEF] == nullptr) drv_put<DRV_WRITEF>(ops, no_writef);
+}
 
 DrvFn nulfct(int slot) {
   if (slot < 0 || slot >= kDrvSlots) return nullptr;

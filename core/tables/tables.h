@@ -687,6 +687,14 @@ inline void drv_put(DrvFn* ops, typename DrvSig<S>::type fn) {
 // for a slot outside 0..49.
 DrvFn nulfct(int slot);
 
+// For a driver whose tables cannot change their records: the slots update
+// (15), delete (16) and update with assignments (30), and insert (14) when
+// `insert`, answer error 4 named by the statement that reaches them
+// ("Rewrite", "Delete", "Update", "Write") instead of doing nothing, so a
+// change that is not made is never reported as made. Entries already set
+// are kept.
+void drv_no_changes(DrvFn* ops, bool insert);
+
 // DrvOps: 7 kinds x 50 slots.
 struct DrvOps {
   DrvFn op[kTabKinds][kDrvSlots];

@@ -170,6 +170,7 @@ void common(DrvFn* ops) {
   drv_put<DRV_EXISTS>(ops, loc_exists);
   drv_put<DRV_ERRTEXT>(ops, loc_errtext);
   loc_formula_ops(ops);
+  drv_no_changes(ops, false);  // records are only appended
 }
 
 }  // namespace

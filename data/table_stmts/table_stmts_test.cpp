@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sys/clock_env.h"
+#include "data/local_tables/local_tables.h"
 #include "data/table_stmts/tab_test_fixture.h"
 
 namespace tmr {
@@ -147,6 +148,34 @@ TEST_F(TabStmt, RewriteNeverOverwritesAnotherRecord) {
     EXPECT_EQ(run(a), 0) << err_name();
     EXPECT_EQ(drv.updates, c.updates) << c.g;
     EXPECT_EQ(sv_fstat, c.fstat);
+  }
+}
+
+// A local binary table only appends: Delete and Update answer error 4
+// named by the statement instead of reporting a change never made, and
+// fstat keeps its value.
+TEST_F(TabStmt, LocalTablesRefuseChangesTheyCannotMake) {
+  ASSERT_EQ(tiv_reg(), 0);
+  write("TST.dat", std::string(4, '\0'));
+  struct Case {
+    bool update;
+    const char* name;
+  } cases[] = {{false, "Delete"}, {true, "Update"}};
+  for (const Case& c : cases) {
+    UnitAssembler a;
+    file(a);
+    int cond = a.node(ND_EQ, 0, a.var("CODE", {}, tst(a)), num(a, 2), VT_INT);
+    if (c.update) {
+      int assign = a.apart(kOpAssign, 0, a.var("GRP", {}, tst(a)), num(a, 5));
+      a.ins(ST_UPDATE, 321, a.node(321, tst(a), cond), 0, assign);
+    } else {
+      a.ins(ST_DELETE, 322, tst(a), cond);
+    }
+    sv_fstat = 9;
+    raz_err();
+    EXPECT_EQ(run(a), -E_NOTAVAIL) << c.name;
+    EXPECT_STREQ(err_name(), c.name);
+    EXPECT_EQ(sv_fstat, 9);
   }
 }
 

@@ -333,6 +333,7 @@ int vtb_reg() {
   drv_put<DRV_SELECT>(ops, vtb_range);
   drv_put<DRV_CRESEL>(ops, vtbcrsel);
   drv_put<DRV_DELSEL>(ops, vtbdlsel);
+  drv_no_changes(ops, true);  // the records are the variables, read only
   loc_formula_ops(ops);
   return fsrreg(TK_VIRTUAL, ops);
 }
