@@ -1,0 +1,57 @@
+// fsr_sql_fuzz.cpp - libFuzzer target: any bytes as a server's answer to
+// the describe-SQL request (status, error text, count and words), read by
+// dsc_sql over a memory channel whose reply stream holds the input.
+#include <cstdint>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/tables/tables.h"
+#include "core/wire/channel.h"
+#include "core/wire/wire_io.h"
+#include "data/table_client/table_client.h"
+
+namespace tmr {
+namespace {
+
+int g_chan = -1;
+
+void set_up() {
+  Ini_malloc(256 * 1024, kZoneBackSystem);
+  inicom(nullptr, nullptr);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int idx[2];
+  alccbuf(z, idx, 2);
+  // Requests go to idx[0] (dropped), answers come from idx[1].
+  g_chan = crechn(0, (3 * 256 + 9) * 65536, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0,
+                  nullptr);
+}
+
+void drain(ChanHandle h) {
+  uint8_t sink[256];
+  while (r_cbuf(h, sink, 1) == 0) {
+  }
+}
+
+}  // namespace
+}  // namespace tmr
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool ready = false;
+  if (!ready) {
+    set_up();
+    ready = true;
+  }
+  const ComChannel* ch = chnptr(g_chan);
+  if (ch == nullptr) return 0;
+  if (size > 0) w_cbuf(ch->reply_w, data, static_cast<int>(size));
+  static uint16_t words[8];
+  SqlSrc src{u"select a, b from t", nullptr, 0, 0};
+  int n = dsc_sql(g_chan, TK_ORACLE, src, words, 8);
+  if (n > kDscMax) __builtin_trap();  // a count never passes the protocol's bound
+  f_cbuf(g_chan);
+  drain(ch->reply_r);
+  raz_err();
+  return 0;
+}
