@@ -44,6 +44,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/wire_bytes.h"
 #include "core/wire/wire_io.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -144,9 +145,8 @@ struct Server {
 class Fsq : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tmrfsqXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    ASSERT_TRUE(dir_.ok());
+    root_ = dir_.path();
     fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
     fs::create_directories(root_ + "/APP/TRT");
     fs::create_directories(root_ + "/bin");
@@ -154,8 +154,7 @@ class Fsq : public ::testing::Test {
     fs::create_symlink(TMR_STMFSQ, root_ + "/bin/stmfsq");
     std::ofstream(root_ + "/bin/tmrsrv") << kFakeLauncher;
     fs::permissions(root_ + "/bin/tmrsrv", fs::perms::owner_all);
-    ASSERT_EQ(sys_setenv("TMRDIR", root_.c_str()), 0);
-    sys_setenv("TMRNSVTMO", "10");
+    tmrdir_.set(root_.c_str());
     inivol(nullptr);
     tmf_resv((root_ + "/lan/FRA").c_str());
     ASSERT_EQ(tmf_init(8), 0);
@@ -198,10 +197,6 @@ class Fsq : public ::testing::Test {
     atx_test_reset();
     tmf_init(0);
     endusr();
-    sys_setenv("TMRDIR", nullptr);
-    sys_setenv("TMRSECMODE", nullptr);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // stmfsq with `args` after its name (the report pipe is its standard
@@ -237,6 +232,10 @@ class Fsq : public ::testing::Test {
     return c;
   }
 
+  testkit::TempDir dir_{"tmrfsq"};
+  testkit::EnvGuard tmrdir_{"TMRDIR"};
+  testkit::EnvGuard secmode_{"TMRSECMODE"};
+  testkit::EnvGuard accept_limit_{"TMRNSVTMO", "10"};
   std::string root_;
   std::string me_;
   std::deque<Server> servers_;  // references stay valid as servers are added
@@ -334,8 +333,8 @@ TEST_F(Fsq, KerberosModeSendsTwoHundredThirteen) {
   // No ticket cache: the client reports its failure to the server (error
   // status 95 and a text) and fails with 95 itself.
   std::ofstream(root_ + "/krb5.conf") << "[libdefaults]\n default_realm = NONE.TEST\n";
-  sys_setenv("KRB5_CONFIG", (root_ + "/krb5.conf").c_str());
-  sys_setenv("KRB5CCNAME", ("FILE:" + root_ + "/no-cache").c_str());
+  testkit::EnvGuard config("KRB5_CONFIG", root_ + "/krb5.conf");
+  testkit::EnvGuard cache("KRB5CCNAME", "FILE:" + root_ + "/no-cache");
   FakeLauncher fake(5, {});
   setauth(kAuthKerberos);
   int c = -1;
@@ -343,8 +342,6 @@ TEST_F(Fsq, KerberosModeSendsTwoHundredThirteen) {
   int r = consrv(fake.name().c_str(), kKindStmldap, nullptr, &c);
   fake.t.join();
   setauth(kAuthPassword);
-  sys_setenv("KRB5_CONFIG", nullptr);
-  sys_setenv("KRB5CCNAME", nullptr);
   EXPECT_EQ(r, -E_NOCRED);
   ASSERT_EQ(fake.got.size(), 5u);
   EXPECT_EQ(fake.got[0], 213);
@@ -450,7 +447,7 @@ TEST_F(Fsq, RemoteFilesAcrossTwoServers) {
 
 TEST_F(Fsq, SequentialFilesByServerName) {
   Server& s = socket_server();
-  ASSERT_EQ(sys_setenv(kServicePortEnv, std::to_string(s.port).c_str()), 0);
+  testkit::EnvGuard service_port(kServicePortEnv, std::to_string(s.port));
   set_svc("tmr-test-service");
   FileRef ref;
   ASSERT_GE(fn_build(ref, "", "seq", "", "localhost@APP", "", nullptr), 0);
@@ -460,7 +457,6 @@ TEST_F(Fsq, SequentialFilesByServerName) {
   EXPECT_EQ(tmf_close(slot), 0);
   EXPECT_EQ(slurp(root_ + "/APP/seq"), "par le serveur");
   EXPECT_EQ(tmf_stat(ref, 8), 14);
-  sys_setenv(kServicePortEnv, nullptr);
 }
 
 TEST_F(Fsq, ModeZeroRefusesCommandsAndChainsRequests) {
@@ -530,7 +526,7 @@ TEST_F(Fsq, ArchiveThroughTheFileServerEqualsTheLocalLoad) {
             0)
       << out;
   Server& s = socket_server();
-  ASSERT_EQ(sys_setenv(kServicePortEnv, std::to_string(s.port).c_str()), 0);
+  testkit::EnvGuard service_port(kServicePortEnv, std::to_string(s.port));
   set_svc("tmr-test-service");
 
   FileRef here, there;
@@ -580,7 +576,6 @@ TEST_F(Fsq, ArchiveThroughTheFileServerEqualsTheLocalLoad) {
   EXPECT_STREQ(err_name(), "NONE");
   tmg_free(lz);
   tmg_free(rz);
-  sys_setenv(kServicePortEnv, nullptr);
 }
 
 TEST_F(Fsq, MenuWritesThroughAServerName) {

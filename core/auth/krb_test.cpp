@@ -3,9 +3,9 @@
 // an unknown service principal, a wrong password, and scripted peers for
 // the statuses the client must refuse.
 //
-// The suite makes a realm in a temporary folder (kdb5_util, kadmin.local),
-// starts krb5kdc on an ephemeral port, and points KRB5_CONFIG,
-// KRB5_KDC_PROFILE, KRB5CCNAME and KRB5_KTNAME at files of that folder.
+// The suite runs the shared throwaway realm (tests/support/kdc.h) with
+// this account as its user and points KRB5_CONFIG, KRB5CCNAME and
+// KRB5_KTNAME at files of its folder.
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_krb5.h>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "core/sys/tcp_connect.h"
 #include "core/wire/channel_test_fixture.h"
 #include "core/wire/wire_io.h"
+#include "tests/support/kdc.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -36,105 +39,28 @@ namespace fs = std::filesystem;
 using testing::Link;
 using testing::Via;
 
-constexpr const char* kRealm = "TMR.TEST";
 constexpr const char* kPassword = "motdepasse";
 
-std::string g_dir;
-int g_kdc = -1;
-bool g_ready = false;
-std::string g_user;
-
-int run(const std::vector<std::string>& words) {
-  std::vector<std::string> w = words;
-  std::vector<char*> argv;
-  for (auto& s : w) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  SysChild child;
-  if (sys_spawn_io(argv[0], argv.data(), nullptr, 1, &child) < 0) return -1;
-  char buf[512];
-  while (sys_read_wait(child.out_fd, buf, sizeof buf, 20000) > 0) {
-  }
-  int status = -1;
-  sys_wait(child.pid, 20000, &status);
-  sys_child_close(&child);
-  return status;
-}
+std::unique_ptr<testkit::Kdc> g_kdc;
+std::unique_ptr<testkit::EnvGuard> g_env[3];
 
 class Krb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!fs::exists("/usr/sbin/krb5kdc") || !fs::exists("/usr/sbin/kdb5_util")) return;
-    char tmpl[] = "/tmp/tmrkrbXXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    g_dir = tmpl;
-    int port = 0;
-    int ls = sys_tcp_listen_loopback(&port);
-    sys_sock_close(ls);
-    std::ofstream(g_dir + "/krb5.conf")
-        << "[libdefaults]\n default_realm = " << kRealm
-        << "\n dns_lookup_kdc = false\n dns_lookup_realm = false\n rdns = false\n"
-           " dns_canonicalize_hostname = false\n udp_preference_limit = 1\n forwardable = true\n"
-           "[realms]\n " << kRealm << " = {\n  kdc = 127.0.0.1:" << port
-        << "\n }\n[domain_realm]\n localhost = " << kRealm << "\n";
-    std::ofstream(g_dir + "/kdc.conf")
-        << "[kdcdefaults]\n kdc_listen = 127.0.0.1:" << port << "\n kdc_tcp_listen = 127.0.0.1:"
-        << port << "\n"
-        << "[realms]\n " << kRealm << " = {\n  database_name = " << g_dir << "/principal\n"
-        << "  key_stash_file = " << g_dir << "/stash\n  acl_file = " << g_dir << "/acl\n"
-        << "  kdc_listen = 127.0.0.1:" << port << "\n  kdc_tcp_listen = 127.0.0.1:" << port
-        << "\n }\n"
-        << "[logging]\n kdc = FILE:" << g_dir << "/kdc.log\n";
-    std::ofstream(g_dir + "/acl").flush();
-    sys_setenv("KRB5_CONFIG", (g_dir + "/krb5.conf").c_str());
-    sys_setenv("KRB5_KDC_PROFILE", (g_dir + "/kdc.conf").c_str());
-    sys_setenv("KRB5_KTNAME", ("FILE:" + g_dir + "/keytab").c_str());
-    sys_setenv("KRB5CCNAME", ("FILE:" + g_dir + "/ccache").c_str());
     char me[256];
     sys_user_name(me, sizeof me);
-    g_user = me;
-    if (run({"/usr/sbin/kdb5_util", "-r", kRealm, "create", "-s", "-P", "maitre"}) != 0) return;
-    if (run({"/usr/sbin/kadmin.local", "-r", kRealm, "-q",
-             "addprinc -pw " + std::string(kPassword) + " " + g_user}) != 0)
-      return;
-    if (run({"/usr/sbin/kadmin.local", "-r", kRealm, "-q", "addprinc -randkey host/localhost"}) != 0)
-      return;
-    if (run({"/usr/sbin/kadmin.local", "-r", kRealm, "-q",
-             "ktadd -k " + g_dir + "/keytab host/localhost"}) != 0)
-      return;
-    std::vector<std::string> w = {"/usr/sbin/krb5kdc", "-n", "-r", kRealm};
-    std::vector<char*> argv;
-    for (auto& s : w) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    SysChild kdc;
-    if (sys_spawn(argv[0], argv.data(), nullptr, &kdc) < 0) return;
-    g_kdc = kdc.pid;
-    sys_child_close(&kdc);
-    for (int i = 0; i < 100; ++i) {
-      int s = sys_tcp_connect("127.0.0.1", port);
-      if (s >= 0) {
-        sys_sock_close(s);
-        g_ready = true;
-        break;
-      }
-      raz_err();
-      sys_sleep_ms(50);
-    }
+    g_kdc = std::make_unique<testkit::Kdc>(std::vector<std::string>{me}, kPassword);
+    g_env[0] = std::make_unique<testkit::EnvGuard>("KRB5_CONFIG", g_kdc->config());
+    g_env[1] = std::make_unique<testkit::EnvGuard>("KRB5_KTNAME", g_kdc->keytab());
+    g_env[2] = std::make_unique<testkit::EnvGuard>("KRB5CCNAME", "FILE:" + g_kdc->dir() + "/ccache");
   }
   static void TearDownTestSuite() {
-    if (g_kdc > 0) {
-      sys_kill(g_kdc, 15);
-      int st;
-      sys_wait(g_kdc, 5000, &st);
-      g_kdc = -1;
-    }
-    for (const char* v : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5_KTNAME", "KRB5CCNAME"})
-      sys_setenv(v, nullptr);
-    std::error_code ec;
-    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
+    for (auto& e : g_env) e.reset();
+    g_kdc.reset();
   }
   void SetUp() override {
-    if (!g_ready) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
-    sys_setenv("KRB5CCNAME", ("FILE:" + g_dir + "/ccache").c_str());
+    if (!g_kdc->ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
+    sys_setenv("KRB5CCNAME", ("FILE:" + g_kdc->dir() + "/ccache").c_str());
     libcrd(0);
     libctx(0);
     raz_err();
@@ -198,7 +124,7 @@ TEST_F(Krb, ExchangeWithAnAcceptor) {
 }
 
 TEST_F(Krb, NoTicketCacheIsNinetyFive) {
-  sys_setenv("KRB5CCNAME", ("FILE:" + g_dir + "/absent").c_str());
+  sys_setenv("KRB5CCNAME", ("FILE:" + g_kdc->dir() + "/absent").c_str());
   EXPECT_EQ(krbget(0, nullptr), -E_NOCRED);
   Link link(Via::kMemory);
   raz_err();

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "core/connect/connect.h"
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/wire/channel.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/self_process.h"
 #include "core/sys/socket.h"
@@ -158,6 +161,32 @@ inline std::string talk(int port, const std::string& request) {
   EXPECT_GE(s, 0);
   if (s < 0) return "";
   sys_sock_send(s, request.data(), static_cast<int>(request.size()));
+  std::string got;
+  char buf[512];
+  int n;
+  while ((n = sys_read_wait(s, buf, sizeof buf, 10000)) > 0) got.append(buf, n);
+  sys_sock_close(s);
+  return got;
+}
+
+// A socket channel (requesting side) on a new connection to
+// 127.0.0.1:port. Returns the channel number; *sock the socket (the
+// channel's end, chnfree, leaves it open).
+inline int open_channel(int port, int* sock) {
+  static int serial = 0;
+  *sock = sys_tcp_connect("127.0.0.1", port);
+  if (*sock < 0) return *sock;
+  const int32_t ident = cnxid(kKindTmrdwhat, 26 + (++serial % 200));
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  if (zone == 0) return -E_NOMEM;
+  int c = chnrsv(ident);
+  if (c < 0) return c;
+  return crechn(c, ident, zone, kChanSocket, *sock, *sock, *sock, *sock, 0, nullptr);
+}
+
+// Everything the peer still sends on socket s until it closes (at most
+// 10 s); s is closed.
+inline std::string drain(int s) {
   std::string got;
   char buf[512];
   int n;
