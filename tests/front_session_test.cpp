@@ -3,8 +3,9 @@
 // launcher logs its user on (PAM through pam_wrapper and pam_matrix, the
 // user "bob" through nss_wrapper) and starts the real runtime `tamrol -c`
 // on the connection; the runtime reads its start-up lines from the client,
-// runs the application's MENU and ends the session. The daemon query
-// `tmrdwhat` asks the same kind of daemon for TMRDIR.
+// runs the application's MENU and ends the session; a Kerberos client
+// (throwaway KDC) gets `tamrol -c -k` on its delegated ticket. The daemon
+// query `tmrdwhat` asks the same kind of daemon for TMRDIR.
 //
 // The installation (TMRDIR) is the fixture's, with the installation tree
 // copied in, an application folder APP whose MENU prcomp compiles, and the
@@ -17,10 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "core/auth/auth.h"
+#include "core/connect/connect.h"
+#include "core/mem/error.h"
 #include "core/sys/proc_check.h"
 #include "core/sys/user_start.h"
+#include "core/wire/channel.h"
 #include "core/wire/wire_bytes.h"
+#include "core/wire/wire_io.h"
 #include "frontend/testing/front_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 
 namespace tmr {
@@ -36,6 +43,14 @@ const char* kMenu = R"(Nap "fond"
 Edi "ligne"
 Nap "fin"
 )";
+
+// The client's start-up lines: the application APP, protocol level 66.
+std::vector<std::string> start_lines() {
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150066";
+  return lines;
+}
 
 class FrontSession : public ::testing::Test {
  protected:
@@ -99,11 +114,7 @@ TEST_F(FrontSession, TheRuntimeStartedForAClientRunsMenuAndEnds) {
 
   uic::Client client;
   client.adopt(s);
-  client.level = 66;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150066";
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  ASSERT_TRUE(client.send_lines(start_lines())) << client.error;
   uic::Frame f;
   ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript;
   EXPECT_EQ(client.model.nap, "fond");
@@ -130,6 +141,60 @@ TEST_F(FrontSession, TmrdwhatThroughTheDaemonPrintsTmrdir) {
   std::string out;
   EXPECT_EQ(inst_.run("tmrdwhat", {std::to_string(port_)}, &out), 0);
   EXPECT_EQ(out, "TMRDIR : " + inst_.root() + "\n");
+}
+
+// A Kerberos client: the session layer's client side (krbcon) with bob's
+// forwardable ticket; the launcher accepts it, keeps the delegated ticket
+// in a cache bob owns and starts `tamrol -c -k`, whose start-up takes its
+// credential from that cache before it runs MENU.
+TEST_F(FrontSession, AKerberosClientGetsARuntimeThatStartsOnItsDelegatedTicket) {
+  testkit::Kdc kdc({"bob"}, "secret");
+  if (!kdc.ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
+  std::string ccname = "FILE:" + kdc.dir() + "/client-cache";
+  ASSERT_EQ(kdc.kinit("bob", ccname), 0);
+  testkit::EnvGuard config("KRB5_CONFIG", kdc.config());
+  testkit::EnvGuard cache("KRB5CCNAME", ccname);
+  // The session runs as bob: it reads its own copy of the configuration.
+  std::string session_config = inst_.root() + "/krb5.conf";
+  fs::copy_file(kdc.config(), session_config);
+  if (sys_euid() == 0) sys_chown_file(session_config.c_str(), testing::kTestUid, testing::kTestUid);
+  inst_.set("KRB5_CONFIG=" + session_config);
+  inst_.set("KRB5_KTNAME=" + kdc.keytab());
+  inst_.set("TMPDIR=" + inst_.root());  // where the launcher keeps the delegated ticket
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_EQ(inicred(), 0);
+  ASSERT_EQ(krbget(0, nullptr), 0) << err_name();
+  int s = -1;
+  int c = testing::open_channel(port_, &s);
+  ASSERT_GE(c, 0);
+  char first = static_cast<char>(cnx_qkind(kKindTamrol, kAuthKerberos));
+  ASSERT_EQ(w_qraw(c, &first, 1), 0);
+  ASSERT_EQ(krbcon(c, "HOST/localhost"), 0) << err_name();
+  CnxAnswer answer;
+  ASSERT_EQ(r_cnx_answer(c, &answer), 0) << answer.text;
+  chnfree(c);
+  libctx(0);
+  libcrd(0);
+  ASSERT_GT(answer.pid, 0);
+
+  uic::Client client;
+  client.adopt(s);
+  ASSERT_TRUE(client.send_lines(start_lines())) << client.error;
+  uic::Frame f;
+  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.model.nap, "fond");
+  int uid = -1;
+  char exe[4096] = "";
+  ASSERT_EQ(sys_proc_info(answer.pid, &uid, exe, sizeof exe, nullptr), 0);
+  if (sys_euid() == 0) {
+    EXPECT_EQ(uid, testing::kTestUid);
+  }
+  uic::DialogAnswer line;
+  line.data = uic::Bytes{'o', 'k'};
+  client.dialogs.push_back(line);
+  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.model.nap, "fin");
+  EXPECT_TRUE(client.model.ended);
 }
 
 }  // namespace

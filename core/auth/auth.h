@@ -5,7 +5,8 @@
 // password: the token exchange runs on the new connection, right after
 // its first byte (frames: core/connect/connect.h, token frames).
 //
-//   client (krbcon)                         server (the launcher)
+//   client (krbcon)                         server (krbacc: the launcher, a
+//                                           data server in socket mode)
 //   init context -> 0x400 + token block  -> accept
 //                <- 0x400/0x800 + block  <- (continue / last token)
 //   init context -> 0x400 + block        -> ...
@@ -84,5 +85,31 @@ uint32_t gss_status(uint32_t major, uint32_t minor);
 // cache, which becomes the process's credential. 0 or the error named
 // "krbaut".
 int krbaut(const char* domain, const char* password);
+
+// ---- the accepting side (krb_accept.cpp) ----
+
+// What the accepting side learned of its client.
+struct KrbPeer {
+  char principal[256];  // "user@REALM"
+  char local[256];      // its local user, by the realm's mapping rules
+  int delegated;        // 1: the client delegated its ticket (krbdlg_store)
+};
+
+// The server side of the token exchange on channel c after the first
+// byte: accepts the client's context with the inbound credential (krbget
+// direction 1) or, without one, any key of the keytab. With need_deleg a
+// context that grants no delegation is refused (0x611000 and an empty
+// text). The final acceptance (0x400) is left to the caller, who may still
+// refuse the identity. Returns 0 with *peer; the client's error (its
+// number, named "kerberos client:<text>"); the mapped error of a refused
+// context (the client was told); error 97 "krbacc"; error 94 "Token
+// exam:<code>" when the client's name cannot be read.
+int krbacc(int c, int need_deleg, KrbPeer* peer);
+// Stores the ticket the client of the last krbacc delegated into the FILE
+// cache at `path`. 0; error 95 "krbdlg" when none was delegated; error 94
+// "krbdlg" when it cannot be stored.
+int krbdlg_store(const char* path);
+// Releases the delegated ticket of the last krbacc.
+void krbdlg_free();
 
 }  // namespace tmr
