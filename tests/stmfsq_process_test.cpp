@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/auth/auth.h"
 #include "core/connect/connect.h"
 #include "core/files/file_name.h"
 #include "core/files/remote_file.h"
@@ -216,8 +217,8 @@ class Fsq : public ::testing::Test {
   }
 
   // A server in socket mode: its port comes in the port report.
-  Server& socket_server() {
-    servers_.push_back(Server{spawn({"1"}), 0});
+  Server& socket_server(const std::vector<std::string>& env = {}) {
+    servers_.push_back(Server{spawn({"1"}, env), 0});
     Server& s = servers_.back();
     EXPECT_EQ(port_report_read(s.child.out_fd, kWaitMs, &s.port), 0);
     EXPECT_GT(s.port, 0);
@@ -610,6 +611,44 @@ TEST_F(Fsq, SocketModeRefusesAnotherUser) {
   EXPECT_EQ(sys_wait(s.child.pid, kWaitMs, &status), 1);
   EXPECT_EQ(status, E_ACCESS);
   s.child.pid = -1;
+}
+
+TEST_F(Fsq, SocketModeServesAKerberosClientOfItsOwnAccountOnly) {
+  testkit::Kdc kdc({me_, "intrus"}, "secret");
+  if (!kdc.ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
+  testkit::EnvGuard config("KRB5_CONFIG", kdc.config());
+  testkit::EnvGuard cache("KRB5CCNAME");
+  struct Row {
+    std::string user;
+    int result;  // of consrv
+    int exit;    // of the server, once the client has gone
+  } rows[] = {{me_, 0, E_CHANNEL}, {"intrus", -E_ACCESS, E_ACCESS}};
+  for (const Row& r : rows) {
+    std::string cc = "FILE:" + kdc.dir() + "/cc-" + r.user;
+    ASSERT_EQ(kdc.kinit(r.user, cc), 0) << r.user;
+    cache.set(cc.c_str());
+    libcrd(0);
+    ASSERT_EQ(krbget(0, nullptr), 0) << err_name();
+    Server& s = socket_server({"KRB5_CONFIG=" + kdc.config(), "KRB5_KTNAME=" + kdc.keytab()});
+    setauth(kAuthKerberos);
+    int c = -1;
+    // The server's principal is host/localhost: the client names it so.
+    std::string name = "localhost:" + std::to_string(s.port);
+    raz_err();
+    EXPECT_EQ(consrv(name.c_str(), kKindStmfsq, nullptr, &c), r.result) << r.user << ": " << err_name();
+    setauth(kAuthPassword);
+    if (c >= 0 && r.result == 0) {
+      // Served: the file protocol answers.
+      EXPECT_EQ(rmt_open(c, "APP.absent", "r"), -E_NOTFOUND) << r.user;
+      clschn(c);
+      chnfree(c);
+    }
+    int status = -1;
+    EXPECT_EQ(sys_wait(s.child.pid, kWaitMs, &status), 1) << r.user;
+    EXPECT_EQ(status, r.exit) << r.user;
+    s.child.pid = -1;
+  }
+  libcrd(0);
 }
 
 }  // namespace

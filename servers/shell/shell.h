@@ -26,9 +26,12 @@
 //   reuse when TMRRUA is exactly one non-zero digit; the accept waits at
 //   most TMRNSVTMO seconds (default 60). Before anything is served the
 //   handshake is checked: a client description given as argument 2 must
-//   name the peer's address; otherwise the credential block must name the
-//   account the server runs under. A refused client receives the refusal
-//   answer and the server ends with error 27.
+//   name the peer's address; otherwise the credential block (mode 1) or
+//   the Kerberos client's local user (mode 2: the token exchange is
+//   accepted with the keytab's key, KRB5_KTNAME) must be the account the
+//   server runs under. A refused client receives the refusal answer (in
+//   mode 2 the error status of the exchange) and the server ends with
+//   error 27.
 // - The security mode of the connection (srv_secmode) is the handshake's
 //   in socket mode, 2 with -k, else TMRSECMODE when its starter set it,
 //   else 1 for the standard mode (a launcher on pipes of the session's own
@@ -76,5 +79,11 @@ int r_busers(int socket, uint8_t out[256]);
 // The process id, 4 bytes big-endian, on a socket. 0 or the error
 // ("w_proc").
 int w_proc(int socket, int32_t pid);
+
+// This machine's official name (hstinf of its host name) becomes the
+// host of server slot 1, the server's own host. Returns 0; error 26
+// "stlhst" when the machine's name cannot be read; hstinf's error (the
+// slot unchanged).
+int stlhst();
 
 }  // namespace tmr

@@ -13,7 +13,8 @@ constexpr const char* kSecModeEnv = "TMRSECMODE";
 // not null, else against this account) and answers the pid or a refusal.
 // Returns 0 with *sock the client's socket and *mode the handshake's
 // security mode; the error of the listen or the accept; error 27 named
-// "r_busers" for a refused client (its socket is closed).
+// "r_busers" for a refused client ("krbacc" for a refused Kerberos
+// client; its socket is closed).
 int srv_socket_start(int report_fd, const char* desc, int* sock, int* mode);
 
 }  // namespace tmr

@@ -101,6 +101,8 @@ void init_layers() {
   tmf_init(5);
   dcbini();
   raz_err();
+  stlhst();
+  raz_err();
   ini_mess("FRA");
   raz_err();
 }

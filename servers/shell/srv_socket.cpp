@@ -2,26 +2,33 @@
 // accept, handshake.
 //
 //   listen (TMRNSVADDR or 127.0.0.1, TMRNSV) -> port report -> accept
-//   (TMRNSVTMO s) -> first byte -> credential block -> check -> pid
+//   (TMRNSVTMO s) -> first byte -> mode 0, 1: credential block
+//                                  mode 2:    token exchange (krbacc)
+//                 -> check -> pid
 //
 // NOTES
 // - The check is made before anything is served: with a client
 //   description (argument 2), the peer must be its host; otherwise the
-//   credential block's user or client user must be the account this
-//   server runs under. Kerberos (mode 2) cannot be checked here and is
-//   refused.
+//   credential block's user or client user, or the Kerberos client's local
+//   user, must be the account this server runs under.
+// - The token exchange runs on a channel of its own over the socket,
+//   before the memory zones are set up for the server's life; the channel
+//   and its zone are gone before the request channel is made.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/auth/auth.h"
 #include "core/connect/connect.h"
 #include "core/mem/error.h"
+#include "core/mem/zone.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/descriptor.h"
 #include "core/sys/listen_socket.h"
 #include "core/sys/self_process.h"
 #include "core/sys/socket.h"
+#include "core/wire/channel.h"
 #include "core/wire/wire_bytes.h"
 #include "lang/session/startup_launcher.h"
 #include "servers/shell/shell.h"
@@ -51,8 +58,7 @@ bool same_user(const char* a, const char* b) {
 }
 
 // The check of a handshake. 0 when the client may be served.
-int check_client(int mode, const CredTexts& cred, const char* desc, const char* peer) {
-  if (mode == kAuthKerberos) return seterr(E_ACCESS, "security mode unavailable");
+int check_client(const CredTexts& cred, const char* desc, const char* peer) {
   if (desc != nullptr && desc[0] != '\0') {
     char host[256], service[256], dotted[16];
     if (anacli(desc, host, service) != 1 || hstinf(host, nullptr, 0, dotted, sizeof dotted) < 0 ||
@@ -65,6 +71,35 @@ int check_client(int mode, const CredTexts& cred, const char* desc, const char* 
   if (!same_user(cred.user, me) && !same_user(cred.client_user, me))
     return seterr(E_ACCESS, "user");
   return 0;
+}
+
+// The Kerberos handshake: the token exchange, the check of the client's
+// local user, then the acceptance (or the refusal as an error status).
+int krb_handshake(int s, const char* desc, const char* peer) {
+  constexpr int32_t kIdent = -2;
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  if (zone == 0) return -err_last();
+  int c = chnrsv(kIdent);
+  if (c >= 0) c = crechn(c, kIdent, zone, kChanSocket, s, s, s, s, 0, nullptr);
+  if (c < 0) {
+    tmg_free(zone);
+    return c;
+  }
+  KrbPeer who;
+  int r = krbacc(c, 0, &who);
+  if (r >= 0) {
+    CredTexts id = {};
+    snprintf(id.user, sizeof id.user, "%s", who.local);
+    r = check_client(id, desc, peer);
+    if (r < 0) {
+      tok_send_error(c, kTokServer, E_ACCESS, err_name());
+    } else {
+      r = tok_send_status(c, kTokServer, kTokContinue);
+    }
+  }
+  krbdlg_free();
+  chnfree(c);
+  return r;
 }
 
 }  // namespace
@@ -113,9 +148,19 @@ int srv_socket_start(int report_fd, const char* desc, int* sock, int* mode) {
   uint8_t block[256];
   CredTexts cred;
   int r = r_serv(s, &kind, mode);
+  if (r >= 0 && *mode == kAuthKerberos) {
+    // The client was told by the exchange itself.
+    if (krb_handshake(s, desc, peer) < 0) {
+      sys_sock_close(s);
+      return seterr(E_ACCESS, "krbacc");
+    }
+    w_proc(s, sys_pid());
+    *sock = s;
+    return 0;
+  }
   if (r >= 0) r = r_busers(s, block);
   if (r >= 0) r = cred_split(block + 1, block[0], &cred);
-  if (r >= 0) r = check_client(*mode, cred, desc, peer);
+  if (r >= 0) r = check_client(cred, desc, peer);
   if (r < 0) {
     uint8_t refusal[kRefusalMax];
     int n = cnx_pack_refusal(refusal, EACCES, err_name());
