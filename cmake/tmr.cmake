@@ -5,9 +5,11 @@
 # and the folders of its programs, which are listed by the room. Test
 # binaries and fuzz targets link the shared test support (tests/support).
 
-# tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...])
+# tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...] [TEST_LOCK name])
+# TEST_LOCK: the room's tests never run at the same time as other tests
+# holding the same lock (a resource shared between processes).
 function(tmr_room name)
-  cmake_parse_arguments(R "" "" "PROGRAM_DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(R "" "TEST_LOCK" "PROGRAM_DIRS;DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_src)
   set(test_src)
@@ -51,8 +53,12 @@ function(tmr_room name)
       TMR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TMR_BINARY_DIR="${CMAKE_BINARY_DIR}"
       TMR_INSTALL_TREE="${TMR_INSTALL_TREE}")
+    set(lock)
+    if(R_TEST_LOCK)
+      set(lock RESOURCE_LOCK ${R_TEST_LOCK})
+    endif()
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TMR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TMR_BINARY_DIR=${CMAKE_BINARY_DIR}")
+      PROPERTIES ENVIRONMENT "TMR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TMR_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock})
   endif()
 
   if(TMR_FUZZ)
