@@ -343,6 +343,31 @@ TEST_F(Tamrol, RebEndsABackgroundTaskNormally) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(Tamrol, BackgroundTaskGetsTheDefaultAnswersOfItsDialogs) {
+  // Nobody answers a background task: line editing comes back empty (Pmt
+  // runs nothing), a menu ends with nothing chosen, the error boxes of a
+  // failing statement are acknowledged and the task ends normally.
+  compile("MENU",
+          "Openo \"OUT\", 0\n"
+          "Nap \"fond\"\n"
+          "Edi \"ligne\"\n"
+          "Wrseq \"edi\"\n"
+          "Pmt \"SUB\"\n"
+          "Wrseq \"pmt\"\n"
+          "Men \"Choix\"\n"
+          "If menchoix = 0 Then\n"
+          "  Wrseq \"men0\"\n"
+          "Endif\n"
+          "Integer i\n"
+          "i = 1 / 0\n");
+  compile("SUB", "Openo \"SUBRAN\", 0\nWrseq \"sub\"\n");
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(app_file("OUT"), "edi\npmt\nmen0\n") << r.err;
+  EXPECT_FALSE(fs::exists(inst_ + "/APP/SUBRAN"));
+  EXPECT_NE(r.err.find("1 / 0"), std::string::npos) << r.err;
+}
+
 TEST_F(Tamrol, SignalsEndTheSession) {
   struct Case {
     int signo;

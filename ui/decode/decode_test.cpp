@@ -110,7 +110,7 @@ TEST_F(Background, DialogsAreAnsweredWithButtonOne) {
       {14, 1, 8, 4, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},  // error box: b b t t b
       {14, 1, 10, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},
       {14, 1, 13, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0, 5},  // w w w w b w
-      {14, 30, 1, 2, 3, 4, 0, 5},                    // designation
+      {17, 18, 1, 0, 2, 0, 1, 'a'},                  // line editing: b t
       {19, 1, 1, 2, 3, 4, 0, 5},                     // class 19
   };
   for (const auto& d : dialogs) {
@@ -118,6 +118,21 @@ TEST_F(Background, DialogsAreAnsweredWithButtonOne) {
     expect_button1();
     EXPECT_TRUE(reply_empty());
   }
+}
+
+TEST_F(Background, MenuWaitGetsNothingChosen) {
+  // The wait of a menu (14/30 with a designation) is answered as a client
+  // that chooses nothing: button 1 and item 0 (3072) as data.
+  uint8_t msg[64];
+  uint8_t desig[sizeof(FieldDesig)] = {};
+  int len = zon_msg(msg, sizeof msg, desig);
+  ASSERT_GT(len, 0);
+  TypedValue v{};
+  uint8_t data[16] = {};
+  EXPECT_EQ(cli_dlg(msg, len, &v, desig, data, sizeof data), 1);
+  const uint8_t want[] = {0, 2, 0x0c, 0x00};
+  EXPECT_EQ(std::memcmp(data, want, sizeof want), 0);
+  EXPECT_TRUE(reply_empty());
 }
 
 TEST_F(Background, WindowOpeningAnsweredOnceAndStaleAnswersDropped) {
@@ -177,11 +192,13 @@ TEST_F(Background, BoxQuestionEditAndInterruptGetTheDefaultAnswers) {
   EXPECT_EQ(cli_box8(2, nullptr, "erreur", 1, 0), 0);
   EXPECT_EQ(cli_box8(4, "titre", "Arreter ?", 2, 0), 0);  // not 4 or 5: no stop
   EXPECT_EQ(cli_inter(), 0);
-  // Line editing has no default answer: it fails at once, text unchanged.
-  char text[256] = "abc";
-  EXPECT_EQ(cli_edit(1, text), -E_CHANNEL);
-  EXPECT_STREQ(text, "abc");
-  raz_err();
+  // Line editing (Pmt and Edi) gets button 1 and no text: nothing to run.
+  for (int mode : {0, 1}) {
+    char text[256] = "abc";
+    EXPECT_EQ(cli_edit(mode, text), 1) << mode;
+    EXPECT_STREQ(text, "") << mode;
+  }
+  EXPECT_EQ(err_first(), 0);
   EXPECT_TRUE(reply_empty());
 }
 

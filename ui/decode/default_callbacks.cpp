@@ -3,7 +3,9 @@
 //
 //   node(s)                                     callback
 //   0 and most leaves                           drop the rest of the body
-//   14/1/8, 14/1/10..14, 14/30, 14/1/96, 19     dialog: button 1
+//   14/1/8, 14/1/10..14, 14/1/96, 17/18, 19     dialog: button 1
+//   14/30                                       dialog: button 1, nothing
+//                                               chosen (item 0)
 //   14/60                                       answers 1
 //   17/5, 14/2, 17/16, 17/17                    answer 0
 //   17/10, 18/11, 18/12                         empty status block, the
@@ -22,6 +24,11 @@
 //   count byte 0 of further values, then the answer length 2 and the code
 //   1025 (button 1, 1024 added from level 2 on).
 // - Each answer is written once: the session reads one copy.
+// - Line editing (17/18: Edi, Pmt) gets the dialog answer with no data: the
+//   edited text comes back empty, so Pmt runs nothing and ends.
+// - The wait of a menu (14/30) gets what a client sends when nothing is
+//   chosen: code 1 with the data BE16 3072 (item 0 + 3072); the plain
+//   dialog answer would be taken as a key and the menu would wait forever.
 #include "core/wire/channel.h"
 #include "core/values/typed_value.h"
 #include "core/wire/wire_io.h"
@@ -38,17 +45,30 @@ int cb_drop(CliCursor* cur, int node) {
   return 0;
 }
 
-int cb_dialog(CliCursor* cur, int node) {
-  (void)node;
+// Typed integer 0, the count byte above level 64, then the answer body
+// (BE16 length first).
+int dialog_answer(CliCursor* cur, const uint8_t* body, int n) {
   dfc_drain_reply(cur->chan);
   TypedValue v{};
   v.type = VT_INT;
   v.integer = 0;
   int r = w_val(cur->chan, &v);
   if (r >= 0 && chnver(cur->chan) > 64) r = w_byte(cur->chan, 0);
-  static const uint8_t kButton1[] = {0, 2, 4, 1};
-  if (r >= 0) r = w_raw(cur->chan, kButton1, sizeof kButton1);
+  if (r >= 0) r = w_raw(cur->chan, body, n);
   return r < 0 ? r : 0;
+}
+
+int cb_dialog(CliCursor* cur, int node) {
+  (void)node;
+  static const uint8_t kButton1[] = {0, 2, 4, 1};
+  return dialog_answer(cur, kButton1, sizeof kButton1);
+}
+
+// 14/30: button 1 with item 0 (3072 = 0x0c00), "nothing chosen".
+int cb_zone(CliCursor* cur, int node) {
+  (void)node;
+  static const uint8_t kNoItem[] = {0, 4, 4, 1, 0x0c, 0x00};
+  return dialog_answer(cur, kNoItem, sizeof kNoItem);
 }
 
 // 14/60: the decoder answers 1.
@@ -85,8 +105,9 @@ struct DefaultTable {
                                  167, 159, 162, 163, 114, 113, 158, 164, 165, 169, 173, 175,
                                  176};
     for (int n : kEmpty) cb[n] = nullptr;
-    static const int kDialog[] = {65, 61, 62, 63, 64, 115, 132, kCliNode19};
+    static const int kDialog[] = {65, 61, 62, 63, 64, 132, 147, kCliNode19};  // 147: 17/18
     for (int n : kDialog) cb[n] = cb_dialog;
+    cb[115] = cb_zone;  // 14/30
     cb[kCliNode14_60] = cb_window;
     static const int kZero[] = {kCliNode17_5, kCliNode14_2, kCliNode17_16, kCliNode17_17};
     for (int n : kZero) cb[n] = cb_zero;
