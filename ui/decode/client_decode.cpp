@@ -79,7 +79,12 @@ int walk(CliCursor* cur, int s) {
       n = cli_fallback(n);
       continue;
     }
-    if (CliCb[t] != nullptr) {
+    if (CliCb[t] != nullptr && t == kCliNode17_10) {
+      // The local server request does its own work, not its callback's.
+      ErrGuard guard;
+      int r = cli_server_relay(cur->chan);
+      if (r < 0) return r;
+    } else if (CliCb[t] != nullptr) {
       const char* fields = cli_fields(t);
       std::memset(&cur->f, 0, offsetof(CliFields, label) + 1);
       if (fields != nullptr) {

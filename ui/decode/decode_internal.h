@@ -32,6 +32,12 @@ namespace tmr {
 // (node_answers.cpp).
 void cli_extra(int node, CliFields* f);
 
+// 17/10: starts tmrd -o from the installation's bin folder and writes its
+// port report (length byte, bytes) on the reply stream of `chan`, or the
+// length 0 when there is none (server_relay.cpp). Returns 0 or the error
+// of the write; the caller keeps the session's error state.
+int cli_server_relay(int chan);
+
 // Writes the answer of the nodes that answer (result r of the callback) on
 // the cursor's channel. Returns 0 or the write error.
 int cli_answer(CliCursor* cur, int node, int r);

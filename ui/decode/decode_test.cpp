@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/wire/channel.h"
@@ -13,6 +15,7 @@
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -200,6 +203,52 @@ TEST_F(Background, BoxQuestionEditAndInterruptGetTheDefaultAnswers) {
   }
   EXPECT_EQ(err_first(), 0);
   EXPECT_TRUE(reply_empty());
+}
+
+TEST_F(Background, LocalServerRequestStartsTmrdFromTheBinFolder) {
+  // 17/10 starts $TMRDIR/bin/tmrd with -o "r:w" (never a tmrd of PATH) and
+  // relays the report it writes on w: the length byte, then the bytes. A
+  // missing tmrd, a negative length or no report is answered with length 0.
+  testkit::TempDir dir("relay");
+  ASSERT_TRUE(dir.ok());
+  const std::string report = "#!/bin/sh\n"
+                             "case \"$1 $2\" in -o\\ *[0-9]:[0-9]*) ;; *) exit 1 ;; esac\n"
+                             "printf \"$BYTES\" >/dev/fd/${2#*:}\n";
+  dir.write("path/tmrd", "#!/bin/sh\nprintf '\\002\\001\\001' >/dev/fd/${2#*:}\n");
+  std::filesystem::permissions(dir.file("path/tmrd"), std::filesystem::perms::owner_all);
+  testkit::EnvGuard path("PATH", dir.file("path") + ":/usr/bin:/bin");
+  testkit::EnvGuard home("TMRDIR", dir.path());
+  testkit::EnvGuard bytes("BYTES", "");
+  struct Case {
+    const char* script;  // bin/tmrd, or null: none
+    const char* bytes;
+    std::vector<uint8_t> want;
+  } const cases[] = {
+      {report.c_str(), "\\002\\060\\071", {2, 0x30, 0x39}},
+      {report.c_str(), "\\003\\000\\120\\001", {3, 0, 0x50, 1}},
+      {report.c_str(), "\\377", {0}},
+      {report.c_str(), "", {0}},
+      {"#!/bin/sh\nexit 0\n", "", {0}},
+      {nullptr, "", {0}},
+  };
+  int fds_before = testkit::open_fd_count();
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("bin/tmrd"));
+    if (c.script != nullptr) {
+      dir.write("bin/tmrd", c.script);
+      std::filesystem::permissions(dir.file("bin/tmrd"), std::filesystem::perms::owner_all);
+    }
+    bytes.set(c.bytes);
+    raz_err();
+    ASSERT_EQ(send({17, 10}), 0) << c.bytes;
+    std::vector<uint8_t> got(c.want.size());
+    ASSERT_EQ(r_raw(chan, got.data(), static_cast<int>(got.size())), 0) << c.bytes;
+    EXPECT_EQ(got, c.want) << c.bytes;
+    EXPECT_TRUE(reply_empty()) << c.bytes;
+    EXPECT_EQ(err_first(), 0) << c.bytes;
+  }
+  EXPECT_EQ(testkit::open_fd_count(), fds_before);
+  EXPECT_FALSE(testkit::has_child());
 }
 
 TEST_F(Background, EndOfSessionClosesTheChannel) {

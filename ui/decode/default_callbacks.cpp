@@ -8,8 +8,10 @@
 //                                               chosen (item 0)
 //   14/60                                       answers 1
 //   17/5, 14/2, 17/16, 17/17                    answer 0
-//   17/10, 18/11, 18/12                         empty status block, the
+//   18/11, 18/12                                empty status block, the
 //                                               call's arguments dropped
+//   17/10                                       (set: the decoder starts
+//                                               tmrd and relays its report)
 //   14, 17, 18, 14/1, 14/1/39, 14/1/40, 14/25,  empty: nothing is read
 //   14/41, 14/45, 14/47..14/49, 14/51, 14/66,
 //   14/68, 14/74, 14/75, 17/19, 17/23, 17/24,
