@@ -172,6 +172,13 @@ bool Client::answer_dialog(const Frame& f) {
   return send(answer(level, a.value, a.code, a.data));
 }
 
+int Client::next_call_value() {
+  if (call_values.empty()) return 0;
+  int v = call_values.front();
+  call_values.pop_front();
+  return v;
+}
+
 bool Client::serve(const Frame& f) {
   int pos = 2;
   int n = static_cast<int>(f.body.size());
@@ -267,10 +274,20 @@ bool Client::serve(const Frame& f) {
       if (!read_exact(4, &rest)) return false;
       int32_t left = get32(rest.data());
       if (left < 0 || left > 1 << 20) return fail("end block length " + num(left));
-      return read_exact(left, &rest);
+      if (!read_exact(left, &rest)) return false;
+      Bytes a;
+      put16(&a, next_call_value());
+      return send(a);
     }
     if (!read_status_blocks(&model.call_lines)) return false;
     for (auto& l : model.call_lines) l = visible(l);
+    if (f.sub() == 13) {
+      // Askui: a typed integer, a byte, an empty BE16-counted block.
+      Bytes a = {0x2E, 0};
+      put32(&a, next_call_value());
+      a.insert(a.end(), {0, 0, 0});
+      return send(a);
+    }
     std::vector<std::string> lines;
     if (!call_answers.empty()) {
       lines = call_answers.front();

@@ -68,6 +68,9 @@ class Client {
   std::deque<DialogAnswer> dialogs;
   std::deque<std::vector<int>> blk_answers;
   std::deque<std::vector<std::string>> call_answers;
+  // The answers of Report and Send (BE16) and of Askui (a typed integer),
+  // in the order of the calls; 0 when none is queued.
+  std::deque<int> call_values;
   bool interrupt_armed = false;
   bool hold = false;  // a dialog without a queued answer is left waiting
 
@@ -103,6 +106,7 @@ class Client {
   bool serve(const Frame& f);
   bool read_status_blocks(std::vector<std::string>* lines);
   bool answer_dialog(const Frame& f);
+  int next_call_value();
   tmr::SysChild child_;
   std::string err_;
   int exited_ = 0;

@@ -193,6 +193,10 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
     std::istringstream parts(all);
     while (std::getline(parts, part, '|')) v.push_back(part);
     c.call_answers.push_back(v);
+  } else if (cmd == "call-value") {
+    int v = 0;
+    in >> v;
+    c.call_values.push_back(v);
   } else if (cmd == "hold") {
     c.hold = true;
   } else if (cmd == "interrupt") {

@@ -18,6 +18,8 @@
 //                           ITEM + 3072, then TEXT
 //   blk N...                queues the answer of the next Blk exchange
 //   call-answer L1|L2...    queues the answer lines of the next call
+//   call-value N            queues the answer of the next Report or Send
+//                           (BE16) or Askui (typed integer); 0 by default
 //   interrupt               the next interrupt poll answers 1
 //   send HEX                sends bytes as they are
 //   close                   closes the client's end
