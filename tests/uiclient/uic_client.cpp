@@ -268,6 +268,9 @@ bool Client::serve(const Frame& f) {
         if (len[0] == 0) break;
         Bytes t;
         if (!read_exact(len[0], &t)) return false;
+        // A single zero byte is the empty argument (a length 0 would be
+        // the end block).
+        if (t.size() == 1 && t[0] == 0) t.clear();
         model.call_lines.push_back(visible(std::string(t.begin(), t.end())));
       }
       Bytes rest;

@@ -243,6 +243,11 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
     for (const auto& l : c.model.call_lines)
       if (l == t) return true;
     return failed("no call line \"" + t + "\"");
+  } else if (cmd == "expect-call-args") {
+    std::string t = rest_of(in), all;
+    for (size_t k = 0; k < c.model.call_lines.size(); ++k)
+      all += (k > 0 ? "|" : "") + c.model.call_lines[k];
+    if (all != t) return failed("call arguments \"" + all + "\"");
   } else if (cmd == "expect-calls") {
     int n = 0;
     in >> n;

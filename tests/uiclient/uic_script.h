@@ -28,6 +28,7 @@
 //   expect-title W TEXT | expect-nap TEXT | expect-menu TEXT (Men) | expect-box TEXT (a box whose
 //   text holds TEXT) | expect-edit TEXT | expect-blk N... (the numbers of
 //   the last exchange) | expect-call-line TEXT | expect-calls N |
+//   expect-call-args A|B... (every argument of the last call, "|" between) |
 //   expect-stderr TEXT | expect-ended
 //
 // Each read waits at most `step` milliseconds (command "step MS"); on a
