@@ -285,9 +285,21 @@ bool Client::serve(const Frame& f) {
     if (!read_status_blocks(&model.call_lines)) return false;
     for (auto& l : model.call_lines) l = visible(l);
     if (f.sub() == 13) {
-      // Askui: a typed integer, a byte, an empty BE16-counted block.
-      Bytes a = {0x2E, 0};
-      put32(&a, next_call_value());
+      // Askui: a typed value (a short text: "z", its length, big-endian
+      // UCS-2 and a zero; an integer: ".", 0, BE32), a byte, an empty
+      // BE16-counted block.
+      Bytes a;
+      if (!call_texts.empty()) {
+        std::string t = call_texts.front();
+        call_texts.pop_front();
+        if (t.size() > 254) return fail("Askui text too long");
+        a = {0x7A, static_cast<uint8_t>(t.size())};
+        for (char ch : t) put16(&a, static_cast<unsigned char>(ch));
+        put16(&a, 0);
+      } else {
+        a = {0x2E, 0};
+        put32(&a, next_call_value());
+      }
       a.insert(a.end(), {0, 0, 0});
       return send(a);
     }

@@ -71,6 +71,8 @@ class Client {
   // The answers of Report and Send (BE16) and of Askui (a typed integer),
   // in the order of the calls; 0 when none is queued.
   std::deque<int> call_values;
+  // Askui answers as typed texts (taken before call_values).
+  std::deque<std::string> call_texts;
   bool interrupt_armed = false;
   bool hold = false;  // a dialog without a queued answer is left waiting
 

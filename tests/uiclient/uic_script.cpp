@@ -197,6 +197,8 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
     int v = 0;
     in >> v;
     c.call_values.push_back(v);
+  } else if (cmd == "call-text") {
+    c.call_texts.push_back(rest_of(in));
   } else if (cmd == "hold") {
     c.hold = true;
   } else if (cmd == "interrupt") {

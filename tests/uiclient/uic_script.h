@@ -20,6 +20,8 @@
 //   call-answer L1|L2...    queues the answer lines of the next call
 //   call-value N            queues the answer of the next Report or Send
 //                           (BE16) or Askui (typed integer); 0 by default
+//   call-text TEXT          queues the answer of the next Askui as a typed
+//                           (8-bit) text
 //   interrupt               the next interrupt poll answers 1
 //   send HEX                sends bytes as they are
 //   close                   closes the client's end
