@@ -333,5 +333,25 @@ TEST_F(ColumnsTest, ALinkSelectsAJoinedTableWhole) {
   EXPECT_EQ(g_unlinked, 1);
 }
 
+TEST_F(ColumnsTest, ClassesSelectTheFieldsNamedLikeTheirVariables) {
+  // A class with NOM, T (no such field) and N: the fields NOM and N.
+  int cls = new_class("MSK", 0, 256, 8, 0);
+  int32_t one = 1;
+  int16_t low = 0;
+  ASSERT_EQ(dcl_var(cls, "NOM", VT_TEXT16, 10, &one, &low, 1, nullptr), 0);
+  ASSERT_EQ(dcl_var(cls, "T", VT_INT, 0, &one, &low, 1, nullptr), 0);
+  ASSERT_EQ(dcl_var(cls, "N", VT_INT, 0, &one, &low, 1, nullptr), 0);
+  uint16_t order[] = {static_cast<uint16_t>(cls), kKindEntryF, 0};
+  ASSERT_EQ(st_dftl(0, order), 0);
+  int item = newep(&u_, clref("MSK"), 0, 0, 0, 0, 0);
+  int at = ins(ST_COLUMNS, ST_MASK, 0, clref("ART"), item, 133);
+  ASSERT_EQ(columns_i(&u_, at), 0) << err_name();
+  FilDesc* d = gt_fil(art_);
+  EXPECT_EQ(nbepnx(d->selunit, d->selroot, 0), 2);
+  EXPECT_EQ(d->sellen[art_], 14);
+  EXPECT_EQ(d->selext, 1);
+  EXPECT_EQ(g_selects, 1);
+}
+
 }  // namespace
 }  // namespace tmr

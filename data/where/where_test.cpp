@@ -235,6 +235,43 @@ TEST_F(Where, FileWhereAndOrderTogether) {
   EXPECT_EQ(fil_wher(99, &src_, where, 0, &w, &k), -E_NOTFOUND);
 }
 
+TEST_F(Where, AggregatesAndServerProcessCalls) {
+  VarDesc* a = int_array(dcl_class(), "A", 3, 1);
+  put_int(a, {1}, 5);
+  put_int(a, {2}, 9);
+  put_int(a, {3}, 2);
+  // A program array given by a range: one constant per element.
+  EXPECT_EQ(tr("@max(A(1..3), N)"), "74(302=5, 302=9, 302=2, 336(20,0,302))");
+  EXPECT_EQ(tr("@max(A(1..3), 4)"), "=9");
+
+  // Storpro: label and process as texts, the arguments translated, the
+  // operator's read mode, the comparison value.
+  int args = compile("*N; 2");
+  int from = newep(&src_, ND_STR16, stfstr(&src_, "PRC"), 0, 0, 0, 0);
+  int call = newep(&src_, 372, stfide(&src_, "LAB"), args, from, 0, 0);
+  int test = newep(&src_, kNdProcCall, ND_GE, call, newep(&src_, ND_INT, stfint(&src_, 7), 0, 0, 0, 0),
+                   0, 0);
+  EvalTemp v;
+  int r = ana_wher(&nu_, slot_, &src_, test, &v.v);
+  ASSERT_GT(r, 0) << err_name();
+  const ExprNode* p = gtep(&nu_, r);
+  EXPECT_EQ(p->code, kNdProcCall);
+  EXPECT_EQ(p->oper, RM_GE);
+  EXPECT_EQ(p->vtype, gt_filnum(slot_) & 0xff);
+  EXPECT_EQ(whr_dump(&nu_, p->first), "302=7");
+  EXPECT_EQ(whr_dump(&nu_, p->second) + ", " + whr_dump(&nu_, gtep(&nu_, p->second)->next),
+            "378='LAB', 378='PRC'");
+  int a1 = gtep(&nu_, gtep(&nu_, p->second)->next)->next;
+  EXPECT_EQ(whr_dump(&nu_, a1) + ", " + whr_dump(&nu_, gtep(&nu_, a1)->next),
+            "336(20,0,302), 302=2");
+  // A process name that is no text.
+  int bad = newep(&src_, 372, stfide(&src_, "LAB"), 0, newep(&src_, ND_INT, stfint(&src_, 1), 0, 0, 0, 0), 0, 0);
+  raz_err();
+  EXPECT_EQ(ana_wher(&nu_, slot_, &src_, newep(&src_, kNdProcCall, ND_EQ, bad, test, 0, 0), &v.v),
+            -E_INVALID);
+  EXPECT_STREQ(err_name(), "wanpro");
+}
+
 // A key comparison "Key CLE <op> value" in the source unit.
 int key_cmp(CodeUnit* u, int op, int values) {
   int kp = newep(u, ST_KEY, stfide(u, "CLE"), 0, 0, 0, 0);
