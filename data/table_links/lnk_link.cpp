@@ -133,7 +133,7 @@ int mk_link(ZoneHandle zone, int slot, int base, int count, const LnkEntry* e, C
   if (r >= 0) r = lnk_send(bd, gt_filnum(base) & 0xff, tb, &nu, sizes, largest);
   fre_ctx(&nu);
   if (r < 0) return r;
-  if (r == 0) return seterr(E_BADANSWER, "mk_link");
+  if (r == 0) return seterr(E_NOTAVAIL, "Link");  // a server that does not join
   d->lnkno = static_cast<uint8_t>(r);
   int c = set_cdf(slot, d);
   if (c < 0) {

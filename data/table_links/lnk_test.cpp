@@ -274,6 +274,17 @@ TEST_F(LinkTest, ALinkOnALinkIsRefused) {
   EXPECT_STREQ(err_name(), "AC");
 }
 
+TEST_F(LinkTest, AServerThatDoesNotJoinRefusesTheLink) {
+  DrvFn ops[kDrvSlots];
+  for (int i = 0; i < kDrvSlots; ++i) ops[i] = g_saved[i];
+  fsrreg(TK_BINARY, ops);  // the binary tables' own driver: no link command
+  raz_err();
+  EXPECT_EQ(link("AC", 0), -E_NOTAVAIL);
+  EXPECT_STREQ(err_name(), "Link");
+  EXPECT_EQ(fnd_abr("AC"), 0);
+  for (uint8_t l : gt_fil(art_)->links) EXPECT_EQ(l, 0);
+}
+
 // Columns <class> (args) <Extended>.
 class ColumnsTest : public LinkTest {
  protected:

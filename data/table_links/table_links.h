@@ -64,7 +64,9 @@ int columns_i(CodeUnit* u, int i);
 // `zone` (made with fil_rel as release callback; the caller frees it on
 // failure): count entries from src. Returns the server's link number, or
 // 91 named by the base's abbreviation when its 8 link slots are taken, 20
-// for a slot that is not open, the translation's and the request's errors.
+// for a slot that is not open, 4 "Link" when the server answers no link
+// number (a server that does not join), the translation's and the
+// request's errors.
 int mk_link(ZoneHandle zone, int slot, int base, int count, const LnkEntry* entries,
             CodeUnit* src);
 

@@ -13,6 +13,7 @@
 #include "data/table_links/table_links.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
+#include "data/where/where.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 
@@ -124,6 +125,10 @@ int fil_reset(int slot) {
   FilDesc* d = gt_fil(slot);
   if (d == nullptr) return -E_NOTFOUND;
   rst_rec(d, gt_filnum(slot) & 0xff);
+  // What the last File attached goes: its condition, its key, the
+  // column selection.
+  whr_drop(slot);
+  fin_sel(slot);
   d->currind = d->nbind > 0 ? 1 : 0;
   d->currlen = 0;
   if (d->fcla > 0) raz_class(d->fcla);

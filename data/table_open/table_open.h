@@ -84,8 +84,9 @@ int rel_filcla(FilDesc* d);
 // references under descending items where a part is descending) and
 // declares them on the server; each key's server number is the answer's.
 int ld_keyexp(int slot);
-// Resets a reused table: reset command (kinds 1, 2, 4, 5), current key 1
-// (0 without keys), current length 0, every field cleared.
+// Resets a reused table: reset command (kinds 1, 2, 4, 5), the condition
+// and key of the last File and the column selection dropped, current key
+// 1 (0 without keys), current length 0, every field cleared.
 int fil_reset(int slot);
 // Fills an empty abbreviation from the description file's header.
 int rd_fdeabr(FilOpen* req);

@@ -156,6 +156,12 @@ int del_wher(int slot, int number);
 int fil_wher(int slot, CodeUnit* src, int where, int order, int16_t* where_out,
              int16_t* key_out);
 
+// Drops what a File statement attached to table `slot`: its File
+// condition (fil_where, detached) and File key (fil_key, released), both
+// handles cleared. Returns 0 or the first error (both are dropped even
+// so).
+int whr_drop(int slot);
+
 // ---- dynamic keys (where_dkey.cpp) --------------------------------------
 
 // Builds a dynamic key on table `slot` from the Order By node `list` of

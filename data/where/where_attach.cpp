@@ -111,4 +111,15 @@ int fil_wher(int slot, CodeUnit* src, int where, int order, int16_t* where_out,
   return result;
 }
 
+int whr_drop(int slot) {
+  FilDesc* d = gt_fil(slot);
+  if (d == nullptr) return -err_last();
+  int w = d->fil_where, k = d->fil_key;
+  d->fil_where = 0;
+  d->fil_key = 0;
+  int r = del_wher(slot, w);
+  int r2 = k > 0 ? del_grakey(slot, k) : 0;
+  return r < 0 ? r : r2;
+}
+
 }  // namespace tmr
