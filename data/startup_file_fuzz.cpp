@@ -1,0 +1,96 @@
+// startup_file_fuzz.cpp - a start-up file "APL.ini" of arbitrary contents
+// read and applied, as the runtime does at start-up with the files of the
+// system folder, the home directory and the session's folder: the file is
+// compiled as assignment lines and each constant stored into its system
+// variable through the variable's own accessor (texts, integers, an
+// indexed text array, the parent folders of tmrmother). Nothing may read
+// or write past a variable, and the error state is clear afterwards.
+//
+// The input is the file, written in the session folder of a private
+// installation (TMRDIR); the parent folders set by a run are cleared
+// before the next.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/files/volume.h"
+#include "core/mem/error.h"
+#include "data/startup_file.h"
+#include "lang/parse/keyword.h"
+#include "lang/parse/keyword_list.h"
+#include "lang/vars/sysvar.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace tmr;
+
+char g_tlk[256];
+char g_ifs[2];
+int32_t g_ium;
+char g_names[4][31];
+
+int sysvars(int cls) {
+  auto token = [](int n, char* out) {
+    out[0] = static_cast<char>(KW_SYSVAR);
+    out[1] = static_cast<char>(n);
+    out[2] = '\0';
+    return out;
+  };
+  char t[3];
+  int rc = add_var(cls, token(SV_TMRTLK, t), VT_TEXT8, 255, 1, g_tlk, nullptr);
+  if (rc == 0) rc = add_var(cls, token(SV_TMRIFS, t), VT_TEXT8, 1, 1, g_ifs, nullptr);
+  if (rc == 0) rc = add_var(cls, token(SV_TMRIUM, t), VT_INT, 0, 1, &g_ium, nullptr);
+  if (rc == 0) rc = add_var(cls, token(SV_TMRSAX, t), VT_TEXT8, 31, 4, g_names, nullptr);
+  if (rc == 0) rc = add_var(cls, token(SV_TMRMOTHER, t), VT_TEXT8, 12, 8, nullptr, acc_mother);
+  return rc;
+}
+
+std::string g_file;
+
+void setup() {
+  static testkit::TempDir root("tmrapl");
+  static testkit::EnvGuard tmrdir("TMRDIR", root.path());
+  root.write("APP/.users", "");
+  root.write("PARENT/.users", "");
+  g_file = root.file("APP/APL.ini");
+  inivol(nullptr);
+  for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
+  fld_set(0, "APP", "");
+  ini_kw();
+  set_sysv_init(sysvars);
+  int v = 0, s = 0;
+  if (ini_class(&v, &s) < 0) std::abort();
+  uint16_t lv[] = {static_cast<uint16_t>(v), 0};
+  uint16_t ls[] = {static_cast<uint16_t>(s), 0};
+  uint16_t order[] = {static_cast<uint16_t>(s), static_cast<uint16_t>(v), 0};
+  st_dftl(kKindV, lv);
+  st_dftl(kKindS, ls);
+  st_dftl(0, order);
+  set_dcl_class(v);
+  raz_err();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    setup();
+    return true;
+  }();
+  (void)ready;
+  if (size > 8192) return 0;
+  {
+    std::ofstream f(g_file, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  apl_ini(nullptr, nullptr, 0);
+  if (err_first() != 0) std::abort();  // the error state is clear afterwards
+  if (g_tlk[255] != 0 || g_ifs[1] != 0) std::abort();
+  for (int i = 1; i < kFolderCount; ++i) fld_set(i, "", "");
+  return 0;
+}

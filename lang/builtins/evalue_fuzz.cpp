@@ -1,0 +1,81 @@
+// evalue_fuzz.cpp - texts compiled and evaluated at run time, as the
+// built-ins evalue and parse do with a text that may come from a file or
+// the client: the text (cut at its first zero byte) is compiled in the
+// expression mode in a fresh compile context and its root evaluated with
+// the runtime's node table. Nothing may read out of a pool, overflow the
+// stack or leak a value's text; every context's zone is freed.
+//
+// Built-ins that reach outside the process (files, folders, routines of
+// libraries, the network, the sessions file) are left out of the table:
+// the fuzzer must not copy or list files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/units/code_unit.h"
+#include "lang/builtins/builtin_env.h"
+#include "lang/builtins/builtin_file.h"
+#include "lang/builtins/builtin_session.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/node_table.h"
+#include "lang/parse/expr_parser.h"
+#include "lang/parse/keyword.h"
+#include "lang/vars/var_class.h"
+#include "lang/vars/var_ref.h"
+
+namespace {
+
+using namespace tmr;
+
+void setup() {
+  ini_kw();
+  ini_nodes();
+  const NodeFn outside[] = {cop_f, dir_f, filcom_f, filexist_f, filinfo_f, filpath_f, atxinfo_f,
+                            func_f, tmrtcp_f, tmrmac_f, nbruser_f};
+  for (int code = 0; code < kNodeCodes; ++code) {
+    for (NodeFn f : outside) {
+      if (node_std.fn[code] == f) node_set(&node_std, code, node_std.fn[0]);
+    }
+  }
+  int v = 0, s = 0;
+  ini_class(&v, &s);
+  uint16_t lv[] = {static_cast<uint16_t>(v), 0};
+  uint16_t ls[] = {static_cast<uint16_t>(s), 0};
+  uint16_t order[] = {static_cast<uint16_t>(s), kKindEntryL, static_cast<uint16_t>(v),
+                      kKindEntryM, kKindEntryF, 0};
+  st_dftl(kKindV, lv);
+  st_dftl(kKindS, ls);
+  st_dftl(kKindL, lv);
+  st_dftl(0, order);
+  set_dcl_class(v);
+  int32_t three = 3;
+  dcl_var(v, "A", VT_INT, 0, &three, nullptr, 1, nullptr);
+  dcl_var(v, "T", VT_TEXT16, 20, nullptr, nullptr, 0, nullptr);
+  raz_err();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    setup();
+    return true;
+  }();
+  (void)ready;
+  if (size > 2048) return 0;
+  std::string text = "@";
+  for (size_t k = 0; k < size && data[k] != 0; ++k) text += static_cast<char>(data[k]);
+  CodeUnit ctx{};
+  if (ini_cmp(&ctx, 0) >= 0) {
+    int root = cmp_str(&ctx, text.c_str());
+    if (root > 0) {
+      EvalTemp v;
+      calcul(&v.v, &ctx, root);
+    }
+  }
+  if (ctx.zone != 0 && tmg_index(ctx.zone) != 0) tmg_free(ctx.zone);
+  raz_err();
+  return 0;
+}
