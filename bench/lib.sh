@@ -9,7 +9,7 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
-build=${TMR_BENCH_BUILD:-$top/build/bench}
+build=${TMR_BENCH_BUILD:-$top/build-bench}
 RUNS=${RUNS:-5}
 PRCOMP=$build/devtools/prcomp
 TAMROL=$build/lang/tamrol

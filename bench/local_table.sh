@@ -7,7 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-build=${TMR_BENCH_BUILD:-$top/build/bench}
+build=${TMR_BENCH_BUILD:-$top/build-bench}
 N=${N:-100000}
 [ -x "$build/bench/tblbench" ] || { echo "build first: bench/setup" >&2; exit 2; }
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing: apt-get install sqlite3" >&2; exit 2; }

@@ -63,14 +63,28 @@ struct ZoneState {
   int fault_calls;     // calls counted since the injection started
 };
 
-// The state; sets the tables up on first use (system heap, largest limit).
-ZoneState& zone_state();
-
 // The raw state, without the set-up (for the set-up itself).
 extern ZoneState g_zone_state;
 
+// The state; sets the tables up on first use (system heap, largest limit).
+// Inline, with zone_valid: every allocation and class check passes here.
+inline ZoneState& zone_state() {
+  if (!g_zone_state.ready) [[unlikely]] {
+    tmg_init();
+    tmg_back(kZoneLimitMaxKb, kZoneBackSystem);
+  }
+  return g_zone_state;
+}
+
 // Descriptor index of a valid handle, else 0 (handle 0 is never valid).
-int zone_valid(const ZoneState& s, ZoneHandle zone);
+inline int zone_valid(const ZoneState& s, ZoneHandle zone) {
+  if (zone <= 0) return 0;
+  int i = zone & (kZoneCount - 1);
+  if (i == 0) return 0;
+  const Zone& z = s.zones[i];
+  if ((z.flags & kZoneUsed) == 0 || z.handle != zone) return 0;
+  return i;
+}
 
 // The rounded size of a request: size + 4 up to a multiple of 64, minus 4.
 // Returns false when it cannot be held in 32 bits.

@@ -18,23 +18,6 @@ namespace tmr {
 ZoneState g_zone_state;
 ZoneFreedHook g_zone_freed_hook = nullptr;
 
-ZoneState& zone_state() {
-  if (!g_zone_state.ready) [[unlikely]] {
-    tmg_init();
-    tmg_back(kZoneLimitMaxKb, kZoneBackSystem);
-  }
-  return g_zone_state;
-}
-
-int zone_valid(const ZoneState& s, ZoneHandle zone) {
-  if (zone <= 0) return 0;
-  int i = zone & (kZoneCount - 1);
-  if (i == 0) return 0;
-  const Zone& z = s.zones[i];
-  if ((z.flags & kZoneUsed) == 0 || z.handle != zone) return 0;
-  return i;
-}
-
 bool zone_round(uint64_t size, uint32_t* rounded) {
   if (size > UINT32_MAX) return false;
   uint64_t r = ((size + 4 + 63) & ~uint64_t{63}) - 4;

@@ -53,6 +53,10 @@ struct EvtEntry {
 
 // A cleared block is empty.
 struct EventBlock {
+  // Set by Onkey/Onevent when they bind an entry, cleared only with the
+  // whole block: a block without it has no entry set, so the label calls
+  // and the release skip their scans of its 60 entries.
+  bool bound;
   EvtKey keys[kEvtKeySlots];
   EvtEntry events[kEvtEvents + 1];  // events[1..9]; [0] unused
 };
@@ -77,8 +81,9 @@ EventBlock* new_evt();
 // and clears it. Returns 0.
 int raz_evt(EventBlock* b);
 
-// True when no entry of the block holds a unit or a zone: the block reads
-// as a cleared one (what every label call starts with).
+// True when no entry of the block was bound since it was last cleared: the
+// block reads as a cleared one (what every label call starts with). A block
+// whose bindings were all undone one by one still answers false.
 bool evt_clear(const EventBlock* b);
 
 // Makes `b` (may be null) the screen block; returns the previous one.

@@ -77,15 +77,7 @@ int evt_use(EventBlock* b, int add, int parts) {
   return first;
 }
 
-bool evt_clear(const EventBlock* b) {
-  for (int i = 1; i <= kEvtEvents; ++i) {
-    if (b->events[i].zone != 0 || b->events[i].unit != nullptr) return false;
-  }
-  for (int i = 1; i < kEvtKeySlots; ++i) {
-    if (b->keys[i].zone != 0 || b->keys[i].unit != nullptr) return false;
-  }
-  return true;
-}
+bool evt_clear(const EventBlock* b) { return !b->bound; }
 
 int raz_evt(EventBlock* b) {
   if (b == nullptr) b = &g_current;

@@ -64,12 +64,14 @@ int onkey_i(CodeUnit* u, int i) {
   char16_t name[kEvtLabelMax + 1];
   r = label_name(u, ins.op3, name);
   if (r < 0) return r;
-  EvtKey& k = target_block(ins.variant)->keys[s];
+  EventBlock* block = target_block(ins.variant);
+  EvtKey& k = block->keys[s];
   CodeUnit* old = k.unit;
   ZoneHandle old_zone = k.zone;
   if (ins.op2 != 0 && name[0] != 0) {
     r = exec_use_prg(u);
     if (r < 0) return r;
+    block->bound = true;
     k.zone = u->zone;
     k.unit = u;
     k.label = ins.op2;
@@ -91,13 +93,15 @@ int onevent_i(CodeUnit* u, int i) {
   if (name == nullptr) return seterr(E_INVALID, "Onevent");
   int ev = evt_num(name);
   if (ev == 0) return seterr(E_BOUNDS, name);
-  EvtEntry& e = target_block(ins.variant)->events[ev];
+  EventBlock* block = target_block(ins.variant);
+  EvtEntry& e = block->events[ev];
   CodeUnit* old = e.unit;
   ZoneHandle old_zone = e.zone;
   bool target_ok = ins.op2 != 0 && ins.op2 <= gc_len(&u->ins) && gtins(u, ins.op2)->opcode != 0;
   if (target_ok) {
     int r = exec_use_prg(u);
     if (r < 0) return r;
+    block->bound = true;
     e.label = ins.op2;
     e.zone = u->zone;
     e.unit = u;

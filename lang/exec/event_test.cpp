@@ -87,6 +87,7 @@ TEST_F(EV, OnkeyErrorsAndClearing) {
   CodeUnit* u = nullptr;
   ASSERT_GT(prg_load("MAIN", &u), 0);
   evt_current()->keys[3] = EvtKey{u->zone, u, 3, u"K1"};
+  evt_current()->bound = true;
   use_prg(u);
   EXPECT_EQ(execute(u, 1, 0), 0);
   EXPECT_EQ(fnd_onkey(130, nullptr, nullptr), 0);

@@ -154,8 +154,10 @@ void dim_give(VarClass* c, int first, int n) {
 
 // ---- lookups ----
 
-int bsr_var(int cls, const char* name) {
-  const VarClass* c = cls_get(cls);
+namespace {
+
+// The binary search of bsr_var over a class already validated.
+int bsr_in(const VarClass* c, const char* name) {
   if (c == nullptr || c->count == 0) return -1;
   int n = c->count;
   int r = vname_cmp(name, c->desc[0].name);
@@ -176,9 +178,14 @@ int bsr_var(int cls, const char* name) {
   return -(lo + 2);
 }
 
+}  // namespace
+
+int bsr_var(int cls, const char* name) { return bsr_in(cls_get(cls), name); }
+
 int fnd_var(int cls, const char* name, VarDesc** out) {
-  int i = name != nullptr ? bsr_var(cls, name) : -1;
-  VarDesc* d = i >= 0 ? &cls_get(cls)->desc[i] : nullptr;
+  VarClass* c = name != nullptr ? cls_get(cls) : nullptr;
+  int i = bsr_in(c, name);
+  VarDesc* d = i >= 0 ? &c->desc[i] : nullptr;
   if (out != nullptr) *out = d;
   return d != nullptr ? 1 : 0;
 }
@@ -194,7 +201,7 @@ int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* si
             const int16_t* lowers, int ndims, VarAccessor acc) {
   VarClass* c = cls_get(cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
-  int place = bsr_var(cls, name);
+  int place = bsr_in(c, name);
   if (place >= 0) return seterr(E_DECLARED, name);
   place = -place - 1;
   symgen_inc();
@@ -239,7 +246,7 @@ int add_var(int cls, const char* name, int type, int sizecode, int count, void* 
             VarAccessor acc) {
   VarClass* c = cls_get(cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
-  int place = bsr_var(cls, name);
+  int place = bsr_in(c, name);
   if (place >= 0) return seterr(E_DEFINED, name);
   place = -place - 1;
   symgen_inc();
