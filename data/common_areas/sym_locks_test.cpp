@@ -10,6 +10,7 @@
 #include "core/sys/spawn.h"
 #include "data/common_areas/com_test_fixture.h"
 #include "data/common_areas/sym_locks_internal.h"
+#include "data/transactions/transactions.h"
 #include "lang/eval/node_table.h"
 #include "lang/testing/unit_assembler.h"
 
@@ -147,6 +148,18 @@ TEST_F(Locks, TransactionLocksEndWithTheTransaction) {
   ASSERT_EQ(fsrcom(), 0);
   EXPECT_EQ(rows("LOCKS"), 1);  // X gone with the commit, Y stays
   EXPECT_EQ(ad_unlk("Y", 0, 0, ""), 0);
+}
+
+TEST_F(Locks, UnlockInsideATransactionWaitsForItsEnd) {
+  for (int commit : {1, 0}) {
+    ASSERT_EQ(trs_beg(), 0) << err_name();
+    EXPECT_EQ(stmt(ST_LOCK, {"X"}), 0) << err_name();
+    EXPECT_EQ(stmt(ST_UNLOCK, {"X"}), 0) << err_name();
+    EXPECT_EQ(rows("LOCKS"), 1) << commit;
+    ASSERT_EQ(commit != 0 ? trs_com(1) : trs_rol(1), 0) << err_name();
+    EXPECT_EQ(rows("LOCKS"), 0) << commit;
+  }
+  trs_test_reset();
 }
 
 TEST_F(Locks, ARefusedLockReleasesOnlyWhatItTook) {
