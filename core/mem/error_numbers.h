@@ -60,8 +60,11 @@ enum ErrorNumber : int {
   E_PARAMS = 69,       // parameters and arguments of a call do not match
   E_ARGKIND = 70,      // argument of the wrong type or kind, alias target changed
   E_NOFOLDER = 73,     // a folder or volume path does not exist
+  E_TABEXISTS = 84,    // the destination table already exists
   E_TABLEFULL = 85,    // a fixed table is full
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
+  E_LINKS = 91,        // a table already has its 8 Links
+  E_DUPKEY = 92,       // a unique key's value occurs twice
   E_KERBEROS = 94,     // Kerberos authentication failed
   E_NOCRED = 95,       // Kerberos: no credentials to present
   E_LOGONDENIED = 96,  // Kerberos: logon denied, or the mode is refused

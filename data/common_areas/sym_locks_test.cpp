@@ -83,7 +83,9 @@ TEST_F(Locks, OwnersAliveAndDead) {
   for (const Case& c : cases) {
     held(c.symbol, c.owner);
     EXPECT_EQ(ad_lck(c.symbol, 0, 0, ""), c.lock) << c.what;
-    if (c.lock == 0) EXPECT_EQ(ad_unlk(c.symbol, 0, 0, ""), 0) << c.what;
+    if (c.lock == 0) {
+      EXPECT_EQ(ad_unlk(c.symbol, 0, 0, ""), 0) << c.what;
+    }
     EXPECT_EQ(rows("LOCKS"), c.left) << c.what;
   }
   // Unlock of a live session's lock leaves it; of a dead one's removes it.

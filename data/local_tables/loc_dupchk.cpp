@@ -74,7 +74,7 @@ int lt_dupchk(LocTable* t, const CodeUnit* u, int root, int count) {
     for (KeyCheck& kc : keys) {
       std::string value;
       for (const Range& p : kc.parts) value.append(reinterpret_cast<const char*>(t->rec) + p.off, p.len);
-      if (!kc.seen.insert(value).second) return seterr(92, kc.name.c_str());
+      if (!kc.seen.insert(value).second) return seterr(E_DUPKEY, kc.name.c_str());
     }
     r = lt_read(t, 2);
   }

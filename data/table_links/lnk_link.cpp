@@ -23,7 +23,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kErrLinks = 91;   // the base already has 8 Links
 constexpr int kOuterMode = 8;   // "~=": sent with the outer marker
 constexpr int kNodeOrderWith = 327;
 
@@ -70,7 +69,7 @@ int mk_link(ZoneHandle zone, int slot, int base, int count, const LnkEntry* e, C
   for (int i = 0; i < kLinksPerTable && free_link < 0; ++i)
     if (bd->links[i] == 0 || gt_fil(bd->links[i]) == nullptr) free_link = i;
   raz_err();
-  if (free_link < 0) return seterr(kErrLinks, bd->abbr);
+  if (free_link < 0) return seterr(E_LINKS, bd->abbr);
   auto* d = static_cast<FilDesc*>(tmg_malloc(zone, sizeof(FilDesc)));
   if (d == nullptr) return -err_last();
   std::memcpy(static_cast<void*>(d), bd, sizeof *d);

@@ -43,14 +43,11 @@
 #include <string>
 #include <vector>
 
+#include "core/mem/error_numbers.h"
 #include "core/tables/tables.h"
 #include "core/units/code_unit.h"
 
 namespace tmr {
-
-// Error numbers of the engine (message file chapter 13).
-constexpr int kErrTabExists = 84;  // the destination table already exists
-constexpr int kErrDupKey = 92;     // a unique key's value occurs twice
 
 constexpr int kRsStorageMax = 255;
 constexpr int kRsKeys = 16;        // keys of a table

@@ -255,8 +255,8 @@ TEST_F(Restructure, RefusalsKeepOldTable) {
   } cases[] = {
       {"text that is no number", source({{"CODE", 3, "0"}, {"NOM", 3, "0"}}), 0, E_TYPE, "ART.NOM"},
       {"text cut", source({{"CODE", 3, "0"}, {"NOM", 7, "3"}}), 0, E_TYPE, "ART.NOM"},
-      {"new unique key over duplicates", source(kBase, {"K2\t2\tNOM"}), 0, kErrDupKey, "K2"},
-      {"same, rebuilt", source(kBase, {"K2\t2\tNOM"}), 1, kErrDupKey, "K2"},
+      {"new unique key over duplicates", source(kBase, {"K2\t2\tNOM"}), 0, E_DUPKEY, "K2"},
+      {"same, rebuilt", source(kBase, {"K2\t2\tNOM"}), 1, E_DUPKEY, "K2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,7 +277,7 @@ TEST_F(Restructure, ExistingTableWithoutDescription) {
   make(source(kBase), kRows);
   std::string dat = read("ART.dat");
   std::filesystem::remove(root_ + "/APP/FIL/ART.fde");
-  EXPECT_EQ(validate(source(kBase)), -kErrTabExists);
+  EXPECT_EQ(validate(source(kBase)), -E_TABEXISTS);
   EXPECT_EQ(read("ART.dat"), dat);
 }
 
@@ -355,7 +355,7 @@ TEST_F(Restructure, RowsMissingFromNewTable) {
   struct Case {
     const char* what;
     int dup_at, lost_at, err;
-  } cases[] = {{"duplicate", 2, 0, kErrDupKey}, {"lost", 0, 2, E_INVALID}};
+  } cases[] = {{"duplicate", 2, 0, E_DUPKEY}, {"lost", 0, 2, E_INVALID}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(root_ + "/APP/FIL");

@@ -162,7 +162,7 @@ int tbl_copy(int dst, int src, const RsProgress* prg, int readkey, int quick) {
   char text[300];
   if (dups > 0) {
     std::snprintf(text, sizeof text, "%s: %d", base_of(d->name), dups);
-    return seterr(kErrDupKey, text);
+    return seterr(E_DUPKEY, text);
   }
   // Every row read must be in the new table.
   int32_t now = 0;

@@ -162,7 +162,7 @@ int rs_tmpname(const RsDesc* r, const char* name, char out[256]) {
       return 0;
     }
   }
-  return seterr(kErrTabExists, name);
+  return seterr(E_TABEXISTS, name);
 }
 
 int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* real,
@@ -275,7 +275,7 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
     } else {
       // The work table takes the real name: never over an existing table.
       r = tbl_exists(nw, wname);
-      if (r > 0) r = seterr(kErrTabExists, wname);
+      if (r > 0) r = seterr(E_TABEXISTS, wname);
     }
     if (r >= 0)
       r = must_zero(tbl_create(nw, wname, exists ? old->d.name : "", opt->optval & 1,

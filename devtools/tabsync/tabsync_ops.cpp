@@ -188,7 +188,7 @@ int rebuild(const TabsyncRun* run, RsDesc* nw, RsDesc* old, const CfgFile* cfg, 
 int refuse_existing(const RsDesc* r, const char* name, const char* table) {
   int e = tbl_exists(r, name);
   if (e < 0) return e;
-  return e > 0 ? seterr(kErrTabExists, table) : 0;
+  return e > 0 ? seterr(E_TABEXISTS, table) : 0;
 }
 
 }  // namespace

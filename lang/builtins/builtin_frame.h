@@ -100,13 +100,7 @@ int bi_astext(TypedValue* v, const ExprNode* n);
 
 // ---- results ----
 
-// The value setters are core/values/typed_value.h's val_set*; the old
-// names stay for code not yet moved to them.
-inline int bi_setint(TypedValue* v, int32_t i) { return val_setint(v, i); }
-inline int bi_setdbl(TypedValue* v, double x) { return val_setdbl(v, x); }
-inline int bi_setdate(TypedValue* v, DateNum d) { return val_setdate(v, d); }
-inline int bi_settext(TypedValue* v, const char16_t* s, int len) { return val_settext(v, s, len); }
-inline int bi_settext8(TypedValue* v, const char* s) { return val_settext8(v, s); }
+// The value setters are core/values/typed_value.h's val_set*.
 
 // ---- the random generator (builtin_num_random.cpp) ----
 

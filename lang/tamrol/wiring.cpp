@@ -1,8 +1,11 @@
 // wiring.cpp - the services the program hands to the start-up.
 //
-// Each room that links above the language runtime adds its entry points
-// here as it builds them; until then the member stays null and the
-// start-up lists the step it passes over (start_skipped).
+// This is the one place where the rooms above the language runtime (data,
+// ui and the authentication and connection layers) hand their entry points
+// to it: the start-up's services, the session statements' services, the
+// execution loop's client and table services, the executors and built-ins
+// of each room, and what the diagnostic variables read. A member left null
+// makes the start-up pass over its step (start_skipped).
 //
 // NOTES
 // - A background task's client answers every box itself: the errors it
@@ -11,20 +14,32 @@
 //   An interactive session shows them in error boxes on its client.
 #include "lang/tamrol/wiring.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
 #include "core/files/message_file.h"
+#include "core/mem/error.h"
 #include "core/sys/message_box.h"
+#include "core/tables/tables.h"
+#include "core/wire/channel.h"
 #include "data/common_areas/common_areas.h"
+#include "data/seq_channel.h"
+#include "data/seq_channel_builtins.h"
+#include "data/seq_channel_exec.h"
 #include "data/startup_file.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
+#include "data/table_links/table_links.h"
+#include "data/table_loops/table_loops.h"
 #include "data/table_open/table_open.h"
+#include "data/table_slots/table_slots.h"
+#include "data/table_stmts/table_stmts.h"
 #include "data/transactions/transactions.h"
+#include "data/where/where.h"
+#include "data/xml_parse/xml_parse.h"
 #include "lang/calls/subprog.h"
 #include "lang/debug/debug.h"
 #include "lang/eval/node_table.h"
@@ -32,6 +47,7 @@
 #include "lang/exec/sys_stmt.h"
 #include "lang/session/session.h"
 #include "lang/session/startup.h"
+#include "lang/vars/var_ref.h"
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
@@ -39,6 +55,95 @@
 #include "ui/text_builtins/text_builtins.h"
 
 namespace tmr {
+
+// ---- the data room: executors, built-ins and table services ----
+
+int seq_rooms() {
+  int r = ini_chan();
+  if (r >= 0) r = seq_exec_reg();
+  if (r >= 0) r = seq_builtins_reg();
+  if (r >= 0) r = tbl_exec_reg();
+  if (r >= 0) r = whr_nodes_reg();
+  if (r >= 0) r = trs_exec_reg();
+  if (r >= 0) r = xml_exec_reg();
+  if (r >= 0) r = lnk_exec_reg();
+  if (r >= 0) r = com_rooms();
+  return r < 0 ? r : tbl_builtins_reg();
+}
+
+void tables_wire() {
+  ExecTables t{};
+  // For loops over tables.
+  t.for3 = for3;
+  t.next3 = next3;
+  t.brk3 = brk3;
+  t.unw_for3 = unw_for3;
+  t.nb_for3 = nb_for3;
+  // Transactions: trs_open, trs_rol.
+  trs_tables(&t);
+  exec_set_tables(&t);
+  // Where conditions, Order By keys and hint keys of the table statements.
+  static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey, tr_upd};
+  tab_set_where(&where);
+}
+
+// ---- the diagnostic variables ----
+
+namespace {
+
+int set_int(TypedValue* v, int64_t n) {
+  v->type = VT_INT;
+  v->integer = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+  return 0;
+}
+
+// 9: open tables (slots whose zone is live); 27: the bytes their zones hold.
+int tab_cnt(TypedValue* v, int element) {
+  int64_t count = 0, bytes = 0;
+  for (int k = 1; k <= kSlots; ++k) {
+    ZoneHandle z = fil_zon(k);
+    if (z == 0 || tmg_index(z) == 0) continue;
+    ++count;
+    bytes += tmg_size(z);
+  }
+  return set_int(v, element == 9 ? count : bytes);
+}
+
+int max_file(TypedValue* v, int) { return set_int(v, gt_maxfile()); }
+
+int client_level(TypedValue* v, int) {
+  int c = cli_chan();
+  return set_int(v, c >= 0 ? chnver(c) : 0);
+}
+
+// dbgstr 129 and 130: the server of the current default table opens its
+// trace or its log under `dir` (128: only the check that there is one).
+int server_trace(int which, const char* dir) {
+  int slot = cur_dft(kKindF);
+  FilDesc* d = slot > 0 ? gt_fil(slot) : nullptr;
+  if (d == nullptr) {
+    raz_err();
+    return seterr(E_NOCLASS, "dbgstr");
+  }
+  if (which == 129) return fsrtra(d->conn, d->kind, dir);
+  return which == 130 ? fsrlog(d->conn, d->kind, dir) : 0;
+}
+
+}  // namespace
+
+int diag_start() {
+  int r = ini_diag();
+  if (r < 0) return r;
+  DiagServices s{};
+  s.server_trace = server_trace;
+  s.cli_tsu = cli_tsu;
+  diag_set_services(&s);
+  dbgl_set(3, client_level);
+  dbgl_set(9, tab_cnt);
+  dbgl_set(11, max_file);
+  dbgl_set(27, tab_cnt);
+  return 0;
+}
 
 namespace {
 

@@ -9,16 +9,17 @@ namespace tmr {
 // not built it yet stays null: the start-up passes over its step.
 void tamrol_wire();
 
-// The sequential channels' table and statements (wiring_data.cpp, apart
-// because the channel layer's names clash with the core channels').
+// The executors and built-ins of the data room (sequential channels,
+// table statements, loops, Where conditions, transactions, Links, XML,
+// common areas and locks, table built-ins).
 int seq_rooms();
 
 // Installs the execution loop's table services (ExecTables) of the table
-// loops and the transactions, in one record (wiring_data.cpp).
+// loops and the transactions, in one record.
 void tables_wire();
 
 // The diagnostic variables and the debugger's variables, with what they
-// read of the rooms above the language (wiring_debug.cpp).
+// read of the rooms above the language.
 int diag_start();
 
 }  // namespace tmr
