@@ -30,8 +30,6 @@ int whr_keycmp(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v);
 // Hook table entry by node code (where_hooks.cpp).
 using WherHookFn = int (*)(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v);
 WherHookFn whr_hook(int code);
-// Sets v to the integer i (v's text object, if any, stays the caller's).
-void whr_setint(TypedValue* v, int i);
 // Makes v the 8-bit text s (n characters). Returns 0 or a memory error.
 int whr_settext(TypedValue* v, const char* s, int n);
 

@@ -44,11 +44,6 @@ int whr_keyof(const FilDesc* d, const char* name) {
   return 0;
 }
 
-void whr_setint(TypedValue* v, int i) {
-  v->type = VT_INT;
-  v->integer = i;
-}
-
 int whr_settext(TypedValue* v, const char* s, int n) {
   int r = val_text(v, n > 255 ? n : 255);
   if (r < 0) return r;

@@ -64,7 +64,7 @@ int kcmp_nd(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     case ND_EQ: yes = c == 0; break;
     default: yes = 0; break;
   }
-  whr_setint(v, yes);
+  val_setint(v, yes);
   return 0;
 }
 

@@ -110,7 +110,10 @@ int h_binary(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   return newep(nu, n.code, n.oper, ra, rb, n.vtype, 0);
 }
 
-int h_or(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
+// Or and and: a constant side equal to `absorbing` (1 for or, 0 for and)
+// decides the whole; a constant side of the other value gives the other
+// side's result.
+int logic(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v, int absorbing) {
   const ExprNode n = *whr_node(src, node);
   EvalTemp a, b;
   int ra = ana_wher(nu, slot, src, n.first, &a.v);
@@ -118,40 +121,26 @@ int h_or(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   if (ra == 0) {
     int t = truth(&a.v);
     if (t < 0) return t;
-    if (t == 1) return whr_setint(v, 1), 0;
+    if (t == absorbing) return val_setint(v, absorbing);
   }
   int rb = ana_wher(nu, slot, src, n.second, &b.v);
   if (rb < 0) return rb;
   if (rb == 0) {
     int t = truth(&b.v);
     if (t < 0) return t;
-    if (t == 1 || ra == 0) return whr_setint(v, t), 0;
+    if (t == absorbing || ra == 0) return val_setint(v, t);
     return ra;
   }
-  if (ra == 0) return rb;  // a false left side
+  if (ra == 0) return rb;  // a left side that does not decide
   return newep(nu, n.code, n.oper, ra, rb, n.vtype, 0);
 }
 
+int h_or(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
+  return logic(nu, slot, src, node, v, 1);
+}
+
 int h_and(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
-  const ExprNode n = *whr_node(src, node);
-  EvalTemp a, b;
-  int ra = ana_wher(nu, slot, src, n.first, &a.v);
-  if (ra < 0) return ra;
-  if (ra == 0) {
-    int t = truth(&a.v);
-    if (t < 0) return t;
-    if (t == 0) return whr_setint(v, 0), 0;
-  }
-  int rb = ana_wher(nu, slot, src, n.second, &b.v);
-  if (rb < 0) return rb;
-  if (rb == 0) {
-    int t = truth(&b.v);
-    if (t < 0) return t;
-    if (t == 0 || ra == 0) return whr_setint(v, t), 0;
-    return ra;
-  }
-  if (ra == 0) return rb;  // a true left side
-  return newep(nu, n.code, n.oper, ra, rb, n.vtype, 0);
+  return logic(nu, slot, src, node, v, 0);
 }
 
 // Error 4 named by the built-in when the servers cannot evaluate it.
@@ -294,9 +283,9 @@ int h_substr(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   }
   // An expression over fields: the server cuts it itself.
   TypedValue p{};
-  whr_setint(&p, x);
+  val_setint(&p, x);
   int c2 = n2 != 0 ? whr_cst(nu, &p) : 0;
-  whr_setint(&p, y);
+  val_setint(&p, y);
   int c3 = (c2 >= 0 && n3 != 0) ? whr_cst(nu, &p) : 0;
   if (c2 < 0) return c2;
   if (c3 < 0) return c3;
