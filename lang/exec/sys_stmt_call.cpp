@@ -36,12 +36,18 @@ ExecCalls g_calls{};
 
 const char* stmt_name(int keyword) { return kw_name(KW_STATEMENT, keyword); }
 
-int set_text(TypedValue* v, const char* text) {
-  int r = val_text(v, kValTextRoom);
-  if (r >= 0) r = wst_seta(v->text, text, 0);
-  if (r < 0) return r;
-  v->type = VT_LONGTEXT;
-  return 0;
+// True for the client calls whose answer is one value (stored converted to
+// the result variable's type), not lines of text.
+bool value_answer(int keyword) {
+  return keyword == ST_REPORT || keyword == ST_SEND || keyword == ST_ASKUI;
+}
+
+// Stores the value v into element k of the range, converted to the
+// variable's type.
+int store_value(ResRange* rng, int k, TypedValue* v) {
+  int t = typconv(rng->d->type);
+  int r = t < 0 ? t : rsconv(v, t);
+  return r < 0 ? r : rng_store(rng, k, v);
 }
 
 // Stores line k of an answer or an output into the range (when it has
@@ -49,7 +55,7 @@ int set_text(TypedValue* v, const char* text) {
 int store_line(ResRange* rng, int k, const char* line) {
   if (rng == nullptr || k >= rng->count) return 0;
   EvalTemp t;
-  int r = set_text(&t.v, line);
+  int r = val_settext8(&t.v, line);
   return r < 0 ? r : rng_store(rng, k, &t.v);
 }
 
@@ -117,17 +123,19 @@ int client_answer(int keyword, ResRange* rng) {
     TypedValue v{};
     int r = g_calls.cli_rdint(&v);
     if (r < 0) return r;
+    int32_t answer = v.integer;
     if (rng != nullptr) {
-      r = rng_store(rng, 0, &v);
-      for (int k = 1; r >= 0 && k < rng->count; ++k) r = store_line(rng, k, "");
+      r = store_value(rng, 0, &v);
+      if (typconv(rng->d->type) == VT_LONGTEXT)
+        for (int k = 1; r >= 0 && k < rng->count; ++k) r = store_line(rng, k, "");
       if (r < 0) return r;
     }
-    return v.integer;
+    return answer;
   }
   if (keyword == ST_ASKUI) {
     EvalTemp t;
     int r = g_calls.cli_rdval(&t.v);
-    if (r >= 0) r = rng_store(rng, 0, &t.v);
+    if (r >= 0) r = store_value(rng, 0, &t.v);
     return r < 0 ? r : 1;
   }
   char line[kLineMax];
@@ -193,7 +201,7 @@ int system_i(CodeUnit* u, int i) {
   ResRange* rng = nullptr;
   if (n->code == ND_EQ) {
     if (n->first == 0) return seterr(E_INVALID, "system_i");
-    int r = get_rng(u, n->first, &range, VT_LONGTEXT);
+    int r = get_rng(u, n->first, &range, value_answer(in->opcode) ? 0 : VT_LONGTEXT);
     if (r < 0) return r;
     rng = &range;
     cmd_node = n->second;
