@@ -47,8 +47,8 @@ int area_table(const char* name) {
 // Reads the row (name, index) in mode m.
 int read_row(int slot, const char* name, int index, int mode) {
   TypedValue vals[2] = {};
-  int r = com_text(&vals[0], name);
-  com_int(&vals[1], index);
+  int r = val_settext8(&vals[0], name);
+  val_setint(&vals[1], index);
   if (r >= 0) r = com_read(slot, 1, vals, 2, mode);
   tmp_free(&vals[0]);
   return r;
@@ -68,7 +68,7 @@ int value_text(TypedValue* v, TypedValue* text) {
   char buf[40];
   if (v->type == VT_DOUBLE && std::isfinite(v->real)) {
     dbl_text(v, buf);
-    return com_text(text, buf);
+    return val_settext8(text, buf);
   }
   int r = cpyval(text, v);
   if (r < 0) return r;
@@ -87,7 +87,7 @@ int rewrite(int slot, TypedValue* text) {
 
 int clear_all(int slot, const VarDesc* d) {
   EvalTemp empty;
-  int r = com_text(&empty.v, "");
+  int r = val_settext8(&empty.v, "");
   for (int index = 0; r >= 0; ++index) {
     r = rewrite(slot, &empty.v);
     if (r != 0) return r < 0 ? r : 0;
@@ -186,7 +186,7 @@ int io_com(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue*
   }
   if (n > 0 || work != nullptr) {
     EvalTemp empty;
-    int r = com_text(&empty.v, "");
+    int r = val_settext8(&empty.v, "");
     if (r >= 0) r = rewrite(slot, &empty.v);
     return r < 0 ? r : 0;
   }

@@ -77,28 +77,15 @@ int com_get(int slot, const char* field, TypedValue* v) {
   return ld_val(v, at, f->type, f->size, 0);
 }
 
-void com_int(TypedValue* v, int32_t x) {
-  v->type = VT_INT;
-  v->integer = x;
-}
-
-int com_text(TypedValue* v, const char* text) {
-  int r = val_text(v, kValTextRoom);
-  if (r >= 0) r = wst_seta(v->text, text, 0);
-  if (r < 0) return r;
-  v->type = VT_LONGTEXT;
-  return 0;
-}
-
 int com_puti(int slot, const char* field, int32_t x) {
   TypedValue v{};
-  com_int(&v, x);
+  val_setint(&v, x);
   return com_put(slot, field, &v);
 }
 
 int com_puts(int slot, const char* field, const char* text) {
   EvalTemp t;
-  int r = com_text(&t.v, text);
+  int r = val_settext8(&t.v, text);
   return r < 0 ? r : com_put(slot, field, &t.v);
 }
 

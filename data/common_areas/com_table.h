@@ -34,8 +34,4 @@ int com_gets(int slot, const char* field, char* out, int size);
 // (5 equal, 7 greater or equal). Returns the status or an error.
 int com_read(int slot, int key, TypedValue* vals, int n, int mode);
 
-// Integer and text values for key parts.
-void com_int(TypedValue* v, int32_t x);
-int com_text(TypedValue* v, const char* text);
-
 }  // namespace tmr

@@ -135,9 +135,9 @@ int table_read(int chapter, int number, char16_t* out) {
   char lang[256];
   com_svtext(SV_MESSNAME, lang);
   TypedValue vals[3] = {};
-  int r = com_text(&vals[0], lang);
-  com_int(&vals[1], chapter);
-  com_int(&vals[2], number);
+  int r = val_settext8(&vals[0], lang);
+  val_setint(&vals[1], chapter);
+  val_setint(&vals[2], number);
   if (r >= 0) r = com_read(slot, 1, vals, 3, RM_EQ);
   tmp_free(&vals[0]);
   if (r < 0) {

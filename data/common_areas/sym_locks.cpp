@@ -99,13 +99,13 @@ int fill_row(int slot, const char* symbol, int index, int32_t self, int trans) {
   if (d == nullptr) return -err_last();
   if (d->nfields > kLockFields) return seterr(E_INVALID, "ad_lck");
   TypedValue vals[kLockFields] = {};
-  int r = com_text(&vals[0], symbol);
-  com_int(&vals[1], index);
-  com_int(&vals[2], self);
-  com_int(&vals[3], trans != 0 ? 1 : 0);
+  int r = val_settext8(&vals[0], symbol);
+  val_setint(&vals[1], index);
+  val_setint(&vals[2], self);
+  val_setint(&vals[3], trans != 0 ? 1 : 0);
   vals[4].type = VT_DATE;
   vals[4].date = date_today();
-  com_int(&vals[5], static_cast<int32_t>(time_now()));
+  val_setint(&vals[5], static_cast<int32_t>(time_now()));
   for (int f = 0; r >= 0 && f < d->nfields; ++f) {
     const FldDesc& fd = d->fields[f];
     r = st_val(d->recbuf + fd.offset, fd.type, fd.size, &vals[f], 0);
@@ -116,8 +116,8 @@ int fill_row(int slot, const char* symbol, int index, int32_t self, int trans) {
 
 int read_lock(int slot, const char* symbol, int index) {
   TypedValue vals[2] = {};
-  int r = com_text(&vals[0], symbol);
-  com_int(&vals[1], index);
+  int r = val_settext8(&vals[0], symbol);
+  val_setint(&vals[1], index);
   if (r >= 0) r = com_read(slot, 1, vals, 2, RM_EQ);
   tmp_free(&vals[0]);
   return r;
@@ -236,8 +236,8 @@ int lck_rel() {
   int slot = com_table(tlk, "lck_");
   if (slot < 0) return slot;
   TypedValue vals[2] = {};
-  com_int(&vals[0], self);
-  com_int(&vals[1], 1);
+  val_setint(&vals[0], self);
+  val_setint(&vals[1], 1);
   int st = com_read(slot, 2, vals, 2, RM_GE);
   int deleted = 0;
   while (st == kTabFound || st == kTabNear) {

@@ -52,10 +52,6 @@ int var_number(const VarDesc* d) { return static_cast<unsigned char>(d->name[1])
 // The one index of an access: 0 when none is given.
 int one_index(const int16_t* idx, int n) { return n > 0 ? idx[0] : 0; }
 
-void give_int(TypedValue* v, int32_t x) {
-  v->type = VT_INT;
-  v->integer = x;
-}
 
 int give_text(TypedValue* v, const char* text) {
   int r = val_text(v, kValTextRoom);
@@ -179,7 +175,7 @@ int io_tmr(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue*
     if (x.number == var_number(d)) e = &x;
   if (e == nullptr) return seterr(E_INVALID, "io_tmr");
   if (value != nullptr && work == nullptr) {
-    give_int(value, e->get());
+    val_setint(value, e->get());
     return 0;
   }
   if (work == nullptr || value == nullptr) return e->set(0);
