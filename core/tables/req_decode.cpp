@@ -9,129 +9,102 @@
 // - rqu_sn and rqu_bn are silent: nothing is written, whatever happens.
 #include <cstring>
 
+#include "core/tables/tab_decoders.h"
 #include "core/tables/tables.h"
 #include "core/wire/wire_bytes.h"
 #include "core/wire/wire_io.h"
 
 namespace tmr {
 
-namespace {
-
-constexpr int kArea = 256;
-
-int reply() { return rq_cursor()->reply; }
-
-int answer(int r) {
-  w_byte(reply(), r & 0xff);
-  return r;
-}
-
-int answer_long(int r, int32_t out) {
-  answer(r);
-  if (r >= 0) {
-    uint8_t b[4];
-    wire_put32(b, out);
-    w_raw(reply(), b, 4);
-  }
-  return r;
-}
-
-template <typename F>
-F as(ProtoFn h) {
-  return reinterpret_cast<F>(h);
-}
-
-}  // namespace
-
-int rqu_v(int ctx, int, ProtoFn h) { return answer(as<OpV>(h)(ctx)); }
+int rqu_v(int ctx, int, ProtoFn h) { return dec_answer(dec_as<OpV>(h)(ctx)); }
 
 int rqu_b(int ctx, int, ProtoFn h) {
   int b = rq_byte();
-  return answer(as<OpB>(h)(ctx, b));
+  return dec_answer(dec_as<OpB>(h)(ctx, b));
 }
 
 int rqu_bb(int ctx, int, ProtoFn h) {
   int b1 = rq_byte();
   int b2 = rq_byte();
-  return answer(as<OpBB>(h)(ctx, b1, b2));
+  return dec_answer(dec_as<OpBB>(h)(ctx, b1, b2));
 }
 
 int rqu_bs(int ctx, int, ProtoFn h) {
   int b = rq_byte();
-  char s[kArea];
-  int r = rq_str(s, kArea);
-  if (r < 0) return answer(r);
-  return answer(as<OpBS>(h)(ctx, b, s));
+  char s[kDecArea];
+  int r = rq_str(s, kDecArea);
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpBS>(h)(ctx, b, s));
 }
 
 int rqu_ss(int ctx, int, ProtoFn h) {
-  char a[kArea], b[kArea];
-  int r = rq_str(a, kArea);
-  if (r >= 0) r = rq_str(b, kArea);
-  if (r < 0) return answer(r);
-  return answer(as<OpSS>(h)(ctx, a, b));
+  char a[kDecArea], b[kDecArea];
+  int r = rq_str(a, kDecArea);
+  if (r >= 0) r = rq_str(b, kDecArea);
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpSS>(h)(ctx, a, b));
 }
 
 int rqu_bsss(int ctx, int, ProtoFn h) {
   int b = rq_byte();
-  char s1[kArea], s2[kArea], s3[kArea];
-  int r = rq_str(s1, kArea);
-  if (r >= 0) r = rq_str(s2, kArea);
-  if (r >= 0) r = rq_str(s3, kArea);
-  if (r < 0) return answer(r);
-  return answer(as<OpBSSS>(h)(ctx, b, s1, s2, s3));
+  char s1[kDecArea], s2[kDecArea], s3[kDecArea];
+  int r = rq_str(s1, kDecArea);
+  if (r >= 0) r = rq_str(s2, kDecArea);
+  if (r >= 0) r = rq_str(s3, kDecArea);
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpBSSS>(h)(ctx, b, s1, s2, s3));
 }
 
 int rqu_sll(int ctx, int, ProtoFn h) {
-  char s[kArea];
-  int r = rq_str(s, kArea);
+  char s[kDecArea];
+  int r = rq_str(s, kDecArea);
   int32_t x = rq_long();
   int32_t y = rq_long();
-  if (r < 0) return answer(r);
-  return answer(as<OpSLL>(h)(ctx, s, x, y));
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpSLL>(h)(ctx, s, x, y));
 }
 
 int rqu_bll(int ctx, int, ProtoFn h) {
   int b = rq_byte();
   int32_t x = rq_long();
   int32_t y = rq_long();
-  return answer(as<OpBLL>(h)(ctx, b, x, y));
+  return dec_answer(dec_as<OpBLL>(h)(ctx, b, x, y));
 }
 
 int rqu_lL(int ctx, int, ProtoFn h) {
   int32_t x = rq_long();
   int32_t out = 0;
-  int r = as<OpLL>(h)(ctx, x, &out);
-  return answer_long(r, out);
+  int r = dec_as<OpLL>(h)(ctx, x, &out);
+  return dec_answer_long(r, out);
 }
 
 int rqu_L(int ctx, int, ProtoFn h) {
   int32_t out = 0;
-  int r = as<OpL>(h)(ctx, &out);
-  return answer_long(r, out);
+  int r = dec_as<OpL>(h)(ctx, &out);
+  return dec_answer_long(r, out);
 }
 
 int rqu_S(int ctx, int, ProtoFn h) {
-  char area[kArea];
+  char area[kDecArea];
   std::memset(area, 0, sizeof area);
-  int r = as<OpS>(h)(ctx, area);
-  answer(r);
+  int r = dec_as<OpS>(h)(ctx, area);
+  dec_answer(r);
   if (r >= 0) {
-    area[kArea - 1] = '\0';
-    w_str(reply(), area);
+    area[kDecArea - 1] = '\0';
+    w_str(dec_reply(), area);
   }
   return r;
 }
 
 int rqu_sn(int ctx, int, ProtoFn h) {
-  char s[kArea];
-  if (rq_str(s, kArea) < 0) return 0;
-  return as<OpSN>(h)(ctx, s);
+  char s[kDecArea];
+  if (rq_str(s, kDecArea) < 0) return 0;
+  return dec_as<OpSN>(h)(ctx, s);
 }
 
 int rqu_bn(int ctx, int, ProtoFn h) {
   int b = rq_byte();
-  return as<OpB>(h)(ctx, b);
+  return dec_as<OpB>(h)(ctx, b);
 }
 
 }  // namespace tmr

@@ -28,30 +28,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kArea = 256;
 constexpr int kArea2 = 128;
-
-int chan() { return rq_cursor()->reply; }
-
-int answer(int r) {
-  w_byte(chan(), r & 0xff);
-  return r;
-}
-
-int answer_long(int r, int32_t out) {
-  answer(r);
-  if (r >= 0) {
-    uint8_t b[4];
-    wire_put32(b, out);
-    w_raw(chan(), b, 4);
-  }
-  return r;
-}
-
-template <typename F>
-F as(ProtoFn h) {
-  return reinterpret_cast<F>(h);
-}
 
 // ---- compiled sections ----
 
@@ -81,7 +58,7 @@ Sections read_sections() {
 // Reads and drops the sections the body announced.
 void skip_sections(const Sections& s) {
   for (int size : s.raw)
-    if (size > 0) r_qraw(chan(), nullptr, size);
+    if (size > 0) r_qraw(dec_reply(), nullptr, size);
 }
 
 int receive(const Sections& s, ZoneHandle zone, CodeUnit** u) {
@@ -90,7 +67,7 @@ int receive(const Sections& s, ZoneHandle zone, CodeUnit** u) {
     skip_sections(s);
     return s.err;
   }
-  return rcv_sec(chan(), u, zone, s.counts);
+  return rcv_sec(dec_reply(), u, zone, s.counts);
 }
 
 // Frees the unit unless the operation took it (it cleared the unit's zone).
@@ -130,17 +107,17 @@ int receive_for(int h, const Sections& s, CodeUnit** u) {
 int read_sql_block(ZoneHandle zone, char16_t** text) {
   *text = nullptr;
   uint8_t head[2];
-  int r = r_qraw(chan(), head, 2);
+  int r = r_qraw(dec_reply(), head, 2);
   if (r < 0) return r;
   int count = wire_get16u(head);
   size_t room = static_cast<size_t>(count) * kSqlLineChars + 1;
   char16_t* area = static_cast<char16_t*>(
       tmg_malloc(zone, room * sizeof(char16_t)));
   if (area == nullptr) {
-    rd_sql(chan(), count, nullptr, 0);  // keeps the stream in step
+    rd_sql(dec_reply(), count, nullptr, 0);  // keeps the stream in step
     return -err_last();
   }
-  r = rd_sql(chan(), count, area, static_cast<int>(room));
+  r = rd_sql(dec_reply(), count, area, static_cast<int>(room));
   if (r < 0) return r;
   *text = area;
   return 0;
@@ -154,7 +131,7 @@ int read_sql_text(ZoneHandle* zone, char16_t** text) {
   if (*zone == 0) {
     int r = -err_last();
     uint8_t head[2];
-    if (r_qraw(chan(), head, 2) >= 0) rd_sql(chan(), wire_get16u(head), nullptr, 0);
+    if (r_qraw(dec_reply(), head, 2) >= 0) rd_sql(dec_reply(), wire_get16u(head), nullptr, 0);
     return r;
   }
   return read_sql_block(*zone, text);
@@ -178,14 +155,14 @@ void send_images(int h, DrvAnsList* ans, int link, bool sel_asked,
     FsrTable* t = ans->t[i];
     if (t == nullptr) break;
     if (sel && t->imglen > 0 && t->img != nullptr) {
-      w_raw(chan(), t->img, t->imglen);
+      w_raw(dec_reply(), t->img, t->imglen);
       tmg_memfree(t->zone, t->img);
       t->img = nullptr;
       t->imglen = 0;
     } else if (t->reclen > 0 && t->rec != nullptr) {
-      w_raw(chan(), t->rec, t->reclen);
+      w_raw(dec_reply(), t->rec, t->reclen);
     }
-    if (i == 0) w_raw(chan(), zero, kTabTrailer);
+    if (i == 0) w_raw(dec_reply(), zero, kTabTrailer);
   }
 }
 
@@ -210,42 +187,42 @@ int read_keyval(uint8_t* buf, const uint8_t** kv, const char* name) {
 int d_bls(int h, int, ProtoFn f) {
   int b = rq_byte();
   int32_t l = rq_long();
-  char s[kArea];
-  int r = rq_str(s, kArea);
-  if (r < 0) return answer(r);
-  return answer(as<OpBLS>(f)(h, b, l, s));
+  char s[kDecArea];
+  int r = rq_str(s, kDecArea);
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpBLS>(f)(h, b, l, s));
 }
 
 // Drops the descriptor arrays and SQL block of a refused open request.
 void drop_open_blocks(int n, int k, int flags) {
-  if (n > 0) r_qraw(chan(), nullptr, n * kFldWire);
-  if (k > 0) r_qraw(chan(), nullptr, k * kKeyWire);
+  if (n > 0) r_qraw(dec_reply(), nullptr, n * kFldWire);
+  if (k > 0) r_qraw(dec_reply(), nullptr, k * kKeyWire);
   if ((flags & kOpenSql) != 0) {
     uint8_t head[2];
-    if (r_qraw(chan(), head, 2) >= 0) rd_sql(chan(), wire_get16u(head), nullptr, 0);
+    if (r_qraw(dec_reply(), head, 2) >= 0) rd_sql(dec_reply(), wire_get16u(head), nullptr, 0);
   }
 }
 
 int d_open(int h, int, ProtoFn f) {
   DrvOpenBlock blk{};
   blk.flags = rq_byte();
-  int r = rq_str(blk.name, kArea);
-  if (r >= 0) r = rq_str(blk.abbr, kArea);
-  if (r >= 0) r = rq_str(blk.path, kArea);
+  int r = rq_str(blk.name, kDecArea);
+  if (r >= 0) r = rq_str(blk.abbr, kDecArea);
+  if (r >= 0) r = rq_str(blk.path, kDecArea);
   int n = rq_short();
   int k = rq_byte();
   blk.reclen = rq_long();
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   if (n < 0 || k > kKeyParts || blk.reclen < 0) {
     drop_open_blocks(n, k, blk.flags);
-    return answer(seterr(E_BOUNDS, "rqu_open"));
+    return dec_answer(seterr(E_BOUNDS, "rqu_open"));
   }
   blk.nfields = n;
   blk.nkeys = k;
   blk.zone = tmg_new(nullptr, purge_ok);
   if (blk.zone == 0) {
     drop_open_blocks(n, k, blk.flags);
-    return answer(-err_last());
+    return dec_answer(-err_last());
   }
   blk.fields = static_cast<FldDesc*>(
       tmg_malloc(blk.zone, sizeof(FldDesc) * static_cast<size_t>(n + 1)));
@@ -260,7 +237,7 @@ int d_open(int h, int, ProtoFn f) {
     std::memset(blk.keys, 0, sizeof(SrvKeyDesc) * kKeyParts);
     uint8_t w[kKeyWire];
     for (int i = 0; i < n && err == 0; ++i) {
-      err = r_qraw(chan(), w, kFldWire);
+      err = r_qraw(dec_reply(), w, kFldWire);
       if (err < 0) break;
       FldDesc* fd = &blk.fields[i];
       get_fld36(fd, w);
@@ -269,15 +246,15 @@ int d_open(int h, int, ProtoFn f) {
                         (fd->dim > 1 ? fd->dim : 1);
       if (fd->offset < 0 || fd->dim < 0 || end > blk.reclen) {
         err = seterr(E_BOUNDS, "rqu_open");
-        if (i + 1 < n) r_qraw(chan(), nullptr, (n - i - 1) * kFldWire);
+        if (i + 1 < n) r_qraw(dec_reply(), nullptr, (n - i - 1) * kFldWire);
       }
     }
-    if (err < 0 && err != -E_BOUNDS) return answer(err);  // stream lost
+    if (err < 0 && err != -E_BOUNDS) return dec_answer(err);  // stream lost
     for (int i = 0; i < k; ++i) {
-      int rr = r_qraw(chan(), w, kKeyWire);
+      int rr = r_qraw(dec_reply(), w, kKeyWire);
       if (rr < 0) {
         tmg_free(blk.zone);
-        return answer(rr);
+        return dec_answer(rr);
       }
       get_key96(&blk.keys[i], w);
       if (blk.keys[i].nparts > kKeyParts && err == 0)
@@ -290,23 +267,23 @@ int d_open(int h, int, ProtoFn f) {
   }
   if (err < 0) {
     if (tmg_index(blk.zone) != 0) tmg_free(blk.zone);
-    return answer(err);
+    return dec_answer(err);
   }
-  int res = as<OpOpen>(f)(h, &blk);
+  int res = dec_as<OpOpen>(f)(h, &blk);
   if (res < 0) {
     if (tmg_index(blk.zone) != 0) tmg_free(blk.zone);
-    return answer(res);
+    return dec_answer(res);
   }
-  w_byte(chan(), 0);
-  w_byte(chan(), res & 0xff);
+  w_byte(dec_reply(), 0);
+  w_byte(dec_reply(), res & 0xff);
   return res;
 }
 
 int d_tbl(int, int, ProtoFn f) {
-  char s1[kArea], s2[kArea], s3[kArea];
-  int r = rq_str(s1, kArea);
-  if (r >= 0) r = rq_str(s2, kArea);
-  if (r >= 0) r = rq_str(s3, kArea);
+  char s1[kDecArea], s2[kDecArea], s3[kDecArea];
+  int r = rq_str(s1, kDecArea);
+  if (r >= 0) r = rq_str(s2, kDecArea);
+  if (r >= 0) r = rq_str(s3, kDecArea);
   int a = rq_byte();
   int b = rq_byte();
   int c = rq_short();
@@ -315,13 +292,13 @@ int d_tbl(int, int, ProtoFn f) {
   Sections s = read_sections();
   if (r < 0) {
     skip_sections(s);
-    return answer(r);
+    return dec_answer(r);
   }
   CodeUnit* u = nullptr;
   r = receive(s, tmg_dzone(), &u);
-  if (r < 0) return answer(r);
-  int res = as<OpTbl>(f)(s1, s3, u, c, d, e, a, s2, b);
-  return answer(release(u, res));
+  if (r < 0) return dec_answer(r);
+  int res = dec_as<OpTbl>(f)(s1, s3, u, c, d, e, a, s2, b);
+  return dec_answer(release(u, res));
 }
 
 int d_read(int h, int, ProtoFn f) {
@@ -331,17 +308,17 @@ int d_read(int h, int, ProtoFn f) {
   uint8_t buf[kKeyValSize + 1];
   const uint8_t* kv = nullptr;
   int r = read_keyval(buf, &kv, "rqu_read");
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   rq_byte();
   int link = rq_byte();
-  char origin[kArea];
-  r = rq_str(origin, kArea);
-  if (r < 0) return answer(r);
+  char origin[kDecArea];
+  r = rq_str(origin, kDecArea);
+  if (r < 0) return dec_answer(r);
   int err = 0;
-  if (table_of(h, &err) == nullptr) return answer(err);
+  if (table_of(h, &err) == nullptr) return dec_answer(err);
   DrvAnsList ans{};
-  int res = as<OpRead>(f)(h, key, parts, mode, kv, &ans, link, origin);
-  answer(res);
+  int res = dec_as<OpRead>(f)(h, key, parts, mode, kv, &ans, link, origin);
+  dec_answer(res);
   if (res >= 0 && res <= kTabNear && (mode & kModeExist) == 0)
     send_images(h, &ans, link, (mode & kModeSel) != 0, false);
   return res;
@@ -356,18 +333,18 @@ int d_range(int h, int, ProtoFn f) {
   const uint8_t* kv2 = nullptr;
   int r = read_keyval(buf1, &kv1, "rqu_range");
   if (r >= 0) r = read_keyval(buf2, &kv2, "rqu_range");
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   int link = rq_byte();
   int32_t number = rq_long();
-  char origin[kArea];
-  r = rq_str(origin, kArea);
-  if (r < 0) return answer(r);
+  char origin[kDecArea];
+  r = rq_str(origin, kDecArea);
+  if (r < 0) return dec_answer(r);
   int err = 0;
-  if (table_of(h, &err) == nullptr) return answer(err);
+  if (table_of(h, &err) == nullptr) return dec_answer(err);
   DrvAnsList ans{};
-  int res = as<OpRange>(f)(h, key, parts, kv1, kv2, mode, link, &ans, number,
+  int res = dec_as<OpRange>(f)(h, key, parts, kv1, kv2, mode, link, &ans, number,
                            origin);
-  answer(res);
+  dec_answer(res);
   if (res >= 0 && res <= kTabNear && (mode & kModeExist) == 0)
     send_images(h, &ans, link, true, true);
   return res;
@@ -376,12 +353,12 @@ int d_range(int h, int, ProtoFn f) {
 int d_rec(int h, int, ProtoFn f) {
   int err = 0;
   FsrTable* t = table_of(h, &err);
-  if (t == nullptr) return answer(err);
+  if (t == nullptr) return dec_answer(err);
   if (t->reclen > 0) {
-    int r = r_qraw(chan(), t->rec, t->reclen);
-    if (r < 0) return answer(r);
+    int r = r_qraw(dec_reply(), t->rec, t->reclen);
+    if (r < 0) return dec_answer(r);
   }
-  return answer(as<OpV>(f)(h));
+  return dec_answer(dec_as<OpV>(f)(h));
 }
 
 int d_keys(int h, int, ProtoFn f) {
@@ -393,17 +370,17 @@ int d_keys(int h, int, ProtoFn f) {
   if (t != nullptr && n > kKeyParts) err = seterr(E_BOUNDS, "rqu_keys");
   if (err < 0) {
     skip_sections(s);
-    return answer(err);
+    return dec_answer(err);
   }
   CodeUnit* u = nullptr;
   int r = receive(s, t->zone, &u);
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   uint8_t roots[kKeyParts] = {};
   rq_bytes(roots, n);
   uint8_t out[kKeyParts] = {};
-  int res = as<OpKeys>(f)(h, u, roots, n, link, out);
-  answer(res);
-  if (res >= 0) w_raw(chan(), out, n);
+  int res = dec_as<OpKeys>(f)(h, u, roots, n, link, out);
+  dec_answer(res);
+  if (res >= 0) w_raw(dec_reply(), out, n);
   return res;
 }
 
@@ -413,8 +390,8 @@ int d_att(int h, int, ProtoFn f) {
   int link = rq_byte();
   CodeUnit* u = nullptr;
   int r = receive_for(h, s, &u);
-  if (r < 0) return answer(r);
-  return answer(as<OpAtt>(f)(h, u, root, link));
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpAtt>(f)(h, u, root, link));
 }
 
 int d_link(int h, int, ProtoFn f) {
@@ -427,7 +404,7 @@ int d_link(int h, int, ProtoFn f) {
   if (err < 0) {
     rq_skip();
     skip_sections(s);
-    return answer(err);
+    return dec_answer(err);
   }
   for (int i = 0; i < n; ++i) {
     hs[i] = static_cast<uint8_t>(rq_byte());
@@ -436,8 +413,8 @@ int d_link(int h, int, ProtoFn f) {
   }
   CodeUnit* u = nullptr;
   int r = receive(s, t->zone, &u);
-  if (r < 0) return answer(r);
-  return answer(as<OpLink>(f)(h, u, n, hs, ks, rs));
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpLink>(f)(h, u, n, hs, ks, rs));
 }
 
 int d_upd(int h, int, ProtoFn f) {
@@ -445,10 +422,10 @@ int d_upd(int h, int, ProtoFn f) {
   Sections s = read_sections();
   CodeUnit* u = nullptr;
   int r = receive_for(h, s, &u);
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   int32_t out = 0;
-  int res = as<OpUpd>(f)(h, u, root, &out);
-  return answer_long(release(u, res), out);
+  int res = dec_as<OpUpd>(f)(h, u, root, &out);
+  return dec_answer_long(release(u, res), out);
 }
 
 int d_crix(int h, int, ProtoFn f) {
@@ -460,41 +437,41 @@ int d_crix(int h, int, ProtoFn f) {
   Sections s = read_sections();
   CodeUnit* u = nullptr;
   int r = receive(s, tmg_dzone(), &u);
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   r = tbl_ok(h);
-  if (r < 0) return answer(release(u, r));
-  int res = as<OpCrix>(f)(h, u, y, nums, n, x);
-  return answer(release(u, res));
+  if (r < 0) return dec_answer(release(u, r));
+  int res = dec_as<OpCrix>(f)(h, u, y, nums, n, x);
+  return dec_answer(release(u, res));
 }
 
 int d_sql(int, int, ProtoFn f) {
   ZoneHandle z = 0;
   char16_t* text = nullptr;
   int r = read_sql_text(&z, &text);
-  if (z == 0) return answer(r);
-  int res = r < 0 ? r : as<OpSql>(f)(z, text);
+  if (z == 0) return dec_answer(r);
+  int res = r < 0 ? r : dec_as<OpSql>(f)(z, text);
   if (tmg_index(z) != 0) tmg_free(z);
-  return answer(res);
+  return dec_answer(res);
 }
 
 int d_dsc(int, int, ProtoFn f) {
   ZoneHandle z = 0;
   char16_t* text = nullptr;
   int r = read_sql_text(&z, &text);
-  if (z == 0) return answer(r);
+  if (z == 0) return dec_answer(r);
   static uint16_t out[kDscMax];
   std::memset(out, 0, sizeof out);
-  int count = r < 0 ? r : as<OpDsc>(f)(z, text, out);
+  int count = r < 0 ? r : dec_as<OpDsc>(f)(z, text, out);
   if (tmg_index(z) != 0) tmg_free(z);
   if (count > kDscMax) count = kDscMax;
-  answer(count <= 0 ? count : 0);
+  dec_answer(count <= 0 ? count : 0);
   if (count >= 0) {
     uint8_t b[2];
     wire_put16(b, count);
-    w_raw(chan(), b, 2);
+    w_raw(dec_reply(), b, 2);
     for (int i = 0; i < count; ++i) {
       wire_put16(b, out[i]);
-      w_raw(chan(), b, 2);
+      w_raw(dec_reply(), b, 2);
     }
   }
   return count;
@@ -507,9 +484,9 @@ int d_sel(int h, int, ProtoFn f) {
   int b3 = rq_byte();
   CodeUnit* u = nullptr;
   int r = receive_for(h, s, &u);
-  if (r < 0) return answer(r);
-  int res = as<OpSel>(f)(h, u, b1, b2, b3);
-  return answer(release(u, res));
+  if (r < 0) return dec_answer(r);
+  int res = dec_as<OpSel>(f)(h, u, b1, b2, b3);
+  return dec_answer(release(u, res));
 }
 
 int d_ix(int h, int, ProtoFn f) {
@@ -518,19 +495,19 @@ int d_ix(int h, int, ProtoFn f) {
   Sections s = read_sections();
   CodeUnit* u = nullptr;
   int r = receive(s, tmg_dzone(), &u);
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   r = tbl_ok(h);
-  if (r < 0) return answer(release(u, r));
-  int res = as<OpIx>(f)(h, u, y, x);
-  return answer(release(u, res));
+  if (r < 0) return dec_answer(release(u, r));
+  int res = dec_as<OpIx>(f)(h, u, y, x);
+  return dec_answer(release(u, res));
 }
 
 int d_ss2(int h, int, ProtoFn f) {
   char a[kArea2], b[kArea2];
   int r = rq_str(a, kArea2);
   if (r >= 0) r = rq_str(b, kArea2);
-  if (r < 0) return answer(r);
-  return answer(as<OpSS>(f)(h, a, b));
+  if (r < 0) return dec_answer(r);
+  return dec_answer(dec_as<OpSS>(f)(h, a, b));
 }
 
 int d_alt(int h, int, ProtoFn f) {
@@ -538,15 +515,15 @@ int d_alt(int h, int, ProtoFn f) {
   Sections s = read_sections();
   CodeUnit* u = nullptr;
   int r = receive(s, tmg_dzone(), &u);
-  if (r < 0) return answer(r);
+  if (r < 0) return dec_answer(r);
   r = tbl_ok(h);
-  if (r < 0) return answer(release(u, r));
-  int res = as<OpAlt>(f)(h, u, number);
-  return answer(release(u, res));
+  if (r < 0) return dec_answer(release(u, r));
+  int res = dec_as<OpAlt>(f)(h, u, number);
+  return dec_answer(release(u, res));
 }
 
 // Disconnect: the operation is called, nothing is answered on any channel.
-int d_vn(int h, int, ProtoFn f) { return as<OpV>(f)(h); }
+int d_vn(int h, int, ProtoFn f) { return dec_as<OpV>(f)(h); }
 
 // Decoder of each slot, 0..49 (null: called without decoder).
 const ProtoDecoder kDecoders[kDrvSlots] = {
@@ -608,6 +585,23 @@ int rd_sql(int c, int count, char16_t* area, int room) {
     area[len] = 0;
   }
   return err < 0 ? err : len;
+}
+
+int dec_reply() { return rq_cursor()->reply; }
+
+int dec_answer(int r) {
+  w_byte(dec_reply(), r & 0xff);
+  return r;
+}
+
+int dec_answer_long(int r, int32_t out) {
+  dec_answer(r);
+  if (r >= 0) {
+    uint8_t b[4];
+    wire_put32(b, out);
+    w_raw(dec_reply(), b, 4);
+  }
+  return r;
 }
 
 }  // namespace tmr
