@@ -146,6 +146,20 @@ int not_connected(const RsDesc* r) {
   return r->connected ? 0 : seterr(E_INVALID, r->d.name[0] ? r->d.name : "tabsync");
 }
 
+// Sends a list of `count` keys (chained from `head` in f's unit) with the
+// key-list command `cmd` (index drop, duplicate check); none is 0.
+int send_keys(const FilDesc* d, int h, const Formula& f, int cmd, int count, int head) {
+  if (f.err < 0) return f.err;
+  if (count == 0) return 0;
+  uint8_t sizes[kSecTable];
+  int largest = 0;
+  int rc = sec_siz(&f.u, sizes, &largest);
+  if (rc < 0) return rc;
+  TabBody tb;
+  rc = tab_dropidx(&tb, d->kind, cmd, count, head, sizes);
+  return rc < 0 ? rc : send_formula(d->conn, h, d->kind, tb, f, sizes, largest);
+}
+
 }  // namespace
 
 int rs_connect(RsDesc* r) {
@@ -318,15 +332,7 @@ int tbl_dropidx(int slot, const FilDesc* old, const bool drop[kRsKeys]) {
     f.add(&head, &last, 0, f.str(old->keys[k].name), 0, 0, 0);
     ++count;
   }
-  if (f.err < 0) return f.err;
-  if (count == 0) return 0;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  int rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_dropidx(&tb, d->kind, TT_DROPIDX, count, head, sizes);
-  return rc < 0 ? rc : send_formula(d->conn, h, d->kind, tb, f, sizes, largest);
+  return send_keys(d, h, f, TT_DROPIDX, count, head);
 }
 
 int tbl_copyrows(int src_slot, int dst_slot, int32_t* count) {
@@ -359,15 +365,7 @@ int tbl_dupchk(int slot, const bool check[kRsKeys]) {
     head = n;
     ++count;
   }
-  if (f.err < 0) return f.err;
-  if (count == 0) return 0;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  int rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_dropidx(&tb, d->kind, TT_DUPCHK, count, head, sizes);
-  return rc < 0 ? rc : send_formula(d->conn, h, d->kind, tb, f, sizes, largest);
+  return send_keys(d, h, f, TT_DUPCHK, count, head);
 }
 
 int tbl_alter(int slot, int added) {
