@@ -12,6 +12,7 @@
 #include "core/text/wstring.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
+#include "lang/parse/keyword.h"
 #include "ui/formats/formats.h"
 #include "ui/terminal/terminal.h"
 
@@ -353,6 +354,33 @@ int lay_text(std::u16string* out, const std::u16string& text, const char* opts, 
   return 0;
 }
 
+// Option "TD": a text that is one keyword of the language (blanks around
+// it aside) is refused.
+bool is_keyword(const std::u16string& text) {
+  size_t a = text.find_first_not_of(u' ');
+  if (a == std::u16string::npos) return false;
+  size_t b = text.find_last_not_of(u' ');
+  char word[kKwLongest + 2];
+  size_t n = 0;
+  for (size_t i = a; i <= b; ++i) {
+    char16_t c = text[i];
+    bool ident = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                 c == u'_' || c == u'$';
+    if (!ident || n > kKwLongest) return false;
+    word[n++] = static_cast<char>(c);
+  }
+  word[n] = 0;
+  return kw_find(word) == 1;
+}
+
+// Option "T": keyword tokens shown as their keywords, plain words upper
+// case (what fits in a text of 256 characters).
+void expand_keywords(std::u16string* text) {
+  char16_t out[kMenuText + 1];
+  if (exp_kwu(out, kMenuText + 1, text->c_str()) < 0) raz_err();
+  *text = out;
+}
+
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
@@ -496,15 +524,21 @@ int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16
         std::snprintf(b, sizeof b, "%.15g", copy.real);
         for (const char* q = b; *q != 0; ++q) text += static_cast<char16_t>(*q);
       }
+      if (std::strstr(opts, "TD") != nullptr) {
+        if (is_keyword(text)) return kRefused;
+      } else if (has(opts, 'T')) {
+        expand_keywords(&text);
+      }
       r = lay_text(&res, text, opts, pic, false);
       break;
     }
     case 3: {
-      // A menu of the message file ("S" and a chapter) goes into slot 0;
-      // one that cannot be loaded falls back to kind K.
+      // A menu of the language messages ("A" and a chapter) or of the
+      // message file ("S") goes into slot 0; one that cannot be loaded
+      // falls back to kind K.
       if (opts[1] == 'S' || opts[1] == 'A') {
         int chapter = std::atoi(opts + 2);
-        if (opts[1] == 'A' || lib_mess(0, chapter) < 0) {
+        if (lib_mess(0, chapter, opts[1] == 'A') < 0) {
           raz_err();
           opts[0] = 'K';
           return dsp_apply(out, value, (std::string("K") + (opts + 2) + ":" + picture).c_str(), sep);

@@ -22,11 +22,17 @@
 // them; four characters hold the month and the year (day 1).
 //
 // Kind L shows entry n (the value) of the local menu in slot 0; "LS" and a
-// chapter first loads that chapter of the message file there.
+// chapter first loads that chapter of the message file there, "LA" and a
+// chapter that of the language messages of the tables. A menu that cannot
+// be loaded falls back to kind K.
+//
+// Texts (kind K): option "T" passes the text through the keyword expander
+// (exp_kwu); "TD" refuses (-70) a text that is one keyword of the language
+// and leaves any other unchanged.
 //
 // NOTES
-// - "LA" (menus of the language messages kept in tables) is not built yet:
-//   it falls back to kind K, as a menu that cannot be loaded does.
+// - "TD" checks without expanding: a field that must not be a keyword keeps
+//   the text as typed.
 #pragma once
 
 #include <cstdint>

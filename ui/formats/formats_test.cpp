@@ -56,6 +56,26 @@ TEST_F(Formats, Table) {
   for (const Case& c : cases) EXPECT_EQ(value(c.expr), c.want) << c.expr;
 }
 
+// "T" shows a text as program text (keyword tokens and keywords in their
+// own spelling, other words upper case); "TD" refuses a text that is one
+// keyword and shows any other as it stands.
+TEST_F(Formats, KeywordOptions) {
+  struct Case {
+    const char* expr;
+    std::string want;
+  } const cases[] = {
+      {"format$(\"KT:10X\", \"ABS(x)+y\")", "t:abs(X)+Y  "},
+      {"format$(\"KT:10X\", \"'abs x'\")", "t:'abs x'   "},
+      {"format$(\"KT:10X\", chr$(3) + chr$(7) + \" x=1\")", "t:If X=1    "},
+      {"format$(\"KTD:6X\", \"Abs\")", "t:"},
+      {"format$(\"KTD:6X\", \" while \")", "t:"},
+      {"format$(\"KTD:6X\", \"abs x\")", "t:abs x "},
+      {"format$(\"KTD:6X\", \"total\")", "t:total "},
+      {"format$(\"K:6X\", \"abs\")", "t:abs   "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value(c.expr), c.want) << c.expr;
+}
+
 TEST_F(Formats, ResultsOfTheLayout) {
   struct Case {
     const char* format;

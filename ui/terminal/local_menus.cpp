@@ -15,6 +15,7 @@
 #include "core/mem/zone.h"
 #include "core/text/text.h"
 #include "core/text/utf8.h"
+#include "data/common_areas/common_areas.h"
 #include "ui/terminal/terminal.h"
 
 namespace tmr {
@@ -89,23 +90,33 @@ int lib_load(int number, const char* order, const MenuSrc* src) {
   return 0;
 }
 
-int lib_mess(int number, int chapter) {
+int lib_mess(int number, int chapter, bool language) {
   // Message 0: one code a character and the title; messages 1..n: entries.
+  // The language messages keep their UCS-2 characters (a code may be any of
+  // them); the message file's are UTF-8, or Latin-1 when they do not read
+  // as UTF-8.
   static char16_t store[256][kMenuText + 1];
   static const char16_t* texts[256];
   uint16_t codes[255];
-  const char* head = get_mess(0, chapter, 0);
-  int n = static_cast<int>(std::strlen(head));
-  if (n > 255) n = 255;
-  for (int i = 0; i < n; ++i) codes[i] = static_cast<unsigned char>(head[i]);
-  for (int i = 0; i <= n; ++i) {
-    const char* t = i == 0 ? head : get_mess(0, chapter, i);
-    if (u8tow(store[i], t, kMenuText + 1) < 0) {
-      raz_err();
-      atostu(store[i], t, kMenuText + 1);
+  auto fetch = [&](int i) {
+    store[i][0] = 0;
+    if (language) {
+      lan_mes(chapter, i, store[i]);
+    } else {
+      const char* t = get_mess(0, chapter, i);
+      if (u8tow(store[i], t, kMenuText + 1) < 0) {
+        raz_err();
+        atostu(store[i], t, kMenuText + 1);
+      }
     }
+    store[i][kMenuText] = 0;
     texts[i] = store[i];
-  }
+  };
+  fetch(0);
+  int n = 0;
+  while (n < 255 && store[0][n] != 0) ++n;
+  for (int i = 0; i < n; ++i) codes[i] = store[0][i];
+  for (int i = 1; i <= n; ++i) fetch(i);
   MenuSrc src = {n, codes, texts};
   return lib_load(number, "", &src);
 }

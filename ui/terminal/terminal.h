@@ -73,10 +73,12 @@ struct MenuSrc {
 // for a number outside the slots or no source; the zone's errors (the slot
 // is then empty).
 int lib_load(int number, const char* order, const MenuSrc* src);
-// Builds menu `number` from chapter `chapter` of the message file: message
-// 0 gives the codes (one a character) and the title, messages 1..n the
-// entries. Returns as lib_load.
-int lib_mess(int number, int chapter);
+// Builds menu `number` from chapter `chapter` of the language messages of
+// the tables (`language`, lan_mes) or of the message file: message 0 gives
+// the codes (one a character, at most 255) and the title, messages 1..n
+// the entries; a message that is not there is an empty text. Returns as
+// lib_load.
+int lib_mess(int number, int chapter, bool language);
 // Entry `entry` of menu `number` into out (257 characters): -1 the title
 // (result 0), 0 the codes in display order (result 0), k > 0 text k when k
 // is in the display order (result k); anything else an empty text and 0.
