@@ -3,7 +3,9 @@
 // Each run lays out a private installation: a copy of the installation
 // tree as TMRDIR with an application folder APP (TRT/, an empty sessions
 // file) and an empty registry (TMRREG); compiled files are read without
-// archives (TMRNOAR).
+// archives (TMRNOAR). Through the daemon the installation also gets the
+// daemon's part (uic_daemon.h) and, as root, is given to the session's
+// user.
 #include "tests/uiclient/uic_script.h"
 
 #include <cstdio>
@@ -14,8 +16,14 @@
 #include <sstream>
 #include <vector>
 
+#include <memory>
+
+#include "core/mem/error.h"
+#include "core/sys/process_info.h"
 #include "core/sys/spawn.h"
+#include "core/sys/user_start.h"
 #include "tests/uiclient/uic_client.h"
+#include "tests/uiclient/uic_daemon.h"
 
 namespace uic {
 
@@ -47,14 +55,39 @@ struct Runner {
   std::vector<std::string> lines = std::vector<std::string>(17);
   std::vector<std::pair<std::string, std::string>> procs;
   bool closed = false;
+  std::unique_ptr<Daemon> daemon;
+  int session = 0;  // tamrol's pid through the daemon
 
   explicit Runner(const ScriptEnv& e) : senv(e) {
     lines[0] = "APP";
     lines[1] = "150066";
   }
   ~Runner() {
+    daemon.reset();
+    if (session > 0 && tmr::sys_proc_alive(session) == 1) tmr::sys_proc_kill(session, "uis");
+    tmr::raz_err();
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
+  }
+  bool via_daemon() const { return !senv.tmrd.empty(); }
+
+  // Starts the daemon and opens the session on its connection.
+  bool start_session(Client& c, std::string* why) {
+    daemon = std::make_unique<Daemon>();
+    if (!daemon->prepare(root, inst, senv.tmrsrv, senv.tamrol, &env, why)) return false;
+    if (tmr::sys_euid() == 0) {
+      std::error_code ec;
+      tmr::sys_chown_file(root.c_str(), kDaemonUid, kDaemonUid);
+      for (const auto& e : fs::recursive_directory_iterator(root, ec))
+        tmr::sys_chown_file(e.path().c_str(), kDaemonUid, kDaemonUid);
+      tmr::raz_err();
+    }
+    if (!daemon->start(senv.tmrd, env, c.step_ms, why)) return false;
+    int sock = daemon->open_session(c.step_ms, &session, why);
+    if (sock < 0) return false;
+    c.adopt(sock);
+    c.transcript += "session pid " + std::to_string(session) + "\n";
+    return true;
   }
 
   bool layout() {
@@ -146,11 +179,17 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
       args.push_back(a);
       background = background || a == "-a";
     }
-    if (args.empty()) args.push_back("APP");
     for (auto& p : R.procs)
       if (!R.compile(p.first, p.second, why)) return false;
     c.level = background ? 66 : proto_level(R.lines[1]);
-    if (!c.start(R.senv.tamrol, args, R.env)) return failed("");
+    if (R.via_daemon()) {
+      if (!args.empty() && !(args.size() == 1 && args[0] == "APP"))
+        return failed("the daemon's launcher gives tamrol its arguments: start takes none");
+      if (!R.start_session(c, why)) return false;
+    } else {
+      if (args.empty()) args.push_back("APP");
+      if (!c.start(R.senv.tamrol, args, R.env)) return failed("");
+    }
     if (!background && !c.send_lines(R.lines)) return failed("");
   } else if (cmd == "raw") {
     Bytes want, got;
@@ -214,6 +253,10 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
     int want = 0;
     in >> want;
     if (!R.closed && !c.drain()) return failed("");
+    if (R.via_daemon()) {
+      if (!Daemon::wait_gone(R.session, c.step_ms)) return failed("tamrol did not end");
+      return true;
+    }
     int st = c.wait_exit(c.step_ms);
     if (st != want) return failed("exit status " + std::to_string(st) + ", wanted " + std::to_string(want));
   } else if (cmd == "expect-title") {
@@ -255,6 +298,7 @@ bool command(Runner& R, const std::string& cmd, std::istringstream& in, std::str
     in >> n;
     if (c.model.calls != n) return failed("calls: " + std::to_string(c.model.calls));
   } else if (cmd == "expect-stderr") {
+    if (R.via_daemon()) return failed("tamrol's standard error is not seen through the daemon");
     std::string t = rest_of(in);
     if (c.stderr_text().find(t) == std::string::npos) return failed("stderr: " + c.stderr_text());
   } else if (cmd == "expect-ended") {

@@ -33,6 +33,11 @@
 //   expect-call-args A|B... (every argument of the last call, "|" between) |
 //   expect-stderr TEXT | expect-ended
 //
+// Through the daemon, "start" takes no arguments (the launcher gives
+// tamrol its own), "exit N" checks that the stream and the process ended
+// but cannot see the status, and expect-stderr fails (the runtime's
+// standard error is the launcher's).
+//
 // Each read waits at most `step` milliseconds (command "step MS"); on a
 // failure the runner prints the command, the reason and the transcript.
 #pragma once
@@ -45,6 +50,10 @@ struct ScriptEnv {
   std::string tamrol;
   std::string prcomp;
   std::string install_tree;
+  // Set: "start" reaches tamrol through the listener daemon (uic_daemon.h)
+  // instead of starting it on a socket pair.
+  std::string tmrd;
+  std::string tmrsrv;
 };
 
 // Runs the script file. Returns 0 when every command passed, else 1 (the

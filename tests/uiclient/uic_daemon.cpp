@@ -1,0 +1,160 @@
+// uic_daemon.cpp - tamrol started through the listener daemon (uic_daemon.h).
+#include "tests/uiclient/uic_daemon.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/connect/connect.h"
+#include "core/mem/error.h"
+#include "core/sys/fd_io.h"
+#include "core/sys/process_info.h"
+#include "core/sys/self_process.h"
+#include "core/sys/socket.h"
+#include "core/sys/spawn.h"
+#include "core/sys/tcp_connect.h"
+#include "core/sys/user_start.h"
+#include "tests/uiclient/uic_codec.h"
+
+namespace uic {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWrapperDir = "/usr/lib/x86_64-linux-gnu";
+
+}  // namespace
+
+Daemon::~Daemon() {
+  if (pid_ > 0) {
+    tmr::sys_kill(pid_, 9);
+    int st;
+    tmr::sys_wait(pid_, 5000, &st);
+  }
+  if (!ns_.empty()) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev/shm", ec))
+      if (e.path().filename().string().rfind(ns_, 0) == 0) fs::remove(e.path(), ec);
+  }
+}
+
+bool Daemon::prepare(const std::string& root, const std::string& inst, const std::string& tmrsrv,
+                     const std::string& tamrol, std::vector<std::string>* env, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(inst + "/bin", ec);
+  fs::create_directories(root + "/pam.d", ec);
+  fs::remove(inst + "/bin/tmrsrv", ec);
+  fs::remove(inst + "/bin/tamrol", ec);
+  fs::create_symlink(tmrsrv, inst + "/bin/tmrsrv", ec);
+  if (!ec) fs::create_symlink(tamrol, inst + "/bin/tamrol", ec);
+  if (ec) {
+    *why = "cannot lay out the daemon's programs: " + ec.message();
+    return false;
+  }
+  std::string matrix = std::string(kWrapperDir) + "/pam_wrapper/pam_matrix.so passdb=" + root + "/passdb";
+  std::ofstream(root + "/pam.d/tamrol") << "auth required " << matrix << "\naccount required " << matrix << "\n";
+  std::ofstream(root + "/passdb") << "bob:secret:tamrol\n";
+  std::ofstream(root + "/passwd") << "bob:x:" << kDaemonUid << ":" << kDaemonUid << ":bob:/tmp:/bin/false\n";
+  std::ofstream(root + "/group") << "bob:x:" << kDaemonUid << ":\n";
+  ns_ = "uisd" + std::to_string(tmr::sys_pid()) + "_";
+  env->insert(env->end(),
+              {"TMRSHMNS=" + ns_,
+               "LD_PRELOAD=" + std::string(kWrapperDir) + "/libpam_wrapper.so:" + kWrapperDir +
+                   "/libnss_wrapper.so",
+               "PAM_WRAPPER=1", "PAM_WRAPPER_DISABLE_DEEPBIND=1", "NSS_WRAPPER_DISABLE_DEEPBIND=1",
+               "UID_WRAPPER_DISABLE_DEEPBIND=1", "PAM_WRAPPER_SERVICE_DIR=" + root + "/pam.d",
+               "NSS_WRAPPER_PASSWD=" + root + "/passwd", "NSS_WRAPPER_GROUP=" + root + "/group",
+               // no reverse lookup of 127.0.0.1, no counters, the classic start
+               "TMRRSN=1", "PERFCNT", "TMRMODE0", "TMRSMD"});
+  return true;
+}
+
+bool Daemon::start(const std::string& tmrd, const std::vector<std::string>& env, int ms, std::string* why) {
+  int s = tmr::sys_tcp_listen_loopback(&port_);
+  if (s < 0) {
+    tmr::raz_err();
+    *why = "no free port";
+    return false;
+  }
+  tmr::sys_sock_close(s);
+  std::vector<std::string> words = {tmrd, "-s", std::to_string(port_)};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<const char*> envp;
+  for (auto& e : env) envp.push_back(e.c_str());
+  envp.push_back(nullptr);
+  tmr::SysChild c;
+  if (tmr::sys_spawn(tmrd.c_str(), argv.data(), envp.data(), &c) != 0) {
+    tmr::raz_err();
+    *why = "cannot start " + tmrd;
+    return false;
+  }
+  tmr::sys_child_close(&c);
+  pid_ = c.pid;
+  for (int waited = 0; waited < ms; waited += 10) {
+    int t = tmr::sys_tcp_connect("127.0.0.1", port_);
+    if (t >= 0) {
+      tmr::sys_sock_close(t);
+      return true;
+    }
+    tmr::raz_err();
+    int st;
+    if (tmr::sys_wait(pid_, 0, &st) == 1) {
+      pid_ = -1;
+      *why = "tmrd ended with " + std::to_string(st);
+      return false;
+    }
+    tmr::sys_sleep_ms(10);
+  }
+  *why = "tmrd does not accept on port " + std::to_string(port_);
+  return false;
+}
+
+int Daemon::open_session(int ms, int* pid, std::string* why) {
+  int s = tmr::sys_tcp_connect("127.0.0.1", port_);
+  if (s < 0) {
+    tmr::raz_err();
+    *why = "cannot connect to tmrd";
+    return -1;
+  }
+  uint8_t hello[1 + tmr::kCredBlockMax];
+  hello[0] = static_cast<uint8_t>(tmr::cnx_qkind(tmr::kKindTamrol, tmr::kAuthPassword));
+  int n = 1 + tmr::cred_pack(hello + 1, "bob", "bob", "secret");
+  uint8_t answer[4];
+  int got = 0;
+  if (tmr::sys_sock_send(s, hello, n) == 0) {
+    while (got < 4) {
+      int r = tmr::sys_read_wait(s, answer + got, 4 - got, ms);
+      if (r <= 0) break;
+      got += r;
+    }
+  }
+  tmr::raz_err();
+  if (got == 4 && get32(answer) > 0) {
+    *pid = get32(answer);
+    return s;
+  }
+  // A refusal: -1, its length byte, the system code, the text.
+  std::string rest;
+  uint8_t buf[512];
+  int r;
+  while ((r = tmr::sys_read_wait(s, buf, sizeof buf, 1000)) > 0) rest.append(reinterpret_cast<char*>(buf), r);
+  tmr::raz_err();
+  tmr::sys_sock_close(s);
+  *why = "the launcher answered " + to_hex(answer, got) + " " +
+         to_hex(reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int>(rest.size()));
+  return -1;
+}
+
+bool Daemon::wait_gone(int pid, int ms) {
+  for (int waited = 0;; waited += 10) {
+    int r = tmr::sys_proc_alive(pid);
+    if (r == 0) return true;
+    tmr::raz_err();
+    if (waited >= ms) return false;
+    tmr::sys_sleep_ms(10);
+  }
+}
+
+}  // namespace uic
