@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/mem/error.h"
 #include "core/files/message_file.h"
 #include "core/values/date.h"
+#include "core/values/time_of_day.h"
+#include "core/text/utf8.h"
 #include "core/text/wstring.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
@@ -248,18 +251,24 @@ int lay_number(std::u16string* out, TypedValue* value, const char* opts, const P
     x = copy.real;
   }
   if (has(opts + 1, '+') && x < 0) return kRefused;
-  int ipos = 0, dpos = 0;
+  // The picture's number positions: integer ones left of the point,
+  // decimal ones right of it; literals stand between them.
+  std::vector<int> int_at;
+  int dpos = 0;
   for (int i = 0; i < pic.n; ++i) {
     if (pic.p[i].literal) continue;
     if (pic.point >= 0 && i >= pic.point) {
       ++dpos;
     } else {
-      ++ipos;
+      int_at.push_back(i);
     }
   }
-  bool blank = has(opts, 'B');
-  bool zblank = has(opts, 'z') && (empty || x == 0);
-  char16_t fill = has(opts, '*') ? sep[5] : has(opts, '0') ? u'0' : u' ';
+  const int ipos = static_cast<int>(int_at.size());
+  const bool keep = has(opts, 'A');
+  const bool blank = has(opts, 'B');
+  const bool zblank = has(opts, 'z') && (empty || x == 0);
+  const char16_t fill = blank ? u' ' : has(opts, '*') ? sep[5] : has(opts, '0') ? u'0' : u' ';
+  const char16_t over = keep ? u' ' : sep[4];
   char digits[400];
   std::snprintf(digits, sizeof digits, "%.*f", dpos, std::fabs(x));
   std::string d = digits;
@@ -267,38 +276,64 @@ int lay_number(std::u16string* out, TypedValue* value, const char* opts, const P
   std::string ipart = dot == std::string::npos ? d : d.substr(0, dot);
   std::string fpart = dot == std::string::npos ? "" : d.substr(dot + 1);
   if (ipart == "0") ipart = "";
-  bool overflow = static_cast<int>(ipart.size()) > ipos;
-  bool negative = x < 0 && d.find_first_not_of("0.") != std::string::npos;
-  char16_t sign = negative ? u'-' : (has(opts + 1, '-') && x > 0 ? u'+' : 0);
-  bool sign_after = has(opts, 'D');
-  bool thousands = has(opts, '3');
-  std::u16string ints;
-  // Integer positions, right to left.
-  int k = static_cast<int>(ipart.size());
-  bool sign_done = sign == 0 || sign_after;
-  for (int i = 0; i < ipos; ++i) {
-    char16_t c;
+  const int ndig = static_cast<int>(ipart.size());
+  const bool negative = x < 0 && d.find_first_not_of("0.") != std::string::npos;
+  const char16_t sign = negative ? u'-' : (has(opts + 1, '-') && x > 0 ? u'+' : 0);
+  const bool sign_after = has(opts, 'D');
+  const bool thousands = has(opts, '3');
+  // Integer positions used: the digits, or the "0" before the point; a
+  // sign before the number needs one more (a negative number never shows
+  // without its sign).
+  int used = ndig > 0 ? ndig : (ipos > 0 ? 1 : 0);
+  bool overflow = ndig > ipos || (sign != 0 && !sign_after && used >= ipos);
+  // A digit shown at picture position i, or false when it refuses it.
+  auto digit = [&](int i, char c, std::u16string* into) {
+    char16_t shown;
+    if (!dsp_accept(pic.p[i].c, static_cast<unsigned char>(c), keep, &shown)) return false;
+    *into += shown;
+    return true;
+  };
+  // What each integer position shows, counted from the point (0 = the
+  // position right before it).
+  std::vector<std::u16string> ints(static_cast<size_t>(ipos));
+  for (int k = 0; k < ipos; ++k) {
+    std::u16string& c = ints[static_cast<size_t>(k)];
+    int at = int_at[static_cast<size_t>(ipos - 1 - k)];
     if (overflow) {
-      c = sep[4];
-    } else if (k > 0) {
-      c = ipart[--k];
-      if (thousands && i > 0 && i % 3 == 0) ints.insert(ints.begin(), blank ? u' ' : sep[2]);
-    } else if (i == 0 && pic.point >= 0) {
-      c = u'0';
-    } else if (!sign_done) {
+      c = over;
+    } else if (k < ndig) {
+      if (!digit(at, ipart[static_cast<size_t>(ndig - 1 - k)], &c)) return kRefused;
+      if (thousands && k > 0 && k % 3 == 0) c += blank ? u' ' : sep[2];
+    } else if (k == 0) {
+      if (!digit(at, '0', &c)) return kRefused;
+    } else if (k == used && sign != 0 && !sign_after) {
       c = sign;
-      sign_done = true;
     } else {
-      c = blank ? u' ' : fill;
+      c = fill;
     }
-    ints.insert(ints.begin(), c);
   }
-  std::u16string res = ints;
-  if (pic.point >= 0) {
-    res += blank ? u' ' : sep[3];
-    for (int i = 0; i < dpos; ++i) res += i < static_cast<int>(fpart.size()) ? static_cast<char16_t>(fpart[i]) : u'0';
+  std::u16string res;
+  size_t after_number = 0;
+  int k = ipos - 1, dk = 0;
+  for (int i = 0; i <= pic.n; ++i) {
+    if (i == pic.point) res += blank ? u' ' : sep[3];
+    if (i == pic.n) break;
+    if (pic.p[i].literal) {
+      res += blank ? u' ' : pic.p[i].c;
+      continue;
+    }
+    if (pic.point < 0 || i < pic.point) {
+      res += ints[static_cast<size_t>(k--)];
+    } else if (overflow) {
+      res += over;
+    } else {
+      char c = dk < static_cast<int>(fpart.size()) ? fpart[static_cast<size_t>(dk)] : '0';
+      if (!digit(i, c, &res)) return kRefused;
+      ++dk;
+    }
+    after_number = res.size();
   }
-  if (sign_after && sign != 0) res += sign;
+  if (sign_after && sign != 0) res.insert(after_number, 1, sign);
   if (zblank) res.assign(res.size(), u' ');
   *out = res;
   return overflow ? kOverflow : 0;
@@ -315,10 +350,16 @@ int lay_text(std::u16string* out, const std::u16string& text, const char* opts, 
       if (first < 0) first = i;
       last = i;
     }
+  // Letter pictures cut blanks, and so does a code of the code table that
+  // stands for one of them or accepts a blank.
   auto cuts = [&](int i) {
     if (i < 0) return false;
     char16_t c = pic.p[i].c;
-    return c == 'A' || c == 'B' || c == 'a';
+    if (c == 'A' || c == 'B' || c == 'a') return true;
+    const char* accepted = nullptr;
+    const char* pics = ter_code_pic(c, &accepted);
+    if (pics == nullptr) return false;
+    return std::strpbrk(pics, "ABa") != nullptr || (accepted != nullptr && std::strchr(accepted, ' ') != nullptr);
   };
   if (!date && cuts(first)) {
     size_t a = t.find_first_not_of(u' ');
@@ -333,7 +374,13 @@ int lay_text(std::u16string* out, const std::u16string& text, const char* opts, 
   }
   bool keep = has(opts, 'A');
   bool stars = has(opts, 'X');
-  bool blank = has(opts, 'B');
+  bool blank = has(opts, 'B') || (has(opts, 'z') && t.empty());
+  // "{a,b,c,d}": with d above 8 line feed and carriage return are text.
+  bool lines = false;
+  if (const char* brace = std::strchr(opts, '{')) {
+    int b[4] = {0, 0, 0, 0};
+    lines = std::sscanf(brace, "{%d,%d,%d,%d}", &b[0], &b[1], &b[2], &b[3]) == 4 && b[3] > 8;
+  }
   std::u16string res;
   size_t k = 0;
   for (int i = 0; i < pic.n; ++i) {
@@ -345,8 +392,9 @@ int lay_text(std::u16string* out, const std::u16string& text, const char* opts, 
       res += u' ';
       continue;
     }
-    char16_t shown;
-    if (!dsp_accept(pic.p[i].c, t[k], keep, &shown)) return date ? 186 : kRefused;
+    char16_t shown = t[k];
+    bool line_end = lines && (shown == 10 || shown == 13);
+    if (!line_end && !dsp_accept(pic.p[i].c, t[k], keep, &shown)) return date ? 186 : kRefused;
     res += stars ? u'*' : shown;
     ++k;
   }
@@ -455,6 +503,9 @@ int lay_date(std::u16string* out, TypedValue* value, const char* opts, const Pic
   }
   int y = 0, m = 0, d = 0;
   date_ymd(dn, &y, &m, &d);
+  // The time of day is the current time.
+  int hh = 0, mm = 0, ss = 0;
+  if (time_split(time_now(), &hh, &mm, &ss) < 0) raz_err();
   std::u16string res;
   for (int i = 0; i < pic.n;) {
     const Pos& p = pic.p[i];
@@ -478,10 +529,26 @@ int lay_date(std::u16string* out, TypedValue* value, const char* opts, const Pic
       case 'M':
         if (run <= 2) {
           std::snprintf(buf, sizeof buf, "%0*d", run, m);
+        } else if (run == 3) {
+          std::snprintf(buf, sizeof buf, "%s", kMonths[m - 1]);
         } else {
-          std::snprintf(buf, sizeof buf, "%-*s", run, run == 3 ? kMonths[m - 1] : get_mess(0, 0, m));
+          // The month's name (UTF-8 in the message file), cut or padded to
+          // the run.
+          char16_t name[kDspMax + 1];
+          if (u8tow(name, get_mess(0, 0, m), kDspMax + 1) < 0) {
+            raz_err();
+            name[0] = 0;
+          }
+          std::u16string w(name);
+          w.resize(static_cast<size_t>(run), u' ');
+          res += w;
+          i += run;
+          continue;
         }
         break;
+      case 'h': std::snprintf(buf, sizeof buf, "%0*d", run, hh); break;
+      case 'm': std::snprintf(buf, sizeof buf, "%0*d", run, mm); break;
+      case 's': std::snprintf(buf, sizeof buf, "%0*d", run, ss); break;
       default:
         out->assign(static_cast<size_t>(pic.n), u' ');  // not a date picture: an empty date
         return 0;

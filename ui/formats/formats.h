@@ -13,6 +13,11 @@
 // point; any other character one position. A picture expands to at most
 // 255 positions (a longer one is refused: -70, empty result).
 //
+// Numbers: literals stay in place; a sign before the number needs a
+// position of its own (without one the number overflows: every digit
+// position shows the overflow fill, -13); each digit must be accepted by
+// its picture character (-70 otherwise).
+//
 // Separator set (tmrsca): position 3 thousands, 4 decimal, 5 overflow
 // fill, 6 the fill of option "*".
 //

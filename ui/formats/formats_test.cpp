@@ -1,6 +1,8 @@
 // formats_test.cpp - format$ through the evaluator.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,19 @@ TEST_F(Formats, Table) {
       {"format$(\"ND:5\", -12)", "t:   12-"},
       {"format$(\"N:5\", -12)", "t:  -12"},
       {"format$(\"N:3\", 12345)", "t:***"},
-      {"format$(\"N:2.1\", 123.4)", "t:**,4"},
+      {"format$(\"N:2.1\", 123.4)", "t:**,*"},  // every digit position
+      {"format$(\"N:5\", 0)", "t:    0"},            // the point is after the last position
+      {"format$(\"N:2\", -12)", "t:**"},             // no room for the sign
+      {"format$(\"N:3\", -12)", "t:-12"},
+      {"format$(\"N-:5\", 12)", "t:  +12"},
+      {"format$(\"N:5.2[ F]\", 12.5)", "t:   12,50 F"},
+      {"format$(\"N:[(]3[)]\", 7)", "t:(  7)"},
+      {"format$(\"NB:5.2[ F]\", 12.5)", "t:   12 50  "},
+      {"format$(\"ND:3.1[ F]\", -1.5)", "t:  1,5- F"},
+      {"format$(\"Nz:5.2\", 0)", "t:        "},
+      {"format$(\"NA:3\", 12345)", "t:   "},           // A: the overflow fill is a blank
+      {"format$(\"N:AAA\", 12)", "t:"},               // digits refused by the picture
+      {"format$(\"N3:9\", -1234)", "t:    -1 234"},
       {"format$(\"D:DD[/]MM[/]YYYY\", gdat$(14, 7, 2004))", "t:14/07/2004"},
       {"format$(\"D:DD[ ]MMM[ ]YY\", gdat$(14, 7, 2004))", "t:14 JUL 04"},
       {"format$(\"D:DD MM\", gdat$(14, 7, 2004))", "t:     "},
@@ -45,6 +59,14 @@ TEST_F(Formats, Table) {
       {"format$(\"KX:XXXX\", \"abcd\")", "t:****"},
       {"format$(\"K:9999X\", \"ab\")", "t:"},
       {"format$(\"K:3X[-]2X\", \"abcde\")", "t:abc-de"},
+      {"format$(\"K:[<]3X[>]\", \"\")", "t:<   >"},
+      {"format$(\"Kz:[<]3X[>]\", \"\")", "t:     "},
+      {"format$(\"K:AAA\", \"  ab\")", "t:AB "},
+      {"format$(\"K:5X\", \"a\" + chr$(10) + \"b\")", "t:"},
+      {"format$(\"K{0,0,0,9}:5X\", \"a\" + chr$(10) + \"b\")", "t:a\nb  "},
+      {"format$(\"K{0,0,0,8}:5X\", \"a\" + chr$(10) + \"b\")", "t:"},
+      {"format$(\"D:DD[ ]MMMMMMMM[ ]YYYY\", gdat$(14, 8, 2004))", "t:14 août     2004"},
+      {"format$(\"D:DD[/]MM[ ]hh[:]mm[:]ss\", gdat$(14, 7, 2004))", "t:14/07 00:00:00"},
       {"format$(12, 3)", "E10 format$"},
       {"format$(\"D:DD[/]MM[/]YYYY\", \"14/07/2004\")", "t:14/07/2004"},
       {"format$(\"D:DD[/]MM[/]YYYY\", \"14072004\")", "t:14/07/2004"},
@@ -81,7 +103,8 @@ TEST_F(Formats, ResultsOfTheLayout) {
     const char* format;
     double x;
     int result;
-  } const cases[] = {{"N:9.2", 3.5, 0}, {"N:3", 12345, -13}, {"N+:3", -1, -70}, {"9999X", 1, -70}};
+  } const cases[] = {{"N:9.2", 3.5, 0}, {"N:3", 12345, -13}, {"N:2", -12, -13},
+                     {"N+:3", -1, -70},  {"9999X", 1, -70},   {"N:AAA", 12, -70}};
   for (const Case& c : cases) {
     TypedValue v{};
     v.type = VT_DOUBLE;
@@ -120,7 +143,49 @@ TEST_F(Formats, WidthAndUserPictureCharacters) {
   EXPECT_FALSE(dsp_accept('@', 'x', false, &shown));
   EXPECT_EQ(value("format$(\"K:@@@\", \"1-2\")"), "t:1-2");
   EXPECT_EQ(value("format$(\"K:@@@\", \"1x2\")"), "t:");
+  // A code standing for a letter picture cuts blanks as that letter does.
+  ter_code_set(1, '^', "A", "");
+  EXPECT_EQ(value("format$(\"K:^^^\", \"  ab\")"), "t:AB ");
   ter_codes_reset();
+}
+
+// Menus and formats of the message file: chapter 12 a menu of three
+// entries, chapter 49 the number formats.
+TEST_F(Formats, MessageFileMenusAndFormats) {
+  testkit::TempDir dir("fmtmess");
+  ASSERT_TRUE(dir.ok());
+  std::filesystem::copy(TMR_INSTALL_TREE, dir.path(), std::filesystem::copy_options::recursive);
+  std::string chapters;
+  for (int c = 0; c <= 49; ++c) {
+    if (c > 0) chapters += "\f\n";
+    if (c == 12) chapters += "abc\n10\n20\n30\n";
+    if (c == 49) chapters += "\n\n\nN*:4.1\n";
+  }
+  std::ofstream(dir.file("lan/TST")) << chapters;
+  testkit::EnvGuard root("TMRDIR", dir.path());
+  inivol(nullptr);
+  mess_test_reset();
+  ASSERT_EQ(ini_mess("TST"), 0);
+  // The menu a format loads stays in slot 0: the same one is loaded first
+  // so that the evaluation's memory balance holds.
+  struct Case {
+    const char* expr;
+    int chapter;
+    std::string want;
+  } const cases[] = {
+      {"format$(\"LS12:\", 2)", 12, "t:20"},  // empty picture: "##"
+      {"format$(\"LS12:4X\", 3)", 12, "t:30  "},
+      {"format$(\"LS12:4X\", 4)", 12, "t:    "},
+      {"format$(\"LS12\", 2)", 12, "t:             2"},  // no ":": a picture
+      {"format$(\"NN3\", 2.5)", 12, "t:***2,5"},
+      {"format$(\"LS13:4X\", 1)", 13, "t:    "},  // no such chapter: no entries
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(lib_mess(0, c.chapter, false), 0);
+    EXPECT_EQ(value(c.expr), c.want) << c.expr;
+  }
+  mess_test_reset();
+  ASSERT_EQ(ini_mess("FRA"), 0);
 }
 
 TEST_F(Formats, LocalMenuEntries) {
