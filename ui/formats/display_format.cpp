@@ -296,20 +296,26 @@ int lay_number(std::u16string* out, TypedValue* value, const char* opts, const P
   // What each integer position shows, counted from the point (0 = the
   // position right before it).
   std::vector<std::u16string> ints(static_cast<size_t>(ipos));
+  // With option "3" every third position keeps room for a separator after
+  // it, so that the text has the width dsp_width gives whatever the number.
   for (int k = 0; k < ipos; ++k) {
     std::u16string& c = ints[static_cast<size_t>(k)];
     int at = int_at[static_cast<size_t>(ipos - 1 - k)];
+    bool room = thousands && k > 0 && k % 3 == 0;
     if (overflow) {
       c = over;
+      if (room) c += over;
     } else if (k < ndig) {
       if (!digit(at, ipart[static_cast<size_t>(ndig - 1 - k)], &c)) return kRefused;
-      if (thousands && k > 0 && k % 3 == 0) c += blank ? u' ' : sep[2];
+      if (room) c += blank ? u' ' : sep[2];
     } else if (k == 0) {
       if (!digit(at, '0', &c)) return kRefused;
     } else if (k == used && sign != 0 && !sign_after) {
       c = sign;
+      if (room) c.insert(c.begin(), fill);  // the sign stays against the digits
     } else {
       c = fill;
+      if (room) c += fill;
     }
   }
   std::u16string res;

@@ -48,7 +48,10 @@ TEST_F(Formats, Table) {
       {"format$(\"Nz:5.2\", 0)", "t:        "},
       {"format$(\"NA:3\", 12345)", "t:   "},           // A: the overflow fill is a blank
       {"format$(\"N:AAA\", 12)", "t:"},               // digits refused by the picture
-      {"format$(\"N3:9\", -1234)", "t:    -1 234"},
+      {"format$(\"N3:9\", -1234)", "t:     -1 234"},
+      {"format$(\"N3:9.2\", 12)", "t:         12,00"},  // the width of 1 234 567,00
+      {"format$(\"N3*:7\", 12)", "t:*******12"},
+      {"format$(\"N3:4\", 12345)", "t:*****"},
       {"format$(\"D:DD[/]MM[/]YYYY\", gdat$(14, 7, 2004))", "t:14/07/2004"},
       {"format$(\"D:DD[ ]MMM[ ]YY\", gdat$(14, 7, 2004))", "t:14 JUL 04"},
       {"format$(\"D:DD MM\", gdat$(14, 7, 2004))", "t:     "},
