@@ -43,6 +43,7 @@ void sv_lev(LevelSave* s) {
     int n = gt_dftl(kSavedLists[k], s->dft[k], kDftMax + 1);
     s->dft[k][n < 0 ? 0 : (n > kDftMax ? kDftMax : n)] = 0;
   }
+  s->sym = sym_save();
 }
 
 void rs_lev(const LevelSave* s) {
@@ -54,7 +55,7 @@ void rs_lev(const LevelSave* s) {
   copy_text(exec_state.onerr_lab, s->onerr_lab, sizeof exec_state.onerr_lab);
   copy_text(exec_state.onerr_proc, s->onerr_proc, sizeof exec_state.onerr_proc);
   for (int k = 0; k < 7; ++k) st_dftl(kSavedLists[k], s->dft[k]);
-  symgen_inc();
+  sym_restore(s->sym);
 }
 
 }  // namespace tmr

@@ -61,7 +61,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
     list[0] = static_cast<uint16_t>(cls);
     if (n <= 0) list[1] = 0;
     r = st_dftl(kKindL, list);
-    symgen_inc();
+    symgen_lst(kKindL);
   }
   if (r >= 0 && args != nullptr) r = cre_args(u, start, label, args, cls);
   if (r < 0) {

@@ -38,6 +38,7 @@
 #include "core/units/code_unit.h"
 #include "core/values/typed_value.h"
 #include "lang/exec/exec_table.h"
+#include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
 
 namespace tmr {
@@ -194,6 +195,7 @@ struct LevelSave {
   char onerr_lab[kLabelLen + 1];
   char onerr_proc[kProcLen + 1];
   uint16_t dft[7][kDftMax + 1];
+  SymMark sym;  // the symbol generation's mark (var_class.h)
 };
 
 // ---- start-up ----------------------------------------------------------------

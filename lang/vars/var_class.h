@@ -10,11 +10,22 @@
 // a class is valid while its entry is set and its zone is live. The class
 // record and all its arrays are blocks of the class's zone.
 //
-// Symbol generation: a process-wide counter bumped by every declaration,
-// deletion of a variable or of a class and change of a default list
-// (var_ref.h); a reference resolved at one generation stays valid while the
-// counter is unchanged. It never takes the value 0, which marks a reference
-// never resolved.
+// Symbol generation: a process-wide number that takes a new value at every
+// declaration, deletion of a variable or of a class and change of a default
+// list (var_ref.h); a reference resolved at one generation stays valid while
+// the number is unchanged. It never takes the value 0, which marks a
+// reference never resolved, and no value is handed out twice (until the
+// 32-bit counter wraps).
+//
+// Saved generations: a call level takes a mark when it saves the caller's
+// state (sym_save) and gives it back when the state is put back
+// (sym_restore). When everything changed in between is either a default
+// list (put back with the state) or a local class made during the call,
+// the caller sees exactly the variables it saw before, and the generation
+// returns to the value it had at the mark: the caller's references stay
+// resolved. Any other change (a class of another kind, a local class that
+// existed before the mark, a change reported without its class) gives a
+// new generation instead.
 //
 // Errors: 7 (no name) invalid class; 61 (the name) name already declared;
 // 34 add_var of an existing name (the name), del_var refused ("[class]");
@@ -66,6 +77,7 @@ struct VarClass {
   int16_t extensible;     // 0: the arrays never grow
   int32_t kind;           // kClassPlain .. kClassLocal
   char name[kVarNameLen + 1];
+  uint64_t birth;         // creation stamp (saved generations)
 };
 
 // ---- tuning (var_class_table.cpp) ----
@@ -91,7 +103,27 @@ int set_var_tune(int which, int32_t value);
 // ---- symbol generation (var_class_table.cpp) ----
 
 uint32_t symgen();   // the current generation, never 0
-void symgen_inc();   // bumps it (skipping 0 when it wraps)
+void symgen_inc();   // a new generation for a change of any kind
+// A new generation for a change of the default list of `kind`: the lists a
+// call level keeps (all but list 4) are put back with the caller's state.
+void symgen_lst(int kind);
+
+// A saved generation: its depth on the stack of marks (0: none was kept)
+// and the mark's stamp.
+struct SymMark {
+  uint32_t depth;
+  uint64_t stamp;
+};
+
+// Takes a mark (on a stack of 1,024 marks at most; a full stack gives a
+// mark of depth 0, whose restore always gives a new generation).
+SymMark sym_save();
+
+// Gives the mark back, with the marks taken after it and not given back:
+// the generation returns to the mark's when only default lists and local
+// classes made after the mark changed since, else takes a new value. A mark
+// already given back (or never kept) gives a new generation.
+void sym_restore(SymMark m);
 
 // ---- the class table (var_class_table.cpp) ----
 

@@ -204,7 +204,7 @@ int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* si
   int place = bsr_in(c, name);
   if (place >= 0) return seterr(E_DECLARED, name);
   place = -place - 1;
-  symgen_inc();
+  symgen_cls(c);
 
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
@@ -249,7 +249,7 @@ int add_var(int cls, const char* name, int type, int sizecode, int count, void* 
   int place = bsr_in(c, name);
   if (place >= 0) return seterr(E_DEFINED, name);
   place = -place - 1;
-  symgen_inc();
+  symgen_cls(c);
   if (count < 1 || count > 65535 ||
       static_cast<int64_t>(count) * valsiz(type, sizecode) > kMaxData)
     return seterr(E_INDEX, name);
@@ -276,7 +276,7 @@ int del_var(VarDesc* d) {
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (c->count == 0 || d < c->desc || d >= c->desc + c->count) return seterr(E_INVALID, "del_var");
   if (c->extensible == 0 || d->alias != 0 || d->acc != nullptr) return err_bracket(E_DEFINED, c);
-  symgen_inc();
+  symgen_cls(c);
   if ((d->flags & kVarOutside) == 0) {
     int32_t size = siz_var(d);
     int32_t off = d->offset;

@@ -19,6 +19,10 @@ int vname_cmp(const char* a, const char* b);
 // Copies at most 12 characters of src into dst and terminates it.
 void vname_copy(char dst[kVarNameLen + 1], const char* src);
 
+// A new generation for a change of the variables of class c (saved
+// generations: a local class made after a mark is the callee's own).
+void symgen_cls(const VarClass* c);
+
 // A growth step of the tuning parameters, at least 1.
 int32_t var_step(int which);
 

@@ -38,7 +38,45 @@ int g_table = 0;                   // slot-table number, 0 before the first use
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
 uint32_t g_symgen = 1;
+uint32_t g_symlast = 1;  // the last generation handed out
 SysvInit g_sysv_init = nullptr;
+
+// Saved generations. Stamps come from one clock: each class creation and
+// each mark takes the next one. A change of a class is "as old" as the
+// class (its birth stamp) when it is a local class, else as old as
+// everything (0); a change of a restored list is younger than every mark.
+// A mark whose oldest change since is older than the mark itself saw its
+// caller's variables change.
+struct SymSave {
+  uint32_t gen;     // generation when the mark was taken
+  uint64_t stamp;   // the mark's stamp
+  uint64_t oldest;  // age of the oldest thing changed since
+};
+constexpr uint32_t kSymSaveMax = 1024;
+constexpr uint64_t kAgeNone = UINT64_MAX;
+SymSave g_marks[kSymSaveMax];
+uint32_t g_mark_depth = 0;
+uint64_t g_clock = 0;
+
+// A new generation for a change of something of age `age`.
+void bump(uint64_t age) {
+  if (++g_symlast == 0) g_symlast = 1;
+  g_symgen = g_symlast;
+  if (g_mark_depth > 0) {
+    uint64_t& o = g_marks[g_mark_depth - 1].oldest;
+    o = std::min(o, age);
+  }
+}
+
+// Pops the top mark into the one below it.
+SymSave pop_mark() {
+  SymSave top = g_marks[--g_mark_depth];
+  if (g_mark_depth > 0) {
+    uint64_t& o = g_marks[g_mark_depth - 1].oldest;
+    o = std::min(o, top.oldest);
+  }
+  return top;
+}
 
 // The slot-table number, registering the table on first use.
 int class_table() {
@@ -105,8 +143,31 @@ int32_t var_step(int which) { return std::max<int32_t>(var_tune(which), 1); }
 
 uint32_t symgen() { return g_symgen; }
 
-void symgen_inc() {
-  if (++g_symgen == 0) g_symgen = 1;
+void symgen_inc() { bump(0); }
+
+void symgen_lst(int kind) { bump(kind == 4 ? 0 : kAgeNone); }
+
+void symgen_cls(const VarClass* c) { bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0); }
+
+SymMark sym_save() {
+  if (g_mark_depth == kSymSaveMax) return SymMark{0, 0};
+  uint64_t stamp = ++g_clock;
+  g_marks[g_mark_depth++] = SymSave{g_symgen, stamp, kAgeNone};
+  return SymMark{g_mark_depth, stamp};
+}
+
+void sym_restore(SymMark m) {
+  if (m.depth == 0 || m.depth > g_mark_depth || g_marks[m.depth - 1].stamp != m.stamp) {
+    symgen_inc();
+    return;
+  }
+  while (g_mark_depth > m.depth) pop_mark();
+  SymSave s = pop_mark();
+  if (s.oldest < s.stamp) {
+    symgen_inc();
+  } else {
+    g_symgen = s.gen;
+  }
 }
 
 // ---- the table ----
@@ -122,6 +183,7 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
   if (c == nullptr) return -err_last();
   std::memset(c, 0, sizeof *c);
   c->zone = zone;
+  c->birth = ++g_clock;
   c->extensible = static_cast<int16_t>(extensible != 0);
   c->kind = kind;
   vname_copy(c->name, name != nullptr ? name : "");
@@ -138,8 +200,11 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
 int del_class(int cls) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
   ClassSlot slot = g_slots[cls];
+  bool live = tmg_index(slot.zone) != 0;
+  // Read before the zone (and the record with it) goes.
+  uint64_t age = live && slot.cls->kind == kClassLocal ? slot.cls->birth : 0;
   slot_clear(cls);
-  if (tmg_index(slot.zone) != 0) {
+  if (live) {
     slot.cls->zone = 0;
     int r = tmg_free(slot.zone);
     if (r < 0) {  // the zone's owner refused: the class stays
@@ -149,7 +214,7 @@ int del_class(int cls) {
       return r;
     }
   }
-  symgen_inc();
+  bump(age);
   return 0;
 }
 

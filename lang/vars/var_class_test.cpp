@@ -371,5 +371,81 @@ TEST_F(VarClassTest, TuningParameters) {
   expect_error(E_BOUNDS, "var_tune");
 }
 
+// What a call may change between the mark of its caller's state and its
+// restore, and whether the caller gets its generation back.
+TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
+  struct Case {
+    const char* what;
+    void (*change)(int v, int old_local);
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", [](int, int) {}, true},
+      {"own local class", [](int, int) {
+         int l = new_class("SUB", kClassLocal, 64, 4, 1);
+         ASSERT_EQ(dcl_var(l, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+         ASSERT_EQ(del_class(l), 0);
+       }, true},
+      {"kept list", [](int, int) { ASSERT_EQ(top_dftl(kKindL, 900), 0); }, true},
+      {"list 4", [](int, int) { ASSERT_EQ(top_dftl(4, 900), 0); }, false},
+      {"global class", [](int v, int) {
+         ASSERT_EQ(dcl_var(v, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+       }, false},
+      {"older local class", [](int, int old) {
+         ASSERT_EQ(dcl_var(old, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+       }, false},
+      {"older local class deleted", [](int, int old) { ASSERT_EQ(del_class(old), 0); }, false},
+      {"new plain class", [](int, int) {
+         int p = new_class("P", kClassPlain, 64, 4, 1);
+         ASSERT_EQ(dcl_var(p, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+       }, false},
+      {"change without class", [](int, int) { symgen_inc(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int old = new_class("OLD", kClassLocal, 64, 4, 1);
+    symgen_inc();
+    uint32_t before = symgen();
+    SymMark m = sym_save();
+    ASSERT_GT(m.depth, 0u);
+    // The call's own class: a generation handed out during the call never
+    // comes back later.
+    int own = new_class("OWN", kClassLocal, 64, 4, 1);
+    ASSERT_EQ(dcl_var(own, "X", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    uint32_t inside = symgen();
+    c.change(v_, old);
+    ASSERT_EQ(del_class(own), 0);
+    sym_restore(m);
+    EXPECT_EQ(symgen() == before, c.kept);
+    symgen_inc();
+    EXPECT_NE(symgen(), inside);
+    EXPECT_NE(symgen(), before);
+    del_class(old);
+  }
+}
+
+TEST_F(VarClassTest, NestedMarksPassTheirChangesOutward) {
+  uint32_t before = symgen();
+  SymMark outer = sym_save();
+  SymMark inner = sym_save();
+  ASSERT_EQ(dcl_var(v_, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  sym_restore(inner);
+  sym_restore(outer);
+  EXPECT_NE(symgen(), before);  // the inner call's change is the outer's too
+
+  // An outer mark given back first takes the inner one with it; the inner
+  // one given back afterwards gives a new generation.
+  before = symgen();
+  outer = sym_save();
+  inner = sym_save();
+  sym_restore(outer);
+  EXPECT_EQ(symgen(), before);
+  sym_restore(inner);
+  EXPECT_NE(symgen(), before);
+  uint32_t after = symgen();
+  sym_restore(outer);  // given back twice
+  EXPECT_NE(symgen(), after);
+}
+
 }  // namespace
 }  // namespace tmr

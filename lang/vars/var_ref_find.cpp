@@ -9,8 +9,10 @@
 //
 // NOTES
 // A VarRef keeps the descriptor it resolved with the symbol generation of
-// that moment; any change of the variable set bumps the generation, which
-// invalidates every cache at once.
+// that moment; any change of the variable set gives a new generation, which
+// invalidates every cache at once. A call that changed only its own local
+// classes and the default lists gives its caller back the generation of
+// the call (var_class.h), so the caller's caches survive it.
 #include "core/mem/error.h"
 #include "lang/parse/keyword.h"
 #include "lang/vars/var_class.h"

@@ -130,7 +130,7 @@ int top_dftl(int kind, int inst) {
   for (int i = len; i > 0; --i) l[i] = l[i - 1];
   l[0] = static_cast<uint16_t>(inst);
   l[len + 1] = 0;
-  symgen_inc();
+  symgen_lst(kind);
   return 0;
 }
 
@@ -138,7 +138,7 @@ int rmv_dftl(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "rmv_dftl");
   if (l == nullptr) return -E_INVALID;
   remove_all(l, inst);
-  symgen_inc();
+  symgen_lst(kind);
   return 0;
 }
 
@@ -152,7 +152,7 @@ int rpl_dftl(int kind, int old, int nw) {
     for (int i = 0; i < kDftMax && l[i] != 0; ++i)
       if (l[i] == old) l[i] = static_cast<uint16_t>(nw);
   }
-  symgen_inc();
+  symgen_lst(kind);
   return 0;
 }
 
