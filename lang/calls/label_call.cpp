@@ -4,7 +4,9 @@
 // NOTES
 // - The caller's event block and level state are kept on the heap, not on
 //   the machine stack: each nested level would otherwise cost some twenty
-//   kilobytes of stack.
+//   kilobytes of stack. Each call level keeps its record for the next call
+//   made from it (a record still in use, should levels be re-entered out of
+//   order, makes the call take one of its own).
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,8 +35,30 @@ int g_closer_count = 0;
 struct CallSave {
   LevelSave level;
   bool events_kept = false;
+  bool busy = false;
   EventBlock events;
 };
+
+// The record of each call level, made on its first call.
+std::unique_ptr<CallSave> g_saves[kCallDepthMax];
+
+// The record of a call made at `level` (0 .. kCallDepthMax - 1): the
+// level's own, or one of its own in `spare` when the level's is busy. Null
+// when memory is short.
+CallSave* take_save(int level, std::unique_ptr<CallSave>* spare) {
+  std::unique_ptr<CallSave>& kept = g_saves[level];
+  if (kept == nullptr) kept.reset(new (std::nothrow) CallSave);
+  CallSave* s = kept.get();
+  if (s == nullptr || s->busy) {
+    spare->reset(new (std::nothrow) CallSave);
+    s = spare->get();
+  }
+  if (s != nullptr) {
+    s->busy = true;
+    s->events_kept = false;
+  }
+  return s;
+}
 
 // Keeps the first error.
 void keep(int* first, int r) {
@@ -64,7 +88,8 @@ int cl_lev(int level) {
 
 int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
   if (g_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
-  std::unique_ptr<CallSave> save(new (std::nothrow) CallSave);
+  std::unique_ptr<CallSave> spare;
+  CallSave* save = take_save(g_level, &spare);
   if (save == nullptr) return seterr(E_NOMEM, "call_lab");
   if (label == nullptr) label = "";
   const char* proc = u != nullptr ? u->name : "";
@@ -91,6 +116,7 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
   raz_evt(nullptr);
   if (save->events_kept) *current = save->events;
   rs_lev(&save->level);
+  save->busy = false;
   return first;
 }
 

@@ -10,9 +10,14 @@
 // with another shape is noticed instead of being written blindly.
 //
 // NOTES
-// An alias index outside the alias's own bounds (a position beyond the
-// range that was passed) fails with error 8 rather than reaching the
-// target's elements outside the range.
+// - An alias index outside the alias's own bounds (a position beyond the
+//   range that was passed) fails with error 8 rather than reaching the
+//   target's elements outside the range.
+// - The target found for an alias is kept with the symbol generation of
+//   that moment (a small cache by alias): while the generation is the same
+//   no variable was declared, deleted or moved, so the target found and
+//   checked then is still the one.
+#include <cstdint>
 #include <cstdio>
 
 #include "core/mem/error.h"
@@ -58,6 +63,19 @@ int alias_range(const VarClass* c, const VarDesc& al, int32_t* first, int32_t* c
     e = c->dims[e].next;
   }
   return al.ndims;
+}
+
+// The targets found last, by alias descriptor.
+struct TargetSeen {
+  const VarDesc* alias;
+  uint32_t gen;
+  VarDesc* target;
+};
+constexpr size_t kTargetsSeen = 16;
+TargetSeen g_seen[kTargetsSeen];
+
+TargetSeen& seen_slot(const VarDesc* d) {
+  return g_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
 }
 
 // Clears every element of the range, one by one (dimensions with count 0
@@ -122,10 +140,16 @@ int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (d->alias <= 0 || d->alias > c->alias_count) return seterr(E_INVALID, "io_param");
   const VarDesc al = c->aliases[d->alias];
+  TargetSeen& seen = seen_slot(d);
   VarDesc* t;
-  if (fnd_var(al.cls, al.name, &t) == 0) return seterr(E_NOVAR, al.name);
-  if (t->type != al.type || t->sizecode != al.sizecode || t->ndims != al.ndims)
-    return seterr(E_ARGKIND, d->name);
+  if (seen.alias == d && seen.gen == symgen()) {
+    t = seen.target;
+  } else {
+    if (fnd_var(al.cls, al.name, &t) == 0) return seterr(E_NOVAR, al.name);
+    if (t->type != al.type || t->sizecode != al.sizecode || t->ndims != al.ndims)
+      return seterr(E_ARGKIND, d->name);
+    seen = TargetSeen{d, symgen(), t};
+  }
 
   int32_t first[kVarMaxDims], count[kVarMaxDims];
   int nd = alias_range(c, al, first, count);

@@ -416,6 +416,12 @@ TEST_F(AliasTest, AliasRefusalsAndAChangedTarget) {
   int32_t zero = 0;
   ASSERT_EQ(set_rng(t, &zero, &one, 1, &ta), 1);
   EXPECT_EQ(add_vref(t, local_, "T8", VT_TEXT8, 20, nullptr, nullptr, 0, io_param, &ta), 0);
+  // A target seen once, then moved by a declaration before it in its
+  // class: the alias follows it.
+  EXPECT_EQ(get_int(p(), {1}), 2);
+  ASSERT_EQ(dcl_var(v_, "0", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(put_int(p(), {2}, 30), 0);
+  EXPECT_EQ(values(), (std::vector<int>{1, 2, 30, 4, 5, 6, 7, 8, 9, 10}));
   // The target re-declared with another type, then deleted.
   fnd_var(v_, "A", &a_);
   ASSERT_EQ(del_var(a_), 0);
