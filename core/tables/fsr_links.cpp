@@ -8,8 +8,8 @@
 // stored sizes.
 //
 // NOTES
-// The packed image fills from its end towards its start: each field of the
-// list is stored at the end of the room still free.
+// The packed image holds the fields in the order of the list, from its
+// start: the reader on the client unpacks them in that order.
 #include <cstring>
 
 #include "core/mem/error.h"
@@ -106,7 +106,7 @@ int fldbuf(int id, FsrTable* t, CodeUnit* u, int head, int32_t length) {
     return -err_last();
   }
   std::memset(t->img, 0, static_cast<size_t>(length));
-  int32_t room = length;
+  int32_t pos = 0;
   int node = head;
   int steps = 0;
   while (node != 0) {
@@ -117,9 +117,9 @@ int fldbuf(int id, FsrTable* t, CodeUnit* u, int head, int32_t length) {
       const uint8_t* at = nullptr;
       int size = fsr_fieldat(u, node, &at);
       if (size < 0) return size;
-      if (size > room) return seterr(E_BOUNDS, "fldbuf");
-      room -= size;
-      std::memcpy(t->img + room, at, static_cast<size_t>(size));
+      if (size > length - pos) return seterr(E_BOUNDS, "fldbuf");
+      std::memcpy(t->img + pos, at, static_cast<size_t>(size));
+      pos += size;
     }
     node = next;
   }

@@ -10,6 +10,7 @@
 #include "core/wire/wire_io.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/fde_format.h"
+#include "data/table_links/table_links.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/vars/sysvar.h"
 
@@ -31,21 +32,48 @@ int req_status(const FilDesc* d, int h, const TabBody& tb) {
   return r < 0 ? r : fsrsta(d->conn, d->kind);
 }
 
-// Reads the image of a found record (record length bytes) and the 4-byte
-// trailer.
-int rd_ans(const FilDesc* d, int status, int mode, uint8_t* target, int32_t len) {
+// A table's part of a read answer: its packed selection image (when the
+// selection names fields of it) unpacked into its record, or else its
+// record image.
+int rd_img(const FilDesc* d, int slot, bool packed, uint8_t* target, int32_t len) {
+  int plen = 0;
+  if (packed && (d->sellen[slot] & kSelWhole) == 0) {
+    plen = sel_imglen(slot, d->selunit, d->selroot);
+    if (plen < 0) return plen;
+  }
+  if (plen == 0) return r_raw(d->conn, target, len);
+  std::vector<uint8_t> scratch(static_cast<size_t>(plen));
+  int r = r_raw(d->conn, scratch.data(), plen);
+  return r < 0 ? r : sb2cb(slot, d->selunit, d->selroot, scratch.data(), plen);
+}
+
+// Reads the answer of a found record: the image of the table read, the
+// 4-byte trailer, then for a Link the image of each joined table into that
+// table's own record buffer. With a packed selection (`packed`), the
+// records of the table and its joined tables are cleared first and each
+// selected table's fields are unpacked into them.
+int rd_ans(FilDesc* d, int status, int mode, bool packed) {
   if (status < 0 || status > kTabNear || (mode & kModeExist)) return status;
+  packed = packed && d->selunit != nullptr && d->selroot > 0;
+  if (packed) {
+    int s = zon_slot(d->zone);
+    if (s > 0) raz_fil(s);
+  }
+  int r = rd_img(d, d->base, packed, d->recbuf, d->reclen);
   uint8_t trailer[kTabTrailer];
-  int r = r_raw(d->conn, target, len);
   if (r >= 0) r = r_raw(d->conn, trailer, kTabTrailer);
-  // A Link's answer goes on with the image of each joined table, read
-  // into that table's own record buffer.
   for (int i = 0; r >= 0 && d->lnkno != 0 && i < d->nlinked && i < kFsrLinked; ++i) {
     FilDesc* l = gt_fil(d->linked[i]);
     if (l == nullptr || l->recbuf == nullptr) return seterr(E_BADANSWER, "rd_rec");
-    r = r_raw(d->conn, l->recbuf, l->reclen);
+    r = rd_img(d, d->linked[i], packed, l->recbuf, l->reclen);
   }
   return r < 0 ? r : status;
+}
+
+// The answer of a read is packed when a selection is active and the read
+// asks for it (0x10) or the selection holds for every read (Extended).
+bool sel_read(const FilDesc* d, int flags) {
+  return d->selroot > 0 && ((flags & kModeSel) != 0 || d->selext != 0);
 }
 
 int key_word(const FilDesc* d, int key, int hint, int* srvkey) {
@@ -130,7 +158,7 @@ int rd_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint
   int r = tab_read(&tb, d->kind, word, parts, rd_mode(mode, flags), kv, d->lnkno, origin_of(keep));
   if (r < 0) return r;
   r = req_status(d, h, tb);
-  return rd_ans(d, r, flags, d->recbuf, d->reclen);
+  return rd_ans(d, r, flags, sel_read(d, flags));
 }
 
 int rd_rng(FilDesc* d, int h, int key, int hint, int parts, const uint8_t* lo, const uint8_t* hi,
@@ -144,7 +172,9 @@ int rd_rng(FilDesc* d, int h, int key, int hint, int parts, const uint8_t* lo, c
   int r = tab_range(&tb, d->kind, word, parts, mode, lo, hi, d->lnkno, number, origin_of(keep));
   if (r < 0) return r;
   r = req_status(d, h, tb);
-  return rd_ans(d, r, mode, d->recbuf, d->reclen);
+  // A range read answers the selection's packed image whenever one is
+  // active.
+  return rd_ans(d, r, mode, d->selroot > 0);
 }
 
 int lk_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint8_t* kv, int flags,

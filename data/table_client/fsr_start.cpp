@@ -5,6 +5,8 @@
 
 #include "core/files/volume.h"
 #include "core/mem/error.h"
+#include "core/sys/signal.h"
+#include "core/sys/signal_hold.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "data/command_tables/command_tables.h"
@@ -196,11 +198,14 @@ int fsrtrb() {
 
 namespace {
 // The end goes to every connection even when one of them fails: a
-// connection left out would keep its transaction open on its server.
+// connection left out would keep its transaction open on its server. An
+// interrupt is ignored meanwhile, so that no connection is left half way.
 int end_trans(int cmd, const char* who) {
   if (fsr_tmrlog == 0) return seterr(E_NOTRANS, who);
-  if (g_unlock != nullptr) g_unlock();  // the session's symbol locks
+  SigHold hold;
+  if (sig_hold(&hold, kSigInt) < 0) raz_err();  // the end goes on without
   int first = 0;
+  if (g_unlock != nullptr) g_unlock();  // the session's symbol locks
   for (int c = 0; c < kChanCount; c++) {
     int tk = chn_tabkind(c);
     if (tk <= 0) continue;
@@ -210,6 +215,7 @@ int end_trans(int cmd, const char* who) {
     if (r < 0 && first == 0) first = r;
   }
   fsr_tmrlog = 0;
+  if (sig_release(&hold) < 0 && first == 0) raz_err();
   return first;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "core/sys/signal.h"
+#include "core/sys/signal_hold.h"
 #include "core/wire/channel.h"
 #include "data/table_client/table_client_test_fixture.h"
 
@@ -77,6 +79,41 @@ TEST_F(Transactions, BroadcastToEveryConnection) {
   };
   EXPECT_EQ(g_calls, want);
   fsr_set_connector(nullptr);
+}
+
+// The interrupt's handling seen by the servers while a transaction ends.
+int g_int_during = -1;
+int note_int(int) {
+  g_int_during = sig_ignored(kSigInt);
+  return 0;
+}
+void no_signal(int, int) {}
+
+TEST_F(Transactions, InterruptIgnoredWhileATransactionEnds) {
+  SigHold outer;  // the test's own handling, put back at the end
+  ASSERT_EQ(sig_hold(&outer, kSigInt), 0);
+  DrvFn ops[kDrvSlots] = {};
+  drv_put<DRV_BEGIN>(ops, begin<1>);
+  drv_put<DRV_COMMIT>(ops, note_int);
+  drv_put<DRV_ROLLBACK>(ops, note_int);
+  fsrreg(1, ops);
+  int catching[kSigInt + 1] = {0, 0, kSigCatch};
+  for (int before_ignored : {0, 1}) {
+    for (int (*end)() : {fsrcom, fsrrol}) {
+      if (before_ignored) {
+        SigHold h;
+        ASSERT_EQ(sig_hold(&h, kSigInt), 0);  // left ignored
+      } else {
+        sig_set(catching, nullptr, kSigInt + 1, no_signal);
+      }
+      g_int_during = -1;
+      ASSERT_EQ(fsrtrb(), 0);
+      ASSERT_EQ(end(), 0);
+      EXPECT_EQ(g_int_during, 1);
+      EXPECT_EQ(sig_ignored(kSigInt), before_ignored);
+    }
+  }
+  EXPECT_EQ(sig_release(&outer), 0);
 }
 
 }  // namespace

@@ -201,6 +201,27 @@ int gt_uniqid(int slot, int32_t* out);
 int nbrecord(int slot, int formulas, int32_t* out);
 int fil_rst(int slot);
 
+// ---- packed selection images (fsr_unpack.cpp) ---------------------------
+//
+// With a column selection active (Columns), a read answers for each table
+// either its record image or, when the selection names fields of it, the
+// stored forms of those fields packed in the order of the selection list.
+
+// Bytes of the packed image of table `slot`: the stored sizes of the field
+// nodes of its server handle in the selection list of u from `head`.
+// Returns the length (0: the selection names no field of it) or error 26
+// "sb2cb" for a chain that leaves the unit or loops, or a node without a
+// stored size.
+int sel_imglen(int slot, const CodeUnit* u, int head);
+// Unpacks the packed image img (len bytes) of table `slot` into its
+// record: each field node of its server handle, in list order, takes the
+// next value of its type and size code from the image and stores it at
+// the node's offset. Returns 0; error 26 "sb2cb" when the slot has no
+// record buffer or the chain is bad, 30 "sb2cb" when a value passes the
+// image or the record; ld_val's and st_val's errors. On failure the
+// record may hold the fields unpacked before.
+int sb2cb(int slot, const CodeUnit* u, int head, const uint8_t* img, int32_t len);
+
 // ---- SQL texts and commands (fsr_sql.cpp) -------------------------------
 
 // The SQL text of a request: one text, or `count` elements of an array

@@ -5,8 +5,9 @@
 // one node per selected element - a field reference 336 (table number,
 // offset, size code, type) or a whole-table node 322 (table number) -
 // chained from selroot without duplicates; sellen[slot] counts the bytes
-// selected of each table (kSelWhole: its whole record), sellen[0] the
-// largest of them.
+// selected of each table (the stored sizes that travel: a zero-ended
+// text goes as an 8-bit text without its end byte; kSelWhole: its whole
+// record), sellen[0] the largest of them.
 #include <cstring>
 #include <string>
 
@@ -123,7 +124,7 @@ int sel_var(int slot, FilDesc* d, CodeUnit* src, int node, uint16_t* root) {
     r = add_selnode(d->selunit, kNdField, h, fd.offset + esize * e, fd.size, type, root, &added);
     if (r < 0) return r;
     if (added && (d->sellen[fslot] & kSelWhole) == 0)
-      d->sellen[fslot] = static_cast<int16_t>(d->sellen[fslot] + esize);
+      d->sellen[fslot] = static_cast<int16_t>(d->sellen[fslot] + valsiz(type, fd.size));
   }
   return 0;
 }
@@ -206,7 +207,7 @@ int sel_cla(int slot, FilDesc* d, CodeUnit* u, int chain, uint16_t* root) {
                               &added);
           if (r < 0) return r;
           if (added && (d->sellen[ts[i]] & kSelWhole) == 0)
-            d->sellen[ts[i]] = static_cast<int16_t>(d->sellen[ts[i]] + esize);
+            d->sellen[ts[i]] = static_cast<int16_t>(d->sellen[ts[i]] + valsiz(type, fd.size));
         }
       }
       largest(d, slot);

@@ -61,9 +61,9 @@ int t_unlink(int, int l) {
 int t_read(int h, int keyword, int parts, int mode, const uint8_t* kv, DrvAnsList* ans, int link,
            const char* origin) {
   int r = orig_read()(h, keyword, parts, mode, kv, ans, link, origin);
-  if (link < 1 || link > kLinksPerTable || r < 0 || r > kTabNear) return r;
+  if (link < 0 || link > kLinksPerTable || r < 0 || r > kTabNear) return r;
   const SrvLink& l = g_links[link];
-  for (int i = 0; i < l.n; ++i) {
+  for (int i = 0; link >= 1 && i < l.n; ++i) {
     TypedValue want{};
     int chain = gtep(l.unit, l.roots[i])->first;
     int e = fsr_eval(&want, l.unit, chain);
@@ -77,15 +77,28 @@ int t_read(int h, int keyword, int parts, int mode, const uint8_t* kv, DrvAnsLis
     }
     ans->t[ans->n++] = tbl_ptr(l.handles[i]);
   }
+  // A selection active for this read: the base's selected fields packed.
+  FsrTable* t = tbl_ptr(h);
+  const FsrLink& sl = t->links[link];
+  if (sl.unit != nullptr && ((mode & kModeSel) != 0 || sl.sel != 0)) {
+    int e = fldbuf(h, t, sl.unit, sl.head, sl.total);
+    if (e < 0) return e;
+  }
   return r;
 }
 
-int t_cresel(int, CodeUnit*, int head, int, int) {
+int t_cresel(int h, CodeUnit* u, int head, int every, int link) {
   ++g_selects;
   g_selhead = head;
-  return 0;
+  uint8_t linked[kFsrLinked] = {};
+  for (int i = 0; link >= 1 && link <= kLinksPerTable && i < g_links[link].n; ++i)
+    linked[i] = static_cast<uint8_t>(g_links[link].handles[i]);
+  return fsrfld(tbl_ptr(h), u, head, every, link, linked, 1);
 }
-int t_delsel(int, int) { return ++g_unselects, 0; }
+int t_delsel(int h, int link) {
+  ++g_unselects;
+  return lnkrel(tbl_ptr(h), link);
+}
 
 // ---- fixture ----
 
@@ -264,6 +277,28 @@ TEST_F(LinkTest, EightLinksPerBaseAndTheBaseClosesThem) {
   EXPECT_NE(gt_fil(cli_), nullptr);
 }
 
+TEST_F(LinkTest, ReopeningTheBaseByNameClosesItsLinksByAbbreviationKeepsThem) {
+  ASSERT_EQ(link("AC", 0), 0) << err_name();
+  int ac = fnd_abr("AC");
+  ASSERT_EQ(tmg_unkeep(fil_zon(ac)), 0);
+  // By its abbreviation alone: the Link is in use again with its base.
+  FilOpen q{};
+  std::strcpy(q.abbr, "ART");
+  ASSERT_EQ(opifnot(&q, 1, 1), 0) << err_name();
+  EXPECT_EQ(q.slot, art_);
+  EXPECT_EQ(tmg_iskept(fil_zon(ac)), 1);
+  ASSERT_EQ(rd_reco1(ac, 0, 0, 0, RM_FIRST, nullptr, 0, 0), 0) << err_name();
+  EXPECT_EQ(row(ac), "A1/C20/F30");
+  EXPECT_EQ(g_unlinked, 0);
+  // By name, once no longer named: the table starts afresh and its Link
+  // is closed.
+  ASSERT_EQ(lib_fils(art_, 0, -1, -1), 0);
+  ASSERT_EQ(opn_filnam("ART", "", 1, nullptr), art_);
+  EXPECT_EQ(fnd_abr("AC"), 0);
+  EXPECT_EQ(g_unlinked, 1);
+  for (uint8_t l : gt_fil(art_)->links) EXPECT_EQ(l, 0);
+}
+
 TEST_F(LinkTest, ALinkOnALinkIsRefused) {
   ASSERT_EQ(link("AC", 0), 0) << err_name();
   std::vector<int> v = nodes("*NC");
@@ -362,6 +397,66 @@ TEST_F(ColumnsTest, ClassesSelectTheFieldsNamedLikeTheirVariables) {
   EXPECT_EQ(d->sellen[art_], 14);
   EXPECT_EQ(d->selext, 1);
   EXPECT_EQ(g_selects, 1);
+}
+
+TEST_F(ColumnsTest, ReadsUnpackTheSelectedFieldsInListOrder) {
+  auto rec = [&] {
+    return get(art_, "NOM") + "/" + get(art_, "N") + "/" + get(art_, "NC") + "/" +
+           get(art_, "NF");
+  };
+  // Two fields of different sizes, the later field of the record first.
+  raz_cmp(&u_);
+  ASSERT_EQ(columns("ART", cmp_str(&u_, "*NF; NOM")), 0) << err_name();
+  ASSERT_EQ(rd_reco1(art_, 0, 0, 0, RM_FIRST, nullptr, kModeSel, 0), 0) << err_name();
+  EXPECT_EQ(rec(), "A1/0/0/30");
+  // A read that does not ask for the selection brings the whole record,
+  // and the answers stay in step.
+  ASSERT_EQ(rd_reco1(art_, 0, 0, 0, RM_NEXT, nullptr, 0, 0), 0) << err_name();
+  EXPECT_EQ(rec(), "A2/2/10/40");
+  ASSERT_EQ(rd_reco1(art_, 0, 0, 0, RM_FIRST, nullptr, kModeSel, 0), 0) << err_name();
+  EXPECT_EQ(rec(), "A1/0/0/30");
+  // Extended: every read packed.
+  raz_cmp(&u_);
+  ASSERT_EQ(columns("ART", cmp_str(&u_, "*N"), 133), 0) << err_name();
+  ASSERT_EQ(rd_reco1(art_, 0, 0, 0, RM_FIRST, nullptr, 0, 0), 0) << err_name();
+  EXPECT_EQ(rec(), "/1/0/0");
+}
+
+TEST_F(ColumnsTest, ALinkReadUnpacksTheBaseAndKeepsWholeImagesOfTheOthers) {
+  ASSERT_EQ(link("AC", 0), 0) << err_name();
+  int ac = fnd_abr("AC");
+  int cli = newep(&u_, ND_CLASSREF, clref("CLI"), 0, 0, 0, 0);
+  gtep(&u_, cli)->next = static_cast<uint16_t>(var("ART", "NOM"));
+  ASSERT_EQ(columns("AC", cli), 0) << err_name();
+  ASSERT_EQ(rd_reco1(ac, 0, 0, 0, RM_FIRST, nullptr, kModeSel, 0), 0) << err_name();
+  EXPECT_EQ(row(ac), "A1/C20/F30");
+  EXPECT_EQ(get(art_, "NF"), "0");  // not selected: cleared
+  ASSERT_EQ(rd_reco1(ac, 0, 0, 0, RM_NEXT, nullptr, kModeSel, 0), 0) << err_name();
+  EXPECT_EQ(row(ac), "A2/C10/F40");
+}
+
+TEST_F(ColumnsTest, UnpackingRefusesImagesThatDoNotFit) {
+  raz_cmp(&u_);
+  ASSERT_EQ(columns("ART", cmp_str(&u_, "*NF; NOM")), 0) << err_name();
+  FilDesc* d = gt_fil(art_);
+  ASSERT_EQ(sel_imglen(art_, d->selunit, d->selroot), 14);
+  uint8_t img[14] = {0, 0, 0, 7, 'Z'};
+  struct Case {
+    int head;
+    int32_t len;
+    int err;
+  } cases[] = {
+      {d->selroot, 13, -E_BADANSWER},                  // one byte short
+      {d->selunit->exp.count + 1, 14, -E_INVALID},     // a node outside the unit
+  };
+  for (const Case& c : cases) {
+    raz_err();
+    EXPECT_EQ(sb2cb(art_, d->selunit, c.head, img, c.len), c.err) << c.len;
+    EXPECT_STREQ(err_name(), "sb2cb");
+  }
+  ASSERT_EQ(sb2cb(art_, d->selunit, d->selroot, img, 14), 0) << err_name();
+  EXPECT_EQ(get(art_, "NF"), "7");
+  EXPECT_EQ(get(art_, "NOM"), "Z");
 }
 
 }  // namespace

@@ -135,6 +135,22 @@ int fil_reset(int slot) {
   return 0;
 }
 
+int fil_keeplnk(int slot, int keep) {
+  FilDesc* d = gt_fil(slot);
+  if (d == nullptr) return -E_NOTFOUND;
+  uint8_t links[sizeof d->links];
+  std::memcpy(links, d->links, sizeof links);  // closing one clears its entry
+  for (uint8_t l : links) {
+    ZoneHandle z = l != 0 && l != slot ? fil_zon(l) : 0;
+    if (z == 0) continue;
+    if (keep)
+      tmg_keep(z);
+    else
+      tmg_free(z);
+  }
+  return 0;
+}
+
 int fil_ld(FilDesc* src, ZoneHandle zone, int slot, const char* abbr, int flags, int level,
            const char* number) {
   ZoneHandle old = fil_zon(slot);
@@ -266,10 +282,14 @@ int opifnot(FilOpen* reqs, int count, int level) {
   for (int i = 0; i < count; i++) {
     FilOpen& q = reqs[i];
     if (q.slot != 0) {
+      // Named again: a fresh start without its Links; reached by its
+      // abbreviation: its Links stay usable with it.
       if (by_name[i]) {
         fil_reset(q.slot);
+        fil_keeplnk(q.slot, 0);
       } else {
         gt_filnam(q.slot, q.name);
+        fil_keeplnk(q.slot, 1);
       }
     } else {
       int c1 = 1, c2 = 1;

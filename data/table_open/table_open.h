@@ -88,6 +88,10 @@ int ld_keyexp(int slot);
 // and key of the last File and the column selection dropped, current key
 // 1 (0 without keys), current length 0, every field cleared.
 int fil_reset(int slot);
+// The Links made on table `slot`: keep 1 marks each in use (its zone kept,
+// as its base is), keep 0 closes each (released on the server, slot
+// freed). Returns 0; error 20 for a slot that is not open.
+int fil_keeplnk(int slot, int keep);
 // Fills an empty abbreviation from the description file's header.
 int rd_fdeabr(FilOpen* req);
 // The part of the description's path before "!" ("" when none), into out.

@@ -13,6 +13,7 @@
 #include "core/mem/error.h"
 #include "core/mem/error_numbers.h"
 #include "core/sys/command_pipe.h"
+#include "lang/builtins/builtin_agg.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/node_table.h"
 #include "lang/exec/sys_stmt.h"
@@ -96,19 +97,30 @@ int run_pipe(const char* command, ResRange* rng) {
   return lines;
 }
 
-// The argument list of the call (a With node), value by value. Returns 0
-// or the first error (the later values are still sent).
+// The first error of an argument sent; later values are still sent.
+int g_arg_err = 0;
+
+// One element of the argument list: sent as a text.
+int send_arg(TypedValue* v, TypedValue*, AggWork*) {
+  int r = v->type != VT_LONGTEXT ? valstr(v) : 0;
+  if (r >= 0) r = g_calls.cli_argval(v);
+  if (r < 0 && g_arg_err == 0) g_arg_err = r;
+  return 0;
+}
+
+// The argument list of the call (a With node), value by value: a whole
+// array or a range of elements sends every element (the aggregates'
+// walker). Returns 0 or the first error.
 int send_args(CodeUnit* u, int with) {
   if (with == 0) return 0;
-  int first = 0;
-  for (int node = gtep(u, with)->first; node != 0; node = gtep(u, node)->next) {
-    EvalTemp t;
-    int r = calchk(&t.v, u, node);
-    if (r >= 0 && t.v.type != VT_LONGTEXT) r = valstr(&t.v);
-    if (r >= 0) r = g_calls.cli_argval(&t.v);
-    if (r < 0 && first == 0) first = r;
-  }
-  return first;
+  g_arg_err = 0;
+  TypedValue acc{};
+  AggWork w{};
+  int empty_type = 0;
+  int r = agr_rng(u, gtep(u, with)->first, send_arg, &acc, &w, &empty_type);
+  tmp_free(&acc);
+  if (g_arg_err < 0) return g_arg_err;
+  return r < 0 ? r : 0;
 }
 
 bool calls_ready() {

@@ -1,0 +1,286 @@
+// keyed_sessions_process_test.cpp - symbol locks between real sessions:
+// several tamrol_keyed processes (the runtime with a keyed table server
+// whose rows are files shared by every process) run one compiled program
+// against one lock table and one sessions file.
+//
+// The program takes its role from the environment variable ROLE and meets
+// the test at named points: it creates SYNC/<point>.ready and waits until
+// SYNC/<point>.go exists (through the shell of a System statement), so the
+// test looks at the lock table while the session stands still, and never
+// sleeps longer than a poll.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/sys/clock_env.h"
+#include "core/sys/self_process.h"
+#include "core/sys/spawn.h"
+#include "core/tables/tables.h"
+#include "data/table_open/fde_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 20000;  // the longest any step may take
+
+const char* kProgram = R"(#<TmrTL> @(#) 1.0.0.0 Locks
+# Symbol locks of one role; the test meets it at the points of SYNC.
+tmrifs = ";"
+tmrtlk = "LOCKS"
+Char w(10)
+r = getenv$("ROLE")
+d = getenv$("SYNC")
+Openo "O" + r, 0
+Case r
+When "hold"
+  Lock "SYM"
+  Wrseq "sym", fstat
+  Lock "SYM"
+  Wrseq "again", fstat
+  Lock "A"
+  p = "held"
+  Gosub MEET
+When "wait"
+  Lock "B1"
+  Wrseq "b1", fstat
+  Lock "SYM" With lockwait = 3
+  Wrseq "waited", fstat
+  Lock "B1", "SYM"
+  Wrseq "both", fstat
+  p = "refused"
+  Gosub MEET
+When "take"
+  Lock "SYM"
+  Wrseq "taken", fstat
+When "trans"
+  Trbegin "LOCKS" [TL]
+  Lock "T"
+  Unlock "T"
+  p = "unlocked"
+  Gosub MEET
+  Commit
+  p = "committed"
+  Gosub MEET
+  Trbegin "LOCKS" [TL]
+  Lock "U"
+  Unlock "U"
+  p = "unlocked2"
+  Gosub MEET
+  Rollback
+  p = "rolled"
+  Gosub MEET
+Endcase
+Openo ""
+End
+MEET
+System w = "touch '" + d + "/" + p + ".ready'; while [ ! -e '" + d + "/" + p + ".go' ]; do sleep 0.02; done"
+Return
+)";
+
+class KeyedSessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    inst_ = root_ + "/inst";
+    sync_ = root_ + "/sync";
+    store_ = root_ + "/store";
+    fs::copy(TMR_INSTALL_TREE, inst_, fs::copy_options::recursive);
+    fs::create_directories(inst_ + "/APP/TRT");
+    fs::create_directories(inst_ + "/APP/FIL");
+    fs::create_directories(sync_);
+    fs::create_directories(store_);
+    std::ofstream(inst_ + "/APP/.users").flush();
+    fs::create_directories(root_ + "/reg/HKEY_LOCAL_MACHINE/Software");
+    env_ = {"TMRDIR=" + inst_, "TMRREG=" + root_ + "/reg", "TMRNOAR=1", "TMRKEYED=" + store_,
+            "SYNC=" + sync_};
+    // The lock table: symbol, index, owner, flag, date, time; key 1 the
+    // symbol and index, key 2 the owner and flag. Served by the keyed
+    // server (kind 2).
+    FdeFixture lck;
+    lck.abbr = "LCK";
+    lck.kind = TK_ORACLE;
+    lck.fields = {{"LCKSYM", 306, 20, 1}, {"LCKIND", 302, 0, 1}, {"LCKPID", 302, 0, 1},
+                  {"LCKFLG", 302, 0, 1}, {"LCKDAT", 307, 0, 1}, {"LCKTIM", 302, 0, 1}};
+    lck.reclen = 20 + 4 * 5;
+    lck.keys = {{"LCK1", 1, {{1}, {2}}}, {"LCK2", 0, {{3}, {4}}}};
+    std::ofstream(inst_ + "/APP/FIL/LOCKS.fde", std::ios::binary) << lck.bytes();
+    compile("MENU", kProgram);
+  }
+  void TearDown() override {
+    for (auto& [role, c] : running_) {
+      if (c.pid > 0) {
+        sys_kill(c.pid, 9);
+        int st = 0;
+        sys_wait(c.pid, kWaitMs, &st);
+      }
+      sys_child_close(&c);
+    }
+  }
+
+  static std::string read_all(int fd) {
+    std::string s;
+    char buf[4096];
+    for (;;) {
+      int got = sys_read_wait(fd, buf, sizeof buf, kWaitMs);
+      if (got <= 0) break;
+      s.append(buf, static_cast<size_t>(got));
+    }
+    return s;
+  }
+
+  SysChild spawn(const char* path, std::vector<std::string> words,
+                 const std::vector<std::string>& env) {
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (auto& e : env) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+    SysChild c;
+    EXPECT_EQ(sys_spawn_io(path, argv.data(), envp.data(), 1, &c), 0);
+    return c;
+  }
+
+  void compile(const char* name, const std::string& source) {
+    std::ofstream(inst_ + "/APP/TRT/" + name + ".src", std::ios::binary) << source;
+    SysChild c = spawn(TMR_PRCOMP, {TMR_PRCOMP, "APP", name}, env_);
+    std::string out = read_all(c.out_fd);
+    int status = -1;
+    EXPECT_EQ(sys_wait(c.pid, kWaitMs, &status), 1);
+    sys_child_close(&c);
+    ASSERT_EQ(status, 0) << out;
+  }
+
+  // Starts a session of role `role`.
+  void start(const std::string& role) {
+    std::vector<std::string> env = env_;
+    env.push_back("ROLE=" + role);
+    running_.emplace_back(role, spawn(TMR_TAMROL_KEYED, {TMR_TAMROL_KEYED, "-a", "-b", "APP"}, env));
+  }
+  SysChild* child(const std::string& role) {
+    for (auto& [r, c] : running_)
+      if (r == role) return &c;
+    return nullptr;
+  }
+
+  // Waits until a session stands at `point`; false when it ended first or
+  // the time ran out.
+  bool reached(const std::string& role, const std::string& point) {
+    SysChild* c = child(role);
+    for (int64_t end = sys_mono_ms() + kWaitMs; sys_mono_ms() < end;) {
+      if (fs::exists(sync_ + "/" + point + ".ready")) return true;
+      int st = 0;
+      if (c == nullptr || sys_wait(c->pid, 0, &st) == 1) {
+        if (c != nullptr) c->pid = -1;
+        ADD_FAILURE() << role << " ended (" << st << ") before " << point << ": "
+                      << output(role) << read_all(c->out_fd) << read_all(c->err_fd);
+        return false;
+      }
+      sys_sleep_ms(10);
+    }
+    ADD_FAILURE() << role << " never reached " << point;
+    return false;
+  }
+  void go(const std::string& point) { std::ofstream(sync_ + "/" + point + ".go").flush(); }
+
+  // Waits for the end of a session; its exit status.
+  int finish(const std::string& role) {
+    SysChild* c = child(role);
+    if (c == nullptr || c->pid <= 0) return -1000;
+    int st = -1000;
+    EXPECT_EQ(sys_wait(c->pid, kWaitMs, &st), 1) << role;
+    c->pid = -1;
+    return st;
+  }
+  void kill9(const std::string& role) {
+    SysChild* c = child(role);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(sys_kill(c->pid, 9), 0);
+    int st = 0;
+    ASSERT_EQ(sys_wait(c->pid, kWaitMs, &st), 1);
+    c->pid = -1;
+  }
+
+  std::string output(const std::string& role) const {
+    std::ifstream in(inst_ + "/APP/O" + role, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The rows of the lock table holding symbol `sym` (its 20-character
+  // field: the symbol, then padding).
+  int rows(const std::string& sym) const {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(store_ + "/LOCKS", ec)) {
+      if (e.path().extension() != ".row") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string img(std::istreambuf_iterator<char>(in), {});
+      if (img.size() < 20 || img.compare(0, sym.size(), sym) != 0) continue;
+      char after = sym.size() < 20 ? img[sym.size()] : ' ';
+      if (after == ' ' || after == '\0') ++n;
+    }
+    return n;
+  }
+
+  testkit::TempDir tmp_{"tmrkeyed"};
+  std::string root_ = tmp_.path(), inst_, sync_, store_;
+  std::vector<std::string> env_;
+  std::vector<std::pair<std::string, SysChild>> running_;
+};
+
+TEST_F(KeyedSessions, LocksBetweenSessionsWaitRefuseAndOutliveAKilledOwner) {
+  start("hold");
+  ASSERT_TRUE(reached("hold", "held"));
+  // The symbol locked twice by its owner: one row.
+  EXPECT_EQ(rows("SYM"), 1);
+  EXPECT_EQ(rows("A"), 1);
+
+  // Another session: lockwait 3 tries four times over about 3 seconds,
+  // then reports the symbol held; a refused Lock B1, SYM keeps B1, held
+  // from before.
+  int64_t t0 = sys_mono_ms();
+  start("wait");
+  ASSERT_TRUE(reached("wait", "refused"));
+  int64_t waited = sys_mono_ms() - t0;
+  EXPECT_GE(waited, 2900);
+  EXPECT_LT(waited, 15000);
+  EXPECT_EQ(rows("B1"), 1);
+  EXPECT_EQ(rows("SYM"), 1);
+  go("refused");
+  EXPECT_EQ(finish("wait"), 0);
+  EXPECT_EQ(output("wait"), "b1;0\nwaited;1\nboth;1\n");
+
+  // The owner killed: its record of the sessions file is no longer held,
+  // so its lock is taken over.
+  kill9("hold");
+  start("take");
+  EXPECT_EQ(finish("take"), 0);
+  EXPECT_EQ(output("take"), "taken;0\n");
+}
+
+TEST_F(KeyedSessions, UnlockInsideATransactionWaitsForItsEnd) {
+  start("trans");
+  ASSERT_TRUE(reached("trans", "unlocked"));
+  EXPECT_EQ(rows("T"), 1);
+  go("unlocked");
+  ASSERT_TRUE(reached("trans", "committed"));
+  EXPECT_EQ(rows("T"), 0);
+  go("committed");
+  ASSERT_TRUE(reached("trans", "unlocked2"));
+  EXPECT_EQ(rows("U"), 1);
+  go("unlocked2");
+  ASSERT_TRUE(reached("trans", "rolled"));
+  EXPECT_EQ(rows("U"), 0);
+  go("rolled");
+  EXPECT_EQ(finish("trans"), 0);
+}
+
+}  // namespace
+}  // namespace tmr
