@@ -2,6 +2,7 @@
 // bodies, descriptors, key values, read modes, section sizes and the SQL
 // text block.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,40 @@ TEST(TabEncode, CompiledUploadBodies) {
   EXPECT_EQ(tab_cresel(&tb, TK_TEXT, sizes, 300, 0, 0), -E_BOUNDS);
   EXPECT_EQ(tab_link(&tb, TK_TEXT, 1, sizes, h, k, big), -E_BOUNDS);
   raz_err();
+}
+
+// The bodies the other tests leave out, one case each.
+TEST(TabEncode, OtherBodies) {
+  uint8_t sizes[kSecTable] = {0, 36, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  Bytes sz(sizes, sizes + kSecTable);
+  struct Case {
+    const char* what;
+    std::function<int(TabBody*)> encode;
+    Bytes want;
+  };
+  const Case cases[] = {
+      {"cmd", [](TabBody* tb) { return tab_cmd(tb, TK_ORACLE, TC_COMMIT); }, {2, 4}},
+      {"drop", [](TabBody* tb) { return tab_drop(tb, TK_TEXT, 1, "T"); },
+       {0, 6, 1, 0, 3, 0, 1, 'T'}},
+      {"rename", [](TabBody* tb) { return tab_rename(tb, TK_BINARY, 0, "A", "B", ""); },
+       {1, 12, 0, 0, 3, 0, 1, 'A', 0, 3, 0, 1, 'B', 0, 2, 0, 0}},
+      {"dir", [](TabBody* tb) { return tab_dir(tb, TK_SYSCMD, TC_LOG, "d"); },
+       {3, 15, 0, 3, 0, 1, 'd'}},
+      {"keysel", [](TabBody* tb) { return tab_keysel(tb, TK_TEXT, 5, 2); }, {0, 14, 5, 2}},
+      {"byte", [](TabBody* tb) { return tab_byte(tb, TK_TEXT, TT_UNLINK, 3); }, {0, 27, 3}},
+      {"reseq", [](TabBody* tb) { return tab_reseq(tb, TK_ODBC, "F", 0x01020304, -1); },
+       {4, 22, 0, 3, 0, 1, 'F', 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"dropidx",
+       [&](TabBody* tb) { return tab_dropidx(tb, TK_TEXT, TT_DUPCHK, 2, 7, sizes); },
+       cat({{0, 29, 2, 7}, sz})},
+      {"long", [](TabBody* tb) { return tab_long(tb, TK_TEXT, TT_COPY, 0x0A0B0C0D); },
+       {0, 28, 0x0A, 0x0B, 0x0C, 0x0D}},
+  };
+  for (const Case& c : cases) {
+    TabBody tb;
+    EXPECT_EQ(c.encode(&tb), static_cast<int>(c.want.size())) << c.what;
+    EXPECT_EQ(body(tb), c.want) << c.what;
+  }
 }
 
 TEST(TabEncode, TextLimits) {
