@@ -64,38 +64,37 @@ void flush_text(Run* r) {
 
 Run* run_of(void* data) { return static_cast<Run*>(data); }
 
-void XMLCALL on_default(void* data, const XML_Char* s, int len) {
+// An event of `kind` with up to two texts.
+SaxEvent event(int kind, const XML_Char* t0 = nullptr, const XML_Char* t1 = nullptr) {
+  SaxEvent e{};
+  e.kind = kind;
+  e.text[0] = t0;
+  e.text[1] = t1;
+  return e;
+}
+
+// Every event but character data first ends the text gathered before it.
+void emit(void* data, const SaxEvent& e) {
   Run* r = run_of(data);
   flush_text(r);
-  std::string copy(s, static_cast<size_t>(len));
-  SaxEvent e{};
-  e.kind = 0;
-  e.text[0] = copy.c_str();
-  e.len = len;
   deliver(r, e);
+}
+
+void XMLCALL on_default(void* data, const XML_Char* s, int len) {
+  std::string copy(s, static_cast<size_t>(len));
+  SaxEvent e = event(0, copy.c_str());
+  e.len = len;
+  emit(data, e);
 }
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 1;
-  e.text[0] = name;
+  SaxEvent e = event(1, name);
   e.attrs = atts;
-  int n = 0;
-  while (atts[2 * n] != nullptr) ++n;
-  e.count = n;
-  deliver(r, e);
+  while (atts[2 * e.count] != nullptr) ++e.count;
+  emit(data, e);
 }
 
-void XMLCALL on_end(void* data, const XML_Char* name) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 2;
-  e.text[0] = name;
-  deliver(r, e);
-}
+void XMLCALL on_end(void* data, const XML_Char* name) { emit(data, event(2, name)); }
 
 void XMLCALL on_text(void* data, const XML_Char* s, int len) {
   Run* r = run_of(data);
@@ -105,71 +104,31 @@ void XMLCALL on_text(void* data, const XML_Char* s, int len) {
 }
 
 void XMLCALL on_pi(void* data, const XML_Char* target, const XML_Char* pidata) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 4;
-  e.text[0] = target;
-  e.text[1] = pidata;
-  deliver(r, e);
+  emit(data, event(4, target, pidata));
 }
 
 void XMLCALL on_comment(void* data, const XML_Char* s) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 5;
-  e.text[0] = s;
+  SaxEvent e = event(5, s);
   e.len = static_cast<int>(std::char_traits<char>::length(s));
-  deliver(r, e);
+  emit(data, e);
 }
 
 void XMLCALL on_ns_start(void* data, const XML_Char* prefix, const XML_Char* uri) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 6;
-  e.text[0] = prefix;
-  e.text[1] = uri;
-  deliver(r, e);
+  emit(data, event(6, prefix, uri));
 }
 
-void XMLCALL on_ns_end(void* data, const XML_Char* prefix) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 7;
-  e.text[0] = prefix;
-  deliver(r, e);
-}
+void XMLCALL on_ns_end(void* data, const XML_Char* prefix) { emit(data, event(7, prefix)); }
 
 void XMLCALL on_decl(void* data, const XML_Char* version, const XML_Char* encoding,
                      int standalone) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 8;
-  e.text[0] = version;
-  e.text[1] = encoding;
+  SaxEvent e = event(8, version, encoding);
   e.count = standalone;
-  deliver(r, e);
+  emit(data, e);
 }
 
-void XMLCALL on_cdata_start(void* data) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 9;
-  deliver(r, e);
-}
+void XMLCALL on_cdata_start(void* data) { emit(data, event(9)); }
 
-void XMLCALL on_cdata_end(void* data) {
-  Run* r = run_of(data);
-  flush_text(r);
-  SaxEvent e{};
-  e.kind = 10;
-  deliver(r, e);
-}
+void XMLCALL on_cdata_end(void* data) { emit(data, event(10)); }
 
 bool wants(uint32_t kinds, int k) { return (kinds & (1u << k)) != 0; }
 
