@@ -112,11 +112,19 @@ int key_node(Formula& f, const FilDesc& d, int slot, const FilKey& k) {
   return n;
 }
 
-// Sends body tb (its section table from f) with f's sections on channel
-// c under `code`, runs the server, reads the status.
-int send_formula(int c, int code, int kind, const TabBody& tb, const Formula& f,
-                 const uint8_t* sizes, int largest) {
-  int r = w_msg(c, code, tb.n, tb.b);
+// Builds the body with `encode` (given the section sizes of f), sends it
+// on channel c under `code` with f's sections after it, runs the server,
+// reads the status.
+template <typename Encode>
+int send_formula(const Formula& f, int c, int code, int kind, Encode encode) {
+  if (f.err < 0) return f.err;
+  uint8_t sizes[kSecTable];
+  int largest = 0;
+  int r = sec_siz(&f.u, sizes, &largest);
+  if (r < 0) return r;
+  TabBody tb;
+  r = encode(&tb, sizes);
+  if (r >= 0) r = w_msg(c, code, tb.n, tb.b);
   if (r < 0) return r;
   std::vector<uint8_t> work(static_cast<size_t>(largest > 0 ? largest : 1));
   r = snd_sec(c, sizes, &f.u, work.data(), static_cast<int>(work.size()));
@@ -151,13 +159,9 @@ int not_connected(const RsDesc* r) {
 int send_keys(const FilDesc* d, int h, const Formula& f, int cmd, int count, int head) {
   if (f.err < 0) return f.err;
   if (count == 0) return 0;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  int rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_dropidx(&tb, d->kind, cmd, count, head, sizes);
-  return rc < 0 ? rc : send_formula(d->conn, h, d->kind, tb, f, sizes, largest);
+  return send_formula(f, d->conn, h, d->kind, [&](TabBody* tb, const uint8_t* sizes) {
+    return tab_dropidx(tb, d->kind, cmd, count, head, sizes);
+  });
 }
 
 }  // namespace
@@ -242,15 +246,10 @@ int tbl_create(const RsDesc* r, const char* name, const char* oldname, int optio
   }
   text_list(f, options, &opts);
   text_list(f, &grants, &grant);
-  if (f.err < 0) return f.err;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_create(&tb, r->d.kind, TC_CREATE, name, r->storage, oldname,
-                  is_view(r->d) ? 0 : r->d.nfields, option, fields, opts, grant, sizes);
-  return rc < 0 ? rc : send_formula(r->d.conn, 0, r->d.kind, tb, f, sizes, largest);
+  return send_formula(f, r->d.conn, 0, r->d.kind, [&](TabBody* tb, const uint8_t* sizes) {
+    return tab_create(tb, r->d.kind, TC_CREATE, name, r->storage, oldname,
+                      is_view(r->d) ? 0 : r->d.nfields, option, fields, opts, grant, sizes);
+  });
 }
 
 int tblmov(const RsDesc* from_desc, const char* from, const RsDesc* to_desc, const char* to) {
@@ -268,15 +267,10 @@ int tbl_grant(const RsDesc* r, const std::vector<std::string>& grants) {
   Formula f;
   int grant = 0;
   text_list(f, &grants, &grant);
-  if (f.err < 0) return f.err;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_create(&tb, r->d.kind, TC_GRANTPRC, r->d.name, r->storage, "",
-                  is_view(r->d) ? 0 : r->d.nfields, 0, 0, 0, grant, sizes);
-  return rc < 0 ? rc : send_formula(r->d.conn, 0, r->d.kind, tb, f, sizes, largest);
+  return send_formula(f, r->d.conn, 0, r->d.kind, [&](TabBody* tb, const uint8_t* sizes) {
+    return tab_create(tb, r->d.kind, TC_GRANTPRC, r->d.name, r->storage, "",
+                      is_view(r->d) ? 0 : r->d.nfields, 0, 0, 0, grant, sizes);
+  });
 }
 
 int tbl_mkidx(int slot, const bool create[kRsKeys], int option, const CfgFile* cfg) {
@@ -300,13 +294,9 @@ int tbl_mkidx(int slot, const bool create[kRsKeys], int option, const CfgFile* c
   }
   if (f.err < 0) return f.err;
   if (count == 0) return 0;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  int rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_creidx(&tb, d->kind, option, head, optroots, count, sizes);
-  return rc < 0 ? rc : send_formula(d->conn, h, d->kind, tb, f, sizes, largest);
+  return send_formula(f, d->conn, h, d->kind, [&](TabBody* tb, const uint8_t* sizes) {
+    return tab_creidx(tb, d->kind, option, head, optroots, count, sizes);
+  });
 }
 
 int tbl_reseq(int slot, int32_t value) {
@@ -376,14 +366,9 @@ int tbl_alter(int slot, int added) {
   Formula f;
   int root = 0;
   field_list(f, *d, d->nfields - added, &root);
-  if (f.err < 0) return f.err;
-  uint8_t sizes[kSecTable];
-  int largest = 0;
-  int rc = sec_siz(&f.u, sizes, &largest);
-  if (rc < 0) return rc;
-  TabBody tb;
-  rc = tab_alter(&tb, d->kind, root, sizes);
-  return rc < 0 ? rc : send_formula(d->conn, h, d->kind, tb, f, sizes, largest);
+  return send_formula(f, d->conn, h, d->kind, [&](TabBody* tb, const uint8_t* sizes) {
+    return tab_alter(tb, d->kind, root, sizes);
+  });
 }
 
 }  // namespace tmr
