@@ -144,6 +144,15 @@ FilDesc* slot_desc(int slot, int* h) {
   return d;
 }
 
+// The open table of a slot for a change of its keys or fields: -E_NOTFOUND
+// for an empty slot, error 4 "VIEW" for a view (which has neither).
+int keyed_table(int slot, FilDesc** d, int* h) {
+  *d = slot_desc(slot, h);
+  if (*d == nullptr) return -E_NOTFOUND;
+  if (is_view(**d)) return seterr(E_NOTAVAIL, "VIEW");
+  return 0;
+}
+
 // The text after the first "!" of the path (the whole path without one).
 const char* path_tail(const FilDesc& d) {
   const char* bang = std::strchr(d.path, '!');
@@ -275,9 +284,8 @@ int tbl_grant(const RsDesc* r, const std::vector<std::string>& grants) {
 
 int tbl_mkidx(int slot, const bool create[kRsKeys], int option, const CfgFile* cfg) {
   int h = 0;
-  FilDesc* d = slot_desc(slot, &h);
-  if (d == nullptr) return -E_NOTFOUND;
-  if (is_view(*d)) return seterr(E_NOTAVAIL, "VIEW");
+  FilDesc* d = nullptr;
+  if (int rc = keyed_table(slot, &d, &h); rc < 0) return rc;
   Formula f;
   int head = 0, last = 0, count = 0;
   int optroots[kRsKeys] = {};
@@ -312,9 +320,8 @@ int tbl_reseq(int slot, int32_t value) {
 
 int tbl_dropidx(int slot, const FilDesc* old, const bool drop[kRsKeys]) {
   int h = 0;
-  FilDesc* d = slot_desc(slot, &h);
-  if (d == nullptr) return -E_NOTFOUND;
-  if (is_view(*d)) return seterr(E_NOTAVAIL, "VIEW");
+  FilDesc* d = nullptr;
+  if (int rc = keyed_table(slot, &d, &h); rc < 0) return rc;
   Formula f;
   int head = 0, last = 0, count = 0;
   for (int k = 0; k < old->nkeys && k < kRsKeys; ++k) {
@@ -360,9 +367,8 @@ int tbl_dupchk(int slot, const bool check[kRsKeys]) {
 
 int tbl_alter(int slot, int added) {
   int h = 0;
-  FilDesc* d = slot_desc(slot, &h);
-  if (d == nullptr) return -E_NOTFOUND;
-  if (is_view(*d)) return seterr(E_NOTAVAIL, "VIEW");
+  FilDesc* d = nullptr;
+  if (int rc = keyed_table(slot, &d, &h); rc < 0) return rc;
   Formula f;
   int root = 0;
   field_list(f, *d, d->nfields - added, &root);
