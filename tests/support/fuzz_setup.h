@@ -1,0 +1,48 @@
+// fuzz_setup.h - the set-up fuzz targets share: the session's memory
+// limit, the communication layer, the sequential files, a private folder
+// for the run, a memory channel.
+//
+// NOTES
+// - Each start-up step runs once per process (a fuzz target is one
+//   process); later calls give the first outcome again.
+// - A target still resets the error state (raz_err) after each input and
+//   frees what it made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/mem/zone.h"
+
+namespace tmr::testkit {
+
+// The runtime's memory limit (`kb`, a session's own by default) taken from
+// the system: a count that asks too much fails its allocation as it would
+// in a session. True when it is in place.
+bool fuzz_memory(int kb = kZoneSessionKb);
+
+// The communication layer started (inicom, this machine's name). True
+// when it is up.
+bool fuzz_comms();
+
+// The sequential files set up: 4 slots, the reserve handle on /dev/null.
+// True when they are.
+bool fuzz_files();
+
+// A private folder for the whole run, removed at exit; its name starts
+// with `tag` (the tag of the first call holds). Empty when it could not be
+// made.
+const std::string& fuzz_folder(const char* tag);
+
+// Memory channel `c` (identity `ident`) in a zone of its own: each stream
+// reads back what is written to it. Returns the zone (the channel goes
+// with chnfree or with the zone); 0 when it could not be made (nothing is
+// left then).
+ZoneHandle fuzz_channel(int c, int32_t ident = 1);
+
+// Writes `data` on both streams of channel c (reply, then request), so
+// that readers of either side get it. False when a write failed.
+bool fuzz_feed(int c, const uint8_t* data, size_t size);
+
+}  // namespace tmr::testkit
