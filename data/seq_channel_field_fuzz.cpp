@@ -20,10 +20,8 @@ namespace {
 std::string g_path;
 
 bool setup() {
-  tmr::tmf_resv("/dev/null");
-  if (tmr::tmf_init(4) < 0 || tmr::ini_chan() < 0) return false;
-  static tmr::testkit::TempDir dir("tmrchanfuzz");
-  g_path = dir.file("in");
+  if (!tmr::testkit::fuzz_files() || tmr::ini_chan() < 0) return false;
+  g_path = tmr::testkit::fuzz_folder("tmrchanfuzz") + "/in";
   return true;
 }
 

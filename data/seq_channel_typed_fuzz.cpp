@@ -78,10 +78,8 @@ int var_list(CodeUnit* u) {
 }
 
 bool setup() {
-  static testkit::TempDir dir("tmrtypedfuzz");
-  g_path = dir.file("in");
-  tmf_resv("/dev/null");
-  if (tmf_init(4) < 0 || ini_chan() < 0) return false;
+  g_path = testkit::fuzz_folder("tmrtypedfuzz") + "/in";
+  if (!testkit::fuzz_files() || ini_chan() < 0) return false;
   ini_kw();
   ini_nodes();
   int v = 0, s = 0;

@@ -28,10 +28,10 @@ namespace {
 
 std::string& path() {
   static std::string p = [] {
-    static testkit::TempDir dir("tmratwfuzz");
-    if (!dir.ok()) std::abort();
-    Ini_malloc(65536, kZoneBackSystem);
-    return dir.file("archive.atx");
+    const std::string& dir = testkit::fuzz_folder("tmratwfuzz");
+    if (dir.empty()) std::abort();
+    testkit::fuzz_memory(65536);
+    return dir + "/archive.atx";
   }();
   return p;
 }

@@ -19,6 +19,7 @@
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
 #include "lang/parse/keyword_list.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -55,11 +56,7 @@ void check(const CodeUnit* u, int before) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    Ini_malloc(256 * 1024, kZoneBackSystem);
-    return true;
-  }();
-  (void)ready;
+  testkit::fuzz_memory(256 * 1024);
   if (size > 1 << 14) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.c_str();  // up to the first zero byte

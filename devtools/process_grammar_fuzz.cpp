@@ -16,6 +16,7 @@
 #include "core/mem/zone.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ void check_unit(const tmr::CodeUnit* u) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    tmr::Ini_malloc(256 * 1024, tmr::kZoneBackSystem);
-    return true;
-  }();
-  (void)ready;
+  tmr::testkit::fuzz_memory(256 * 1024);
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.c_str();  // up to the first zero byte
   tmr::CodeUnit* u = tmr::cmp_ctx();

@@ -10,6 +10,7 @@
 #include "core/mem/zone.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -19,22 +20,10 @@ constexpr int kChan = 3;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool up = false;
-  if (!up) {
-    if (inicom(nullptr, nullptr) < 0) return 0;
-    up = true;
-  }
+  if (!testkit::fuzz_comms()) return 0;
   if (size > 1 << 16) return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return 0;
-  int idx[2];
-  if (alccbuf(z, idx, 2) < 0 ||
-      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
-    tmg_free(z);
-    return 0;
-  }
-  int n = static_cast<int>(size);
-  if (w_raw(kChan, data, n) >= 0 && w_qraw(kChan, data, n) >= 0) {
+  if (testkit::fuzz_channel(kChan) == 0) return 0;
+  if (testkit::fuzz_feed(kChan, data, size)) {
     for (int i = 0; i < 4; ++i)
       if (r_cnx(kChan, 5, kKindStmfsq) < 0) break;
     CredTexts t;

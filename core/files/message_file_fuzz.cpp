@@ -31,11 +31,10 @@ const std::string& tree() {
 // Zones, volumes (TMRDIR = the private folder) and sequential files, once.
 bool start_up() {
   using namespace tmr;
-  if (Ini_malloc(8192, kZoneBackSystem) < 0) return false;
+  if (!testkit::fuzz_memory(8192)) return false;
   static tmr::testkit::EnvGuard dir("TMRDIR", tree());
   inivol(nullptr);
-  tmf_resv("/dev/null");
-  return tmf_init(4) == 0;
+  return testkit::fuzz_files();
 }
 
 // Every answer of the slot reader is a terminated text of at most 255.

@@ -11,6 +11,7 @@
 #include "core/tables/tables.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -44,13 +45,9 @@ int open_op(int, DrvOpenBlock* b) {
 }
 
 void set_up() {
-  Ini_malloc(256 * 1024, kZoneBackSystem);
-  inicom(nullptr, nullptr);
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  int idx[2];
-  alccbuf(z, idx, 2);
-  g_chan = crechn(0, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0,
-                  nullptr);
+  testkit::fuzz_memory(256 * 1024);
+  testkit::fuzz_comms();
+  g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
   tab_setchn(g_chan);
   DrvFn ops[kDrvSlots] = {};
   fill(ops, std::make_index_sequence<kDrvSlots>{});

@@ -17,6 +17,7 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "core/wire/wire_bytes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ void index(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The runtime's own memory limit: a count that asks too much fails the
   // allocation (which frees the unit's zone) as it would in a session.
-  static const bool ready = Ini_malloc(kZoneSessionKb, kZoneBackSystem) == 0;
-  if (!ready || size < 1) return 0;
+  if (!testkit::fuzz_memory() || size < 1) return 0;
   uint8_t mode = data[0] % 3;
   ++data;
   --size;

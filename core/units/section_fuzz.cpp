@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "core/units/code_unit.h"
@@ -20,25 +18,13 @@
 namespace {
 
 // A private folder for the whole run, removed at exit.
-const std::string& folder() {
-  static tmr::testkit::TempDir f("tmr_unit_fuzz_");
-  static const std::string d = f.path();
-  return d;
-}
-
-bool start_up() {
-  using namespace tmr;
-  if (Ini_malloc(kZoneSessionKb, kZoneBackSystem) < 0) return false;
-  tmf_resv("/dev/null");
-  return tmf_init(4) == 0;
-}
+const std::string& folder() { return tmr::testkit::fuzz_folder("tmr_unit_fuzz_"); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static const bool ready = start_up();
-  if (!ready || size > 1 << 20) return 0;
+  if (!testkit::fuzz_memory() || !testkit::fuzz_files() || size > 1 << 20) return 0;
   std::string path = folder() + "/unit.tmr";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;

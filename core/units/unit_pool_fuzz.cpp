@@ -12,6 +12,7 @@
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ void round_trip(const CodeUnit* u) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = Ini_malloc(kZoneSessionKb, kZoneBackSystem) == 0;
-  if (!ready) return 0;
+  if (!testkit::fuzz_memory()) return 0;
   CodeUnit* u = new_unit();
   ZoneHandle z = u->zone;
   size_t pos = 0;

@@ -14,6 +14,7 @@
 #include "core/units/unit_transfer.h"
 #include "core/wire/wire_io.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -22,13 +23,8 @@ constexpr int kChan = 0;
 // A memory channel in a zone of its own, both streams holding the input.
 tmr::ZoneHandle open_channel(const uint8_t* data, size_t size) {
   using namespace tmr;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return 0;
-  int idx[2];
-  int n = static_cast<int>(size);
-  if (alccbuf(z, idx, 2) < 0 ||
-      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0 ||
-      w_raw(kChan, data, n) < 0 || w_qraw(kChan, data, n) < 0) {
+  ZoneHandle z = testkit::fuzz_channel(kChan);
+  if (z != 0 && !testkit::fuzz_feed(kChan, data, size)) {
     tmg_free(z);
     return 0;
   }
@@ -48,9 +44,7 @@ void walk(const tmr::CodeUnit* u) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static const bool ready = Ini_malloc(kZoneSessionKb, kZoneBackSystem) == 0 &&
-                            inicom(nullptr, nullptr) == 0;
-  if (!ready || size > 1 << 20) return 0;
+  if (!testkit::fuzz_memory() || !testkit::fuzz_comms() || size > 1 << 20) return 0;
   ZoneHandle chan_zone = open_channel(data, size);
   if (chan_zone == 0) return 0;
   ZoneHandle z = tmg_new(nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include "core/wire/wire_io.h"
 #include "core/text/wstring.h"
 #include "core/mem/zone.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -19,21 +20,10 @@ constexpr int kChan = 0;
 
 int open_channel(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool up = false;
-  if (!up) {
-    if (inicom(nullptr, nullptr) < 0) return -1;
-    up = true;
-  }
-  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (!testkit::fuzz_comms()) return -1;
+  ZoneHandle z = testkit::fuzz_channel(kChan);
   if (z == 0) return -1;
-  int idx[2];
-  if (alccbuf(z, idx, 2) < 0 ||
-      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
-    tmg_free(z);
-    return -1;
-  }
-  int n = static_cast<int>(size);
-  if (w_raw(kChan, data, n) < 0 || w_qraw(kChan, data, n) < 0) {
+  if (!testkit::fuzz_feed(kChan, data, size)) {
     tmg_free(z);
     return -1;
   }

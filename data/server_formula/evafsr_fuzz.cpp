@@ -11,6 +11,7 @@
 #include "core/units/code_unit.h"
 #include "data/server_formula/server_formula.h"
 #include "lang/eval/eval.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ tmr::FsrTable* g_table = nullptr;
 
 void set_up() {
   using namespace tmr;
-  Ini_malloc(256 * 1024, kZoneBackSystem);
+  testkit::fuzz_memory(256 * 1024);
   ini_fsr();
   ZoneHandle z = tmg_new(nullptr, purge_ok);
   g_table = static_cast<FsrTable*>(tmg_malloc(z, sizeof(FsrTable)));

@@ -10,6 +10,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "data/table_client/table_client.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -17,14 +18,11 @@ namespace {
 int g_chan = -1;
 
 void set_up() {
-  Ini_malloc(256 * 1024, kZoneBackSystem);
-  inicom(nullptr, nullptr);
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  int idx[2];
-  alccbuf(z, idx, 2);
-  // Requests go to idx[0] (dropped), answers come from idx[1].
-  g_chan = crechn(0, (3 * 256 + 9) * 65536, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0,
-                  nullptr);
+  testkit::fuzz_memory(256 * 1024);
+  testkit::fuzz_comms();
+  // Requests go to the request stream (dropped), answers come from the
+  // reply stream.
+  g_chan = testkit::fuzz_channel(0, (3 * 256 + 9) * 65536) != 0 ? 0 : -1;
 }
 
 void drain(ChanHandle h) {

@@ -9,13 +9,10 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "devtools/restructure/restructure.h"
+#include "tests/support/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    tmr::Ini_malloc(256 * 1024, tmr::kZoneBackSystem);
-    return true;
-  }();
-  (void)ready;
+  tmr::testkit::fuzz_memory(256 * 1024);
   tmr::CfgFile cfg;
   int rc = tmr::cfg_parse(reinterpret_cast<const char*>(data), size, &cfg);
   if (rc < 0 && !cfg.sections.empty()) std::abort();

@@ -12,13 +12,10 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "devtools/table_desc/table_desc.h"
+#include "tests/support/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    tmr::Ini_malloc(256 * 1024, tmr::kZoneBackSystem);
-    return true;
-  }();
-  (void)ready;
+  tmr::testkit::fuzz_memory(256 * 1024);
   tmr::ZoneHandle zone = tmr::tmg_new(nullptr, nullptr);
   if (zone <= 0) return 0;
   tmr::SrfDesc s{};

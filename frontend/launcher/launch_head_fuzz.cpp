@@ -10,6 +10,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "frontend/launcher/launcher.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -19,20 +20,9 @@ constexpr int kChan = 3;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool up = false;
-  if (!up) {
-    if (inicom(nullptr, nullptr) < 0) return 0;
-    up = true;
-  }
+  if (!testkit::fuzz_comms()) return 0;
   if (size > 4096) return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return 0;
-  int idx[2];
-  if (alccbuf(z, idx, 2) < 0 ||
-      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
-    tmg_free(z);
-    return 0;
-  }
+  if (testkit::fuzz_channel(kChan) == 0) return 0;
   if (w_qraw(kChan, data, static_cast<int>(size)) >= 0) {
     int kind = 0, mode = 0;
     if (lnc_read_head(kChan, &kind, &mode) == 0 && mode <= 1) {

@@ -26,6 +26,7 @@
 #include "lang/eval/node_table.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void reset_classes() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    Ini_malloc(64 * 1024, kZoneBackSystem);  // big declarations fail, not the host
+    testkit::fuzz_memory(64 * 1024);  // big declarations fail, not the host
     ExecLoader none{};                      // no process can be loaded
     exec_set_loader(&none);
     return true;

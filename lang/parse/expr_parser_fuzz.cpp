@@ -13,6 +13,7 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "lang/parse/expr_parser.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ void check_tree(const tmr::CodeUnit* u, int root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    tmr::Ini_malloc(tmr::kZoneSessionKb, tmr::kZoneBackSystem);
-    return true;
-  }();
-  (void)ready;
+  tmr::testkit::fuzz_memory();
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.c_str();  // up to the first zero byte
   tmr::CodeUnit u;

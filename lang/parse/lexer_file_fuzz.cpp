@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "core/files/file_name.h"
@@ -20,36 +18,15 @@
 #include "core/mem/zone.h"
 #include "core/units/code_unit.h"
 #include "lang/parse/lexer.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 // A private folder for the whole run, removed at exit.
-struct Folder {
-  std::filesystem::path dir;
-  Folder() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("tmr_lexfile_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
+const std::string& folder() { return tmr::testkit::fuzz_folder("tmr_lexfile_fuzz_"); }
 
-const std::string& folder() {
-  static Folder f;
-  static const std::string d = f.dir.string();
-  return d;
-}
-
-bool start_up() {
-  using namespace tmr;
-  if (Ini_malloc(kZoneSessionKb, kZoneBackSystem) < 0) return false;
-  tmf_resv("/dev/null");
-  return tmf_init(4) == 0;
-}
+// Zones within a session's limit and the sequential files, once.
+bool start_up() { return tmr::testkit::fuzz_memory() && tmr::testkit::fuzz_files(); }
 
 }  // namespace
 

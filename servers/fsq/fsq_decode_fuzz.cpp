@@ -17,6 +17,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "servers/fsq/fsq.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -24,11 +25,10 @@ constexpr int kChan = 1;
 
 bool setup() {
   using namespace tmr;
-  char tmpl[] = "/tmp/tmrfsqfuzzXXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return false;
-  if (sys_setenv("TMRDIR", tmpl) < 0) return false;
+  const std::string& dir = testkit::fuzz_folder("tmrfsqfuzz");
+  if (dir.empty() || sys_setenv("TMRDIR", dir.c_str()) < 0) return false;
   inivol(nullptr);
-  return inicom(nullptr, nullptr) >= 0;
+  return testkit::fuzz_comms();
 }
 
 }  // namespace
@@ -37,14 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static bool up = setup();
   if (!up || size == 0 || size > 32768) return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return 0;
-  int idx[2];
-  if (alccbuf(z, idx, 2) < 0 ||
-      crechn(kChan, 1, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr) < 0) {
-    tmg_free(z);
-    return 0;
-  }
+  if (testkit::fuzz_channel(kChan) == 0) return 0;
   g_fsq_reply = kChan;
   if (w_qraw(kChan, data + 1, static_cast<int>(size - 1)) >= 0)
     fsq_dispatch(data[0], data + 1, static_cast<int>(size - 1));

@@ -8,12 +8,13 @@
 #include "core/mem/zone.h"
 #include "core/units/code_unit.h"
 #include "tools/mail/mail.h"
+#include "tests/support/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static bool ready = false;
   if (!ready) {
-    Ini_malloc(256 * 1024, kZoneBackSystem);
+    testkit::fuzz_memory(256 * 1024);
     ml_set_quiet(true);
     ready = true;
   }

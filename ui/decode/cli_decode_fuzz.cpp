@@ -10,12 +10,13 @@
 #include "core/wire/wire_io.h"
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
+#include "tests/support/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static int chan = [] {
     sig_set(nullptr, nullptr, 0, nullptr);
-    inicom(nullptr, nullptr);
+    testkit::fuzz_comms();
     int32_t mode = 4;
     char t[12][256] = {};
     uint8_t date[3] = {};

@@ -10,12 +10,13 @@
 #include "lang/eval/eval.h"
 #include "ui/decode/answer_channel_testkit.h"
 #include "ui/decode/decode.h"
+#include "tests/support/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static bool ready = [] {
     sig_set(nullptr, nullptr, 0, nullptr);
-    inicom(nullptr, nullptr);
+    testkit::fuzz_comms();
     return true;
   }();
   (void)ready;
