@@ -7,7 +7,7 @@
 // result and leave no error behind.
 //
 // NOTES
-// Archives held by the file server of another host are not reachable yet:
+// Archives held by the file server of another host are not reached:
 // atx_get refuses them (error 25), which these built-ins report like any
 // other failure of the search.
 #include <string>

@@ -16,8 +16,8 @@
 //     own folder when it has one), format 11 or more, type 't'.
 //
 // NOTES
-// - Archives on another host are not available yet (the archive layer
-//   answers error 25): a process named on another server cannot be loaded.
+// - Archives on another host are not reached (the archive layer answers
+//   error 25): a process named on another server cannot be loaded.
 // - When no folder's archive holds a process, error 107 is named by the
 //   process name as requested.
 #pragma once

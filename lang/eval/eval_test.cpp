@@ -33,7 +33,7 @@ TEST_F(EvalTest, CodesWithoutEvaluatorFailWithError4) {
       {60, "E4 60"},    // and: an operator, never a call
       {0, "E4 0"},
       {300, "E4 300"},
-      {FN_GRAPH_S, "E4 graph$"},  // a built-in whose evaluator is not there yet
+      {FN_GRAPH_S, "E4 graph$"},  // a built-in without an evaluator
       {FN_FORMAT_S, "E4 format$"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.want, run(node(c.code))) << c.code;

@@ -11,7 +11,7 @@
 //
 // The runtime's table is made from one list, lang/eval/node_table_list.h: every
 // code without a row holds `bad_node` (error 4 named by the code); a
-// built-in whose evaluator is not there yet holds `no_builtin` (error 4
+// built-in without an evaluator holds `no_builtin` (error 4
 // named by the built-in's keyword), so that a call never pretends to work.
 // Built-ins of the other rooms (tables, screens) are stored at start-up with
 // `node_set`, as the list's comments say.
@@ -134,7 +134,7 @@ int node_no(const CodeUnit* u, const ExprNode* n);
 // in decimal ("69").
 int bad_node(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
-// The entry of a built-in function whose evaluator is not there yet: fails
+// The entry of a built-in function without an evaluator: fails
 // with error 4 named by the function's keyword ("sin"); a code that is not a
 // function number is named as by bad_node.
 int no_builtin(TypedValue* v, CodeUnit* u, const ExprNode* n);

@@ -24,8 +24,8 @@
 // Endif, Repeat, When, Endcase, Subprog, Variable, Global ..., labels) hold
 // `ins_next`, which continues at the instruction's `next`; the compiler
 // links those words so that reaching such an instruction in sequence leaves
-// its construct. A statement that has an executor but whose room has not
-// stored it yet holds `no_exec`: it fails with error 4 named by the
+// its construct. A statement whose executor no room has stored holds
+// `no_exec`: it fails with error 4 named by the
 // statement's keyword ("Read"), it never pretends to have run. Rooms that
 // link above this one (tables, screens, sequential channels ...) store
 // their executors at start-up with exec_reg.
@@ -96,7 +96,7 @@ ExecFn exec_master_get(int opcode);
 // The default executor: returns the instruction's `next`.
 int ins_next(CodeUnit* u, int i);
 
-// The executor of a statement whose executor is not there yet: fails with
+// The executor of a statement that has none: fails with
 // error 4 named by the statement's keyword ("Read"); an opcode without
 // keyword is named by its number in decimal.
 int no_exec(CodeUnit* u, int i);

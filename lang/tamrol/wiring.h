@@ -5,8 +5,8 @@ namespace tmr {
 
 // Installs the entry points of the user-interface and table rooms into the
 // start-up (StartServices), the session statements (SessionServices) and
-// the execution loop (ExecClient, ExecTables). A service whose room has
-// not built it yet stays null: the start-up passes over its step.
+// the execution loop (ExecClient, ExecTables). A service no room provides
+// stays null: the start-up passes over its step.
 void tamrol_wire();
 
 // The executors and built-ins of the data room (sequential channels,
