@@ -1,14 +1,20 @@
 // value_arith.cpp - the truth test, addition and subtraction of typed
-// values, and the result rules they share with multiplication and division.
+// values, and the result rules they share with multiplication and division;
+// a date moved by a number of days (`add_date`), two texts joined with one
+// blank (`stujoin`, the text minus text of the language).
 //
 // NOTES: integer results are formed in 64 bits before any range check.
 // Texts take part in sums (concatenation) and differences (`stujoin`); a
 // date operand of a text operation becomes its compact yyyymmdd text.
+// A first text of stujoin that, without its trailing blanks, already fills
+// the maximum is left as it is (its length is returned), never emptied.
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
 #include "core/mem/error.h"
+#include "core/text/text.h"
 #include "core/values/value_arith.h"
 #include "core/values/value_arith_internal.h"
 
@@ -154,6 +160,26 @@ int val_sub(TypedValue* a, TypedValue* b) {
     return decimal_result(a, dcbadd(&a->decimal, &a->decimal, &b->decimal, 1));
   }
   return seterr(E_TYPE, "");
+}
+
+int add_date(TypedValue* d, const TypedValue* n) {
+  if (d->type != VT_DATE || n->type != VT_INT) return seterr(E_INVALID, "add_date");
+  int64_t day = int64_t{d->date} + n->integer;
+  if (day >= INT32_MIN && day <= INT32_MAX) d->date = static_cast<DateNum>(day);
+  if (day < kDateEmpty || day > kDateMax) return seterr(E_DATE, "");
+  return 0;
+}
+
+int stujoin(char16_t* first, const char16_t* second, int max) {
+  int len = stulen(first);
+  int n = len;
+  while (n > 0 && is_classw(first[n - 1], CC_BLANK)) --n;
+  if (n >= max) return len;
+  first[n++] = u' ';
+  while (*second != 0 && is_classw(*second, CC_BLANK)) ++second;
+  while (*second != 0 && n < max) first[n++] = *second++;
+  first[n] = 0;
+  return n;
 }
 
 }  // namespace tmr
