@@ -54,13 +54,7 @@ void set_up() {
   drv_put<DRV_KEYDCL>(ops, keys_op);
   drv_put<DRV_OPEN>(ops, open_op);
   for (int k = 0; k < kTabKinds; ++k) fsrreg(k, ops);
-  ZoneHandle tz = tmg_new(nullptr, purge_ok);
-  g_table = static_cast<FsrTable*>(tmg_malloc(tz, sizeof(FsrTable)));
-  std::memset(static_cast<void*>(g_table), 0, sizeof *g_table);
-  g_table->zone = tz;
-  g_table->reclen = 16;
-  g_table->rec = static_cast<uint8_t*>(tmg_malloc(tz, 17));
-  tblreg(g_table);
+  g_table = testkit::fuzz_table(16);
 }
 
 }  // namespace
@@ -89,10 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tab_dsp(code, copy, len);
   delete[] copy;
   f_cbuf(g_chan);
-  // Drop the answers.
-  uint8_t sink[256];
-  while (r_cbuf(chnptr(g_chan)->reply_r, sink, 1) == 0) {
-  }
+  testkit::fuzz_drain(chnptr(g_chan)->reply_r);  // the answers
   raz_err();
   return 0;
 }

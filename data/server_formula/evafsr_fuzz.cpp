@@ -21,14 +21,9 @@ void set_up() {
   using namespace tmr;
   testkit::fuzz_memory(256 * 1024);
   ini_fsr();
-  ZoneHandle z = tmg_new(nullptr, purge_ok);
-  g_table = static_cast<FsrTable*>(tmg_malloc(z, sizeof(FsrTable)));
-  std::memset(static_cast<void*>(g_table), 0, sizeof *g_table);
-  g_table->zone = z;
-  g_table->reclen = 32;
-  g_table->rec = static_cast<uint8_t*>(tmg_malloc(z, 33));
+  g_table = testkit::fuzz_table(32);
+  ZoneHandle z = g_table->zone;
   for (int i = 0; i < 33; ++i) g_table->rec[i] = static_cast<uint8_t>(i * 7);
-  tblreg(g_table);
   CodeUnit* k = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
   std::memset(static_cast<void*>(k), 0, sizeof *k);
   k->zone = z;

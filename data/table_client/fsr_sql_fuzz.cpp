@@ -25,12 +25,6 @@ void set_up() {
   g_chan = testkit::fuzz_channel(0, (3 * 256 + 9) * 65536) != 0 ? 0 : -1;
 }
 
-void drain(ChanHandle h) {
-  uint8_t sink[256];
-  while (r_cbuf(h, sink, 1) == 0) {
-  }
-}
-
 }  // namespace
 }  // namespace tmr
 
@@ -49,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int n = dsc_sql(g_chan, TK_ORACLE, src, words, 8);
   if (n > kDscMax) __builtin_trap();  // a count never passes the protocol's bound
   f_cbuf(g_chan);
-  drain(ch->reply_r);
+  testkit::fuzz_drain(ch->reply_r);
   raz_err();
   return 0;
 }

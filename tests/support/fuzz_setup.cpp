@@ -1,7 +1,10 @@
 // fuzz_setup.cpp - the set-up fuzz targets share.
 #include "tests/support/fuzz_setup.h"
 
+#include <cstring>
+
 #include "core/files/seq_file.h"
+#include "core/tables/tables.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "tests/support/temp_dir.h"
@@ -46,6 +49,30 @@ ZoneHandle fuzz_channel(int c, int32_t ident) {
 bool fuzz_feed(int c, const uint8_t* data, size_t size) {
   int n = static_cast<int>(size);
   return w_raw(c, data, n) >= 0 && w_qraw(c, data, n) >= 0;
+}
+
+void fuzz_drain(ChanHandle h) {
+  uint8_t sink[256];
+  while (r_cbuf(h, sink, 1) == 0) {
+  }
+}
+
+FsrTable* fuzz_table(int reclen) {
+  ZoneHandle z = tmg_new(nullptr, purge_ok);
+  if (z == 0) return nullptr;
+  auto* t = static_cast<FsrTable*>(tmg_malloc(z, sizeof(FsrTable)));
+  auto* rec = static_cast<uint8_t*>(tmg_malloc(z, static_cast<size_t>(reclen) + 1));
+  if (t == nullptr || rec == nullptr) {
+    tmg_free(z);
+    return nullptr;
+  }
+  std::memset(static_cast<void*>(t), 0, sizeof *t);
+  std::memset(rec, 0, static_cast<size_t>(reclen) + 1);
+  t->zone = z;
+  t->reclen = reclen;
+  t->rec = rec;
+  tblreg(t);
+  return t;
 }
 
 }  // namespace tmr::testkit

@@ -7,6 +7,7 @@
 //   process); later calls give the first outcome again.
 // - A target still resets the error state (raz_err) after each input and
 //   frees what it made.
+// - Also here: draining a stream, a registered server table.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,11 @@
 #include <string>
 
 #include "core/mem/zone.h"
+#include "core/wire/channel.h"
+
+namespace tmr {
+struct FsrTable;
+}  // namespace tmr
 
 namespace tmr::testkit {
 
@@ -44,5 +50,13 @@ ZoneHandle fuzz_channel(int c, int32_t ident = 1);
 // Writes `data` on both streams of channel c (reply, then request), so
 // that readers of either side get it. False when a write failed.
 bool fuzz_feed(int c, const uint8_t* data, size_t size);
+
+// Drops everything readable on circular buffer h (a stream's answers).
+void fuzz_drain(ChanHandle h);
+
+// A server table registered in the table list (tblreg), zeroed, in a
+// purgeable zone of its own, with a record of `reclen` bytes and one
+// spare byte after it (zeroed). Null when memory is short.
+FsrTable* fuzz_table(int reclen);
 
 }  // namespace tmr::testkit
