@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "core/values/decimal.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-bool normal_form(const tmr::Decimal& d) {
-  if (d.count == 0) return d.exponent == 0 && d.sign == 1;
-  if (d.count > tmr::kDecDigits || d.digits[0] == 0 || d.digits[d.count - 1] == 0) return false;
-  if (d.exponent < tmr::kDecExpMin || d.exponent > tmr::kDecExpMax) return false;
-  for (int i = 0; i < tmr::kDecDigits; i++) {
-    if (i < d.count ? d.digits[i] > 99 : d.digits[i] != 0) return false;
-  }
-  return true;
-}
+using tmr::testkit::dec_normal;
 
 bool same(const tmr::Decimal& a, const tmr::Decimal& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -40,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Decimal d, back;
   if (mode == 0) {
     if (dcbdky(bytes.data(), n, &d) < 0) return 0;
-    if (!normal_form(d)) std::abort();
+    if (!dec_normal(d)) std::abort();
     std::vector<uint8_t> key(n);
     if (dcbeky(&d, key.data(), n) != 0) std::abort();
     if (dcbdky(key.data(), n, &back) != 0 || !same(back, d)) std::abort();
   } else if (mode == 1) {
     if (pckdcb(bytes.data(), n, &d, places) < 0) return 0;
-    if (!normal_form(d)) std::abort();
+    if (!dec_normal(d)) std::abort();
     // Up to 31 digits no rounding happens: the field holds the value.
     if (n <= 16) {
       std::vector<uint8_t> packed(n);
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     if (n < kDecRawSize) return 0;
     if (rawdcb(bytes.data(), &d) < 0) return 0;
-    if (!normal_form(d)) std::abort();
+    if (!dec_normal(d)) std::abort();
     uint8_t raw[kDecRawSize];
     dcbraw(&d, raw);
     if (rawdcb(raw, &back) != 0 || !same(back, d)) std::abort();

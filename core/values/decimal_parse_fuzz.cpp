@@ -8,18 +8,11 @@
 #include <string>
 
 #include "core/values/decimal.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-bool normal_form(const tmr::Decimal& d) {
-  if (d.count == 0) return d.exponent == 0 && d.sign == 1;
-  if (d.count > tmr::kDecDigits || d.digits[0] == 0 || d.digits[d.count - 1] == 0) return false;
-  if (d.exponent < tmr::kDecExpMin || d.exponent > tmr::kDecExpMax) return false;
-  for (int i = 0; i < tmr::kDecDigits; i++) {
-    if (i < d.count ? d.digits[i] > 99 : d.digits[i] != 0) return false;
-  }
-  return true;
-}
+using tmr::testkit::dec_normal;
 
 }  // namespace
 
@@ -32,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rc != -13) std::abort();
     return 0;
   }
-  if (!normal_form(d)) std::abort();
+  if (!dec_normal(d)) std::abort();
   char buf[kDecMaxOutDigits + 1];
   if (dcbstr(&d, buf, 40) != 0) std::abort();
   Decimal back;

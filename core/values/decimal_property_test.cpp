@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/values/decimal.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -30,16 +31,6 @@ std::string show(const Decimal& d) {
 
 // The exact value as a long double (the 40-character text holds every digit).
 long double approx(const Decimal& d) { return std::strtold(show(d).c_str(), nullptr); }
-
-bool normal_form(const Decimal& d) {
-  if (d.count == 0) return d.exponent == 0 && d.sign == 1;
-  if (d.count > kDecDigits || d.digits[0] == 0 || d.digits[d.count - 1] == 0) return false;
-  if (d.exponent < kDecExpMin || d.exponent > kDecExpMax) return false;
-  for (int i = 0; i < kDecDigits; i++) {
-    if (i < d.count ? d.digits[i] > 99 : d.digits[i] != 0) return false;
-  }
-  return true;
-}
 
 class Gen {
  public:
@@ -148,7 +139,7 @@ TEST(DecimalProperty, KeyOrderIsNumericOrder) {
         ASSERT_GE(sbytes, 0) << show(a) << " " << show(b) << " n=" << n;
       }
       ASSERT_EQ(dcbdky(sa, n, &back), 0);
-      ASSERT_TRUE(normal_form(back));
+      ASSERT_TRUE(testkit::dec_normal(back));
       if (a.count <= n - 1) {
         ASSERT_TRUE(same(back, a)) << show(a) << " n=" << n;
       }
@@ -205,7 +196,7 @@ TEST(DecimalProperty, IntegerArithmeticIsExact) {
     ASSERT_EQ(show(out), i128_text(static_cast<__int128>(i) - j));
     ASSERT_EQ(dcbmul(&out, &a, &b), 0);
     ASSERT_EQ(show(out), i128_text(static_cast<__int128>(i) * j));
-    ASSERT_TRUE(normal_form(out));
+    ASSERT_TRUE(testkit::dec_normal(out));
 
     if (j == 0) {
       ASSERT_EQ(dcbdiv(&out, &a, &b), -53);
@@ -259,7 +250,7 @@ TEST(DecimalProperty, ArithmeticAgreesWithLongDouble) {
     };
     for (const Op& op : ops) {
       ASSERT_EQ(op.run(&out, &a, &b), 0);
-      ASSERT_TRUE(normal_form(out));
+      ASSERT_TRUE(testkit::dec_normal(out));
       long double got = approx(out);
       ASSERT_LE(std::fabs(got - op.want), 1e-15L * op.scale)
           << show(a) << " , " << show(b) << " -> " << show(out);
