@@ -13,7 +13,7 @@
 #include "core/mem/error.h"
 #include "core/files/seq_file.h"
 #include "data/seq_channel.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

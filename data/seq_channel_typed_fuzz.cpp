@@ -27,7 +27,7 @@
 #include "lang/parse/keyword_list.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "core/mem/zone.h"
 #include "devtools/archive_writer.h"
 #include "devtools/archive_writer_internal.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 using namespace tmr;
 

@@ -23,7 +23,7 @@
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
 #include "core/units/unit_writer.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

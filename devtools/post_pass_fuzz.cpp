@@ -19,7 +19,7 @@
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
 #include "lang/parse/keyword_list.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/mem/zone.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/mem/zone.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "core/files/volume.h"
 #include "core/mem/zone.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/tables/tables.h"
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace tmr {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "core/wire/wire_bytes.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

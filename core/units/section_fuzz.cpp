@@ -13,7 +13,7 @@
 #include "core/units/section.h"
 #include "core/files/seq_file.h"
 #include "core/mem/zone.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/mem/error.h"
 #include "core/units/unit_pool.h"
 #include "core/mem/zone.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

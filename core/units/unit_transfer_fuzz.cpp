@@ -14,7 +14,7 @@
 #include "core/units/unit_transfer.h"
 #include "core/wire/wire_io.h"
 #include "core/mem/zone.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

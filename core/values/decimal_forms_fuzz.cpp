@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/values/decimal.h"
-#include "tests/support/test_support.h"
+#include "tests/support/decimal_form.h"
 
 namespace {
 

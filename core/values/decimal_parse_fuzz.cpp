@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/values/decimal.h"
-#include "tests/support/test_support.h"
+#include "tests/support/decimal_form.h"
 
 namespace {
 

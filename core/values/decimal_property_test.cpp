@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/values/decimal.h"
-#include "tests/support/test_support.h"
+#include "tests/support/decimal_form.h"
 
 namespace tmr {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/wire/wire_io.h"
 #include "core/text/wstring.h"
 #include "core/mem/zone.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

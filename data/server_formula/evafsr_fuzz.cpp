@@ -11,7 +11,7 @@
 #include "core/units/code_unit.h"
 #include "data/server_formula/server_formula.h"
 #include "lang/eval/eval.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

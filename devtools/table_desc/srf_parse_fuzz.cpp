@@ -12,7 +12,7 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "devtools/table_desc/table_desc.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmr::testkit::fuzz_memory(256 * 1024);

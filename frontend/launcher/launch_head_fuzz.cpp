@@ -10,7 +10,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "frontend/launcher/launcher.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

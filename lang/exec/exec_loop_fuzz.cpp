@@ -26,7 +26,7 @@
 #include "lang/eval/node_table.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
 #include "lang/parse/expr_parser.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

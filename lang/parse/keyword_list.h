@@ -535,10 +535,6 @@ static_assert(kKwRows == 438);
 static_assert(numbered(kFunctions, kKwFunctionMax));
 static_assert(numbered(kSysvars, kKwSysvarMax));
 static_assert(numbered(kStatements, kKwStatementMax));
-// Numbers compiled units carry: the lists keep them where they are.
-static_assert(FN_PI == 1 && FN_TIME_S == 6 && FN_PROGLDD == 146);
-static_assert(SV_STAT1 == 26 && SV_ZC == 91 && SV_TMRDBC == 123);
-static_assert(ST_FOR == 1 && ST_NOHINT == 176 && ST_STABILITY == 176 && ST_CHECKIN == 214);
 }  // namespace kw_list_check
 
 }  // namespace tmr

@@ -39,6 +39,10 @@ constexpr Def kDefs[] = {
 #undef TMR_KW_DEF_S
 };
 static_assert(std::size(kDefs) == kKwRows);
+// Numbers compiled units carry: the lists keep them where they are.
+static_assert(FN_PI == 1 && FN_TIME_S == 6 && FN_PROGLDD == 146);
+static_assert(SV_STAT1 == 26 && SV_ZC == 91 && SV_TMRDBC == 123);
+static_assert(ST_FOR == 1 && ST_NOHINT == 176 && ST_STABILITY == 176 && ST_CHECKIN == 214);
 
 constexpr int length(const char* s) {
   int n = 0;

@@ -18,7 +18,7 @@
 #include "core/mem/zone.h"
 #include "core/units/code_unit.h"
 #include "lang/parse/lexer.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/wire_io.h"
 #include "servers/fsq/fsq.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace {
 

@@ -2,17 +2,13 @@
 //
 // NOTES
 // - Temporary folders (TempDir), the environment guard (EnvGuard), the
-//   written form of typed values (testkit::Val, testkit::value_text), the
+//   written form of typed values (testkit::Val, testkit::value_text) and the
 //   process checks (open_fd_count, has_child), a throwaway Kerberos realm
-//   (Kdc), the normal-form check of decimals (dec_normal) and the set-up
-//   fuzz targets share (fuzz_memory, fuzz_comms, fuzz_files, fuzz_folder,
-//   fuzz_channel, fuzz_feed, fuzz_drain, fuzz_table).
-// - No GoogleTest here: fuzz targets link the library too.
+//   (Kdc). No GoogleTest here: fuzz
+//   targets link the library too.
 #pragma once
 
-#include "tests/support/decimal_form.h"
 #include "tests/support/env_guard.h"
-#include "tests/support/fuzz_setup.h"
 #include "tests/support/kdc.h"
 #include "tests/support/process_checks.h"
 #include "tests/support/temp_dir.h"

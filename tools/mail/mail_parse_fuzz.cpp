@@ -8,7 +8,7 @@
 #include "core/mem/zone.h"
 #include "core/units/code_unit.h"
 #include "tools/mail/mail.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;

@@ -10,7 +10,7 @@
 #include "core/wire/wire_io.h"
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;

@@ -10,7 +10,7 @@
 #include "lang/eval/eval.h"
 #include "ui/decode/answer_channel_testkit.h"
 #include "ui/decode/decode.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
