@@ -17,6 +17,7 @@
 // the pool and its zone as they were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/mem/zone.h"
@@ -59,11 +60,14 @@ int gc_ext(Container* c, int n);
 // elements.
 int gc_add(Container* c, const void* elems, int n);
 
-// Address of element i: buffer + i x element size. No check.
-void* gc_item(const Container* c, int i);
+// Address of element i: buffer + i x element size. No check. (Inline:
+// every instruction and node fetch passes here.)
+inline void* gc_item(const Container* c, int i) {
+  return c->buf + static_cast<ptrdiff_t>(i) * c->esize;
+}
 
 // The count (number of the highest element in use).
-int gc_len(const Container* c);
+inline int gc_len(const Container* c) { return c->count; }
 
 // When the container's zone is live, frees that whole zone and empties the
 // container (zone, buffer, capacity and count 0); a stale or null zone

@@ -7,6 +7,9 @@
 // - Sums and differences work in a window of at most 17 digits (16 and one
 //   guard digit) behind a carry digit; digits of the smaller operand beyond
 //   the window are dropped.
+// - Operands of at most 9 digits whose exact sum or product has at most 16
+//   digits take a short way through binary integers (decimal_small.h); it
+//   gives the Decimal the digit runs would give.
 // - A product is exact (at most 32 digits) before the rounding.
 // - Division makes 18 quotient digits. Each estimate divides the three
 //   leading remainder digits by the two leading divisor digits: it is never
@@ -15,6 +18,7 @@
 #include <algorithm>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_small.h"
 #include "core/mem/error.h"
 
 namespace tmr {
@@ -23,6 +27,34 @@ namespace {
 
 constexpr int kWindow = kDecDigits + 1;  // 16 digits and one guard digit
 constexpr int kQuotient = 18;
+
+// a + b (mode 1: a - b) through binary integers when both have at most 9
+// digits, their last digits lie at most 9 places apart and the exact
+// result has at most 16 digits. False when it does not apply.
+bool small_add(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
+  uint64_t ma, mb;
+  if (!dec_small_mag(a, &ma) || !dec_small_mag(b, &mb)) return false;
+  int sa = dec_small_scale(a), sb = dec_small_scale(b);
+  int s = std::min(sa, sb);
+  if (sa - s > kDecSmallDigits || sb - s > kDecSmallDigits) return false;
+  DecMag x = static_cast<DecMag>(ma) * kDecPow100[sa - s];
+  DecMag y = static_cast<DecMag>(mb) * kDecPow100[sb - s];
+  int xs = a->sign != 0 ? 1 : 0;
+  int ys = (b->sign != 0) != (mode == 1) ? 1 : 0;
+  if (xs == ys) return dec_from_mag(out, xs, x + y, s);
+  if (x >= y) return dec_from_mag(out, xs, x - y, s);
+  return dec_from_mag(out, ys, y - x, s);
+}
+
+// a x b through binary integers when both have at most 9 digits and the
+// exact product has at most 16. False when it does not apply.
+bool small_mul(Decimal* out, const Decimal* a, const Decimal* b) {
+  uint64_t ma, mb;
+  if (!dec_small_mag(a, &ma) || !dec_small_mag(b, &mb)) return false;
+  int sign = (a->sign == 0) == (b->sign == 0) ? 1 : 0;
+  return dec_from_mag(out, sign, static_cast<DecMag>(ma) * mb,
+                      dec_small_scale(a) + dec_small_scale(b));
+}
 
 }  // namespace
 
@@ -67,6 +99,7 @@ int dcbusb(Decimal* out, int sign, const Decimal* larger, const Decimal* smaller
 }
 
 int dcbadd(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
+  if (small_add(out, a, b, mode)) return 0;
   Decimal x = *a;
   Decimal y = *b;
   if (mode == 1) dcbneg(&y);
@@ -82,6 +115,7 @@ int dcbadd(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
 }
 
 int dcbmul(Decimal* out, const Decimal* a, const Decimal* b) {
+  if (small_mul(out, a, b)) return 0;
   int na = a->count;
   int nb = b->count;
   int prod[2 * kDecDigits] = {};

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_small.h"
 #include "core/mem/error.h"
 
 namespace tmr {
@@ -26,12 +27,9 @@ int dcblng(const Decimal* d, int32_t* out) {
 
 int lngdcb(Decimal* out, int32_t value) {
   int64_t mag = value < 0 ? -static_cast<int64_t>(value) : value;
-  uint8_t digits[5];
-  for (int i = 4; i >= 0; i--) {
-    digits[i] = static_cast<uint8_t>(mag % 100);
-    mag /= 100;
-  }
-  return dcbmak(out, value < 0 ? 0 : 1, 5, digits, 5);
+  // Ten decimal digits at most: always built exactly.
+  dec_from_mag(out, value < 0 ? 0 : 1, static_cast<DecMag>(mag), 0);
+  return 0;
 }
 
 int dcbdbl(double* out, const Decimal* d) {

@@ -106,6 +106,17 @@ int rawdcb(const uint8_t in[kDecRawSize], Decimal* out) {
     if (in[4 + i] > 99) return seterr(E_RANGE, "rawdcb");
   }
   int exponent = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
+  if (count > 0 && in[4] != 0 && in[3 + count] != 0 && exponent >= kDecExpMin &&
+      exponent <= kDecExpMax) {
+    // Already in normal form (what dcbraw writes): copied as it is.
+    Decimal d{};
+    d.exponent = static_cast<int16_t>(exponent);
+    d.sign = in[2] == 0 ? 0 : 1;
+    d.count = static_cast<uint8_t>(count);
+    std::memcpy(d.digits, in + 4, static_cast<size_t>(count));
+    *out = d;
+    return 0;
+  }
   return dcbmak(out, in[2] == 0 ? 0 : 1, exponent, in + 4, count);
 }
 

@@ -54,11 +54,19 @@ int assign_i(CodeUnit* u, int i) {
   if (t < 0) return t;
   int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
-  int n = ev_vref(u, ins.op1, &clarg, &ref, idx);
-  if (n < 0) return n;
   VarDesc* d = nullptr;
-  int r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
-  if (r < 0) return r;
+  int n = 0, r = 0;
+  if (u->exp.buf != nullptr && ins.op1 >= 1 && ins.op1 <= u->exp.count) {
+    const ExprNode* target = gtep(u, ins.op1);
+    if (target->code == ND_VAR && target->first == 0) d = vref_hit(u, target->oper);
+  }
+  if (d == nullptr) {
+    // Indexes to evaluate, or a name to resolve (and maybe declare).
+    n = ev_vref(u, ins.op1, &clarg, &ref, idx);
+    if (n < 0) return n;
+    r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
+    if (r < 0) return r;
+  }
   if (ins.variant == 0) {
     r = st_var(d, idx, n, &value.v);
     return r < 0 ? r : ins.next;

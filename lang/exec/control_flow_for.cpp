@@ -203,9 +203,12 @@ int next_integer(const InstrRec& ins, const LoopFrame& f, VarDesc* d) {
 }
 
 int next_counted(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
-  VarDesc* d = nullptr;
-  int r = frame_var(u, f, VT_DECIMAL, &d);
-  if (r < 0) return r;
+  VarDesc* d = f.clarg == 0 ? vref_hit(u, f.ref) : nullptr;
+  int r = 0;
+  if (d == nullptr) {
+    r = frame_var(u, f, VT_DECIMAL, &d);
+    if (r < 0) return r;
+  }
   r = next_integer(ins, f, d);
   if (r != 1) return r;
   EvalTemp cur;

@@ -40,6 +40,7 @@
 #include "core/values/typed_value.h"
 #include "core/text/wstring.h"
 #include "core/mem/zone.h"
+#include "lang/vars/var_class.h"
 #include "lang/vars/var_desc.h"
 #include "lang/vars/var_ref_arg.h"
 
@@ -178,6 +179,15 @@ int fnd_vref(CodeUnit* u, int clarg, int ref, VarDesc** out);
 // named by the name); with type 0 it is error 6 named by the name.
 // Returns 0 with *out set, or an error.
 int res_vref(CodeUnit* u, int clarg, int ref, VarDesc** out, int type);
+
+// The variable that VarRef `ref` of the unit resolved in the current
+// generation, or null when it has not (then fnd_vref decides). The short
+// way of every variable access.
+inline VarDesc* vref_hit(const CodeUnit* u, int ref) {
+  if (u->cid.buf == nullptr || ref < 1 || ref > u->cid.count) return nullptr;
+  const VarRef* r = reinterpret_cast<const VarRef*>(u->cid.buf) + ref;
+  return r->desc != nullptr && r->gen == symgen() ? r->desc : nullptr;
+}
 
 // Records error `err` named by the reference's variable name (a system
 // variable by its keyword). Returns -err.

@@ -96,6 +96,10 @@ int ev_vref(CodeUnit* u, int node, int* clarg, int* ref, int16_t idx[kVarMaxDims
 }
 
 int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  if (n->code == ND_VAR && n->first == 0) {
+    // A whole variable already resolved: no index to evaluate.
+    if (VarDesc* d = vref_hit(u, n->oper)) return ld_var(d, nullptr, 0, v);
+  }
   const ExprNode copy = *n;
   int clarg, ref;
   int16_t idx[kVarMaxDims];

@@ -88,6 +88,12 @@ int err_vref(const CodeUnit* u, int clarg, int ref, int err) {
 }
 
 int fnd_vref(CodeUnit* u, int clarg, int ref, VarDesc** out) {
+  if (clarg == 0) {
+    if (VarDesc* d = vref_hit(u, ref)) {
+      *out = d;
+      return 1;
+    }
+  }
   *out = nullptr;
   VarRef* cache = cache_of(u, clarg, ref);
   if (cache != nullptr && cache->desc != nullptr && cache->gen == symgen()) {

@@ -1,0 +1,104 @@
+// decimal_small.h - Decimals of few digits as binary integers: the short
+// way of the conversions and of sums and products whose exact result has
+// at most 16 base-100 digits.
+//
+// A Decimal of n digits is, in magnitude, the integer of its digits times
+// a power of 100:
+//
+//   |value| = (d1 d2 ... dn as a base-100 integer) x 100^(exponent - n)
+//
+// so 123.45 is 12345 x 100^-1 and 0.005 is 50 x 100^-2. With at most 9
+// digits the integer fits in 64 bits; a sum or product of two of them,
+// aligned on the smaller power, fits in 128 bits.
+//
+// NOTES
+// - `dec_from_mag` refuses (returns false, `out` untouched) what it cannot
+//   build exactly in normal form: more than 16 digits (which would round)
+//   and an exponent outside -64..63 (an overflow error or an underflow to
+//   zero). The caller then takes the general digit-run way, so the result
+//   and every error come from one place, the normaliser.
+// - An exact result of at most 16 digits is what the digit-run way makes
+//   as well, so both ways give the same Decimal.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/values/decimal.h"
+
+namespace tmr {
+
+using DecMag = unsigned __int128;
+
+// Most digits an operand of the short way may have.
+constexpr int kDecSmallDigits = 9;
+
+// 100^k for k = 0..9.
+inline constexpr uint64_t kDecPow100[] = {
+    1ull, 100ull, 10000ull, 1000000ull, 100000000ull, 10000000000ull, 1000000000000ull,
+    100000000000000ull, 10000000000000000ull, 1000000000000000000ull};
+
+// The magnitude of d as the integer of its digits (0 for zero); false when
+// d has more than 9 digits.
+inline bool dec_small_mag(const Decimal* d, uint64_t* m) {
+  if (d->count > kDecSmallDigits) return false;
+  uint64_t v = 0;
+  for (int i = 0; i < d->count; ++i) v = v * 100 + d->digits[i];
+  *m = v;
+  return true;
+}
+
+// The power of 100 of the last digit: exponent - count.
+inline int dec_small_scale(const Decimal* d) { return d->exponent - d->count; }
+
+// Builds out = (sign 0 negative, else positive) m x 100^scale in normal
+// form. Returns false, out untouched, when that needs more than 16 digits
+// or an exponent outside -64..63.
+inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
+  if (m == 0) {
+    std::memset(out, 0, sizeof *out);
+    out->sign = 1;
+    return true;
+  }
+  // Trailing zero digits first; the 64-bit divisions cover the usual case.
+  while (m > UINT64_MAX && m % 100 == 0) {
+    m /= 100;
+    ++scale;
+  }
+  uint8_t rev[kDecDigits];
+  int n = 0;
+  if (m <= UINT64_MAX) {
+    uint64_t v = static_cast<uint64_t>(m);
+    while (v % 100 == 0) {
+      v /= 100;
+      ++scale;
+    }
+    while (v != 0) {
+      if (n == kDecDigits) return false;
+      rev[n++] = static_cast<uint8_t>(v % 100);
+      v /= 100;
+    }
+  } else {
+    // Below 100^16 = 10^32, split into two halves of 8 digits.
+    constexpr DecMag kLimit = static_cast<DecMag>(kDecPow100[8]) * kDecPow100[8];
+    if (m >= kLimit) return false;
+    uint64_t lo = static_cast<uint64_t>(m % kDecPow100[8]);
+    uint64_t hi = static_cast<uint64_t>(m / kDecPow100[8]);
+    for (int i = 0; i < 8; ++i, lo /= 100) rev[n++] = static_cast<uint8_t>(lo % 100);
+    while (hi != 0) {
+      rev[n++] = static_cast<uint8_t>(hi % 100);
+      hi /= 100;
+    }
+  }
+  int exponent = scale + n;
+  if (exponent > kDecExpMax || exponent < kDecExpMin) return false;
+  Decimal d{};
+  d.exponent = static_cast<int16_t>(exponent);
+  d.sign = sign == 0 ? 0 : 1;
+  d.count = static_cast<uint8_t>(n);
+  for (int i = 0; i < n; ++i) d.digits[i] = rev[n - 1 - i];
+  *out = d;
+  return true;
+}
+
+}  // namespace tmr
