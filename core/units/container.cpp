@@ -70,6 +70,12 @@ int gc_add(Container* c, const void* elems, int n) {
   return first;
 }
 
+void* gc_item(const Container* c, int i) {
+  return c->buf + static_cast<ptrdiff_t>(i) * c->esize;
+}
+
+int gc_len(const Container* c) { return c->count; }
+
 int gc_fre(Container* c) {
   if (c->zone == 0 || tmg_index(c->zone) == 0) return 0;
   if (tmg_free(c->zone) < 0) {

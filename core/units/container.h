@@ -17,7 +17,6 @@
 // the pool and its zone as they were.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "core/mem/zone.h"
@@ -60,14 +59,11 @@ int gc_ext(Container* c, int n);
 // elements.
 int gc_add(Container* c, const void* elems, int n);
 
-// Address of element i: buffer + i x element size. No check. (Inline:
-// every instruction and node fetch passes here.)
-inline void* gc_item(const Container* c, int i) {
-  return c->buf + static_cast<ptrdiff_t>(i) * c->esize;
-}
+// Address of element i: buffer + i x element size. No check.
+void* gc_item(const Container* c, int i);
 
 // The count (number of the highest element in use).
-inline int gc_len(const Container* c) { return c->count; }
+int gc_len(const Container* c);
 
 // When the container's zone is live, frees that whole zone and empties the
 // container (zone, buffer, capacity and count 0); a stale or null zone

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 
 #include "core/mem/error.h"
@@ -63,6 +64,34 @@ int load_text8(TypedValue* v, const uint8_t* field, int k) {
 
 // Big-endian UCS-2 of at most max characters, stopping at a zero character.
 int load_text16(TypedValue* v, const uint8_t* src, int max) {
+  // A text object that holds max characters (one made now, with room for
+  // 255, or one with room already) takes them in one pass up to the zero
+  // character.
+  if (v->text == nullptr && max <= kValTextRoom) {
+    int r = val_textroom(v, max);
+    if (r < 0) return r;
+  }
+  if (v->text != nullptr && v->text->text != nullptr && v->text->cap > max) {
+    char16_t* t = v->text->text;
+    int n = 0;
+    // Four characters at a time while none of them is zero: each 16-bit
+    // lane byte-swapped from big-endian to the host's order.
+    static_assert(std::endian::native == std::endian::little, "lanes are swapped for a little-endian host");
+    for (; n + 4 <= max; n += 4) {
+      uint64_t w;
+      std::memcpy(&w, src + 2 * n, sizeof w);
+      if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
+      w = ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8);
+      std::memcpy(t + n, &w, sizeof w);
+    }
+    for (; n < max; ++n) {
+      char16_t c = static_cast<char16_t>(wire_get16u(src + 2 * n));
+      if (c == 0) break;
+      t[n] = c;
+    }
+    text_end(v, n);
+    return 0;
+  }
   int n = 0;
   while (n < max && wire_get16u(src + 2 * n) != 0) ++n;
   char16_t* t;
@@ -145,6 +174,20 @@ int check_field(int type, int k, int* size) {
 }  // namespace
 
 int ld_val(TypedValue* v, const uint8_t* field, int type, int k, int utf8, size_t avail) {
+  // The commonest fields first: an integer and a raw decimal.
+  if (type == VT_INT && avail >= 4) {
+    v->integer = static_cast<int32_t>(wire_get32u(field));
+    v->type = VT_INT;
+    return 0;
+  }
+  if (type == VT_DECIMAL && k == 0 && avail >= static_cast<size_t>(kDecRawSize)) {
+    Decimal d;
+    int r = rawdcb(field, &d);
+    if (r < 0) return r;
+    v->decimal = d;
+    v->type = VT_DECIMAL;
+    return 0;
+  }
   int size;
   int r = check_field(type, k, &size);
   if (r < 0) return r;

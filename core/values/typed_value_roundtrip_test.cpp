@@ -1,6 +1,7 @@
 // Property tests: random values of every storage type, stored and loaded
 // back, give the value the type can hold, and no store writes past its
 // field.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -141,9 +142,12 @@ TEST_F(RoundTrip, ShortTexts) {
     int type = (i % 3 == 0) ? VT_TEXT8 : (i % 3 == 1) ? VT_TEXTZ : VT_TEXT16;
     int k = pick(0, 60);
     std::u16string t = type == VT_TEXT16 ? random_text(80, 1, 0xFFFF) : random_text(80, 1, 255);
+    // A zero character inside a UCS-2 text ends what is stored.
+    if (type == VT_TEXT16 && i % 5 == 0 && !t.empty()) t[static_cast<size_t>(pick(0, static_cast<int>(t.size()) - 1))] = 0;
     v.set_text(t);
     store_load(type, k);
-    ASSERT_EQ(text_of(back.get()), t.substr(0, static_cast<size_t>(k)));
+    std::u16string want = t.substr(0, std::min(t.find(u'\0'), static_cast<size_t>(k)));
+    ASSERT_EQ(text_of(back.get()), want);
   }
 }
 

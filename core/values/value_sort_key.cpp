@@ -21,6 +21,8 @@ ValueSortKey sort_key_of(const TypedValue* v) {
       }
       k.kind = 1;
       k.number = x.decimal;
+      k.whole = v->type == VT_INT;
+      k.integer = v->type == VT_INT ? v->integer : 0;
       break;
     }
     case VT_DATE:
@@ -48,7 +50,10 @@ ValueSortKey sort_key_of(const TypedValue* v) {
 int sort_key_cmp(const ValueSortKey& a, const ValueSortKey& b) {
   if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
   switch (a.kind) {
-    case 1: return dcbcmp(&a.number, &b.number);
+    case 1:
+      // Two Integers compare as they are; their decimals are the same values.
+      if (a.whole && b.whole) return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+      return dcbcmp(&a.number, &b.number);
     case 2: return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
     case 3: {
       int c = a.text.compare(b.text);

@@ -17,6 +17,8 @@ namespace tmr {
 struct ValueSortKey {
   int kind = 0;  // 0 none, 1 number, 2 date, 3 text, 4 binary
   Decimal number{};
+  bool whole = false;  // a number from an Integer: `integer` holds it too
+  int32_t integer = 0;
   int32_t date = 0;
   std::u16string text;
   std::string bytes;

@@ -8,8 +8,9 @@
 // NOTES
 // - A text is read up to its terminating zero, then one line end is
 //   delivered, then the end.
-// - A source file is read byte by byte through its sequential-file slot
-//   (which buffers); a read error ends the input and is kept for lex_next.
+// - A source file is read through its sequential-file slot 4096 bytes at a
+//   time into the input's own buffer; a read error ends the input and is
+//   kept for lex_next.
 //   A carriage return before a line feed is dropped, as Windows text mode
 //   read sources.
 // - Only a regular file opens as a source (a FIFO is refused, never
@@ -42,9 +43,34 @@ struct LexInput {
   int line = 1;
   int col = 1;
   bool item_start = true;      // at the start of an item (lexer.cpp)
+  char buf[4096];              // bytes of the source file read ahead
+  int bpos = 0;                // next byte of buf
+  int bfill = 0;               // bytes held in buf
 };
 
 LexInput in;
+
+// Refills the read-ahead of the source file: false at its end or on a
+// read error (kept for lex_next).
+bool fill_buffer() {
+  int r = tmf_fread(in.slot, in.buf, static_cast<int>(sizeof in.buf));
+  if (r < 0) in.error = r;
+  in.bpos = 0;
+  in.bfill = r > 0 ? r : 0;
+  return in.bfill > 0;
+}
+
+// The next byte of the source file, taken, or kLexEnd.
+int file_byte() {
+  if (in.bpos >= in.bfill && (in.error != 0 || !fill_buffer())) return kLexEnd;
+  return static_cast<unsigned char>(in.buf[in.bpos++]);
+}
+
+// The next byte of the source file, not taken, or kLexEnd.
+int file_byte_ahead() {
+  if (in.bpos >= in.bfill && (in.error != 0 || !fill_buffer())) return kLexEnd;
+  return static_cast<unsigned char>(in.buf[in.bpos]);
+}
 
 // The next byte from the source itself, or kLexEnd.
 int source_byte() {
@@ -61,20 +87,14 @@ int source_byte() {
     return kLexEnd;
   }
   if (in.slot == 0 || in.error != 0) return kLexEnd;
-  char c = 0;
-  int r = tmf_getc(in.slot, &c);
-  if (r == 1 && c == '\r') {
+  int c = file_byte();
+  if (c == '\r' && file_byte_ahead() == '\n') {
     // Read as text mode did: a carriage return before a line feed is part
     // of the line end.
-    char d = 0;
-    int r2 = tmf_getc(in.slot, &d);
-    if (r2 == 1 && d == '\n') return '\n';
-    if (r2 == 1) r2 = tmf_ungetc(in.slot, d);
-    if (r2 < 0) in.error = r2;
+    ++in.bpos;
+    return '\n';
   }
-  if (r == 1) return static_cast<unsigned char>(c);
-  if (r < 0) in.error = r;
-  return kLexEnd;
+  return c;
 }
 
 void clear_window() {
@@ -133,6 +153,7 @@ void lex_text(const char* text, int start) {
 void cls_src() {
   if (in.slot != 0) tmf_close(in.slot);
   in.slot = 0;
+  in.bpos = in.bfill = 0;
   in.text = nullptr;
   in.error = 0;
   in.first_line = 1;
@@ -168,6 +189,7 @@ int opn_src(ZoneHandle zone, const FileRef& file, int type) {
     return lines;
   }
   in.slot = slot;
+  in.bpos = in.bfill = 0;
   in.first_line = lines + 1;
   in.first_col = 1;
   clear_window();

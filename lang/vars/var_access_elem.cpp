@@ -78,7 +78,7 @@ int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers) {
 }
 
 uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n) {
-  const VarClass* c = cls_get(d->cls);
+  const VarClass* c = cls_live(d->cls);
   if (c == nullptr) {
     seterr(E_NOCLASS, nullptr);
     return nullptr;

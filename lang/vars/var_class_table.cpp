@@ -25,15 +25,14 @@
 #include "lang/vars/var_class_internal.h"
 
 namespace tmr {
+
+ClassSlot g_cls_slots[kClassCount + 1];
+void* g_cls_entries[kClassCount + 1];
+
 namespace {
 
-struct ClassSlot {
-  VarClass* cls;
-  ZoneHandle zone;
-};
-
-ClassSlot g_slots[kClassCount + 1];
-void* g_entries[kClassCount + 1];  // the slot table's array, element 0 unused
+ClassSlot (&g_slots)[kClassCount + 1] = g_cls_slots;
+void* (&g_entries)[kClassCount + 1] = g_cls_entries;  // the slot table's array, element 0 unused
 int g_table = 0;                   // slot-table number, 0 before the first use
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
@@ -227,15 +226,11 @@ int rel_class(int cls) {
 
 // The class's own slot is read directly (what sltzone would read through
 // the registry): every variable access passes here.
-ZoneHandle cls_ok(int cls) {
-  if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
-  ZoneHandle z = g_slots[cls].zone;
-  return tmg_index(z) != 0 ? z : 0;
-}
+ZoneHandle cls_ok(int cls) { return cls_live(cls) != nullptr ? g_slots[cls].zone : 0; }
 
 int cls_exists(int cls) { return cls_ok(cls) != 0 ? 1 : 0; }
 
-VarClass* cls_get(int cls) { return cls_ok(cls) != 0 ? g_slots[cls].cls : nullptr; }
+VarClass* cls_get(int cls) { return cls_live(cls); }
 
 const char* cls_name(int cls) {
   const VarClass* c = cls_get(cls);
