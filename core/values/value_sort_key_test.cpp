@@ -12,7 +12,9 @@ TypedValue number(int type, double x) {
   v.type = static_cast<uint16_t>(type);
   if (type == VT_INT) v.integer = static_cast<int32_t>(x);
   if (type == VT_DOUBLE) v.real = x;
-  if (type == VT_DECIMAL) EXPECT_EQ(dbldcb(&v.decimal, x), 0);
+  if (type == VT_DECIMAL) {
+    EXPECT_EQ(dbldcb(&v.decimal, x), 0);
+  }
   return v;
 }
 
