@@ -3,6 +3,7 @@
 // request still in the buffer cannot wait for its own answer (r_str
 // excepted, as its callers have nothing pending).
 #include "core/wire/channel.h"
+#include "core/wire/channel_debug.h"
 #include "core/wire/channel_state.h"
 #include "core/mem/error.h"
 #include "core/wire/wire_bytes.h"
@@ -27,7 +28,10 @@ ComChannel* flushed(int c, const char* routine, int* err) {
 }
 
 int recv(ComChannel* ch, void* p, int n) {
-  return n > 0 ? ch->read(ch->reply_r, p, n) : 0;
+  if (n <= 0) return 0;
+  int r = ch->read(ch->reply_r, p, n);
+  if (r >= 0) chn_dbgblk(ch, '<', p, n);
+  return r;
 }
 
 }  // namespace

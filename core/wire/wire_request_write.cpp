@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/wire/channel.h"
+#include "core/wire/channel_debug.h"
 #include "core/wire/channel_state.h"
 #include "core/mem/error.h"
 #include "core/wire/wire_bytes.h"
@@ -23,7 +24,9 @@ namespace tmr {
 namespace {
 
 int send(ComChannel* ch, const void* p, int n) {
-  return n > 0 ? ch->write(ch->req_w, p, n) : 0;
+  if (n <= 0) return 0;
+  chn_dbgblk(ch, '>', p, n);
+  return ch->write(ch->req_w, p, n);
 }
 
 int w_qbuf(int c, const uint8_t* p, int n) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/wire/channel.h"
+#include "core/wire/channel_debug.h"
 #include "core/wire/channel_state.h"
 #include "core/mem/error.h"
 #include "core/wire/wire_bytes.h"
@@ -31,7 +32,10 @@ constexpr int64_t kFirstChunk = 65536;  // first piece of a long item
 constexpr int kDropPiece = 255;
 
 int recv(ComChannel* ch, void* p, int n) {
-  return n > 0 ? ch->read(ch->reply_r, p, n) : 0;
+  if (n <= 0) return 0;
+  int r = ch->read(ch->reply_r, p, n);
+  if (r >= 0) chn_dbgblk(ch, '<', p, n);
+  return r;
 }
 
 int drop(ComChannel* ch, int64_t n) {

@@ -12,6 +12,7 @@
 // - The image length of a table is counted from the selection list itself
 //   (the stored size of each of its nodes), so that the bytes read off the
 //   stream are exactly what the server packed.
+#include <cstdint>
 #include <cstring>
 
 #include "core/mem/error.h"
@@ -52,11 +53,11 @@ int each_field(const CodeUnit* u, int head, int h, F f) {
 
 int sel_imglen(int slot, const CodeUnit* u, int head) {
   int h = gt_filnum(slot) & 0xff;
-  int32_t total = 0;
+  int64_t total = 0;
   int r = each_field(u, head, h, [&](const ExprNode& n) {
     int size = valsiz(n.vtype, n.second);
-    if (size <= 0) return seterr(E_INVALID, "sb2cb");
     total += size;
+    if (size <= 0 || total > INT32_MAX) return seterr(E_INVALID, "sb2cb");
     return 0;
   });
   return r < 0 ? r : static_cast<int>(total);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lang/calls/label_call.h"
+#include "core/wire/channel_debug.h"
 #include "lang/debug/debug.h"
 #include "lang/debug/debug_internal.h"
 #include "lang/exec/exec_loop_test_fixture.h"
@@ -245,6 +246,12 @@ TEST_F(DebugTest, LocalTraceFilesArePrivateAndFollowNoLink) {
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(write_text(SV_DBGSTR, {131}, ""), 0);
   EXPECT_EQ(lab_trace(), nullptr);
+  // 133: the debug log of the channels to servers of kind 5.
+  ASSERT_EQ(write_text(SV_DBGSTR, {133}, dir.file("chan.log").c_str()), 0);
+  EXPECT_EQ(chn_getdbg(), dbg_logstream());
+  EXPECT_NE(chn_getdbg(), nullptr);
+  ASSERT_EQ(write_text(SV_DBGSTR, {133}, ""), 0);
+  EXPECT_EQ(chn_getdbg(), nullptr);
 
   const std::string target = dir.write("target", "keep");
   const std::string link = dir.file("link.trc");

@@ -4,7 +4,8 @@
 // Writes name a trace: 129 and 130 ask the server of the current default
 // table to write its trace or log under a folder (the server confines the
 // folder to its own trace area); 131, 132 and 133 open a local file that
-// becomes the label-call trace, the process-loader trace or the debug log.
+// becomes the label-call trace, the process-loader trace or the debug log
+// of the channels to servers of kind 5 (core/wire/channel_debug.h).
 //
 // NOTES
 // - Local trace files are created private (mode 0600) and a symbolic link
@@ -18,6 +19,7 @@
 #include "core/mem/error.h"
 #include "core/sys/sys_errno.h"
 #include "core/sys/trace_file.h"
+#include "core/wire/channel_debug.h"
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache.h"
 #include "lang/debug/debug.h"
@@ -102,6 +104,7 @@ int set_stream(int which, const char* path) {
   }
   if (which == 131) set_lab_trace(f);
   if (which == 132) set_prc_trace(f);
+  if (which == 133) chn_setdbg(f);
   std::FILE*& slot = g_streams[which - 131];
   if (slot != nullptr) std::fclose(slot);
   slot = f;
@@ -115,6 +118,7 @@ std::FILE* dbg_logstream() { return g_streams[2]; }
 void diag_close_streams() {
   set_lab_trace(nullptr);
   set_prc_trace(nullptr);
+  chn_setdbg(nullptr);
   for (std::FILE*& f : g_streams) {
     if (f != nullptr) std::fclose(f);
     f = nullptr;

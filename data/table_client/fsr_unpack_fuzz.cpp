@@ -1,0 +1,75 @@
+// fsr_unpack_fuzz.cpp - libFuzzer target: a packed selection image from a
+// server, unpacked by sb2cb into a 64-byte record along a selection list
+// also made from the input (fields of any type, size code and offset, of
+// this table or another).
+//
+// Input: a count byte n (at most 8), then n nodes of 4 bytes (type
+// choice, offset, size code, table choice), then the image.
+#include <cstdint>
+#include <cstring>
+
+#include "core/mem/error.h"
+#include "core/mem/zone.h"
+#include "core/tables/tables.h"
+#include "core/units/code_unit.h"
+#include "core/values/typed_value.h"
+#include "data/table_client/table_client.h"
+#include "data/table_slots/table_slots.h"
+
+namespace tmr {
+namespace {
+
+constexpr int kRec = 64;
+constexpr int kHandle = 3;
+int g_slot = 0;
+
+const int kTypes[] = {VT_BYTE,  VT_SHORT, VT_INT,    VT_DECIMAL, VT_FLOAT,  VT_DOUBLE,
+                      VT_TEXT8, VT_DATE,  VT_PACKED, VT_TEXTZ,   VT_TEXT16, VT_LONGTEXT};
+
+void set_up() {
+  Ini_malloc(256 * 1024, kZoneBackSystem);
+  int c1 = 1, c2 = 1;
+  g_slot = slot_new(&c1, &c2);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  auto* d = static_cast<FilDesc*>(tmg_malloc(z, sizeof(FilDesc)));
+  std::memset(static_cast<void*>(d), 0, sizeof *d);
+  d->zone = z;
+  d->base = static_cast<int16_t>(g_slot);
+  d->reclen = kRec;
+  d->recbuf = static_cast<uint8_t*>(tmg_malloc(z, kRec));
+  set_cdf(g_slot, d);
+  st_filnum(g_slot, kHandle);
+}
+
+}  // namespace
+}  // namespace tmr
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tmr;
+  static bool ready = false;
+  if (!ready) {
+    set_up();
+    ready = true;
+  }
+  if (size < 1) return 0;
+  int n = data[0] % 9;
+  size_t pos = 1;
+  CodeUnit u{};
+  u.zone = tmg_new(nullptr, nullptr);
+  if (u.zone == 0) return 0;
+  ini_ctx(&u);
+  uint16_t head = 0;
+  for (int i = 0; i < n && pos + 4 <= size; ++i, pos += 4) {
+    int type = kTypes[data[pos] % (sizeof kTypes / sizeof kTypes[0])];
+    int table = (data[pos + 3] & 1) ? kHandle : kHandle + 1;
+    addepnx(&u, &head, kNdField, table, data[pos + 1], data[pos + 2], type);
+  }
+  const uint8_t* img = data + pos;
+  int32_t len = static_cast<int32_t>(size - pos);
+  int want = sel_imglen(g_slot, &u, head);
+  if (want >= 0 && want <= len) sb2cb(g_slot, &u, head, img, want);
+  sb2cb(g_slot, &u, head, img, len);
+  raz_err();
+  tmg_free(u.zone);
+  return 0;
+}
