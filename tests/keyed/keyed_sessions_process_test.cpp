@@ -1,4 +1,5 @@
-// keyed_sessions_process_test.cpp - symbol locks between real sessions:
+// keyed_sessions_process_test.cpp - symbol locks and common areas between
+// real sessions:
 // several tamrol_keyed processes (the runtime with a keyed table server
 // whose rows are files shared by every process) run one compiled program
 // against one lock table and one sessions file.
@@ -76,6 +77,20 @@ When "trans"
   Rollback
   p = "rolled"
   Gosub MEET
+When "seed"
+  File "COMMON" [CO]
+  [CO]COMNOM = "A"
+  [CO]COMTYP = 302
+  [CO]COMFLD = "0"
+  For i = 0 To 2
+    [CO]COMIND = i
+    Write [CO]
+  Next
+When "set"
+  [C]A(1) = 12
+  Wrseq "set", fstat
+When "get"
+  Wrseq "get", [C]A(1), [C]A(2)
 Endcase
 Openo ""
 End
@@ -111,6 +126,15 @@ class KeyedSessions : public ::testing::Test {
     lck.reclen = 20 + 4 * 5;
     lck.keys = {{"LCK1", 1, {{1}, {2}}}, {"LCK2", 0, {{3}, {4}}}};
     std::ofstream(inst_ + "/APP/FIL/LOCKS.fde", std::ios::binary) << lck.bytes();
+    // The common-area table: name, index, type, length, value as text.
+    FdeFixture com;
+    com.abbr = "COM";
+    com.kind = TK_ORACLE;
+    com.fields = {{"COMNOM", 306, 12, 1}, {"COMIND", 302, 0, 1}, {"COMTYP", 302, 0, 1},
+                  {"COMLEN", 302, 0, 1}, {"COMFLD", 306, 60, 1}};
+    com.reclen = 12 + 4 + 4 + 4 + 60;
+    com.keys = {{"COMK", 1, {{1}, {2}}}};
+    std::ofstream(inst_ + "/APP/FIL/COMMON.fde", std::ios::binary) << com.bytes();
     compile("MENU", kProgram);
   }
   void TearDown() override {
@@ -280,6 +304,20 @@ TEST_F(KeyedSessions, UnlockInsideATransactionWaitsForItsEnd) {
   EXPECT_EQ(rows("U"), 0);
   go("rolled");
   EXPECT_EQ(finish("trans"), 0);
+}
+
+TEST_F(KeyedSessions, CommonAreasAreSharedBetweenSessions) {
+  // Every session names the common-area table from its start-up file;
+  // the class C of a session holds the names present when it started.
+  std::ofstream(inst_ + "/APP/APL.ini") << "tmrtct = \"COMMON\"\n";
+  start("seed");
+  EXPECT_EQ(finish("seed"), 0);
+  start("set");
+  EXPECT_EQ(finish("set"), 0);
+  EXPECT_EQ(output("set"), "set;0\n");
+  start("get");
+  EXPECT_EQ(finish("get"), 0);
+  EXPECT_EQ(output("get"), "get;12;0\n");
 }
 
 }  // namespace
