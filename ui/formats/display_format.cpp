@@ -179,7 +179,7 @@ int dsp_width(const char* format, int type) {
   return w > kDspMax ? kDspMax : w;
 }
 
-int dsp_split(char* options, char* picture, const char* format, int type) {
+int dsp_split(char* options, char* picture, const char* format, int type, int length) {
   std::string f = format != nullptr ? format : "";
   size_t start = !f.empty() && (f[0] == '-' || f[0] == '/' || f[0] == '+') ? 1 : 0;
   // A doubled kind letter and one digit: a format of the message file.
@@ -211,7 +211,9 @@ int dsp_split(char* options, char* picture, const char* format, int type) {
     switch (kind) {
       case 0: pic = ter_fmt(8); break;
       case 1: pic = ter_fmt(4); break;
-      case 2: pic = "255" + std::string(ter_fmt(7)); break;
+      case 2:
+        pic = std::to_string(length >= 0 && length < kDspMax ? length : kDspMax) + ter_fmt(7);
+        break;
       case 3: pic = ter_fmt(1); break;
       default: pic = ter_fmt(preset_of(type)); break;
     }
@@ -568,13 +570,38 @@ int lay_date(std::u16string* out, TypedValue* value, const char* opts, const Pic
   return 0;
 }
 
+// The value as a character text (a number in its shortest form). False
+// when it has no such form.
+bool value_text(TypedValue* value, std::u16string* text) {
+  text->clear();
+  if (value->type == VT_LONGTEXT) {
+    if (value->text != nullptr) text->assign(wst_buf(value->text), static_cast<size_t>(wst_len(value->text)));
+    return true;
+  }
+  if (value->type == 0) return true;
+  TypedValue copy = *value;
+  copy.text = nullptr;
+  if (todbl(&copy) < 0) {
+    raz_err();
+    return false;
+  }
+  char b[64];
+  std::snprintf(b, sizeof b, "%.15g", copy.real);
+  for (const char* q = b; *q != 0; ++q) *text += static_cast<char16_t>(*q);
+  return true;
+}
+
 }  // namespace
 
 int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16_t* sep) {
   out[0] = 0;
   if (sep == nullptr) sep = ter_sca();
   char opts[kDspMax + 1], picture[kDspMax + 1];
-  int kind = dsp_split(opts, picture, format, value->type);
+  // The value as a character text: its length sizes the default picture
+  // of kind K.
+  std::u16string text;
+  bool is_text = value_text(value, &text);
+  int kind = dsp_split(opts, picture, format, value->type, is_text ? static_cast<int>(text.size()) : -1);
   Picture pic;
   if (!expand(picture, &pic)) return kRefused;
   std::u16string res;
@@ -583,20 +610,7 @@ int dsp_apply(char16_t* out, TypedValue* value, const char* format, const char16
     case 1: r = lay_number(&res, value, opts, pic, sep); break;
     case 0: r = lay_date(&res, value, opts, pic); break;
     case 2: {
-      std::u16string text;
-      if (value->type == VT_LONGTEXT && value->text != nullptr) {
-        text.assign(wst_buf(value->text), static_cast<size_t>(wst_len(value->text)));
-      } else if (value->type != 0) {
-        TypedValue copy = *value;
-        copy.text = nullptr;
-        if (todbl(&copy) < 0) {
-          raz_err();
-          return kRefused;
-        }
-        char b[64];
-        std::snprintf(b, sizeof b, "%.15g", copy.real);
-        for (const char* q = b; *q != 0; ++q) text += static_cast<char16_t>(*q);
-      }
+      if (!is_text) return kRefused;
       if (std::strstr(opts, "TD") != nullptr) {
         if (is_keyword(text)) return kRefused;
       } else if (has(opts, 'T')) {

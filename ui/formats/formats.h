@@ -50,9 +50,10 @@ namespace tmr {
 constexpr int kDspMax = 255;  // positions of a picture
 
 // Splits a format into its options part and its picture (each at most 255
-// characters) for a value of storage type `type`. Returns the kind number
-// (D 0, N 1, K 2, L 3) or -1.
-int dsp_split(char* options, char* picture, const char* format, int type);
+// characters) for a value of storage type `type`; `length` (the value's
+// characters, negative when unknown: 255) sizes the default picture of
+// kind K. Returns the kind number (D 0, N 1, K 2, L 3) or -1.
+int dsp_split(char* options, char* picture, const char* format, int type, int length = -1);
 
 // The shown width of a format for a value of storage type `type`: the
 // picture's positions up to its ">" (the decimal point counts one), one

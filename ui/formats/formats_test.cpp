@@ -63,6 +63,9 @@ TEST_F(Formats, Table) {
       {"format$(\"K:9999X\", \"ab\")", "t:"},
       {"format$(\"K:3X[-]2X\", \"abcde\")", "t:abc-de"},
       {"format$(\"K:[<]3X[>]\", \"\")", "t:<   >"},
+      {"format$(\"K:\", \"abc\")", "t:abc"},  // the default picture: the length, then "X"
+      {"format$(\"\", \"abc\")", "t:abc"},
+      {"format$(\"K:\", 12.5)", "t:12.5"},
       {"format$(\"Kz:[<]3X[>]\", \"\")", "t:     "},
       {"format$(\"K:AAA\", \"  ab\")", "t:AB "},
       {"format$(\"K:5X\", \"a\" + chr$(10) + \"b\")", "t:"},
