@@ -510,7 +510,10 @@ int lay_date(std::u16string* out, TypedValue* value, const char* opts, const Pic
     return 0;
   }
   int y = 0, m = 0, d = 0;
-  date_ymd(dn, &y, &m, &d);
+  if (date_ymd(dn, &y, &m, &d) < 0 || m < 1 || m > 12) {
+    raz_err();
+    return kRefused;  // no date (a day number out of the calendar)
+  }
   // The time of day is the current time.
   int hh = 0, mm = 0, ss = 0;
   if (time_split(time_now(), &hh, &mm, &ss) < 0) raz_err();

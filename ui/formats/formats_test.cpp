@@ -111,6 +111,15 @@ TEST_F(Formats, ResultsOfTheLayout) {
     int result;
   } const cases[] = {{"N:9.2", 3.5, 0}, {"N:3", 12345, -13}, {"N:2", -12, -13},
                      {"N+:3", -1, -70},  {"9999X", 1, -70},   {"N:AAA", 12, -70}};
+  // A day number out of the calendar is no date.
+  for (DateNum dn : {-5, 4000000}) {
+    TypedValue v{};
+    v.type = VT_DATE;
+    v.date = dn;
+    char16_t out[2 * kDspMax + 1];
+    EXPECT_EQ(dsp_apply(out, &v, "D:DD[ ]MMM[ ]YY", nullptr), -70) << dn;
+    EXPECT_EQ(out[0], 0);
+  }
   for (const Case& c : cases) {
     TypedValue v{};
     v.type = VT_DOUBLE;
