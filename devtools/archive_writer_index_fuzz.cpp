@@ -24,7 +24,7 @@
 #include "core/units/code_unit.h"
 #include "core/units/unit_header.h"
 #include "devtools/archive_writer.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fuzz_setup.h"
 
 using namespace tmr;
 
@@ -37,10 +37,10 @@ struct Paths {
 
 const Paths& paths() {
   static Paths p = [] {
-    static testkit::TempDir dir("tmratifuzz");
-    if (!dir.ok()) std::abort();
-    Ini_malloc(65536, kZoneBackSystem);
-    return Paths{dir.file("archive.atx"), dir.file("atx.ind")};
+    const std::string& dir = testkit::fuzz_folder("tmratifuzz");
+    if (dir.empty()) std::abort();
+    testkit::fuzz_memory(65536);
+    return Paths{dir + "/archive.atx", dir + "/atx.ind"};
   }();
   return p;
 }
