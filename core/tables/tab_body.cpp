@@ -7,6 +7,10 @@
 // - Node numbers that travel in one byte (key roots, link roots, the root of
 //   an assignment list, the head of a selection) are refused above 255
 //   rather than sent truncated.
+// - Each body's fields after kind and command are written in one layout
+//   string (the table of layouts below); one encoder walks it, and the
+//   arguments an encoder passes are checked against its layout when it
+//   compiles (their count and whether each is a number, text or bytes).
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
