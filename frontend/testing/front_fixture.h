@@ -33,13 +33,8 @@ constexpr const char* kWrapperDir = "/usr/lib/x86_64-linux-gnu";
 
 inline std::string build_path(const char* rel) { return std::string(TMR_BINARY_DIR) + "/" + rel; }
 
-// A free port of 127.0.0.1 (bound once, then let go).
-inline int free_port() {
-  int port = 0;
-  int s = sys_tcp_listen_loopback(&port);
-  sys_close(s);
-  return port;
-}
+// A port of 127.0.0.1 for a daemon, no other test's (test support).
+inline int free_port() { return testkit::free_port(); }
 
 class FrontInstall {
  public:

@@ -10,6 +10,7 @@
 #include "core/sys/socket.h"
 #include "core/sys/spawn.h"
 #include "core/sys/tcp_connect.h"
+#include "tests/support/free_port.h"
 
 namespace tmr::testkit {
 
@@ -58,10 +59,8 @@ int run(std::vector<std::string> words, const std::vector<std::string>& env, con
 
 Kdc::Kdc(const std::vector<std::string>& users, const std::string& password) : password_(password) {
   if (!dir_.ok() || !executable(kKdc) || !executable(kKdbUtil) || !executable(kKinit)) return;
-  int port = 0;
-  int ls = sys_tcp_listen_loopback(&port);
-  if (ls < 0) return;
-  sys_sock_close(ls);
+  int port = free_port();
+  if (port < 0) return;
   std::string addr = "127.0.0.1:" + std::to_string(port);
   std::ofstream(config()) << "[libdefaults]\n default_realm = " << kRealm
                           << "\n dns_lookup_kdc = false\n dns_lookup_realm = false\n rdns = false\n"

@@ -12,6 +12,7 @@
 #include "core/sys/socket.h"
 #include "core/sys/spawn.h"
 #include "core/sys/tcp_connect.h"
+#include "tests/support/free_port.h"
 #include "core/sys/user_start.h"
 #include "tests/uiclient/uic_codec.h"
 
@@ -70,13 +71,12 @@ bool Daemon::prepare(const std::string& root, const std::string& inst, const std
 }
 
 bool Daemon::start(const std::string& tmrd, const std::vector<std::string>& env, int ms, std::string* why) {
-  int s = tmr::sys_tcp_listen_loopback(&port_);
-  if (s < 0) {
+  port_ = tmr::testkit::free_port();
+  if (port_ < 0) {
     tmr::raz_err();
     *why = "no free port";
     return false;
   }
-  tmr::sys_sock_close(s);
   std::vector<std::string> words = {tmrd, "-s", std::to_string(port_)};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
