@@ -23,6 +23,7 @@
 #include "core/sys/socket_pair.h"
 #include "core/sys/spawn.h"
 #include "core/sys/tcp_connect.h"
+#include "tests/support/free_port.h"
 #include "tests/support/test_support.h"
 #include "core/sys/descriptor.h"
 
