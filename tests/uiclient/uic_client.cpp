@@ -81,6 +81,14 @@ void Client::adopt(int sock) {
   transcript += "adopt " + num(sock) + "\n";
 }
 
+void Client::adopt_fds(int read_fd, int write_fd) {
+  child_ = tmr::SysChild{};
+  child_.pid = -1;
+  child_.out_fd = read_fd;
+  child_.in_fd = write_fd;
+  transcript += "adopt " + num(read_fd) + " " + num(write_fd) + "\n";
+}
+
 bool Client::send(const Bytes& b) {
   transcript += "-> " + to_hex(b.data(), static_cast<int>(b.size())) + "\n";
   if (child_.in_fd < 0 || tmr::sys_fd_write(child_.in_fd, b.data(), static_cast<int>(b.size())) != 0) {
@@ -243,7 +251,12 @@ bool Client::serve(const Frame& f) {
   }
   if (name == "14/2" || name == "17/16") return send({0});
   if (name == "17/17") return send({0, 0, 0, 0});
-  if (name == "17/10") return send({0});
+  if (name == "17/10") {
+    if (server_answers.empty()) return send({0});
+    Bytes a = server_answers.front();
+    server_answers.pop_front();
+    return send(a);
+  }
   if (name == "17/19") {
     std::vector<int> sent;
     int count = n >= 4 ? get16u(f.body.data() + 2) : 0;
@@ -257,6 +270,10 @@ bool Client::serve(const Frame& f) {
     Bytes a = {static_cast<uint8_t>(back.size() / 4)};
     for (size_t i = 0; i < back.size() / 4 * 4; ++i) put16(&a, back[i]);
     return send(a);
+  }
+  if (name == "18/2") {
+    model.call_end = n > 2 ? f.body[2] : -1;
+    return true;
   }
   if (f.cls() == 18) {
     ++model.calls;

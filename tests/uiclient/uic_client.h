@@ -6,10 +6,12 @@
 // Answers given without being asked by the script:
 //   14/60        one byte 1            17/5   one byte (0, or 1 once armed)
 //   14/2, 17/16  one byte 0            17/17  two BE16 0
-//   17/10        length byte 0         17/19  the queued Blk answer, else 0
+//   17/10        the queued answer,    17/19  the queued Blk answer, else 0
+//                else length byte 0
 //   class 18     line mode: the argument blocks are read to the empty one,
 //                then the queued answer lines and an empty block;
-//                Report and Send: the Text1 arguments to the end block
+//                Report and Send: the Text1 arguments to the end block;
+//                18/2 (the end of a call on a host): nothing
 // Dialogs (14/1/8, 14/1/10..14, 17/18, 14/30, 19/1) take the next queued
 // dialog answer; none queued is a failure. Out-of-frame blocks (after
 // 14/1/87) are read with their frame.
@@ -52,6 +54,7 @@ struct Model {
   std::vector<std::vector<int>> blks;     // numbers sent by 17/19
   std::vector<std::string> call_lines;    // argument lines of the last call
   int calls = 0;
+  int call_end = -1;                      // status byte of the last 18/2
   std::string bye;                        // 14/25 text
   bool ended = false;                     // 14/21 or 14/25 seen
 };
@@ -73,6 +76,10 @@ class Client {
   std::deque<int> call_values;
   // Askui answers as typed texts (taken before call_values).
   std::deque<std::string> call_texts;
+  // Answers of 17/10 (the file server of the client's machine), each a
+  // length byte n and n bytes (the port as BE16 first); none queued: the
+  // length 0.
+  std::deque<Bytes> server_answers;
   bool interrupt_armed = false;
   bool hold = false;  // a dialog without a queued answer is left waiting
 
@@ -83,6 +90,9 @@ class Client {
   // listener daemon) on the connected socket `sock`, which the client now
   // owns. wait_exit does not apply: the end is the end of the stream.
   void adopt(int sock);
+  // The same on two descriptors: the client reads `read_fd` and writes
+  // `write_fd` (a client program started on pipes).
+  void adopt_fds(int read_fd, int write_fd);
   bool send(const Bytes& b);
   bool send_lines(const std::vector<std::string>& lines);
   // Exactly n bytes (false on a time-out or the end).

@@ -20,7 +20,6 @@
 #include "core/wire/channel.h"
 #include "core/mem/error.h"
 #include "core/wire/wire_io.h"
-#include "lang/builtins/builtin_env.h"
 #include "ui/channel/channel_internal.h"
 #include "ui/channel/client_channel.h"
 #include "ui/decode/decode.h"
@@ -42,19 +41,7 @@ CliOpenSteps g_steps;
 
 int version_exchange(int level) {
   int r = cli_call("#", kCallui, "");
-  char ver[256];
-  ver_txt(ver, sizeof ver);
-  char part[8] = "";
-  if (std::strlen(ver) > 7) {
-    std::memcpy(part, ver + 7, 7);
-    part[7] = 0;
-  }
-  char lines[4][64];
-  std::snprintf(lines[0], sizeof lines[0], "UIAction=\001SetTechnoVers");
-  std::snprintf(lines[1], sizeof lines[1], "Id=\0017");
-  std::snprintf(lines[2], sizeof lines[2], "Version=\001%s", part);
-  std::snprintf(lines[3], sizeof lines[3], "Protocol=\001150%3.3d", level);
-  for (int i = 0; i < 4 && r >= 0; ++i) r = cli_arg(lines[i]);
+  if (r >= 0) r = cli_version_args(level, false);
   if (r >= 0) r = cli_endarg();
   char answer[256];
   while (r >= 0) {

@@ -31,9 +31,11 @@
 // NOTES
 // - A start-up line longer than 256 bytes is read to its line feed and cut,
 //   so later lines never shift.
-// - Pipe mode (bit 1) starts the client through the session launcher,
-//   which needs the server connections: until they are built it fails with
-//   error 4 "consrv".
+// - Pipe mode (bit 1) starts the client program through the launcher on
+//   pipes (server kind 1 on slot ""), moves that channel onto descriptors
+//   0 and 1, writes the client eight lines (language, user, password,
+//   server, service, application, server user, server password), then
+//   reads its 17 lines; the channel takes the level of line 2.
 // - Nothing of the start-up lines is traced (lines 5 and 10 carry
 //   passwords).
 // - The steps of the opening that belong to the screen layers (screen-driver

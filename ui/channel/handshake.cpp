@@ -17,14 +17,24 @@
 //   16    connect-back switch              not 0: bit 4 added
 //   17    local file server switch         replaces, when not empty
 //
+// Pipe mode (bit 1): the runtime starts its client itself through the
+// launcher on pipes (server kind 1 on slot ""), moves that channel onto
+// descriptors 0 and 1, writes the client eight lines (language, user,
+// password, server, service, application, server user, server password)
+// and then reads the 17 lines from it like from any client.
+//
 // NOTES
+// - In pipe mode the channel to the client takes the level of the client's
+//   protocol line, as a descriptor channel does.
 // - Lines are read one byte at a time, so nothing after the 17th line (the
 //   client's first answers) is taken from the descriptor.
 // - The values of the lines are never traced.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/connect/connect.h"
 #include "core/wire/channel.h"
 #include "core/mem/error.h"
 #include "core/files/sessions_file.h"
@@ -101,6 +111,32 @@ int open_descriptor_channel(int level) {
   return c;
 }
 
+// Pipe mode: the launcher on pipes starts the client program (server
+// kind 1 on the launcher slot ""); its pipes become descriptors 0 and 1,
+// and the client gets eight lines: language, user, password, server,
+// service, application, server user, server password.
+int start_client(const CliStart* s, int* chan) {
+  int c = -1;
+  int r = consrv("", kKindQ5, nullptr, &c);
+  if (r < 0) return r;
+  if ((r = chnstd(c, 0, 1)) < 0) {
+    clschn(c);
+    chnfree(c);
+    return r;
+  }
+  const char* lines[8] = {s->lang,    s->user,   s->password, s->server,
+                          s->service, s->folder, s->srv_user, s->srv_password};
+  std::string all;
+  for (const char* l : lines) {
+    all += l != nullptr ? l : "";
+    all += '\n';
+  }
+  r = sys_fd_write(1, all.data(), static_cast<int>(all.size()));
+  if (r < 0) return r;
+  *chan = c;
+  return 0;
+}
+
 }  // namespace
 
 int cli_proto_level(const char* line) {
@@ -138,7 +174,11 @@ int cli_read_line(int fd, char* line) {
 }
 
 int UiHandshake(int32_t mode, const CliStart* s) {
-  if ((mode & kModePipe) != 0) return seterr(E_NOTAVAIL, "consrv");
+  int pipe_chan = -1;
+  if ((mode & kModePipe) != 0) {
+    int r = start_client(s, &pipe_chan);
+    if (r < 0) return r;
+  }
   char queued[kCliLineMax + 1] = "";
   int level = 0;
   if (mode != kModeBack) {
@@ -207,7 +247,12 @@ int UiHandshake(int32_t mode, const CliStart* s) {
 
   set_desig_encoder(level <= 1 && (mode & kModeBack) == 0 ? cli_desig0 : cli_desig);
   int c;
-  if ((mode & kModeBack) != 0) {
+  if (pipe_chan >= 0 && (mode & kModeBack) == 0) {
+    // The client started through the launcher: its pipes stay the client
+    // channel, at the level its protocol line gives.
+    c = pipe_chan;
+    chnsver(c, level);
+  } else if ((mode & kModeBack) != 0) {
     set_defcb();
     c = open_memory_channel();
     if (c < 0) return c;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/connect/connect.h"
 #include "core/wire/channel.h"
 #include "core/mem/error.h"
 #include "core/sys/signal.h"
@@ -95,17 +96,25 @@ TEST_F(Background, ChannelIsInProcessAtTheHighestLevel) {
   EXPECT_TRUE(reply_empty());  // 14/1/1 is not answered
 }
 
-TEST_F(Background, PipeModeNeedsTheServerConnections) {
+// Pipe mode where no launcher can be started (none beside the program):
+// the start fails with the launcher's error and no client channel is left.
+TEST(PipeMode, WithoutALauncherTheStartFailsAndNoChannelIsLeft) {
+  sig_set(nullptr, nullptr, 0, nullptr);
+  ASSERT_EQ(inicom(nullptr, nullptr), 0);
+  cli_test_reset();
   for (int32_t mode : {1, 3, 5}) {
     int32_t m = mode;
     char t[12][256] = {};
     uint8_t date[3] = {};
     raz_err();
-    EXPECT_EQ(ini_cli(t[0], &m, t[1], nullptr, t[2], t[3], t[4], date, t[5], t[6], t[7], t[8],
+    EXPECT_LT(ini_cli(t[0], &m, t[1], nullptr, t[2], t[3], t[4], date, t[5], t[6], t[7], t[8],
                       t[9]),
-              -E_NOTAVAIL);
-    EXPECT_STREQ(err_name(), "consrv");
+              0);
+    EXPECT_STREQ(err_name(), "tmrsrv");
+    EXPECT_EQ(chnfind(cnxid(1, 1)), -1);
+    EXPECT_LT(cli_chan(), 0);
   }
+  raz_err();
 }
 
 TEST_F(Background, DialogsAreAnsweredWithButtonOne) {

@@ -18,14 +18,31 @@
 // empty status block. Otherwise each argument is a Text1; an empty one is
 // the Text1 of length 1 holding a zero byte (a length byte 0 only ever
 // starts the end block).
+//
+// A call on another host (a host that is neither empty nor "#") runs on a
+// channel of its own, to server kind 5 on that host (consrv):
+//
+//   consrv(host, 5) --> 18/12 and the version lines (line mode: UIAction,
+//   Id, Protocol with the client channel's level, Version) --> empty block
+//   --> answer lines read to the end block --> the call's body --> its
+//   arguments and answers as on the client channel --> cli_endcall: 18/2
+//   and the status byte, the socket shut down and closed, the channel freed
+//
+// NOTES
+// - The channel to the host is not kept between calls: each call opens its
+//   own and cli_endcall (or the next cli_call) closes it.
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "core/connect/connect.h"
 #include "core/wire/channel.h"
 #include "core/mem/error.h"
 #include "core/text/wstring.h"
 #include "core/wire/wire_bytes.h"
 #include "core/wire/wire_format.h"
 #include "core/wire/wire_io.h"
+#include "lang/builtins/builtin_env.h"
 #include "lang/parse/keyword.h"
 #include "ui/channel/client_channel.h"
 #include "ui/messages/messages.h"
@@ -35,7 +52,8 @@ namespace tmr {
 namespace {
 
 struct CallState {
-  int chan = -1;         // the call channel (the client channel)
+  int chan = -1;         // the call channel
+  bool separate = false; // the call channel is a connection of its own
   bool line_mode = false;
   uint8_t block[kCallBlock];
   int fill = 0;
@@ -54,7 +72,45 @@ constexpr CallKind kCalls[] = {{97, 1},   {158, 5},  {164, 6},  {163, 7},  {27, 
 
 int call_chan() { return g_call.chan >= 0 ? g_call.chan : cli_chan(); }
 
+// Opens the channel of a call on `host`: server kind 5 there, the version
+// exchange in line mode, its answer lines read to the end. The channel
+// stays the call channel, also on failure (cli_endcall closes it).
+int open_host_call(const char* host) {
+  int c = -1;
+  int r = consrv(host, kKindLp, nullptr, &c);
+  if (r < 0) return r;
+  g_call.chan = c;
+  g_call.separate = true;
+  g_call.line_mode = true;
+  static const uint8_t kVersion[] = {18, 12};
+  if ((r = w_req(c, 0, kVersion, sizeof kVersion)) < 0) return r;
+  if ((r = cli_version_args(cli_level(), true)) < 0) return r;
+  if ((r = cli_endarg()) < 0) return r;
+  char line[kCallBlock];
+  while ((r = cli_rdlin(line, sizeof line)) > 0) {
+  }
+  return r;
+}
+
 }  // namespace
+
+int cli_version_args(int level, bool protocol_first) {
+  char ver[256];
+  ver_txt(ver, sizeof ver);
+  char part[8] = "";
+  if (std::strlen(ver) > 7) {
+    std::memcpy(part, ver + 7, 7);
+    part[7] = 0;
+  }
+  char version[32], protocol[32];
+  std::snprintf(version, sizeof version, "Version=\001%s", part);
+  std::snprintf(protocol, sizeof protocol, "Protocol=\001150%3.3d", level);
+  const char* lines[4] = {"UIAction=\001SetTechnoVers", "Id=\0017", version, protocol};
+  if (protocol_first) std::swap(lines[2], lines[3]);
+  int r = 0;
+  for (int i = 0; i < 4 && r >= 0; ++i) r = cli_arg(lines[i]);
+  return r;
+}
 
 int cli_call(const char* host, int keyword, const char* unused) {
   (void)unused;
@@ -70,12 +126,15 @@ int cli_call(const char* host, int keyword, const char* unused) {
     for (int i = 0; i < 3; ++i) msg_str(&m, "");
   }
   cli_endcall(0);
-  if (host != nullptr && host[0] != 0 && std::strcmp(host, "#") != 0)
-    return seterr(E_NOTAVAIL, "consrv");
+  if (host != nullptr && host[0] != 0 && std::strcmp(host, "#") != 0) {
+    int r = open_host_call(host);
+    if (r < 0) return r;
+  } else {
+    g_call.chan = cli_chan();
+  }
   g_call.line_mode = subtype != 1 && subtype != 5;
   g_call.fill = 0;
   g_call.apos = g_call.alen = 0;
-  g_call.chan = cli_chan();
   if (chnptr(g_call.chan) == nullptr) return seterr(E_CHANNEL, "cli_call");
   return w_req(g_call.chan, 0, m.b, m.n);
 }
@@ -180,11 +239,21 @@ int cli_rdval(TypedValue* v) {
 }
 
 int cli_endcall(int status) {
-  (void)status;  // a call on the client channel ends without a message
+  int r = 0;
+  if (g_call.separate && chnptr(g_call.chan) != nullptr) {
+    // A call on the client channel ends without a message.
+    const uint8_t end[] = {18, 2, static_cast<uint8_t>(status)};
+    r = w_req(g_call.chan, 0, end, sizeof end);
+    int f = w_flush(g_call.chan);
+    if (r >= 0) r = f;
+    clscnx(g_call.chan);
+    chnfree(g_call.chan);
+  }
+  g_call.separate = false;
   g_call.chan = -1;
   g_call.fill = 0;
   g_call.apos = g_call.alen = 0;
-  return 0;
+  return r;
 }
 
 void msg_test_reset() {

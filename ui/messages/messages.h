@@ -35,8 +35,10 @@
 //   zero byte, so that a length byte 0 always starts the end block.
 //
 // NOTES
-// - A host other than "#" needs a server connection of kind 5: until the
-//   server connections are built such a call fails with error 4 "consrv".
+// - A host other than "#" (and not empty) gets a connection of its own to
+//   server kind 5 on that host: 18/12 and the version lines first (their
+//   answer lines read and dropped), then the call; cli_endcall sends 18/2
+//   and the status byte there and closes it.
 // - One thread: the window stack and the call state are process-wide.
 #pragma once
 
@@ -182,10 +184,19 @@ constexpr int kCallBlock = 1024;
 
 // Starts a call (see the head). `keyword` is the statement's keyword
 // number (Report 97, Send 158, Seldest 164, Selimp 163, Callocx 27,
-// Callilog 120, Listimp 173, Getui 175, Callui 174, Askui 201). Returns 0,
-// error 26 named by the statement for another number, error 4 "consrv" for
-// a host other than "#", or the channel's error.
+// Callilog 120, Listimp 173, Getui 175, Callui 174, Askui 201). `host`
+// null, empty or "#": the call runs on the client channel; another host:
+// on a connection of its own to server kind 5 there. Returns 0, error 26
+// named by the statement for another number, the connection's error
+// (consrv), or the channel's error (the host's channel is then still the
+// call channel: cli_endcall closes it).
 int cli_call(const char* host, int keyword, const char* unused);
+// The four version lines as arguments of the current call: "UIAction="
+// SOH "SetTechnoVers", "Id=" SOH "7", then "Version=" SOH and characters
+// 8 to 14 of the version text and "Protocol=" SOH "150" and `level` in
+// three digits (Protocol before Version when `protocol_first`). Returns 0
+// or cli_arg's error.
+int cli_version_args(int level, bool protocol_first);
 // One argument line. Line mode: a line of more than 1023 characters is
 // error 50 "cli_arg" (nothing sent). Returns 0 or a negative error.
 int cli_arg(const char* line);
@@ -201,7 +212,10 @@ int cli_rdint(TypedValue* v);
 // A typed value, a byte, a BE16 count n and n bytes (dropped). Returns n
 // or a negative error.
 int cli_rdval(TypedValue* v);
-// Ends a call on a separate channel (nothing for the client channel).
+// Ends the current call. On a connection of its own: 18/2 and the low
+// byte of `status`, flush, the socket shut down and closed, the channel
+// freed; nothing is sent on the client channel. Returns 0 or the write
+// error (the channel is closed in every case).
 int cli_endcall(int status);
 // Test support: forgets the call state and the window stack.
 void msg_test_reset();

@@ -307,8 +307,18 @@ TEST_F(Encoders, CallArgumentsFillBlocksAndLongLinesAreRefused) {
   ASSERT_EQ(r_qraw(c, head, 5), 0);
   EXPECT_EQ(hex(head, 5), "00 00 00 00 00");
   EXPECT_EQ(cli_endcall(0), 0);
+  // A host where nothing listens: the connection's error, nothing sent on
+  // the client channel, and the next call runs there again.
   raz_err();
-  EXPECT_EQ(cli_call("hostx", 174, ""), -E_NOTAVAIL);
+  size_t seen = g_seen.size();
+  EXPECT_LT(cli_call("127.0.0.1:1", 174, ""), 0);
+  EXPECT_EQ(cli_endcall(0), 0);
+  EXPECT_EQ(g_seen.size(), seen);
+  raz_err();
+  ASSERT_EQ(cli_call("#", 174, ""), 0);
+  EXPECT_EQ(g_seen.size(), seen + 1);
+  cli_endcall(0);
+  raz_err();
   EXPECT_EQ(cli_call(nullptr, 1, ""), -E_INVALID);
   raz_err();
 }
