@@ -4,7 +4,8 @@
 // NOTES
 // - A chained process holds the use its Chain took until its run ends;
 //   then the use is given back, so that the process can be evicted later.
-// - The class L lives in a zone of its own; deleting the class frees it.
+// - The class L lives in a zone of its own; ending the class frees it, or
+//   sets it aside for the next call (end_lcl).
 #include <cstring>
 #include <memory>
 #include <new>
@@ -42,16 +43,8 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   bool subprog = s != nullptr && s->opcode == kStSubprog;
   if (args == nullptr && subprog && s->op2 != 0) return seterr(E_PARAMS, label);
   if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) {
-    int last = err_last();
-    return last > 0 ? -last : seterr(E_NOMEM, "prg_run");
-  }
-  int cls = cre_class(z, label, kClassLocal, var_tune(kTuneDataLocal), var_tune(kTuneDescLocal), 1);
-  if (cls < 0) {
-    if (tmg_index(z) != 0) tmg_free(z);
-    return cls;
-  }
+  int cls = cre_lcl(label);
+  if (cls < 0) return cls;
   int r = top_dftl(0, kKindEntryL);
   if (r >= 0 && (flags & kRunLFront) != 0) {
     r = top_dftl(kKindL, cls);
@@ -65,7 +58,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   }
   if (r >= 0 && args != nullptr) r = cre_args(u, start, label, args, cls);
   if (r < 0) {
-    del_class(cls);
+    end_lcl(cls);
     return r;
   }
   return cls;
@@ -109,7 +102,7 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
     rls_prg(c);
   }
   set_chain(nullptr);
-  if (cls > 0) del_class(cls);
+  if (cls > 0) end_lcl(cls);
   set_dcl_class(saved_decl);
   return r;
 }

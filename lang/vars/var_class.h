@@ -143,6 +143,25 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
 // callback refuses, leaves the class in place.
 int del_class(int cls);
 
+// ---- local classes of calls (var_class_table.cpp) ----
+
+// Creates a local class (kind 8, extensible) named `name` whose data size
+// and descriptor capacity come from kTuneDataLocal and kTuneDescLocal: one
+// set aside by end_lcl takes a table entry again when its zone is still
+// there and the tuning still gives its sizes, else cre_class makes one in a
+// new zone. Returns the class number, or cre_class's and the zone layer's
+// errors (no zone left behind).
+int cre_lcl(const char* name);
+
+// Ends a class made by cre_lcl. While fewer than 2 are set aside, a local
+// class whose arrays still have the sizes a new one gets is emptied, loses
+// its alias array (the class then holds what a new one holds), gives its
+// table entry back and is set aside in its zone, which becomes purgeable:
+// a purge for memory takes it like any cache. Otherwise, and for any other
+// class, del_class. Gives a new symbol generation either way. Returns 0 or
+// del_class's error.
+int end_lcl(int cls);
+
 // Releases the table entry without freeing the zone (for a class whose zone
 // another object owns) and bumps the symbol generation. Returns 0 (also for
 // a number without a class).

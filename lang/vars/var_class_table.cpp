@@ -97,6 +97,43 @@ void free_block(ZoneHandle zone, void* p) {
   if (p != nullptr && tmg_index(zone) != 0) tmg_memfree(zone, p);
 }
 
+// Local classes set aside by end_lcl for the next cre_lcl, in their
+// unkept zones.
+struct Parked {
+  VarClass* cls;
+  ZoneHandle zone;
+};
+constexpr int kParkedMax = 2;
+Parked g_parked[kParkedMax];
+int g_parked_count = 0;
+
+// The dimension-list capacity of a new class of `desc_cap` descriptors.
+int new_dim_cap(int desc_cap) { return std::max(desc_cap, 10); }
+
+// The dimension list with every entry free.
+void free_dims(VarClass* c) {
+  for (int i = 0; i < c->dim_cap; ++i)
+    c->dims[i] = DimEntry{0, 0, static_cast<uint16_t>(i + 1 < c->dim_cap ? i + 1 : 0)};
+}
+
+// Whether a class has the arrays a new local class gets now (a data area
+// and descriptors; its alias array aside).
+bool new_shape(const VarClass* c) {
+  int32_t data = var_tune(kTuneDataLocal);
+  int32_t desc = var_tune(kTuneDescLocal);
+  return c->kind == kClassLocal && c->extensible != 0 && data > 0 && desc > 0 && desc <= 65535 &&
+         c->data != nullptr && c->desc != nullptr && c->dims != nullptr && c->data_cap == data &&
+         c->desc_cap == desc && c->dim_cap == new_dim_cap(desc);
+}
+
+// Frees the zones of the classes set aside.
+void drop_parked() {
+  while (g_parked_count > 0) {
+    ZoneHandle z = g_parked[--g_parked_count].zone;
+    if (tmg_index(z) != 0) tmg_free(z);
+  }
+}
+
 // Allocates the arrays of a new class; on failure frees what it took.
 int alloc_arrays(VarClass* c, int32_t data_size, int desc_cap) {
   if (desc_cap > 0) {
@@ -105,7 +142,7 @@ int alloc_arrays(VarClass* c, int32_t data_size, int desc_cap) {
     c->desc_cap = static_cast<uint16_t>(desc_cap);
   }
   if (data_size > 0) {
-    int ndim = std::max(desc_cap, 10);
+    int ndim = new_dim_cap(desc_cap);
     c->data = static_cast<uint8_t*>(tmg_malloc(c->zone, static_cast<size_t>(data_size)));
     c->dims = c->data == nullptr
                   ? nullptr
@@ -119,9 +156,8 @@ int alloc_arrays(VarClass* c, int32_t data_size, int desc_cap) {
     // Not cleared here: a declaration clears the bytes it takes, and no
     // one reads the area past what has been declared.
     c->data_cap = data_size;
-    for (int i = 0; i < ndim; ++i)
-      c->dims[i] = DimEntry{0, 0, static_cast<uint16_t>(i + 1 < ndim ? i + 1 : 0)};
     c->dim_cap = static_cast<uint16_t>(ndim);
+    free_dims(c);
   }
   return 0;
 }
@@ -217,6 +253,58 @@ int del_class(int cls) {
   return 0;
 }
 
+int cre_lcl(const char* name) {
+  while (g_parked_count > 0) {
+    Parked p = g_parked[--g_parked_count];
+    if (tmg_index(p.zone) == 0) continue;  // purged meanwhile
+    if (!new_shape(p.cls)) {               // the tuning changed meanwhile
+      tmg_free(p.zone);
+      continue;
+    }
+    int table = class_table();
+    int cls = table < 0 ? table : rsvslt(table, 0);
+    if (cls < 0) {
+      tmg_free(p.zone);
+      return cls;
+    }
+    tmg_keep(p.zone);
+    VarClass* c = p.cls;
+    vname_copy(c->name, name != nullptr ? name : "");
+    c->birth = ++g_clock;
+    g_slots[cls] = ClassSlot{c, p.zone};
+    g_entries[cls] = &g_slots[cls];
+    return cls;
+  }
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) {
+    int last = err_last();
+    return last > 0 ? -last : seterr(E_NOMEM, "cre_lcl");
+  }
+  int cls = cre_class(z, name, kClassLocal, var_tune(kTuneDataLocal), var_tune(kTuneDescLocal), 1);
+  if (cls < 0 && tmg_index(z) != 0) tmg_free(z);
+  return cls;
+}
+
+int end_lcl(int cls) {
+  if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
+  ClassSlot slot = g_slots[cls];
+  if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !new_shape(slot.cls))
+    return del_class(cls);
+  VarClass* c = slot.cls;
+  if (c->aliases != nullptr && tmg_memfree(slot.zone, c->aliases) < 0) return del_class(cls);
+  c->aliases = nullptr;
+  c->alias_cap = 0;
+  c->alias_count = 0;
+  c->count = 0;
+  c->data_used = 0;
+  free_dims(c);
+  tmg_unkeep(slot.zone);
+  slot_clear(cls);
+  g_parked[g_parked_count++] = Parked{c, slot.zone};
+  bump(c->birth);
+  return 0;
+}
+
 int rel_class(int cls) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
   slot_clear(cls);
@@ -263,6 +351,7 @@ int ini_class(int* cls_v, int* cls_s) {
   int table = class_table();
   if (table < 0) return table;
   for (int i = 1; i <= kClassCount; ++i) slot_clear(i);
+  drop_parked();
   ZoneHandle zs = tmg_new(nullptr, nullptr);
   if (zs == 0) return -err_last();
   int s = cre_class(zs, "S", kClassPlain, 0, 123, 0);

@@ -371,6 +371,64 @@ TEST_F(VarClassTest, TuningParameters) {
   expect_error(E_BOUNDS, "var_tune");
 }
 
+// A local class set aside at the end of a call comes back as a new one
+// would: empty, with the new name and a new class's sizes (what clasiz
+// reports), and only while its sizes are a new class's.
+TEST_F(VarClassTest, EndedLocalClassesComeBackAsNewOnes) {
+  int a = cre_lcl("FIRST");
+  ASSERT_GT(a, 0);
+  const int32_t fresh_bytes = inf_class(a, 4);
+  int32_t sz[2] = {2, 3};
+  ASSERT_EQ(dcl_var(a, "M", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
+  VarDesc* x = int_array(v_, "X", 4, 0);
+  int32_t first = 1, count = 2;
+  ArgRec arg{};
+  ASSERT_EQ(set_rng(x, &first, &count, 1, &arg), 1);
+  ASSERT_EQ(add_vref(x, a, "P", VT_INT, 0, &count, nullptr, 1, io_param, &arg), 0);
+  ASSERT_EQ(put_int(int_array(a, "Z", 3, 0), {2}, 7), 0);
+  uint32_t gen = symgen();
+  ASSERT_EQ(end_lcl(a), 0);
+  EXPECT_NE(symgen(), gen);
+  EXPECT_EQ(cls_exists(a), 0);
+
+  int b = cre_lcl("SECOND");
+  EXPECT_EQ(b, a);  // the first free entry, as for a new class
+  EXPECT_STREQ(cls_name(b), "SECOND");
+  EXPECT_EQ(inf_class(b, 1), 0);
+  EXPECT_EQ(inf_class(b, 4), fresh_bytes);
+  EXPECT_EQ(inf_class(b, 5), 0);
+  EXPECT_EQ(fnd_var(b, "Z", nullptr), 0);
+  // Its dimension list is whole again and its data cleared on declaration.
+  int32_t big[2] = {3, 3};
+  ASSERT_EQ(dcl_var(b, "M2", VT_INT, 0, big, nullptr, 2, nullptr), 0);
+  EXPECT_EQ(get_int(int_array(b, "Z", 3, 0), {2}), 0);
+  ASSERT_EQ(add_vref(x, b, "P", VT_INT, 0, &count, nullptr, 1, io_param, &arg), 0);
+
+  // Grown arrays are not kept: the next class has a new class's capacity.
+  for (int i = 0; i < 40; ++i) {
+    std::string n = "G" + std::to_string(i);
+    ASSERT_EQ(dcl_var(b, n.c_str(), VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  }
+  ASSERT_EQ(end_lcl(b), 0);
+  int c = cre_lcl("THIRD");
+  EXPECT_EQ(inf_class(c, 2), 32);
+  EXPECT_EQ(inf_class(c, 4), fresh_bytes);
+
+  // A class set aside while the tuning changes is not taken back; one
+  // whose zone a purge took neither.
+  ASSERT_EQ(end_lcl(c), 0);
+  ASSERT_EQ(set_var_tune(kTuneDescLocal, 8), 0);
+  int d = cre_lcl("FOURTH");
+  EXPECT_EQ(inf_class(d, 2), 8);
+  ASSERT_EQ(end_lcl(d), 0);
+  tmg_purge(0, 0);
+  int e = cre_lcl("FIFTH");
+  ASSERT_GT(e, 0);
+  EXPECT_EQ(inf_class(e, 2), 8);
+  EXPECT_EQ(dcl_var(e, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(end_lcl(e), 0);
+}
+
 // What a call may change between the mark of its caller's state and its
 // restore, and whether the caller gets its generation back.
 TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
