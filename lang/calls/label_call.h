@@ -122,6 +122,13 @@ int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
 // errors. On failure the values made so far are freed.
 int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out);
 
+// As ev_args into the caller's `cap` records at `buf`: returns the number
+// of arguments, or kArgsOver (nothing evaluated) when the list needs more
+// than `cap` records with its end record; the same errors otherwise.
+constexpr int kArgsLocal = 9;
+constexpr int kArgsOver = -100000;
+int ev_argsb(CodeUnit* u, int first, ArgRec* buf, int cap, int stmt);
+
 // Frees the texts of the by-value records of an ev_args array (the array
 // itself goes with its zone).
 void free_args(ArgRec* args);

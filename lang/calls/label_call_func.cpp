@@ -3,7 +3,8 @@
 // The label is named by a routine node (the label's identifier, or the
 // process's and the label's) or by a text "PROCESS.LABEL" or "LABEL" (a
 // label of the current process). The arguments are evaluated into argument
-// records in a zone of their own, freed after the call.
+// records on the stack (a long list: in a zone of its own, freed after the
+// call).
 #include <string>
 
 #include "core/mem/error.h"
@@ -67,16 +68,23 @@ int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   std::string proc, label;
   int r = target(u, call, &proc, &label);
   if (r < 0) return r;
-  ZoneHandle zone = tmg_new(nullptr, nullptr);
-  if (zone == 0) return -E_NOMEM;  // recorded by the zone layer
-  ArgRec* args = nullptr;
-  r = ev_args(u, call.second, zone, 0, &args);
+  // A short argument list goes to records on the stack, a long one to a
+  // zone of its own.
+  ArgRec local[kArgsLocal];
+  ArgRec* args = local;
+  ZoneHandle zone = 0;
+  r = ev_argsb(u, call.second, local, kArgsLocal, 0);
+  if (r == kArgsOver) {
+    zone = tmg_new(nullptr, nullptr);
+    if (zone == 0) return -E_NOMEM;  // recorded by the zone layer
+    r = ev_args(u, call.second, zone, 0, &args);
+  }
   if (r >= 0) {
     r = call_labx(u, proc.empty() ? nullptr : proc.c_str(), label.c_str(), r > 0 ? args : nullptr,
                   v);
     free_args(args);
   }
-  int f = tmg_free(zone);
+  int f = zone != 0 ? tmg_free(zone) : 0;
   return r < 0 ? r : f < 0 ? f : 0;
 }
 

@@ -47,14 +47,10 @@ int list_length(const CodeUnit* u, int first) {
   return n;
 }
 
-}  // namespace
-
-int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
-  *out = nullptr;
-  int n = list_length(u, first);
-  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
-  auto* args = static_cast<ArgRec*>(tmg_malloc(zone, sizeof(ArgRec) * static_cast<size_t>(n + 1)));
-  if (args == nullptr) return -err_last();
+// Evaluates the n arguments of the list starting at `first` into `args`
+// (n + 1 records). Returns n, or the first error with the values made so
+// far freed.
+int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
   std::memset(static_cast<void*>(args), 0, sizeof(ArgRec) * static_cast<size_t>(n + 1));
   int k = 0;
   for (int p = first; p != 0; p = gtep(u, p)->next, ++k) {
@@ -77,8 +73,27 @@ int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
       return r;
     }
   }
-  *out = args;
   return n;
+}
+
+}  // namespace
+
+int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
+  *out = nullptr;
+  int n = list_length(u, first);
+  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
+  auto* args = static_cast<ArgRec*>(tmg_malloc(zone, sizeof(ArgRec) * static_cast<size_t>(n + 1)));
+  if (args == nullptr) return -err_last();
+  n = fill_args(u, first, n, args);
+  if (n >= 0) *out = args;
+  return n;
+}
+
+int ev_argsb(CodeUnit* u, int first, ArgRec* buf, int cap, int stmt) {
+  int n = list_length(u, first);
+  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
+  if (n + 1 > cap) return kArgsOver;
+  return fill_args(u, first, n, buf);
 }
 
 void free_args(ArgRec* args) {
@@ -110,10 +125,17 @@ int call_i(CodeUnit* u, int i) {
     if (l == nullptr) return seterr(E_INVALID, stmt);
     std::strncpy(label, l, sizeof label - 1);
   }
+  // A short argument list is evaluated into records on the stack, a long
+  // one into a zone of its own.
+  ArgRec local[kArgsLocal];
   ZoneHandle zone = 0;
   ArgRec* args = nullptr;
   int n = 0;
   if (ins.op3 != 0) {
+    n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
+    if (n >= 0) args = local;
+  }
+  if (n == kArgsOver) {
     zone = tmg_new(nullptr, nullptr);
     if (zone == 0) {
       int last = err_last();

@@ -3,6 +3,7 @@
 // and Gosub into another process with the uses they take, and the nesting
 // limit of label calls.
 #include <string>
+#include <vector>
 
 #include "lang/calls/label_call_test_fixture.h"
 
@@ -22,8 +23,8 @@ struct Param {
 // Builds: 1 Call SUB(args) / 2 End, then SUB: Subprog, its declarations,
 // and the body (built by `body`, ending with End). Returns the builder.
 template <class Body>
-void sub_proc(ProcBuilder& b, std::initializer_list<int (*)(ProcBuilder&)> args,
-              std::initializer_list<Param> params, Body body) {
+void sub_proc(ProcBuilder& b, const std::vector<int (*)(ProcBuilder&)>& args,
+              const std::vector<Param>& params, Body body) {
   int first_arg = 0;
   int last = 0;
   for (auto make : args) {
@@ -92,6 +93,36 @@ TEST_F(SP, ValueVariableAndConstParameters) {
   EXPECT_EQ(dcl_class(), v_);  // the class L is gone
   EXPECT_EQ(call_lvl(), 0);
   EXPECT_EQ(prc_inuse(), 0);
+}
+
+// Argument lists around the length the Call statement evaluates on the
+// stack (longer ones go to a zone): each binds every argument in order.
+TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
+  static const char* kNames[] = {"P1", "P2", "P3", "P4",  "P5",  "P6",
+                                 "P7", "P8", "P9", "P10", "P11", "P12"};
+  int_var("A");
+  for (int n : {1, kArgsLocal - 1, kArgsLocal, 12}) {
+    SCOPED_TRACE(n);
+    set("A", -1, 0);
+    // Arguments 5 .. 5 then A; the last parameter is a Variable, written
+    // with the one before it (or 7 alone).
+    std::vector<int (*)(ProcBuilder&)> args(static_cast<size_t>(n - 1), arg_5);
+    args.push_back(arg_a);
+    std::vector<Param> params;
+    for (int k = 0; k < n; ++k) params.push_back({kNames[k], k == n - 1 ? kParVariable : kParValue, 0});
+    ProcBuilder b;
+    const char* before = n > 1 ? kNames[n - 2] : nullptr;
+    sub_proc(b, args, params, [&](ProcBuilder& p) {
+      p.assign(p.var(kNames[n - 1]), before != nullptr ? p.var(before) : p.cint(7));
+      p.end();
+    });
+    std::string name = "MAIN" + std::to_string(n);
+    put_proc(name, b);
+    EXPECT_EQ(run(name.c_str()), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(get("A"), n > 1 ? 5 : 7);
+    EXPECT_EQ(call_lvl(), 0);
+    EXPECT_EQ(prc_inuse(), 0);
+  }
 }
 
 TEST_F(SP, ValueArrayParameterIsACopy) {

@@ -291,13 +291,18 @@ int end_lcl(int cls) {
   if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !new_shape(slot.cls))
     return del_class(cls);
   VarClass* c = slot.cls;
+  // The dimension list is whole unless a variable or an alias of several
+  // dimensions took entries from it.
+  bool dims_taken = c->dims[0].next != 1;
+  for (int i = 0; i < c->count && !dims_taken; ++i) dims_taken = c->desc[i].ndims > 1;
+  for (int i = 1; i <= c->alias_count && !dims_taken; ++i) dims_taken = c->aliases[i].ndims > 1;
   if (c->aliases != nullptr && tmg_memfree(slot.zone, c->aliases) < 0) return del_class(cls);
   c->aliases = nullptr;
   c->alias_cap = 0;
   c->alias_count = 0;
   c->count = 0;
   c->data_used = 0;
-  free_dims(c);
+  if (dims_taken) free_dims(c);
   tmg_unkeep(slot.zone);
   slot_clear(cls);
   g_parked[g_parked_count++] = Parked{c, slot.zone};
