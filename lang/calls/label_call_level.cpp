@@ -17,10 +17,12 @@ void (*g_put_flag)(int) = nullptr;
 // The default lists kept with a level, in the order of LevelSave::dft.
 constexpr int kSavedLists[7] = {0, 1, 2, 3, 5, 6, 8};
 
-void copy_text(char* dst, const char* src, size_t n) {
-  size_t len = strnlen(src, n - 1);
-  std::memcpy(dst, src, len);
-  dst[len] = 0;
+// Copies a text field into one of the same size, cut to it and
+// terminated (the bytes after the terminator are copied as they are).
+template <size_t N>
+void copy_text(char (&dst)[N], const char (&src)[N]) {
+  std::memcpy(dst, src, N - 1);
+  dst[N - 1] = 0;
 }
 
 }  // namespace
@@ -34,10 +36,10 @@ void sv_lev(LevelSave* s) {
   s->screen_flag = static_cast<uint8_t>(g_get_flag != nullptr ? g_get_flag() : 0);
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(call_lvl());
-  copy_text(s->onint_lab, exec_state.onint_lab, sizeof s->onint_lab);
-  copy_text(s->onint_proc, exec_state.onint_proc, sizeof s->onint_proc);
-  copy_text(s->onerr_lab, exec_state.onerr_lab, sizeof s->onerr_lab);
-  copy_text(s->onerr_proc, exec_state.onerr_proc, sizeof s->onerr_proc);
+  copy_text(s->onint_lab, exec_state.onint_lab);
+  copy_text(s->onint_proc, exec_state.onint_proc);
+  copy_text(s->onerr_lab, exec_state.onerr_lab);
+  copy_text(s->onerr_proc, exec_state.onerr_proc);
   for (int k = 0; k < 7; ++k) {
     s->dft[k][0] = 0;
     int n = gt_dftl(kSavedLists[k], s->dft[k], kDftMax + 1);
@@ -50,10 +52,10 @@ void rs_lev(const LevelSave* s) {
   if (g_put_flag != nullptr) g_put_flag(s->screen_flag);
   exec_state.inter = s->inter;
   set_call_lvl(s->call_level);
-  copy_text(exec_state.onint_lab, s->onint_lab, sizeof exec_state.onint_lab);
-  copy_text(exec_state.onint_proc, s->onint_proc, sizeof exec_state.onint_proc);
-  copy_text(exec_state.onerr_lab, s->onerr_lab, sizeof exec_state.onerr_lab);
-  copy_text(exec_state.onerr_proc, s->onerr_proc, sizeof exec_state.onerr_proc);
+  copy_text(exec_state.onint_lab, s->onint_lab);
+  copy_text(exec_state.onint_proc, s->onint_proc);
+  copy_text(exec_state.onerr_lab, s->onerr_lab);
+  copy_text(exec_state.onerr_proc, s->onerr_proc);
   for (int k = 0; k < 7; ++k) st_dftl(kSavedLists[k], s->dft[k]);
   sym_restore(s->sym);
 }

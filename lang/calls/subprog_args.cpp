@@ -180,10 +180,9 @@ int io_const(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
 
 // A simple variable of class `cls` holding value v.
 int bind_value(int cls, const char* name, int type, int code, TypedValue* v) {
-  int r = dcl_var(cls, name, type, code, nullptr, nullptr, 0, nullptr);
-  if (r < 0) return r;
   VarDesc* d = nullptr;
-  if (fnd_var(cls, name, &d) == 0) return seterr(E_NOVAR, name);
+  int r = dcl_vard(cls, name, type, code, nullptr, nullptr, 0, nullptr, &d);
+  if (r < 0) return r;
   return st_var(d, nullptr, 0, v);
 }
 
@@ -240,11 +239,10 @@ int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, 
   int code = a->desc->sizecode;
   switch (a->pkind) {
     case kParValue: {
-      int r = dcl_var(cls, name, type, code, pnd > 0 ? sizes : nullptr, pnd > 0 ? lowers : nullptr,
-                      pnd, nullptr);
-      if (r < 0) return r;
       VarDesc* d = nullptr;
-      if (fnd_var(cls, name, &d) == 0) return seterr(E_NOVAR, name);
+      int r = dcl_vard(cls, name, type, code, pnd > 0 ? sizes : nullptr,
+                       pnd > 0 ? lowers : nullptr, pnd, nullptr, &d);
+      if (r < 0) return r;
       return copy_range(d, a, pnd);
     }
     case kParVariable:

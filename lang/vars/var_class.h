@@ -222,6 +222,13 @@ int fnd_varer(int cls, const char* name, VarDesc** out);
 int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* sizes,
             const int16_t* lowers, int ndims, VarAccessor acc);
 
+// dcl_var giving in *out (out may be null) the new descriptor once it is
+// made (also when the accessor's declaration call then fails), else null.
+// The descriptor stays where it is until the class's next declaration or
+// deletion.
+int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* sizes,
+             const int16_t* lowers, int ndims, VarAccessor acc, VarDesc** out);
+
 // Registers a one-dimension variable of `count` elements, lower bound 0,
 // stored at `addr` (which may be null when the accessor serves it) and
 // served by `acc` (may be null). Bumps the symbol generation. Returns 0, or

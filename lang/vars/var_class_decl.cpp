@@ -199,6 +199,12 @@ int fnd_varer(int cls, const char* name, VarDesc** out) {
 
 int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* sizes,
             const int16_t* lowers, int ndims, VarAccessor acc) {
+  return dcl_vard(cls, name, type, sizecode, sizes, lowers, ndims, acc, nullptr);
+}
+
+int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* sizes,
+             const int16_t* lowers, int ndims, VarAccessor acc, VarDesc** out) {
+  if (out != nullptr) *out = nullptr;
   VarClass* c = cls_get(cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   int place = bsr_in(c, name);
@@ -237,6 +243,7 @@ int dcl_var(int cls, const char* name, int type, int sizecode, const int32_t* si
   }
   VarDesc* nd = insert_desc(c, place, d);
   c->data_used += static_cast<int32_t>(total);
+  if (out != nullptr) *out = nd;
   if (acc != nullptr) return acc(nd, nullptr, 0, nullptr, nullptr);
   std::memset(c->data + d.offset, 0, static_cast<size_t>(total));
   return 0;

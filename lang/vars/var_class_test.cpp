@@ -371,6 +371,21 @@ TEST_F(VarClassTest, TuningParameters) {
   expect_error(E_BOUNDS, "var_tune");
 }
 
+TEST_F(VarClassTest, DeclarationGivesItsDescriptor) {
+  VarDesc* d = nullptr;
+  ASSERT_EQ(dcl_vard(v_, "M", VT_INT, 0, nullptr, nullptr, 0, nullptr, &d), 0);
+  VarDesc* found = nullptr;
+  ASSERT_EQ(fnd_var(v_, "M", &found), 1);
+  EXPECT_EQ(d, found);
+  // Declared before M: the descriptor given is the one at its place.
+  ASSERT_EQ(dcl_vard(v_, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr, &d), 0);
+  ASSERT_EQ(fnd_var(v_, "A", &found), 1);
+  EXPECT_EQ(d, found);
+  EXPECT_EQ(dcl_vard(v_, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr, &d), -E_DECLARED);
+  EXPECT_EQ(d, nullptr);
+  expect_error(E_DECLARED, "A");
+}
+
 // A local class set aside at the end of a call comes back as a new one
 // would: empty, with the new name and a new class's sizes (what clasiz
 // reports), and only while its sizes are a new class's.

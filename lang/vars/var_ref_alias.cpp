@@ -121,9 +121,8 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
     if (first < 0) return first;
     copy.dim = static_cast<uint16_t>(first);
   }
-  r = dcl_var(cls, name, type, sizecode, sizes, lowers, ndims, nullptr);
   VarDesc* d = nullptr;
-  if (r >= 0 && fnd_var(cls, name, &d) == 0) r = seterr(E_NOVAR, name);
+  r = dcl_vard(cls, name, type, sizecode, sizes, lowers, ndims, nullptr, &d);
   if (r < 0) {
     if (nd > 1) dim_give(c, copy.dim, nd);
     return r;

@@ -105,9 +105,8 @@ void set_fld_acc(VarAccessor acc) { g_fld_acc = acc; }
 int gt_dftl(int kind, uint16_t* out, int n) {
   const uint16_t* l = list_of(kind);
   if (l == nullptr) return seterr(E_INVALID, "gt_dftl");
-  int len = list_len(l);
   int i = 0;
-  for (; i < n && i < len; ++i) out[i] = l[i];
+  for (; i < n && i < kDftMax && l[i] != 0; ++i) out[i] = l[i];
   if (i < n) out[i] = 0;
   return i;
 }
