@@ -48,13 +48,19 @@ TEST(SignalDeathTest, BlockingReadIsInterruptedAndPollEnds) {
         catch_one(SIGALRM, 3, print_callback);
         int fds[2];
         if (pipe(fds) != 0) std::exit(10);
+        // The timer repeats: a first signal that comes before the read
+        // has started must not leave the read blocked for ever.
         itimerval t{};
         t.it_value.tv_usec = 20000;
+        t.it_interval.tv_usec = 20000;
         setitimer(ITIMER_REAL, &t, nullptr);
         char c;
         // Nothing is ever written: only the signal can end this read.
         ssize_t r = read(fds[0], &c, 1);
-        if (r < 0 && errno == EINTR) {
+        int e = errno;
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        if (r < 0 && e == EINTR) {
           std::fprintf(stderr, "interrupted\n");
           sig_poll();
         }
