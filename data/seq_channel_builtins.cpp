@@ -2,14 +2,13 @@
 // tmrioa, stored in the runtime's node table at start-up.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_builtins.h"
-#include "lang/builtins/builtin_frame.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

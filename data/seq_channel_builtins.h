@@ -15,8 +15,8 @@
 // the four evaluators in the runtime's node table at start-up.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/text/wstring.h"
+#include "core/text/text.h"
 #include "data/seq_channel_builtins.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 namespace {

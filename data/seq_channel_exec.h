@@ -28,7 +28,7 @@
 // wrong type with error 10 named by the keyword.
 #pragma once
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -9,14 +9,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/var_access.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

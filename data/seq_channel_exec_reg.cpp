@@ -1,8 +1,8 @@
 // seq_channel_exec_reg.cpp - storing the channel executors in the
 // executor table.
 #include "data/seq_channel_exec.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

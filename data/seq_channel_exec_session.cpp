@@ -1,15 +1,15 @@
 // seq_channel_exec_session.cpp - the small session statements run by the
 // channel executors: Sleep, Setcod, Setfct, Setgus, Setmdu.
 
-#include "core/mem/error.h"
-#include "core/files/sessions_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/text/text.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "core/sys/self_process.h"
+#include "lang/parse/parse.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

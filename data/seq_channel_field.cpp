@@ -11,7 +11,7 @@
 // - With a two-byte record separator whose first byte is not followed by
 //   the second, the first byte is data and the byte after it is read as
 //   the next byte of the field.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_internal.h"
 

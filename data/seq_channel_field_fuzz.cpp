@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "data/seq_channel.h"
 #include "tests/support/fuzz_setup.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/mem/zone.h"
-#include "lang/vars/var_desc.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "lang/vars/vars.h"
 #include "data/seq_channel.h"
 
 namespace tmr {

@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/std_input.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_internal.h"
 

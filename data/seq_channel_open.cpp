@@ -12,12 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/mem/slot_table.h"
-#include "core/sys/file_cut.h"
-#include "core/wire/tcp_open.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_internal.h"
 

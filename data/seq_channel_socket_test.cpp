@@ -7,19 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/socket.h"
-#include "core/sys/socket_pair.h"
-#include "core/sys/spawn.h"
-#include "core/sys/tcp_connect.h"
-#include "core/wire/tcp_open.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

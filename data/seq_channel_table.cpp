@@ -7,9 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/mem/slot_table.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_internal.h"
 

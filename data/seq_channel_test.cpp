@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/sys/file_cut.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
 #include "data/seq_channel_test_fixture.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

@@ -16,19 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "data/seq_channel.h"
 #include "data/startup_file.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

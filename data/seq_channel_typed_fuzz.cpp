@@ -16,17 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/code_unit.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "data/seq_channel.h"
 #include "data/seq_channel_exec.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

@@ -16,18 +16,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/parse/lexer.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
-#include "core/sys/clock_env.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -31,8 +31,8 @@
 
 #include <cstdint>
 
-#include "core/values/typed_value.h"
-#include "lang/vars/var_desc.h"
+#include "core/values/values.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

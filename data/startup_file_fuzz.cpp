@@ -15,14 +15,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "data/startup_file.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,15 +6,12 @@
 // the folder search of file names (fn_build) looks there in order.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/text/text.h"
-#include "core/files/volume.h"
 #include "data/startup_file.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/files/volume.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "data/seq_channel_test_fixture.h"
 #include "data/startup_file.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

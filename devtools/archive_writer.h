@@ -43,8 +43,7 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/units/unit_header.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

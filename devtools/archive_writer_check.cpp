@@ -6,8 +6,8 @@
 // the file only; it changes nothing.
 #include <set>
 
-#include "core/units/atx_format.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

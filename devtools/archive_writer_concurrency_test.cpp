@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/units/atx_file.h"
-#include "core/sys/command_pipe.h"
+#include "core/units/units.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer_internal.h"
 #include "devtools/archive_writer_test_fixture.h"
 #include "tests/support/test_support.h"

@@ -11,10 +11,8 @@
 //   chain becomes empty).
 #include <algorithm>
 
-#include "core/units/archive.h"
-#include "core/units/atx_file.h"
-#include "core/units/atx_format.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

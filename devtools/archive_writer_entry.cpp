@@ -19,12 +19,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/units/archive.h"
-#include "core/units/atx_format.h"
-#include "core/units/section.h"
-#include "core/mem/error.h"
-#include "core/sys/local_file.h"
-#include "core/units/unit_pool.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

@@ -27,8 +27,8 @@
 //   the size of the units at each run.
 #include <algorithm>
 
-#include "core/units/atx_format.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

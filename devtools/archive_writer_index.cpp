@@ -9,9 +9,8 @@
 //   the name always finds it with its position.
 #include <cstring>
 
-#include "core/units/atx_file.h"
-#include "core/units/atx_format.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

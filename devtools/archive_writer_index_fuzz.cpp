@@ -17,12 +17,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/local_file.h"
-#include "core/units/atx_format.h"
-#include "core/units/code_unit.h"
-#include "core/units/unit_header.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/units/units.h"
 #include "devtools/archive_writer.h"
 #include "tests/support/fuzz_setup.h"
 

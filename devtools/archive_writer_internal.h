@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "core/sys/trace_file.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -8,10 +8,9 @@
 // - Every write is flushed at once: a reader or another writer must see it
 //   as soon as this writer goes on.
 
-#include "core/units/atx_file.h"
+#include "core/units/units.h"
 #include "devtools/archive_writer_internal.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/units/archive.h"
-#include "core/units/atx_format.h"
-#include "core/sys/local_file.h"
+#include "core/units/units.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer.h"
 
 namespace tmr {

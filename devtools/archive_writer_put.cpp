@@ -17,10 +17,9 @@
 //   (entry lock) named "prcomp2".
 // - An old position that does not lead to an entry in use (a unit written
 //   without the archive has position 1) is traced and left alone.
-#include "core/units/archive.h"
-#include "core/units/atx_file.h"
-#include "core/mem/error.h"
-#include "core/sys/local_file.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer_internal.h"
 
 namespace tmr {

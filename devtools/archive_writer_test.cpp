@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "core/units/atx_file.h"
-#include "core/sys/local_file.h"
+#include "core/units/units.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer_internal.h"
 #include "devtools/archive_writer_test_fixture.h"
 

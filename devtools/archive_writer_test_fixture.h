@@ -11,15 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/units/archive.h"
-#include "core/units/atx_format.h"
-#include "core/units/code_unit.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/units/unit_header.h"
-#include "core/units/unit_pool.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/archive_writer.h"
 #include "tests/support/test_support.h"
 

@@ -12,12 +12,11 @@
 #include <ctime>
 #include <string>
 
-#include "core/units/atx_format.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/sys/local_file.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "devtools/archive_writer_internal.h"
-#include "core/sys/clock_env.h"
 
 namespace tmr {
 

@@ -8,15 +8,15 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "lang/parse/expr_parser_build.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 
 namespace {
 
-constexpr int kStackStep = 32;
+constexpr int kValueStackStep = 32;
 constexpr int kStackLast = 65502;  // a capacity above this is not grown
 
 CodeUnit ctx;
@@ -55,12 +55,12 @@ void stmt_clrpos() { stmt_setpos(0, 0); }
 
 int ini_lab(ZoneHandle zone) {
   vs = ValueStack{};
-  auto* w = static_cast<uint16_t*>(tmg_malloc(zone, kStackStep * sizeof(uint16_t)));
+  auto* w = static_cast<uint16_t*>(tmg_malloc(zone, kValueStackStep * sizeof(uint16_t)));
   if (w == nullptr) return -E_NOMEM;  // recorded by the zone layer
-  std::memset(w, 0, kStackStep * sizeof(uint16_t));
+  std::memset(w, 0, kValueStackStep * sizeof(uint16_t));
   vs.zone = zone;
   vs.words = w;
-  vs.cap = kStackStep;
+  vs.cap = kValueStackStep;
   return 0;
 }
 
@@ -75,15 +75,15 @@ int vstk_push(int word, const LexValue* at) {
       cmp_errm(kMessChapterParser, 32, at);
       cmp_abort(u);
     }
-    size_t bytes = static_cast<size_t>(vs.cap + kStackStep) * sizeof(uint16_t);
+    size_t bytes = static_cast<size_t>(vs.cap + kValueStackStep) * sizeof(uint16_t);
     auto* w = static_cast<uint16_t*>(tmg_realloc(vs.zone, vs.words, bytes));
     if (w == nullptr) {
       cmp_errm(kMessChapterError, E_NOMEM, nullptr);
       cmp_abort(u);
     }
-    std::memset(w + vs.cap, 0, kStackStep * sizeof(uint16_t));
+    std::memset(w + vs.cap, 0, kValueStackStep * sizeof(uint16_t));
     vs.words = w;
-    vs.cap += kStackStep;
+    vs.cap += kValueStackStep;
   }
   ++vs.count;
   vs.words[vs.count] = static_cast<uint16_t>(word);

@@ -41,10 +41,10 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/mem/zone.h"
-#include "lang/parse/lexer.h"
-#include "lang/exec/opcode.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "lang/parse/parse.h"
+#include "lang/exec/exec.h"
 
 namespace tmr {
 

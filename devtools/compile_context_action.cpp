@@ -4,11 +4,10 @@
 // NOTES
 // - ins_stmt keeps the `ist` pool numbered as the instructions: the
 //   position of instruction n is element n.
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -6,7 +6,7 @@
 //   mail sender call them outside a parse.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 
 namespace tmr {

@@ -6,13 +6,12 @@
 
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file_test_fixture.h"
 #include "devtools/front_end.h"
 #include "devtools/front_end_testkit.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/expr_parser_build.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

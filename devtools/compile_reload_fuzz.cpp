@@ -12,17 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/code_unit.h"
-#include "core/units/section.h"
-#include "core/units/unit_pool.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
-#include "core/units/unit_writer.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/dir_reader.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -1,7 +1,7 @@
 // dir_walk_list.cpp - the growing list of a directory walk.
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "devtools/dir_walk.h"
 
 namespace tmr {

@@ -13,9 +13,8 @@
 #include <set>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/sys/dir_reader.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

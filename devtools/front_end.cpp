@@ -8,11 +8,10 @@
 //   a failure, holds the fault's position as the parse runner recorded it.
 #include "devtools/front_end.h"
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/lexer.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

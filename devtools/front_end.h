@@ -24,7 +24,7 @@
 // - One compilation at a time per process.
 #pragma once
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/front_end_testkit.h"

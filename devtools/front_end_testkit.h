@@ -32,15 +32,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/units/code_unit.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 

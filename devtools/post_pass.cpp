@@ -42,12 +42,11 @@
 // - The work arrays live in a scratch zone freed at the end of the pass.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 #include "devtools/post_pass.h"
 #include "devtools/post_pass_internal.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

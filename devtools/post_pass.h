@@ -48,7 +48,7 @@
 // - On failure the unit is left half rewritten: the caller abandons it.
 #pragma once
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -12,13 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/code_unit.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

@@ -37,10 +37,10 @@
 //   after as many steps as there are instructions (error 26 "ins_pass").
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 #include "devtools/post_pass_internal.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

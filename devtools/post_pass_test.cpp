@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 
 namespace tmr {

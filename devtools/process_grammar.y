@@ -51,14 +51,12 @@
 %code {
 #include <cstring>
 
-#include "core/units/code_unit.h"
-#include "core/files/message_file.h"
+#include "core/units/units.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/token.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
 
 // Fixed stacks of 150 entries: a deeper parse fails ("memory exhausted",
 // recorded as "yacc stack overflow"); nothing is ever allocated.

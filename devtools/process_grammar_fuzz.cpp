@@ -11,9 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "tests/support/fuzz_setup.h"

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/front_end_testkit.h"
-#include "lang/parse/expr_parser.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

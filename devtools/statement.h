@@ -54,7 +54,7 @@
 
 #include <cstdint>
 
-#include "lang/parse/lexer.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -7,13 +7,12 @@
 //   table being 0 so that an outermost loop's end refers to no loop.
 // - Instructions are made when their construct is reduced, so a block's
 //   body precedes its block instruction in the pool.
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
 #include "devtools/statement.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -4,11 +4,11 @@
 // NOTES
 // - A subprogram's name is also a label of the unit (so that Call finds it
 //   and a second definition is refused).
-#include "core/files/message_file.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
 #include "devtools/statement.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 

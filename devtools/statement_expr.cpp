@@ -7,10 +7,10 @@
 //   and, once an item is a range, its upper bounds in a second chain, in
 //   which the items without an upper bound get a code-0 node (the items
 //   before the first range too).
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "devtools/statement.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 

@@ -1,7 +1,6 @@
 // statement_screen.cpp - the list node of the list-box statements.
 #include "devtools/statement.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

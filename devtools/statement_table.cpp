@@ -1,10 +1,9 @@
 // statement_table.cpp - the selection node and the range chain of the
 // table statements.
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "devtools/statement.h"
-#include "lang/parse/expr_parser_build.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 

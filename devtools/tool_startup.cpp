@@ -18,17 +18,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "data/startup_file.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

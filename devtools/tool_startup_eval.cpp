@@ -2,12 +2,11 @@
 // development tools: their own node table, with the operators, constants,
 // variables and sub-expressions only.
 
-#include "core/values/decimal.h"
+#include "core/values/values.h"
 #include "devtools/tool_startup.h"
-#include "lang/builtins/builtin_frame.h"
-#include "lang/eval/node_table_list.h"
-#include "lang/vars/var_ref.h"
-#include "core/values/date.h"
+#include "lang/builtins/builtins.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

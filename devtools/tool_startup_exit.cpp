@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
 #include "devtools/tool_startup.h"
 

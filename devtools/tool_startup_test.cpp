@@ -7,11 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/tool_startup.h"
 #include "tests/support/test_support.h"
 

@@ -24,12 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/launch_detached.h"
-#include "core/sys/self_process.h"
-#include "core/sys/spawn.h"
-#include "core/sys/user_start.h"
+#include "core/sys/sys.h"
 #include "frontend/testing/front_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/zone.h"
-#include "core/sys/spawn.h"
-#include "data/table_open/fde_format.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "data/table_open/table_open.h"
 #include "devtools/tabsync/tabsync.h"
 
 namespace tmr {

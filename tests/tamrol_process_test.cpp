@@ -18,19 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
-#include "core/files/sessions_file.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/signal.h"
-#include "core/sys/spawn.h"
-#include "core/files/volume.h"
-#include "lang/eval/node_table.h"
-#include "lang/session/startup.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "lang/eval/eval.h"
+#include "lang/session/session.h"
 #include "lang/testing/unit_assembler.h"
 #include "tests/support/test_support.h"
 

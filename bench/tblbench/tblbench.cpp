@@ -9,19 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/file_path.h"
-#include "core/wire/wire_bytes.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/fde_fixture.h"
 #include "data/table_open/table_open.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 using namespace tmr;
 

@@ -29,8 +29,7 @@
 #include "core/auth/auth.h"
 #include "core/auth/krb_state.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

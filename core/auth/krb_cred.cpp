@@ -9,8 +9,8 @@
 #include "core/auth/auth.h"
 #include "core/auth/krb_state.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

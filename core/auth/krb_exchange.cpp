@@ -23,8 +23,8 @@
 #include "core/auth/auth.h"
 #include "core/auth/krb_state.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -12,8 +12,8 @@
 #include <krb5.h>
 
 #include "core/auth/auth.h"
-#include "core/mem/error.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

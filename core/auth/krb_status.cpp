@@ -14,7 +14,7 @@
 #include <krb5.h>
 
 #include "core/auth/auth.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -8,10 +8,8 @@
 #include <initializer_list>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

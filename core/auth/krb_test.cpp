@@ -22,13 +22,10 @@
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/self_process.h"
-#include "core/sys/socket.h"
-#include "core/sys/spawn.h"
-#include "core/sys/tcp_connect.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/wire/channel_test_fixture.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 #include "tests/support/kdc.h"
 #include "tests/support/test_support.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/connect/connect.h"
-#include "core/files/sessions_file.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -48,8 +48,8 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
-#include "core/wire/channel.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -13,9 +13,9 @@
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/socket.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -8,11 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/descriptor.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/wire/channel_test_fixture.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 namespace {

@@ -13,11 +13,9 @@
 #include <cstring>
 
 #include "core/connect/connect.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/launch_detached.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -1,11 +1,8 @@
 // port_report.cpp - the port report of a data server started in socket
 // mode: 0x02 and the listening port, on a pipe to its starter.
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/spawn.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

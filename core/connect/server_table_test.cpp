@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/host_lookup.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 namespace {

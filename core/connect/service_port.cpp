@@ -9,10 +9,8 @@
 #include <cstring>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/host_lookup.h"
-#include "core/sys/service_db.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -1,7 +1,7 @@
 // tcp_cnx.cpp - TCP transports of server slots.
 #include "core/connect/connect.h"
-#include "core/sys/socket.h"
-#include "core/wire/tcp_open.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -10,10 +10,8 @@
 #include <cstring>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_format.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/message_file.h"
-#include "core/text/utf8.h"
+#include "core/text/text.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/message_file.h"
 #include "core/files/message_file_test_support.h"
 

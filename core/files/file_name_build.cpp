@@ -16,7 +16,7 @@
 //   7. A name still without server takes the session's server.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name_parts.h"
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"

@@ -6,7 +6,7 @@
 // nothing is ever removed from a pool except by clearing the whole ref.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name_parts.h"
 
 namespace tmr {

@@ -2,9 +2,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
-#include "core/sys/file_path.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

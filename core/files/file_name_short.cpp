@@ -3,7 +3,7 @@
 // name alone otherwise.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name_parts.h"
 #include "core/files/volume.h"
 

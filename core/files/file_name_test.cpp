@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/volume.h"
 
 namespace tmr {

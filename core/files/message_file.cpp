@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
 #include "core/files/message_file_line.h"
 #include "core/files/seq_file.h"

@@ -16,7 +16,7 @@
 // letters, digits and "_", 1 to 8 characters, are accepted.
 #pragma once
 
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -11,12 +11,11 @@
 #include <random>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/message_file.h"
 #include "core/files/message_file_line.h"
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"
-#include "core/mem/zone.h"
 #include "tests/support/test_support.h"
 #include "tests/support/fuzz_setup.h"
 

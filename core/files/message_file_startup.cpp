@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/message_file.h"
 #include "core/files/message_file_line.h"
-#include "core/sys/file_path.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
 #include "core/files/message_file.h"
 #include "core/files/message_file_test_support.h"
 #include "core/files/seq_file.h"
-#include "core/mem/zone.h"
 
 namespace tmr {
 namespace {

@@ -12,11 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/message_file.h"
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"
-#include "core/mem/zone.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

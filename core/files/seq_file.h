@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "core/files/file_name.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -1,8 +1,8 @@
 // seq_file_command.cpp - the system call of the language: a command line
 // run through the shell, its exit code as result.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
-#include "core/sys/shell_command.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
-#include "core/sys/fault.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 namespace {

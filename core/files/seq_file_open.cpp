@@ -8,12 +8,11 @@
 // first error is reported.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
 #include "core/files/seq_file_ops.h"
 #include "core/files/seq_file_slot.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/local_file.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -2,7 +2,7 @@
 // each entry passes to the local file layer (core/sys/local_file.h).
 #include "core/files/seq_file_ops.h"
 
-#include "core/sys/local_file.h"
+#include "core/sys/sys.h"
 #include "core/files/volume.h"
 
 namespace tmr {

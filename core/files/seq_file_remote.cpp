@@ -5,11 +5,9 @@
 #include "core/connect/connect.h"
 #include "core/files/remote_file.h"
 #include "core/files/seq_file_ops.h"
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

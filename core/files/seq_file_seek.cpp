@@ -4,7 +4,7 @@
 // inside the read-ahead only moves the read position; otherwise the offset
 // of a relative seek is corrected by the unread bytes and the read-ahead is
 // dropped without moving the file; pending output is written.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
 #include "core/files/seq_file_ops.h"
 #include "core/files/seq_file_slot.h"

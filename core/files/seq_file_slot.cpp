@@ -7,9 +7,9 @@
 // slot: that zone is still being used by its caller.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file_slot.h"
-#include "core/sys/descriptor.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -20,7 +20,7 @@
 
 #include "core/files/file_name.h"
 #include "core/files/seq_file.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/seq_file_test_fixture.h"
-#include "core/sys/descriptor.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 namespace {

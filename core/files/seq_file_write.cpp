@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
 #include "core/files/seq_file_ops.h"
 #include "core/files/seq_file_slot.h"

@@ -5,11 +5,10 @@
 // (mode 2); the lock layer's guard makes each test-then-lock atomic between
 // processes. The counter of a record is written only by the process that
 // holds its lock, and only after the lock is taken.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

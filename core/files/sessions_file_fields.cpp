@@ -8,10 +8,9 @@
 // reused record's list restarts.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

@@ -4,7 +4,7 @@
 // 3) takes nothing: it tells whether another open of the file holds the
 // range. A locked record whose counter carries another number belongs to a
 // newer session, so the older number is dead.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"

@@ -7,9 +7,8 @@
 // count above 10 is error 19.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/sessions_file.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

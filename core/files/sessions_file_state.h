@@ -9,7 +9,7 @@
 
 #include "core/files/file_name.h"
 #include "core/files/sessions_file_format.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr::users {
 

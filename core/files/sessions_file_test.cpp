@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file_state.h"
 #include "core/files/volume.h"
 #include "tests/support/test_support.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 namespace {

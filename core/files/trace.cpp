@@ -14,9 +14,9 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
-#include "core/sys/trace_file.h"
+#include "core/sys/sys.h"
 #include "core/files/volume.h"
 
 namespace tmr {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/sys/trace_file.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/files/volume.h"
 #include "tests/support/test_support.h"
 

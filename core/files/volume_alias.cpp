@@ -5,7 +5,7 @@
 // are the elements of the system variable `tmrrob`.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/volume.h"
 
 namespace tmr {

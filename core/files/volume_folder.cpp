@@ -7,7 +7,7 @@
 // entry never names another folder than the one asked for.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
 #include "core/files/volume.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name.h"
 #include "core/files/seq_file.h"
 #include "core/files/volume.h"

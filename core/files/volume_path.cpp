@@ -13,7 +13,7 @@
 // another file.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/file_name_parts.h"
 #include "core/files/volume.h"
 #include "core/files/volume_internal.h"

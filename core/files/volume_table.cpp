@@ -16,10 +16,9 @@
 
 #include "core/files/file_name.h"
 #include "core/files/volume.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/files/volume_internal.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/file_path.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "core/mem/error.h"
-#include "core/sys/vm_region.h"
+#include "core/sys/sys.h"
 #include "core/mem/zone.h"
 #include "core/mem/zone_state.h"
 

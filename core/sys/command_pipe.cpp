@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/fault.h"
 #include "core/sys/options.h"

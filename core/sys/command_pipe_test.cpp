@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fault.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/command_pipe.h"
 #include "core/sys/local_file.h"
 #include "tests/support/test_support.h"

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {

@@ -12,8 +12,7 @@
 #include <map>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
+#include "core/mem/mem.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/sys_errno.h"
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 

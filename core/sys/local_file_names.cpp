@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fault.h"
 #include "core/sys/local_file.h"
 #include "core/sys/local_file_table.h"
 #include "core/sys/sys_errno.h"
-#include "core/files/volume.h"
+#include "core/files/files.h"
 
 namespace tmr {
 

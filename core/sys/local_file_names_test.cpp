@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fault.h"
 #include "tests/support/test_support.h"
-#include "core/files/volume.h"
+#include "core/files/files.h"
 
 namespace tmr {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/local_file.h"
 #include "core/sys/local_file_table.h"
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/command_pipe.h"
 #include "core/sys/fault.h"
 #include "core/sys/local_file.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fault.h"
 #include "tests/support/test_support.h"
 

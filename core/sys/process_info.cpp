@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/socket.h"
 #include "core/sys/sys_errno.h"
 

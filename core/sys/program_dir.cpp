@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/process_info.h"
 #include "core/sys/sys_errno.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fault.h"
 #include "tests/support/test_support.h"
 

@@ -20,7 +20,7 @@
 #include <ctime>
 #include <new>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/shared_memory.h"
 #include "core/sys/sys_errno.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/self_process.h"
 #include "core/sys/shared_memory.h"
 

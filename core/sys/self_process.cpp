@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/sys_errno.h"

@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/files/sessions_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 
 namespace tmr {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/clock_env.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"

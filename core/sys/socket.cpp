@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"

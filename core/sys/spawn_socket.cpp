@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/spawn_internal.h"
 #include "core/sys/sys_errno.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/fd_io.h"
 #include "core/sys/self_process.h"
 #include "tests/support/test_support.h"

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

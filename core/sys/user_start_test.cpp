@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/sys/spawn.h"
 #include "tests/support/test_support.h"
 

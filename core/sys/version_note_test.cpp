@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

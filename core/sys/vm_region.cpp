@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

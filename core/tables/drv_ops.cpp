@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 
 namespace tmr {

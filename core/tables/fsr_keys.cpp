@@ -15,10 +15,10 @@
 //   parts; every part of a key value is checked against the 500 bytes.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
-#include "core/wire/wire_value.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

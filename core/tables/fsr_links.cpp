@@ -12,9 +12,9 @@
 // start: the reader on the client unpacks them in that order.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -10,9 +10,9 @@
 //   itself and hands every other node to it.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
-#include "core/wire/wire_bytes.h"
+#include "core/units/units.h"
 
 namespace tmr {
 namespace {

@@ -14,9 +14,9 @@
 // references are pool indexes or offsets, checked by their evaluators.
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

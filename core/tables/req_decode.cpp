@@ -11,8 +11,8 @@
 
 #include "core/tables/tab_decoders.h"
 #include "core/tables/tables.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

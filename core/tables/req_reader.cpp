@@ -12,13 +12,11 @@
 //   visits each node at most once per byte).
 #include <cstring>
 
-#include "core/files/trace.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/text/utf8.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
-#include "core/wire/wire_value.h"
+#include "core/text/text.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 
 namespace tmr {

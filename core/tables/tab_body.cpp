@@ -15,10 +15,9 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

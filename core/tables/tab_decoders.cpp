@@ -15,14 +15,12 @@
 //   decoder then returns normally so that decoding goes on.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tab_decoders.h"
 #include "core/tables/tables.h"
-#include "core/text/utf8.h"
-#include "core/units/code_unit.h"
-#include "core/units/unit_transfer.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/text/text.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

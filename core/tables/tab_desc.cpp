@@ -7,9 +7,8 @@
 // numbers.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

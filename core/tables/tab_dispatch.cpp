@@ -17,11 +17,10 @@
 #include <array>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tab_decoders.h"
 #include "core/tables/tables.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

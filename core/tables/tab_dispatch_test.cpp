@@ -14,15 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/fork_child.h"
-#include "core/sys/spawn.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/tables/tables.h"
-#include "core/units/unit_transfer.h"
+#include "core/units/units.h"
 #include "core/wire/channel_test_fixture.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 namespace {

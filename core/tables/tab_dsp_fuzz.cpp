@@ -6,11 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace tmr {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/tables/tables.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -6,10 +6,9 @@
 // server that runs afterwards (run_srv) finds message and blocks in order.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -66,9 +66,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/mem/zone.h"
-#include "core/values/typed_value.h"
-#include "core/wire/wire_format.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

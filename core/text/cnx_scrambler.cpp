@@ -20,7 +20,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

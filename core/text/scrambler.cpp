@@ -22,8 +22,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -207,3 +207,9 @@ int stbtostu(char16_t* dest, const void* src, int n);
 int stutostb(void* dest, const char16_t* src, int n);
 
 }  // namespace tmr
+
+// The rest of the room's public interface.
+#include "core/text/cnx_scrambler.h"
+#include "core/text/scrambler.h"
+#include "core/text/utf8.h"
+#include "core/text/wstring.h"

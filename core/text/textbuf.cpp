@@ -2,7 +2,7 @@
 //
 // NOTES: the capacity fits the 16-bit fields: at most 0x7fff characters
 // and the terminator.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/textbuf.h"
 
 namespace tmr {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "core/text/utf8.h"
 

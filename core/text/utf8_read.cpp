@@ -8,7 +8,7 @@
 // bytes, never read past the source).
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/utf8.h"
 
 namespace tmr {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 
 namespace tmr {

@@ -3,7 +3,7 @@
 //
 // NOTES: the buffer grows by 255 bytes each time the conversion stops
 // short, as the callers size their first buffer for the usual text.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/utf8.h"
 
 namespace tmr {

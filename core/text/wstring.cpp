@@ -7,7 +7,7 @@
 // in 32 bits.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "core/text/wstring.h"
 

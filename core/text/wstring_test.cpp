@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "core/text/textbuf.h"
 #include "core/text/utf8.h"
-#include "core/mem/zone.h"
 
 namespace tmr {
 namespace {

@@ -32,8 +32,8 @@
 
 #include <cstdint>
 
-#include "core/files/file_name.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -17,9 +17,8 @@
 #include "core/units/archive_internal.h"
 #include "core/units/atx_format.h"
 #include "core/units/section.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_header.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

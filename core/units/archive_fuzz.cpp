@@ -14,9 +14,7 @@
 #include "core/units/archive_internal.h"
 #include "core/units/atx_format.h"
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

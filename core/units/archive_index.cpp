@@ -14,9 +14,8 @@
 #include "core/units/archive_internal.h"
 #include "core/units/atx_file.h"
 #include "core/units/atx_format.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

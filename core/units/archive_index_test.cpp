@@ -11,8 +11,7 @@
 #include "core/units/archive.h"
 #include "core/units/archive_internal.h"
 #include "core/units/atx_format.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

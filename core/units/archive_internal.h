@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/units/archive.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

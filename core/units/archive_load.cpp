@@ -23,7 +23,7 @@
 #include "core/units/atx_format.h"
 #include "core/units/section.h"
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
 
 namespace tmr {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/units/archive_internal.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -22,10 +22,8 @@
 #include "core/units/atx_file.h"
 #include "core/units/atx_format.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/local_file.h"
-#include "core/sys/clock_env.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

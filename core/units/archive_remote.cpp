@@ -19,13 +19,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/files/remote_file.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/units/archive.h"
 #include "core/units/unit_transfer.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_format.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

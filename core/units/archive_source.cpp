@@ -10,7 +10,7 @@
 
 #include "core/units/archive_internal.h"
 #include "core/units/atx_file.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

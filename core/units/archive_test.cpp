@@ -16,14 +16,12 @@
 #include "core/units/atx_file.h"
 #include "core/units/atx_format.h"
 #include "core/units/code_unit.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/sys/local_file.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/units/unit_pool.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
 #include "tests/support/test_support.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 namespace {

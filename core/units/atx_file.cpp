@@ -5,7 +5,7 @@
 #include "core/units/atx_file.h"
 
 #include "core/units/atx_format.h"
-#include "core/sys/local_file.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "core/files/file_name.h"
+#include "core/files/files.h"
 
 namespace tmr {
 

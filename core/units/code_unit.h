@@ -36,9 +36,8 @@
 #include <cstdint>
 
 #include "core/units/container.h"
-#include "core/values/decimal.h"
-#include "core/values/typed_value.h"
-#include "core/mem/zone.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

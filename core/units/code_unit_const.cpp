@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 // the number of nodes has a cycle, and a walk that meets it fails instead
 // of running for ever (a damaged or hostile unit must not hang a server).
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core/units/code_unit.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
-#include "core/mem/zone.h"
 
 namespace tmr {
 

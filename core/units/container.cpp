@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

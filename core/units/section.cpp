@@ -12,11 +12,10 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/units/unit_header.h"
 #include "core/units/unit_pool.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

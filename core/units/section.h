@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "core/units/code_unit.h"
-#include "core/files/file_name.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

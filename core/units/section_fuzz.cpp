@@ -8,11 +8,9 @@
 #include <string>
 
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/units/section.h"
-#include "core/files/seq_file.h"
-#include "core/mem/zone.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // are checked here: list links, label targets and the words of class and
 // variable references. Identifier offsets may point anywhere inside ide:
 // the pool ends with a zero byte, so every offset starts a terminated name.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
 
 namespace tmr {

@@ -11,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/units/code_unit_test_fixture.h"
-#include "core/files/file_name.h"
+#include "core/files/files.h"
 #include "core/units/section.h"
-#include "core/files/seq_file.h"
 #include "core/units/unit_pool.h"
 #include "tests/support/test_support.h"
 

@@ -8,9 +8,8 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 
 namespace tmr {
 

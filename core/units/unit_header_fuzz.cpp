@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_header.h"
 #include "core/units/unit_pool.h"
 

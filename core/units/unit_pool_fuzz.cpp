@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
-#include "core/mem/zone.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

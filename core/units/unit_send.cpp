@@ -6,12 +6,10 @@
 //   unit leaves the stream in step (nothing of it was sent).
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
 #include "core/units/unit_transfer.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 

@@ -15,12 +15,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
-#include "core/wire/wire_format.h"
-#include "core/wire/wire_io.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

@@ -30,7 +30,7 @@
 #include <cstdint>
 
 #include "core/units/code_unit.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

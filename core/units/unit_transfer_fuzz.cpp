@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/wire/channel.h"
+#include "core/wire/wire.h"
 #include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_transfer.h"
-#include "core/wire/wire_io.h"
-#include "core/mem/zone.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

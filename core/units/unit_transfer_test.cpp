@@ -8,10 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/wire/channel.h"
+#include "core/wire/wire.h"
 #include "core/units/code_unit_test_fixture.h"
 #include "core/units/unit_pool.h"
-#include "core/wire/wire_io.h"
 
 namespace tmr {
 namespace {

@@ -10,9 +10,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

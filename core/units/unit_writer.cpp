@@ -12,10 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/sys/self_process.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "core/units/unit_writer.h"
 
 namespace tmr {

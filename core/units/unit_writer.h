@@ -31,7 +31,7 @@
 #pragma once
 
 #include "core/units/code_unit.h"
-#include "core/files/file_name.h"
+#include "core/files/files.h"
 #include "core/units/unit_header.h"
 
 namespace tmr {

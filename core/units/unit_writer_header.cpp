@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/unit_writer.h"
 #include "core/units/unit_writer_internal.h"
 

@@ -12,9 +12,9 @@
 //   (instructions or nodes built without positions) is padded with zeros.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/section.h"
-#include "core/files/seq_file.h"
+#include "core/files/files.h"
 #include "core/units/unit_pool.h"
 #include "core/units/unit_writer.h"
 #include "core/units/unit_writer_internal.h"

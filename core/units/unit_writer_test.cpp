@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/units/section.h"
-#include "core/files/seq_file.h"
+#include "core/files/files.h"
 #include "core/units/unit_file_test_fixture.h"
 #include "core/units/unit_header.h"
 

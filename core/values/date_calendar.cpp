@@ -8,7 +8,7 @@
 #include "core/values/date.h"
 
 #include "core/values/date_rules.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

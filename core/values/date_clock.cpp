@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "core/values/date.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/values/time_of_day.h"
 
 namespace tmr {

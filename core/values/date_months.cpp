@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/values/date_rules.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/time_of_day.h"
 
 namespace tmr {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/values/date.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -13,7 +13,7 @@
 
 #include "core/values/decimal.h"
 #include "core/values/decimal_small.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

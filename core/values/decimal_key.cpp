@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "core/values/decimal.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

@@ -54,7 +54,7 @@
 
 #include "core/values/date.h"
 #include "core/values/decimal.h"
-#include "core/text/wstring.h"
+#include "core/text/text.h"
 
 namespace tmr {
 

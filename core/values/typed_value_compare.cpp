@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "core/values/typed_value_internal.h"
 

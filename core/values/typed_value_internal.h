@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/values/typed_value.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -3,7 +3,7 @@
 // searches.
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/typed_value_internal.h"
 
 namespace tmr {

@@ -13,9 +13,9 @@
 #include <bit>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/typed_value_internal.h"
-#include "core/text/utf8.h"
+#include "core/text/text.h"
 
 namespace tmr {
 namespace {

@@ -13,7 +13,6 @@
 #include "core/text/text.h"
 #include "core/values/typed_value.h"
 #include "tests/support/test_support.h"
-#include "core/text/utf8.h"
 
 namespace tmr {
 namespace {

@@ -4,7 +4,7 @@
 // NOTES: the long types (380, 381) have fields of 2^(k+10) bytes; their size
 // codes stop at kLongSizeCodeMax so that every size fits a signed 32-bit
 // count. A size code beyond it has no field (0), as an unknown type.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/typed_value.h"
 #include "core/values/typed_value_internal.h"
 

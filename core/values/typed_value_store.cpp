@@ -14,7 +14,7 @@
 #include <bit>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/typed_value_internal.h"
 
 namespace tmr {

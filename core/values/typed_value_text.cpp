@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "core/values/typed_value_internal.h"
 

@@ -5,9 +5,9 @@
 // write UCS-2 texts as UTF-8 for the long-text forms.
 #include <algorithm>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/typed_value_internal.h"
-#include "core/text/utf8.h"
+#include "core/text/text.h"
 
 namespace tmr {
 

@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "core/values/value_arith.h"
 #include "core/values/value_arith_internal.h"

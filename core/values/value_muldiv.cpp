@@ -6,7 +6,7 @@
 // trap.
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/value_arith.h"
 #include "core/values/value_arith_internal.h"
 

@@ -1,9 +1,8 @@
 // value_sort_key.cpp - a typed value as a key of a total order.
 #include "core/values/value_sort_key.h"
 
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 
 namespace tmr {
 

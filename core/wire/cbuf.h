@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

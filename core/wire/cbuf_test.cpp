@@ -9,8 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

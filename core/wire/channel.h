@@ -45,7 +45,7 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -2,9 +2,8 @@
 // closing transports and breaking a channel whose stream is lost.
 #include "core/wire/channel.h"
 #include "core/wire/channel_state.h"
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/sys/trace_file.h"
+#include "core/sys/sys.h"
 #include "core/wire/channel_debug.h"
 #include "core/wire/channel_test_fixture.h"
 #include "core/wire/wire_io.h"

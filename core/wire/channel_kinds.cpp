@@ -10,10 +10,8 @@
 #include <cstring>
 
 #include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/signal.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

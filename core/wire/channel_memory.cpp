@@ -14,7 +14,7 @@
 #include "core/wire/cbuf.h"
 #include "core/wire/channel.h"
 #include "core/wire/channel_state.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

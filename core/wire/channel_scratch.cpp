@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "core/wire/channel_state.h"
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -16,9 +16,8 @@
 
 #include "core/wire/channel.h"
 #include "core/wire/channel_state.h"
-#include "core/mem/error.h"
-#include "core/mem/slot_table.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

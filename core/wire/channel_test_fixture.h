@@ -8,12 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/wire/channel.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/signal.h"
-#include "core/sys/socket.h"
-#include "core/sys/socket_pair.h"
-#include "core/mem/zone.h"
+#include "core/sys/sys.h"
+#include "core/mem/mem.h"
 
 namespace tmr::testing {
 

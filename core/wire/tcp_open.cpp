@@ -2,8 +2,8 @@
 #include "core/wire/tcp_open.h"
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/tcp_connect.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -30,9 +30,9 @@
 
 #include <cstdint>
 
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 #include "core/wire/wire_format.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "core/wire/wire_io.h"
-#include "core/text/wstring.h"
-#include "core/mem/zone.h"
+#include "core/text/text.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

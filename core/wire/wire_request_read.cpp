@@ -7,8 +7,7 @@
 //   next message is still found, and the read fails with error 50.
 #include "core/wire/channel.h"
 #include "core/wire/channel_state.h"
-#include "core/mem/error.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 #include "core/wire/wire_io.h"
 
 namespace tmr {

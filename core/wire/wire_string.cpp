@@ -1,8 +1,8 @@
 // wire_string.cpp - `WireString`s inside request bodies: the UTF-8 byte
 // count + 2, the character count (2 bytes each, big-endian), then the
 // UTF-8 bytes without a terminator.
-#include "core/text/utf8.h"
-#include "core/wire/wire_bytes.h"
+#include "core/text/text.h"
+#include "core/mem/mem.h"
 #include "core/wire/wire_format.h"
 #include "core/wire/wire_io.h"
 

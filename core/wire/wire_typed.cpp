@@ -18,8 +18,7 @@
 #include "core/wire/channel.h"
 #include "core/wire/channel_debug.h"
 #include "core/wire/channel_state.h"
-#include "core/mem/error.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 #include "core/wire/wire_io.h"
 #include "core/wire/wire_value.h"
 

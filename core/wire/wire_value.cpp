@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/values/typed_value_internal.h"
 #include "core/wire/wire_value.h"
 

@@ -45,7 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

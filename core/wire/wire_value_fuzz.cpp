@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 #include "core/wire/wire_value.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/local_file.h"
-#include "core/sys/temp_file.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

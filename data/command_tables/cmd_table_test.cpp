@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

@@ -2,7 +2,7 @@
 // its operations in the driver table.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "data/command_tables/cmd_table.h"
 #include "data/command_tables/command_tables.h"

@@ -14,17 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "data/common_areas/com_table.h"
 #include "data/common_areas/common_areas.h"
 #include "data/table_client/table_client.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

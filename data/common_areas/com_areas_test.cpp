@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/common_areas/com_test_fixture.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

@@ -10,14 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -16,11 +16,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/files/sessions_file.h"
-#include "core/files/sessions_file_format.h"
-#include "core/sys/self_process.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_value.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/common_areas/com_table.h"
 #include "data/common_areas/common_areas.h"
 #include "data/table_client/table_client_test_fixture.h"
@@ -29,8 +27,8 @@
 #include "data/table_slots/table_slots.h"
 #include "tests/support/keyed_tables.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

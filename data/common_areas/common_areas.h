@@ -25,9 +25,9 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "lang/vars/var_desc.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

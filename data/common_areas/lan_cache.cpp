@@ -19,13 +19,12 @@
 //   when messname changes.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "data/common_areas/com_table.h"
 #include "data/common_areas/common_areas.h"
 #include "data/table_client/table_client.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

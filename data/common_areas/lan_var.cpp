@@ -3,12 +3,11 @@
 // opens the new one. The message cache is kept.
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
+#include "core/mem/mem.h"
 #include "data/common_areas/common_areas.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/sysvar.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -12,20 +12,17 @@
 //   held.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "data/common_areas/common_areas.h"
 #include "data/common_areas/sym_locks_internal.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
-#include "lang/builtins/builtin_env.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_ref.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

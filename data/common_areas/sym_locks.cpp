@@ -12,21 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/files/file_name.h"
-#include "core/files/sessions_file.h"
-#include "core/files/sessions_file_format.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
-#include "core/values/date.h"
-#include "core/values/time_of_day.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/common_areas/com_table.h"
 #include "data/common_areas/common_areas.h"
 #include "data/common_areas/sym_locks_internal.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -3,15 +3,11 @@
 // kept until the transaction ends, and the Lock statement's passes.
 #include <string>
 
-#include "core/sys/fork_child.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "data/common_areas/com_test_fixture.h"
 #include "data/common_areas/sym_locks_internal.h"
 #include "data/transactions/transactions.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 #include "lang/testing/unit_assembler.h"
 
 namespace tmr {

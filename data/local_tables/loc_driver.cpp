@@ -10,8 +10,8 @@
 //   client's image there.
 #include <cstring>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "data/local_tables/loc_table.h"
 #include "data/local_tables/local_tables.h"

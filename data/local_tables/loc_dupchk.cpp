@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/units/code_unit.h"
-#include "core/units/container.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/units/units.h"
 #include "data/local_tables/loc_table.h"
 
 namespace tmr {

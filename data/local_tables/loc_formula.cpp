@@ -1,7 +1,7 @@
 // loc_formula.cpp - the formulas attached to a table of an in-process
 // driver: the test of the current record and the attach and detach
 // operations, over the server-side formula slots.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "data/local_tables/local_tables.h"
 #include "data/server_formula/server_formula.h"

@@ -9,13 +9,9 @@
 
 #include <cstring>
 
-#include "core/files/file_name.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/local_file.h"
-#include "core/sys/self_process.h"
-#include "core/wire/wire_bytes.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

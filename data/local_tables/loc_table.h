@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "data/local_tables/tiv_format.h"
 
 namespace tmr {

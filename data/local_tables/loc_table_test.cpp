@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "core/sys/fork_child.h"
-#include "core/sys/spawn.h"
-#include "core/values/typed_value.h"
+#include "core/sys/sys.h"
+#include "core/values/values.h"
 #include "data/local_tables/loc_table_test_fixture.h"
 
 namespace tmr {

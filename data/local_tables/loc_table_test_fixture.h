@@ -9,9 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

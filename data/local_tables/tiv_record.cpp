@@ -6,9 +6,8 @@
 // outside the field's own bytes.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/local_tables/tiv_format.h"
 
 namespace tmr {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/local_tables/tiv_format.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 
 namespace tmr {
 namespace {

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "data/server_formula/server_formula.h"
 #include "lang/eval/eval.h"
 #include "tests/support/fuzz_setup.h"

@@ -7,9 +7,9 @@
 // the function that runs one.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/server_formula/server_formula.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 

@@ -9,13 +9,12 @@
 //   modes 0..4 and 10..15 are refused with error 10.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
-#include "core/wire/wire_value.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 #include "data/server_formula/server_formula.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
 
 namespace tmr {
 

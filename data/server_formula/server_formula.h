@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "core/tables/tables.h"
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
-#include "core/wire/wire_bytes.h"
+#include "core/units/units.h"
 #include "data/server_formula/server_formula.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 namespace {

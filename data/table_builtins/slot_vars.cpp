@@ -8,12 +8,11 @@
 // as the empty text or 0, and the lookup's error is cleared.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_slots/table_slots.h"
-#include "lang/builtins/builtin_frame.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
+#include "lang/builtins/builtins.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

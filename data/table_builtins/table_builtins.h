@@ -2,9 +2,9 @@
 // the storage of tmrsax.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "lang/vars/var_desc.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

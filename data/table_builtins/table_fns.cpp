@@ -5,17 +5,14 @@
 // A table argument is a class reference (value-type word 314, first = the
 // ClassRef number) resolved as an instance of kind F: its abbreviation
 // names the open table, whose slot the built-in uses.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
-#include "lang/builtins/builtin_frame.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

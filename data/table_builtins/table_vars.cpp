@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sys/clock_env.h"
+#include "core/sys/sys.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/where/where.h"
-#include "lang/vars/sysvar.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

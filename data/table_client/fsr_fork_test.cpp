@@ -5,11 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/sys/fork_child.h"
-#include "core/sys/socket_pair.h"
-#include "core/sys/spawn.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/sys/sys.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client_test_fixture.h"
 #include "data/table_open/fde_fixture.h"
 #include "data/table_open/table_open.h"

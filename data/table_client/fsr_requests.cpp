@@ -4,15 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/units/unit_transfer.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
-#include "data/table_open/fde_format.h"
+#include "data/table_open/table_open.h"
 #include "data/table_links/table_links.h"
 #include "data/table_slots/table_slots.h"
-#include "lang/vars/sysvar.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

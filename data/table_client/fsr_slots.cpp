@@ -1,6 +1,6 @@
 // fsr_slots.cpp - the table requests by open-table slot: the slot's
 // descriptor and its server handle (low byte of the table number word).
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_access.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 #include "tests/support/fuzz_setup.h"
 

@@ -3,20 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/sys/signal.h"
-#include "core/sys/signal_hold.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/command_tables/command_tables.h"
 #include "data/local_tables/local_tables.h"
 #include "data/server_formula/server_formula.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/virtual_tables/virtual_tables.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

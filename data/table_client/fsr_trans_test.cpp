@@ -4,9 +4,8 @@
 #include <map>
 #include <string>
 
-#include "core/sys/signal.h"
-#include "core/sys/signal_hold.h"
-#include "core/wire/channel.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client_test_fixture.h"
 
 namespace tmr {

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"

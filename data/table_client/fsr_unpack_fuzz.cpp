@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/wire/channel.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client_test_fixture.h"
 
 namespace tmr {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client_test_fixture.h"
 #include "data/table_open/fde_fixture.h"
 #include "data/table_open/table_open.h"

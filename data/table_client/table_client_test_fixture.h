@@ -11,14 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/wire/channel.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
-#include "lang/vars/sysvar.h"
+#include "lang/vars/vars.h"
 #include "lang/vars/var_test_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -11,17 +11,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/units/unit_transfer.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "data/table_links/lnk_internal.h"
 #include "data/table_links/table_links.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -4,20 +4,19 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/units/unit_transfer.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 #include "data/table_links/table_links.h"
 #include "data/table_links/lnk_internal.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
-#include "lang/calls/label_call.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/calls/calls.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -1,8 +1,8 @@
 // lnk_reg.cpp - storing the Link and Columns executors in the executor
 // table.
 #include "data/table_links/table_links.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/tables/tables.h"
-#include "core/units/container.h"
+#include "core/units/units.h"
 #include "data/server_formula/server_formula.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client_test_fixture.h"
@@ -18,8 +18,7 @@
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

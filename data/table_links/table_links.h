@@ -27,9 +27,9 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -2,16 +2,16 @@
 #include <cstring>
 #include <memory>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_loops/for3_internal.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/control_flow.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -1,13 +1,12 @@
 // for3_stack.cpp - the For3 stack and the buffers of a table loop's frame.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "data/table_loops/for3_internal.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

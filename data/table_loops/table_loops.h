@@ -34,7 +34,7 @@
 #include <cstdint>
 
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

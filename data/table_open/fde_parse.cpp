@@ -7,10 +7,9 @@
 // writes past the descriptor's fixed arrays.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/units/unit_header.h"
-#include "core/values/typed_value.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "data/table_open/fde_format.h"
 
 namespace tmr {

@@ -2,8 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "data/table_open/fde_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "data/table_open/fde_fixture.h"
 #include "data/table_open/fde_format.h"
 

@@ -2,9 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_format.h"
 #include "data/table_open/table_open.h"

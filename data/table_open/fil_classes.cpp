@@ -10,16 +10,14 @@
 // are served from the slot.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
-#include "lang/builtins/builtin_frame.h"
-#include "lang/parse/keyword.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
+#include "lang/builtins/builtins.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

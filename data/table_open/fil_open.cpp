@@ -4,18 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/units/code_unit.h"
-#include "core/wire/wire_io.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_links/table_links.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "data/table_open/table_open.h"
-#include "lang/session/startup.h"
+#include "lang/session/session.h"
 
 namespace tmr {
 

@@ -3,8 +3,8 @@
 // files (TMRHSD).
 #pragma once
 
-#include "core/files/file_name.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_format.h"
 
@@ -106,3 +106,6 @@ int tbl_start();
 int fil_endall();
 
 }  // namespace tmr
+
+// The rest of the room's public interface.
+#include "data/table_open/fde_format.h"

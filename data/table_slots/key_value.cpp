@@ -9,10 +9,9 @@
 //   outside the key, 8 for a size asked over a count outside it).
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/units/code_unit.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_value.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 #include "data/table_slots/slot_state.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"

@@ -4,7 +4,7 @@
 // that clears a slot whoever frees its zone.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_slots/slot_state.h"
 #include "data/table_slots/table_slots.h"
 

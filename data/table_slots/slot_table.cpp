@@ -2,7 +2,7 @@
 // saved record beside each, MAXFILE and the small accessors by slot.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_slots/slot_state.h"
 #include "data/table_slots/table_slots.h"
 

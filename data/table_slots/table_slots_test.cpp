@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/wire/wire_bytes.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"
 

@@ -6,17 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
-#include "data/virtual_tables/vtb_vars.h"
-#include "lang/calls/label_call.h"
+#include "data/virtual_tables/virtual_tables.h"
+#include "lang/calls/calls.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

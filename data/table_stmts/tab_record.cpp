@@ -1,14 +1,13 @@
 // tab_record.cpp - the record statements: Read and Readlock, Look, Write,
 // Rewrite and Delete.
-#include "core/mem/error.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

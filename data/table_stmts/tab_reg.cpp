@@ -1,8 +1,8 @@
 // tab_reg.cpp - storing the table statements' executors in the executor
 // table, and the table loops in the execution loop's services.
 #include "data/table_stmts/table_stmts.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -3,16 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

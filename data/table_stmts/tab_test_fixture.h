@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/tables/tables.h"
-#include "core/wire/wire_value.h"
+#include "core/wire/wire.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client_test_fixture.h"
 #include "data/table_loops/table_loops.h"
@@ -27,14 +27,11 @@
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
 #include "data/where/where.h"
-#include "lang/eval/node_table.h"
-#include "lang/exec/control_flow.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/exec/exec_table.h"
-#include "lang/exec/opcode.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 #include "lang/testing/unit_assembler.h"
-#include "lang/vars/sysvar.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -3,7 +3,7 @@
 // selection, failed requests and fstat, Rewrite that finds another record.
 #include <gtest/gtest.h>
 
-#include "core/sys/clock_env.h"
+#include "core/sys/sys.h"
 #include "data/local_tables/local_tables.h"
 #include "data/table_stmts/tab_test_fixture.h"
 

@@ -15,17 +15,15 @@
 #include <cstring>
 #include <memory>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
 #include "data/transactions/transactions.h"
-#include "lang/calls/label_call.h"
-#include "lang/exec/control_flow.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/calls/calls.h"
+#include "lang/exec/exec.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -1,12 +1,11 @@
 // sql_stmt.cpp - the executors of Execsql and Anasql.
 #include <memory>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/transactions/transactions.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

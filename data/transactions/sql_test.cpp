@@ -4,17 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "core/text/wstring.h"
+#include "core/text/text.h"
 #include "data/table_client/table_client_test_fixture.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
-#include "lang/eval/node_table.h"
-#include "lang/exec/control_flow.h"
-#include "lang/exec/exec_loop.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
 #include "lang/testing/unit_assembler.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

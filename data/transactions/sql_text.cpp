@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_open/table_open.h"
 #include "data/transactions/transactions.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -33,7 +33,7 @@
 #include <cstdint>
 
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "data/table_open/table_open.h"
 
 namespace tmr {

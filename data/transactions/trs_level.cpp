@@ -7,14 +7,14 @@
 // - A begin broadcast that fails part way has already begun the
 //   connections before the failing one: they get rollback (without
 //   releasing the session's symbol locks, which the begin did not take).
-#include "core/files/message_file.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
 #include "data/transactions/trs_internal.h"
-#include "lang/calls/label_call.h"
-#include "lang/exec/exec_loop.h"
+#include "lang/calls/calls.h"
+#include "lang/exec/exec.h"
 
 namespace tmr {
 

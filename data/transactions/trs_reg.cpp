@@ -1,9 +1,9 @@
 // trs_reg.cpp - storing the transaction and SQL executors in the executor
 // table, and the tables' closer of a call level.
 #include "data/transactions/transactions.h"
-#include "lang/calls/label_call.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/calls/calls.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

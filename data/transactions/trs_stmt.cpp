@@ -1,16 +1,15 @@
 // trs_stmt.cpp - the executors of Trbegin, Commit, Rollback and Storpro.
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/server_formula/server_formula.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"
 #include "data/transactions/transactions.h"
 #include "data/transactions/trs_internal.h"
-#include "lang/calls/label_call.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/calls/calls.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

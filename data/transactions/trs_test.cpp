@@ -8,19 +8,17 @@
 #include <map>
 #include <string>
 
-#include "core/sys/fork_child.h"
-#include "core/sys/socket_pair.h"
-#include "core/sys/spawn.h"
-#include "core/wire/wire_io.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client_test_fixture.h"
 #include "data/table_open/fde_fixture.h"
 #include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
-#include "lang/calls/label_call.h"
-#include "lang/eval/node_table.h"
-#include "lang/exec/exec_loop.h"
+#include "lang/calls/calls.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
 #include "lang/testing/unit_assembler.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

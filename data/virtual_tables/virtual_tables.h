@@ -11,3 +11,6 @@ namespace tmr {
 int vtb_reg();
 
 }  // namespace tmr
+
+// The rest of the room's public interface.
+#include "data/virtual_tables/vtb_vars.h"

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "data/local_tables/local_tables.h"
 #include "data/virtual_tables/virtual_tables.h"
 #include "data/virtual_tables/vtb_order.h"

@@ -8,8 +8,8 @@
 #include <numeric>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/values/value_sort_key.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -15,9 +15,8 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
-#include "lang/vars/var_desc.h"
-#include "lang/vars/var_ref_arg.h"
+#include "core/mem/mem.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "lang/vars/var_test_fixture.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

@@ -2,14 +2,13 @@
 // servers, and the Where / Order By pair of a statement (fil_wher).
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "data/where/where_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
 
 namespace tmr {
 

@@ -15,16 +15,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "data/where/where_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

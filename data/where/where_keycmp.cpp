@@ -3,14 +3,13 @@
 // translation.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "data/where/where_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

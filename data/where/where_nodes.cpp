@@ -3,13 +3,12 @@
 // evaluated by the program itself.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "data/where/where_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/tables/tables.h"
-#include "core/units/container.h"
+#include "core/units/units.h"
 #include "data/where/where.h"
 #include "data/where/where_test_fixture.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
+#include "lang/eval/eval.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client_test_fixture.h"
 #include "data/table_open/fde_fixture.h"
@@ -16,7 +16,7 @@
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -16,19 +16,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "data/server_formula/server_formula.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "data/where/where_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/xml_parse/xml_parse.h"
 
 namespace tmr {

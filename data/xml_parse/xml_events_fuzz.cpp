@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "data/xml_parse/xml_parse.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

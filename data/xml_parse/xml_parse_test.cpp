@@ -9,11 +9,10 @@
 
 #include "data/table_builtins/table_builtins.h"
 #include "data/xml_parse/xml_parse.h"
-#include "lang/calls/subprog.h"
+#include "lang/calls/calls.h"
 #include "lang/exec/exec_loop_test_fixture.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

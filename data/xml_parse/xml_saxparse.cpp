@@ -20,20 +20,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/text/wstring.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/xml_parse/xml_parse.h"
-#include "lang/calls/label_call.h"
+#include "lang/calls/calls.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -10,8 +10,8 @@
 // a usage error, or a pattern run in which a source failed).
 #pragma once
 
-#include "core/files/file_name.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "devtools/archive_writer.h"
 
 namespace tmr {

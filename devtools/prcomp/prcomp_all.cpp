@@ -12,13 +12,13 @@
 #include <ctime>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "devtools/compile_context.h"
 #include "devtools/dir_walk.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"
-#include "core/sys/clock_env.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"
-#include "core/sys/clock_env.h"
 
 namespace tmr {
 

@@ -8,17 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/units/unit_header.h"
-#include "core/text/utf8.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/text/text.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/tool_startup.h"
-#include "core/units/unit_writer.h"
 
 namespace tmr {
 

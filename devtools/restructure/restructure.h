@@ -43,9 +43,9 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error_numbers.h"
+#include "core/mem/mem.h"
 #include "core/tables/tables.h"
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -15,7 +15,7 @@
 #include "devtools/restructure/restructure.h"
 #include "devtools/table_desc/table_desc.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

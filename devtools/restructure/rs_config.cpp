@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/units/container.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/units/units.h"
 #include "devtools/restructure/restructure.h"
-#include "lang/parse/expr_parser.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

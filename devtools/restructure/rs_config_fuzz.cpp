@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "devtools/restructure/restructure.h"
 #include "tests/support/fuzz_setup.h"
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"

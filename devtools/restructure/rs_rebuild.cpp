@@ -13,9 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"

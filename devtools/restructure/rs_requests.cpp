@@ -14,11 +14,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/units/unit_transfer.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"

@@ -11,13 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/sys/self_process.h"
-#include "core/units/unit_header.h"
-#include "core/wire/wire_bytes.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/units/units.h"
 #include "devtools/table_desc/table_desc.h"
-#include "core/units/unit_writer.h"
 
 namespace tmr {
 

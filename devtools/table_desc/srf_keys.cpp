@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "devtools/table_desc/srf_internal.h"
-#include "lang/parse/expr_parser.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

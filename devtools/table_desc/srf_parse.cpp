@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/units/unit_header.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "devtools/table_desc/srf_internal.h"
 #include "devtools/table_desc/table_desc.h"
 

@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "devtools/table_desc/table_desc.h"
 #include "tests/support/fuzz_setup.h"
 

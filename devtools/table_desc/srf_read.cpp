@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "devtools/table_desc/table_desc.h"
 
 namespace tmr {

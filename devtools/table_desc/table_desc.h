@@ -49,10 +49,10 @@
 #include <cstddef>
 #include <string>
 
-#include "core/files/file_name.h"
-#include "core/mem/zone.h"
-#include "core/values/typed_value.h"
-#include "data/table_open/fde_format.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
+#include "data/table_open/table_open.h"
 
 namespace tmr {
 

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "data/table_open/fde_fixture.h"
-#include "data/table_open/fde_format.h"
+#include "data/table_open/table_open.h"
 #include "devtools/table_desc/table_desc.h"
-#include "core/units/unit_writer.h"
+#include "core/units/units.h"
 
 namespace tmr {
 namespace {

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/text/wstring.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "devtools/table_desc/table_desc.h"
 
 namespace tmr {

@@ -14,19 +14,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/sys/options.h"
-#include "core/wire/channel.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/startup_file.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "devtools/tabsync/tabsync.h"
 #include "devtools/tool_startup.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/sysvar.h"
-#include "core/sys/clock_env.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -13,9 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "data/table_open/table_open.h"
 #include "devtools/restructure/restructure.h"
 #include "devtools/table_desc/table_desc.h"

@@ -19,22 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/connect/connect.h"
-#include "core/sys/daemon_socket.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/listen_socket.h"
-#include "core/sys/options.h"
-#include "core/sys/program_dir.h"
-#include "core/sys/registry.h"
-#include "core/sys/self_process.h"
-#include "core/sys/signal.h"
-#include "core/sys/trace_file.h"
-#include "core/sys/user_start.h"
-#include "frontend/evtlog/event_log.h"
-#include "frontend/perf/perf_memory.h"
+#include "frontend/evtlog/evtlog.h"
+#include "frontend/perf/perf.h"
 
 namespace tmr {
 

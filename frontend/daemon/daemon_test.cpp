@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/shared_memory.h"
-#include "core/sys/user_start.h"
-#include "core/text/scrambler.h"
-#include "core/wire/wire_bytes.h"
-#include "frontend/perf/perf_layout.h"
-#include "frontend/perf/perf_memory.h"
-#include "frontend/perfdata/perf_data.h"
-#include "frontend/perfdata/perf_data_print.h"
+#include "core/sys/sys.h"
+#include "core/text/text.h"
+#include "core/mem/mem.h"
+#include "frontend/perf/perf.h"
+#include "frontend/perfdata/perfdata.h"
 #include "frontend/testing/front_fixture.h"
 
 namespace tmr {

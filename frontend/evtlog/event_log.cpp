@@ -1,16 +1,12 @@
 // event_log.cpp - event source, level filter and the two kinds of report.
-#include "frontend/evtlog/event_log.h"
+#include "frontend/evtlog/evtlog.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/event_sink.h"
-#include "core/sys/registry_dword.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

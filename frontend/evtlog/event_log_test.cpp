@@ -1,6 +1,6 @@
 // event_log_test.cpp - events through the test sink: the level filter,
 // literal texts and numbered events with their arguments.
-#include "frontend/evtlog/event_log.h"
+#include "frontend/evtlog/evtlog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/sys/self_process.h"
+#include "core/sys/sys.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

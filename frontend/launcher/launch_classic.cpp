@@ -6,16 +6,12 @@
 #include <string>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/pam_logon.h"
-#include "core/sys/self_process.h"
-#include "core/sys/user_start.h"
-#include "core/text/scrambler.h"
-#include "frontend/evtlog/event_log.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/text/text.h"
+#include "frontend/evtlog/evtlog.h"
 #include "frontend/launcher/launcher.h"
-#include "frontend/perf/perf_memory.h"
+#include "frontend/perf/perf.h"
 
 namespace tmr {
 

@@ -6,13 +6,9 @@
 #include <string>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "frontend/launcher/launcher.h"
 
 namespace tmr {

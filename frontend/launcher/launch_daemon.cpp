@@ -5,13 +5,8 @@
 #include <cstring>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/user_start.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "frontend/launcher/launcher.h"
 
 namespace tmr {

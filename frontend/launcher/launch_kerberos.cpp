@@ -22,12 +22,9 @@
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
-#include "core/sys/user_start.h"
-#include "core/wire/channel.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "frontend/launcher/launcher.h"
 
 namespace tmr {

@@ -15,10 +15,9 @@
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/user_start.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "frontend/testing/front_fixture.h"
 #include "tests/support/kdc.h"
 

@@ -12,17 +12,8 @@
 #include <vector>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/command_pipe.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/options.h"
-#include "core/sys/program_dir.h"
-#include "core/sys/self_process.h"
-#include "core/sys/signal.h"
-#include "core/sys/std_input.h"
-#include "core/sys/sys_errno.h"
-#include "core/sys/user_start.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "frontend/launcher/launcher.h"
 
 namespace tmr {

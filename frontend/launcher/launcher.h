@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/user_start.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/mem/error.h"
-#include "core/sys/shared_memory.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "frontend/perf/perf_layout.h"
 #include "frontend/perf/perf_memory.h"
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "core/sys/robust_mutex.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "frontend/perf/perf_layout.h"
 #include "frontend/perf/perf_test_support.h"
 

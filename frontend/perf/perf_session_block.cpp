@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/shared_memory.h"
-#include "core/sys/sys_errno.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "frontend/perf/perf_layout.h"
 #include "frontend/perf/perf_memory.h"
 

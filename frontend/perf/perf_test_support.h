@@ -8,10 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/sys/clock_env.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/self_process.h"
-#include "core/sys/shared_memory.h"
+#include "core/sys/sys.h"
 #include "frontend/perf/perf_memory.h"
 
 namespace tmr::testing {

@@ -13,13 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/registry_dword.h"
-#include "core/sys/shared_memory.h"
-#include "frontend/evtlog/event_log.h"
-#include "frontend/perf/perf_layout.h"
-#include "frontend/perf/perf_memory.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "frontend/evtlog/evtlog.h"
+#include "frontend/perf/perf.h"
 #include "frontend/perfdata/perf_data_format.h"
 
 namespace tmr {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "frontend/perf/perf_layout.h"
+#include "core/mem/mem.h"
+#include "frontend/perf/perf.h"
 #include "frontend/perfdata/perf_data_format.h"
 
 namespace tmr {

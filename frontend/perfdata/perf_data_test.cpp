@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/self_process.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "tests/support/test_support.h"
-#include "frontend/perf/perf_layout.h"
-#include "frontend/perf/perf_memory.h"
+#include "frontend/perf/perf.h"
 #include "frontend/perf/perf_test_support.h"
 #include "frontend/perfdata/perf_data_format.h"
 #include "frontend/perfdata/perf_data_print.h"

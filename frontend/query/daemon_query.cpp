@@ -1,13 +1,12 @@
 // daemon_query.cpp - both sides of the daemon query's bytes.
-#include "frontend/query/daemon_query.h"
+#include "frontend/query/query.h"
 
 #include <cstring>
 #include <vector>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

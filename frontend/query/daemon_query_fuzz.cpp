@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "frontend/query/daemon_query.h"
+#include "core/mem/mem.h"
+#include "frontend/query/query.h"
 
 namespace {
 

@@ -26,13 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/options.h"
-#include "core/sys/self_process.h"
-#include "core/sys/service_files.h"
-#include "core/sys/std_input.h"
-#include "core/sys/user_start.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 namespace {

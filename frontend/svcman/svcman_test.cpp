@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/service_files.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -14,11 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/sys/clock_env.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/service_files.h"
-#include "core/sys/user_start.h"
+#include "core/sys/sys.h"
 
 namespace {
 

@@ -14,18 +14,11 @@
 #include <vector>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/wire/channel.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/socket.h"
-#include "core/sys/socket_pair.h"
-#include "core/sys/spawn.h"
-#include "core/sys/tcp_connect.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
+#include "core/sys/sys.h"
 #include "tests/support/free_port.h"
 #include "tests/support/test_support.h"
-#include "core/sys/descriptor.h"
 
 namespace tmr::testing {
 

@@ -1,7 +1,7 @@
 // main.cpp - tmrd, the listener daemon's console build.
 #include <cstdio>
 
-#include "core/sys/self_process.h"
+#include "core/sys/sys.h"
 #include "frontend/daemon/daemon.h"
 
 int main(int argc, char** argv) {

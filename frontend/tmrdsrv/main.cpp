@@ -4,7 +4,7 @@
 // control: the stop event, the performance memory given up, exit code 0.
 // A start-up failure ends with dmn_main's result as the exit code (1 for
 // the command line, 255 for a negative error).
-#include "core/sys/clock_env.h"
+#include "core/sys/sys.h"
 #include "frontend/daemon/daemon.h"
 
 int main(int argc, char** argv) {

@@ -14,14 +14,10 @@
 #include <string>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/socket.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
-#include "frontend/query/daemon_query.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
+#include "frontend/query/query.h"
 
 namespace {
 

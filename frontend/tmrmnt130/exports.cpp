@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "frontend/perfdata/perf_data.h"
+#include "frontend/perfdata/perfdata.h"
 #include "frontend/tmrmnt130/tmrmnt130.h"
 
 namespace {

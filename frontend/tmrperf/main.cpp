@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/library.h"
-#include "frontend/perfdata/perf_data_print.h"
+#include "core/sys/sys.h"
+#include "frontend/perfdata/perfdata.h"
 #include "frontend/tmrmnt130/tmrmnt130.h"
 
 int main(int argc, char** argv) {

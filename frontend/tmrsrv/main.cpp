@@ -1,7 +1,6 @@
 // main.cpp - tmrsrv, the session launcher (frontend/launcher/launcher.h):
 // the start mode follows from the number of command-line words.
-#include "core/sys/self_process.h"
-#include "core/sys/signal.h"
+#include "core/sys/sys.h"
 #include "frontend/launcher/launcher.h"
 
 int main(int argc, char** argv) {

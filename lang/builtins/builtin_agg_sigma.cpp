@@ -4,14 +4,12 @@
 // With a variable, the variable is the counter (declared as a Decimal when
 // unknown) and is left at the first value past `to`; without one, the
 // system variable indcum counts from `from` to `to` and ends at to + 1.
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/builtins/builtin_agg.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

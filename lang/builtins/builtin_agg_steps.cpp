@@ -10,9 +10,9 @@
 //   walker.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
-#include "core/text/wstring.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_agg.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"

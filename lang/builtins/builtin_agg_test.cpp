@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/values/decimal.h"
-#include "core/text/wstring.h"
+#include "core/values/values.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_agg.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/sysvar.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "lang/vars/var_test_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -4,8 +4,8 @@
 // NOTES
 // The caller sets agr_text (cursor, room, entries) before the walk; the
 // steps never write past the room or the entries it gives.
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_agg.h"
 #include "lang/eval/eval.h"
 

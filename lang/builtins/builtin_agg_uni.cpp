@@ -10,7 +10,7 @@
 // released by the finish step on every path.
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/builtins/builtin_agg.h"
 #include "lang/eval/eval.h"
 

@@ -13,11 +13,10 @@
 //   the load with error 8 instead of wrapping onto another element.
 #include <algorithm>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/builtins/builtin_agg.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

@@ -10,11 +10,11 @@
 //   and a count.
 #include <cstdint>
 
-#include "core/mem/error.h"
-#include "core/values/time_of_day.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/builtins/builtin_date.h"
 #include "lang/builtins/builtin_frame.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

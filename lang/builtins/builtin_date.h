@@ -22,9 +22,8 @@
 // record theirs without a name); 5 a missing argument (frame).
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/date.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

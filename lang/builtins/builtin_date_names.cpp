@@ -8,9 +8,9 @@
 // gives the empty text, as every message lookup does.
 #include <cstdint>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/text/utf8.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_date.h"
 #include "lang/builtins/builtin_frame.h"
 

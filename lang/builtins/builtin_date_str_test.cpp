@@ -6,12 +6,11 @@
 
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_frame_testkit.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

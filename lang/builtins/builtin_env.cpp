@@ -13,19 +13,13 @@
 #include <string>
 #include <system_error>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
-#include "core/files/message_file.h"
-#include "core/files/sessions_file.h"
-#include "core/sys/registry.h"
-#include "core/sys/self_process.h"
-#include "core/text/utf8.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_env.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/file_path.h"
 
 namespace tmr {
 namespace {

@@ -11,17 +11,14 @@
 // value of evalue is computed into the caller's result before that.
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/text/wstring.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_env.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

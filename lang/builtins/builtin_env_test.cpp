@@ -7,18 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "core/values/decimal.h"
-#include "core/files/message_file.h"
+#include "core/values/values.h"
+#include "core/files/files.h"
 #include "core/files/message_file_test_support.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/sys/self_process.h"
-#include "core/text/wstring.h"
+#include "core/sys/sys.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_env.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_test_fixture.h"
 #include "tests/support/test_support.h"
 

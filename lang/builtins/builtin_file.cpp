@@ -9,13 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/units/unit_header.h"
-#include "core/text/utf8.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/units/units.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_file.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"

@@ -18,8 +18,8 @@
 // no error behind.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

@@ -12,10 +12,9 @@
 // other failure of the search.
 #include <string>
 
-#include "core/units/archive.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/volume.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/builtins/builtin_file.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"

@@ -8,12 +8,11 @@
 #include <string>
 
 #include "core/connect/connect.h"
-#include "core/files/seq_file.h"
-#include "core/text/wstring.h"
+#include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_file.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_test_fixture.h"
 #include "tests/support/test_support.h"
 

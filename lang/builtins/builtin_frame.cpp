@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
-#include "lang/parse/keyword.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -35,8 +35,8 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

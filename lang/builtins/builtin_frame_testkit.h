@@ -19,21 +19,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/values/date.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/text/text.h"
-#include "core/files/volume.h"
-#include "core/text/wstring.h"
-#include "core/mem/zone.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/eval/node_table.h"
-#include "lang/session/startup.h"
+#include "lang/parse/parse.h"
+#include "lang/session/session.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
 

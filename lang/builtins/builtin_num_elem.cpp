@@ -10,10 +10,10 @@
 //   the result reaches 1e80, and exp above ln(1e80), its own limit.
 #include <cmath>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
 

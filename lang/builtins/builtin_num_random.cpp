@@ -6,9 +6,9 @@
 // 214013 + 2531011 modulo 2^32, each draw giving bits 16 to 30 of the new
 // state. Test mode seeds it with 314 so that a run draws the same numbers
 // every time.
-#include "core/values/date.h"
+#include "core/values/values.h"
 #include "lang/builtins/builtin_frame.h"
-#include "core/sys/clock_env.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

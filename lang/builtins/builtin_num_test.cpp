@@ -12,7 +12,7 @@
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_frame_testkit.h"
 #include "lang/builtins/builtin_num.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

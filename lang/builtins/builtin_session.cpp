@@ -5,9 +5,8 @@
 // is the connection service's port (core/connect), its failure named by
 // the keyword.
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/files/sessions_file.h"
-#include "core/files/volume.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_session.h"
 

@@ -10,8 +10,8 @@
 //   tmrtcp (140)  the port of the platform's TCP service
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

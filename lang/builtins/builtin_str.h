@@ -13,8 +13,8 @@
 // (frame); conversions' errors pass through.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_str.h"

@@ -7,11 +7,10 @@
 // (a double or Decimal truncated toward zero) and checked before any cut.
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_str.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

@@ -8,11 +8,11 @@
 //   it); a unit that holds such a call fails with error 5.
 #include <cstdint>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_str.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -12,18 +12,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/code_unit.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "lang/builtins/builtin_env.h"
 #include "lang/builtins/builtin_file.h"
 #include "lang/builtins/builtin_session.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace {
 

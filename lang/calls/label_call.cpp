@@ -11,9 +11,8 @@
 #include <memory>
 #include <new>
 
-#include "core/mem/error.h"
-#include "lang/exec/event.h"
-#include "lang/exec/exec_loop.h"
+#include "core/mem/mem.h"
+#include "lang/exec/exec.h"
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"

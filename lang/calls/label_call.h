@@ -32,10 +32,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "core/mem/zone.h"
-#include "lang/vars/var_ref_arg.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

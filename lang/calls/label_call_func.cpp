@@ -7,11 +7,9 @@
 // call).
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "lang/builtins/builtin_env.h"
+#include "core/mem/mem.h"
+#include "lang/builtins/builtins.h"
 #include "lang/calls/label_call.h"
-#include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

@@ -2,7 +2,7 @@
 // another, named by a routine node or a text, with arguments.
 #include <string>
 
-#include "lang/builtins/builtin_env.h"
+#include "lang/builtins/builtins.h"
 #include "lang/calls/label_call_test_fixture.h"
 
 namespace tmr {

@@ -1,11 +1,9 @@
 // label_call_init.cpp - the start-up of the process and call layer: what
 // it stores in the tables of the executor and of the evaluator.
-#include "lang/exec/event.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 #include "lang/calls/label_call.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "lang/calls/subprog.h"

@@ -2,10 +2,9 @@
 // `rs_lev`): what a label call changes and its caller gets back.
 #include <cstring>
 
-#include "lang/exec/exec_loop.h"
+#include "lang/exec/exec.h"
 #include "lang/calls/label_call.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -7,14 +7,12 @@
 //   damaged list fails with error 26 named by the statement.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "lang/exec/control_flow.h"
-#include "lang/exec/exec_loop.h"
+#include "core/mem/mem.h"
+#include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "lang/calls/label_call.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

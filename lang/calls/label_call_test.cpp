@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lang/calls/label_call_test_fixture.h"
-#include "lang/session/startup.h"
+#include "lang/session/session.h"
 
 namespace tmr {
 namespace {

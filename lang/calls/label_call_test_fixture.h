@@ -9,20 +9,14 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/text/wstring.h"
-#include "lang/exec/control_flow.h"
+#include "core/text/text.h"
+#include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/event.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "lang/calls/label_call.h"
-#include "lang/eval/node_table.h"
 #include "lang/calls/process_cache_test_fixture.h"
 #include "lang/calls/subprog.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

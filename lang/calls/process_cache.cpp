@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/calls/process_cache_state.h"
 
 namespace tmr {

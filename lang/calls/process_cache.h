@@ -34,9 +34,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

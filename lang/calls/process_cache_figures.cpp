@@ -3,8 +3,8 @@
 //
 // Every figure counts the entries with a unit whose zone is live; n = 0
 // means every entry, 1..254 that entry alone, a larger n no entry.
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
 #include "lang/calls/process_cache_state.h"
 

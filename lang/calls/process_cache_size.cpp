@@ -11,10 +11,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/units/archive.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/calls/process_cache_state.h"
 
 namespace tmr {

@@ -16,14 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/units/archive.h"
-#include "core/units/atx_format.h"
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/units/unit_pool.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "tests/support/test_support.h"

@@ -17,11 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/units/archive.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/units/section.h"
-#include "core/files/volume.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 

@@ -22,7 +22,7 @@
 //   process name as requested.
 #pragma once
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

@@ -25,12 +25,10 @@
 //   the caller's elements.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/calls/subprog.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

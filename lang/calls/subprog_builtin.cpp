@@ -1,7 +1,7 @@
 // subprog_builtin.cpp - the built-ins that name running processes: trtcou
 // (the unit evaluating it) and tmrpno (a unit of the running stack), and
 // that stack, fed by the executors' unit-switch hook.
-#include "core/text/wstring.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
 #include "lang/calls/subprog.h"
 

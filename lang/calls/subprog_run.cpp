@@ -10,15 +10,13 @@
 #include <memory>
 #include <new>
 
-#include "core/mem/error.h"
-#include "lang/exec/control_flow.h"
-#include "lang/exec/exec_loop.h"
+#include "core/mem/mem.h"
+#include "lang/exec/exec.h"
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "lang/calls/subprog.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -35,9 +35,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "lang/vars/var_desc.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "lang/debug/debug.h"
-#include "lang/exec/exec_table.h"
+#include "lang/exec/exec.h"
 
 namespace tmr {
 

@@ -13,19 +13,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
-#include "lang/calls/label_call.h"
-#include "lang/calls/subprog.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "lang/calls/calls.h"
 #include "lang/debug/debug_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/exec/control_flow.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

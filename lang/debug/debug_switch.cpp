@@ -15,16 +15,12 @@
 #include <memory>
 #include <new>
 
-#include "core/mem/error.h"
-#include "core/wire/wire_bytes.h"
-#include "lang/calls/label_call.h"
-#include "lang/calls/subprog.h"
+#include "core/mem/mem.h"
+#include "lang/calls/calls.h"
 #include "lang/debug/debug_internal.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "lang/calls/label_call.h"
-#include "core/wire/channel_debug.h"
+#include "lang/calls/calls.h"
+#include "core/wire/wire.h"
 #include "lang/debug/debug.h"
 #include "lang/debug/debug_internal.h"
 #include "lang/exec/exec_loop_test_fixture.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -15,13 +15,12 @@
 //   nearest end of that range, never as an index past the breakpoints.
 #include <cstring>
 
-#include "core/files/file_name.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "lang/debug/debug_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/parse/expr_parser.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -11,16 +11,11 @@
 #include <climits>
 #include <cstdint>
 
-#include "core/files/seq_file.h"
-#include "core/files/sessions_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "lang/calls/label_call.h"
-#include "lang/calls/process_cache.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "lang/calls/calls.h"
 #include "lang/debug/debug.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -8,11 +8,11 @@
 // - Clearing dbglog as a whole releases all three texts.
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/debug/debug.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -16,17 +16,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/sys/sys_errno.h"
-#include "core/sys/trace_file.h"
-#include "core/wire/channel_debug.h"
-#include "lang/calls/label_call.h"
-#include "lang/calls/process_cache.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
+#include "lang/calls/calls.h"
 #include "lang/debug/debug.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

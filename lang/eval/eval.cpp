@@ -7,7 +7,7 @@
 // tree of a unit read from outside.
 #include <cmath>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

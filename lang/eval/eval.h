@@ -27,8 +27,8 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "lang/eval/node_table.h"
 
 namespace tmr {
@@ -125,3 +125,7 @@ int liden(TypedValue* v, CodeUnit* u, const ExprNode* n);
 int loadexp(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 }  // namespace tmr
+
+// The rest of the room's public interface.
+#include "lang/eval/node_table.h"
+#include "lang/eval/node_table_list.h"

@@ -13,11 +13,9 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "core/units/code_unit.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/units/unit_pool.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/node_table.h"
 #include "lang/eval/node_table_list.h"

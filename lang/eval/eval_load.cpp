@@ -6,7 +6,7 @@
 // checks its index against the pool before reading. Texts of a unit read
 // from outside end with a zero element (checked when the unit is loaded),
 // so reading a text up to its terminator stays inside the pool.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

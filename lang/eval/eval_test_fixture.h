@@ -22,11 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
-#include "core/values/date.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/node_table.h"
 #include "tests/support/test_support.h"

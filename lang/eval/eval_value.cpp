@@ -2,7 +2,7 @@
 // conversion, the text object of a result and the release of temporaries.
 #include <climits>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

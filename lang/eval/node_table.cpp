@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "lang/parse/keyword.h"
+#include "core/mem/mem.h"
+#include "lang/parse/parse.h"
 #include "lang/eval/node_table_list.h"
 
 namespace tmr {

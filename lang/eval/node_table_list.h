@@ -18,18 +18,12 @@
 // start-up.
 #pragma once
 
-#include "lang/builtins/builtin_agg.h"
-#include "lang/builtins/builtin_date.h"
-#include "lang/builtins/builtin_env.h"
-#include "lang/builtins/builtin_file.h"
-#include "lang/builtins/builtin_num.h"
-#include "lang/builtins/builtin_session.h"
-#include "lang/builtins/builtin_str.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "lang/eval/node_table.h"
 #include "lang/eval/operator.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 // Built-in functions, by function number.
 #define TMR_NODE_BUILTINS(X) \

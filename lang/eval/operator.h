@@ -15,8 +15,8 @@
 // "0^-n"; 26 "dpow" for a type the power does not handle.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

@@ -4,7 +4,7 @@
 // temporary; the typed-value arithmetic (core/values/value_arith.h) combines them
 // with the result as first operand and destination, and decides every type
 // rule, promotion and error.
-#include "core/values/value_arith.h"
+#include "core/values/values.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/operator.h"
 

@@ -22,8 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/operator.h"
 

@@ -2,7 +2,7 @@
 // results and their types, the promotions, and the error numbers.
 #include <gtest/gtest.h>
 
-#include "core/values/value_arith.h"
+#include "core/values/values.h"
 #include "lang/eval/eval_test_fixture.h"
 #include "lang/eval/operator.h"
 

@@ -1,5 +1,5 @@
 // operator_unary.cpp - unary minus and logical not.
-#include "core/values/value_arith.h"
+#include "core/values/values.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/operator.h"
 

@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/exec/array_stmt_internal.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_ref.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

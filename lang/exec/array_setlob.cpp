@@ -20,15 +20,14 @@
 //   statement's error.
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/exec/array_stmt_internal.h"
-#include "lang/builtins/builtin_agg.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_table.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

@@ -12,12 +12,12 @@
 //   gap never reaches before a or past c.
 #include <algorithm>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/exec/array_stmt_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

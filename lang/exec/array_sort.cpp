@@ -17,15 +17,13 @@
 #include <numeric>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/values/value_sort_key.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/exec/array_stmt_internal.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

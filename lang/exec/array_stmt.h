@@ -26,8 +26,8 @@
 // key once per position.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "lang/vars/var_desc.h"
+#include "core/units/units.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

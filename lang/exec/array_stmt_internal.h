@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_desc.h"
+#include "core/mem/mem.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

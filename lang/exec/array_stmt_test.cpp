@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/text/wstring.h"
+#include "core/text/text.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "lang/testing/unit_assembler.h"
 #include "lang/vars/var_test_fixture.h"
 

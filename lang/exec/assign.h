@@ -34,7 +34,7 @@
 // those of the variable layer (6 unknown variable, 7 no class).
 #pragma once
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

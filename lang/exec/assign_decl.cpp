@@ -8,13 +8,11 @@
 // cleared; one of another shape is deleted and declared again. With the
 // check-only form nothing is declared: each variable must exist with the
 // statement's type.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

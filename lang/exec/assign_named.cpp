@@ -13,15 +13,12 @@
 //   so that naming a variable never runs anything.
 #include <cstdio>
 
-#include "core/values/date.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
 #include "lang/exec/assign.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

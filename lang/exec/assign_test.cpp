@@ -4,7 +4,7 @@
 
 #include "lang/exec/assign.h"
 #include "lang/exec/exec_loop_test_fixture.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 namespace {

@@ -4,13 +4,11 @@
 // A plain assignment resolves its target with the value's type, so that an
 // undeclared name is declared by it in the current declaration class; an
 // operator assignment reads the target first, so its target must exist.
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/exec/assign.h"
 #include "lang/eval/eval.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -8,11 +8,11 @@
 // index where execution goes on; an index outside the unit is returned as
 // it is, for the loop to refuse; a chain that loops back on itself (a
 // damaged unit) fails with error 26 named by the executor.
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

@@ -17,15 +17,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/values/value_arith.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -16,11 +16,11 @@
 // the new unit's use to give back when it ends (ExecState::goto_held).
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

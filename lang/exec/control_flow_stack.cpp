@@ -6,9 +6,8 @@
 // Unwinding the Gosub stack gives back the unit uses its frames held.
 #include <cstring>
 
-#include "core/units/container.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
 

@@ -28,8 +28,8 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -2,7 +2,7 @@
 // in force, and the uses their entries hold.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/event.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/event.h"
 #include "lang/exec/exec_loop.h"
 

@@ -6,9 +6,9 @@
 // one use of the unit; the use of the binding it replaces is given back.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/exec_loop.h"
-#include "core/text/wstring.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/event.h"
 

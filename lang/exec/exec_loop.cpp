@@ -24,14 +24,13 @@
 // branches.
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "core/sys/signal.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/sysvar.h"
-#include "core/sys/clock_env.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

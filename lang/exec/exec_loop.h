@@ -35,11 +35,10 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "lang/exec/exec_table.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -23,13 +23,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
-#include "lang/builtins/builtin_env.h"
+#include "lang/builtins/builtins.h"
 #include "lang/exec/exec_loop.h"
 
 namespace tmr {

@@ -16,16 +16,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/units/unit_pool.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

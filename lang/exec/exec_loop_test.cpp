@@ -10,13 +10,13 @@
 #include <fstream>
 #include <random>
 
-#include "core/units/section.h"
-#include "core/files/seq_file.h"
+#include "core/units/units.h"
+#include "core/files/files.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/exec_loop_test_fixture.h"
 #include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

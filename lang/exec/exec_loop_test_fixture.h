@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 #include "lang/testing/unit_assembler.h"
 #include "lang/vars/var_test_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdio>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/exec/exec_table_list.h"
-#include "lang/parse/keyword.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 

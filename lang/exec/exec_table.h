@@ -37,7 +37,7 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "lang/exec/opcode.h"
 
 namespace tmr {

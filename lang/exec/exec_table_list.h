@@ -21,7 +21,7 @@
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
 #include "lang/exec/sys_stmt.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 
 #define TMR_EXEC_ROWS(X) \
   X(ST_FOR, for_i) \

@@ -9,19 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
-#include "core/sys/command_pipe.h"
-#include "lang/builtins/builtin_agg.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
 #include "lang/exec/sys_stmt.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -7,8 +7,7 @@
 
 #include "lang/exec/exec_loop_test_fixture.h"
 #include "lang/exec/sys_stmt.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_class.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

@@ -2,15 +2,10 @@
 // Kill.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/node_table.h"
 #include "lang/exec/sys_stmt.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

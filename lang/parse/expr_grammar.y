@@ -83,12 +83,12 @@ struct ExpVal {
 %code {
 #include <cstring>
 
-#include "core/units/code_unit.h"
-#include "core/files/message_file.h"
+#include "core/units/units.h"
+#include "core/files/files.h"
 #include "lang/parse/expr_parser_build.h"
 #include "lang/parse/expr_parser_internal.h"
 #include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
+#include "lang/eval/eval.h"
 #include "lang/parse/token.h"
 
 // Fixed stacks of 150 entries: a deeper parse fails ("memory exhausted",

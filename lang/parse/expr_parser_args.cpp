@@ -10,9 +10,9 @@
 //   variable, sigma, func...) are checked by the grammar's shape, not here.
 #include <array>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/parse/expr_parser_build.h"
 #include "lang/parse/keyword_list.h"
 

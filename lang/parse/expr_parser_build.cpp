@@ -8,10 +8,10 @@
 // NOTES
 // - mk_ep keeps the node-position pool numbered as the node pool: the
 //   position of node n is element n.
-#include "core/units/code_unit.h"
-#include "core/values/date.h"
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/parse/expr_parser_build.h"
 
 namespace tmr {

@@ -12,8 +12,8 @@
 //   kind 4, (13,0) G, (9,0) M, (11,0) F, (3,0) S, (15,0) L.
 #include <cstring>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_internal.h"
 #include "lang/parse/lexer.h"

@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "lang/parse/expr_parser.h"
 #include "tests/support/fuzz_setup.h"
 

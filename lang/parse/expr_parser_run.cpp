@@ -14,9 +14,9 @@
 // - The state is process-wide: one parse at a time.
 #include <cstring>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_build.h"
 #include "lang/parse/expr_parser_internal.h"

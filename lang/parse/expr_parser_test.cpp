@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "core/files/message_file_test_support.h"
 #include "lang/parse/expr_parser_build.h"
 #include "lang/parse/expr_parser_testkit.h"
 #include "lang/parse/keyword_list.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/values/date.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_testkit.h"
-#include "lang/eval/node_table.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

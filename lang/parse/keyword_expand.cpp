@@ -6,7 +6,7 @@
 //   token; kinds 4 and 5, and numbers without keyword, expand to nothing.
 // - The expanders write into a buffer of known capacity and stop, with the
 //   text so far terminated, when the result would not fit.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/parse/keyword.h"
 #include "lang/parse/keyword_internal.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/parse/keyword.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 namespace {

@@ -15,11 +15,11 @@
 //   the integer 1 and the word E).
 #include <cstring>
 
-#include "core/units/code_unit.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/text/utf8.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/parse/keyword.h"
 #include "lang/parse/lexer.h"
 #include "lang/parse/lexer_input.h"

@@ -12,11 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/code_unit.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "lang/parse/lexer.h"
 #include "tests/support/fuzz_setup.h"
 

@@ -17,11 +17,10 @@
 //   waited on).
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/mem/zone.h"
-#include "core/sys/file_kind.h"
-#include "core/units/unit_header.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "core/units/units.h"
 #include "lang/parse/lexer.h"
 #include "lang/parse/lexer_input.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/units/code_unit.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "core/files/seq_file_test_fixture.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_testkit.h"

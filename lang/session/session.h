@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 
@@ -119,3 +119,7 @@ int men_item(uint8_t* buf, int room, int level, int addmen, int32_t n, int32_t x
 int tmrpam_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 }  // namespace tmr
+
+// The rest of the room's public interface.
+#include "lang/session/startup.h"
+#include "lang/session/startup_launcher.h"

@@ -12,12 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/files/sessions_file.h"
-#include "core/sys/self_process.h"
-#include "lang/exec/exec_table.h"
-#include "lang/parse/keyword_list.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 #include "lang/session/session.h"
 #include "lang/session/session_internal.h"
 #include "lang/session/startup.h"

@@ -14,21 +14,16 @@
 //   position = P x 65536 + 0x6300 when P < 256, else P
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/wire/wire_io.h"
-#include "core/text/wstring.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/event.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
 #include "lang/session/session.h"
 #include "lang/session/session_internal.h"
 #include "lang/session/startup.h"
-#include "lang/vars/sysvar.h"
-#include "core/wire/wire_bytes.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -20,13 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/sys/message_box.h"
-#include "core/sys/self_process.h"
-#include "core/files/volume.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "lang/parse/parse.h"
 #include "lang/session/session.h"
 #include "lang/session/session_internal.h"
 #include "lang/session/startup.h"

@@ -10,22 +10,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/files/file_name.h"
-#include "core/sys/message_box.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/calls/label_call.h"
-#include "lang/calls/process_cache.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/calls/calls.h"
 #include "lang/session/session.h"
 #include "lang/session/session_internal.h"
 #include "lang/session/startup.h"
-#include "lang/calls/subprog.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/session/session.h"
 #include "lang/session/session_internal.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "lang/session/startup.h"
 #include "lang/testing/unit_assembler.h"
 

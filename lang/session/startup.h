@@ -33,13 +33,12 @@
 
 #include <cstdint>
 
-#include "core/wire/channel.h"
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "lang/builtins/builtin_num.h"
-#include "lang/calls/subprog.h"
-#include "lang/vars/var_desc.h"
-#include "lang/vars/var_ref.h"
+#include "core/wire/wire.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "lang/builtins/builtins.h"
+#include "lang/calls/calls.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

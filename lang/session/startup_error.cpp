@@ -18,14 +18,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/socket.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/session/startup.h"
-#include "core/wire/wire_bytes.h"
 
 namespace tmr {
 

@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

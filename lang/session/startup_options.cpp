@@ -18,13 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/options.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/session/startup.h"
 #include "lang/session/startup_launcher.h"
-#include "core/sys/env_secret.h"
 
 namespace tmr {
 

@@ -22,16 +22,14 @@
 //   no client of its own (a background task).
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/sys/message_box.h"
-#include "core/sys/self_process.h"
-#include "core/sys/signal.h"
-#include "lang/exec/exec_loop.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "lang/exec/exec.h"
 #include "lang/session/session.h"
 #include "lang/session/startup.h"
 #include "lang/session/startup_internal.h"
-#include "lang/calls/subprog.h"
+#include "lang/calls/calls.h"
 
 namespace tmr {
 

@@ -13,20 +13,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/values/date.h"
-#include "core/mem/error.h"
-#include "core/files/seq_file.h"
-#include "core/files/sessions_file.h"
-#include "core/files/volume.h"
-#include "core/text/wstring.h"
-#include "core/mem/zone.h"
+#include "core/wire/wire.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/calls/process_cache.h"
+#include "lang/parse/parse.h"
+#include "lang/calls/calls.h"
 #include "lang/session/startup.h"
 #include "lang/session/startup_internal.h"
-#include "lang/vars/sysvar.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

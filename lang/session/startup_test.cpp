@@ -8,23 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "core/values/date.h"
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/files/volume.h"
-#include "core/mem/zone.h"
-#include "core/text/wstring.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "lang/session/startup.h"
 #include "lang/session/startup_internal.h"
 #include "lang/session/startup_launcher.h"
-#include "lang/vars/sysvar.h"
-#include "lang/vars/var_access.h"
-#include "lang/parse/keyword.h"
-#include "lang/vars/var_class.h"
-#include "lang/vars/var_desc.h"
-#include "lang/vars/var_ref.h"
+#include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -4,7 +4,7 @@
 // The program links the rooms above the language runtime (user interface,
 // tables) and hands their entry points to the start-up (wiring.cpp), which
 // then runs the whole session (lang/session/startup.h tamrol_main).
-#include "lang/session/startup.h"
+#include "lang/session/session.h"
 #include "lang/tamrol/wiring.h"
 
 int main(int argc, char** argv) {

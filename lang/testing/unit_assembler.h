@@ -39,19 +39,14 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
-#include "core/values/date.h"
-#include "core/values/decimal.h"
-#include "core/mem/error.h"
-#include "core/units/unit_pool.h"
-#include "core/mem/zone.h"
-#include "core/sys/file_path.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/exec_loop.h"
-#include "lang/parse/keyword_list.h"
-#include "lang/eval/node_table.h"
-#include "lang/vars/var_access.h"
-#include "lang/vars/var_ref.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

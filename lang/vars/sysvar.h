@@ -47,7 +47,7 @@
 
 #include <cstdint>
 
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 #include "lang/vars/var_desc.h"
 
 namespace tmr {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/sysvar.h"

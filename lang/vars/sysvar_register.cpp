@@ -9,8 +9,8 @@
 //   addresses as pointers).
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "lang/parse/keyword.h"
+#include "core/mem/mem.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/sysvar_internal.h"
 #include "lang/vars/var_class.h"

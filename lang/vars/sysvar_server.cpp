@@ -13,8 +13,8 @@
 //   variable: nothing pretends that a server is configured.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/text/scrambler.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/sysvar_internal.h"
 

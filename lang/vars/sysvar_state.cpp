@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/sysvar_internal.h"
 #include "lang/vars/var_access.h"

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
-#include "core/values/date.h"
-#include "core/text/scrambler.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/text/text.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword.h"
-#include "lang/eval/node_table.h"
-#include "lang/session/startup.h"
+#include "lang/parse/parse.h"
+#include "lang/session/session.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/var_test_fixture.h"
 #include "tests/support/test_support.h"

@@ -11,10 +11,10 @@
 // - The values belong to the screen layer: the stack only points at them.
 #include <cstring>
 
-#include "core/units/container.h"
-#include "core/mem/error.h"
+#include "core/units/units.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/sysvar.h"
 #include "lang/vars/sysvar_internal.h"
 #include "lang/vars/var_class.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"

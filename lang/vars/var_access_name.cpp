@@ -4,7 +4,7 @@
 // NOTES
 // Indexes are signed 16-bit: an index outside -32768..32767 is out of
 // range (error 8) rather than wrapped onto another element.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"

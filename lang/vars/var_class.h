@@ -47,7 +47,7 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_desc.h"
 
 namespace tmr {

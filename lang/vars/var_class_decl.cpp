@@ -16,7 +16,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/mem/zone.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_desc.h"
 

@@ -18,8 +18,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/slot_table.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"

@@ -36,10 +36,10 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "core/text/wstring.h"
-#include "core/mem/zone.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "core/text/text.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_desc.h"
 #include "lang/vars/var_ref_arg.h"

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
 #include "lang/vars/var_desc.h"
 
 namespace tmr {

@@ -7,9 +7,9 @@
 // class reference (ND_CLASSARG, first = the ClassRef number) or an
 // expression giving a class number (ND_SUBEXP), and the second argument of
 // the two-argument ones is in the second word.
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"

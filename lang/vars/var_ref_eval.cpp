@@ -18,7 +18,7 @@
 //   own reference fails before it exhausts the stack.
 #include <algorithm>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class_internal.h"

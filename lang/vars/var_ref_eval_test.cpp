@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/expr_parser.h"
-#include "lang/parse/keyword.h"
-#include "lang/eval/node_table.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_class_internal.h"
 #include "lang/vars/var_test_fixture.h"
 

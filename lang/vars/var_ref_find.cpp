@@ -13,8 +13,8 @@
 // invalidates every cache at once. A call that changed only its own local
 // classes and the default lists gives its caller back the generation of
 // the call (var_class.h), so the caller's caches survive it.
-#include "core/mem/error.h"
-#include "lang/parse/keyword.h"
+#include "core/mem/mem.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
 

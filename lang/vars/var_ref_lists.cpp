@@ -7,7 +7,7 @@
 // - Every list keeps a terminating 0 after its last entry.
 #include <cstdio>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"
 #include "lang/vars/var_ref.h"

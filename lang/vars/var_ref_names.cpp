@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "lang/parse/keyword.h"
+#include "core/mem/mem.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
 

@@ -9,7 +9,7 @@
 // A fixed position (count 0) must itself lie inside the dimension.
 #include <algorithm>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_ref.h"
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
-#include "core/units/container.h"
-#include "lang/parse/keyword.h"
+#include "core/units/units.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/var_class_internal.h"
 #include "lang/vars/var_test_fixture.h"
 

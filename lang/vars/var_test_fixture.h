@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"

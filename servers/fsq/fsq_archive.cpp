@@ -3,11 +3,8 @@
 // name tree.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/archive.h"
-#include "core/units/code_unit.h"
-#include "core/units/unit_transfer.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "servers/fsq/fsq.h"
 #include "servers/fsq/fsq_internal.h"
 

@@ -5,11 +5,9 @@
 // operation; the arc table and the node table follow from it.
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/text/utf8.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_format.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/wire/wire.h"
 #include "servers/fsq/fsq.h"
 #include "servers/fsq/fsq_internal.h"
 

@@ -10,12 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/self_process.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "servers/fsq/fsq.h"
 #include "tests/support/fuzz_setup.h"
 

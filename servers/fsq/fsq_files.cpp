@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/launch_detached.h"
-#include "core/sys/local_file.h"
-#include "core/sys/proc_check.h"
-#include "core/sys/spawn.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "servers/fsq/fsq.h"
 #include "servers/fsq/fsq_internal.h"
 #include "servers/shell/shell.h"

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "servers/shell/shell.h"
 
 namespace tmr {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "servers/shell/shell.h"
 
 namespace tmr {

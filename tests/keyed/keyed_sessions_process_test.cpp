@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_fixture.h"
 #include "tests/support/test_support.h"

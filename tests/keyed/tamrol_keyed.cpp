@@ -7,9 +7,9 @@
 // It lets tests run several real sessions against one lock table, one
 // common-area table or one message table without a data server. Built
 // for tests only; never installed.
-#include "core/sys/clock_env.h"
+#include "core/sys/sys.h"
 #include "data/table_open/table_open.h"
-#include "lang/session/startup.h"
+#include "lang/session/session.h"
 #include "lang/tamrol/wiring.h"
 #include "tests/support/keyed_tables.h"
 

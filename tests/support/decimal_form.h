@@ -2,7 +2,7 @@
 // and fuzz targets apply to every result.
 #pragma once
 
-#include "core/values/decimal.h"
+#include "core/values/values.h"
 
 namespace tmr::testkit {
 

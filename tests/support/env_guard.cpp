@@ -1,8 +1,7 @@
 // env_guard.cpp - environment variables set for the length of a test.
 #include "tests/support/env_guard.h"
 
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
+#include "core/sys/sys.h"
 
 namespace tmr::testkit {
 

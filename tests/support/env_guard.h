@@ -9,8 +9,7 @@
 
 #include <string>
 
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
+#include "core/sys/sys.h"
 
 namespace tmr::testkit {
 

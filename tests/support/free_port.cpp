@@ -5,13 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/listen_socket.h"
-#include "core/sys/private_file.h"
-#include "core/sys/self_process.h"
-#include "core/sys/shared_memory.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr::testkit {
 

@@ -3,10 +3,9 @@
 
 #include <cstring>
 
-#include "core/files/seq_file.h"
+#include "core/files/files.h"
 #include "core/tables/tables.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 #include "tests/support/temp_dir.h"
 
 namespace tmr::testkit {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/mem/zone.h"
-#include "core/wire/channel.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
 
 namespace tmr {
 struct FsrTable;

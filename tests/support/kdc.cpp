@@ -3,13 +3,8 @@
 
 #include <fstream>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
-#include "core/sys/socket.h"
-#include "core/sys/spawn.h"
-#include "core/sys/tcp_connect.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tests/support/free_port.h"
 
 namespace tmr::testkit {

@@ -24,12 +24,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/sys/self_process.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/tables/tables.h"
-#include "core/values/typed_value.h"
-#include "core/wire/channel.h"
-#include "core/wire/wire_value.h"
+#include "core/values/values.h"
+#include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
 
 namespace tmr {

@@ -5,10 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/zone.h"
-#include "core/values/date.h"
-#include "core/values/decimal.h"
-#include "core/wire/wire_bytes.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 
 namespace tmr::testkit {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 
 namespace tmr::testkit {
 
@@ -53,7 +53,7 @@ std::string hex(const uint8_t* p, size_t n);
 // Bytes of a hex text (spaces allowed).
 std::string unhex(const char* h);
 
-// The 2 and 4 big-endian bytes of v (core/wire/wire_bytes.h), as a byte
+// The 2 and 4 big-endian bytes of v (core/mem/byte_order.h), as a byte
 // text to build file images with.
 std::string be16(int v);
 std::string be32(uint32_t v);

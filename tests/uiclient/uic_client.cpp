@@ -5,11 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/signal.h"
-#include "core/sys/spawn_socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace uic {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "tests/uiclient/uic_codec.h"
 
 namespace uic {

@@ -5,15 +5,9 @@
 #include <fstream>
 
 #include "core/connect/connect.h"
-#include "core/mem/error.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/process_info.h"
-#include "core/sys/self_process.h"
-#include "core/sys/socket.h"
-#include "core/sys/spawn.h"
-#include "core/sys/tcp_connect.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tests/support/free_port.h"
-#include "core/sys/user_start.h"
 #include "tests/uiclient/uic_codec.h"
 
 namespace uic {

@@ -37,9 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/clock_env.h"
-#include "core/sys/self_process.h"
-#include "core/sys/service_files.h"
+#include "core/sys/sys.h"
 #include "tests/uiclient/uic_client.h"
 #include "tests/uiclient/uic_script.h"
 

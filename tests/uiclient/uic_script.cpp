@@ -18,10 +18,8 @@
 
 #include <memory>
 
-#include "core/mem/error.h"
-#include "core/sys/process_info.h"
-#include "core/sys/spawn.h"
-#include "core/sys/user_start.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tests/uiclient/uic_client.h"
 #include "tests/uiclient/uic_daemon.h"
 

@@ -1,23 +1,16 @@
 // cnx_writer.cpp - the connection-file writers' main sequence.
-#include "tools/cnxfile/cnx_writer.h"
+#include "tools/cnxfile/cnxfile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/files/cnx_file_format.h"
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/options.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/private_file.h"
-#include "core/sys/std_input.h"
-#include "core/text/cnx_scrambler.h"
-#include "tools/common/admin_start.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/text/text.h"
+#include "tools/common/common.h"
 
 namespace tmr {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/text/cnx_scrambler.h"
+#include "core/text/text.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {

@@ -1,16 +1,12 @@
 // admin_start.cpp - the tools' memory, reserve and fatal end.
-#include "tools/common/admin_start.h"
+#include "tools/common/common.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/files/file_name.h"
-#include "core/files/message_file.h"
-#include "core/files/seq_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/self_process.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 

@@ -10,8 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/sys/fd_io.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 
 namespace tmr::testing {
 

@@ -1,5 +1,5 @@
 // main.cpp - dirlist: a window of the merged listing of an application
 // directory.
-#include "tools/listers/list_names.h"
+#include "tools/listers/listers.h"
 
 int main(int argc, char** argv) { return tmr::dirlist_main(argc, argv); }

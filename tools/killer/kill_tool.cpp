@@ -1,19 +1,15 @@
 // kill_tool.cpp - killtmr's options, modes and the process walk.
-#include "tools/killer/kill_tool.h"
+#include "tools/killer/killer.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/files/message_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/options.h"
-#include "core/sys/process_info.h"
-#include "core/sys/std_input.h"
-#include "tools/common/admin_start.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "tools/common/common.h"
 
 namespace tmr {
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/self_process.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {

@@ -1,4 +1,4 @@
 // main.cpp - killtmr: ends the system's processes.
-#include "tools/killer/kill_tool.h"
+#include "tools/killer/killer.h"
 
 int main(int argc, char** argv) { return tmr::killtmr_main(argc, argv); }

@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/dir_reader.h"
-#include "core/sys/options.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/text/text.h"
-#include "tools/common/admin_start.h"
-#include "tools/listers/list_names.h"
+#include "tools/common/common.h"
+#include "tools/listers/listers.h"
 
 namespace tmr {
 

@@ -1,11 +1,10 @@
 // list_names.cpp - what the two file listers share.
-#include "tools/listers/list_names.h"
+#include "tools/listers/listers.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "core/files/file_name.h"
-#include "core/files/seq_file.h"
+#include "core/files/files.h"
 
 namespace tmr {
 

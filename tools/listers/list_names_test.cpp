@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tools/common/tool_run_test_support.h"
-#include "tools/listers/list_names.h"
+#include "tools/listers/listers.h"
 
 namespace tmr {
 namespace {

@@ -1,4 +1,4 @@
 // main.cpp - lstmr: the sorted listing of an application directory.
-#include "tools/listers/list_names.h"
+#include "tools/listers/listers.h"
 
 int main(int argc, char** argv) { return tmr::lstmr_main(argc, argv); }

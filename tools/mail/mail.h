@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "core/units/code_unit.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

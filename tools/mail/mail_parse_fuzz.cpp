@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/units/code_unit.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "tools/mail/mail.h"
 #include "tests/support/fuzz_setup.h"
 

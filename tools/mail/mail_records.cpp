@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/units/container.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "tools/mail/mail.h"
 
 namespace tmr {

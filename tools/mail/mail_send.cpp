@@ -5,15 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/process_info.h"
-#include "core/sys/self_process.h"
-#include "core/sys/service_db.h"
-#include "core/sys/socket.h"
-#include "core/sys/std_input.h"
-#include "core/wire/tcp_open.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "tools/mail/mail.h"
 
 namespace tmr {

@@ -13,11 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/sys/process_info.h"
-#include "core/sys/socket.h"
-#include "core/sys/spawn.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {

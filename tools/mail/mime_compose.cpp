@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/sys/whole_file.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tools/mail/mail.h"
 
 namespace tmr {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/sys/socket.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "tools/mail/mail.h"
 
 namespace tmr {

@@ -1,4 +1,4 @@
 // main.cpp - pstmr: lists the live sessions of the installation.
-#include "tools/sessions/session_lister.h"
+#include "tools/sessions/sessions.h"
 
 int main(int argc, char** argv) { return tmr::pstmr_main(argc, argv); }

@@ -7,9 +7,8 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/sys/service_db.h"
-#include "core/sys/version_note.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 #define Q5_EXPORT __attribute__((visibility("default")))
 

@@ -5,8 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/sys/library.h"
-#include "core/sys/version_note.h"
+#include "core/sys/sys.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {

@@ -1,20 +1,15 @@
 // session_lister.cpp - pstmr's options, columns and session lines.
-#include "tools/sessions/session_lister.h"
+#include "tools/sessions/sessions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "core/files/message_file.h"
-#include "core/files/sessions_file.h"
-#include "core/files/volume.h"
-#include "core/mem/error.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/options.h"
-#include "core/sys/process_info.h"
-#include "core/sys/self_process.h"
-#include "tools/common/admin_start.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "tools/common/common.h"
 
 namespace tmr {
 

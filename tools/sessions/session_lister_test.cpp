@@ -1,16 +1,14 @@
 // session_lister_test.cpp - pstmr as a process over the installation's
 // sessions file, whose records are held by helper processes through the
 // core's services.
-#include "tools/sessions/session_lister.h"
+#include "tools/sessions/sessions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/sys/process_info.h"
-#include "core/sys/socket.h"
-#include "core/sys/spawn.h"
+#include "core/sys/sys.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {

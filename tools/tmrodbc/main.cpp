@@ -1,5 +1,5 @@
 // main.cpp - tmrodbc: writes the SQL Server connection file of an
 // application.
-#include "tools/cnxfile/cnx_writer.h"
+#include "tools/cnxfile/cnxfile.h"
 
 int main(int argc, char** argv) { return tmr::cnx_main(tmr::kTmrodbc, argc, argv); }

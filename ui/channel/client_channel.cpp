@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
 #include "ui/channel/channel_internal.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
 

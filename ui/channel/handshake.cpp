@@ -35,16 +35,13 @@
 #include <string>
 
 #include "core/connect/connect.h"
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/files/sessions_file.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/std_input.h"
-#include "core/values/date.h"
-#include "core/mem/zone.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "core/values/values.h"
 #include "ui/channel/channel_internal.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
 

@@ -11,14 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/wire/tcp_open.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
-#include "lang/vars/sysvar.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "lang/vars/vars.h"
 #include "ui/channel/channel_internal.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/messages/messages.h"
 
 namespace tmr {

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "ui/channel/client_channel.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "ui/channel/channel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;

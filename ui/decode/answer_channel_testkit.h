@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
 
 namespace tmr {
 

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/sys/signal.h"
-#include "core/wire/wire_io.h"
-#include "ui/channel/client_channel.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "tests/support/fuzz_setup.h"
 

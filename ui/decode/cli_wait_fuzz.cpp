@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/sys/signal.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/eval/eval.h"
 #include "ui/decode/answer_channel_testkit.h"
 #include "ui/decode/decode.h"

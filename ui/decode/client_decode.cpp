@@ -20,11 +20,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/values/typed_value.h"
-#include "core/wire/wire_format.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "ui/decode/decode.h"
 #include "ui/decode/decode_internal.h"
 

@@ -31,9 +31,8 @@
 // - The wait of a menu (14/30) gets what a client sends when nothing is
 //   chosen: code 1 with the data BE16 3072 (item 0 + 3072); the plain
 //   dialog answer would be taken as a key and the menu would wait forever.
-#include "core/wire/channel.h"
-#include "core/values/typed_value.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/values/values.h"
 #include "ui/decode/decode.h"
 #include "ui/decode/decode_internal.h"
 

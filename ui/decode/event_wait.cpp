@@ -16,14 +16,11 @@
 //   clients against its 14 bytes, the data against the caller's buffer.
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/eval/eval.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 
 namespace tmr {

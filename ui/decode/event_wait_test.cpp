@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/sys/signal.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/eval/eval.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/answer_channel_testkit.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"

@@ -18,9 +18,8 @@
 //   17/19                group count g (0..187) and 4g numbers out[] as BE16
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
 #include "ui/decode/decode.h"
 #include "ui/decode/decode_internal.h"
 

@@ -17,12 +17,9 @@
 //   cannot come, since every write end closes with the processes.
 #include <cstdio>
 
-#include "core/mem/error.h"
-#include "core/sys/descriptor.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/launch_detached.h"
-#include "core/sys/program_dir.h"
-#include "core/wire/wire_io.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "ui/decode/decode_internal.h"
 
 namespace tmr {

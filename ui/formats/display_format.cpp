@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/values/date.h"
-#include "core/values/time_of_day.h"
-#include "core/text/utf8.h"
-#include "core/text/wstring.h"
-#include "lang/builtins/builtin_frame.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/values/values.h"
+#include "core/text/text.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/keyword.h"
+#include "lang/parse/parse.h"
 #include "ui/formats/formats.h"
 #include "ui/terminal/terminal.h"
 

@@ -10,9 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
-#include "core/values/typed_value.h"
+#include "core/mem/mem.h"
+#include "core/values/values.h"
 #include "lang/eval/eval.h"
 #include "ui/formats/formats.h"
 

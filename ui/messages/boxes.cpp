@@ -12,15 +12,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/error.h"
-#include "core/files/message_file.h"
-#include "core/sys/signal.h"
+#include "core/mem/mem.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "core/text/text.h"
-#include "core/text/utf8.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
+#include "core/wire/wire.h"
 #include "lang/eval/eval.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
 

@@ -36,15 +36,12 @@
 #include <utility>
 
 #include "core/connect/connect.h"
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_format.h"
-#include "core/wire/wire_io.h"
-#include "lang/builtins/builtin_env.h"
-#include "lang/parse/keyword.h"
-#include "ui/channel/client_channel.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "lang/builtins/builtins.h"
+#include "lang/parse/parse.h"
+#include "ui/channel/channel.h"
 #include "ui/messages/messages.h"
 
 namespace tmr {

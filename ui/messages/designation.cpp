@@ -6,11 +6,9 @@
 //               when either is not 0)
 #include <cstring>
 
-#include "core/wire/channel.h"
-#include "core/mem/error.h"
-#include "core/wire/wire_bytes.h"
-#include "core/wire/wire_io.h"
-#include "ui/channel/client_channel.h"
+#include "core/wire/wire.h"
+#include "core/mem/mem.h"
+#include "ui/channel/channel.h"
 #include "ui/messages/messages.h"
 
 namespace tmr {

@@ -13,11 +13,9 @@
 //   14/26         text (at most 254 bytes)
 #include <cstring>
 
-#include "core/wire/channel.h"
+#include "core/wire/wire.h"
 #include "core/text/text.h"
-#include "core/text/utf8.h"
-#include "core/wire/wire_io.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/messages/messages.h"
 
 namespace tmr {

@@ -44,7 +44,7 @@
 
 #include <cstdint>
 
-#include "core/values/typed_value.h"
+#include "core/values/values.h"
 
 namespace tmr {
 

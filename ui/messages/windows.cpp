@@ -11,9 +11,9 @@
 //   14/51  designation | text (14/50 below level 2)
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
-#include "ui/channel/client_channel.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
 

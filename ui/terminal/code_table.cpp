@@ -10,11 +10,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/mem/error.h"
-#include "core/text/wstring.h"
-#include "lang/builtins/builtin_frame.h"
-#include "lang/vars/sysvar.h"
-#include "ui/channel/client_channel.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "lang/builtins/builtins.h"
+#include "lang/vars/vars.h"
+#include "ui/channel/channel.h"
 #include "ui/messages/messages.h"
 #include "ui/terminal/terminal.h"
 

@@ -10,11 +10,9 @@
 //   texts never overflows it.
 #include <cstring>
 
-#include "core/files/message_file.h"
-#include "core/mem/error.h"
-#include "core/mem/zone.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/text/text.h"
-#include "core/text/utf8.h"
 #include "data/common_areas/common_areas.h"
 #include "ui/terminal/terminal.h"
 

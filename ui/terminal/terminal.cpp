@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "lang/builtins/builtin_frame.h"
-#include "lang/vars/sysvar.h"
+#include "lang/builtins/builtins.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/error.h"
-#include "core/text/scrambler.h"
-#include "core/text/wstring.h"
-#include "lang/builtins/builtin_frame.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

@@ -16,9 +16,9 @@
 //   traced.
 #pragma once
 
-#include "core/units/code_unit.h"
-#include "core/values/typed_value.h"
-#include "lang/eval/node_table.h"
+#include "core/units/units.h"
+#include "core/values/values.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 

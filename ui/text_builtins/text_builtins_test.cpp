@@ -1,7 +1,7 @@
 // text_builtins_test.cpp - graph$, tab$ and xcrypt through the evaluator.
 #include <gtest/gtest.h>
 
-#include "core/text/scrambler.h"
+#include "core/text/text.h"
 #include "lang/builtins/builtin_frame_testkit.h"
 #include "ui/text_builtins/text_builtins.h"
 

@@ -1,5 +1,5 @@
 // ui_nodes.cpp - the room's built-in functions in a node table.
-#include "lang/parse/keyword_list.h"
+#include "lang/parse/parse.h"
 #include "ui/formats/formats.h"
 #include "ui/terminal/terminal.h"
 #include "ui/text_builtins/text_builtins.h"

@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/files/sessions_file.h"
-#include "core/files/volume.h"
-#include "core/sys/std_input.h"
-#include "tools/common/admin_start.h"
+#include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "tools/common/common.h"
 
 int main(int argc, char** argv) {
   using namespace tmr;

@@ -1,4 +1,4 @@
-// list_names.h - the file listers dirlist and lstmr.
+// listers.h - the file listers dirlist and lstmr.
 //
 // Both list one directory of one or more application folders (-a, up to 16
 // names separated by commas or blanks), keeping the names whose base name

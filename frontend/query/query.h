@@ -1,4 +1,4 @@
-// daemon_query.h - the daemon query (server kind 9): a client asks the
+// query.h - the daemon query (server kind 9): a client asks the
 // daemon for one environment variable as its launched programs see it.
 //
 //   client -> launcher   9, then the credential block 27 (8 "tmrdwhat") x 3

@@ -1,4 +1,4 @@
-// cnx_writer.h - the connection-file writers tmrora and tmrodbc.
+// cnxfile.h - the connection-file writers tmrora and tmrodbc.
 //
 // Both tools read the same kind of command line (options with a value,
 // then the application), scramble the password as soon as it is read, and

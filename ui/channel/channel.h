@@ -1,4 +1,4 @@
-// client_channel.h - the client channel of a session: the start-up
+// channel.h - the client channel of a session: the start-up
 // handshake (UiHandshake), opening the channel (ini_cli), the session's mode
 // word and protocol level, the local file server of the client's machine
 // (ini_locfs, concli), and closing the channel at the end of the session.
@@ -45,8 +45,8 @@
 
 #include <cstdint>
 
-#include "core/wire/channel.h"
-#include "core/units/code_unit.h"
+#include "core/wire/wire.h"
+#include "core/units/units.h"
 
 namespace tmr {
 

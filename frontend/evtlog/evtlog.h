@@ -1,4 +1,4 @@
-// event_log.h - the front end's event log and the PERFCNT switch.
+// evtlog.h - the front end's event log and the PERFCNT switch.
 //
 // Events go to the system's event log (core/sys/event_sink.h: syslog and
 // the test sink). A numbered event's first string is a line of chapter 6

@@ -1,4 +1,4 @@
-// wire_bytes.h - big-endian numbers in byte arrays: the one get/put of
+// byte_order.h - big-endian numbers in byte arrays: the one get/put of
 // 16-, 24- and 32-bit values of the tree.
 //
 //   16-bit  byte 0 = bits 15-8, byte 1 = bits 7-0

@@ -1,4 +1,4 @@
-// session_lister.h - pstmr: the live sessions of the installation.
+// sessions.h - pstmr: the live sessions of the installation.
 //
 // For each session kind 9 to 13 the installation's sessions file is opened
 // with that kind's record range; each record held by a live session gives

@@ -1,4 +1,4 @@
-// admin_start.h - what the administration tools share at start-up and at a
+// common.h - what the administration tools share at start-up and at a
 // fatal end.
 //
 // Each tool sets a memory limit, keeps a reserve descriptor on its message

@@ -1,4 +1,4 @@
-// kill_tool.h - killtmr: ending the system's processes.
+// killer.h - killtmr: ending the system's processes.
 //
 // One process by id, the liveness of one process (-e), or every process
 // whose program is one of those the session launcher starts (-a), after a

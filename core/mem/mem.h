@@ -1,0 +1,12 @@
+// mem.h - the public interface of core/mem: what other folders include.
+//
+// NOTES
+// - The headers beside this one are the folder's internals; other
+//   folders include this header only (see README.md).
+#pragma once
+
+#include "core/mem/byte_order.h"
+#include "core/mem/error.h"
+#include "core/mem/error_numbers.h"
+#include "core/mem/slot_table.h"
+#include "core/mem/zone.h"

@@ -1,0 +1,14 @@
+// exec.h - the public interface of lang/exec: what other folders include.
+//
+// NOTES
+// - The headers beside this one are the folder's internals; other
+//   folders include this header only (see README.md).
+#pragma once
+
+#include "lang/exec/array_stmt.h"
+#include "lang/exec/control_flow.h"
+#include "lang/exec/event.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/exec/exec_table.h"
+#include "lang/exec/opcode.h"
+#include "lang/exec/sys_stmt.h"
