@@ -49,6 +49,7 @@ int tmg_back(int limit_kb, int mode) {
   s.back = zone_back_for(s.mode);
   s.fault_first = s.fault_count = s.fault_calls = 0;
   reset_blocks(s);
+  s.stamp = zone_next_stamp();
   s.total = 0;
   s.limit = 0;
   s.ready = true;

@@ -49,6 +49,7 @@ struct OwnHeap {
 
 struct ZoneState {
   bool ready;          // tables and back end set up
+  uint32_t stamp;      // tmg_stamp: new at every tmg_init and tmg_back
   Zone zones[kZoneCount];
   ZoneBlock blocks[kZoneBlockCount];
   int32_t free_zone;   // head of the free-descriptor list, -1 = empty
@@ -62,6 +63,9 @@ struct ZoneState {
   int fault_count;
   int fault_calls;     // calls counted since the injection started
 };
+
+// A stamp no earlier state had (tmg_init and tmg_back take one).
+uint32_t zone_next_stamp();
 
 // The raw state, without the set-up (for the set-up itself).
 extern ZoneState g_zone_state;

@@ -28,8 +28,14 @@ bool zone_round(uint64_t size, uint32_t* rounded) {
 
 // Resets the descriptor table: zones 0 and 1 used and kept, the others free
 // and chained 2, 3, ... 1023.
+uint32_t zone_next_stamp() {
+  static uint32_t last = 0;
+  return ++last;
+}
+
 void tmg_init() {
   ZoneState& s = g_zone_state;
+  s.stamp = zone_next_stamp();
   for (int i = 0; i < kZoneCount; ++i) {
     Zone& z = s.zones[i];
     z = Zone{};
@@ -85,6 +91,18 @@ int tmg_unkeep(ZoneHandle zone) { return set_flag(zone, kZoneKept, false, "tmg_u
 int tmg_lock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, true, "tmg_lock"); }
 int tmg_unlock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, false, "tmg_unlock"); }
 
+int tmg_setkeep(ZoneHandle zone, int on) {
+  ZoneState& s = zone_state();
+  int i = zone_valid(s, zone);
+  if (i == 0) return 0;
+  if (on != 0) {
+    s.zones[i].flags |= kZoneKept;
+  } else if (i != 1) {
+    s.zones[i].flags &= ~kZoneKept;
+  }
+  return 1;
+}
+
 ZoneHandle tmg_dzone() { return zone_state().zones[1].handle; }
 
 int tmg_index(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
@@ -119,6 +137,7 @@ uint32_t tmg_size(ZoneHandle zone) {
 }
 
 uint32_t tmg_used() { return zone_state().total; }
+uint32_t tmg_stamp() { return zone_state().stamp; }
 uint32_t tmg_limit() { return zone_state().limit; }
 
 void tmg_set_freed_hook(ZoneFreedHook hook) { g_zone_freed_hook = hook; }

@@ -19,7 +19,7 @@ static int memory_error() {
 
 int val_textroom(TypedValue* v, int n) {
   if (v->text == nullptr) {
-    v->text = wst_new(0, std::max(n, kValTextRoom));
+    v->text = wst_take(std::max(n, kValTextRoom));
     if (v->text == nullptr) return memory_error();
   } else {
     int r = wst_grow(v->text, n + 1);

@@ -9,8 +9,8 @@
 //
 // Values: the caller gives the result value; an evaluator writes its result
 // there and may leave the value's text object allocated (the caller owns
-// it). A temporary value starts zeroed and, after use, its text object's
-// zone is freed (`tmp_free`, or an EvalTemp that does it on every path).
+// it). A temporary value starts zeroed and, after use, its text object is
+// released (`tmp_free`, or an EvalTemp that does it on every path).
 // Booleans are the integers 1 (true) and 0 (false).
 //
 // Failures: every routine returns 0 (or the value asked for) or a negative
@@ -75,12 +75,13 @@ int neg_val(TypedValue* v);
 // (value unchanged).
 int tobool(TypedValue* v);
 
-// Frees the zone of the value's text object, when it has one, and clears
-// the pointer. The value's other fields are left as they are.
+// Releases the value's text object, when it has one (its zone is freed, or
+// kept for the next temporary's text: wst_give), and clears the pointer.
+// The value's other fields are left as they are.
 void tmp_free(TypedValue* v);
 
-// A temporary value: zeroed at construction, its text zone freed when it
-// goes out of scope.
+// A temporary value: zeroed at construction, its text released (tmp_free)
+// when it goes out of scope.
 struct EvalTemp {
   TypedValue v{};
   EvalTemp() = default;

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {
@@ -53,13 +54,13 @@ int tobool(TypedValue* v) {
 
 void tmp_free(TypedValue* v) {
   if (v->text == nullptr) return;
-  tmg_free(v->text->zone);
+  wst_give(v->text);
   v->text = nullptr;
 }
 
 int val_text(TypedValue* v, int room) {
   if (v->text != nullptr) return 0;
-  v->text = wst_new(0, room);
+  v->text = wst_take(room);
   if (v->text != nullptr) return 0;
   int last = err_last();
   return last > 0 ? -last : seterr(E_NOMEM, "");

@@ -12,6 +12,8 @@
 //   order is total, so std::sort's comparator stays consistent.
 // - Evaluating a key may declare variables and move descriptors: the
 //   array list is filled again when the symbol generation changed.
+// - One Integer array sorted on its own elements skips the keys: its
+//   values are sorted directly (sort_int_array), with the same result.
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -120,6 +122,45 @@ void free_moved(std::vector<Moved>* all) {
     for (TypedValue& v : m.values) tmp_free(&v);
 }
 
+// Sorts 32-bit keys by their bytes, lowest first (a pass whose byte is
+// the same in every key is skipped).
+void radix_sort(std::vector<uint32_t>* keys) {
+  std::vector<uint32_t> other(keys->size());
+  std::vector<uint32_t>* from = keys;
+  std::vector<uint32_t>* to = &other;
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t count[256] = {};
+    for (uint32_t k : *from) ++count[(k >> shift) & 0xff];
+    if (count[((*from)[0] >> shift) & 0xff] == from->size()) continue;
+    size_t at = 0;
+    for (size_t& c : count) {
+      size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (uint32_t k : *from) (*to)[count[(k >> shift) & 0xff]++] = k;
+    std::swap(from, to);
+  }
+  if (from != keys) *keys = std::move(*from);
+}
+
+// One Integer array served by its storage, sorted on its own elements:
+// the values themselves are sorted (biased to sort as unsigned words,
+// inverted when descending) and written back. Equal keys are equal
+// elements, so the order among them cannot show. Returns 0, or adr_var's
+// error.
+int sort_int_array(VarDesc* d, int n, int dir) {
+  int16_t at = d->lower;
+  uint8_t* base = adr_var(d, &at, 1);
+  if (base == nullptr) return -err_last();
+  const uint32_t flip = dir < 0 ? 0x7fffffffu : 0x80000000u;
+  std::vector<uint32_t> keys(static_cast<size_t>(n));
+  for (int p = 0; p < n; ++p) keys[p] = wire_get32u(base + 4 * p) ^ flip;
+  radix_sort(&keys);
+  for (int p = 0; p < n; ++p) wire_put32(base + 4 * p, static_cast<int32_t>(keys[p] ^ flip));
+  return 0;
+}
+
 int sort_run(CodeUnit* u, const InstrRec& in) {
   int r = arr_list(u, in.op1);
   if (r < 0) return r;
@@ -137,6 +178,11 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   // every array must hold n elements before anything is read or moved
   for (VarDesc* d : arr_items()) {
     if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
+  }
+  int dir = in.variant == kDescVariant ? -1 : 1;
+  if (in.op2 == 0 && arr_items().size() == 1) {
+    VarDesc* d = arr_items()[0];
+    if (d->acc == nullptr && d->type == VT_INT && d->ndims == 1) return sort_int_array(d, n, dir);
   }
   uint32_t gen = symgen();
   std::vector<std::vector<ValueSortKey>> keys;
@@ -162,7 +208,6 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
       if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
     }
   }
-  int dir = in.variant == kDescVariant ? -1 : 1;
   std::vector<int> order(static_cast<size_t>(n));
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int p, int q) {

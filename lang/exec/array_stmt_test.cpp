@@ -161,6 +161,32 @@ TEST_F(ArrayTest, Sorta) {
   }
 }
 
+// One Integer array sorted on its own: the whole 32-bit range, repeated
+// values, a lower bound of -2 and a count that leaves the tail alone.
+TEST_F(ArrayTest, SortaOfALoneIntegerArray) {
+  VarDesc* w = int_array(v_, "W", 6, -2);
+  struct Case {
+    const char* what;
+    int variant;
+    int count;  // 0: none given
+    const char* want;
+  };
+  const Case cases[] = {
+      {"ascending", 0, 0, "-2147483648 -7 0 0 5 2147483647"},
+      {"Desc", 123, 0, "2147483647 5 0 0 -7 -2147483648"},
+      {"count 4", 0, 4, "-7 0 0 2147483647 -2147483648 5"},
+      {"Desc, count 4", 123, 4, "2147483647 0 0 -7 -2147483648 5"},
+  };
+  for (const Case& c : cases) {
+    const int32_t start[] = {0, 2147483647, -7, 0, INT32_MIN, 5};
+    for (int16_t i = 0; i < 6; ++i) ASSERT_EQ(put_int(w, {static_cast<int16_t>(i - 2)}, start[i]), 0);
+    UnitAssembler a;
+    int i = a.ins(ST_SORTA, c.variant, a.chain({a.var("W")}), 0, c.count ? a.integer(c.count) : 0);
+    EXPECT_EQ(run(a, i, sorta_i), "ok") << c.what;
+    EXPECT_EQ(show("W"), c.want) << c.what;
+  }
+}
+
 // An array statement run from a Sorta key is refused; the sort goes on.
 TEST_F(ArrayTest, NestedArrayStatementRefused) {
   put_ints("A", {3, 1, 2, 5, 4});

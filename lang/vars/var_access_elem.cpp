@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"
@@ -53,7 +54,7 @@ int err_index(int err, const char* name, int index) {
 }
 
 void val_release(TypedValue* v) {
-  if (v->text != nullptr && tmg_index(v->text->zone) != 0) tmg_free(v->text->zone);
+  wst_give(v->text);
   v->text = nullptr;
 }
 
