@@ -52,9 +52,6 @@ int tmg_keep(ZoneHandle zone);
 int tmg_unkeep(ZoneHandle zone);
 int tmg_lock(ZoneHandle zone);
 int tmg_unlock(ZoneHandle zone);
-// tmg_keep (on not 0) or tmg_unkeep that records no error: 1 when done,
-// 0 for a stale handle (for caches that hold handles which may be gone).
-int tmg_setkeep(ZoneHandle zone, int on);
 
 void* tmg_dmalloc(size_t size);
 void* tmg_drealloc(void* addr, size_t size);
@@ -68,10 +65,6 @@ ZoneHandle tmg_handle(int index);   // handle stored at that index, no check
 uint32_t tmg_size(ZoneHandle zone);
 uint32_t tmg_used();
 uint32_t tmg_limit();
-// Identifies the zone state in force: it changes whenever the tables are
-// set up again (tmg_init, tmg_back) or a test sets the state aside, so that
-// a cache of handles can tell they belong to another state.
-uint32_t tmg_stamp();
 
 // Sets the limit in KB; it can only rise. Also the setter of `maxmem`.
 int tmrmsz(int limit_kb);

@@ -11,6 +11,7 @@
 
 #include "core/mem/error.h"
 #include "core/mem/zone.h"
+#include "core/mem/zone_reuse.h"
 #include "core/mem/zone_state.h"
 
 namespace tmr {

@@ -36,27 +36,6 @@ constexpr int32_t kWstMax = 0x3fffff00;
 // made here is freed again).
 WString* wst_new(ZoneHandle zone, int n);
 
-// ---- strings of temporaries (wstring_pool.cpp) ----
-// A value's text made and dropped again and again (every temporary of an
-// expression) reuses a string kept from an earlier one, with its zone,
-// instead of making and freeing a zone each time. A kept string's zone is
-// unkept while it waits, so that a purge for memory may free it; at most
-// kWstPoolSize strings of at most kWstPoolCap characters wait at a time.
-
-constexpr int kWstPoolSize = 4;
-constexpr int32_t kWstPoolCap = 512;
-
-// wst_new(0, n) that takes a waiting string when one is still valid: it is
-// emptied, its zone kept again and its buffer grown to room for n
-// characters. Returns null on a memory failure (error recorded, as wst_new).
-WString* wst_take(int n);
-
-// Hands back a string made in a zone of its own (wst_new(0, ...) or
-// wst_take) that nothing uses any more: it waits for wst_take when there is
-// room and it is small enough, else its zone is freed (as tmg_free would).
-// A null string or one whose zone is already stale does nothing.
-void wst_give(WString* ws);
-
 // Sets from 8-bit text, at most n characters when n is not 0.
 int wst_seta(WString* ws, const char* src8, int n);
 

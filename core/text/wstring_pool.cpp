@@ -16,7 +16,8 @@
 // - A taken string is kept again before it is handed out: a value's text
 //   must never be purged under it.
 #include "core/mem/mem.h"
-#include "core/text/wstring.h"
+#include "core/mem/zone_reuse.h"
+#include "core/text/wstring_pool.h"
 
 namespace tmr {
 
@@ -66,6 +67,20 @@ void wst_give(WString* ws) {
     return;
   }
   if (tmg_index(zone) != 0) tmg_free(zone);
+}
+
+void wst_pool_drain() {
+  uint32_t stamp = tmg_stamp();
+  int kept = 0;
+  for (int i = 0; i < g_count; ++i) {
+    const Waiting w = g_pool[i];
+    if (w.stamp != stamp) {
+      g_pool[kept++] = w;  // another state's: its zone is not ours to free
+    } else if (tmg_index(w.zone) != 0) {
+      tmg_free(w.zone);
+    }
+  }
+  g_count = kept;
 }
 
 }  // namespace tmr

@@ -5,7 +5,8 @@
 
 #include "core/mem/mem.h"
 #include "core/text/text.h"
-#include "core/text/wstring.h"
+#include "core/mem/zone_reuse.h"
+#include "core/text/wstring_pool.h"
 
 namespace tmr {
 namespace {

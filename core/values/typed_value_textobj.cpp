@@ -8,6 +8,7 @@
 #include "core/mem/mem.h"
 #include "core/values/typed_value_internal.h"
 #include "core/text/text.h"
+#include "core/text/wstring_pool.h"
 
 namespace tmr {
 

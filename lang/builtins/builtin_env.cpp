@@ -17,6 +17,7 @@
 #include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "core/text/text.h"
+#include "core/text/wstring_pool.h"
 #include "lang/builtins/builtin_env.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
@@ -79,6 +80,7 @@ int mess_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 }
 
 int freemem_f(TypedValue* v, CodeUnit*, const ExprNode*) {
+  wst_pool_drain();  // texts kept for reuse are free memory
   int64_t left = int64_t{tmg_limit()} - int64_t{tmg_used()};
   return val_setint(v, static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)));
 }

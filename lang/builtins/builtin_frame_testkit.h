@@ -24,6 +24,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/text/text.h"
+#include "core/text/wstring_pool.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
@@ -100,11 +101,13 @@ class BuiltinTest : public ::testing::Test {
   // no zone memory stays behind once the result's text is freed.
   std::string eval(int root) {
     raz_err();
+    wst_pool_drain();
     uint32_t before = tmg_used();
     TypedValue v{};
     int r = calcul(&v, &u_, root);
     std::string s = r < 0 ? show_error(r) : show(v);
     tmp_free(&v);
+    wst_pool_drain();  // texts kept for reuse are not left behind
     EXPECT_EQ(tmg_used(), before) << "memory left behind by " << s;
     return s;
   }

@@ -3,7 +3,8 @@
 //
 // NOTES
 // The text argument is evaluated into the result value and cut in place
-// in its own text object; counts and positions are converted to integers
+// in its own text object (len of a UCS-2 text variable counts its stored
+// field instead); counts and positions are converted to integers
 // (a double or Decimal truncated toward zero) and checked before any cut.
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "core/text/text.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_str.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 
@@ -38,10 +40,42 @@ int text_ints(TypedValue* v, CodeUnit* u, const ExprNode* c, int k, int32_t* out
   return 0;
 }
 
+// The length of a whole UCS-2 text variable held in its storage (378, or
+// 381 as UCS-2), counted in the stored field up to the first zero
+// character as a load would, without loading the text. False when the
+// variable must be loaded: not such a variable, not resolved yet, or a
+// field the load would refuse (which then reports the error).
+bool stored_text_len(CodeUnit* u, const ExprNode* c, int32_t* len) {
+  int node = bi_arg(u, c, 1);
+  if (node == 0) return false;
+  const ExprNode* a = gtep(u, node);
+  if (a->code != ND_VAR || a->first != 0) return false;
+  const VarDesc* d = vref_hit(u, a->oper);
+  if (d == nullptr || d->acc != nullptr) return false;
+  if (d->type != VT_TEXT16 && d->type != VT_LONGTEXT) return false;
+  int64_t max = d->sizecode;
+  int size = valsiz(d->type, d->sizecode);
+  if (size == 0) return false;
+  const uint8_t* p = adr_var(d, nullptr, 0);
+  if (p == nullptr) return false;
+  if (d->type == VT_LONGTEXT) {
+    int64_t count = wire_get32u(p);
+    if (count > size - 4) return false;
+    max = count / 2;
+    p += 4;
+  }
+  int32_t n = 0;
+  while (n < max && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
+  *len = n;
+  return true;
+}
+
 }  // namespace
 
 int len_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
+  int32_t stored = 0;
+  if (stored_text_len(u, &c, &stored)) return val_setint(v, stored);
   int r = bi_eval(v, u, &c, 1);
   if (r < 0) return r;
   if (v->type == VT_LONGTEXT) return val_setint(v, v->text != nullptr ? v->text->len : 0);

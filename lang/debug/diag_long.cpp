@@ -13,6 +13,7 @@
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
+#include "core/text/wstring_pool.h"
 #include "lang/calls/calls.h"
 #include "lang/debug/debug.h"
 #include "lang/vars/vars.h"
@@ -37,6 +38,7 @@ int set_int(TypedValue* v, int64_t n) {
 
 // Element 0: the bytes held by every live zone.
 int mem_all(TypedValue* v, int) {
+  wst_pool_drain();  // texts kept for reuse are free memory
   int64_t total = 0;
   for (int k = 1; k <= kZonesSummed; ++k) {
     ZoneHandle h = tmg_handle(k);
@@ -82,7 +84,9 @@ int64_t sessions(int file) {
 // The fixed table: elements without a handler.
 int64_t fixed(int i) {
   switch (i) {
-    case 1: return tmg_used();
+    case 1:
+      wst_pool_drain();
+      return tmg_used();
     case 2: return tmg_limit();
     case 5: return folders();
     case 7: return slots_claimed();

@@ -75,9 +75,8 @@ int neg_val(TypedValue* v);
 // (value unchanged).
 int tobool(TypedValue* v);
 
-// Releases the value's text object, when it has one (its zone is freed, or
-// kept for the next temporary's text: wst_give), and clears the pointer.
-// The value's other fields are left as they are.
+// Releases the value's text object, when it has one (wst_give: its zone is
+// freed or kept for a next text), and clears the pointer; nothing else.
 void tmp_free(TypedValue* v);
 
 // A temporary value: zeroed at construction, its text released (tmp_free)

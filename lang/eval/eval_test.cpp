@@ -179,6 +179,22 @@ TEST_F(EvalTest, ALoadReusesTheValuesText) {
   tmp_free(&v);
 }
 
+// Texts of temporaries are reused once released: joins that hold more of
+// them at once than are kept, evaluated again and again, each time give
+// the same text.
+TEST_F(EvalTest, JoinsOfManyTemporariesStayIntact) {
+  const char* parts[] = {"ab", "c", "", "def", "g", "hi", "j"};
+  int right = text(parts[6]);
+  int left = text(parts[0]);
+  for (int i = 5; i >= 0; --i) right = binary(ND_ADD, text(parts[i]), right);
+  for (int i = 1; i <= 6; ++i) left = binary(ND_ADD, left, text(parts[i]));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ("t:abcdefghij", run(right)) << round;
+    EXPECT_EQ("t:abcdefghij", run(left)) << round;
+    EXPECT_EQ("t:abcdefghijabcdefghij", run(binary(ND_ADD, right, left))) << round;
+  }
+}
+
 // A unit read from outside may hold a cycle: evaluation stops with an error
 // instead of exhausting the stack.
 TEST_F(EvalTest, CyclicTreesFail) {

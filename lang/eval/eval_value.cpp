@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "core/mem/mem.h"
-#include "core/text/text.h"
+#include "core/text/wstring_pool.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

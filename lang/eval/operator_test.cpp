@@ -2,6 +2,7 @@
 // results and their types, the promotions, and the error numbers.
 #include <gtest/gtest.h>
 
+#include "core/text/wstring_pool.h"
 #include "core/values/values.h"
 #include "lang/eval/eval_test_fixture.h"
 #include "lang/eval/operator.h"
@@ -285,10 +286,12 @@ TEST_F(OperatorTest, TemporariesAreFreedOnEveryPath) {
     int texts = binary(code, text("ab"), text("cd"));
     int failing = binary(code, text("ab"), binary(ND_ADD, text("cd"), integer(1)));
     for (int root : {texts, failing}) {
+      wst_pool_drain();
       uint32_t before = tmg_used();
       TypedValue v{};
       calcul(&v, &u, root);
       tmp_free(&v);
+      wst_pool_drain();  // texts kept for reuse are not left behind
       EXPECT_EQ(before, tmg_used()) << code;
     }
   }

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
-#include "core/text/text.h"
+#include "core/text/wstring_pool.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"
