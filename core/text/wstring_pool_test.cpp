@@ -46,7 +46,7 @@ TEST_F(WStringPoolTest, APurgedStringIsNeverHandedOut) {
   ASSERT_NE(a, nullptr);
   ZoneHandle zone = a->zone;
   wst_give(a);
-  ASSERT_EQ(tmg_purge(0, 0), 1);
+  ASSERT_EQ(tmg_purge(1, 0), 1);  // a purge for memory frees it
   EXPECT_EQ(tmg_index(zone), 0);
   WString* b = wst_take(10);
   ASSERT_NE(b, nullptr);
