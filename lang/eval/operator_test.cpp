@@ -88,6 +88,23 @@ TEST_F(OperatorTest, Arithmetic) {
   check(cases, std::size(cases));
 }
 
+// A text constant joined to a text: an empty side, a constant whose pool
+// offset is bad, and a table that loads the constant with another
+// evaluator all give what loading it first would.
+TEST_F(OperatorTest, JoiningATextConstant) {
+  EXPECT_EQ("t:", run(binary(ND_ADD, text(""), text(""))));
+  EXPECT_EQ("t:ab", run(binary(ND_ADD, text("ab"), text(""))));
+  EXPECT_EQ("t:abcdcd", run(binary(ND_ADD, binary(ND_ADD, text("ab"), text("cd")), text("cd"))));
+  int bad = text("x");
+  gtep(&u, bad)->oper = static_cast<uint16_t>(u.stu.count + 1);
+  EXPECT_EQ("E26 loadstu", run(binary(ND_ADD, text("ab"), bad)));
+  // 378 still loads texts; 306 now loads from the integer pool.
+  int root = binary(ND_ADD, node(378, gtep(&u, text("ab"))->oper), text("cd"));
+  EXPECT_EQ("t:abcd", run(root));
+  ASSERT_EQ(0, node_set(&table, 306, loadint));
+  EXPECT_NE("t:abcd", run(root));
+}
+
 TEST_F(OperatorTest, UnaryOperators) {
   static const OpCase cases[] = {
       {"i5", ND_NEG, nullptr, "i:-5"},
