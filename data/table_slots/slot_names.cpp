@@ -2,6 +2,7 @@
 // abbreviation, reuse of a table still open, freeing an abbreviation, slot
 // allocation, release by level and kind, and the zone release callback
 // that clears a slot whoever frees its zone.
+#include <algorithm>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -119,7 +120,7 @@ int slot_new(int* cur1, int* cur2) {
 }
 
 int lib_fils(int slot, int mode, int minlevel, int kind) {
-  int from = 1, to = slots().maxfile;
+  int from = 1, to = std::min(slots().maxfile, slots().top);
   if (slot != 0) {
     if (slot < 1 || slot > slots().maxfile) return seterr(E_NOCLASS, "lib_fils");
     from = to = slot;
@@ -172,6 +173,7 @@ void fil_free(int slot) {
     if (h.release_classes != nullptr) h.release_classes(d);
   }
   slots().desc[slot] = nullptr;
+  slots().emptied();
   slots().saved[slot] = nullptr;
   slots().filnum[slot] = 0;
   std::memset(&slots().names[slot], 0, sizeof(FilName));

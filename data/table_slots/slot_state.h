@@ -13,6 +13,16 @@ struct SlotState {
   FilName names[kSlots + 1] = {};
   int maxfile = kMaxFileDefault;
   SlotHooks hooks = {};
+  int top = 0;  // highest slot whose desc is set, 0 when none: the walks
+                // of every slot stop there
+
+  // After desc[slot] was set (or emptied): top follows.
+  void opened(int slot) {
+    if (slot > top) top = slot;
+  }
+  void emptied() {
+    while (top > 0 && desc[top] == nullptr) --top;
+  }
 };
 
 SlotState& slots();

@@ -62,6 +62,11 @@ int set_cdf(int slot, FilDesc* d) {
   FilDesc*& cur = slots().desc[slot];
   if ((d != nullptr) == (cur != nullptr)) return seterr(E_INVALID, "set_cdf");
   cur = d;
+  if (d != nullptr) {
+    slots().opened(slot);
+  } else {
+    slots().emptied();
+  }
   return 0;
 }
 

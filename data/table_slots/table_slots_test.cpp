@@ -84,6 +84,27 @@ TEST_F(TableSlots, TemporaryKindsCloseWhenTheirLevelEnds) {
   EXPECT_EQ(g_closed, 1);
 }
 
+// A level's end reaches every open slot, also one opened above the
+// highest slot after higher ones were closed.
+TEST_F(TableSlots, LevelEndReachesSlotsOpenedAfterOthersClosed) {
+  int a = open("A", "a", 1);
+  int b = open("B", "b", 2, TK_SYSCMD);
+  int c = open("C", "c", 2, TK_SYSCMD);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, a);
+  ASSERT_GT(c, b);
+  ASSERT_EQ(tmg_free(fil_zon(a)), 0);
+  ASSERT_EQ(tmg_free(fil_zon(c)), 0);
+  int d = open("D", "d", 2, TK_SYSCMD);
+  int e = open("E", "e", 2, TK_SYSCMD);
+  int f = open("F", "f", 2, TK_SYSCMD);
+  EXPECT_GT(f, c);
+  g_closed = 0;
+  ASSERT_EQ(lib_fils(0, 0, 2, -1), 0);
+  for (int s : {b, d, e, f}) EXPECT_EQ(fil_zon(s), 0) << s;
+  EXPECT_EQ(g_closed, 4);
+}
+
 TEST_F(TableSlots, MaxfileFull) {
   for (int i = 0; i < kMaxFileDefault; ++i) ASSERT_GT(open("T", "t", 1), 0);
   EXPECT_EQ(slot_new(&c1_, &c2_), 0);

@@ -27,6 +27,7 @@
 
 #include "core/mem/mem.h"
 #include "lang/eval/eval.h"
+#include "lang/calls/call_plan.h"
 #include "lang/calls/subprog.h"
 #include "lang/vars/vars.h"
 
@@ -126,8 +127,9 @@ int decl_dims(CodeUnit* u, int node, ParamDecl* d) {
 }
 
 // Step 1: the declaration of parameter `name` among the declarations that
-// start at instruction `first`.
-int find_decl(CodeUnit* u, int first, const char* name, ParamDecl* d) {
+// start at instruction `first`: its variable node (0 when none) with its
+// type and kind, or error 26 for a damaged list.
+int find_decl_node(CodeUnit* u, int first, const char* name, int* type, int* kind) {
   int nins = gc_len(&u->ins);
   int steps = 0;
   for (int i = first; i != 0; i = gtins(u, i)->next) {
@@ -139,13 +141,22 @@ int find_decl(CodeUnit* u, int first, const char* name, ParamDecl* d) {
       if (v > gc_len(&u->exp) || ++vsteps > gc_len(&u->exp)) return bad();
       const char* vn = node_name(u, v);
       if (vn == nullptr || std::strncmp(vn, name, kVarNameLen) != 0) continue;
-      d->found = true;
-      d->type = s->variant;
-      d->kind = s->op2;
-      return decl_dims(u, v, d);
+      *type = s->variant;
+      *kind = s->op2;
+      return v;
     }
   }
   return 0;
+}
+
+int find_decl(CodeUnit* u, int first, const char* name, ParamDecl* d) {
+  int type = 0, kind = 0;
+  int v = find_decl_node(u, first, name, &type, &kind);
+  if (v <= 0) return v;
+  d->found = true;
+  d->type = type;
+  d->kind = kind;
+  return decl_dims(u, v, d);
 }
 
 // Size code of a long value of length s (bytes or characters).
@@ -252,11 +263,9 @@ int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, 
   }
 }
 
-// Binds one argument to parameter `name`.
-int bind_one(CodeUnit* u, int decls, const char* name, const char* label, int cls, ArgRec* a) {
-  ParamDecl pd;
-  int r = find_decl(u, decls, name, &pd);
-  if (r < 0) return r;
+// Binds one argument to parameter `name` declared as `pd` says.
+int bind_one(const ParamDecl& pd, const char* name, const char* label, int cls, ArgRec* a) {
+  int r;
   // A reference without descriptor is passed by its value.
   EvalTemp ref_value;
   TypedValue* value = &a->value;
@@ -303,9 +312,56 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
     const char* name = node_name(u, p);
     if (name == nullptr) return bad();
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
-    int r = bind_one(u, s->op3, name, label, cls, a);
+    ParamDecl pd;
+    int r = find_decl(u, s->op3, name, &pd);
+    if (r >= 0) r = bind_one(pd, name, label, cls, a);
     if (r < 0) return r;
     ++a;
+  }
+  if (a->mode != kArgEnd) return seterr(E_PARAMS, label);
+  return 0;
+}
+
+int plan_params(CodeUnit* u, CallPlan* plan) {
+  plan->nparams = -1;
+  int start = plan->start;
+  if (start <= 0 || start > gc_len(&u->ins)) return 0;
+  const InstrRec* s = gtins(u, start);
+  if (s->opcode != kStSubprog && s->opcode != kStStorpro && s->opcode != kStFunprog) return 0;
+  int n = 0;
+  int steps = 0;
+  for (int p = s->op2; p != 0; p = gtep(u, p)->next) {
+    if (p > gc_len(&u->exp) || ++steps > gc_len(&u->exp) || n == kPlanParams) return 0;
+    const char* name = node_name(u, p);
+    if (name == nullptr) return 0;
+    ParamPlan& pp = plan->params[n++];
+    pp = ParamPlan{name, 0, 0, 0, false};
+    int v = find_decl_node(u, s->op3, name, &pp.type, &pp.kind);
+    if (v < 0) return 0;  // the general binding reports it
+    pp.decl = v;
+    pp.dims = v > 0 && gtep(u, v)->first != 0;
+  }
+  plan->nparams = n;
+  return 0;
+}
+
+int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args, int cls) {
+  if (label == nullptr) label = "";
+  if (plan->nparams == 0) return seterr(E_PARAMS, label);
+  ArgRec* a = args;
+  for (int k = 0; k < plan->nparams; ++k, ++a) {
+    const ParamPlan& pp = plan->params[k];
+    if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
+    ParamDecl pd;
+    int r = 0;
+    if (pp.decl > 0) {
+      pd.found = true;
+      pd.type = pp.type;
+      pd.kind = pp.kind;
+      if (pp.dims) r = decl_dims(u, pp.decl, &pd);
+    }
+    if (r >= 0) r = bind_one(pd, pp.name, label, cls, a);
+    if (r < 0) return r;
   }
   if (a->mode != kArgEnd) return seterr(E_PARAMS, label);
   return 0;

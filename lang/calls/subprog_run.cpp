@@ -12,6 +12,7 @@
 
 #include "core/mem/mem.h"
 #include "lang/exec/exec.h"
+#include "lang/calls/call_plan.h"
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
@@ -33,9 +34,18 @@ int start_of(CodeUnit* u, const char* label) {
   return start > 0 ? start : seterr(E_NOLABEL, label);
 }
 
+// The arguments bound from the call's plan when it has one.
+int bind_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls,
+              const CallPlan* plan) {
+  if (plan != nullptr && plan->start == start && plan->nparams >= 0)
+    return cre_argsp(u, plan, label, args, cls);
+  return cre_args(u, start, label, args, cls);
+}
+
 // Step 3: the class L of the call, with its arguments bound. Returns its
 // class number or an error (nothing left behind).
-int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* args) {
+int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* args,
+               const CallPlan* plan) {
   bool valid = start >= 1 && start <= gc_len(&u->ins);  // else execute reports it
   const InstrRec* s = valid ? gtins(u, start) : nullptr;
   bool subprog = s != nullptr && s->opcode == kStSubprog;
@@ -54,7 +64,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
     r = st_dftl(kKindL, list);
     symgen_lst(kKindL);
   }
-  if (r >= 0 && args != nullptr) r = cre_args(u, start, label, args, cls);
+  if (r >= 0 && args != nullptr) r = bind_args(u, start, label, args, cls, plan);
   if (r < 0) {
     end_lcl(cls);
     return r;
@@ -82,11 +92,12 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
   int saved_decl = dcl_class();
   if (u == nullptr) return 0;
   if (label == nullptr) label = "";
-  int start = start_of(u, label);
+  const CallPlan* plan = call_plan(u, label);
+  int start = plan != nullptr ? plan->start : start_of(u, label);
   if (start < 0) return start;
   int cls = 0;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local(u, start, label, flags, args);
+    cls = make_local(u, start, label, flags, args, plan);
     if (cls < 0) {
       set_dcl_class(saved_decl);
       return cls;

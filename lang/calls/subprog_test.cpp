@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/calls/call_plan.h"
 #include "lang/calls/label_call_test_fixture.h"
 
 namespace tmr {
@@ -96,12 +97,14 @@ TEST_F(SP, ValueVariableAndConstParameters) {
 }
 
 // Argument lists around the length the Call statement evaluates on the
-// stack (longer ones go to a zone): each binds every argument in order.
+// stack (longer ones go to a zone) and around the number of parameters a
+// call plan holds (more are bound by walking the nodes): each binds every
+// argument in order.
 TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
-  static const char* kNames[] = {"P1", "P2", "P3", "P4",  "P5",  "P6",
-                                 "P7", "P8", "P9", "P10", "P11", "P12"};
+  std::vector<std::string> names;
+  for (int k = 1; k <= kPlanParams + 1; ++k) names.push_back("P" + std::to_string(k));
   int_var("A");
-  for (int n : {1, kArgsLocal - 1, kArgsLocal, 12}) {
+  for (int n : {1, kArgsLocal - 1, kArgsLocal, 12, kPlanParams, kPlanParams + 1}) {
     SCOPED_TRACE(n);
     set("A", -1, 0);
     // Arguments 5 .. 5 then A; the last parameter is a Variable, written
@@ -109,11 +112,12 @@ TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
     std::vector<int (*)(ProcBuilder&)> args(static_cast<size_t>(n - 1), arg_5);
     args.push_back(arg_a);
     std::vector<Param> params;
-    for (int k = 0; k < n; ++k) params.push_back({kNames[k], k == n - 1 ? kParVariable : kParValue, 0});
+    for (int k = 0; k < n; ++k)
+      params.push_back({names[k].c_str(), k == n - 1 ? kParVariable : kParValue, 0});
     ProcBuilder b;
-    const char* before = n > 1 ? kNames[n - 2] : nullptr;
+    const char* before = n > 1 ? names[n - 2].c_str() : nullptr;
     sub_proc(b, args, params, [&](ProcBuilder& p) {
-      p.assign(p.var(kNames[n - 1]), before != nullptr ? p.var(before) : p.cint(7));
+      p.assign(p.var(names[n - 1].c_str()), before != nullptr ? p.var(before) : p.cint(7));
       p.end();
     });
     std::string name = "MAIN" + std::to_string(n);
@@ -122,6 +126,45 @@ TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
     EXPECT_EQ(get("A"), n > 1 ? 5 : 7);
     EXPECT_EQ(call_lvl(), 0);
     EXPECT_EQ(prc_inuse(), 0);
+  }
+}
+
+// The parameters of a label are taken once per loaded process: two labels
+// of one process called in turn keep their own kinds, and a process loaded
+// again under the same name binds by its new declarations.
+TEST_F(SP, EachLabelAndEachLoadOfAProcessBindsByItsOwnDeclarations) {
+  int_var("A");
+  // 1 Call BYVAL(A) / 2 Call BYREF(A) / 3 Call BYVAL(A) / 4 End, each
+  // label: Subprog P, Integer P of its kind, P = P + 1, End.
+  auto build = [&](ProcBuilder& b, int byval_kind) {
+    b.ins(ST_CALL, 1, 2, b.ide("BYVAL"), 0, b.var("A"));
+    b.ins(ST_CALL, 1, 3, b.ide("BYREF"), 0, b.var("A"));
+    b.ins(ST_CALL, 1, 4, b.ide("BYVAL"), 0, b.var("A"));
+    b.end();
+    for (auto [label, kind] : {std::pair<const char*, int>{"BYVAL", byval_kind},
+                               std::pair<const char*, int>{"BYREF", kParVariable}}) {
+      int sub = b.ins(kStSubprog, 0, 0, 0, b.ident("P"), 0);
+      b.label(label, sub);
+      int d = b.ins(ST_INTEGER, VT_INT, 0, 0, kind, b.var("P"));
+      gtins(b.unit(), sub)->op3 = static_cast<uint16_t>(d);
+      gtins(b.unit(), sub)->next = static_cast<uint16_t>(b.count() + 1);
+      b.assign(b.var("P"), newep(b.unit(), ND_ADD, 0, b.var("P"), b.cint(1), 0, 0));
+      b.end();
+    }
+  };
+  struct Case {
+    int byval_kind;
+    int32_t a;  // A after one run from 0
+  };
+  for (const Case& c : {Case{kParValue, 1}, Case{kParVariable, 3}, Case{kParValue, 1}}) {
+    SCOPED_TRACE(c.byval_kind);
+    set("A", -1, 0);
+    ProcBuilder b;
+    build(b, c.byval_kind);
+    put_proc("MAIN", b);
+    EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(get("A"), c.a);
+    prc_test_reset();
   }
 }
 

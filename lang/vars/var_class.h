@@ -53,6 +53,7 @@
 namespace tmr {
 
 constexpr int kClassCount = 1014;  // class numbers 1..1014
+constexpr int kAliasOwn = 8;       // alias entries a local class holds with it
 
 // The kind field of a class.
 constexpr int kClassPlain = 0;   // V, S, C
@@ -66,6 +67,8 @@ struct VarClass {
   uint8_t* data;          // data area, null when none
   DimEntry* dims;         // dimension list, entry 0 heads the free chain
   VarDesc* aliases;       // alias entries, entry 0 unused
+  VarDesc* alias_own;     // kAliasOwn entries after the record (local
+                          // classes), taken as the first alias array
   int32_t data_cap;       // data capacity in bytes
   int32_t data_used;      // used data bytes: the next variable starts here
   ZoneHandle zone;        // owns the record and its arrays
@@ -127,7 +130,8 @@ void sym_restore(SymMark m);
 
 // ---- the class table (var_class_table.cpp) ----
 
-// Creates a class in `zone`: reserves a table entry, allocates the record,
+// Creates a class in `zone`: reserves a table entry, allocates the record
+// (a local class's with kAliasOwn alias entries after it),
 // a descriptor array of `desc_cap` entries (none for 0) and, when
 // `data_size` is above 0, a zeroed data area of that size and a dimension
 // list of max(desc_cap, 10) entries chained as free. The name is cut to
@@ -155,7 +159,8 @@ int cre_lcl(const char* name);
 
 // Ends a class made by cre_lcl. While fewer than 2 are set aside, a local
 // class whose arrays still have the sizes a new one gets is emptied, loses
-// its alias array (the class then holds what a new one holds), gives its
+// an alias array grown past the entries its record holds (the class then
+// holds what a new one holds), gives its
 // table entry back and is set aside in its zone, which becomes purgeable:
 // a purge for memory takes it like any cache. Otherwise, and for any other
 // class, del_class. Gives a new symbol generation either way. Returns 0 or

@@ -213,9 +213,11 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
   if (table < 0) return table;
   int cls = rsvslt(table, 0);
   if (cls < 0) return cls;
-  auto* c = static_cast<VarClass*>(tmg_malloc(zone, sizeof(VarClass)));
+  size_t own = kind == kClassLocal ? sizeof(VarDesc) * kAliasOwn : 0;
+  auto* c = static_cast<VarClass*>(tmg_malloc(zone, sizeof(VarClass) + own));
   if (c == nullptr) return -err_last();
   std::memset(c, 0, sizeof *c);
+  if (own > 0) c->alias_own = reinterpret_cast<VarDesc*>(c + 1);
   c->zone = zone;
   c->birth = ++g_clock;
   c->extensible = static_cast<int16_t>(extensible != 0);
@@ -295,7 +297,9 @@ int end_lcl(int cls) {
   bool dims_taken = c->dims[0].next != 1;
   for (int i = 0; i < c->count && !dims_taken; ++i) dims_taken = c->desc[i].ndims > 1;
   for (int i = 1; i <= c->alias_count && !dims_taken; ++i) dims_taken = c->aliases[i].ndims > 1;
-  if (c->aliases != nullptr && tmg_memfree(slot.zone, c->aliases) < 0) return del_class(cls);
+  if (c->aliases != nullptr && c->aliases != c->alias_own &&
+      tmg_memfree(slot.zone, c->aliases) < 0)
+    return del_class(cls);
   c->aliases = nullptr;
   c->alias_cap = 0;
   c->alias_count = 0;

@@ -444,6 +444,40 @@ TEST_F(VarClassTest, EndedLocalClassesComeBackAsNewOnes) {
   ASSERT_EQ(end_lcl(e), 0);
 }
 
+// A local class takes its first aliases from the entries its record holds
+// and moves them to an array of its zone when more are bound: every alias
+// still reaches its own element, and the class set aside afterwards holds
+// what a new one holds.
+TEST_F(VarClassTest, AliasesPastTheRecordsOwnEntriesKeepTheirTargets) {
+  const int n = kAliasOwn + 3;
+  VarDesc* x = int_array(v_, "X", n, 0);
+  for (int k = 0; k < n; ++k) ASSERT_EQ(put_int(x, {static_cast<int16_t>(k)}, 100 + k), 0);
+  int a = cre_lcl("CALL");
+  ASSERT_GT(a, 0);
+  const int32_t fresh_bytes = inf_class(a, 4);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int k = 0; k < n; ++k) {
+      int32_t first = k, count = 0;
+      ArgRec arg{};
+      ASSERT_EQ(set_rng(x, &first, &count, 1, &arg), 1);
+      std::string name = "P" + std::to_string(k);
+      ASSERT_EQ(add_vref(x, a, name.c_str(), VT_INT, 0, nullptr, nullptr, 0, io_param, &arg), 0);
+    }
+    for (int k = 0; k < n; ++k) {
+      VarDesc* p = nullptr;
+      std::string name = "P" + std::to_string(k);
+      ASSERT_EQ(fnd_var(a, name.c_str(), &p), 1);
+      EXPECT_EQ(get_int(p, {}), 100 + k);
+    }
+    ASSERT_EQ(end_lcl(a), 0);
+    a = cre_lcl("CALL");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(inf_class(a, 4), fresh_bytes);
+  }
+  ASSERT_EQ(end_lcl(a), 0);
+}
+
 // What a call may change between the mark of its caller's state and its
 // restore, and whether the caller gets its generation back.
 TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {

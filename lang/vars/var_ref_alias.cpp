@@ -13,12 +13,13 @@
 // - An alias index outside the alias's own bounds (a position beyond the
 //   range that was passed) fails with error 8 rather than reaching the
 //   target's elements outside the range.
-// - The target found for an alias is kept with the symbol generation of
-//   that moment (a small cache by alias): while the generation is the same
-//   no variable was declared, deleted or moved, so the target found and
-//   checked then is still the one.
+// - The target found for an alias is kept in a small cache by alias and
+//   taken again while its class still holds that descriptor under the
+//   target's name (a descriptor moved by a declaration or deletion is
+//   searched by name again).
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
@@ -32,15 +33,27 @@ namespace {
 bool is_text(int t) { return t == VT_TEXT8 || t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
 bool is_target_text(int t) { return t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
 
-// Room for one more alias entry.
+// Room for one more alias entry: the entries the record holds first, then
+// an array of the zone.
 int alias_room(VarClass* c) {
   if (c->alias_count + 1 < c->alias_cap) return 0;
+  if (c->aliases == nullptr && c->alias_own != nullptr && c->extensible != 0) {
+    c->aliases = c->alias_own;
+    c->alias_cap = kAliasOwn;
+    return 0;
+  }
   if (c->extensible == 0) return err_bracket(E_DEFINED, c);
   int64_t cap = (c->alias_cap == 0 ? 1 : c->alias_cap) + static_cast<int64_t>(var_step(kTuneDescStep));
   if (cap > 32768) return err_bracket(E_DEFINED, c);  // entry numbers are signed 16-bit
-  void* p = c->aliases == nullptr
-                ? tmg_malloc(c->zone, sizeof(VarDesc) * static_cast<size_t>(cap))
-                : tmg_realloc(c->zone, c->aliases, sizeof(VarDesc) * static_cast<size_t>(cap));
+  size_t bytes = sizeof(VarDesc) * static_cast<size_t>(cap);
+  void* p;
+  if (c->aliases == c->alias_own) {
+    p = tmg_malloc(c->zone, bytes);
+    if (p != nullptr)
+      std::memcpy(p, c->aliases, sizeof(VarDesc) * (static_cast<size_t>(c->alias_count) + 1));
+  } else {
+    p = tmg_realloc(c->zone, c->aliases, bytes);
+  }
   if (p == nullptr) return -err_last();
   c->aliases = static_cast<VarDesc*>(p);
   c->alias_cap = static_cast<uint16_t>(cap);
@@ -65,10 +78,12 @@ int alias_range(const VarClass* c, const VarDesc& al, int32_t* first, int32_t* c
   return al.ndims;
 }
 
-// The targets found last, by alias descriptor.
+// The targets found last, by alias descriptor. An entry is only a guess:
+// it is used when the descriptor it names is still one of the target
+// class's descriptors and carries the target's name, which is what a
+// search by name would find.
 struct TargetSeen {
   const VarDesc* alias;
-  uint32_t gen;
   VarDesc* target;
 };
 constexpr size_t kTargetsSeen = 16;
@@ -76,6 +91,23 @@ TargetSeen g_seen[kTargetsSeen];
 
 TargetSeen& seen_slot(const VarDesc* d) {
   return g_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
+}
+
+// The target descriptor of alias entry `al` of alias `d`, or null with
+// error 3 (the target's name) when its class no longer holds it.
+VarDesc* target_of(const VarDesc* d, const VarDesc& al) {
+  TargetSeen& seen = seen_slot(d);
+  const VarClass* tc = cls_live(al.cls);
+  VarDesc* t = seen.alias == d ? seen.target : nullptr;
+  if (tc != nullptr && t != nullptr && t >= tc->desc && t < tc->desc + tc->count &&
+      vname_cmp(t->name, al.name) == 0)
+    return t;
+  if (fnd_var(al.cls, al.name, &t) == 0) {
+    seterr(E_NOVAR, al.name);
+    return nullptr;
+  }
+  seen = TargetSeen{d, t};
+  return t;
 }
 
 // Clears every element of the range, one by one (dimensions with count 0
@@ -131,24 +163,19 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
   c->aliases[entry] = copy;
   d->alias = static_cast<int16_t>(entry);
   d->acc = acc;
+  seen_slot(d) = TargetSeen{d, target};
   return 0;
 }
 
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
-  VarClass* c = cls_get(d->cls);
+  VarClass* c = cls_live(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (d->alias <= 0 || d->alias > c->alias_count) return seterr(E_INVALID, "io_param");
-  const VarDesc al = c->aliases[d->alias];
-  TargetSeen& seen = seen_slot(d);
-  VarDesc* t;
-  if (seen.alias == d && seen.gen == symgen()) {
-    t = seen.target;
-  } else {
-    if (fnd_var(al.cls, al.name, &t) == 0) return seterr(E_NOVAR, al.name);
-    if (t->type != al.type || t->sizecode != al.sizecode || t->ndims != al.ndims)
-      return seterr(E_ARGKIND, d->name);
-    seen = TargetSeen{d, symgen(), t};
-  }
+  const VarDesc& al = c->aliases[d->alias];
+  VarDesc* t = target_of(d, al);
+  if (t == nullptr) return -E_NOVAR;
+  if (t->type != al.type || t->sizecode != al.sizecode || t->ndims != al.ndims)
+    return seterr(E_ARGKIND, d->name);
 
   int32_t first[kVarMaxDims], count[kVarMaxDims];
   int nd = alias_range(c, al, first, count);

@@ -1,0 +1,99 @@
+// call_plan.cpp - the cache of call plans: per loaded unit and label, the
+// instruction a call starts at and its parameters' declarations.
+//
+// NOTES
+// - Entries are found by a hash of the unit's address and the label and
+//   replaced on collision: a miss only costs the lookups a call made
+//   before the cache existed.
+// - An entry is checked against the unit's zone handle and the buffers
+//   and counts of the pools a plan reads (instructions, nodes,
+//   identifiers, labels, variable references) before it is used.
+#include "lang/calls/call_plan.h"
+
+#include <cstring>
+
+#include "lang/exec/exec.h"
+#include "lang/calls/subprog.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kLabelMax = 255;  // characters of a label name
+constexpr size_t kPlanSlots = 64;
+
+struct UnitStamp {
+  const CodeUnit* u;
+  ZoneHandle zone;
+  int32_t entry;
+  const void* bufs[5];
+  int32_t counts[5];
+};
+
+struct PlanSlot {
+  UnitStamp stamp;
+  uint32_t hash;
+  char label[kLabelMax + 1];
+  CallPlan plan;
+};
+
+PlanSlot g_slots[kPlanSlots];
+
+UnitStamp stamp_of(const CodeUnit* u) {
+  return UnitStamp{u,
+                   u->zone,
+                   u->entry,
+                   {u->ins.buf, u->exp.buf, u->ide.buf, u->lab.buf, u->cid.buf},
+                   {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
+}
+
+bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
+  if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
+  for (int k = 0; k < 5; ++k) {
+    if (a.bufs[k] != b.bufs[k] || a.counts[k] != b.counts[k]) return false;
+  }
+  return true;
+}
+
+// FNV-1a over the label, mixed with the unit's address; *len its length.
+uint32_t hash_of(const CodeUnit* u, const char* label, size_t* len) {
+  uint32_t h = 2166136261u ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(u) >> 4);
+  size_t n = 0;
+  for (; label[n] != '\0'; ++n) h = (h ^ static_cast<uint8_t>(label[n])) * 16777619u;
+  *len = n;
+  return h;
+}
+
+// The start of a call of `label`: the entry, or the label found by name;
+// 0 when missing.
+int find_start(CodeUnit* u, const char* label) {
+  if (label[0] == '\0') return u->entry;
+  int ide = fndide(u, label);
+  return ide > 0 ? fnd_lab(u, ide, 1) : 0;
+}
+
+}  // namespace
+
+const CallPlan* call_plan(CodeUnit* u, const char* label) {
+  size_t len = 0;
+  uint32_t h = hash_of(u, label, &len);
+  if (len > kLabelMax) return nullptr;
+  PlanSlot& s = g_slots[h % kPlanSlots];
+  UnitStamp now = stamp_of(u);
+  if (s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0)
+    return &s.plan;
+  int start = find_start(u, label);
+  if (start <= 0) return nullptr;
+  s.stamp = now;
+  s.hash = h;
+  std::memcpy(s.label, label, len + 1);
+  s.plan.start = start;
+  plan_params(u, &s.plan);
+  return &s.plan;
+}
+
+void call_plan_reset() {
+  for (PlanSlot& s : g_slots) s = PlanSlot{};
+}
+
+}  // namespace tmr

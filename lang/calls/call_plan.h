@@ -1,0 +1,68 @@
+// call_plan.h - what a call needs of its callee, found once per loaded unit
+// and label: the label's instruction and the parameters with their
+// declarations (`call_plan`, `plan_params`).
+//
+//   call_plan(U, label)
+//     cache entry of (U, its zone, its pools, label)?  -> the plan
+//     else: start = the label found by name (or U's entry)
+//           parameters walked once (plan_params)    -> kept, the plan
+//
+// A call then binds its arguments from the plan (cre_argsp) instead of
+// walking the parameter and declaration nodes by name each time.
+//
+// NOTES
+// - An entry is valid for one unit as loaded: it keeps the unit's zone
+//   handle (a freed zone's handle is never handed out again until the
+//   generation count wraps) and the buffers and counts of the pools it
+//   read, so a unit freed, reloaded or grown afterwards misses.
+// - A missing label is not kept: each call looks it up again and fails
+//   the same way.
+// - A dimension a declaration gives is evaluated by each call, as before:
+//   the plan only says that the declaration has one.
+#pragma once
+
+#include <cstdint>
+
+#include "core/units/units.h"
+#include "lang/vars/vars.h"
+
+namespace tmr {
+
+// Parameters a plan holds at most; a subprogram with more binds by walking
+// its nodes at each call.
+constexpr int kPlanParams = 24;
+
+struct ParamPlan {
+  const char* name;  // the parameter's identifier, in the unit's pool
+  int32_t decl;      // its declaration's variable node, 0 when undeclared
+  int32_t type;      // the declaration's type and kind (102..104)
+  int32_t kind;
+  bool dims;         // the declaration gives dimensions
+};
+
+struct CallPlan {
+  int32_t start;    // instruction the call starts at
+  int32_t nparams;  // -1: the start is no subprogram with planned parameters
+  ParamPlan params[kPlanParams];
+};
+
+// The plan of a call of `label` ("" for the entry) in `u`. Returns the
+// cached plan, or null when the label is missing (nothing is kept; the
+// caller looks it up by name and reports the error itself).
+const CallPlan* call_plan(CodeUnit* u, const char* label);
+
+// Fills plan->params and plan->nparams for the subprogram that starts at
+// plan->start. Returns 0; nparams stays -1 when the start is not a
+// Subprog, Storpro or Funprog with parameters, when it has more than
+// kPlanParams, or when a node list is damaged (the general binding then
+// reports it).
+int plan_params(CodeUnit* u, CallPlan* plan);
+
+// Binds arguments as cre_args does, from a plan whose nparams is 0 or
+// more. Same results and errors as cre_args.
+int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args, int cls);
+
+// Empties the cache (tests).
+void call_plan_reset();
+
+}  // namespace tmr
