@@ -33,6 +33,14 @@ const char* ide_at(const CodeUnit* u, int off) {
   return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
 }
 
+// Copies a name into a field of N bytes, cut to N - 1 and terminated.
+template <size_t N>
+void copy_name(char (&dst)[N], const char* src) {
+  size_t n = strnlen(src, N - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
 // The number of nodes of the list starting at `first`, or -1 when it
 // leaves the pool or loops.
 int list_length(const CodeUnit* u, int first) {
@@ -112,7 +120,7 @@ int call_i(CodeUnit* u, int i) {
   } else if (ins.op2 != 0) {
     const char* p = ide_at(u, ins.op2);
     if (p == nullptr) return seterr(E_INVALID, stmt);
-    std::strncpy(proc, p, sizeof proc - 1);
+    copy_name(proc, p);
   }
   if (r < 0) return r;
   if ((ins.variant & 2) != 0) {
@@ -121,7 +129,7 @@ int call_i(CodeUnit* u, int i) {
   } else {
     const char* l = ide_at(u, ins.op1);
     if (l == nullptr) return seterr(E_INVALID, stmt);
-    std::strncpy(label, l, sizeof label - 1);
+    copy_name(label, l);
   }
   // A short argument list is evaluated into records on the stack, a long
   // one into a zone of its own.

@@ -99,8 +99,10 @@ VarDesc* target_of(const VarDesc* d, const VarDesc& al) {
   TargetSeen& seen = seen_slot(d);
   const VarClass* tc = cls_live(al.cls);
   VarDesc* t = seen.alias == d ? seen.target : nullptr;
+  // Equal bytes are equal names (a name shorter than 12 characters is
+  // padded with zeros); anything else is left to the search.
   if (tc != nullptr && t != nullptr && t >= tc->desc && t < tc->desc + tc->count &&
-      vname_cmp(t->name, al.name) == 0)
+      std::memcmp(t->name, al.name, kVarNameLen) == 0)
     return t;
   if (fnd_var(al.cls, al.name, &t) == 0) {
     seterr(E_NOVAR, al.name);
@@ -179,8 +181,11 @@ int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
 
   int32_t first[kVarMaxDims], count[kVarMaxDims];
   int nd = alias_range(c, al, first, count);
+  // The alias's own bounds, needed for indexes only (those of a variable
+  // of one dimension are always there).
   int32_t asz[kVarMaxDims], alo[kVarMaxDims];
-  if (nd < 0 || give_vrange(d, asz, alo, kVarMaxDims) < 0) return seterr(E_INVALID, "io_param");
+  if (nd < 0 || ((n > 0 || d->ndims != 1) && give_vrange(d, asz, alo, kVarMaxDims) < 0))
+    return seterr(E_INVALID, "io_param");
 
   // Alias index j takes the j-th dimension of the range whose count is not 0.
   int16_t tidx[kVarMaxDims];

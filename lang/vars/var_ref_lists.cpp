@@ -123,6 +123,14 @@ int st_dftl(int kind, const uint16_t* list) {
 int top_dftl(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "top_dftl");
   if (l == nullptr) return -E_INVALID;
+  if (l[0] == inst) {  // already in front (each call's case): later copies go
+    int w = 1;
+    for (int r = 1; r < kDftMax && l[r] != 0; ++r)
+      if (l[r] != inst) l[w++] = l[r];
+    l[w] = 0;
+    symgen_lst(kind);
+    return 0;
+  }
   remove_all(l, inst);
   int len = list_len(l);
   if (len == kDftMax) --len;

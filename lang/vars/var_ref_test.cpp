@@ -89,6 +89,12 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
     gen = symgen();
   }
   EXPECT_EQ(cur_dft(kKindM), 7);
+  // An entry already in front stays there; its later copies go.
+  uint16_t dup[] = {8, 6, 8, 5, 8, 0};
+  ASSERT_EQ(st_dftl(kKindM, dup), 0);
+  ASSERT_EQ(top_dftl(kKindM, 8), 0);
+  EXPECT_EQ(list_of(kKindM), (std::vector<int>{8, 6, 5}));
+  EXPECT_NE(symgen(), gen);
   // G shares the list of F.
   ASSERT_EQ(top_dftl(kKindG, 3), 0);
   EXPECT_EQ(list_of(kKindF), (std::vector<int>{3}));
@@ -96,6 +102,8 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
   std::vector<uint16_t> full(kDftMax + 1, 0);
   for (int i = 0; i < kDftMax; ++i) full[i] = static_cast<uint16_t>(i + 1);
   ASSERT_EQ(st_dftl(kKindC, full.data()), 0);
+  ASSERT_EQ(top_dftl(kKindC, 1), 0);  // already in front: all stay
+  EXPECT_EQ(list_of(kKindC), std::vector<int>(full.begin(), full.end() - 1));
   ASSERT_EQ(top_dftl(kKindC, 5000), 0);
   std::vector<int> got = list_of(kKindC);
   ASSERT_EQ(got.size(), static_cast<size_t>(kDftMax));
