@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/mem/error.h"
+#include "core/mem/zone_state.h"
 
 namespace tmr {
 namespace {
@@ -95,6 +96,15 @@ int rsvslt(int table, int32_t key) {
   const SlotTable* t = table_at(table);
   if (t == nullptr) return seterr(E_INVALID, "rsvslt");
   if (t->count == 0) return seterr(E_TABLEFULL, "");
+  if (t->key_off < 0) {
+    // Without a key nothing needs dropping: the first entry that is empty
+    // or whose zone is gone is the answer (zones checked in place).
+    const ZoneState& zs = zone_state();
+    for (int i = 1; i <= t->count; i++) {
+      const void* e = t->entries[i];
+      if (e == nullptr || zone_valid(zs, entry_zone(t, e)) == 0) return i;
+    }
+  }
   int invalid = 0, purgeable = 0;
   for (int i = 1; i <= t->count; i++) {
     // Without a key nothing needs dropping: the first free entry is the

@@ -109,7 +109,16 @@ int err_bracket(int err, const VarClass* c) {
   return seterr(err, name);
 }
 
-int vname_cmp(const char* a, const char* b) { return std::strncmp(a, b, kVarNameLen); }
+// Inline in this file's searches: most names differ at their first bytes.
+int vname_cmp(const char* a, const char* b) {
+  for (int i = 0; i < kVarNameLen; ++i) {
+    int x = static_cast<unsigned char>(a[i]);
+    int y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
 
 void vname_copy(char dst[kVarNameLen + 1], const char* src) {
   std::strncpy(dst, src, kVarNameLen);
