@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/sys/child_start.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/sys_errno.h"
 
@@ -31,19 +32,8 @@ int sys_launch_detached(const char* path, char* const argv[], const int* keep, i
   if (mid == 0) {
     if (::fork() != 0) ::_exit(0);
     ::setsid();
-    for (int i = 0; i < nkeep; ++i) {
-      int fl = ::fcntl(keep[i], F_GETFD);
-      if (fl >= 0) ::fcntl(keep[i], F_SETFD, fl & ~FD_CLOEXEC);
-    }
-    for (int s = 1; s < NSIG; ++s) {
-      if (s == SIGKILL || s == SIGSTOP) continue;
-      struct sigaction dfl = {};
-      dfl.sa_handler = SIG_DFL;
-      ::sigaction(s, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    child_keep_open(keep, nkeep);
+    child_default_signals();
     ::execv(path, argv);
     exec_report_fail(report[1]);
   }

@@ -4,7 +4,7 @@
 // - As in the command pipe, the child reports a failed exec through a
 //   close-on-exec pipe: end of file on it means the program runs.
 // - The child's environment is prepared before the fork (a copy of
-//   environ with the changes applied), so that between fork and exec the
+//   environ with the changes applied, child_start.h), so that between fork and exec the
 //   child calls only async-signal-safe functions.
 // - The child starts with the default signal state and an empty mask, as
 //   a program started from a shell would.
@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "core/mem/mem.h"
+#include "core/sys/child_start.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 
-extern char** environ;
 
 namespace tmr {
 
@@ -46,12 +46,6 @@ void close_pair(int fds[2]) {
   close_fd(&fds[1]);
 }
 
-// The name part of an entry ("NAME=value" or "NAME").
-std::string entry_name(const char* e) {
-  const char* eq = std::strchr(e, '=');
-  return eq != nullptr ? std::string(e, eq - e) : std::string(e);
-}
-
 int64_t now_ms() {
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -59,23 +53,6 @@ int64_t now_ms() {
 }
 
 }  // namespace
-
-// environ with the changes of `env` applied: entries whose name is changed
-// are dropped, then the "NAME=value" entries are appended.
-std::vector<std::string> child_env(const char* const env[]) {
-  std::vector<std::string> names;
-  for (int i = 0; env != nullptr && env[i] != nullptr; ++i) names.push_back(entry_name(env[i]));
-  std::vector<std::string> out;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    std::string name = entry_name(*e);
-    bool changed = false;
-    for (const auto& n : names) changed = changed || n == name;
-    if (!changed) out.emplace_back(*e);
-  }
-  for (int i = 0; env != nullptr && env[i] != nullptr; ++i)
-    if (std::strchr(env[i], '=') != nullptr) out.emplace_back(env[i]);
-  return out;
-}
 
 // In the child: standard input from in_fd, output on out_fd, default
 // signals, then exec. Reports errno on report_fd when the exec fails.
@@ -87,15 +64,7 @@ std::vector<std::string> child_env(const char* const env[]) {
   int err_copy = err_fd >= 0 ? ::fcntl(err_fd, F_DUPFD_CLOEXEC, 3) : 2;
   if (in_copy >= 0 && out_copy >= 0 && err_copy >= 0 && ::dup2(in_copy, 0) == 0 &&
       ::dup2(out_copy, 1) == 1 && ::dup2(err_copy, 2) == 2) {
-    for (int s = 1; s < NSIG; ++s) {
-      if (s == SIGKILL || s == SIGSTOP) continue;
-      struct sigaction dfl = {};
-      dfl.sa_handler = SIG_DFL;
-      ::sigaction(s, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    child_default_signals();
     ::execve(path, argv, envp);
   }
   exec_report_fail(report_fd);

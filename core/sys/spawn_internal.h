@@ -2,14 +2,9 @@
 // (spawn.cpp on pipes, spawn_socket.cpp on a socket pair).
 #pragma once
 
-#include <string>
-#include <vector>
+#include "core/sys/child_start.h"
 
 namespace tmr {
-
-// environ with the changes of `env` applied ("NAME=value" sets, "NAME"
-// removes).
-std::vector<std::string> child_env(const char* const env[]);
 
 // In the child: standard input from in_fd, output on out_fd, standard
 // error on err_fd (-1: the parent's), default signals, then exec. Reports

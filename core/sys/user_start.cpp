@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "core/mem/mem.h"
+#include "core/sys/child_start.h"
 #include "core/sys/exec_report.h"
 #include "core/sys/sys_errno.h"
-
-extern char** environ;
 
 namespace tmr {
 
@@ -33,26 +32,6 @@ void close_fd(int* fd) {
   *fd = -1;
 }
 
-std::string entry_name(const char* e) {
-  const char* eq = std::strchr(e, '=');
-  return eq != nullptr ? std::string(e, eq - e) : std::string(e);
-}
-
-std::vector<std::string> child_env(const char* const env[]) {
-  std::vector<std::string> names;
-  for (int i = 0; env != nullptr && env[i] != nullptr; ++i) names.push_back(entry_name(env[i]));
-  std::vector<std::string> out;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    std::string name = entry_name(*e);
-    bool changed = false;
-    for (const auto& n : names) changed = changed || n == name;
-    if (!changed) out.emplace_back(*e);
-  }
-  for (int i = 0; env != nullptr && env[i] != nullptr; ++i)
-    if (std::strchr(env[i], '=') != nullptr) out.emplace_back(env[i]);
-  return out;
-}
-
 // In the child (async-signal-safe calls only).
 [[noreturn]] void run_child(int gate_fd, int gate_w, int report_fd, int report_r, const char* path,
                             char* const argv[], char* const envp[], const SysUser* user,
@@ -62,19 +41,8 @@ std::vector<std::string> child_env(const char* const env[]) {
   ::close(gate_w);
   ::close(report_r);
   ::setsid();
-  for (int i = 0; i < nkeep; ++i) {
-    int flags = ::fcntl(keep[i], F_GETFD);
-    if (flags >= 0) ::fcntl(keep[i], F_SETFD, flags & ~FD_CLOEXEC);
-  }
-  for (int s = 1; s < NSIG; ++s) {
-    if (s == SIGKILL || s == SIGSTOP) continue;
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(s, &dfl, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  child_keep_open(keep, nkeep);
+  child_default_signals();
   char c = 0;
   ssize_t n;
   do {
