@@ -124,14 +124,6 @@ void val_free(TypedValue* v) {
   v->text = nullptr;
 }
 
-int free_unit(CodeUnit* u) {
-  if (u == nullptr || u->zone == 0) return 0;
-  ZoneHandle z = u->zone;
-  int e = fre_ctx(u);
-  int e2 = tmg_memfree(z, u);
-  return e < 0 ? e : e2;
-}
-
 }  // namespace
 
 int keydcl(FsrTable* t, CodeUnit* u, const uint8_t* roots, int count,
@@ -195,7 +187,7 @@ int keyrel(FsrTable* t, int slot, uint8_t* out) {
   t->ucount[slot] = 0;
   CodeUnit* u = t->units[slot];
   t->units[slot] = nullptr;
-  int r = free_unit(u);
+  int r = fre_unit(u);
   return r < 0 ? r : 0;
 }
 

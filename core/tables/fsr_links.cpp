@@ -26,20 +26,12 @@ const ExprNode* node_of(const CodeUnit* u, int node) {
   return reinterpret_cast<const ExprNode*>(u->exp.buf) + node;
 }
 
-int free_unit(CodeUnit* u) {
-  if (u == nullptr || u->zone == 0) return 0;
-  ZoneHandle z = u->zone;
-  int e = fre_ctx(u);
-  int e2 = tmg_memfree(z, u);
-  return e < 0 ? e : e2;
-}
-
 }  // namespace
 
 int lnkrel(FsrTable* t, int link) {
   if (link < 0 || link >= kFsrLinks) return 0;
   FsrLink& l = t->links[link];
-  free_unit(l.unit);
+  fre_unit(l.unit);
   if (l.buf != nullptr) tmg_memfree(t->zone, l.buf);
   std::memset(static_cast<void*>(&l), 0, sizeof l);
   if (t->img != nullptr) tmg_memfree(t->zone, t->img);

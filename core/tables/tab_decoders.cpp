@@ -71,13 +71,8 @@ int receive(const Sections& s, ZoneHandle zone, CodeUnit** u) {
 // Frees the unit unless the operation took it (it cleared the unit's zone).
 // An error of the release replaces a success.
 int release(CodeUnit* u, int r) {
-  if (u == nullptr || u->zone == 0) return r;
-  ZoneHandle z = u->zone;
-  int e = fre_ctx(u);
-  int e2 = tmg_memfree(z, u);
-  if (r >= 0 && e < 0) return e;
-  if (r >= 0 && e2 < 0) return e2;
-  return r;
+  int e = fre_unit(u);
+  return r >= 0 && e < 0 ? e : r;
 }
 
 // The table h, checked, or null (error recorded in *err).

@@ -53,6 +53,14 @@ int fre_ctx(CodeUnit* u) {
   return first;
 }
 
+int fre_unit(CodeUnit* u) {
+  if (u == nullptr || u->zone == 0) return 0;
+  ZoneHandle z = u->zone;
+  int e = fre_ctx(u);
+  int e2 = tmg_memfree(z, u);
+  return e < 0 ? e : e2;
+}
+
 void raz_ctx(CodeUnit* u) {
   if (u->zone != 0 && tmg_index(u->zone) != 0) tmg_free(u->zone);
   u->zone = 0;

@@ -132,6 +132,11 @@ int fre_exp(CodeUnit* u);
 // the first error.
 int fre_ctx(CodeUnit* u);
 
+// Frees a unit that is itself a block of its own zone (uploaded and
+// rebuilt units): fre_ctx, then the unit's block. Null or a unit already
+// freed (zone 0) is a no-op. Returns 0 or the first error.
+int fre_unit(CodeUnit* u);
+
 // After a failed compilation or load: frees the unit's zone when it is
 // still live (a stale zone is not touched and records no error), sets the
 // zone to none and empties every pool (zone, buffer, capacity, count 0).

@@ -49,17 +49,6 @@ int eval_symbol(CodeUnit* u, int node, Symbol* s) {
   return r;
 }
 
-// The open-table slot of a table item.
-int item_slot(CodeUnit* u, const ExprNode* n) {
-  const char* name = nullptr;
-  int kind = inf_clref(u, n->first, &name);
-  if (kind < 0) return kind;
-  int cls = fnd_inst(kKindF, name, 0);
-  if (cls < 0) return cls;
-  int slot = cla_slot(cls);
-  return slot > 0 ? slot : seterr(E_NOTFOUND, name);
-}
-
 int unlock_symbol(CodeUnit* u, int node) {
   Symbol s;
   int r = eval_symbol(u, node, &s);
@@ -94,7 +83,7 @@ int lock_pass(CodeUnit* u, int first, uint8_t* taken) {
       if (r >= 0) r = lck_take(s.text, 0, in_trans(), s.folder, &fresh);
       if (fresh != 0 && k < kItemsMax) taken[k] = 1;
     } else if (n->code == ND_CLASSARG) {
-      int slot = item_slot(u, n);
+      int slot = ref_slot(u, n->first);
       r = slot < 0 ? slot : lck_fil(slot);
       if (r == 0 && k < kItemsMax) taken[k] = 1;
     } else {
@@ -115,7 +104,7 @@ int release_taken(CodeUnit* u, int first, const uint8_t* taken) {
     if (is_symbol(n)) {
       r = unlock_symbol(u, node);
     } else {
-      int slot = item_slot(u, n);
+      int slot = ref_slot(u, n->first);
       r = slot < 0 ? slot : unlock_table(slot);
     }
     if (r < 0) return r;
@@ -163,7 +152,7 @@ int unlock_i(CodeUnit* u, int i) {
     if (is_symbol(n)) {
       r = unlock_symbol(u, node);
     } else if (n->code == ND_CLASSARG) {
-      int slot = item_slot(u, n);
+      int slot = ref_slot(u, n->first);
       r = slot < 0 ? slot : unlock_table(slot);
     } else {
       return seterr(E_INVALID, "unlock_i");

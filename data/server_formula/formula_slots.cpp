@@ -16,18 +16,6 @@
 
 namespace tmr {
 
-namespace {
-
-int free_unit(CodeUnit* u) {
-  if (u == nullptr || u->zone == 0) return 0;
-  ZoneHandle z = u->zone;
-  int e = fre_ctx(u);
-  int e2 = tmg_memfree(z, u);
-  return e < 0 ? e : e2;
-}
-
-}  // namespace
-
 int woptan(const CodeUnit* u, int root, int) {
   if (u == nullptr || root < 1 || root > u->exp.count)
     return seterr(E_INVALID, "woptan");
@@ -36,24 +24,24 @@ int woptan(const CodeUnit* u, int root, int) {
 
 int fsratt(FsrTable* t, CodeUnit* u, int root, int link) {
   if (root == 0) {
-    free_unit(u);
+    fre_unit(u);
     return 0;
   }
   if (link < 0 || link > kFsrLinked) {
-    free_unit(u);
+    fre_unit(u);
     return seterr(E_INVALID, "fsratt");
   }
   int slot = 0;
   for (int s = 1; s <= kFsrFormulas && slot == 0; ++s)
     if (t->frm[s].unit == nullptr) slot = s;
   if (slot == 0) {
-    free_unit(u);
+    fre_unit(u);
     return seterr(E_NOMEM, "fsratt");
   }
   int r = fsr_unit_chk(u);
   if (r >= 0) r = woptan(u, root, link);
   if (r < 0) {
-    free_unit(u);
+    fre_unit(u);
     return r;
   }
   t->frm[slot] = FsrFormula{u, static_cast<uint16_t>(r),
@@ -65,7 +53,7 @@ int fsrdet(FsrTable* t, int n) {
   if (n < 1 || n > kFsrFormulas) return seterr(E_INVALID, "fsrdet");
   CodeUnit* u = t->frm[n].unit;
   t->frm[n] = FsrFormula{};
-  return free_unit(u);
+  return fre_unit(u);
 }
 
 int fsrtst(FsrTable* t, int link) {

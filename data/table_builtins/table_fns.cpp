@@ -18,21 +18,9 @@ namespace tmr {
 
 namespace {
 
-// The slot of a table reference argument: > 0, 0 when it names no open
-// table, or an error.
-int table_arg(CodeUnit* u, const ExprNode* n) {
-  const char* name = nullptr;
-  int kind = inf_clref(u, n->first, &name);
-  if (kind < 0) return kind;
-  int cls = fnd_inst(kKindF, name, 0);
-  if (cls < 0) return cls;
-  int slot = cla_slot(cls);
-  return slot > 0 ? slot : seterr(E_NOTFOUND, name);
-}
-
 int count_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int formulas) {
   if (n->vtype != ND_CLASSARG) return seterr(E_INVALID, "nbrecord_f");
-  int slot = table_arg(u, n);
+  int slot = ref_slot(u, n->first);
   if (slot < 0) return slot;
   int32_t count = 0;
   int r = nbrecord(slot, formulas, &count);
@@ -43,7 +31,7 @@ int filinf_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int prop) {
   const char* keyword = kw_name(KW_FUNCTION, n->code);
   int32_t slot = 0;
   if (n->vtype == ND_CLASSARG) {
-    slot = table_arg(u, n);
+    slot = ref_slot(u, n->first);
     if (slot < 0) return slot;
   } else if (n->vtype == ND_SUBEXP) {
     int r = calint(u, n->first, &slot);
@@ -67,7 +55,7 @@ int nbrecord_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 }
 int uniqid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (n->vtype != ND_CLASSARG) return seterr(E_SYNTAX, "uniqid_f");
-  int slot = table_arg(u, n);
+  int slot = ref_slot(u, n->first);
   if (slot < 0) return slot;
   int32_t id = 0;
   int r = gt_uniqid(slot, &id);

@@ -8,6 +8,7 @@
 #include "core/mem/mem.h"
 #include "data/table_slots/slot_state.h"
 #include "data/table_slots/table_slots.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 
@@ -51,6 +52,16 @@ void set_fillev(int slot, int level) {
   if (slot < 1 || slot > kSlots) return;
   FilName& row = slots().names[slot];
   if (level == 1 || row.level <= 0) row.level = level;
+}
+
+int ref_slot(const CodeUnit* u, int clref) {
+  const char* name = nullptr;
+  int kind = inf_clref(u, clref, &name);
+  if (kind < 0) return kind;
+  int cls = fnd_inst(kKindF, name, 0);
+  if (cls < 0) return cls;
+  int slot = cla_slot(cls);
+  return slot > 0 ? slot : seterr(E_NOTFOUND, name);
 }
 
 int fnd_abr(const char* abbr) {

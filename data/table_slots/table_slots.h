@@ -89,6 +89,10 @@ uint8_t** fil_saved(int slot);
 
 // ---- names, lookups, allocation and release (slot_names.cpp) ----
 int fnd_abr(const char* abbr);
+// The open slot of the table that class reference `clref` of unit u names
+// (a table item of Lock or of a table built-in): > 0; error 20 with the
+// name when no table of that class is open; the reference's own errors.
+int ref_slot(const CodeUnit* u, int clref);
 // A still-open slot for a table of that abbreviation and name at request
 // level `level` (0 none); error 28 with the abbreviation when one is in
 // use at exactly that level.

@@ -43,6 +43,22 @@ int open_slot(int slot) {
 
 }  // namespace
 
+int gt_clslot(CodeUnit* u, int clref) {
+  int slot = 0;
+  if (clref != 0) {
+    const char* name = "";
+    int kind = inf_clref(u, clref, &name);
+    if (kind < 0) return kind;
+    slot = fnd_inst(kind, name, kKindF);
+    if (slot < 0) return slot;
+    if (slot == 0) return seterr(E_NOCLASS, fmt_clnm(kind, name));
+  } else {
+    slot = cur_dft(kKindF);
+    if (slot < 0) return slot;
+  }
+  return gt_fil(slot) == nullptr ? -E_NOTFOUND : slot;
+}
+
 ExprNode* tab_node(const CodeUnit* u, int n) {
   return u != nullptr && n >= 1 && n <= gc_len(&u->exp) ? gtep(u, n) : nullptr;
 }

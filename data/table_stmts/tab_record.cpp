@@ -29,24 +29,6 @@ int kind_hint(int kind, int hint, int* flags) {
   return 0;
 }
 
-// The slot named by class reference `clref` (0: the current table).
-int class_slot(CodeUnit* u, int clref, const char* who) {
-  int slot = 0;
-  if (clref != 0) {
-    const char* name = "";
-    int kind = inf_clref(u, clref, &name);
-    if (kind < 0) return kind;
-    slot = fnd_inst(kind, name, kKindF);
-    if (slot < 0) return slot;
-    if (slot == 0) return seterr(E_NOCLASS, fmt_clnm(kind, name));
-  } else {
-    slot = cur_dft(kKindF);
-    if (slot < 0) return slot;
-  }
-  (void)who;
-  return gt_fil(slot) == nullptr ? -E_NOTFOUND : slot;
-}
-
 // Look through the table operand of instruction `tab` with hint and flags.
 int look_with(CodeUnit* u, int tab, int hint, int flags) {
   TabOperand op{};
@@ -158,7 +140,7 @@ int look_i(CodeUnit* u, int i) {
 
 int write_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  int slot = class_slot(u, ins.op1, "write_i");
+  int slot = gt_clslot(u, ins.op1);
   if (slot < 0) return slot;
   int r = tab_fstat(wr_reco(slot));
   return r < 0 ? r : ins.next;
@@ -171,7 +153,7 @@ int rewrite_i(CodeUnit* u, int i) {
 
 int delete_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  int slot = class_slot(u, ins.op1, "delete_i");
+  int slot = gt_clslot(u, ins.op1);
   if (slot < 0) return slot;
   int number = 0;
   if (!no_condition(u, ins.op2)) {

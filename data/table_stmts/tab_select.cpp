@@ -22,23 +22,6 @@ constexpr int kDftLocal = 76;
 constexpr int kNodeSelection = 321;
 constexpr int kTextRoom = 4096;  // characters of a Default text
 
-// The slot of a selection's class (0: the current table).
-int sel_slot(CodeUnit* u, int clref) {
-  int slot = 0;
-  if (clref != 0) {
-    const char* name = "";
-    int kind = inf_clref(u, clref, &name);
-    if (kind < 0) return kind;
-    slot = fnd_inst(kind, name, kKindF);
-    if (slot < 0) return slot;
-    if (slot == 0) return seterr(E_NOCLASS, fmt_clnm(kind, name));
-  } else {
-    slot = cur_dft(kKindF);
-    if (slot < 0) return slot;
-  }
-  return gt_fil(slot) == nullptr ? -E_NOTFOUND : slot;
-}
-
 bool has_cond(CodeUnit* u, int n) {
   if (n == 0) return false;
   const ExprNode* e = tab_node(u, n);
@@ -159,7 +142,7 @@ int filter_i(CodeUnit* u, int i) {
   if (ins.op2 == 0) return ins.next;
   const ExprNode* sel = tab_node(u, ins.op2);
   if (sel == nullptr || sel->code != kNodeSelection) return seterr(E_INVALID, "filter_i");
-  int slot = sel_slot(u, sel->oper);
+  int slot = gt_clslot(u, sel->oper);
   if (slot < 0) return slot;
   FilDesc* d = gt_fil(slot);
   const TabWhere& w = tab_where();
@@ -185,7 +168,7 @@ int update_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const ExprNode* sel = tab_node(u, ins.op1);
   if (sel == nullptr) return seterr(E_INVALID, "update_i");
-  int slot = sel_slot(u, sel->oper);
+  int slot = gt_clslot(u, sel->oper);
   if (slot < 0) return slot;
   const TabWhere& w = tab_where();
   if (w.snd_wher == nullptr || w.tr_upd == nullptr) return seterr(E_NOTAVAIL, "Where");

@@ -106,6 +106,10 @@ int gt_rdop(CodeUnit* u, int i, TabOperand* op);
 // The hint of node `node`: no node 0; a Nohint node -2; else a text (error
 // 10 "Hint"): empty -1, else the server key of that name (error 21).
 int gt_keyarg(int slot, CodeUnit* u, int node);
+// The slot of the table named by class reference `clref` of unit u (0:
+// the current table). Errors: 7 no such table (with its class name); 20
+// the table is not open; the class reference's own errors.
+int gt_clslot(CodeUnit* u, int clref);
 
 // Stores a status into `fstat` and returns it; a negative result is
 // returned untouched and leaves `fstat` as it was.
