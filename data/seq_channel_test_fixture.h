@@ -24,6 +24,7 @@
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
+#include "lang/testing/class_lists.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -39,22 +40,15 @@ struct ChanSysvars {
 inline ChanSysvars g_csv;
 
 inline int chan_test_sysv(int cls) {
-  auto token = [](int n, char* out) {
-    out[0] = static_cast<char>(KW_SYSVAR);
-    out[1] = static_cast<char>(n);
-    out[2] = '\0';
-    return out;
-  };
-  char t[3];
   g_csv = ChanSysvars{};
   g_csv.irs[0] = '\n';
   int rc = 0;
-  if (rc == 0) rc = add_var(cls, token(SV_TMRIFS, t), VT_TEXT8, 1, 1, g_csv.ifs, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRIRS, t), VT_TEXT8, 2, 1, g_csv.irs, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRIUM, t), VT_INT, 0, 1, &g_csv.ium, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_FSTAT, t), VT_BYTE, 1, 1, &g_csv.fstat, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRTLK, t), VT_TEXT8, 255, 1, g_csv.tlk, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRMOTHER, t), VT_TEXT8, 12, 8, nullptr, acc_mother);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRIFS), VT_TEXT8, 1, 1, g_csv.ifs, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRIRS), VT_TEXT8, 2, 1, g_csv.irs, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRIUM), VT_INT, 0, 1, &g_csv.ium, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_FSTAT), VT_BYTE, 1, 1, &g_csv.fstat, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRTLK), VT_TEXT8, 255, 1, g_csv.tlk, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRMOTHER), VT_TEXT8, 12, 8, nullptr, acc_mother);
   return rc;
 }
 
@@ -71,16 +65,7 @@ class ChanTest : public ::testing::Test {
     raz_err();
     ASSERT_EQ(tmf_init(7), 0);
     set_sysv_init(chan_test_sysv);
-    ASSERT_EQ(ini_class(&v_, &s_), 0);
-    uint16_t lv[] = {static_cast<uint16_t>(v_), 0};
-    uint16_t ls[] = {static_cast<uint16_t>(s_), 0};
-    uint16_t order[] = {static_cast<uint16_t>(s_), static_cast<uint16_t>(v_), 0};
-    uint16_t none[] = {0};
-    for (int k = 0; k < kKindCount; ++k) st_dftl(k, none);
-    st_dftl(kKindV, lv);
-    st_dftl(kKindS, ls);
-    st_dftl(0, order);
-    set_dcl_class(v_);
+    ASSERT_EQ(set_test_classes(ClassOrder::kSV, &v_, &s_), 0);
     ASSERT_EQ(ini_chan(), 0);
     ASSERT_EQ(ini_cmp(&u_, 0), 0);
   }

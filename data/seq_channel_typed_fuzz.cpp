@@ -24,6 +24,7 @@
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
+#include "lang/testing/class_lists.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {
@@ -80,14 +81,7 @@ bool setup() {
   ini_kw();
   ini_nodes();
   int v = 0, s = 0;
-  if (ini_class(&v, &s) < 0) return false;
-  uint16_t lv[] = {static_cast<uint16_t>(v), 0};
-  uint16_t ls[] = {static_cast<uint16_t>(s), 0};
-  uint16_t order[] = {static_cast<uint16_t>(s), static_cast<uint16_t>(v), 0};
-  st_dftl(kKindV, lv);
-  st_dftl(kKindS, ls);
-  st_dftl(0, order);
-  set_dcl_class(v);
+  if (set_test_classes(ClassOrder::kSV, &v, &s) < 0) return false;
   for (const Var& x : kVars) {
     if (dcl_var(v, x.name, x.type, x.sizecode, x.count > 0 ? &x.count : nullptr, nullptr,
                 x.count > 0 ? 1 : 0, nullptr) < 0) {

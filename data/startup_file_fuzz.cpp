@@ -20,6 +20,7 @@
 #include "data/startup_file.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
+#include "lang/testing/class_lists.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -32,24 +33,19 @@ int32_t g_ium;
 char g_names[4][31];
 
 int sysvars(int cls) {
-  auto token = [](int n, char* out) {
-    out[0] = static_cast<char>(KW_SYSVAR);
-    out[1] = static_cast<char>(n);
-    out[2] = '\0';
-    return out;
-  };
-  char t[3];
-  int rc = add_var(cls, token(SV_TMRTLK, t), VT_TEXT8, 255, 1, g_tlk, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRIFS, t), VT_TEXT8, 1, 1, g_ifs, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRIUM, t), VT_INT, 0, 1, &g_ium, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRSAX, t), VT_TEXT8, 31, 4, g_names, nullptr);
-  if (rc == 0) rc = add_var(cls, token(SV_TMRMOTHER, t), VT_TEXT8, 12, 8, nullptr, acc_mother);
+  int rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRTLK), VT_TEXT8, 255, 1, g_tlk, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRIFS), VT_TEXT8, 1, 1, g_ifs, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRIUM), VT_INT, 0, 1, &g_ium, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRSAX), VT_TEXT8, 31, 4, g_names, nullptr);
+  if (rc == 0) rc = add_var(cls, kw_tok(KW_SYSVAR, SV_TMRMOTHER), VT_TEXT8, 12, 8, nullptr, acc_mother);
   return rc;
 }
 
 std::string g_file;
 
-void setup() {
+// The session's folders and APP's start-up file, the keywords, the system
+// variables and the classes, once (a set-up that fails stops the run).
+bool start_up() {
   static testkit::TempDir root("tmrapl");
   static testkit::EnvGuard tmrdir("TMRDIR", root.path());
   root.write("APP/.users", "");
@@ -61,26 +57,16 @@ void setup() {
   ini_kw();
   set_sysv_init(sysvars);
   int v = 0, s = 0;
-  if (ini_class(&v, &s) < 0) std::abort();
-  uint16_t lv[] = {static_cast<uint16_t>(v), 0};
-  uint16_t ls[] = {static_cast<uint16_t>(s), 0};
-  uint16_t order[] = {static_cast<uint16_t>(s), static_cast<uint16_t>(v), 0};
-  st_dftl(kKindV, lv);
-  st_dftl(kKindS, ls);
-  st_dftl(0, order);
-  set_dcl_class(v);
+  if (set_test_classes(ClassOrder::kSV, &v, &s) < 0) std::abort();
   raz_err();
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    setup();
-    return true;
-  }();
-  (void)ready;
-  if (size > 8192) return 0;
+  static const bool ready = start_up();
+  if (!ready || size > 8192) return 0;
   {
     std::ofstream f(g_file, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -26,6 +26,7 @@
 
 #include "core/sys/sys.h"
 #include "frontend/testing/front_fixture.h"
+#include "tests/support/app_install.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 
@@ -66,11 +67,9 @@ std::vector<std::string> events(const std::string& report) {
 class ClientHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::error_code ec;
-    fs::copy(TMR_INSTALL_TREE, inst_.root(), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    fs::create_directories(inst_.root() + "/APP/TRT");
-    std::ofstream(inst_.root() + "/APP/.users").flush();
+    std::string why;  // the installation's own environment (inst_.env()) stays
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
+        << why;
     reports_ = inst_.root() + "/reports";
     fs::create_directories(reports_);
     fs::permissions(reports_, fs::perms::all);  // the peers may run as bob
@@ -90,25 +89,8 @@ class ClientHost : public ::testing::Test {
 
   // Compiles MENU from `source` with prcomp.
   void menu(const std::string& source) {
-    std::ofstream(inst_.root() + "/APP/TRT/MENU.src") << source;
-    std::vector<std::string> words = {TMR_PRCOMP, "APP", "MENU"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    auto env = runtime_env();
-    std::vector<const char*> envp;
-    for (auto& e : env) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
-    SysChild c;
-    ASSERT_EQ(sys_spawn(TMR_PRCOMP, argv.data(), envp.data(), &c), 0);
-    std::string out;
-    char buf[512];
-    int n;
-    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 20000)) > 0) out.append(buf, n);
-    sys_child_close(&c);
-    int st = -1;
-    sys_wait(c.pid, 20000, &st);
-    ASSERT_EQ(st, 0) << out;
+    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, runtime_env(), inst_.root(), "MENU", source);
+    ASSERT_EQ(r.status, 0) << r.out;
   }
 
   // The reports of the peers named `role`, waiting until `count` are there.
@@ -221,22 +203,13 @@ TEST_F(ClientHost, ARefusedHostCallFailsTheStatement) {
 // and sees the session to its end.
 TEST_F(ClientHost, PipeModeStartsTheClientProgramThroughTheLauncher) {
   menu("Nap \"par le tuyau\"\n");
-  auto env = runtime_env();
-  std::vector<std::string> words = {TMR_TAMROL, "-p", "-l", "FRA", "-o", "jean", "-w", "motdepasse", "APP"};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<const char*> envp;
-  for (auto& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
   SysChild c;
-  ASSERT_EQ(sys_spawn(TMR_TAMROL, argv.data(), envp.data(), &c), 0);
+  ASSERT_EQ(testkit::spawn({TMR_TAMROL, "-p", "-l", "FRA", "-o", "jean", "-w", "motdepasse", "APP"},
+                           runtime_env(), 1, &c),
+            0);
   int st = -1;
   EXPECT_EQ(sys_wait(c.pid, kWaitMs, &st), 1);
-  std::string err;
-  char buf[512];
-  int n;
-  while ((n = sys_read_wait(c.err_fd, buf, sizeof buf, 1000)) > 0) err.append(buf, n);
+  std::string err = testkit::read_all(c.err_fd, 1000);
   sys_child_close(&c);
   EXPECT_EQ(st, 0) << err;
 

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
 #include "frontend/testing/front_fixture.h"
+#include "tests/support/app_install.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 
@@ -52,16 +52,13 @@ std::vector<std::string> start_lines() {
 class FrontSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::error_code ec;
-    fs::copy(TMR_INSTALL_TREE, inst_.root(), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    fs::create_directories(inst_.root() + "/APP/TRT");
-    std::ofstream(inst_.root() + "/APP/.users").flush();
-    std::ofstream(inst_.root() + "/APP/TRT/MENU.src") << kMenu;
+    std::string why;  // the installation's own environment (inst_.env()) stays
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
+        << why;
     inst_.set("TMRNOAR=1");
     inst_.put_program("tamrol", TMR_TAMROL);
-    std::string out;
-    ASSERT_EQ(run_prcomp(&out), 0) << out;
+    testkit::RunResult prcomp = testkit::app_compile(TMR_PRCOMP, inst_.env(), inst_.root(), "MENU", kMenu);
+    ASSERT_EQ(prcomp.status, 0) << prcomp.out;
     if (sys_euid() == 0) {
       for (const auto& e : fs::recursive_directory_iterator(inst_.root()))
         sys_chown_file(e.path().c_str(), testing::kTestUid, testing::kTestUid);
@@ -69,23 +66,29 @@ class FrontSession : public ::testing::Test {
     }
   }
 
-  int run_prcomp(std::string* out) {
-    std::vector<std::string> words = {TMR_PRCOMP, "APP", "MENU"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (auto& e : inst_.env()) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
-    SysChild c;
-    if (sys_spawn(TMR_PRCOMP, argv.data(), envp.data(), &c) != 0) return -1;
-    char buf[512];
-    int n;
-    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 20000)) > 0) out->append(buf, n);
-    sys_child_close(&c);
-    int st = -1;
-    sys_wait(c.pid, 20000, &st);
-    return st;
+  // Runs the session on connection s to its end as the client: MENU
+  // shows its text and waits for the client's line; meanwhile the process
+  // `pid` is seen to be the runtime, running as the user who logged on.
+  void see_session(int s, int pid) {
+    uic::Client client;
+    client.adopt(s);
+    ASSERT_TRUE(client.send_lines(start_lines())) << client.error;
+    uic::Frame f;
+    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript;
+    EXPECT_EQ(client.model.nap, "fond");
+    int uid = -1;
+    char exe[4096] = "";
+    ASSERT_EQ(sys_proc_info(pid, &uid, exe, sizeof exe, nullptr), 0);
+    EXPECT_EQ(fs::path(exe).filename().string(), fs::path(TMR_TAMROL).filename().string());
+    if (sys_euid() == 0) {
+      EXPECT_EQ(uid, testing::kTestUid);
+    }
+    uic::DialogAnswer line;
+    line.data = uic::Bytes{'o', 'k'};
+    client.dialogs.push_back(line);
+    ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+    EXPECT_EQ(client.model.nap, "fin");
+    EXPECT_TRUE(client.model.ended) << client.transcript;
   }
 
   FrontInstall inst_;
@@ -109,27 +112,7 @@ TEST_F(FrontSession, TheRuntimeStartedForAClientRunsMenuAndEnds) {
   int32_t pid = wire_get32(answer);
   ASSERT_GT(pid, 0);
 
-  uic::Client client;
-  client.adopt(s);
-  ASSERT_TRUE(client.send_lines(start_lines())) << client.error;
-  uic::Frame f;
-  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.model.nap, "fond");
-  // The session waits for the client's line: the answered pid is the
-  // runtime, running as the user who logged on.
-  int uid = -1;
-  char exe[4096] = "";
-  ASSERT_EQ(sys_proc_info(pid, &uid, exe, sizeof exe, nullptr), 0);
-  EXPECT_EQ(fs::path(exe).filename().string(), fs::path(TMR_TAMROL).filename().string());
-  if (sys_euid() == 0) {
-    EXPECT_EQ(uid, testing::kTestUid);
-  }
-  uic::DialogAnswer line;
-  line.data = uic::Bytes{'o', 'k'};
-  client.dialogs.push_back(line);
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.model.nap, "fin");
-  EXPECT_TRUE(client.model.ended) << client.transcript;
+  see_session(s, pid);
 }
 
 TEST_F(FrontSession, TmrdwhatThroughTheDaemonPrintsTmrdir) {
@@ -174,24 +157,7 @@ TEST_F(FrontSession, AKerberosClientGetsARuntimeThatStartsOnItsDelegatedTicket) 
   libcrd(0);
   ASSERT_GT(answer.pid, 0);
 
-  uic::Client client;
-  client.adopt(s);
-  ASSERT_TRUE(client.send_lines(start_lines())) << client.error;
-  uic::Frame f;
-  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.model.nap, "fond");
-  int uid = -1;
-  char exe[4096] = "";
-  ASSERT_EQ(sys_proc_info(answer.pid, &uid, exe, sizeof exe, nullptr), 0);
-  if (sys_euid() == 0) {
-    EXPECT_EQ(uid, testing::kTestUid);
-  }
-  uic::DialogAnswer line;
-  line.data = uic::Bytes{'o', 'k'};
-  client.dialogs.push_back(line);
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.model.nap, "fin");
-  EXPECT_TRUE(client.model.ended);
+  see_session(s, answer.pid);
 }
 
 }  // namespace

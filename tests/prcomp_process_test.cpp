@@ -18,14 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/units/units.h"
 #include "core/values/values.h"
-#include "core/mem/mem.h"
-#include "core/files/files.h"
-#include "core/sys/sys.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -61,10 +62,7 @@ const char* kBad =
     " y = 2\n"
     "Endif\n";
 
-struct Result {
-  int status = -1000;
-  std::string out;
-};
+using Result = testkit::RunResult;
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -133,24 +131,8 @@ class Prcomp : public ::testing::Test {
   Result run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_PRCOMP};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> env;
-    for (auto& e : env_) env.push_back(e.c_str());
-    env.push_back(nullptr);
-    SysChild child;
-    Result r;
-    EXPECT_EQ(sys_spawn_io(TMR_PRCOMP, argv.data(), env.data(), 0, &child), 0);
-    if (child.pid < 0) return r;
-    char buf[4096];
-    for (;;) {
-      int got = sys_read_wait(child.out_fd, buf, sizeof buf, kWaitMs);
-      if (got <= 0) break;
-      r.out.append(buf, static_cast<size_t>(got));
-    }
-    EXPECT_EQ(sys_wait(child.pid, kWaitMs, &r.status), 1);
-    sys_child_close(&child);
+    Result r = testkit::run(words, env_, 0, "", kWaitMs);
+    EXPECT_NE(r.status, -1000) << "prcomp did not run to its end";
     return r;
   }
 

@@ -28,6 +28,7 @@
 #include "core/units/units.h"
 #include "core/values/values.h"
 #include "core/wire/wire.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -66,31 +67,9 @@ int run_program(const std::string& program, const std::vector<std::string>& args
                 const std::vector<std::string>& env, std::string* out) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<const char*> envp;
-  for (auto& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
-  SysChild child;
-  if (sys_spawn_io(program.c_str(), argv.data(), envp.data(), 1, &child) < 0) return -1000;
-  sys_close(child.in_fd);
-  child.in_fd = -1;
-  char buf[4096];
-  for (;;) {
-    int got = sys_read_wait(child.out_fd, buf, sizeof buf, 30000);
-    if (got <= 0) break;
-    out->append(buf, static_cast<size_t>(got));
-  }
-  for (;;) {
-    int got = sys_read_wait(child.err_fd, buf, sizeof buf, 1000);
-    if (got <= 0) break;
-    out->append(buf, static_cast<size_t>(got));
-  }
-  int status = -1000;
-  sys_wait(child.pid, 30000, &status);
-  sys_child_close(&child);
-  return status;
+  testkit::RunResult r = testkit::run(words, env, 1, "", 30000);
+  *out += r.out + r.err;
+  return r.status;
 }
 
 // Pools of two units equal element by element from element 1.
@@ -188,14 +167,8 @@ class Fsq : public ::testing::Test {
   SysChild spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> words = {TMR_STMFSQ};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (auto& e : env) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
     SysChild child;
-    EXPECT_EQ(sys_spawn(TMR_STMFSQ, argv.data(), envp.data(), &child), 0);
+    EXPECT_EQ(testkit::spawn(words, env, 0, &child), 0);
     return child;
   }
 

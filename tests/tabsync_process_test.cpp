@@ -19,6 +19,8 @@
 #include "core/sys/sys.h"
 #include "data/table_open/table_open.h"
 #include "devtools/tabsync/tabsync.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -65,25 +67,17 @@ std::string dat(const std::vector<std::pair<int, std::string>>& rows) {
   return out;
 }
 
-struct Result {
-  int status = -1000;
-  std::string out;
-};
+using Result = testkit::RunResult;
 
 class Tabsync : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/tmrtabsyncXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    ASSERT_TRUE(dir_.ok());
+    root_ = dir_.path();
     app_ = root_ + "/APP";
     fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
     fs::create_directories(app_ + "/FIL");
     std::ofstream(app_ + "/.users").flush();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void file(const std::string& rel, const std::string& bytes) {
@@ -99,26 +93,12 @@ class Tabsync : public ::testing::Test {
   Result run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_TABSYNC};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::string dir = "TMRDIR=" + root_;
-    const char* env[] = {dir.c_str(), nullptr};
-    SysChild child;
-    Result r;
-    EXPECT_EQ(sys_spawn_io(TMR_TABSYNC, argv.data(), env, 0, &child), 0);
-    if (child.pid < 0) return r;
-    char buf[4096];
-    for (;;) {
-      int got = sys_read_wait(child.out_fd, buf, sizeof buf, kWaitMs);
-      if (got <= 0) break;
-      r.out.append(buf, static_cast<size_t>(got));
-    }
-    EXPECT_EQ(sys_wait(child.pid, kWaitMs, &r.status), 1);
-    sys_child_close(&child);
+    Result r = testkit::run(words, {"TMRDIR=" + root_}, 0, "", kWaitMs);
+    EXPECT_NE(r.status, -1000) << "tabsync did not run to its end";
     return r;
   }
 
+  testkit::TempDir dir_{"tmrtabsync"};
   std::string root_, app_;
 };
 

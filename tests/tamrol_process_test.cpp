@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/mem.h"
 #include "core/files/files.h"
+#include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "lang/eval/eval.h"
 #include "lang/session/session.h"
 #include "lang/testing/unit_assembler.h"
+#include "tests/support/app_install.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -59,23 +60,17 @@ std::string error_frame(const std::string& text) {
 
 const std::string kEndOfSession("\0\0\3\16\25\0", 6);
 
-struct Result {
-  int status = -1000;
-  std::string out;
-  std::string err;
-};
+using Result = testkit::RunResult;
 
 class Tamrol : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     inst_ = root_ + "/inst";
-    fs::copy(TMR_INSTALL_TREE, inst_, fs::copy_options::recursive);
-    fs::create_directories(inst_ + "/APP/TRT");
-    std::ofstream(inst_ + "/APP/.users").flush();
-    fs::create_directories(root_ + "/reg/HKEY_LOCAL_MACHINE/Software");
-    env_ = {"TMRDIR=" + inst_, "TMRREG=" + root_ + "/reg", "TMRNOAR=1", "TMRPWD",
-            "TMRSRVPWD"};
+    std::string why;
+    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
+    ASSERT_FALSE(env_.empty()) << why;
+    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD"});
   }
   void TearDown() override {
     if (child_.pid > 0) {
@@ -90,14 +85,7 @@ class Tamrol : public ::testing::Test {
   void start(const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_TAMROL};
     words.insert(words.end(), args.begin(), args.end());
-    argv_store_ = words;
-    std::vector<char*> argv;
-    for (auto& w : argv_store_) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> env;
-    for (auto& e : env_) env.push_back(e.c_str());
-    env.push_back(nullptr);
-    ASSERT_EQ(sys_spawn_io(TMR_TAMROL, argv.data(), env.data(), 1, &child_), 0);
+    ASSERT_EQ(testkit::spawn(words, env_, 1, &child_), 0);
   }
 
   // Reads n bytes of standard output (fewer at its end).
@@ -113,30 +101,10 @@ class Tamrol : public ::testing::Test {
     return s;
   }
 
-  static std::string read_all(int fd) {
-    std::string s;
-    char buf[4096];
-    for (;;) {
-      int got = sys_read_wait(fd, buf, sizeof buf, kWaitMs);
-      if (got <= 0) break;
-      s.append(buf, static_cast<size_t>(got));
-    }
-    return s;
-  }
-
   // Waits for the end: exit code, or minus the signal.
   Result finish() {
-    Result r;
-    if (child_.in_fd >= 0) {
-      int fd = child_.in_fd;
-      child_.in_fd = -1;
-      sys_close(fd);
-    }
-    r.out = read_all(child_.out_fd);
-    r.err = read_all(child_.err_fd);
-    EXPECT_EQ(sys_wait(child_.pid, kWaitMs, &r.status), 1);
-    child_.pid = -1;
-    sys_child_close(&child_);
+    Result r = testkit::finish(&child_, kWaitMs);
+    EXPECT_NE(r.status, -1000) << "tamrol did not end";
     return r;
   }
 
@@ -147,21 +115,8 @@ class Tamrol : public ::testing::Test {
 
   // Writes the source APP/TRT/NAME.src and compiles it with prcomp.
   void compile(const char* name, const std::string& source) {
-    std::ofstream(inst_ + "/APP/TRT/" + name + ".src", std::ios::binary) << source;
-    std::vector<std::string> words = {TMR_PRCOMP, "APP", name};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> env;
-    for (auto& e : env_) env.push_back(e.c_str());
-    env.push_back(nullptr);
-    SysChild c;
-    ASSERT_EQ(sys_spawn_io(TMR_PRCOMP, argv.data(), env.data(), 0, &c), 0);
-    std::string out = read_all(c.out_fd);
-    int status = -1;
-    EXPECT_EQ(sys_wait(c.pid, kWaitMs, &status), 1);
-    sys_child_close(&c);
-    ASSERT_EQ(status, 0) << out;
+    Result r = testkit::app_compile(TMR_PRCOMP, env_, inst_, name, source);
+    ASSERT_EQ(r.status, 0) << r.out;
   }
 
   // The file NAME written by the application in its folder.
@@ -212,7 +167,6 @@ class Tamrol : public ::testing::Test {
   std::string root_ = tmp_.path(), inst_;
   testkit::EnvGuard dir_env_{"TMRDIR"};
   std::vector<std::string> env_;
-  std::vector<std::string> argv_store_;
   SysChild child_;
 };
 

@@ -42,7 +42,10 @@ int open_op(int, DrvOpenBlock* b) {
   return sum & 0x7f;
 }
 
-void set_up() {
+// The memory limit, the communication layer, the table channel, every
+// kind's driver and a registered table, once. False when something is
+// missing.
+bool start_up() {
   testkit::fuzz_memory(256 * 1024);
   testkit::fuzz_comms();
   g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
@@ -53,6 +56,7 @@ void set_up() {
   drv_put<DRV_OPEN>(ops, open_op);
   for (int k = 0; k < kTabKinds; ++k) fsrreg(k, ops);
   g_table = testkit::fuzz_table(16);
+  return g_chan >= 0 && g_table != nullptr;
 }
 
 }  // namespace
@@ -60,12 +64,8 @@ void set_up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool ready = false;
-  if (!ready) {
-    set_up();
-    ready = true;
-  }
-  if (size < 3) return 0;
+  static const bool ready = start_up();
+  if (!ready || size < 3) return 0;
   int code = data[0] & 1 ? g_table->id : 0;
   int len = data[1];
   const uint8_t* body = data + 2;

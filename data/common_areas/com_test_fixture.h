@@ -25,6 +25,7 @@
 #include "data/table_open/fde_fixture.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
+#include "tests/support/keyed_fdes.h"
 #include "tests/support/keyed_tables.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
@@ -65,22 +66,8 @@ class ComTest : public ClientTest {
   }
 
   void describe_tables() {
-    FdeFixture com;
-    com.abbr = "COM";
-    com.kind = TK_ORACLE;
-    com.fields = {{"COMNOM", 306, 12, 1}, {"COMIND", 302, 0, 1}, {"COMTYP", 302, 0, 1},
-                  {"COMLEN", 302, 0, 1}, {"COMFLD", 306, 60, 1}};
-    com.reclen = 12 + 4 + 4 + 4 + 60;
-    com.keys = {{"COMK", 1, {{1}, {2}}}};
-    write("COMMON.fde", com.bytes());
-    FdeFixture lck;
-    lck.abbr = "LCK";
-    lck.kind = TK_ORACLE;
-    lck.fields = {{"LCKSYM", 306, 20, 1}, {"LCKIND", 302, 0, 1}, {"LCKPID", 302, 0, 1},
-                  {"LCKFLG", 302, 0, 1}, {"LCKDAT", 307, 0, 1}, {"LCKTIM", 302, 0, 1}};
-    lck.reclen = 20 + 4 * 5;
-    lck.keys = {{"LCK1", 1, {{1}, {2}}}, {"LCK2", 0, {{3}, {4}}}};
-    write("LOCKS.fde", lck.bytes());
+    write("COMMON.fde", keyed::common_fde());
+    write("LOCKS.fde", keyed::locks_fde());
     FdeFixture lan;
     lan.abbr = "LAN";
     lan.kind = TK_ORACLE;

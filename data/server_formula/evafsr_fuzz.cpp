@@ -16,11 +16,14 @@ namespace {
 
 tmr::FsrTable* g_table = nullptr;
 
-void set_up() {
+// The memory limit, the server's tables and a registered table whose
+// key 1 is its first field, once. False when something is missing.
+bool start_up() {
   using namespace tmr;
   testkit::fuzz_memory(256 * 1024);
   ini_fsr();
   g_table = testkit::fuzz_table(32);
+  if (g_table == nullptr) return false;
   ZoneHandle z = g_table->zone;
   for (int i = 0; i < 33; ++i) g_table->rec[i] = static_cast<uint8_t>(i * 7);
   CodeUnit* k = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
@@ -31,17 +34,15 @@ void set_up() {
   g_table->kfirst[1] = static_cast<uint16_t>(
       newep(k, kNdField, g_table->id, 0, 0, VT_INT, 0));
   g_table->kparts[1] = 1;
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool ready = false;
-  if (!ready) {
-    set_up();
-    ready = true;
-  }
+  static const bool ready = start_up();
+  if (!ready) return 0;
   ZoneHandle z = tmg_new(nullptr, nullptr);
   CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
   std::memset(static_cast<void*>(u), 0, sizeof *u);

@@ -15,12 +15,15 @@ namespace {
 
 int g_chan = -1;
 
-void set_up() {
+// The memory limit, the communication layer and the table channel, once.
+// False when the channel could not be made.
+bool start_up() {
   testkit::fuzz_memory(256 * 1024);
   testkit::fuzz_comms();
   // Requests go to the request stream (dropped), answers come from the
   // reply stream.
   g_chan = testkit::fuzz_channel(0, (3 * 256 + 9) * 65536) != 0 ? 0 : -1;
+  return g_chan >= 0;
 }
 
 }  // namespace
@@ -28,11 +31,8 @@ void set_up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool ready = false;
-  if (!ready) {
-    set_up();
-    ready = true;
-  }
+  static const bool ready = start_up();
+  if (!ready) return 0;
   const ComChannel* ch = chnptr(g_chan);
   if (ch == nullptr) return 0;
   if (size > 0) w_cbuf(ch->reply_w, data, static_cast<int>(size));

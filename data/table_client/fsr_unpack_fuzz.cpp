@@ -14,6 +14,7 @@
 #include "core/values/values.h"
 #include "data/table_client/table_client.h"
 #include "data/table_slots/table_slots.h"
+#include "tests/support/fuzz_setup.h"
 
 namespace tmr {
 namespace {
@@ -25,19 +26,23 @@ int g_slot = 0;
 const int kTypes[] = {VT_BYTE,  VT_SHORT, VT_INT,    VT_DECIMAL, VT_FLOAT,  VT_DOUBLE,
                       VT_TEXT8, VT_DATE,  VT_PACKED, VT_TEXTZ,   VT_TEXT16, VT_LONGTEXT};
 
-void set_up() {
-  Ini_malloc(256 * 1024, kZoneBackSystem);
+// The memory limit and a table slot with a 64-byte record under handle
+// kHandle, once. False when something is missing.
+bool start_up() {
+  testkit::fuzz_memory(256 * 1024);
   int c1 = 1, c2 = 1;
   g_slot = slot_new(&c1, &c2);
   ZoneHandle z = tmg_new(nullptr, nullptr);
-  auto* d = static_cast<FilDesc*>(tmg_malloc(z, sizeof(FilDesc)));
+  auto* d = z != 0 ? static_cast<FilDesc*>(tmg_malloc(z, sizeof(FilDesc))) : nullptr;
+  if (g_slot <= 0 || d == nullptr) return false;
   std::memset(static_cast<void*>(d), 0, sizeof *d);
   d->zone = z;
   d->base = static_cast<int16_t>(g_slot);
   d->reclen = kRec;
   d->recbuf = static_cast<uint8_t*>(tmg_malloc(z, kRec));
-  set_cdf(g_slot, d);
+  if (d->recbuf == nullptr || set_cdf(g_slot, d) != 0) return false;
   st_filnum(g_slot, kHandle);
+  return true;
 }
 
 }  // namespace
@@ -45,12 +50,8 @@ void set_up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool ready = false;
-  if (!ready) {
-    set_up();
-    ready = true;
-  }
-  if (size < 1) return 0;
+  static const bool ready = start_up();
+  if (!ready || size < 1) return 0;
   int n = data[0] % 9;
   size_t pos = 1;
   CodeUnit u{};

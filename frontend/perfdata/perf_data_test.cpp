@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "frontend/perf/perf.h"
 #include "frontend/perf/perf_test_support.h"
@@ -150,19 +151,10 @@ TEST_F(PerfDataTest, TheReaderProgramPrintsTheObjectsAndTheShortBufferCode) {
   std::string lib = std::string(TMR_BINARY_DIR) + "/frontend/tmrmnt130.so";
   std::string reader = std::string(TMR_BINARY_DIR) + "/frontend/tmrperf";
   auto run = [&](std::vector<std::string> args, std::string* out) {
-    std::vector<char*> argv;
-    argv.push_back(reader.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    SysChild c;
-    EXPECT_EQ(sys_spawn(reader.c_str(), argv.data(), nullptr, &c), 0);
-    char buf[512];
-    int n;
-    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 5000)) > 0) out->append(buf, n);
-    sys_child_close(&c);
-    int st = -1;
-    sys_wait(c.pid, 5000, &st);
-    return st;
+    args.insert(args.begin(), reader);
+    testkit::RunResult r = testkit::run(args, {}, 0, "", 5000);
+    *out += r.out;
+    return r.status;
   };
   std::string out;
   EXPECT_EQ(run({lib}, &out), 0);

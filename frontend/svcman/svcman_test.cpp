@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -32,21 +33,10 @@ class SvcmanTest : public ::testing::Test {
   // Runs svcman with args and `input` on its standard input; its standard
   // output into *out. Returns the exit code.
   int run(std::vector<std::string> args, std::string* out, const std::string& input = "") {
-    std::string prog = std::string(TMR_BINARY_DIR) + "/frontend/svcman";
-    std::vector<char*> argv = {prog.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const char* env[] = {unit_dir_.c_str(), reg_.c_str(), nullptr};
-    SysChild c;
-    EXPECT_EQ(sys_spawn(prog.c_str(), argv.data(), env, &c), 0);
-    if (!input.empty()) sys_fd_write(c.in_fd, input.data(), static_cast<int>(input.size()));
-    char buf[512];
-    int n;
-    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 5000)) > 0) out->append(buf, n);
-    sys_child_close(&c);
-    int st = -1;
-    sys_wait(c.pid, 5000, &st);
-    return st;
+    args.insert(args.begin(), std::string(TMR_BINARY_DIR) + "/frontend/svcman");
+    testkit::RunResult r = testkit::run(args, {unit_dir_, reg_}, 0, input, 5000);
+    *out += r.out;
+    return r.status;
   }
   std::string unit(const char* name) { return dir_.file("units") + "/" + name + ".service"; }
   std::string source(const char* name) {

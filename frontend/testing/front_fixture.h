@@ -15,15 +15,16 @@
 
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
-#include "core/wire/wire.h"
 #include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "tests/support/free_port.h"
+#include "tests/support/pam_logon.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
 namespace tmr::testing {
 
-constexpr int kTestUid = 54321;
-constexpr const char* kWrapperDir = "/usr/lib/x86_64-linux-gnu";
+constexpr int kTestUid = testkit::kPamUid;
 
 inline std::string build_path(const char* rel) { return std::string(TMR_BINARY_DIR) + "/" + rel; }
 
@@ -38,37 +39,19 @@ class FrontInstall {
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(root_ + "/bin");
-    fs::create_directories(root_ + "/pam.d");
     fs::create_symlink(build_path("frontend/tmrsrv"), root_ + "/bin/tmrsrv");
     fs::create_symlink(build_path("frontend/tmrdwhat"), root_ + "/bin/tmrdwhat");
     for (const char* name : {"tamrol", "stmora", "stmldap", "stmfsq"})
       fs::create_symlink(build_path("frontend/tmrdouble"), root_ + "/bin/" + name);
-    std::string matrix = std::string(kWrapperDir) + "/pam_wrapper/pam_matrix.so passdb=" + root_ + "/passdb";
-    std::ofstream(root_ + "/pam.d/tamrol") << "auth required " << matrix << "\naccount required " << matrix
-                                           << "\n";
-    std::ofstream(root_ + "/passdb") << "bob:secret:tamrol\n";
-    std::ofstream(root_ + "/passwd") << "bob:x:" << kTestUid << ":" << kTestUid << ":bob:/tmp:/bin/false\n";
-    std::ofstream(root_ + "/group") << "bob:x:" << kTestUid << ":\n";
     std::string key = root_ + "/reg/HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/TMRMNT150/Performance";
     fs::create_directories(key);
     std::ofstream(key + "/values") << "First Counter:dword=1000\nFirst Help:dword=1001\n";
     static int n = 0;
     ns_ = "tmrf" + std::to_string(sys_pid()) + "_" + std::to_string(++n) + "_";
-    env_ = {"TMRDIR=" + root_,
-            "TMRREG=" + root_ + "/reg",
-            "TMRSHMNS=" + ns_,
-            "LD_PRELOAD=" + std::string(kWrapperDir) + "/libpam_wrapper.so:" + kWrapperDir + "/libnss_wrapper.so",
-            "PAM_WRAPPER=1",
-            "PAM_WRAPPER_DISABLE_DEEPBIND=1",
-            "NSS_WRAPPER_DISABLE_DEEPBIND=1",
-            "UID_WRAPPER_DISABLE_DEEPBIND=1",  // the name pam_wrapper 1.1 reads
-            "PAM_WRAPPER_SERVICE_DIR=" + root_ + "/pam.d",
-            "NSS_WRAPPER_PASSWD=" + root_ + "/passwd",
-            "NSS_WRAPPER_GROUP=" + root_ + "/group",
-            "TMRRSN=1",
-            "TMRMODE0",
-            "PERFCNT",
-            "TMRSMD"};
+    env_ = testkit::pam_logon_env(root_);
+    EXPECT_FALSE(env_.empty()) << "cannot write the logon files";
+    env_.insert(env_.end(), {"TMRDIR=" + root_, "TMRREG=" + root_ + "/reg", "TMRSHMNS=" + ns_, "TMRRSN=1",
+                             "TMRMODE0", "PERFCNT", "TMRSMD"});
   }
   ~FrontInstall() {
     for (int pid : daemons_) {
@@ -94,15 +77,9 @@ class FrontInstall {
   // Starts `program` (tmrd, tmrdsrv) with args; waits until `port`
   // accepts when port > 0. Returns the pid (kept for the stop at the end).
   int start(const char* program, std::vector<std::string> args, int port) {
-    std::string prog = build_path((std::string("frontend/") + program).c_str());
-    std::vector<char*> argv = {prog.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (auto& e : env_) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
+    args.insert(args.begin(), build_path((std::string("frontend/") + program).c_str()));
     SysChild c;
-    EXPECT_EQ(sys_spawn(prog.c_str(), argv.data(), envp.data(), &c), 0);
+    EXPECT_EQ(testkit::spawn(args, env_, 0, &c), 0);
     sys_child_close(&c);
     daemons_.push_back(c.pid);
     for (int i = 0; port > 0 && i < 300; ++i) {
@@ -117,22 +94,12 @@ class FrontInstall {
   }
   // Runs `program` to its end; its output into *out. Returns the exit code.
   int run(const char* program, std::vector<std::string> args, std::string* out) {
-    std::string prog = build_path((std::string("frontend/") + program).c_str());
-    std::vector<char*> argv = {prog.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (auto& e : env_) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
+    args.insert(args.begin(), build_path((std::string("frontend/") + program).c_str()));
     SysChild c;
-    EXPECT_EQ(sys_spawn(prog.c_str(), argv.data(), envp.data(), &c), 0);
-    char buf[512];
-    int n;
-    while ((n = sys_read_wait(c.out_fd, buf, sizeof buf, 10000)) > 0) out->append(buf, n);
-    sys_child_close(&c);
-    int st = -1;
-    sys_wait(c.pid, 10000, &st);
-    return st;
+    EXPECT_EQ(testkit::spawn(args, env_, 0, &c), 0);
+    testkit::RunResult r = testkit::finish(&c, 10000);
+    *out += r.out;
+    return r.status;
   }
   void forget(int pid) { std::erase(daemons_, pid); }
 

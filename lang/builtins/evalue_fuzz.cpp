@@ -19,13 +19,17 @@
 #include "lang/builtins/builtin_session.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
+#include "lang/testing/class_lists.h"
 #include "lang/vars/vars.h"
 
 namespace {
 
 using namespace tmr;
 
-void setup() {
+// The keywords, the nodes (those that reach outside the process replaced
+// by the first), the classes and two variables, once. False when the
+// classes cannot be made.
+bool start_up() {
   ini_kw();
   ini_nodes();
   const NodeFn outside[] = {cop_f, dir_f, filcom_f, filexist_f, filinfo_f, filpath_f, atxinfo_f,
@@ -36,31 +40,19 @@ void setup() {
     }
   }
   int v = 0, s = 0;
-  ini_class(&v, &s);
-  uint16_t lv[] = {static_cast<uint16_t>(v), 0};
-  uint16_t ls[] = {static_cast<uint16_t>(s), 0};
-  uint16_t order[] = {static_cast<uint16_t>(s), kKindEntryL, static_cast<uint16_t>(v),
-                      kKindEntryM, kKindEntryF, 0};
-  st_dftl(kKindV, lv);
-  st_dftl(kKindS, ls);
-  st_dftl(kKindL, lv);
-  st_dftl(0, order);
-  set_dcl_class(v);
+  if (set_test_classes(ClassOrder::kSession, &v, &s) < 0) return false;
   int32_t three = 3;
   dcl_var(v, "A", VT_INT, 0, &three, nullptr, 1, nullptr);
   dcl_var(v, "T", VT_TEXT16, 20, nullptr, nullptr, 0, nullptr);
   raz_err();
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    setup();
-    return true;
-  }();
-  (void)ready;
-  if (size > 2048) return 0;
+  static const bool ready = start_up();
+  if (!ready || size > 2048) return 0;
   std::string text = "@";
   for (size_t k = 0; k < size && data[k] != 0; ++k) text += static_cast<char>(data[k]);
   CodeUnit ctx{};

@@ -16,6 +16,7 @@
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache_test_fixture.h"
 #include "lang/calls/subprog.h"
+#include "lang/testing/class_lists.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -115,18 +116,7 @@ class LabelCallTest : public ProcessCacheTest {
  protected:
   void SetUp() override {
     ProcessCacheTest::SetUp();
-    ASSERT_EQ(ini_class(&v_, &s_), 0);
-    uint16_t lv[] = {static_cast<uint16_t>(v_), 0};
-    uint16_t ls[] = {static_cast<uint16_t>(s_), 0};
-    uint16_t order[] = {static_cast<uint16_t>(s_), kKindEntryL, static_cast<uint16_t>(v_),
-                        kKindEntryM, kKindEntryF, 0};
-    uint16_t none[] = {0};
-    for (int k = 0; k < kKindCount; ++k) st_dftl(k, none);
-    st_dftl(kKindV, lv);
-    st_dftl(kKindS, ls);
-    st_dftl(kKindL, lv);
-    st_dftl(0, order);
-    set_dcl_class(v_);
+    ASSERT_EQ(set_test_classes(ClassOrder::kSession, &v_, &s_), 0);
     ASSERT_EQ(ini_nodes(), 0);
     ASSERT_EQ(ini_exec(nullptr), 0);
     exec_reg(ST_CALL, call_i);

@@ -23,6 +23,7 @@
 #include "lang/parse/parse.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/vars.h"
+#include "lang/testing/class_lists.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {
@@ -79,15 +80,7 @@ void fill_pools(CodeUnit* u) {
 void reset_classes() {
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;
-  if (ini_class(&v, &s) < 0) return;
-  uint16_t lv[] = {static_cast<uint16_t>(v), 0};
-  uint16_t ls[] = {static_cast<uint16_t>(s), 0};
-  uint16_t order[] = {static_cast<uint16_t>(s), kKindEntryL, static_cast<uint16_t>(v), 0};
-  st_dftl(kKindV, lv);
-  st_dftl(kKindS, ls);
-  st_dftl(kKindL, lv);
-  st_dftl(0, order);
-  set_dcl_class(v);
+  set_test_classes(ClassOrder::kSLV, &v, &s);
 }
 
 }  // namespace

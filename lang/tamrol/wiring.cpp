@@ -56,17 +56,19 @@ namespace tmr {
 
 // ---- the data room: executors, built-ins and table services ----
 
+// The registrations in the order they run: the channels first, the table
+// built-ins last. The first that fails stops the others.
 int seq_rooms() {
-  int r = ini_chan();
-  if (r >= 0) r = seq_exec_reg();
-  if (r >= 0) r = seq_builtins_reg();
-  if (r >= 0) r = tbl_exec_reg();
-  if (r >= 0) r = whr_nodes_reg();
-  if (r >= 0) r = trs_exec_reg();
-  if (r >= 0) r = xml_exec_reg();
-  if (r >= 0) r = lnk_exec_reg();
-  if (r >= 0) r = com_rooms();
-  return r < 0 ? r : tbl_builtins_reg();
+  static constexpr int (*const kRegister[])() = {
+      ini_chan,     seq_exec_reg, seq_builtins_reg, tbl_exec_reg, whr_nodes_reg,
+      trs_exec_reg, xml_exec_reg, lnk_exec_reg,     com_rooms,    tbl_builtins_reg,
+  };
+  int r = 0;
+  for (auto step : kRegister) {
+    r = step();
+    if (r < 0) break;
+  }
+  return r;
 }
 
 void tables_wire() {
@@ -136,10 +138,12 @@ int diag_start() {
   s.server_trace = server_trace;
   s.cli_tsu = cli_tsu;
   diag_set_services(&s);
-  dbgl_set(3, client_level);
-  dbgl_set(9, tab_cnt);
-  dbgl_set(11, max_file);
-  dbgl_set(27, tab_cnt);
+  // The diagnostic elements read from the rooms above the language.
+  static constexpr struct {
+    int element;
+    DbglFn read;
+  } kReaders[] = {{3, client_level}, {9, tab_cnt}, {11, max_file}, {27, tab_cnt}};
+  for (const auto& d : kReaders) dbgl_set(d.element, d.read);
   return 0;
 }
 

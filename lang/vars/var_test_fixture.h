@@ -12,6 +12,7 @@
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_ref.h"
+#include "lang/testing/class_lists.h"
 
 namespace tmr {
 
@@ -19,18 +20,7 @@ class VarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     raz_err();
-    ASSERT_EQ(ini_class(&v_, &s_), 0);
-    uint16_t lv[] = {static_cast<uint16_t>(v_), 0};
-    uint16_t ls[] = {static_cast<uint16_t>(s_), 0};
-    uint16_t order[] = {static_cast<uint16_t>(s_), kKindEntryL, static_cast<uint16_t>(v_),
-                        kKindEntryM, kKindEntryF, 0};
-    uint16_t none[] = {0};
-    for (int k = 0; k < kKindCount; ++k) st_dftl(k, none);
-    st_dftl(kKindV, lv);
-    st_dftl(kKindS, ls);
-    st_dftl(kKindL, lv);
-    st_dftl(0, order);
-    set_dcl_class(v_);
+    ASSERT_EQ(set_test_classes(ClassOrder::kSession, &v_, &s_), 0);
     for (int k = 1; k < kKindCount; ++k) set_kres(k, nullptr, nullptr);
   }
 

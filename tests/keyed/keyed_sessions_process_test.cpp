@@ -19,7 +19,8 @@
 
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
-#include "data/table_open/fde_fixture.h"
+#include "tests/support/app_install.h"
+#include "tests/support/keyed_fdes.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -104,35 +105,17 @@ class KeyedSessions : public ::testing::Test {
     inst_ = root_ + "/inst";
     sync_ = root_ + "/sync";
     store_ = root_ + "/store";
-    fs::copy(TMR_INSTALL_TREE, inst_, fs::copy_options::recursive);
-    fs::create_directories(inst_ + "/APP/TRT");
+    std::string why;
+    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
+    ASSERT_FALSE(env_.empty()) << why;
+    env_.insert(env_.end(), {"TMRKEYED=" + store_, "SYNC=" + sync_});
     fs::create_directories(inst_ + "/APP/FIL");
     fs::create_directories(sync_);
     fs::create_directories(store_);
-    std::ofstream(inst_ + "/APP/.users").flush();
-    fs::create_directories(root_ + "/reg/HKEY_LOCAL_MACHINE/Software");
-    env_ = {"TMRDIR=" + inst_, "TMRREG=" + root_ + "/reg", "TMRNOAR=1", "TMRKEYED=" + store_,
-            "SYNC=" + sync_};
-    // The lock table: symbol, index, owner, flag, date, time; key 1 the
-    // symbol and index, key 2 the owner and flag. Served by the keyed
+    // The lock table and the common-area table, served by the keyed
     // server (kind 2).
-    FdeFixture lck;
-    lck.abbr = "LCK";
-    lck.kind = TK_ORACLE;
-    lck.fields = {{"LCKSYM", 306, 20, 1}, {"LCKIND", 302, 0, 1}, {"LCKPID", 302, 0, 1},
-                  {"LCKFLG", 302, 0, 1}, {"LCKDAT", 307, 0, 1}, {"LCKTIM", 302, 0, 1}};
-    lck.reclen = 20 + 4 * 5;
-    lck.keys = {{"LCK1", 1, {{1}, {2}}}, {"LCK2", 0, {{3}, {4}}}};
-    std::ofstream(inst_ + "/APP/FIL/LOCKS.fde", std::ios::binary) << lck.bytes();
-    // The common-area table: name, index, type, length, value as text.
-    FdeFixture com;
-    com.abbr = "COM";
-    com.kind = TK_ORACLE;
-    com.fields = {{"COMNOM", 306, 12, 1}, {"COMIND", 302, 0, 1}, {"COMTYP", 302, 0, 1},
-                  {"COMLEN", 302, 0, 1}, {"COMFLD", 306, 60, 1}};
-    com.reclen = 12 + 4 + 4 + 4 + 60;
-    com.keys = {{"COMK", 1, {{1}, {2}}}};
-    std::ofstream(inst_ + "/APP/FIL/COMMON.fde", std::ios::binary) << com.bytes();
+    std::ofstream(inst_ + "/APP/FIL/LOCKS.fde", std::ios::binary) << keyed::locks_fde();
+    std::ofstream(inst_ + "/APP/FIL/COMMON.fde", std::ios::binary) << keyed::common_fde();
     compile("MENU", kProgram);
   }
   void TearDown() override {
@@ -146,45 +129,18 @@ class KeyedSessions : public ::testing::Test {
     }
   }
 
-  static std::string read_all(int fd) {
-    std::string s;
-    char buf[4096];
-    for (;;) {
-      int got = sys_read_wait(fd, buf, sizeof buf, kWaitMs);
-      if (got <= 0) break;
-      s.append(buf, static_cast<size_t>(got));
-    }
-    return s;
-  }
-
-  SysChild spawn(const char* path, std::vector<std::string> words,
-                 const std::vector<std::string>& env) {
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (auto& e : env) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
-    SysChild c;
-    EXPECT_EQ(sys_spawn_io(path, argv.data(), envp.data(), 1, &c), 0);
-    return c;
-  }
-
   void compile(const char* name, const std::string& source) {
-    std::ofstream(inst_ + "/APP/TRT/" + name + ".src", std::ios::binary) << source;
-    SysChild c = spawn(TMR_PRCOMP, {TMR_PRCOMP, "APP", name}, env_);
-    std::string out = read_all(c.out_fd);
-    int status = -1;
-    EXPECT_EQ(sys_wait(c.pid, kWaitMs, &status), 1);
-    sys_child_close(&c);
-    ASSERT_EQ(status, 0) << out;
+    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, env_, inst_, name, source);
+    ASSERT_EQ(r.status, 0) << r.out;
   }
 
   // Starts a session of role `role`.
   void start(const std::string& role) {
     std::vector<std::string> env = env_;
     env.push_back("ROLE=" + role);
-    running_.emplace_back(role, spawn(TMR_TAMROL_KEYED, {TMR_TAMROL_KEYED, "-a", "-b", "APP"}, env));
+    SysChild c;
+    EXPECT_EQ(testkit::spawn({TMR_TAMROL_KEYED, "-a", "-b", "APP"}, env, 1, &c), 0);
+    running_.emplace_back(role, c);
   }
   SysChild* child(const std::string& role) {
     for (auto& [r, c] : running_)
@@ -202,7 +158,7 @@ class KeyedSessions : public ::testing::Test {
       if (c == nullptr || sys_wait(c->pid, 0, &st) == 1) {
         if (c != nullptr) c->pid = -1;
         ADD_FAILURE() << role << " ended (" << st << ") before " << point << ": "
-                      << output(role) << read_all(c->out_fd) << read_all(c->err_fd);
+                      << output(role) << testkit::read_all(c->out_fd) << testkit::read_all(c->err_fd);
         return false;
       }
       sys_sleep_ms(10);

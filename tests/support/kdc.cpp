@@ -6,6 +6,7 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "tests/support/free_port.h"
+#include "tests/support/program_run.h"
 
 namespace tmr::testkit {
 
@@ -27,25 +28,9 @@ bool executable(const char* path) {
 }
 
 // Runs a tool with `env` changes, `input` on its standard input. Returns
-// its exit status (-1 when it cannot be started).
-int run(std::vector<std::string> words, const std::vector<std::string>& env, const std::string& input = "") {
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<const char*> envp;
-  for (auto& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
-  SysChild c;
-  if (sys_spawn_io(argv[0], argv.data(), envp.data(), 1, &c) < 0) return -1;
-  if (!input.empty()) sys_fd_write(c.in_fd, input.data(), static_cast<int>(input.size()));
-  sys_close(c.in_fd);
-  c.in_fd = -1;
-  char buf[512];
-  while (sys_read_wait(c.out_fd, buf, sizeof buf, 20000) > 0) {
-  }
-  int st = -1;
-  sys_wait(c.pid, 20000, &st);
-  sys_child_close(&c);
+// its exit status (-1000 when it cannot be started or does not end).
+int run_tool(const std::vector<std::string>& words, const std::vector<std::string>& env, const std::string& input = "") {
+  int st = testkit::run(words, env, 1, input).status;
   raz_err();
   return st;
 }
@@ -72,20 +57,13 @@ Kdc::Kdc(const std::vector<std::string>& users, const std::string& password) : p
                                        << dir_.file("kdc.log") << "\n";
   std::ofstream(dir_.file("acl")).flush();
   std::vector<std::string> env = {"KRB5_CONFIG=" + config(), "KRB5_KDC_PROFILE=" + dir_.file("kdc.conf")};
-  if (run({kKdbUtil, "-r", kRealm, "create", "-s", "-P", "maitre"}, env) != 0) return;
+  if (run_tool({kKdbUtil, "-r", kRealm, "create", "-s", "-P", "maitre"}, env) != 0) return;
   for (const auto& u : users)
-    if (run({kKadmin, "-r", kRealm, "-q", "addprinc -pw " + password + " " + u}, env) != 0) return;
-  if (run({kKadmin, "-r", kRealm, "-q", "addprinc -randkey host/localhost"}, env) != 0) return;
-  if (run({kKadmin, "-r", kRealm, "-q", "ktadd -k " + dir_.file("keytab") + " host/localhost"}, env) != 0) return;
-  std::vector<std::string> words = {kKdc, "-n", "-r", kRealm};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<const char*> envp;
-  for (auto& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
+    if (run_tool({kKadmin, "-r", kRealm, "-q", "addprinc -pw " + password + " " + u}, env) != 0) return;
+  if (run_tool({kKadmin, "-r", kRealm, "-q", "addprinc -randkey host/localhost"}, env) != 0) return;
+  if (run_tool({kKadmin, "-r", kRealm, "-q", "ktadd -k " + dir_.file("keytab") + " host/localhost"}, env) != 0) return;
   SysChild kdc;
-  if (sys_spawn(argv[0], argv.data(), envp.data(), &kdc) < 0) return;
+  if (spawn({kKdc, "-n", "-r", kRealm}, env, 0, &kdc) < 0) return;
   sys_child_close(&kdc);
   for (int i = 0; i < 100; ++i) {
     int s = sys_tcp_connect("127.0.0.1", port);
@@ -114,7 +92,7 @@ Kdc::~Kdc() {
 }
 
 int Kdc::kinit(const std::string& user, const std::string& ccname, bool forwardable) const {
-  return run({kKinit, forwardable ? "-f" : "-F", user + "@" + kRealm},
+  return run_tool({kKinit, forwardable ? "-f" : "-F", user + "@" + kRealm},
              {"KRB5_CONFIG=" + config(), "KRB5CCNAME=" + ccname}, password_ + "\n");
 }
 

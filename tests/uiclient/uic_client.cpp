@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
 
 namespace uic {
 
@@ -59,13 +61,9 @@ bool Client::start(const std::string& path, const std::vector<std::string>& args
                    const std::vector<std::string>& env) {
   std::vector<std::string> words = {path};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<const char*> envp;
-  for (auto& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
-  if (tmr::sys_spawn_sock(path.c_str(), argv.data(), envp.data(), 1, &child_) != 0)
+  tmr::testkit::Words argv(std::move(words));
+  tmr::testkit::Words envp(env);
+  if (tmr::sys_spawn_sock(path.c_str(), argv.argv(), envp.env(), 1, &child_) != 0)
     return fail("cannot start " + path);
   transcript += "start " + path + "\n";
   return true;

@@ -2,23 +2,18 @@
 #include "tests/uiclient/uic_daemon.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "tests/support/free_port.h"
+#include "tests/support/pam_logon.h"
+#include "tests/support/program_run.h"
 #include "tests/uiclient/uic_codec.h"
 
 namespace uic {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* kWrapperDir = "/usr/lib/x86_64-linux-gnu";
-
-}  // namespace
 
 Daemon::~Daemon() {
   if (pid_ > 0) {
@@ -37,7 +32,6 @@ bool Daemon::prepare(const std::string& root, const std::string& inst, const std
                      const std::string& tamrol, std::vector<std::string>* env, std::string* why) {
   std::error_code ec;
   fs::create_directories(inst + "/bin", ec);
-  fs::create_directories(root + "/pam.d", ec);
   fs::remove(inst + "/bin/tmrsrv", ec);
   fs::remove(inst + "/bin/tamrol", ec);
   fs::create_symlink(tmrsrv, inst + "/bin/tmrsrv", ec);
@@ -46,21 +40,15 @@ bool Daemon::prepare(const std::string& root, const std::string& inst, const std
     *why = "cannot lay out the daemon's programs: " + ec.message();
     return false;
   }
-  std::string matrix = std::string(kWrapperDir) + "/pam_wrapper/pam_matrix.so passdb=" + root + "/passdb";
-  std::ofstream(root + "/pam.d/tamrol") << "auth required " << matrix << "\naccount required " << matrix << "\n";
-  std::ofstream(root + "/passdb") << "bob:secret:tamrol\n";
-  std::ofstream(root + "/passwd") << "bob:x:" << kDaemonUid << ":" << kDaemonUid << ":bob:/tmp:/bin/false\n";
-  std::ofstream(root + "/group") << "bob:x:" << kDaemonUid << ":\n";
+  std::vector<std::string> logon = tmr::testkit::pam_logon_env(root);
+  if (logon.empty()) {
+    *why = "cannot write the logon files under " + root;
+    return false;
+  }
   ns_ = "uisd" + std::to_string(tmr::sys_pid()) + "_";
-  env->insert(env->end(),
-              {"TMRSHMNS=" + ns_,
-               "LD_PRELOAD=" + std::string(kWrapperDir) + "/libpam_wrapper.so:" + kWrapperDir +
-                   "/libnss_wrapper.so",
-               "PAM_WRAPPER=1", "PAM_WRAPPER_DISABLE_DEEPBIND=1", "NSS_WRAPPER_DISABLE_DEEPBIND=1",
-               "UID_WRAPPER_DISABLE_DEEPBIND=1", "PAM_WRAPPER_SERVICE_DIR=" + root + "/pam.d",
-               "NSS_WRAPPER_PASSWD=" + root + "/passwd", "NSS_WRAPPER_GROUP=" + root + "/group",
-               // no reverse lookup of 127.0.0.1, no counters, the classic start
-               "TMRRSN=1", "PERFCNT", "TMRMODE0", "TMRSMD"});
+  env->insert(env->end(), logon.begin(), logon.end());
+  // no reverse lookup of 127.0.0.1, no counters, the classic start
+  env->insert(env->end(), {"TMRSHMNS=" + ns_, "TMRRSN=1", "PERFCNT", "TMRMODE0", "TMRSMD"});
   return true;
 }
 
@@ -71,15 +59,8 @@ bool Daemon::start(const std::string& tmrd, const std::vector<std::string>& env,
     *why = "no free port";
     return false;
   }
-  std::vector<std::string> words = {tmrd, "-s", std::to_string(port_)};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<const char*> envp;
-  for (auto& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
   tmr::SysChild c;
-  if (tmr::sys_spawn(tmrd.c_str(), argv.data(), envp.data(), &c) != 0) {
+  if (tmr::testkit::spawn({tmrd, "-s", std::to_string(port_)}, env, 0, &c) != 0) {
     tmr::raz_err();
     *why = "cannot start " + tmrd;
     return false;

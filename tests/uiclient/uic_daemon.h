@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pam_logon.h"
+
 namespace uic {
 
 // bob's user id in the nss_wrapper passwd file.
-constexpr int kDaemonUid = 54321;
+constexpr int kDaemonUid = tmr::testkit::kPamUid;
 
 class Daemon {
  public:

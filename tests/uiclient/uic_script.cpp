@@ -20,6 +20,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "tests/support/app_install.h"
 #include "tests/uiclient/uic_client.h"
 #include "tests/uiclient/uic_daemon.h"
 
@@ -93,43 +94,18 @@ struct Runner {
     if (mkdtemp(templ) == nullptr) return false;
     root = templ;
     inst = root + "/inst";
-    std::error_code ec;
-    fs::copy(senv.install_tree, inst, fs::copy_options::recursive, ec);
-    if (ec) return false;
-    fs::create_directories(inst + "/APP/TRT");
-    std::ofstream(inst + "/APP/.users").flush();
-    fs::create_directories(root + "/reg/HKEY_LOCAL_MACHINE/Software");
-    env.insert(env.begin(), {"TMRDIR=" + inst, "TMRREG=" + root + "/reg", "TMRNOAR=1", "TMRPWD",
-                             "TMRSRVPWD", "HOMEPATH"});
+    std::string why;
+    std::vector<std::string> own = tmr::testkit::app_install(senv.install_tree, inst, root + "/reg", &why);
+    if (own.empty()) return false;
+    own.insert(own.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
+    env.insert(env.begin(), own.begin(), own.end());
     return true;
   }
 
   bool compile(const std::string& name, const std::string& source, std::string* why) {
-    std::ofstream(inst + "/APP/TRT/" + name + ".src") << source;
-    std::vector<std::string> words = {senv.prcomp, "APP", name};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (auto& e : env) envp.push_back(e.c_str());
-    envp.push_back(nullptr);
-    tmr::SysChild child;
-    if (tmr::sys_spawn_io(senv.prcomp.c_str(), argv.data(), envp.data(), 0, &child) != 0) {
-      *why = "cannot start prcomp";
-      return false;
-    }
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      int got = tmr::sys_read_wait(child.out_fd, buf, sizeof buf, 20000);
-      if (got <= 0) break;
-      out.append(buf, static_cast<size_t>(got));
-    }
-    int st = -1;
-    tmr::sys_wait(child.pid, 20000, &st);
-    tmr::sys_child_close(&child);
-    if (st != 0) {
-      *why = "prcomp " + name + " ended with " + std::to_string(st) + ": " + out;
+    tmr::testkit::RunResult r = tmr::testkit::app_compile(senv.prcomp, env, inst, name, source);
+    if (r.status != 0) {
+      *why = "prcomp " + name + " ended with " + std::to_string(r.status) + ": " + r.out;
       return false;
     }
     return true;

@@ -2,8 +2,6 @@
 // temporary folder and a tool run as a process.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,29 +9,22 @@
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace tmr::testing {
 
-struct ToolResult {
-  int status = -1000;
-  std::string out;
-  std::string err;
-};
+// What a tool's run left: its exit status (-1000 when it could not be
+// started or did not end in time), its standard output and error.
+using ToolResult = testkit::RunResult;
 
 // A copy of the installation tree in a temporary folder, with application
 // folders made on demand; removed at the end.
 class ToolInstall {
  public:
-  ToolInstall() {
-    char templ[] = "/tmp/tmrtoolXXXXXX";
-    char* p = mkdtemp(templ);
-    root_ = p != nullptr ? p : "";
+  ToolInstall() : root_(dir_.path()) {
     std::error_code ec;
     std::filesystem::copy(TMR_INSTALL_TREE, root_, std::filesystem::copy_options::recursive, ec);
-  }
-  ~ToolInstall() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
   ToolInstall(const ToolInstall&) = delete;
   ToolInstall& operator=(const ToolInstall&) = delete;
@@ -55,46 +46,13 @@ class ToolInstall {
                  int wait_ms = 20000) const {
     std::vector<std::string> words = {prog};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_words = {"TMRDIR=" + root_};
-    env_words.insert(env_words.end(), env_extra.begin(), env_extra.end());
-    std::vector<const char*> env;
-    for (auto& e : env_words) env.push_back(e.c_str());
-    env.push_back(nullptr);
-    ToolResult r;
-    SysChild child;
-    if (sys_spawn_io(prog, argv.data(), env.data(), 1, &child) != 0) return r;
-    if (!input.empty()) sys_fd_write(child.in_fd, input.data(), static_cast<int>(input.size()));
-    sys_close_fd(&child.in_fd);
-    drain(child.out_fd, &r.out, wait_ms);
-    drain(child.err_fd, &r.err, wait_ms);
-    if (sys_wait(child.pid, wait_ms, &r.status) != 1) {
-      sys_kill(child.pid, 9);
-      sys_wait(child.pid, -1, &r.status);
-      r.status = -1001;
-    }
-    sys_child_close(&child);
-    return r;
+    std::vector<std::string> env = {"TMRDIR=" + root_};
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    return testkit::run(words, env, 1, input, wait_ms);
   }
 
  private:
-  static void sys_close_fd(int* fd) {
-    SysChild c;
-    c.in_fd = *fd;
-    sys_child_close(&c);
-    *fd = -1;
-  }
-  static void drain(int fd, std::string* out, int wait_ms) {
-    char buf[4096];
-    for (;;) {
-      int got = sys_read_wait(fd, buf, sizeof buf, wait_ms);
-      if (got <= 0) break;
-      out->append(buf, static_cast<size_t>(got));
-    }
-  }
-
+  testkit::TempDir dir_{"tmrtool"};
   std::string root_;
 };
 

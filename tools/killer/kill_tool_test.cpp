@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {
@@ -39,12 +40,8 @@ class Killtmr : public ::testing::Test {
   int sleeper(const std::string& name) {
     std::string path = bin_ + "/" + name;
     if (!fs::exists(path)) fs::copy_file("/bin/sleep", path);
-    std::vector<std::string> words = {path, "30"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     SysChild c;
-    EXPECT_EQ(sys_spawn(path.c_str(), argv.data(), nullptr, &c), 0);
+    EXPECT_EQ(testkit::spawn({path, "30"}, {}, 0, &c), 0);
     sys_child_close(&c);
     started_.push_back(c.pid);
     return c.pid;

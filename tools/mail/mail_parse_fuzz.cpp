@@ -11,12 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
-  static bool ready = false;
-  if (!ready) {
-    testkit::fuzz_memory(256 * 1024);
+  static const bool ready = [] {
     ml_set_quiet(true);
-    ready = true;
-  }
+    return testkit::fuzz_memory(256 * 1024);
+  }();
+  if (!ready) return 0;
   CodeUnit u{};
   u.zone = tmg_new(nullptr, nullptr);
   if (u.zone == 0) return 0;

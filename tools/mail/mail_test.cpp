@@ -15,6 +15,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {
@@ -186,11 +187,7 @@ class Mailtmr : public ::testing::Test {
     out_ = inst_.root() + "/received";
     fs::create_directories(out_);
     std::string script = std::string(TMR_SOURCE_DIR) + "/tools/mail/smtp_peer.py";
-    std::vector<std::string> words = {"/usr/bin/python3", script, out_};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(sys_spawn(words[0].c_str(), argv.data(), nullptr, &peer_), 0);
+    ASSERT_EQ(testkit::spawn({"/usr/bin/python3", script, out_}, {}, 0, &peer_), 0);
     std::string line;
     char c;
     while (line.find('\n') == std::string::npos && sys_read_wait(peer_.out_fd, &c, 1, 20000) == 1)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "tests/support/program_run.h"
 #include "tools/common/tool_run_test_support.h"
 
 namespace tmr {
@@ -17,15 +18,9 @@ namespace {
 using testing::ToolInstall;
 
 // Spawns `path` with words and the installation's TMRDIR.
-SysChild spawn(const ToolInstall& inst, const std::vector<std::string>& words_in) {
-  std::vector<std::string> words = words_in;
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::string env0 = "TMRDIR=" + inst.root();
-  const char* env[] = {env0.c_str(), nullptr};
+SysChild spawn(const ToolInstall& inst, const std::vector<std::string>& words) {
   SysChild c;
-  EXPECT_EQ(sys_spawn(words[0].c_str(), argv.data(), env, &c), 0);
+  EXPECT_EQ(testkit::spawn(words, {"TMRDIR=" + inst.root()}, 0, &c), 0);
   return c;
 }
 
