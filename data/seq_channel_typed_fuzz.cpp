@@ -26,6 +26,7 @@
 #include "lang/vars/vars.h"
 #include "lang/testing/class_lists.h"
 #include "tests/support/fuzz_setup.h"
+#include "tests/support/zone_unit.h"
 
 namespace {
 
@@ -89,11 +90,8 @@ bool setup() {
     }
   }
   // Rdseq I, S, ... Using [IN];  Getseq n, I, S, ... Using [IN]
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  g_unit = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(static_cast<void*>(g_unit), 0, sizeof *g_unit);
-  g_unit->zone = z;
-  ini_ctx(g_unit);
+  g_unit = testkit::zone_unit();
+  if (g_unit == nullptr) return false;
   g_unit->type = 't';
   static const char kLetters[16] = {'V', 0, 'S', 0, 'C', 0, 0, 0, 'M', 0, 'F', 0, 'G', 0, 'L', 0};
   gc_add(&g_unit->ide, kLetters, 16);

@@ -17,6 +17,7 @@
 #include "core/files/files.h"
 #include "devtools/archive_writer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 
@@ -25,12 +26,8 @@ namespace tmr {
 // and an identifier naming the marker, `size` nodes, instructions and
 // positions.
 inline CodeUnit* marker_unit(uint32_t marker, int size) {
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  EXPECT_GT(z, 0);
-  auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(static_cast<void*>(u), 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  CodeUnit* u = testkit::zone_unit();
+  EXPECT_NE(u, nullptr);
   std::string m = std::to_string(marker);
   for (int k = 0; k < size; ++k) EXPECT_GT(stfint(u, static_cast<int32_t>(marker) + k), 0);
   Decimal d;

@@ -19,6 +19,7 @@
 #include "devtools/front_end.h"
 #include "devtools/post_pass.h"
 #include "tests/support/fuzz_setup.h"
+#include "tests/support/zone_unit.h"
 
 namespace {
 
@@ -58,12 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileRef ref;
     if (fn_build(ref, "", (folder() + "/unit$tmr").c_str(), "", "", "", nullptr) < 0) std::abort();
     if (wr_unit(ref, c, 't', 'L', "Fuzz", "") == 0) {
-      ZoneHandle z = tmg_new(nullptr, nullptr);
-      auto* u = static_cast<CodeUnit*>(z != 0 ? tmg_malloc(z, sizeof(CodeUnit)) : nullptr);
+      CodeUnit* u = testkit::zone_unit();
       if (u != nullptr) {
-        std::memset(static_cast<void*>(u), 0, sizeof *u);
-        u->zone = z;
-        ini_ctx(u);
+        ZoneHandle z = u->zone;
         int r = ld_ctx(u, ref, 11, 't');
         if (r == 0) {
           if (!same(c, u)) std::abort();
@@ -71,8 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (r != -E_NOMEM || tmg_index(z) != 0) {
           std::abort();  // only memory may fail it, and the zone goes with it
         }
-      } else if (z != 0 && tmg_index(z) != 0) {
-        tmg_free(z);
       }
     } else if (err_last() != E_NOMEM) {
       std::abort();  // a compiled unit is always writable but for memory

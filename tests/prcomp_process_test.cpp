@@ -28,6 +28,7 @@
 #include "devtools/post_pass.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 namespace {
@@ -163,12 +164,8 @@ class Prcomp : public ::testing::Test {
 
   // A new unit in a zone of its own.
   static CodeUnit* new_unit() {
-    ZoneHandle z = tmg_new(nullptr, nullptr);
-    EXPECT_GT(z, 0);
-    auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-    std::memset(static_cast<void*>(u), 0, sizeof *u);
-    u->zone = z;
-    ini_ctx(u);
+    CodeUnit* u = testkit::zone_unit();
+    EXPECT_NE(u, nullptr);
     return u;
   }
 

@@ -22,6 +22,7 @@
 #include "core/units/unit_pool.h"
 #include "core/files/files.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 namespace {
@@ -171,12 +172,8 @@ class TestArchive {
 
 // A cleared unit living in a zone of its own, pools set up.
 CodeUnit* new_unit() {
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  EXPECT_GT(z, 0);
-  auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(u, 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  CodeUnit* u = testkit::zone_unit();
+  EXPECT_NE(u, nullptr);
   return u;
 }
 

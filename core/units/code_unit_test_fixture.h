@@ -10,6 +10,7 @@
 #include "core/values/values.h"
 #include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 
@@ -36,12 +37,8 @@ class UnitTest : public ::testing::Test {
 
   // A new unit set up in a zone of its own.
   static CodeUnit* new_unit() {
-    ZoneHandle z = tmg_new(nullptr, nullptr);
-    EXPECT_GT(z, 0);
-    CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-    std::memset(static_cast<void*>(u), 0, sizeof *u);
-    u->zone = z;
-    ini_ctx(u);
+    CodeUnit* u = testkit::zone_unit();
+    EXPECT_NE(u, nullptr);
     return u;
   }
 

@@ -12,6 +12,7 @@
 #include "core/files/files.h"
 #include "core/units/section.h"
 #include "tests/support/fuzz_setup.h"
+#include "tests/support/zone_unit.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileRef ref;
   if (fn_build(ref, "", (folder() + "/unit$tmr").c_str(), "", "", "", nullptr) < 0)
     return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(static_cast<void*>(u), 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  CodeUnit* u = testkit::zone_unit();
+  if (u == nullptr) return 0;
+  ZoneHandle z = u->zone;
   int min_format = size > 0 && (data[size - 1] & 1) ? 8 : 11;
   if (ld_ctx(u, ref, min_format, 't') == 0) {
     for (int i = 1; i <= u->exp.count; ++i) nbepnx(u, i, 0);

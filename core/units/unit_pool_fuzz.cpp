@@ -12,18 +12,15 @@
 #include "core/mem/mem.h"
 #include "core/units/unit_pool.h"
 #include "tests/support/fuzz_setup.h"
+#include "tests/support/zone_unit.h"
 
 namespace {
 
 using namespace tmr;
 
 CodeUnit* new_unit() {
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z <= 0) std::abort();
-  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(static_cast<void*>(u), 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  CodeUnit* u = testkit::zone_unit();
+  if (u == nullptr) std::abort();
   return u;
 }
 

@@ -11,6 +11,7 @@
 #include "data/server_formula/server_formula.h"
 #include "lang/eval/eval.h"
 #include "tests/support/fuzz_setup.h"
+#include "tests/support/zone_unit.h"
 
 namespace {
 
@@ -43,11 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static const bool ready = start_up();
   if (!ready) return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(static_cast<void*>(u), 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  CodeUnit* u = testkit::zone_unit();
+  if (u == nullptr) return 0;
+  ZoneHandle z = u->zone;
   stfint(u, 5);
   stfint(u, -3);
   stfstu(u, u"AB");

@@ -110,6 +110,14 @@ class FrontInstall {
   std::vector<int> daemons_;
 };
 
+// Everything the peer still sends on socket s until it closes (at most
+// 10 s); s is closed.
+inline std::string drain(int s) {
+  std::string got = testkit::read_all(s, 10000);
+  sys_sock_close(s);
+  return got;
+}
+
 // One client connection: writes `request`, then reads everything until the
 // peer closes (at most 10 s).
 inline std::string talk(int port, const std::string& request) {
@@ -117,12 +125,7 @@ inline std::string talk(int port, const std::string& request) {
   EXPECT_GE(s, 0);
   if (s < 0) return "";
   sys_sock_send(s, request.data(), static_cast<int>(request.size()));
-  std::string got;
-  char buf[512];
-  int n;
-  while ((n = sys_read_wait(s, buf, sizeof buf, 10000)) > 0) got.append(buf, n);
-  sys_sock_close(s);
-  return got;
+  return drain(s);
 }
 
 // A socket channel (requesting side) on a new connection to
@@ -138,17 +141,6 @@ inline int open_channel(int port, int* sock) {
   int c = chnrsv(ident);
   if (c < 0) return c;
   return crechn(c, ident, zone, kChanSocket, *sock, *sock, *sock, *sock, 0, nullptr);
-}
-
-// Everything the peer still sends on socket s until it closes (at most
-// 10 s); s is closed.
-inline std::string drain(int s) {
-  std::string got;
-  char buf[512];
-  int n;
-  while ((n = sys_read_wait(s, buf, sizeof buf, 10000)) > 0) got.append(buf, n);
-  sys_sock_close(s);
-  return got;
 }
 
 inline std::string cred(const char* user, const char* client, const char* password) {

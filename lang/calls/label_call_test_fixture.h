@@ -18,6 +18,7 @@
 #include "lang/calls/subprog.h"
 #include "lang/testing/class_lists.h"
 #include "lang/vars/vars.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 
@@ -27,11 +28,8 @@ namespace tmr {
 class ProcBuilder {
  public:
   ProcBuilder() {
-    ZoneHandle z = tmg_new(nullptr, nullptr);
-    u_ = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-    std::memset(static_cast<void*>(u_), 0, sizeof *u_);
-    u_->zone = z;
-    ini_ctx(u_);
+    u_ = testkit::zone_unit();
+    EXPECT_NE(u_, nullptr);
     u_->entry = 1;
     u_->type = 't';
   }

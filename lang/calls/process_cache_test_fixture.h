@@ -22,6 +22,7 @@
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 
@@ -69,12 +70,8 @@ class ProcessCacheTest : public ::testing::Test {
   // apart), `count` instructions each continuing at the next, a label
   // "DEBUT" on the last one.
   static CodeUnit* make_unit(const std::string& mark, int count = 2) {
-    ZoneHandle z = tmg_new(nullptr, nullptr);
-    EXPECT_GT(z, 0);
-    auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-    std::memset(static_cast<void*>(u), 0, sizeof *u);
-    u->zone = z;
-    ini_ctx(u);
+    CodeUnit* u = testkit::zone_unit();
+    EXPECT_NE(u, nullptr);
     EXPECT_EQ(stfide(u, mark.c_str()), 1);
     int lab = stfide(u, "DEBUT");
     for (int i = 1; i <= count; ++i) {

@@ -25,6 +25,7 @@
 #include "lang/vars/vars.h"
 #include "lang/testing/class_lists.h"
 #include "tests/support/fuzz_setup.h"
+#include "tests/support/zone_unit.h"
 
 namespace {
 
@@ -100,13 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nodes = (size - 1 - 12 * n) / 12;
   if (nodes > kMaxNodes) nodes = kMaxNodes;
 
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return 0;
-  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  CodeUnit* u = testkit::zone_unit();
   if (u == nullptr) return 0;
-  std::memset(static_cast<void*>(u), 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  ZoneHandle z = u->zone;
   u->type = 't';
   std::strcpy(u->name, "FUZZ");
   fill_pools(u);

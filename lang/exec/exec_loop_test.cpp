@@ -18,6 +18,7 @@
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 namespace {
@@ -341,11 +342,9 @@ TEST_F(ErrSrcTest, AssembledUnitsRunFromTheirCompiledFile) {
   a.next();
   a.finish();
   a.write(dir_.string());
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  CodeUnit* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-  std::memset(static_cast<void*>(u), 0, sizeof *u);
-  u->zone = z;
-  ini_ctx(u);
+  CodeUnit* u = testkit::zone_unit();
+  ASSERT_NE(u, nullptr);
+  ZoneHandle z = u->zone;
   FileRef ref;
   ASSERT_GE(fn_build(ref, "", (dir_ / "TRT" / "P1$tmr").c_str(), "", "", "", nullptr), 0);
   ASSERT_EQ(ld_ctx(u, ref, 11, 't'), 0);

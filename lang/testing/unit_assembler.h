@@ -48,6 +48,7 @@
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zone_unit.h"
 
 namespace tmr {
 
@@ -56,12 +57,8 @@ class UnitAssembler {
   // A unit of type 't' named `name`, in a new zone of its own, with the
   // predefined identifiers and class references of a compile context.
   explicit UnitAssembler(const char* name = "TEST") {
-    ZoneHandle z = tmg_new(nullptr, nullptr);
-    EXPECT_GT(z, 0);
-    u_ = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
-    std::memset(static_cast<void*>(u_), 0, sizeof *u_);
-    u_->zone = z;
-    ini_ctx(u_);
+    u_ = testkit::zone_unit();
+    EXPECT_NE(u_, nullptr);
     u_->type = 't';
     std::snprintf(u_->name, sizeof u_->name, "%s", name);
     static const char kLetters[16] = {'V', 0, 'S', 0, 'C', 0, 0, 0,
