@@ -208,11 +208,24 @@ int upepta(CodeUnit* u, int i, int second);
 int nbepnx(const CodeUnit* u, int i, int stop);
 
 // Accessors without checks (the load validated every reference).
-ExprNode* gtep(const CodeUnit* u, int i);
-InstrRec* gtins(const CodeUnit* u, int i);
-VarRef* gtcid(const CodeUnit* u, int i);
-ClassRef* gtcla(const CodeUnit* u, int i);
-int32_t gtint(const CodeUnit* u, int i);
-SrcPos* gtist(const CodeUnit* u, int i);
+// Inline: the evaluator and the statements reach nodes through them.
+inline ExprNode* gtep(const CodeUnit* u, int i) {
+  return static_cast<ExprNode*>(gc_item(&u->exp, i));
+}
+inline InstrRec* gtins(const CodeUnit* u, int i) {
+  return static_cast<InstrRec*>(gc_item(&u->ins, i));
+}
+inline VarRef* gtcid(const CodeUnit* u, int i) {
+  return static_cast<VarRef*>(gc_item(&u->cid, i));
+}
+inline ClassRef* gtcla(const CodeUnit* u, int i) {
+  return static_cast<ClassRef*>(gc_item(&u->cla, i));
+}
+inline int32_t gtint(const CodeUnit* u, int i) {
+  return *static_cast<const int32_t*>(gc_item(&u->ints, i));
+}
+inline SrcPos* gtist(const CodeUnit* u, int i) {
+  return static_cast<SrcPos*>(gc_item(&u->ist, i));
+}
 
 }  // namespace tmr

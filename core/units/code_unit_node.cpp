@@ -125,23 +125,4 @@ int nbepnx(const CodeUnit* u, int i, int stop) {
   return n;
 }
 
-ExprNode* gtep(const CodeUnit* u, int i) {
-  return static_cast<ExprNode*>(gc_item(&u->exp, i));
-}
-InstrRec* gtins(const CodeUnit* u, int i) {
-  return static_cast<InstrRec*>(gc_item(&u->ins, i));
-}
-VarRef* gtcid(const CodeUnit* u, int i) {
-  return static_cast<VarRef*>(gc_item(&u->cid, i));
-}
-ClassRef* gtcla(const CodeUnit* u, int i) {
-  return static_cast<ClassRef*>(gc_item(&u->cla, i));
-}
-int32_t gtint(const CodeUnit* u, int i) {
-  return *static_cast<const int32_t*>(gc_item(&u->ints, i));
-}
-SrcPos* gtist(const CodeUnit* u, int i) {
-  return static_cast<SrcPos*>(gc_item(&u->ist, i));
-}
-
 }  // namespace tmr

@@ -70,10 +70,6 @@ int gc_add(Container* c, const void* elems, int n) {
   return first;
 }
 
-void* gc_item(const Container* c, int i) {
-  return c->buf + static_cast<ptrdiff_t>(i) * c->esize;
-}
-
 int gc_len(const Container* c) { return c->count; }
 
 int gc_fre(Container* c) {

@@ -17,6 +17,7 @@
 // the pool and its zone as they were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/mem/mem.h"
@@ -60,7 +61,9 @@ int gc_ext(Container* c, int n);
 int gc_add(Container* c, const void* elems, int n);
 
 // Address of element i: buffer + i x element size. No check.
-void* gc_item(const Container* c, int i);
+inline void* gc_item(const Container* c, int i) {
+  return c->buf + static_cast<ptrdiff_t>(i) * c->esize;
+}
 
 // The count (number of the highest element in use).
 int gc_len(const Container* c);

@@ -94,6 +94,13 @@ int dcbcut(Decimal* d, int places);
 // else 0.
 int dcbint(Decimal* d);
 
+// Rounds d in place to a multiple of 10^p, a half away from zero, through
+// binary integers: the Decimal that dividing by 10^p, adding one half to
+// the magnitude, truncating and multiplying back gives. Returns 1 when
+// done; 0, d unchanged, when d has more than 9 digits or p or d's
+// exponent lies outside -30..30 (the caller takes the general way).
+int dcbrnd10(Decimal* d, int p);
+
 // 1 when the value lies in -2147483647..2147483647 (and, when `whole` is not
 // 0, has no fraction), else 0.
 int dcbisl(const Decimal* d, int whole);
@@ -162,6 +169,11 @@ int dcbexp(const Decimal* d, char* out, int width, int dexp, int negative);
 
 // Sum (mode 0) or difference (mode 1) into out. Returns 0 or error 13.
 int dcbadd(Decimal* out, const Decimal* a, const Decimal* b, int mode);
+
+// a + n (mode 0), a - n (mode 1) or n - a (mode 2) into out: the Decimal
+// dcbadd gives with n converted by lngdcb, without the conversion when a
+// has few digits. Returns 0 or error 13.
+int dcbaddl(Decimal* out, const Decimal* a, int32_t n, int mode);
 
 // Magnitude sum and difference with the result sign `sign` (0 negative);
 // `larger` must not be smaller in magnitude than `smaller`. Return 0 or

@@ -28,22 +28,27 @@ namespace {
 constexpr int kWindow = kDecDigits + 1;  // 16 digits and one guard digit
 constexpr int kQuotient = 18;
 
-// a + b (mode 1: a - b) through binary integers when both have at most 9
-// digits, their last digits lie at most 9 places apart and the exact
-// result has at most 16 digits. False when it does not apply.
-bool small_add(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
-  uint64_t ma, mb;
-  if (!dec_small_mag(a, &ma) || !dec_small_mag(b, &mb)) return false;
-  int sa = dec_small_scale(a), sb = dec_small_scale(b);
+// (xs: 1 positive, 0 negative) ma x 100^sa + (ys) mb x 100^sb when the
+// last digits lie at most 9 places apart and the exact result has at most
+// 16 digits. False when it does not apply (out untouched).
+bool small_sum(Decimal* out, int xs, uint64_t ma, int sa, int ys, uint64_t mb, int sb) {
   int s = std::min(sa, sb);
   if (sa - s > kDecSmallDigits || sb - s > kDecSmallDigits) return false;
   DecMag x = static_cast<DecMag>(ma) * kDecPow100[sa - s];
   DecMag y = static_cast<DecMag>(mb) * kDecPow100[sb - s];
-  int xs = a->sign != 0 ? 1 : 0;
-  int ys = (b->sign != 0) != (mode == 1) ? 1 : 0;
   if (xs == ys) return dec_from_mag(out, xs, x + y, s);
   if (x >= y) return dec_from_mag(out, xs, x - y, s);
   return dec_from_mag(out, ys, y - x, s);
+}
+
+// a + b (mode 1: a - b) through binary integers when both have at most 9
+// digits and small_sum applies. False when it does not apply.
+bool small_add(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
+  uint64_t ma, mb;
+  if (!dec_small_mag(a, &ma) || !dec_small_mag(b, &mb)) return false;
+  int xs = a->sign != 0 ? 1 : 0;
+  int ys = (b->sign != 0) != (mode == 1) ? 1 : 0;
+  return small_sum(out, xs, ma, dec_small_scale(a), ys, mb, dec_small_scale(b));
 }
 
 // a x b through binary integers when both have at most 9 digits and the
@@ -112,6 +117,22 @@ int dcbadd(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
   const Decimal* smaller = x_larger ? &y : &x;
   if (x.sign == y.sign) return dcbuad(out, larger->sign, larger, smaller);
   return dcbusb(out, larger->sign, larger, smaller);
+}
+
+int dcbaddl(Decimal* out, const Decimal* a, int32_t n, int mode) {
+  // The integer as n x 100^0: the exact sum is the same number as with
+  // n's normal form, and dec_from_mag makes the one normal form of it.
+  uint64_t ma;
+  if (dec_small_mag(a, &ma)) {
+    uint64_t mn = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    int xs = (a->sign != 0) != (mode == 2) ? 1 : 0;
+    int ys = (n >= 0) != (mode == 1) ? 1 : 0;
+    if (small_sum(out, xs, ma, dec_small_scale(a), ys, mn, 0)) return 0;
+  }
+  Decimal d;
+  lngdcb(&d, n);
+  if (mode == 2) return dcbadd(out, &d, a, 1);
+  return dcbadd(out, a, &d, mode);
 }
 
 int dcbmul(Decimal* out, const Decimal* a, const Decimal* b) {

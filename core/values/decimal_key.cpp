@@ -18,6 +18,7 @@
 //   normaliser rounds at the 17th), so keys of any length decode without a
 //   buffer of their size.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/values/decimal.h"
@@ -102,9 +103,19 @@ int dcbraw(const Decimal* d, uint8_t out[kDecRawSize]) {
 int rawdcb(const uint8_t in[kDecRawSize], Decimal* out) {
   int count = in[3];
   if (count > kDecDigits) return seterr(E_RANGE, "rawdcb");
-  for (int i = 0; i < count; i++) {
-    if (in[4 + i] > 99) return seterr(E_RANGE, "rawdcb");
-  }
+  // A digit above 99 among the first `count`: the 16 digit bytes as two
+  // words, the bytes beyond count masked to 0. In a byte b, b + 28 reaches
+  // bit 7 for 100..227 and b itself has it from 128; a carry out of a byte
+  // comes only from one that already has it.
+  static_assert(std::endian::native == std::endian::little, "byte i is bits 8i..8i+7");
+  uint64_t lo, hi;
+  std::memcpy(&lo, in + 4, 8);
+  std::memcpy(&hi, in + 12, 8);
+  auto low_bytes = [](int n) { return n >= 8 ? ~0ull : n <= 0 ? 0ull : (1ull << (8 * n)) - 1; };
+  lo &= low_bytes(count);
+  hi &= low_bytes(count - 8);
+  auto over = [](uint64_t w) { return ((w + 0x1C1C1C1C1C1C1C1Cull) | w) & 0x8080808080808080ull; };
+  if ((over(lo) | over(hi)) != 0) return seterr(E_RANGE, "rawdcb");
   int exponent = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
   if (count > 0 && in[4] != 0 && in[3 + count] != 0 && exponent >= kDecExpMin &&
       exponent <= kDecExpMax) {

@@ -284,6 +284,57 @@ TEST(DecimalProperty, ShortOperandsAgreeWithDigitRuns) {
   }
 }
 
+TEST(DecimalProperty, DecimalAndIntegerAgreeWithConvertedInteger) {
+  // dcbaddl against lngdcb then dcbadd: the short way applies near the
+  // integers (few digits, small exponents) and falls back beyond them.
+  Gen g(8);
+  static const int32_t kEdges[] = {0, 1, -1, 99, 100, -100, 2147483647, -2147483647 - 1};
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.below(20) == 0 ? dcb_zero : g.decimal(-12, 14);
+    int32_t n = g.below(4) == 0 ? kEdges[g.below(8)]
+                                : static_cast<int32_t>(g.integer(9) % 2147483647);
+    Decimal d;
+    ASSERT_EQ(lngdcb(&d, n), 0);
+    for (int mode = 0; mode < 3; mode++) {
+      Decimal want, got;
+      int wr = mode == 2 ? dcbadd(&want, &d, &a, 1) : dcbadd(&want, &a, &d, mode);
+      int gr = dcbaddl(&got, &a, n, mode);
+      ASSERT_EQ(gr, wr);
+      if (wr == 0) {
+        ASSERT_TRUE(same(got, want)) << show(a) << " mode " << mode << " " << n << " = "
+                                     << show(got) << " not " << show(want);
+      }
+    }
+  }
+}
+
+TEST(DecimalProperty, RoundingToPowersOfTenAgreesWithDivision) {
+  // dcbrnd10 against the Decimal operations it stands for: divide by
+  // 10^p, add one half to the magnitude, truncate, multiply back.
+  Gen g(9);
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.below(20) == 0 ? dcb_zero : g.decimal(-31, 31);
+    int p = g.below(63) - 31;
+    Decimal step;
+    ASSERT_EQ(dcbasc(&step, ("1e" + std::to_string(p)).c_str()), 0);
+    Decimal got = a;
+    if (dcbrnd10(&got, p) == 0) {
+      ASSERT_TRUE(same(got, a));
+      continue;
+    }
+    Decimal q, want;
+    ASSERT_EQ(dcbdiv(&q, &a, &step), 0) << show(a) << " / 1e" << p;
+    bool negative = q.sign == 0 && q.count != 0;
+    q.sign = 1;
+    ASSERT_EQ(dcbadd(&q, &q, &dcb_half, 0), 0);
+    dcbint(&q);
+    ASSERT_EQ(dcbmul(&want, &q, &step), 0);
+    if (negative) dcbneg(&want);
+    ASSERT_TRUE(same(got, want)) << show(a) << " to 1e" << p << " = " << show(got) << " not "
+                                 << show(want);
+  }
+}
+
 TEST(DecimalProperty, ArithmeticAgreesWithLongDouble) {
   Gen g(4);
   for (int r = 0; r < kRounds; r++) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_small.h"
 #include "core/mem/mem.h"
 
 namespace tmr {
@@ -80,6 +81,26 @@ int dcbint(Decimal* d) {
   if (d->count <= d->exponent || d->count == 0) return 0;
   dcbcut(d, 0);
   return 1;
+}
+
+int dcbrnd10(Decimal* d, int p) {
+  // Within these bounds the quotient, the half added and the product back
+  // are all exact in 16 digits and far from the exponent limits, so the
+  // binary result is the one of the Decimal operations.
+  constexpr int kBound = 30;
+  if (p < -kBound || p > kBound || d->exponent < -kBound || d->exponent > kBound) return 0;
+  uint64_t m;
+  if (!dec_small_mag(d, &m)) return 0;
+  int scale = dec_small_scale(d);  // |d| = m x 10^(2 x scale)
+  int shift = p - 2 * scale;
+  if (m == 0 || shift <= 0) return 1;  // already a multiple of 10^p
+  DecMag r = 0;                       // m < 10^18: rounds to 0 beyond 10^18
+  if (shift <= 18) {
+    uint64_t f = 1;
+    for (int i = 0; i < shift; ++i) f *= 10;
+    r = static_cast<DecMag>((m + f / 2) / f) * f;
+  }
+  return dec_from_mag(d, d->sign, r, scale) ? 1 : 0;
 }
 
 }  // namespace tmr

@@ -73,11 +73,18 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
       v /= 100;
       ++scale;
     }
-    while (v != 0) {
-      if (n == kDecDigits) return false;
-      rev[n++] = static_cast<uint8_t>(v % 100);
-      v /= 100;
-    }
+    // Below 2^64 < 100^10: at most 10 digits, written in place from the last.
+    n = 1;
+    while (n < 10 && v >= kDecPow100[n]) ++n;
+    int exponent = scale + n;
+    if (exponent > kDecExpMax || exponent < kDecExpMin) return false;
+    Decimal d{};
+    d.exponent = static_cast<int16_t>(exponent);
+    d.sign = sign == 0 ? 0 : 1;
+    d.count = static_cast<uint8_t>(n);
+    for (int i = n - 1; i >= 0; --i, v /= 100) d.digits[i] = static_cast<uint8_t>(v % 100);
+    *out = d;
+    return true;
   } else {
     // Below 100^16 = 10^32, split into two halves of 8 digits.
     constexpr DecMag kLimit = static_cast<DecMag>(kDecPow100[8]) * kDecPow100[8];

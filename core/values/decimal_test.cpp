@@ -616,6 +616,11 @@ TEST_F(DecimalTest, RawForm) {
       // Any sign byte but 0 is positive; bytes beyond the count are ignored.
       {{0x01, 0x00, 0x07, 0x01, 0x05, 0x09}, "+e1[5]"},
       {{0x01, 0x00, 0x00, 0x02, 0x00, 0x05}, "-e0[5]"},
+      // A digit above 99 anywhere within the count, in either half.
+      {{0x01, 0x00, 0x01, 0x10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 100}, "error 13"},
+      {{0x01, 0x00, 0x01, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 255}, "error 13"},
+      {{0x01, 0x00, 0x01, 0x03, 1, 228, 3}, "error 13"},
+      {{0x01, 0x00, 0x01, 0x02, 99, 99, 200, 255}, "+e1[99 99]"},
   };
   for (const Case& c : cases) {
     uint8_t in[kDecRawSize] = {};

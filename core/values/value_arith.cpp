@@ -108,6 +108,13 @@ int val_add(TypedValue* a, TypedValue* b) {
     a->integer = static_cast<int32_t>(s);
     return 0;
   }
+  // A Decimal and an Integer: the integer is not converted first.
+  if (a->type == VT_DECIMAL && b->type == VT_INT) {
+    return decimal_result(a, dcbaddl(&a->decimal, &a->decimal, b->integer, 0));
+  }
+  if (a->type == VT_INT && b->type == VT_DECIMAL) {
+    return decimal_result(a, dcbaddl(&a->decimal, &b->decimal, a->integer, 0));
+  }
   if (a->type == VT_LONGTEXT) {
     if (b->type == VT_DATE && (r = date_to_text(b)) < 0) return r;
     if (b->type != VT_LONGTEXT) return seterr(E_TYPE, "");
@@ -148,6 +155,12 @@ int val_sub(TypedValue* a, TypedValue* b) {
     }
     if ((r = both_decimal(a, b)) < 0) return r;
     return decimal_result(a, dcbadd(&a->decimal, &a->decimal, &b->decimal, 1));
+  }
+  if (a->type == VT_DECIMAL && b->type == VT_INT) {
+    return decimal_result(a, dcbaddl(&a->decimal, &a->decimal, b->integer, 1));
+  }
+  if (a->type == VT_INT && b->type == VT_DECIMAL) {
+    return decimal_result(a, dcbaddl(&a->decimal, &b->decimal, a->integer, 2));
   }
   if (a->type == VT_LONGTEXT || b->type == VT_LONGTEXT) return sub_text(a, b);
   if (a->type == VT_DATE) return sub_date(a, b);

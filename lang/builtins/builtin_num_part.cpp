@@ -151,6 +151,31 @@ int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
 }
 
+namespace {
+
+constexpr int kNoPow10 = 1000;
+
+// p when the value is the positive integer or Decimal 10^p, else kNoPow10.
+int pow10_step(const TypedValue* s) {
+  if (s->type == VT_DECIMAL) {
+    const Decimal& d = s->decimal;
+    if (d.count != 1 || d.sign == 0) return kNoPow10;
+    if (d.digits[0] == 1) return 2 * (d.exponent - 1);
+    if (d.digits[0] == 10) return 2 * d.exponent - 1;
+    return kNoPow10;
+  }
+  if (s->type == VT_INT && s->integer > 0) {
+    int p = 0;
+    for (int32_t x = s->integer; x % 10 == 0; x /= 10) ++p;
+    int32_t f = 1;
+    for (int i = 0; i < p; ++i) f *= 10;
+    return f == s->integer ? p : kNoPow10;
+  }
+  return kNoPow10;
+}
+
+}  // namespace
+
 int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = bi_eval(v, u, &c, 1);
@@ -161,6 +186,9 @@ int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   r = val_zero(&s.v);
   if (r < 0) return r;
   if (r == 1) return 0;
+  // A Decimal to a positive power of ten: rounded on its digits.
+  int p = pow10_step(&s.v);
+  if (v->type == VT_DECIMAL && p != kNoPow10 && dcbrnd10(&v->decimal, p) == 1) return 0;
   EvalTemp q;
   r = cpyval(&q.v, v);
   if (r < 0) return r;

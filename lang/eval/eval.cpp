@@ -12,9 +12,9 @@
 
 namespace tmr {
 
-namespace {
+int g_eval_depth = 0;
 
-int g_depth = 0;
+namespace {
 
 // Base-100 exponents beyond which calchk rejects or drops a decimal.
 constexpr int kCheckExpMax = 40;
@@ -23,19 +23,7 @@ constexpr double kDoubleLimit = 1e80;
 
 }  // namespace
 
-int calcul(TypedValue* v, CodeUnit* u, int node) {
-  if (u == nullptr || node < 1 || node > u->exp.count || u->exp.buf == nullptr) {
-    return seterr(E_INVALID, "calcul");
-  }
-  if (g_depth >= kEvalDepthMax) return seterr(E_INVALID, "calcul");
-  const ExprNode* n = gtep(u, node);
-  NodeFn fn = node_get(n->code);
-  if (fn == nullptr) fn = bad_node;
-  ++g_depth;
-  int r = fn(v, u, n);
-  --g_depth;
-  return r;
-}
+int calcul_bad() { return seterr(E_INVALID, "calcul"); }
 
 int calchk(TypedValue* v, CodeUnit* u, int node) {
   int r = calcul(v, u, node);

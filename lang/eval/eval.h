@@ -41,8 +41,29 @@ constexpr int kEvalDepthMax = 4096;
 // Evaluates node `node` of unit `u` into `v` through the active table.
 // Returns 0 or the evaluator's negative error; error 26 "calcul" when node
 // is below 1 or above the unit's node count, or the nesting passes
-// kEvalDepthMax.
+// kEvalDepthMax. Inline (below): every node of every expression passes here.
 int calcul(TypedValue* v, CodeUnit* u, int node);
+
+// The nesting depth of calcul, counted inline.
+extern int g_eval_depth;
+
+// calcul's refusal of a node or a nesting: records error 26 "calcul" and
+// returns it.
+int calcul_bad();
+
+inline int calcul(TypedValue* v, CodeUnit* u, int node) {
+  if (u == nullptr || node < 1 || node > u->exp.count || u->exp.buf == nullptr ||
+      g_eval_depth >= kEvalDepthMax) [[unlikely]] {
+    return calcul_bad();
+  }
+  const ExprNode* n = gtep(u, node);
+  NodeFn fn = n->code < kNodeCodes ? g_node_active->fn[n->code] : nullptr;
+  if (fn == nullptr) [[unlikely]] fn = bad_node;
+  ++g_eval_depth;
+  int r = fn(v, u, n);
+  --g_eval_depth;
+  return r;
+}
 
 // calcul, then the range check: a decimal of magnitude 1e80 or more
 // (base-100 exponent above 40) or a double of magnitude 1e80 or more (or
@@ -77,7 +98,11 @@ int tobool(TypedValue* v);
 
 // Releases the value's text object, when it has one (wst_give: its zone is
 // freed or kept for a next text), and clears the pointer; nothing else.
-void tmp_free(TypedValue* v);
+// Inline: only a value with a text calls the out-of-line part.
+void tmp_free_text(TypedValue* v);  // the out-of-line part: text not null
+inline void tmp_free(TypedValue* v) {
+  if (v->text != nullptr) tmp_free_text(v);
+}
 
 // A temporary value: zeroed at construction, its text released (tmp_free)
 // when it goes out of scope.

@@ -52,8 +52,7 @@ int tobool(TypedValue* v) {
   return zero ? 1 : 0;
 }
 
-void tmp_free(TypedValue* v) {
-  if (v->text == nullptr) return;
+void tmp_free_text(TypedValue* v) {
   wst_give(v->text);
   v->text = nullptr;
 }

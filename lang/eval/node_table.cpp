@@ -54,15 +54,14 @@ constexpr NodeTable build_std() {
 
 constexpr NodeTable kStd = build_std();
 
-NodeTable* g_active = &node_std;
-
 }  // namespace
 
 constinit NodeTable node_std = kStd;
+constinit NodeTable* g_node_active = &node_std;
 
 int ini_nodes() {
   node_std = kStd;
-  g_active = &node_std;
+  g_node_active = &node_std;
   return 0;
 }
 
@@ -83,16 +82,11 @@ int node_set(NodeTable* t, int code, NodeFn fn) {
   return 0;
 }
 
-NodeFn node_get(int code) {
-  if (code < 0 || code >= kNodeCodes) return nullptr;
-  return g_active->fn[code];
-}
-
-NodeTable* node_active() { return g_active; }
+NodeTable* node_active() { return g_node_active; }
 
 NodeTable* node_use(NodeTable* t) {
-  NodeTable* old = g_active;
-  g_active = t != nullptr ? t : &node_std;
+  NodeTable* old = g_node_active;
+  g_node_active = t != nullptr ? t : &node_std;
   return old;
 }
 

@@ -116,8 +116,15 @@ void node_fill_bad(NodeTable* t);
 // for a null table or function or a code outside 0..384 (nothing changed).
 int node_set(NodeTable* t, int code, NodeFn fn);
 
+// The active table (the runtime's until node_use changes it); read inline
+// by node_get and calcul, changed only by node_use and ini_nodes.
+extern NodeTable* g_node_active;
+
 // The evaluator of `code` in the active table, or null outside 0..384.
-NodeFn node_get(int code);
+inline NodeFn node_get(int code) {
+  if (code < 0 || code >= kNodeCodes) return nullptr;
+  return g_node_active->fn[code];
+}
 
 // The active table (the runtime's until node_use changes it).
 NodeTable* node_active();

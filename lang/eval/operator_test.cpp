@@ -41,6 +41,11 @@ TEST_F(OperatorTest, Arithmetic) {
       {"i-2147483647", ND_ADD, "i-2", "E13"},
       {"i1", ND_ADD, "f0.5", "r:1.5"},
       {"i1", ND_ADD, "d0.25", "d:1.25"},
+      {"d0.25", ND_ADD, "i-1", "d:-0.75"},
+      {"d-2147483648.5", ND_ADD, "i-2147483648", "d:-4294967296.5"},
+      {"d1234567890123.25", ND_ADD, "i7", "d:1234567890130.25"},
+      {"d1e-30", ND_ADD, "i1", "d:1.000000000000000000000000000001"},
+      {"d9e79", ND_ADD, "i2147483647", "d:9e79"},
       {"f0.5", ND_ADD, "d0.25", "r:0.75"},
       {"d1e79", ND_ADD, "d9e79", "d:1e80"},  // decimals are checked by calchk
       {"f5e79", ND_ADD, "f5e79", "E13"},
@@ -66,6 +71,11 @@ TEST_F(OperatorTest, Arithmetic) {
       {"s'ab  '", ND_SUB, "s'  cd'", "t:ab cd"},
       {"s''", ND_SUB, "s'x'", "t: x"},
       {"f1", ND_SUB, "d0.25", "r:0.75"},
+      {"d0.25", ND_SUB, "i1", "d:-0.75"},
+      {"i1", ND_SUB, "d0.25", "d:0.75"},
+      {"i-2147483648", ND_SUB, "d0.5", "d:-2147483648.5"},
+      {"d0.5", ND_SUB, "i-2147483648", "d:2147483648.5"},
+      {"i3", ND_SUB, "d3", "d:0"},
       // * : integer products beyond 32 bits become decimals
       {"i46340", ND_MUL, "i46340", "i:2147395600"},
       {"i65536", ND_MUL, "i65536", "d:4294967296"},

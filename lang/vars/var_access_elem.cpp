@@ -97,7 +97,28 @@ uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n) {
   return base + pos * var_esize(d);
 }
 
+// The first byte of a whole variable without accessor in a live class, or
+// null when the general way decides (it records why).
+inline uint8_t* whole_base(const VarDesc* d) {
+  if (d->acc != nullptr) return nullptr;
+  const VarClass* c = cls_live(d->cls);
+  if (c == nullptr) return nullptr;
+  if ((d->flags & kVarOutside) != 0) return d->addr;
+  return c->data != nullptr ? c->data + d->offset : nullptr;
+}
+
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  if (n == 0) {
+    // The commonest load: a whole Integer, straight from its field.
+    if (const uint8_t* p = whole_base(d)) {
+      if (d->type == VT_INT) {
+        v->integer = static_cast<int32_t>(wire_get32u(p));
+        v->type = VT_INT;
+        return 0;
+      }
+      return ld_val(v, p, d->type, d->sizecode, 0);
+    }
+  }
   if (d->acc != nullptr) return d->acc(d, idx, n, v, nullptr);
   const uint8_t* p = adr_var(d, idx, n);
   if (p == nullptr) return pending(d);
@@ -105,6 +126,16 @@ int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
 }
 
 int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  if (n == 0 && v->type == d->type) {
+    // A whole Integer or raw Decimal given a value of its own type.
+    if (uint8_t* p = whole_base(d)) {
+      if (d->type == VT_INT) {
+        wire_put32(p, static_cast<uint32_t>(v->integer));
+        return 0;
+      }
+      if (d->type == VT_DECIMAL && d->sizecode == 0) return dcbraw(&v->decimal, p);
+    }
+  }
   if (d->acc != nullptr) {
     TypedValue work{};
     int r = d->acc(d, idx, n, v, &work);

@@ -124,6 +124,32 @@ TEST_F(VarEvalTest, ElementsOfCompiledReferences) {
   for (const TextCase& k : cases) EXPECT_EQ(eval(k.text), k.want) << k.text;
 }
 
+TEST_F(VarEvalTest, IndexesFromIntegerVariablesAndConstants) {
+  // The second reference of each pair finds its index variable resolved.
+  const struct {
+    const char* name;
+    int32_t value;
+  } vars[] = {{"I", 4}, {"J", 0}, {"K", 40000}, {"M", -40000}};
+  for (const auto& w : vars) {
+    ASSERT_EQ(dcl_var(v_, w.name, VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    VarDesc* d = nullptr;
+    ASSERT_EQ(fnd_var(v_, w.name, &d), 1);
+    ASSERT_EQ(put_int(d, {}, w.value), 0);
+  }
+  const TextCase cases[] = {
+      {"A(I)+A(I)", "i:80"},
+      {"A(I+1)+A(I-1)", "i:80"},
+      {"A(J)+A(J)", "E8 A(0)"},
+      {"A(K)+A(K)", "E50 A"},
+      {"A(M)+A(M)", "E50 A"},
+      {"A(10)+A(1)", "i:110"},
+      {"B(I-2,I-1)+B(I-2,I-1)", "i:0"},
+      {"B(I,I)", "E8 B(4)"},
+      {"A(NOPE)+A(NOPE)", "E6 NOPE"},
+  };
+  for (const TextCase& k : cases) EXPECT_EQ(eval(k.text), k.want) << k.text;
+}
+
 TEST_F(VarEvalTest, AnIndexChainBackToItsReferenceFails) {
   int root = compile("@A(1)");
   ASSERT_EQ(upephe(&cu_, root, root), 0);
