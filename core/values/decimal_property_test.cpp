@@ -324,6 +324,12 @@ TEST(DecimalProperty, RoundingToPowersOfTenAgreesWithDivision) {
     }
     Decimal q, want;
     ASSERT_EQ(dcbdiv(&q, &a, &step), 0) << show(a) << " / 1e" << p;
+    if (q.count != 0 && q.exponent >= 16) {
+      // A quotient of 31 digits or more before the point has no fraction
+      // left: the value stays (adding the half would round in 16 digits).
+      ASSERT_TRUE(same(got, a)) << show(a) << " to 1e" << p << " = " << show(got);
+      continue;
+    }
     bool negative = q.sign == 0 && q.count != 0;
     q.sign = 1;
     ASSERT_EQ(dcbadd(&q, &q, &dcb_half, 0), 0);

@@ -73,7 +73,8 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
       v /= 100;
       ++scale;
     }
-    // Below 2^64 < 100^10: at most 10 digits, written in place from the last.
+    // Below 2^64 < 100^10: at most 10 digits, written in place from the
+    // last; below 2^32 in 32-bit steps.
     n = 1;
     while (n < 10 && v >= kDecPow100[n]) ++n;
     int exponent = scale + n;
@@ -82,7 +83,17 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
     d.exponent = static_cast<int16_t>(exponent);
     d.sign = sign == 0 ? 0 : 1;
     d.count = static_cast<uint8_t>(n);
-    for (int i = n - 1; i >= 0; --i, v /= 100) d.digits[i] = static_cast<uint8_t>(v % 100);
+    int i = n - 1;
+    for (; v > UINT32_MAX; --i) {
+      uint64_t q = v / 100;
+      d.digits[i] = static_cast<uint8_t>(v - q * 100);
+      v = q;
+    }
+    for (uint32_t w = static_cast<uint32_t>(v); i >= 0; --i) {
+      uint32_t q = w / 100;
+      d.digits[i] = static_cast<uint8_t>(w - q * 100);
+      w = q;
+    }
     *out = d;
     return true;
   } else {
