@@ -231,10 +231,16 @@ static int32_t int_mod(int32_t a, int32_t b) {
 
 int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
-  int r = bi_eval(v, u, &c, 1);
+  int first = bi_arg(u, &c, 1);
+  if (first == 0) return bi_err(E_SYNTAX, &c);
+  int r = calcul(v, u, first);
   if (r < 0) return r;
+  // The second argument follows the first (read again by number: the
+  // evaluation may have moved the pool).
+  int second = gtep(u, first)->next;
+  if (second < 1 || second > u->exp.count) return bi_err(E_SYNTAX, &c);
   EvalTemp b;
-  r = bi_eval(&b.v, u, &c, 2);
+  r = calcul(&b.v, u, second);
   if (r < 0) return r;
   if (!is_number(v) || !is_number(&b.v)) return bi_err(E_TYPE, &c);
   if (v->type == VT_INT && b.v.type == VT_INT) {
