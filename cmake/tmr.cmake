@@ -90,4 +90,9 @@ function(tmr_program name)
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   # Every program carries the product version note (core/sys/version_note.h).
   target_link_options(${name} PRIVATE "LINKER:--undefined=tmr_version_note")
+  # The C++ runtime is linked into each program: a session starts without
+  # the loader resolving the thousands of symbols of libstdc++ and libgcc_s
+  # (the libraries the programs load, Q5Serv and tmrmnt130, have C entries
+  # only, so no C++ object or exception crosses between two runtimes).
+  target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
 endfunction()

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/auth/auth.h"
+#include "core/auth/krb_api.h"
 #include "core/auth/krb_state.h"
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
@@ -81,6 +82,11 @@ int krbacc(int c, int need_deleg, KrbPeer* peer) {
     tmg_free(zone);
     return r;
   }
+  if (int r = krb_load("krbacc"); r < 0) {
+    tok_send_error(c, kTokServer, -r, "krbacc");
+    tmg_free(zone);
+    return r;
+  }
   OM_uint32 minor = 0;
   gss_cred_id_t cred = krb_state().cred[1];
   gss_ctx_id_t ctx = GSS_C_NO_CONTEXT;
@@ -90,24 +96,25 @@ int krbacc(int c, int need_deleg, KrbPeer* peer) {
     gss_buffer_desc in = {static_cast<size_t>(len), token};
     gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
     OM_uint32 flags = 0;
-    if (src != GSS_C_NO_NAME) gss_release_name(&minor, &src);
-    if (g_deleg != GSS_C_NO_CREDENTIAL) gss_release_cred(&minor, &g_deleg);
-    OM_uint32 major = gss_accept_sec_context(&minor, &ctx, cred, &in, GSS_C_NO_CHANNEL_BINDINGS, &src, nullptr,
-                                             &out, &flags, nullptr, &g_deleg);
+    if (src != GSS_C_NO_NAME) krb().gss_release_name(&minor, &src);
+    if (g_deleg != GSS_C_NO_CREDENTIAL) krb().gss_release_cred(&minor, &g_deleg);
+    OM_uint32 major =
+        krb().gss_accept_sec_context(&minor, &ctx, cred, &in, GSS_C_NO_CHANNEL_BINDINGS, &src,
+                                     nullptr, &out, &flags, nullptr, &g_deleg);
     if (GSS_ERROR(major)) {
-      gss_release_buffer(&minor, &out);
+      krb().gss_release_buffer(&minor, &out);
       result = refuse_result(c, major, minor);
       break;
     }
     bool more = (major & GSS_S_CONTINUE_NEEDED) != 0;
     if (!more && need_deleg && (flags & GSS_C_DELEG_FLAG) == 0) {
-      gss_release_buffer(&minor, &out);
+      krb().gss_release_buffer(&minor, &out);
       tok_send_error(c, kTokServer, E_NODELEG, "");
       result = seterr(E_NODELEG, "krbacc");
       break;
     }
     int r = tok_send(c, kTokServer, more ? kTokContinue : kTokLast, out.value, static_cast<int>(out.length));
-    gss_release_buffer(&minor, &out);
+    krb().gss_release_buffer(&minor, &out);
     if (r >= 0) r = client_status(c);
     if (r >= 0) r = tok_recv_token(c, kTokServer, zone, &token, &len);
     if (r < 0) {
@@ -117,8 +124,8 @@ int krbacc(int c, int need_deleg, KrbPeer* peer) {
     if (more) continue;
     // Complete: the client's name and its local user.
     gss_buffer_desc name = GSS_C_EMPTY_BUFFER, local = GSS_C_EMPTY_BUFFER;
-    OM_uint32 m1 = gss_display_name(&minor, src, &name, nullptr);
-    OM_uint32 m2 = GSS_ERROR(m1) ? m1 : gss_localname(&minor, src, GSS_C_NO_OID, &local);
+    OM_uint32 m1 = krb().gss_display_name(&minor, src, &name, nullptr);
+    OM_uint32 m2 = GSS_ERROR(m1) ? m1 : krb().gss_localname(&minor, src, GSS_C_NO_OID, &local);
     if (GSS_ERROR(m1) || GSS_ERROR(m2)) {
       char text[64];
       std::snprintf(text, sizeof text, "Token exam:%u", minor);
@@ -129,12 +136,12 @@ int krbacc(int c, int need_deleg, KrbPeer* peer) {
       copy(peer->local, local);
       peer->delegated = g_deleg != GSS_C_NO_CREDENTIAL ? 1 : 0;
     }
-    gss_release_buffer(&minor, &name);
-    gss_release_buffer(&minor, &local);
+    krb().gss_release_buffer(&minor, &name);
+    krb().gss_release_buffer(&minor, &local);
     break;
   }
-  if (src != GSS_C_NO_NAME) gss_release_name(&minor, &src);
-  if (ctx != GSS_C_NO_CONTEXT) gss_delete_sec_context(&minor, &ctx, GSS_C_NO_BUFFER);
+  if (src != GSS_C_NO_NAME) krb().gss_release_name(&minor, &src);
+  if (ctx != GSS_C_NO_CONTEXT) krb().gss_delete_sec_context(&minor, &ctx, GSS_C_NO_BUFFER);
   if (result < 0) krbdlg_free();
   tmg_free(zone);
   return result;
@@ -146,15 +153,15 @@ int krbdlg_store(const char* path) {
   gss_key_value_element_desc el = {"ccache", name.c_str()};
   gss_key_value_set_desc store = {1, &el};
   OM_uint32 minor = 0;
-  OM_uint32 major =
-      gss_store_cred_into(&minor, g_deleg, GSS_C_INITIATE, GSS_C_NO_OID, 1, 1, &store, nullptr, nullptr);
+  OM_uint32 major = krb().gss_store_cred_into(&minor, g_deleg, GSS_C_INITIATE, GSS_C_NO_OID, 1, 1,
+                                              &store, nullptr, nullptr);
   if (GSS_ERROR(major)) return seterr(E_KERBEROS, "krbdlg");
   return 0;
 }
 
 void krbdlg_free() {
   OM_uint32 minor = 0;
-  if (g_deleg != GSS_C_NO_CREDENTIAL) gss_release_cred(&minor, &g_deleg);
+  if (g_deleg != GSS_C_NO_CREDENTIAL) krb().gss_release_cred(&minor, &g_deleg);
   g_deleg = GSS_C_NO_CREDENTIAL;
 }
 

@@ -7,6 +7,7 @@
 #include <gssapi/gssapi_krb5.h>
 
 #include "core/auth/auth.h"
+#include "core/auth/krb_api.h"
 #include "core/auth/krb_state.h"
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
@@ -19,22 +20,22 @@ KrbState& krb_state() {
   return s;
 }
 
-gss_OID krb_mech() { return const_cast<gss_OID>(gss_mech_krb5); }
+gss_OID krb_mech() { return krb().mech_krb5; }
 
 OM_uint32 krb_import(const char* principal, gss_name_t* name, OM_uint32* minor) {
   char buf[512];
   const char* slash = strchr(principal, '/');
-  gss_OID type = const_cast<gss_OID>(GSS_KRB5_NT_PRINCIPAL_NAME);
+  gss_OID type = krb().nt_krb5_principal;
   const char* text = principal;
   if (slash != nullptr && strchr(principal, '@') == nullptr && slash - principal < 64) {
     size_t n = static_cast<size_t>(slash - principal);
     for (size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(tolower(static_cast<unsigned char>(principal[i])));
     snprintf(buf + n, sizeof buf - n, "@%s", slash + 1);
     text = buf;
-    type = GSS_C_NT_HOSTBASED_SERVICE;
+    type = krb().nt_hostbased;
   }
   gss_buffer_desc b = {strlen(text), const_cast<char*>(text)};
-  return gss_import_name(minor, &b, type, name);
+  return krb().gss_import_name(minor, &b, type, name);
 }
 
 int krb_fail(OM_uint32 major, OM_uint32 minor, char* text) {
@@ -47,17 +48,19 @@ int krb_fail(OM_uint32 major, OM_uint32 minor, char* text) {
 }
 
 int inicred() {
+  if (krb_load("inicred") < 0) return -E_KERBEROS;
   OM_uint32 minor = 0;
   gss_OID_set mechs = GSS_C_NO_OID_SET;
-  OM_uint32 major = gss_indicate_mechs(&minor, &mechs);
+  OM_uint32 major = krb().gss_indicate_mechs(&minor, &mechs);
   int present = 0;
-  if (!GSS_ERROR(major)) gss_test_oid_set_member(&minor, krb_mech(), mechs, &present);
-  if (mechs != GSS_C_NO_OID_SET) gss_release_oid_set(&minor, &mechs);
+  if (!GSS_ERROR(major)) krb().gss_test_oid_set_member(&minor, krb_mech(), mechs, &present);
+  if (mechs != GSS_C_NO_OID_SET) krb().gss_release_oid_set(&minor, &mechs);
   return present != 0 ? 0 : seterr(E_KERBEROS, "inicred");
 }
 
 int krbget(int direction, const char* principal) {
   if (direction != 0 && direction != 1) return seterr(E_INVALID, "krbget");
+  if (int r = krb_load("krbget"); r < 0) return r;
   KrbState& s = krb_state();
   libcrd(direction);
   OM_uint32 minor = 0;
@@ -67,10 +70,10 @@ int krbget(int direction, const char* principal) {
     if (GSS_ERROR(major)) return krb_fail(major, minor, nullptr);
   }
   gss_OID_set_desc mechs = {1, krb_mech()};
-  OM_uint32 major = gss_acquire_cred(&minor, name, GSS_C_INDEFINITE, &mechs,
-                                     direction == 0 ? GSS_C_INITIATE : GSS_C_ACCEPT,
-                                     &s.cred[direction], nullptr, nullptr);
-  if (name != GSS_C_NO_NAME) gss_release_name(&minor, &name);
+  OM_uint32 major = krb().gss_acquire_cred(&minor, name, GSS_C_INDEFINITE, &mechs,
+                                           direction == 0 ? GSS_C_INITIATE : GSS_C_ACCEPT,
+                                           &s.cred[direction], nullptr, nullptr);
+  if (name != GSS_C_NO_NAME) krb().gss_release_name(&minor, &name);
   if (GSS_ERROR(major)) {
     s.cred[direction] = GSS_C_NO_CREDENTIAL;
     return krb_fail(major, minor, nullptr);
@@ -79,7 +82,7 @@ int krbget(int direction, const char* principal) {
   // connection.
   if (direction == 0) {
     OM_uint32 lifetime = 0;
-    major = gss_inquire_cred(&minor, s.cred[0], nullptr, &lifetime, nullptr, nullptr);
+    major = krb().gss_inquire_cred(&minor, s.cred[0], nullptr, &lifetime, nullptr, nullptr);
     if (GSS_ERROR(major)) {
       libcrd(0);
       return krb_fail(major, minor, nullptr);
@@ -92,7 +95,7 @@ int libcrd(int direction) {
   if (direction != 0 && direction != 1) return seterr(E_KERBEROS, "libcrd");
   KrbState& s = krb_state();
   OM_uint32 minor = 0;
-  if (s.cred[direction] != GSS_C_NO_CREDENTIAL) gss_release_cred(&minor, &s.cred[direction]);
+  if (s.cred[direction] != GSS_C_NO_CREDENTIAL) krb().gss_release_cred(&minor, &s.cred[direction]);
   s.cred[direction] = GSS_C_NO_CREDENTIAL;
   return 0;
 }
@@ -102,7 +105,7 @@ int libctx(int direction) {
   KrbState& s = krb_state();
   OM_uint32 minor = 0;
   if (s.ctx[direction] != GSS_C_NO_CONTEXT)
-    gss_delete_sec_context(&minor, &s.ctx[direction], GSS_C_NO_BUFFER);
+    krb().gss_delete_sec_context(&minor, &s.ctx[direction], GSS_C_NO_BUFFER);
   s.ctx[direction] = GSS_C_NO_CONTEXT;
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <gssapi/gssapi.h>
 
 #include "core/auth/auth.h"
+#include "core/auth/krb_api.h"
 #include "core/auth/krb_state.h"
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
@@ -54,17 +55,17 @@ int run(int c, gss_name_t target, ZoneHandle zone) {
     gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
     OM_uint32 minor = 0, major = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-      major = gss_init_sec_context(&minor, s.cred[0], &s.ctx[0], target, krb_mech(), flags, 0,
-                                   GSS_C_NO_CHANNEL_BINDINGS, in.length > 0 ? &in : GSS_C_NO_BUFFER,
-                                   nullptr, &out, nullptr, nullptr);
+      major = krb().gss_init_sec_context(
+          &minor, s.cred[0], &s.ctx[0], target, krb_mech(), flags, 0, GSS_C_NO_CHANNEL_BINDINGS,
+          in.length > 0 ? &in : GSS_C_NO_BUFFER, nullptr, &out, nullptr, nullptr);
       if (round > 1 || gss_status(major, minor) != kSecLogonDenied) break;
-      gss_release_buffer(&minor, &out);
+      krb().gss_release_buffer(&minor, &out);
       libctx(0);
     }
     uint32_t st = gss_status(major, minor);
     if (st != 0 && st != kSecContinueNeeded) {
       OM_uint32 m2 = 0;
-      gss_release_buffer(&m2, &out);
+      krb().gss_release_buffer(&m2, &out);
       char text[256];
       int err = krb_fail(major, minor, text);
       size_t n = strlen(text);
@@ -73,11 +74,11 @@ int run(int c, gss_name_t target, ZoneHandle zone) {
       return err;
     }
     if (out.length > static_cast<size_t>(kTokenMax)) {
-      gss_release_buffer(&minor, &out);
+      krb().gss_release_buffer(&minor, &out);
       return seterr(E_KERBEROS, "krbcon:token length");
     }
     int r = tok_send(c, kTokClient, kTokContinue, out.value, static_cast<int>(out.length));
-    gss_release_buffer(&minor, &out);
+    krb().gss_release_buffer(&minor, &out);
     if (r < 0) return r;
     int32_t status = 0;
     if ((r = tok_recv_status(c, kTokClient, &status)) < 0) return r;
@@ -101,6 +102,7 @@ int run(int c, gss_name_t target, ZoneHandle zone) {
 }  // namespace
 
 int krbcon(int c, const char* target) {
+  if (int r = krb_load("krbcon"); r < 0) return r;
   ZoneHandle zone = tmg_new(nullptr, nullptr);
   if (zone == 0) return err_last() > 0 ? -err_last() : seterr(E_NOMEM, "krbcon");
   OM_uint32 minor = 0;
@@ -113,7 +115,7 @@ int krbcon(int c, const char* target) {
   } else {
     libctx(0);
     r = run(c, name, zone);
-    gss_release_name(&minor, &name);
+    krb().gss_release_name(&minor, &name);
   }
   tmg_free(zone);
   return r < 0 ? r : 0;

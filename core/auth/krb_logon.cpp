@@ -12,6 +12,7 @@
 #include <krb5.h>
 
 #include "core/auth/auth.h"
+#include "core/auth/krb_api.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 
@@ -39,7 +40,7 @@ int fail(krb5_context ctx, krb5_error_code code) {
       st = kSecInternalError;
       break;
   }
-  if (ctx != nullptr) krb5_free_context(ctx);
+  if (ctx != nullptr) krb().krb5_free_context(ctx);
   char text[256];
   int n = krbmsg(st, text);
   return seterr(n, "krbaut");
@@ -48,6 +49,7 @@ int fail(krb5_context ctx, krb5_error_code code) {
 }  // namespace
 
 int krbaut(const char* domain, const char* password) {
+  if (int r = krb_load("krbaut"); r < 0) return r;
   char user[256];
   int r = sys_user_name(user, sizeof user);
   if (r < 0) return seterr(-r, "krbaut");
@@ -60,23 +62,23 @@ int krbaut(const char* domain, const char* password) {
     snprintf(principal, sizeof principal, "%s", name);
 
   krb5_context ctx = nullptr;
-  if (krb5_error_code e = krb5_init_context(&ctx); e != 0) return fail(nullptr, e);
+  if (krb5_error_code e = krb().krb5_init_context(&ctx); e != 0) return fail(nullptr, e);
   krb5_principal client = nullptr;
-  krb5_error_code e = krb5_parse_name(ctx, principal, &client);
+  krb5_error_code e = krb().krb5_parse_name(ctx, principal, &client);
   if (e != 0) return fail(ctx, e);
   krb5_creds creds;
   memset(&creds, 0, sizeof creds);
-  e = krb5_get_init_creds_password(ctx, &creds, client, password != nullptr ? password : "",
-                                   nullptr, nullptr, 0, nullptr, nullptr);
+  e = krb().krb5_get_init_creds_password(ctx, &creds, client, password != nullptr ? password : "",
+                                         nullptr, nullptr, 0, nullptr, nullptr);
   krb5_ccache cache = nullptr;
-  if (e == 0) e = krb5_cc_resolve(ctx, kCache, &cache);
-  if (e == 0) e = krb5_cc_initialize(ctx, cache, client);
-  if (e == 0) e = krb5_cc_store_cred(ctx, cache, &creds);
-  if (cache != nullptr) krb5_cc_close(ctx, cache);
-  krb5_free_cred_contents(ctx, &creds);
-  krb5_free_principal(ctx, client);
+  if (e == 0) e = krb().krb5_cc_resolve(ctx, kCache, &cache);
+  if (e == 0) e = krb().krb5_cc_initialize(ctx, cache, client);
+  if (e == 0) e = krb().krb5_cc_store_cred(ctx, cache, &creds);
+  if (cache != nullptr) krb().krb5_cc_close(ctx, cache);
+  krb().krb5_free_cred_contents(ctx, &creds);
+  krb().krb5_free_principal(ctx, client);
   if (e != 0) return fail(ctx, e);
-  krb5_free_context(ctx);
+  krb().krb5_free_context(ctx);
   return sys_setenv("KRB5CCNAME", kCache);
 }
 

@@ -4,7 +4,8 @@
 // Pending output is written first. When the read position reaches the
 // fill, the buffer is refilled: a remote file always asks for 4096 bytes (a
 // request each), a local file for the smaller of 4096 and the bytes still
-// wanted (its stream buffers on its own).
+// wanted (its stream buffers on its own). A line of a local file is read
+// from its stream up to the delimiter in one call.
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "core/files/seq_file.h"
 #include "core/files/seq_file_ops.h"
 #include "core/files/seq_file_slot.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 
@@ -109,10 +111,40 @@ int tmf_uget(int slot, char* buffer, char delimiter, int max, int* count) {
   int n = 0;
   int status = 1;
   while (n < max) {
-    char c;
-    status = read_bytes(*s, &c, 1);
-    if (status <= 0 || c == delimiter) break;
-    buffer[n++] = c;
+    if (s->rpos < s->fill) {
+      // Bytes of the read-ahead (a remote file's, or a byte put back).
+      const char* from = s->buffer + s->rpos;
+      int avail = std::min(s->fill - s->rpos, max - n);
+      const void* hit = std::memchr(from, delimiter, avail);
+      int take = hit != nullptr ? static_cast<int>(static_cast<const char*>(hit) - from) : avail;
+      std::memcpy(buffer + n, from, take);
+      n += take;
+      s->rpos += take;
+      if (hit != nullptr) {
+        ++s->rpos;
+        break;
+      }
+      continue;
+    }
+    if (s->channel != 0) {
+      status = refill(*s, kSeqBufferSize);
+      if (status <= 0) break;
+      status = 1;
+      continue;
+    }
+    // A local file: the rest of the line straight from its stream. The last
+    // byte taken stays in the buffer as a one-byte read-ahead, consumed, so
+    // that it can be put back as after a read of one byte.
+    int got = 0;
+    status = loc_fgetline(s->handle, delimiter, max - n, buffer + n, &got);
+    bool ended = status == 1 && got < max - n;
+    n += got;
+    if (ended || got > 0) {
+      s->buffer[0] = ended ? delimiter : buffer[n - 1];
+      s->fill = s->rpos = 1;
+      s->base = 0;
+    }
+    break;
   }
   buffer[n] = '\0';
   if (count != nullptr) *count = n;

@@ -16,6 +16,7 @@ namespace tmr {
 namespace {
 
 SeqSlot g_slots[kSeqSlotCount + 1];
+char g_buffers[kSeqSlotCount + 1][kSeqBufferSize];
 int g_count = 0;   // configured slots
 int g_in_use = 0;  // slots claimed or open
 char g_reserve_path[kFileNameMax + 1];
@@ -72,6 +73,7 @@ int claim(ZoneHandle zone, const FileRef& ref) {
     if (s.zone != 0) continue;
     close_reserve(s);
     clear_slot(s);
+    s.buffer = g_buffers[i];
     s.ref = ref;
     s.zone = zone;
     ++g_in_use;

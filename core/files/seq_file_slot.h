@@ -9,6 +9,8 @@
 // A free slot holds a reserve descriptor (-1 when it could not be opened);
 // a claimed slot holds none and no file yet (handle 0); an open slot holds
 // the file number of its file (handle 1.., locally or on the file server).
+// A slot's buffer lies apart from the slot table, so that the buffers of
+// slots never claimed are never touched.
 //
 // Buffer: read-ahead when fill > 0 (bytes base..fill-1 are the file's, the
 // next one at rpos), or pending writes when pending > 0; never both. After
@@ -35,7 +37,8 @@ struct SeqSlot {
   int32_t pending = 0;
   int32_t fill = 0;
   int32_t base = 0;     // first valid byte of the read-ahead
-  char buffer[kSeqBufferSize];
+  char* buffer = nullptr;  // kSeqBufferSize bytes of the slot's own, set when
+                           // the slot is first claimed
 };
 
 // Slot `slot` (0..64; 0 carries the default file-server channel).

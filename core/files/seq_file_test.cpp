@@ -150,6 +150,66 @@ TEST_F(SeqFileTest, LinesLongerThanTheMaximumComeInPieces) {
   EXPECT_EQ(tmf_close(s), 0);
 }
 
+// Each line read leaves the file where reading the same bytes one by one
+// leaves it, and its last byte can be put back.
+TEST_F(SeqFileTest, LineReadsMoveTheFileAsByteReadsDo) {
+  struct Case {
+    const char* text;
+    char delim;
+    int max;
+  };
+  const Case cases[] = {
+      {"ab\ncd\n\nlast", '\n', 255},  // empty line, last line without delimiter
+      {"abcdef\nij", '\n', 3},  // cut at max; the delimiter right after a full piece
+      {"x;y;;z", ';', 8},               // another delimiter
+      {"", '\n', 255},                  // empty file
+      {"abc\n", '\n', 0},               // nothing asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("APP/t", c.text);
+    int a = open_in(tmg_dzone(), "t", "r");
+    int b = open_in(tmg_dzone(), "t", "r");
+    for (int round = 0; round < 12; ++round) {
+      char line[256];
+      int n = -1;
+      int st = tmf_uget(a, line, c.delim, c.max, &n);
+      std::string bytes;
+      int want = 1;
+      char ch;
+      while (static_cast<int>(bytes.size()) < c.max && (want = tmf_getc(b, &ch)) == 1 && ch != c.delim)
+        bytes += ch;
+      EXPECT_EQ(st, want);
+      EXPECT_EQ(n, static_cast<int>(bytes.size()));
+      EXPECT_EQ(std::string(line), bytes);
+      EXPECT_EQ(tmf_ftell(a), tmf_ftell(b));
+      if (st == 1 && c.max > 0) {
+        EXPECT_EQ(tmf_ungetc(a, '#'), 1);
+        EXPECT_EQ(tmf_getc(a, &ch), 1);
+        EXPECT_EQ(ch, '#');
+      }
+    }
+    EXPECT_EQ(tmf_close(a), 0);
+    EXPECT_EQ(tmf_close(b), 0);
+  }
+}
+
+// A line read after the end of the file sees what was appended since.
+TEST_F(SeqFileTest, LineReadsSeeTextAppendedAfterTheEnd) {
+  write("APP/t", "one\n");
+  int s = open_in(tmg_dzone(), "t", "r");
+  char line[256];
+  int n = -1;
+  EXPECT_EQ(tmf_uget(s, line, '\n', 255, &n), 1);
+  EXPECT_STREQ(line, "one");
+  EXPECT_EQ(tmf_uget(s, line, '\n', 255, &n), 0);
+  EXPECT_EQ(n, 0);
+  std::ofstream(std::filesystem::path(root_) / "APP/t", std::ios::binary | std::ios::app) << "two\n";
+  EXPECT_EQ(tmf_uget(s, line, '\n', 255, &n), 1);
+  EXPECT_STREQ(line, "two");
+  EXPECT_EQ(tmf_close(s), 0);
+}
+
 TEST_F(SeqFileTest, UngetOnlyAfterAByteWasRead) {
   write("APP/t", "abc");
   int s = open_in(tmg_dzone(), "t", "r");

@@ -54,7 +54,12 @@ void* take_entry(ZoneState& s, int i, void* addr, uint32_t size) {
   }
   Zone& z = s.zones[i];
   ZoneBlock& b = s.blocks[e];
-  s.free_block = b.next;
+  if (e >= s.fresh_block) {
+    s.fresh_block = e + 1;
+    s.free_block = e + 1 < kZoneBlockCount ? e + 1 : 0;
+  } else {
+    s.free_block = b.next;
+  }
   b.zone = i;
   b.addr = addr;
   b.size = size;

@@ -18,19 +18,18 @@ int Ini_malloc(int limit_kb, int mode) {
 
 // Gives every block still in the table back to the back end that took it.
 static void release_blocks(ZoneState& s) {
-  for (int e = 1; e < kZoneBlockCount; ++e) {
+  for (int e = 1; e < s.fresh_block; ++e) {
     if (s.blocks[e].zone != 0) s.back.fr(s.blocks[e].addr);
   }
   own_heap_release(s.heap);
 }
 
-// Empties the block table and chains entries 1..8190 to their successor.
+// Empties the block table: the entries taken since it was last emptied are
+// cleared, and all of them are fresh again from entry 1 on.
 static void reset_blocks(ZoneState& s) {
-  for (int e = 0; e < kZoneBlockCount; ++e) {
-    s.blocks[e] = ZoneBlock{};
-    if (e > 0 && e + 1 < kZoneBlockCount) s.blocks[e].next = e + 1;
-  }
+  for (int e = 0; e < s.fresh_block && e < kZoneBlockCount; ++e) s.blocks[e] = ZoneBlock{};
   s.free_block = 1;
+  s.fresh_block = 1;
   for (Zone& z : s.zones) {
     z.used = 0;
     z.first = 0;

@@ -26,7 +26,7 @@ void tmg_test_begin() {
 void tmg_test_end() {
   ZoneState& s = g_zone_state;
   if (s.ready) {
-    for (int e = 1; e < kZoneBlockCount; ++e) {
+    for (int e = 1; e < s.fresh_block; ++e) {
       if (s.blocks[e].zone != 0) s.back.fr(s.blocks[e].addr);
     }
   }

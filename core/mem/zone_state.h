@@ -7,6 +7,10 @@
 // NOTES
 // - Descriptor free list: indexes chained by next/prev, -1 ends it. Block
 //   free list: indexes chained by next, 0 ends it (entry 0 is never used).
+//   Entries from fresh_block on have never been taken since the table was
+//   emptied: they are still zero, and each one's successor in the free list
+//   is the entry after it (the list reaches them only through fresh_block
+//   itself), so that a session touches only the entries it uses.
 // - The own heap keeps 32-bit offsets from the base of its reserved range in
 //   its 4-byte headers (see zone_own_heap.cpp).
 #pragma once
@@ -54,6 +58,7 @@ struct ZoneState {
   ZoneBlock blocks[kZoneBlockCount];
   int32_t free_zone;   // head of the free-descriptor list, -1 = empty
   int32_t free_block;  // head of the free-entry list, 0 = empty
+  int32_t fresh_block; // first entry never taken since the table was emptied
   uint32_t total;      // bytes in use over all zones
   uint32_t limit;      // bytes
   int mode;            // kZoneBackSystem or kZoneBackOwn

@@ -125,13 +125,14 @@ ZoneHandle tmg_handle(int index) {
   return zone_state().zones[index].handle;
 }
 
-// Sums the sizes of the zone's blocks by a scan of the whole block table.
+// Sums the sizes of the zone's blocks by a scan of the block table's
+// entries taken so far.
 uint32_t tmg_size(ZoneHandle zone) {
   ZoneState& s = zone_state();
   int i = zone_valid(s, zone);
   if (i == 0) return 0;
   uint32_t sum = 0;
-  for (int e = 1; e < kZoneBlockCount; ++e) {
+  for (int e = 1; e < s.fresh_block; ++e) {
     if (s.blocks[e].zone == i) sum += s.blocks[e].size;
   }
   return sum;

@@ -126,6 +126,15 @@ int loc_feof(int fn);
 // the stream reports one; n < 0 is error 26.
 int loc_fread(int fn, int n, void* buf);
 
+// Reads the bytes before the next `delim` into `out`, at most `max` of them
+// (max >= 0; no terminator is added); the delimiter is consumed, not stored,
+// and nothing is read once max bytes are stored. The count stored goes to
+// *stored. Returns 1 when the delimiter or the max-th byte ended the read, 0
+// when the end of the file came first, or the error the stream reports (the
+// bytes read before it are stored and counted); max < 0 is error 26. The
+// stream moves exactly as the same bytes read one by one with loc_fread.
+int loc_fgetline(int fn, char delim, int max, char* out, int* stored);
+
 // Writes `n` bytes of `buf`. Returns 0 or the error; n < 0 is error 26.
 int loc_fwrite(int fn, const void* buf, int n);
 

@@ -46,6 +46,7 @@
 #include "core/sys/spawn_socket.h"
 #include "core/sys/std_input.h"
 #include "core/sys/sys_errno.h"
+#include "core/sys/system_library.h"
 #include "core/sys/tcp_connect.h"
 #include "core/sys/temp_file.h"
 #include "core/sys/trace_file.h"

@@ -19,6 +19,7 @@
 
 #include "core/mem/mem.h"
 #include "core/values/values.h"
+#include "data/xml_parse/xml_api.h"
 #include "data/xml_parse/xml_parse.h"
 
 namespace tmr {
@@ -26,7 +27,7 @@ namespace tmr {
 namespace {
 
 struct ParserFree {
-  void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+  void operator()(XML_ParserStruct* p) const { xml().XML_ParserFree(p); }
 };
 
 struct Run {
@@ -46,7 +47,7 @@ void deliver(Run* r, const SaxEvent& e) {
   int rc = r->sink(r->ctx, e);
   if (rc < 0) {
     r->handler_error = rc;
-    XML_StopParser(r->parser, XML_FALSE);
+    xml().XML_StopParser(r->parser, XML_FALSE);
   }
 }
 
@@ -139,16 +140,16 @@ bool wants(uint32_t kinds, int k) { return (kinds & (1u << k)) != 0; }
 // it ends the text in the same way.)
 void set_handlers(XML_Parser p, uint32_t kinds) {
   const bool text = wants(kinds, 3) && !wants(kinds, 0);
-  if (wants(kinds, 0)) XML_SetDefaultHandlerExpand(p, on_default);
-  if (wants(kinds, 1) || wants(kinds, 2) || text) XML_SetElementHandler(p, on_start, on_end);
-  if (wants(kinds, 3)) XML_SetCharacterDataHandler(p, on_text);
-  if (wants(kinds, 4) || text) XML_SetProcessingInstructionHandler(p, on_pi);
-  if (wants(kinds, 5) || text) XML_SetCommentHandler(p, on_comment);
-  if (wants(kinds, 6)) XML_SetStartNamespaceDeclHandler(p, on_ns_start);
-  if (wants(kinds, 7)) XML_SetEndNamespaceDeclHandler(p, on_ns_end);
-  if (wants(kinds, 8)) XML_SetXmlDeclHandler(p, on_decl);
-  if (wants(kinds, 9) || text) XML_SetStartCdataSectionHandler(p, on_cdata_start);
-  if (wants(kinds, 10) || text) XML_SetEndCdataSectionHandler(p, on_cdata_end);
+  if (wants(kinds, 0)) xml().XML_SetDefaultHandlerExpand(p, on_default);
+  if (wants(kinds, 1) || wants(kinds, 2) || text) xml().XML_SetElementHandler(p, on_start, on_end);
+  if (wants(kinds, 3)) xml().XML_SetCharacterDataHandler(p, on_text);
+  if (wants(kinds, 4) || text) xml().XML_SetProcessingInstructionHandler(p, on_pi);
+  if (wants(kinds, 5) || text) xml().XML_SetCommentHandler(p, on_comment);
+  if (wants(kinds, 6)) xml().XML_SetStartNamespaceDeclHandler(p, on_ns_start);
+  if (wants(kinds, 7)) xml().XML_SetEndNamespaceDeclHandler(p, on_ns_end);
+  if (wants(kinds, 8)) xml().XML_SetXmlDeclHandler(p, on_decl);
+  if (wants(kinds, 9) || text) xml().XML_SetStartCdataSectionHandler(p, on_cdata_start);
+  if (wants(kinds, 10) || text) xml().XML_SetEndCdataSectionHandler(p, on_cdata_end);
 }
 
 }  // namespace
@@ -156,7 +157,8 @@ void set_handlers(XML_Parser p, uint32_t kinds) {
 int sax_run(const char16_t* doc, int n, uint32_t kinds, SaxSink sink, void* ctx,
             SaxResult* out) {
   *out = SaxResult{};
-  std::unique_ptr<XML_ParserStruct, ParserFree> holder(XML_ParserCreateNS("UTF-16LE", ':'));
+  if (int r = xml_load(); r < 0) return r;
+  std::unique_ptr<XML_ParserStruct, ParserFree> holder(xml().XML_ParserCreateNS("UTF-16LE", ':'));
   if (holder == nullptr) return seterr(E_NOMEM, "Saxparse");
   XML_Parser p = holder.get();
   // The sink only sees the kinds asked for; the others are watched for
@@ -174,24 +176,24 @@ int sax_run(const char16_t* doc, int n, uint32_t kinds, SaxSink sink, void* ctx,
     return fl->sink(fl->ctx, e);
   };
   f.run.ctx = &f;
-  XML_SetUserData(p, &f.run);
+  xml().XML_SetUserData(p, &f.run);
   set_handlers(p, kinds);
   std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 0) * 2);
   for (int k = 0; k < n; ++k) {
     bytes[2 * k] = static_cast<char>(doc[k] & 0xff);
     bytes[2 * k + 1] = static_cast<char>(doc[k] >> 8);
   }
-  XML_Status st = XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_FALSE);
+  XML_Status st = xml().XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_FALSE);
   if (st == XML_STATUS_OK) flush_text(&f.run);
   out->handler_error = f.run.handler_error;
   if (st == XML_STATUS_OK && f.run.handler_error == 0) {
     out->ok = 1;
     return 0;
   }
-  const XML_LChar* msg = XML_ErrorString(XML_GetErrorCode(p));
+  const XML_LChar* msg = xml().XML_ErrorString(xml().XML_GetErrorCode(p));
   out->message = msg != nullptr ? msg : "";
-  out->line = static_cast<long>(XML_GetCurrentLineNumber(p));
-  out->column = static_cast<long>(XML_GetCurrentColumnNumber(p));
+  out->line = static_cast<long>(xml().XML_GetCurrentLineNumber(p));
+  out->column = static_cast<long>(xml().XML_GetCurrentColumnNumber(p));
   return 0;
 }
 
