@@ -12,7 +12,8 @@
 namespace tmr {
 
 int Ini_malloc(int limit_kb, int mode) {
-  tmg_init();
+  // A first set-up resets the descriptors in tmg_back.
+  if (g_zone_state.ready) tmg_init();
   return tmg_back(limit_kb, mode);
 }
 
