@@ -83,6 +83,47 @@ function(tmr_room name)
   endif()
 endfunction()
 
+# Relative relocations of a position-independent program packed into a
+# bitmap (DT_RELR, glibc 2.36 and later) when the linker can: the loader
+# reads about 1 KB instead of the 150 KB of a relocation table with one entry
+# per pointer, and a session's resident image shrinks by as much.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TMR_HAVE_RELR)
+
+# The functions an idle session runs from its start to its end, listed in
+# cmake/start_order.txt (one symbol a line, written by bench/start_order.sh),
+# are placed together at the head of .text: scattered over the whole 1.5 MB
+# of code they made the kernel map most of it (it maps the pages around each
+# page a program touches); gathered they fill a few dozen pages. The link
+# uses the linker's own default script with the list added right after the
+# hot functions, inside .text (one .text section, as debuggers and
+# profilers expect). A name no longer in the program matches nothing; a
+# function missing from the list stays where it was. A linker that prints
+# no default script of that form (not GNU ld) links as before.
+set(TMR_START_ORDER ${CMAKE_SOURCE_DIR}/cmake/start_order.txt)
+set(TMR_START_SCRIPT ${CMAKE_BINARY_DIR}/start_order.ld)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TMR_START_ORDER})
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -x c++ /dev/null -o /dev/null
+  OUTPUT_VARIABLE tmr_ld_verbose ERROR_QUIET)
+set(tmr_hot_line "    *(.text.hot .text.hot.*)\n")
+string(FIND "${tmr_ld_verbose}" "${tmr_hot_line}" tmr_hot_at)
+string(FIND "${tmr_ld_verbose}" "==================================================\n" tmr_script_at)
+string(FIND "${tmr_ld_verbose}" "==================================================\n" tmr_script_end REVERSE)
+set(TMR_HAVE_START_SCRIPT OFF)
+if(tmr_hot_at GREATER 0 AND tmr_script_at GREATER 0 AND tmr_script_end GREATER tmr_hot_at)
+  math(EXPR from "${tmr_script_at} + 51")
+  math(EXPR len "${tmr_script_end} - ${from}")
+  string(SUBSTRING "${tmr_ld_verbose}" ${from} ${len} tmr_script)
+  file(STRINGS ${TMR_START_ORDER} tmr_start_syms REGEX "^[^#]")
+  set(tmr_list "${tmr_hot_line}    /* functions of a session's start (cmake/start_order.txt) */\n")
+  foreach(sym ${tmr_start_syms})
+    string(APPEND tmr_list "    *(.text.${sym})\n")
+  endforeach()
+  string(REPLACE "${tmr_hot_line}" "${tmr_list}" tmr_script "${tmr_script}")
+  file(CONFIGURE OUTPUT ${TMR_START_SCRIPT} CONTENT "${tmr_script}" @ONLY)
+  set(TMR_HAVE_START_SCRIPT ON)
+endif()
+
 # tmr_program(NAME SOURCES... LIBS lib...)
 function(tmr_program name)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
@@ -95,4 +136,11 @@ function(tmr_program name)
   # (the libraries the programs load, Q5Serv and tmrmnt130, have C entries
   # only, so no C++ object or exception crosses between two runtimes).
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  if(TMR_HAVE_START_SCRIPT)
+    target_link_options(${name} PRIVATE "LINKER:-T,${TMR_START_SCRIPT}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${TMR_START_SCRIPT})
+  endif()
+  if(TMR_HAVE_RELR)
+    target_link_options(${name} PRIVATE "LINKER:-z,pack-relative-relocs")
+  endif()
 endfunction()
