@@ -16,11 +16,13 @@ namespace {
 constexpr int kVtbSrcMax = 255;
 
 struct Pending {
-  int n = 0;  // 0 = free
+  int n;  // 0 = free
   VtbSrc src[kVtbSrcMax];
 };
 
-Pending g_pending[kVtbPending];
+// Zeroed as a static (every list free) with no constructor run at start:
+// a constructor writing each list's count touched one page per list.
+constinit Pending g_pending[kVtbPending]{};
 
 // Range of dimension `dim` (1-based) from `first` with `count` elements
 // (0 = to the end of the dimension).

@@ -31,7 +31,7 @@ void drop_stale(ProcEntry& e) {
 
 // Step 2: a hit, or 0.
 int lookup(ProcCache& c, const char* name) {
-  for (int i = 1; i <= kProcEntries; ++i) {
+  for (int i = 1; i <= c.top; ++i) {
     ProcEntry& e = c.entries[i];
     if (!live(e) || std::strcmp(e.name, name) != 0) continue;
     if (tmg_iskept(e.zone)) return i;
@@ -124,6 +124,7 @@ int load(ProcCache& c, int i, const char* name, ProcReader read) {
   e.name[kProcNameMax] = 0;
   e.unit = u;
   e.zone = zone;
+  if (i > c.top) c.top = i;
   ++c.inuse;
   return 0;
 }
@@ -181,7 +182,7 @@ int prc_get(const char* name, ProcReader read, CodeUnit** out) {
 
 int prg_rel(ZoneHandle zone) {
   ProcCache& c = g_cache;
-  for (int i = 1; i <= kProcEntries; ++i) {
+  for (int i = 1; i <= c.top; ++i) {
     ProcEntry& e = c.entries[i];
     if (e.unit == nullptr || e.zone != zone) continue;
     prc_trc("%s decharge ", e.name);
@@ -215,7 +216,7 @@ int use_prg(CodeUnit* u) {
 
 int prg_ent(const CodeUnit* u) {
   if (u == nullptr) return 0;
-  for (int i = 1; i <= kProcEntries; ++i) {
+  for (int i = 1; i <= g_cache.top; ++i) {
     if (g_cache.entries[i].unit == u) return i;
   }
   return 0;
@@ -242,6 +243,7 @@ void prc_test_reset() {
   c.inuse = 0;
   c.next_free = 0;
   c.next_victim = 0;
+  c.top = 0;
   c.total_ms = 0;
   c.total_kb = 0;
   raz_err();

@@ -17,7 +17,7 @@ template <class Fn>
 void each(int n, Fn fn) {
   ProcCache& c = prc_state();
   int lo = n == 0 ? 1 : n;
-  int hi = n == 0 ? kProcEntries : n;
+  int hi = n == 0 ? c.top : n;
   for (int i = lo; i <= hi && i <= kProcEntries; ++i) {
     const ProcEntry& e = c.entries[i];
     if (e.unit != nullptr && tmg_index(e.zone) != 0) fn(e);

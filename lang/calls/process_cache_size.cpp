@@ -64,7 +64,7 @@ class IniLog {
 // in use.
 int unload_unused(ProcCache& c) {
   int count = 0;
-  for (int i = 1; i <= kProcEntries; ++i) {
+  for (int i = 1; i <= c.top; ++i) {
     ProcEntry& e = c.entries[i];
     if (e.unit == nullptr) continue;
     if (tmg_index(e.zone) == 0) {

@@ -16,6 +16,9 @@ struct ProcCache {
   int inuse = 0;                        // entries whose zone is kept
   int next_free = 0;
   int next_victim = 0;
+  int top = 0;                          // highest entry that ever held a unit:
+                                        // the scans stop there, so a session
+                                        // touches only the entries it used
   FILE* trace = nullptr;
   int64_t total_ms = 0;                 // running totals of the trace
   int64_t total_kb = 0;
