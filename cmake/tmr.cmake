@@ -99,10 +99,11 @@ check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TMR_HAVE_RELR)
 # hot functions, inside .text (one .text section, as debuggers and
 # profilers expect). A name no longer in the program matches nothing; a
 # function missing from the list stays where it was. A linker that prints
-# no default script of that form (not GNU ld) links as before.
-set(TMR_START_ORDER ${CMAKE_SOURCE_DIR}/cmake/start_order.txt)
+# no default script of that form (not GNU ld) links as before, and so does
+# a build without TMR_START_ORDER (the option adds -ffunction-sections).
+set(TMR_START_LIST ${CMAKE_SOURCE_DIR}/cmake/start_order.txt)
 set(TMR_START_SCRIPT ${CMAKE_BINARY_DIR}/start_order.ld)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TMR_START_ORDER})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TMR_START_LIST})
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -x c++ /dev/null -o /dev/null
   OUTPUT_VARIABLE tmr_ld_verbose ERROR_QUIET)
 set(tmr_hot_line "    *(.text.hot .text.hot.*)\n")
@@ -110,11 +111,11 @@ string(FIND "${tmr_ld_verbose}" "${tmr_hot_line}" tmr_hot_at)
 string(FIND "${tmr_ld_verbose}" "==================================================\n" tmr_script_at)
 string(FIND "${tmr_ld_verbose}" "==================================================\n" tmr_script_end REVERSE)
 set(TMR_HAVE_START_SCRIPT OFF)
-if(tmr_hot_at GREATER 0 AND tmr_script_at GREATER 0 AND tmr_script_end GREATER tmr_hot_at)
+if(TMR_START_ORDER AND tmr_hot_at GREATER 0 AND tmr_script_at GREATER 0 AND tmr_script_end GREATER tmr_hot_at)
   math(EXPR from "${tmr_script_at} + 51")
   math(EXPR len "${tmr_script_end} - ${from}")
   string(SUBSTRING "${tmr_ld_verbose}" ${from} ${len} tmr_script)
-  file(STRINGS ${TMR_START_ORDER} tmr_start_syms REGEX "^[^#]")
+  file(STRINGS ${TMR_START_LIST} tmr_start_syms REGEX "^[^#]")
   set(tmr_list "${tmr_hot_line}    /* functions of a session's start (cmake/start_order.txt) */\n")
   foreach(sym ${tmr_start_syms})
     string(APPEND tmr_list "    *(.text.${sym})\n")
