@@ -58,7 +58,18 @@ void* tmg_drealloc(void* addr, size_t size);
 int tmg_dmemfree(void* addr);
 ZoneHandle tmg_dzone();
 
-int tmg_index(ZoneHandle zone);     // 1..1023, or 0 when not valid
+// Descriptor index of a valid handle: 1..1023, or 0 when not valid.
+// Inline: the handle of every used descriptor is mirrored by index in
+// g_zone_live (0 for a free one, kept by the zone layer alone), so that a
+// valid handle is recognised in place; anything else takes the full check
+// (which also sets the tables up on first use).
+extern ZoneHandle g_zone_live[kZoneCount];
+int tmg_index_slow(ZoneHandle zone);
+inline int tmg_index(ZoneHandle zone) {
+  int i = zone & (kZoneCount - 1);
+  if (zone > 0 && g_zone_live[i] == zone) return i;
+  return tmg_index_slow(zone);
+}
 int tmg_iskept(ZoneHandle zone);    // 1 or 0 (0 for a stale handle)
 int tmg_islocked(ZoneHandle zone);  // 1 or 0
 ZoneHandle tmg_handle(int index);   // handle stored at that index, no check

@@ -53,6 +53,7 @@ int tmg_back(int limit_kb, int mode) {
   s.total = 0;
   s.limit = 0;
   s.ready = true;
+  zone_live_sync(s);
   return tmrmsz(limit_kb);
 }
 

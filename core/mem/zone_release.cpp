@@ -47,6 +47,7 @@ int tmg_free(ZoneHandle zone) {
   Zone& z = s.zones[i];
   if (i != 1) z.flags = 0;
   z.handle = next_handle(zone);
+  g_zone_live[i] = i == 1 ? z.handle : 0;
   z.used = 0;
   int first = z.first;
   z.first = 0;

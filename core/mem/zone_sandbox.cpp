@@ -21,6 +21,7 @@ void tmg_test_begin() {
   g_saved_hook = g_zone_freed_hook;
   g_zone_state = ZoneState{};
   g_zone_freed_hook = nullptr;
+  zone_live_sync(g_zone_state);
 }
 
 void tmg_test_end() {
@@ -33,6 +34,7 @@ void tmg_test_end() {
   own_heap_release(s.heap);
   g_zone_state = g_saved;
   g_zone_freed_hook = g_saved_hook;
+  zone_live_sync(g_zone_state);
 }
 
 }  // namespace tmr

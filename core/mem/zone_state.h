@@ -95,6 +95,11 @@ inline int zone_valid(const ZoneState& s, ZoneHandle zone) {
   return i;
 }
 
+// Rebuilds g_zone_live (zone.h) from the descriptors: the handle of each
+// used descriptor whose handle is valid, else 0. Every change of a
+// descriptor's handle or used flag updates the mirror, or calls this.
+void zone_live_sync(const ZoneState& s);
+
 // The rounded size of a request: size + 4 up to a multiple of 64, minus 4.
 // Returns false when it cannot be held in 32 bits.
 bool zone_round(uint64_t size, uint32_t* rounded);

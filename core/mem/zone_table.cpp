@@ -17,6 +17,7 @@
 namespace tmr {
 
 ZoneState g_zone_state;
+ZoneHandle g_zone_live[kZoneCount];
 ZoneFreedHook g_zone_freed_hook = nullptr;
 
 bool zone_round(uint64_t size, uint32_t* rounded) {
@@ -50,6 +51,7 @@ void tmg_init() {
     }
   }
   s.free_zone = 2;
+  zone_live_sync(s);
 }
 
 // Makes a new zone, used and kept, with no blocks. Returns its handle, or 0
@@ -71,6 +73,7 @@ ZoneHandle tmg_new(ZoneReleaseFn release, ZoneConsentFn consent) {
   z.consent = consent;
   z.next = z.prev = -1;
   z.flags = kZoneUsed | kZoneKept;
+  g_zone_live[i] = z.handle;
   return z.handle;
 }
 
@@ -106,7 +109,14 @@ int tmg_setkeep(ZoneHandle zone, int on) {
 
 ZoneHandle tmg_dzone() { return zone_state().zones[1].handle; }
 
-int tmg_index(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
+int tmg_index_slow(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
+
+void zone_live_sync(const ZoneState& s) {
+  for (int i = 0; i < kZoneCount; ++i) {
+    const Zone& z = s.zones[i];
+    g_zone_live[i] = s.ready && zone_valid(s, z.handle) == i ? z.handle : 0;
+  }
+}
 
 int tmg_iskept(ZoneHandle zone) {
   ZoneState& s = zone_state();

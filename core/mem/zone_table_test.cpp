@@ -87,6 +87,32 @@ TEST_P(ZoneTableTest, FreeingTheDefaultZoneEmptiesItAndChangesItsHandle) {
   EXPECT_EQ(tmg_new(nullptr, nullptr), 2);
 }
 
+// A handle stays valid exactly while its descriptor holds it: every way a
+// zone ends (freed, purged, a second start-up) makes its copies stale.
+TEST_P(ZoneTableTest, HandleValidityFollowsEveryChangeOfTheState) {
+  ZoneHandle kept = zone_with(100, false);
+  ZoneHandle purged = zone_with(100, true);
+  ASSERT_EQ(tmg_index(kept), 2);
+  ASSERT_EQ(tmg_index(purged), 3);
+  // An allocation beyond the limit purges the unkept zone.
+  ZoneHandle big = tmg_new(nullptr, nullptr);
+  while (tmg_index(purged) != 0 && tmg_malloc(big, 8000) != nullptr) {
+  }
+  EXPECT_EQ(tmg_index(purged), 0);
+  EXPECT_EQ(tmg_index(kept), 2);
+  if (tmg_index(big) != 0) {  // a failed allocation frees it
+    ASSERT_EQ(tmg_free(big), 0);
+  }
+
+  EXPECT_NE(tmg_malloc(kept, 8), nullptr);
+
+  // A second start-up ends every zone but the default one.
+  ASSERT_EQ(Ini_malloc(128, GetParam()), 0);
+  EXPECT_EQ(tmg_index(kept), 0);
+  EXPECT_EQ(tmg_index(tmg_dzone()), 1);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 2);
+}
+
 TEST_P(ZoneTableTest, HandleGenerationWrapsWithoutZeroOrNegative) {
   ZoneHandle low = INT32_MAX;
   ZoneHandle high = 0;
