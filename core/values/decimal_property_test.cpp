@@ -284,6 +284,68 @@ TEST(DecimalProperty, ShortOperandsAgreeWithDigitRuns) {
   }
 }
 
+// The digit-run product and sum (oracles of the short way through binary
+// integers).
+int run_mul(Decimal* out, const Decimal& a, const Decimal& b) {
+  uint8_t prod[2 * kDecDigits + 1] = {};
+  int carry = 0;
+  std::vector<int> acc(a.count + b.count + 1, 0);
+  for (int i = 0; i < a.count; i++)
+    for (int j = 0; j < b.count; j++) acc[i + j + 1] += a.digits[i] * b.digits[j];
+  for (int p = a.count + b.count - 1; p >= 0; p--) {
+    int t = acc[p] + carry;
+    prod[p] = static_cast<uint8_t>(t % 100);
+    carry = t / 100;
+  }
+  return dcbmak(out, (a.sign == 0) == (b.sign == 0), a.exponent + b.exponent, prod,
+                a.count + b.count);
+}
+
+int run_add(Decimal* out, const Decimal& a, const Decimal& b) {
+  Decimal xm = a, ym = b;
+  xm.sign = ym.sign = 1;
+  bool a_larger = dcbcmp(&xm, &ym) >= 0;
+  const Decimal* larger = a_larger ? &a : &b;
+  const Decimal* smaller = a_larger ? &b : &a;
+  return a.sign == b.sign ? dcbuad(out, larger->sign, larger, smaller)
+                          : dcbusb(out, larger->sign, larger, smaller);
+}
+
+TEST(DecimalProperty, ShortWayAtTheExponentLimitsAndDigitCounts) {
+  // Results near the largest and smallest exponents (overflow, underflow to
+  // zero), with trailing zero digits and at 1, 9 and 10 digits: the short
+  // way must give what the digit runs give, error or value.
+  struct Run {
+    int count;
+    uint8_t digits[9];
+  };
+  const Run runs[] = {{1, {1}},  {1, {10}},     {1, {99}},
+                      {2, {99, 99}}, {2, {1, 50}}, {9, {99, 99, 99, 99, 99, 99, 99, 99, 99}},
+                      {9, {1, 0, 0, 0, 0, 0, 0, 0, 1}}, {5, {12, 0, 0, 0, 0}}};
+  const int exps[] = {-64, -63, -40, -33, -32, -31, -1, 0, 1, 31, 32, 33, 40, 62, 63};
+  std::vector<Decimal> values;
+  for (const Run& r : runs)
+    for (int e : exps)
+      for (int sign : {0, 1}) {
+        Decimal d;
+        if (dcbmak(&d, sign, e, r.digits, r.count) == 0) values.push_back(d);
+      }
+  for (const Decimal& a : values)
+    for (const Decimal& b : values) {
+      Decimal want, got;
+      int wr = run_mul(&want, a, b);
+      ASSERT_EQ(dcbmul(&got, &a, &b), wr) << show(a) << " * " << show(b);
+      if (wr == 0) {
+        ASSERT_TRUE(same(got, want)) << show(a) << " * " << show(b);
+      }
+      wr = run_add(&want, a, b);
+      ASSERT_EQ(dcbadd(&got, &a, &b, 0), wr) << show(a) << " + " << show(b);
+      if (wr == 0) {
+        ASSERT_TRUE(same(got, want)) << show(a) << " + " << show(b);
+      }
+    }
+}
+
 TEST(DecimalProperty, DecimalAndIntegerAgreeWithConvertedInteger) {
   // dcbaddl against lngdcb then dcbadd: the short way applies near the
   // integers (few digits, small exponents) and falls back beyond them.

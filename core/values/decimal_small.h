@@ -21,6 +21,7 @@
 //   as well, so both ways give the same Decimal.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -51,6 +52,21 @@ inline bool dec_small_mag(const Decimal* d, uint64_t* m) {
 // The power of 100 of the last digit: exponent - count.
 inline int dec_small_scale(const Decimal* d) { return d->exponent - d->count; }
 
+// Digits of the smallest number of each bit width: a value of bit width b
+// (1..64) has kDecMagDigits[b] or one more base-100 digits, since 2 < 100.
+inline constexpr auto kDecMagDigits = [] {
+  struct Table {
+    uint8_t n[65];
+  } t{};
+  for (int b = 1; b <= 64; ++b) {
+    uint64_t low = uint64_t{1} << (b - 1);
+    int n = 1;
+    while (n < 10 && low >= kDecPow100[n]) ++n;
+    t.n[b] = static_cast<uint8_t>(n);
+  }
+  return t;
+}();
+
 // Builds out = (sign 0 negative, else positive) m x 100^scale in normal
 // form. Returns false, out untouched, when that needs more than 16 digits
 // or an exponent outside -64..63.
@@ -60,53 +76,51 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
     out->sign = 1;
     return true;
   }
-  // Trailing zero digits first; the 64-bit divisions cover the usual case.
+  // Trailing zero digits of a wide magnitude first, down to 64 bits when
+  // they allow it.
   while (m > UINT64_MAX && m % 100 == 0) {
     m /= 100;
     ++scale;
   }
-  uint8_t rev[kDecDigits];
-  int n = 0;
-  if (m <= UINT64_MAX) {
+  if (m <= UINT64_MAX) [[likely]] {
+    // At most 10 digits: counted from the bit width, written in place from
+    // the last (in 32-bit steps below 2^32); trailing zero digits are then
+    // dropped from the count (the exponent is that of the first digit).
     uint64_t v = static_cast<uint64_t>(m);
-    while (v % 100 == 0) {
-      v /= 100;
-      ++scale;
-    }
-    // Below 2^64 < 100^10: at most 10 digits, written in place from the
-    // last; below 2^32 in 32-bit steps.
-    n = 1;
-    while (n < 10 && v >= kDecPow100[n]) ++n;
+    int n = kDecMagDigits.n[64 - std::countl_zero(v)];
+    if (n < 10 && v >= kDecPow100[n]) ++n;
     int exponent = scale + n;
     if (exponent > kDecExpMax || exponent < kDecExpMin) return false;
-    Decimal d{};
-    d.exponent = static_cast<int16_t>(exponent);
-    d.sign = sign == 0 ? 0 : 1;
-    d.count = static_cast<uint8_t>(n);
+    std::memset(out, 0, sizeof *out);
+    out->exponent = static_cast<int16_t>(exponent);
+    out->sign = sign == 0 ? 0 : 1;
+    uint8_t* dg = out->digits;
     int i = n - 1;
     for (; v > UINT32_MAX; --i) {
       uint64_t q = v / 100;
-      d.digits[i] = static_cast<uint8_t>(v - q * 100);
+      dg[i] = static_cast<uint8_t>(v - q * 100);
       v = q;
     }
     for (uint32_t w = static_cast<uint32_t>(v); i >= 0; --i) {
       uint32_t q = w / 100;
-      d.digits[i] = static_cast<uint8_t>(w - q * 100);
+      dg[i] = static_cast<uint8_t>(w - q * 100);
       w = q;
     }
-    *out = d;
+    while (dg[n - 1] == 0) --n;  // the first digit is not 0
+    out->count = static_cast<uint8_t>(n);
     return true;
-  } else {
-    // Below 100^16 = 10^32, split into two halves of 8 digits.
-    constexpr DecMag kLimit = static_cast<DecMag>(kDecPow100[8]) * kDecPow100[8];
-    if (m >= kLimit) return false;
-    uint64_t lo = static_cast<uint64_t>(m % kDecPow100[8]);
-    uint64_t hi = static_cast<uint64_t>(m / kDecPow100[8]);
-    for (int i = 0; i < 8; ++i, lo /= 100) rev[n++] = static_cast<uint8_t>(lo % 100);
-    while (hi != 0) {
-      rev[n++] = static_cast<uint8_t>(hi % 100);
-      hi /= 100;
-    }
+  }
+  // Below 100^16 = 10^32, split into two halves of 8 digits.
+  constexpr DecMag kLimit = static_cast<DecMag>(kDecPow100[8]) * kDecPow100[8];
+  if (m >= kLimit) return false;
+  uint8_t rev[kDecDigits];
+  int n = 0;
+  uint64_t lo = static_cast<uint64_t>(m % kDecPow100[8]);
+  uint64_t hi = static_cast<uint64_t>(m / kDecPow100[8]);
+  for (int i = 0; i < 8; ++i, lo /= 100) rev[n++] = static_cast<uint8_t>(lo % 100);
+  while (hi != 0) {
+    rev[n++] = static_cast<uint8_t>(hi % 100);
+    hi /= 100;
   }
   int exponent = scale + n;
   if (exponent > kDecExpMax || exponent < kDecExpMin) return false;
