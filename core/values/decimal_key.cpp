@@ -88,6 +88,15 @@ int dcbdky(const uint8_t* key, int n, Decimal* out) {
   return dcbmak(out, positive ? 1 : 0, exponent - first, run, m);
 }
 
+namespace {
+
+// The bytes of a word beyond the first n (0..8 kept) cleared.
+uint64_t low_bytes(uint64_t w, int n) {
+  return n >= 8 ? w : n <= 0 ? 0 : w & ((uint64_t{1} << (8 * n)) - 1);
+}
+
+}  // namespace
+
 int dcbraw(const Decimal* d, uint8_t out[kDecRawSize]) {
   uint16_t e = static_cast<uint16_t>(d->exponent);
   out[0] = static_cast<uint8_t>(e & 0xFF);
@@ -95,8 +104,15 @@ int dcbraw(const Decimal* d, uint8_t out[kDecRawSize]) {
   out[2] = d->sign;
   int count = std::min<int>(d->count, kDecDigits);
   out[3] = static_cast<uint8_t>(count);
-  std::memset(out + 4, 0, kDecDigits);
-  std::memcpy(out + 4, d->digits, count);
+  // The 16 digit bytes as two words, those beyond the count cleared.
+  static_assert(std::endian::native == std::endian::little, "byte i is bits 8i..8i+7");
+  uint64_t lo, hi;
+  std::memcpy(&lo, d->digits, 8);
+  std::memcpy(&hi, d->digits + 8, 8);
+  lo = low_bytes(lo, count);
+  hi = low_bytes(hi, count - 8);
+  std::memcpy(out + 4, &lo, 8);
+  std::memcpy(out + 12, &hi, 8);
   return 0;
 }
 
@@ -107,25 +123,23 @@ int rawdcb(const uint8_t in[kDecRawSize], Decimal* out) {
   // words, the bytes beyond count masked to 0. In a byte b, b + 28 reaches
   // bit 7 for 100..227 and b itself has it from 128; a carry out of a byte
   // comes only from one that already has it.
-  static_assert(std::endian::native == std::endian::little, "byte i is bits 8i..8i+7");
   uint64_t lo, hi;
   std::memcpy(&lo, in + 4, 8);
   std::memcpy(&hi, in + 12, 8);
-  auto low_bytes = [](int n) { return n >= 8 ? ~0ull : n <= 0 ? 0ull : (1ull << (8 * n)) - 1; };
-  lo &= low_bytes(count);
-  hi &= low_bytes(count - 8);
+  lo = low_bytes(lo, count);
+  hi = low_bytes(hi, count - 8);
   auto over = [](uint64_t w) { return ((w + 0x1C1C1C1C1C1C1C1Cull) | w) & 0x8080808080808080ull; };
   if ((over(lo) | over(hi)) != 0) return seterr(E_RANGE, "rawdcb");
   int exponent = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
   if (count > 0 && in[4] != 0 && in[3 + count] != 0 && exponent >= kDecExpMin &&
       exponent <= kDecExpMax) {
-    // Already in normal form (what dcbraw writes): copied as it is.
-    Decimal d{};
-    d.exponent = static_cast<int16_t>(exponent);
-    d.sign = in[2] == 0 ? 0 : 1;
-    d.count = static_cast<uint8_t>(count);
-    std::memcpy(d.digits, in + 4, static_cast<size_t>(count));
-    *out = d;
+    // Already in normal form (what dcbraw writes): taken as it is, the
+    // digit bytes beyond the count as 0.
+    out->exponent = static_cast<int16_t>(exponent);
+    out->sign = in[2] == 0 ? 0 : 1;
+    out->count = static_cast<uint8_t>(count);
+    std::memcpy(out->digits, &lo, 8);
+    std::memcpy(out->digits + 8, &hi, 8);
     return 0;
   }
   return dcbmak(out, in[2] == 0 ? 0 : 1, exponent, in + 4, count);

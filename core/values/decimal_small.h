@@ -44,7 +44,9 @@ inline constexpr uint64_t kDecPow100[] = {
 inline bool dec_small_mag(const Decimal* d, uint64_t* m) {
   if (d->count > kDecSmallDigits) return false;
   uint64_t v = 0;
-  for (int i = 0; i < d->count; ++i) v = v * 100 + d->digits[i];
+  int i = 0;
+  for (; i + 1 < d->count; i += 2) v = v * 10000 + d->digits[i] * 100u + d->digits[i + 1];
+  if (i < d->count) v = v * 100 + d->digits[i];
   *m = v;
   return true;
 }
@@ -101,11 +103,16 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
       dg[i] = static_cast<uint8_t>(v - q * 100);
       v = q;
     }
-    for (uint32_t w = static_cast<uint32_t>(v); i >= 0; --i) {
-      uint32_t q = w / 100;
-      dg[i] = static_cast<uint8_t>(w - q * 100);
+    uint32_t w = static_cast<uint32_t>(v);
+    for (; i >= 1; i -= 2) {  // two digits a step
+      uint32_t q = w / 10000;
+      uint32_t pair = w - q * 10000;
+      uint32_t hi = pair / 100;
+      dg[i] = static_cast<uint8_t>(pair - hi * 100);
+      dg[i - 1] = static_cast<uint8_t>(hi);
       w = q;
     }
+    if (i == 0) dg[0] = static_cast<uint8_t>(w);
     while (dg[n - 1] == 0) --n;  // the first digit is not 0
     out->count = static_cast<uint8_t>(n);
     return true;

@@ -628,6 +628,20 @@ TEST_F(DecimalTest, RawForm) {
     Decimal out;
     int rc = rawdcb(in, &out);
     EXPECT_EQ(rc < 0 ? "error " + std::to_string(-rc) : repr(out), c.want) << hex(in, 6);
+    // A decoded Decimal has no stray digits beyond its count.
+    for (int i = rc < 0 ? kDecDigits : out.count; i < kDecDigits; i++)
+      EXPECT_EQ(out.digits[i], 0) << hex(in, 6) << " digit " << i;
+  }
+  // The raw form writes 0 beyond the count, whatever the Decimal holds there.
+  for (int count : {1, 7, 8, 9, 16}) {
+    Decimal x{};
+    x.exponent = 1;
+    x.sign = 1;
+    x.count = static_cast<uint8_t>(count);
+    for (int i = 0; i < kDecDigits; i++) x.digits[i] = static_cast<uint8_t>(i < count ? 1 + i : 77);
+    dcbraw(&x, raw);
+    for (int i = 0; i < kDecDigits; i++)
+      EXPECT_EQ(raw[4 + i], i < count ? 1 + i : 0) << "count " << count << " digit " << i;
   }
 }
 

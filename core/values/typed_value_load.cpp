@@ -181,10 +181,8 @@ int ld_val(TypedValue* v, const uint8_t* field, int type, int k, int utf8, size_
     return 0;
   }
   if (type == VT_DECIMAL && k == 0 && avail >= static_cast<size_t>(kDecRawSize)) {
-    Decimal d;
-    int r = rawdcb(field, &d);
+    int r = rawdcb(field, &v->decimal);  // unchanged on failure
     if (r < 0) return r;
-    v->decimal = d;
     v->type = VT_DECIMAL;
     return 0;
   }
