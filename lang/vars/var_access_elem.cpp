@@ -125,16 +125,25 @@ int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   return ld_val(v, p, d->type, d->sizecode, 0);
 }
 
+// Stores an Integer or raw Decimal element given a value of its own type
+// (what st_val does with it, without the copy and the type dispatch).
+// Returns 1 when done, 0 when the general way decides.
+inline int store_same(const VarDesc* d, uint8_t* p, const TypedValue* v) {
+  if (v->type != d->type) return 0;
+  if (d->type == VT_INT) {
+    wire_put32(p, static_cast<uint32_t>(v->integer));
+    return 1;
+  }
+  if (d->type == VT_DECIMAL && d->sizecode == 0) {
+    dcbraw(&v->decimal, p);
+    return 1;
+  }
+  return 0;
+}
+
 int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
-  if (n == 0 && v->type == d->type) {
-    // A whole Integer or raw Decimal given a value of its own type.
-    if (uint8_t* p = whole_base(d)) {
-      if (d->type == VT_INT) {
-        wire_put32(p, static_cast<uint32_t>(v->integer));
-        return 0;
-      }
-      if (d->type == VT_DECIMAL && d->sizecode == 0) return dcbraw(&v->decimal, p);
-    }
+  if (n == 0) {
+    if (uint8_t* p = whole_base(d); p != nullptr && store_same(d, p, v) != 0) return 0;
   }
   if (d->acc != nullptr) {
     TypedValue work{};
@@ -144,6 +153,7 @@ int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   }
   uint8_t* p = adr_var(d, idx, n);
   if (p == nullptr) return pending(d);
+  if (store_same(d, p, v) != 0) return 0;
   TypedValue copy = *v;
   int r = st_val(p, d->type, d->sizecode, &copy, 0);
   if (copy.text != v->text) val_release(&copy);

@@ -108,8 +108,30 @@ TEST_F(VarAccessTest, StoreAndLoadByType) {
     char out[kValTextSize];
     ASSERT_GE(valtxt(&got, out), 0);
     EXPECT_STREQ(out, k.back) << name;
+    // The same value in the middle element of an array: its neighbours
+    // keep their zero bytes.
+    std::string arr = "A" + std::to_string(k.type);
+    int32_t three = 3;
+    int16_t one = 1;
+    ASSERT_EQ(dcl_var(v_, arr.c_str(), k.type, k.code, &three, &one, 1, nullptr), 0);
+    VarDesc* a;
+    ASSERT_EQ(fnd_var(v_, arr.c_str(), &a), 1);
+    const int16_t mid = 2;
+    ASSERT_EQ(st_var(a, &mid, 1, &v), 0) << arr;
+    EXPECT_EQ(v.type, before);
+    TypedValue elt{};
+    ASSERT_EQ(ld_var(a, &mid, 1, &elt), 0) << arr;
+    char elt_out[kValTextSize];
+    ASSERT_GE(valtxt(&elt, elt_out), 0);
+    EXPECT_STREQ(elt_out, k.back) << arr;
+    int esize = var_esize(a);
+    const uint8_t* base = adr_var(a, nullptr, 0);
+    EXPECT_EQ(std::vector<uint8_t>(base, base + esize), std::vector<uint8_t>(esize, 0)) << arr;
+    EXPECT_EQ(std::vector<uint8_t>(base + 2 * esize, base + 3 * esize),
+              std::vector<uint8_t>(esize, 0)) << arr;
     val_release(&v);
     val_release(&got);
+    val_release(&elt);
   }
   // A number is no text: the store fails and the text stays.
   ASSERT_EQ(dcl_var(v_, "TXT", VT_TEXT16, 10, nullptr, nullptr, 0, nullptr), 0);
