@@ -8,7 +8,9 @@
 // the test at named points: it creates SYNC/<point>.ready and waits until
 // SYNC/<point>.go exists (through the shell of a System statement), so the
 // test looks at the lock table while the session stands still, and never
-// sleeps longer than a poll.
+// sleeps longer than a poll. The shell also stops when SYNC is gone: a
+// session killed at a meeting point leaves its shell behind, which must not
+// poll for ever once the test has removed its folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,7 +96,7 @@ Endcase
 Openo ""
 End
 MEET
-System w = "touch '" + d + "/" + p + ".ready'; while [ ! -e '" + d + "/" + p + ".go' ]; do sleep 0.02; done"
+System w = "touch '" + d + "/" + p + ".ready'; while [ ! -e '" + d + "/" + p + ".go' ] && [ -d '" + d + "' ]; do sleep 0.02; done"
 Return
 )";
 
