@@ -232,58 +232,6 @@ TEST(DecimalProperty, IntegerArithmeticIsExact) {
   }
 }
 
-// Sums and products of operands around 9 digits, whose last digits lie
-// around 9 places apart, agree with the digit runs: sums with the window
-// routines as dcbadd picks them by magnitude, products with the exact
-// product rounded by the normaliser.
-TEST(DecimalProperty, ShortOperandsAgreeWithDigitRuns) {
-  Gen g(6);
-  for (int r = 0; r < kRounds; r++) {
-    Decimal a = g.decimal(-3, 8, 1), b = g.decimal(-3, 8, 1);
-    for (Decimal* x : {&a, &b}) {
-      // Mostly 7 to 11 digits, the edge of the short way.
-      if (x->count > 11 || x->count < 7) {
-        int n = 7 + g.below(5);
-        for (int i = x->count; i < n; i++) x->digits[i] = static_cast<uint8_t>(1 + g.below(99));
-        Decimal t;
-        ASSERT_EQ(dcbmak(&t, x->sign, x->exponent, x->digits, n), 0);
-        *x = t;
-      }
-    }
-    for (int mode = 0; mode < 2; mode++) {
-      Decimal y = b;
-      if (mode == 1) dcbneg(&y);
-      Decimal xm = a, ym = y;
-      xm.sign = ym.sign = 1;
-      bool a_larger = dcbcmp(&xm, &ym) >= 0;
-      const Decimal* larger = a_larger ? &a : &y;
-      const Decimal* smaller = a_larger ? &y : &a;
-      Decimal want, got;
-      int wr = a.sign == y.sign ? dcbuad(&want, larger->sign, larger, smaller)
-                                : dcbusb(&want, larger->sign, larger, smaller);
-      int gr = dcbadd(&got, &a, &b, mode);
-      ASSERT_EQ(gr, wr);
-      ASSERT_TRUE(same(got, want)) << show(a) << (mode ? " - " : " + ") << show(b) << " = "
-                                   << show(got) << " not " << show(want);
-    }
-    uint8_t prod[2 * kDecDigits + 1] = {};
-    int carry = 0;
-    std::vector<int> acc(a.count + b.count, 0);
-    for (int i = 0; i < a.count; i++)
-      for (int j = 0; j < b.count; j++) acc[i + j + 1] += a.digits[i] * b.digits[j];
-    for (int p = a.count + b.count - 1; p >= 0; p--) {
-      int t = acc[p] + carry;
-      prod[p] = static_cast<uint8_t>(t % 100);
-      carry = t / 100;
-    }
-    Decimal want, got;
-    int wr = dcbmak(&want, (a.sign == 0) == (b.sign == 0), a.exponent + b.exponent, prod,
-                    a.count + b.count);
-    ASSERT_EQ(dcbmul(&got, &a, &b), wr);
-    ASSERT_TRUE(same(got, want)) << show(a) << " * " << show(b);
-  }
-}
-
 // The digit-run product and sum (oracles of the short way through binary
 // integers).
 int run_mul(Decimal* out, const Decimal& a, const Decimal& b) {
@@ -309,6 +257,41 @@ int run_add(Decimal* out, const Decimal& a, const Decimal& b) {
   const Decimal* smaller = a_larger ? &b : &a;
   return a.sign == b.sign ? dcbuad(out, larger->sign, larger, smaller)
                           : dcbusb(out, larger->sign, larger, smaller);
+}
+
+// Sums and products of operands around 9 digits, whose last digits lie
+// around 9 places apart, agree with the digit runs: sums with the window
+// routines as dcbadd picks them by magnitude, products with the exact
+// product rounded by the normaliser.
+TEST(DecimalProperty, ShortOperandsAgreeWithDigitRuns) {
+  Gen g(6);
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.decimal(-3, 8, 1), b = g.decimal(-3, 8, 1);
+    for (Decimal* x : {&a, &b}) {
+      // Mostly 7 to 11 digits, the edge of the short way.
+      if (x->count > 11 || x->count < 7) {
+        int n = 7 + g.below(5);
+        for (int i = x->count; i < n; i++) x->digits[i] = static_cast<uint8_t>(1 + g.below(99));
+        Decimal t;
+        ASSERT_EQ(dcbmak(&t, x->sign, x->exponent, x->digits, n), 0);
+        *x = t;
+      }
+    }
+    for (int mode = 0; mode < 2; mode++) {
+      Decimal y = b;
+      if (mode == 1) dcbneg(&y);
+      Decimal want, got;
+      int wr = run_add(&want, a, y);
+      int gr = dcbadd(&got, &a, &b, mode);
+      ASSERT_EQ(gr, wr);
+      ASSERT_TRUE(same(got, want)) << show(a) << (mode ? " - " : " + ") << show(b) << " = "
+                                   << show(got) << " not " << show(want);
+    }
+    Decimal want, got;
+    int wr = run_mul(&want, a, b);
+    ASSERT_EQ(dcbmul(&got, &a, &b), wr);
+    ASSERT_TRUE(same(got, want)) << show(a) << " * " << show(b);
+  }
 }
 
 TEST(DecimalProperty, ShortWayAtTheExponentLimitsAndDigitCounts) {
