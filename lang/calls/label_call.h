@@ -79,13 +79,16 @@ int cl_lev(int level);
 // Takes the call level's state: the screen layer's flag byte, the
 // interrupt switch, the call level, the Onintgo and Onerrgo labels with
 // their processes (lang/exec/exec_loop.h exec_state), the default-instance
-// lists 0, 1, 2, 3, 5, 6 and 8, and a mark of the symbol generation.
+// lists 0, 1, 2, 3, 5, 6 and 8 (a mark: they are copied aside when first
+// changed), and a mark of the symbol generation. The record stays linked
+// until rs_lev (or until sv_lev takes it again).
 void sv_lev(LevelSave* s);
 
-// Puts a saved state back and gives back the symbol generation's mark that
+// Puts a saved state back (closing its lists' mark; also when records
+// taken after it are still open) and gives back the symbol generation's mark that
 // sv_lev took (lang/vars/var_class.h): the caller's resolved references stay
 // valid unless the caller's variables changed meanwhile.
-void rs_lev(const LevelSave* s);
+void rs_lev(LevelSave* s);
 
 // The screen layer's flag byte kept with a level: its getter and setter
 // (null: the byte reads 0 and is not put back).

@@ -13,9 +13,6 @@ namespace {
 int (*g_get_flag)() = nullptr;
 void (*g_put_flag)(int) = nullptr;
 
-// The default lists kept with a level, in the order of LevelSave::dft.
-constexpr int kSavedLists[7] = {0, 1, 2, 3, 5, 6, 8};
-
 // Copies a text field into one of the same size, cut to it and
 // terminated (the bytes after the terminator are copied as they are).
 template <size_t N>
@@ -39,15 +36,11 @@ void sv_lev(LevelSave* s) {
   copy_text(s->onint_proc, exec_state.onint_proc);
   copy_text(s->onerr_lab, exec_state.onerr_lab);
   copy_text(s->onerr_proc, exec_state.onerr_proc);
-  for (int k = 0; k < 7; ++k) {
-    s->dft[k][0] = 0;
-    int n = gt_dftl(kSavedLists[k], s->dft[k], kDftMax + 1);
-    s->dft[k][n < 0 ? 0 : (n > kDftMax ? kDftMax : n)] = 0;
-  }
+  dft_save(&s->dft);
   s->sym = sym_save();
 }
 
-void rs_lev(const LevelSave* s) {
+void rs_lev(LevelSave* s) {
   if (g_put_flag != nullptr) g_put_flag(s->screen_flag);
   exec_state.inter = s->inter;
   set_call_lvl(s->call_level);
@@ -55,7 +48,7 @@ void rs_lev(const LevelSave* s) {
   copy_text(exec_state.onint_proc, s->onint_proc);
   copy_text(exec_state.onerr_lab, s->onerr_lab);
   copy_text(exec_state.onerr_proc, s->onerr_proc);
-  for (int k = 0; k < 7; ++k) st_dftl(kSavedLists[k], s->dft[k]);
+  dft_restore(&s->dft);
   sym_restore(s->sym);
 }
 

@@ -57,11 +57,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (r >= 0 && (flags & kRunLFront) != 0) {
     r = top_dftl(kKindL, cls);
   } else if (r >= 0) {
-    uint16_t list[kDftMax + 1];  // gt_dftl ends it with its 0
-    int n = gt_dftl(kKindL, list, kDftMax + 1);
-    list[0] = static_cast<uint16_t>(cls);
-    if (n <= 0) list[1] = 0;
-    r = st_dftl(kKindL, list);
+    r = fr_dftl(kKindL, cls);  // the caller's class L steps aside
     symgen_lst(kKindL);
   }
   if (r >= 0 && args != nullptr) r = bind_args(u, start, label, args, cls, plan);

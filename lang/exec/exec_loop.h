@@ -183,8 +183,10 @@ extern ExecState exec_state;
 // The saved state of a call level (taken and put back by the label-call
 // layer, `sv_lev` / `rs_lev`): the screen-layer flag byte, the interrupt
 // switch, the call level, the Onintgo and Onerrgo labels with their
-// processes, and the seven default-instance lists (lang/vars/var_ref.h) in the
-// order 0, 1, 2, 3, 5, 6, 8, each up to kDftMax class numbers ended by 0.
+// processes, and the mark of the seven default-instance lists it keeps
+// (lang/vars/var_ref.h: copied aside only when the level changes them; the
+// mark stays linked from sv_lev to rs_lev, so the record must not move or
+// end in between).
 struct LevelSave {
   uint8_t screen_flag;
   uint8_t inter;
@@ -193,7 +195,7 @@ struct LevelSave {
   char onint_proc[kProcLen + 1];
   char onerr_lab[kLabelLen + 1];
   char onerr_proc[kProcLen + 1];
-  uint16_t dft[7][kDftMax + 1];
+  DftMark dft;
   SymMark sym;  // the symbol generation's mark (var_class.h)
 };
 

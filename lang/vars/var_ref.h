@@ -113,9 +113,41 @@ int rmv_dftl(int kind, int inst);
 // generation. 0 or 26.
 int rpl_dftl(int kind, int old, int nw);
 
+// Puts the instance in front of the list in place of its first entry (as
+// the only entry of an empty list). Does not bump the generation. Returns
+// 0, or 26 "fr_dftl" for a bad kind or an instance outside 1..65535.
+int fr_dftl(int kind, int inst);
+
 // The front entry of the kind's list, or error 7 named "[%c]" with the
 // kind's letter ("[]" for a kind without letter) when it is empty.
 int cur_dft(int kind);
+
+// ---- lists kept by a call level (var_ref_lists.cpp) ----
+// A call level keeps lists 0, 1, 2, 3, 5, 6 and 8 as it found them, to
+// give them back when it ends. They are copied aside lazily: `dft_save`
+// links the mark behind the marks already open; the first change of a kept
+// list while the mark is the last one copies the list into it. The value a
+// mark gives back for a list is its own copy, else the copy of the first
+// later mark that has one, else the list as it stands.
+
+constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
+
+struct DftMark {
+  DftMark* prev = nullptr;
+  DftMark* next = nullptr;
+  uint8_t copied = 0;  // bit j: lists[j] holds kept list j
+  uint8_t linked = 0;
+  uint16_t lists[kDftKept][kDftMax + 1];  // each ended by 0
+};
+
+// Opens the mark after the open ones (a mark still open is first dropped).
+void dft_save(DftMark* m);
+// Puts back the lists as they were when the mark was opened and closes it
+// (and nothing for a mark that is not open). Does not bump the generation.
+void dft_restore(DftMark* m);
+// Closes the mark without putting anything back (nothing for a mark that is
+// not open).
+void dft_drop(DftMark* m);
 
 // ---- instances (var_ref_lists.cpp) ----
 

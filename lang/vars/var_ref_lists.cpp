@@ -5,7 +5,13 @@
 // - Kind 7 (G) reads and writes the list of kind 6 (F): a G class is
 //   reached through the open table, by its own hook.
 // - Every list keeps a terminating 0 after its last entry.
+// - Every change of a list goes through `writable`, which copies a kept
+//   list into the last open mark the first time it changes under it.
+// - A mark closed in order (the last one) needs only its own copies put
+//   back; one closed out of order also hands its copies to the mark
+//   before it, which had counted on finding them there.
 #include <cstdio>
+#include <cstring>
 
 #include "core/mem/mem.h"
 #include "lang/vars/var_class.h"
@@ -20,6 +26,11 @@ KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
 VarAccessor g_fld_acc = nullptr;
+DftMark* g_last = nullptr;  // the last open mark
+
+// The index of a kind's list among the kept lists, -1 for list 4.
+constexpr int8_t kKeptOf[kKindCount] = {0, 1, 2, 3, -1, 4, 5, 5, 6};
+constexpr int kKeptKind[kDftKept] = {0, 1, 2, 3, 5, 6, 8};
 
 // The list of a kind, or null for a kind outside 0..8.
 uint16_t* list_of(int kind) {
@@ -33,14 +44,56 @@ int list_len(const uint16_t* l) {
   return n;
 }
 
+// Copies a list with its 0.
+void copy_list(uint16_t* dst, const uint16_t* src) {
+  int n = list_len(src);
+  std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint16_t));
+  dst[n] = 0;
+}
+
+// Kept list j copied into the last open mark unless it holds it already.
+void keep_aside(int j) {
+  DftMark* m = g_last;
+  if (m == nullptr || (m->copied & (1u << j)) != 0) return;
+  copy_list(m->lists[j], g_lists[kKeptKind[j]]);
+  m->copied = static_cast<uint8_t>(m->copied | (1u << j));
+}
+
+// The list of a valid kind (0..8), about to change.
+uint16_t* writable(int kind) {
+  int j = kKeptOf[kind];
+  if (j >= 0) keep_aside(j);
+  return g_lists[kind == kKindG ? kKindF : kind];
+}
+
+// Takes the mark out of the chain.
+void unlink_mark(DftMark* m) {
+  if (m->prev != nullptr) m->prev->next = m->next;
+  if (m->next != nullptr) m->next->prev = m->prev;
+  if (g_last == m) g_last = m->prev;
+  m->prev = m->next = nullptr;
+  m->linked = 0;
+}
+
+// The mark before m gets m's copies of the lists it has none of.
+void hand_down(DftMark* m) {
+  DftMark* p = m->prev;
+  if (p == nullptr) return;
+  for (int j = 0; j < kDftKept; ++j) {
+    unsigned bit = 1u << j;
+    if ((m->copied & bit) == 0 || (p->copied & bit) != 0) continue;
+    copy_list(p->lists[j], m->lists[j]);
+    p->copied = static_cast<uint8_t>(p->copied | bit);
+  }
+}
+
 // The list, or error 26 named by the routine for a bad kind or instance.
 uint16_t* checked(int kind, int inst, const char* routine) {
-  uint16_t* l = list_of(kind);
-  if (l == nullptr || inst < 1 || inst > 65535) {
+  if (kind < 0 || kind >= kKindCount || inst < 1 || inst > 65535) {
     seterr(E_INVALID, routine);
     return nullptr;
   }
-  return l;
+  return writable(kind);
 }
 
 // Drops every entry equal to `inst`.
@@ -112,8 +165,8 @@ int gt_dftl(int kind, uint16_t* out, int n) {
 }
 
 int st_dftl(int kind, const uint16_t* list) {
-  uint16_t* l = list_of(kind);
-  if (l == nullptr) return seterr(E_INVALID, "st_dftl");
+  if (kind < 0 || kind >= kKindCount) return seterr(E_INVALID, "st_dftl");
+  uint16_t* l = writable(kind);
   int n = 0;
   for (; list != nullptr && n < kDftMax && list[n] != 0; ++n) l[n] = list[n];
   l[n] = 0;
@@ -121,9 +174,20 @@ int st_dftl(int kind, const uint16_t* list) {
 }
 
 int top_dftl(int kind, int inst) {
+  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
+    const uint16_t* f = list_of(kind);
+    if (f[0] == inst) {  // already in front (each call's case)
+      int r = 1;
+      while (r < kDftMax && f[r] != 0 && f[r] != inst) ++r;
+      if (r == kDftMax || f[r] == 0) {  // no later copy: nothing changes
+        symgen_lst(kind);
+        return 0;
+      }
+    }
+  }
   uint16_t* l = checked(kind, inst, "top_dftl");
   if (l == nullptr) return -E_INVALID;
-  if (l[0] == inst) {  // already in front (each call's case): later copies go
+  if (l[0] == inst) {  // already in front: later copies go
     int w = 1;
     for (int r = 1; r < kDftMax && l[r] != 0; ++r)
       if (l[r] != inst) l[w++] = l[r];
@@ -161,6 +225,52 @@ int rpl_dftl(int kind, int old, int nw) {
   }
   symgen_lst(kind);
   return 0;
+}
+
+int fr_dftl(int kind, int inst) {
+  uint16_t* l = checked(kind, inst, "fr_dftl");
+  if (l == nullptr) return -E_INVALID;
+  if (l[0] == inst) return 0;
+  if (l[0] == 0) l[1] = 0;
+  l[0] = static_cast<uint16_t>(inst);
+  return 0;
+}
+
+// ---- lists kept by a call level ----
+
+void dft_save(DftMark* m) {
+  if (m->linked != 0) dft_drop(m);
+  m->copied = 0;
+  m->linked = 1;
+  m->next = nullptr;
+  m->prev = g_last;
+  if (g_last != nullptr) g_last->next = m;
+  g_last = m;
+}
+
+void dft_restore(DftMark* m) {
+  if (m->linked == 0) return;
+  if (m == g_last) {  // closed in order: its copies are the whole answer
+    for (int j = 0; j < kDftKept; ++j)
+      if ((m->copied & (1u << j)) != 0) copy_list(g_lists[kKeptKind[j]], m->lists[j]);
+    unlink_mark(m);
+    return;
+  }
+  for (int j = 0; j < kDftKept; ++j) {
+    const DftMark* from = m;
+    while (from != nullptr && (from->copied & (1u << j)) == 0) from = from->next;
+    if (from == nullptr) continue;  // unchanged since the mark
+    keep_aside(j);                  // the last mark still needs the list as it is
+    copy_list(g_lists[kKeptKind[j]], from->lists[j]);
+  }
+  hand_down(m);
+  unlink_mark(m);
+}
+
+void dft_drop(DftMark* m) {
+  if (m->linked == 0) return;
+  hand_down(m);
+  unlink_mark(m);
 }
 
 int cur_dft(int kind) {

@@ -4,7 +4,9 @@
 // argument ranges and by-reference aliases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,70 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
   st_dftl(kKindM, none);
   EXPECT_EQ(cur_dft(kKindM), -E_NOCLASS);
   expect_error(E_NOCLASS, "[M]");
+}
+
+// Marks opened and closed in any order, with every kind of change in
+// between, give back what a full copy taken at the mark would: each close
+// is checked against such copies kept beside the marks.
+TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
+  constexpr int kMarks = 5;
+  std::vector<std::unique_ptr<DftMark>> marks;
+  std::vector<std::vector<std::vector<int>>> copies(kMarks);
+  std::vector<int> open;  // marks in the order they were opened
+  for (int m = 0; m < kMarks; ++m) marks.push_back(std::make_unique<DftMark>());
+  auto all_lists = [] {
+    std::vector<std::vector<int>> l;
+    for (int k = 0; k < kKindCount; ++k) l.push_back(list_of(k));
+    return l;
+  };
+  auto close = [&](int m, bool restore) {
+    if (restore) {
+      std::vector<std::vector<int>> want = all_lists();
+      for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) want[k] = copies[m][k];
+      dft_restore(marks[m].get());
+      EXPECT_EQ(all_lists(), want) << "mark " << m;
+    } else {
+      dft_drop(marks[m].get());
+    }
+    open.erase(std::find(open.begin(), open.end(), m));
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int step = 0; step < 4000; ++step) {
+    int what = next(10);
+    if (what < 2 && open.size() < static_cast<size_t>(kMarks)) {
+      int m = next(kMarks);  // an open mark taken again is dropped first
+      if (std::find(open.begin(), open.end(), m) != open.end()) close(m, false);
+      dft_save(marks[m].get());
+      copies[m] = all_lists();
+      open.push_back(m);
+    } else if (what < 4 && !open.empty()) {
+      bool in_order = next(3) != 0;
+      int m = in_order ? open.back() : open[static_cast<size_t>(next(static_cast<int>(open.size())))];
+      close(m, next(5) != 0);
+    } else {
+      int kind = next(kKindCount), inst = 1 + next(6);
+      switch (next(5)) {
+        case 0: top_dftl(kind, inst); break;
+        case 1: rmv_dftl(kind, inst); break;
+        case 2: rpl_dftl(kind, inst, next(7)); break;
+        case 3: fr_dftl(kind, inst); break;
+        default: {
+          uint16_t l[4] = {static_cast<uint16_t>(inst), static_cast<uint16_t>(1 + next(6)), 0, 0};
+          st_dftl(kind, l);
+        }
+      }
+    }
+  }
+  while (!open.empty()) close(open.back(), true);
+  std::vector<std::vector<int>> now = all_lists();
+  top_dftl(kKindC, 3);
+  now[kKindC] = list_of(kKindC);
+  dft_restore(marks[0].get());  // closed already: nothing is put back
+  EXPECT_EQ(all_lists(), now);
 }
 
 TEST_F(VarRefTest, InstancesThroughResolversAndHooks) {
