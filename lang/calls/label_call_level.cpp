@@ -14,11 +14,17 @@ int (*g_get_flag)() = nullptr;
 void (*g_put_flag)(int) = nullptr;
 
 // Copies a text field into one of the same size, cut to it and
-// terminated (the bytes after the terminator are copied as they are).
+// terminated (the bytes after the terminator are left as they are: the
+// fields are read up to it).
 template <size_t N>
 void copy_text(char (&dst)[N], const char (&src)[N]) {
-  std::memcpy(dst, src, N - 1);
-  dst[N - 1] = 0;
+  if (src[0] == 0) {  // no label set: the usual case
+    dst[0] = 0;
+    return;
+  }
+  size_t n = strnlen(src, N - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = 0;
 }
 
 }  // namespace

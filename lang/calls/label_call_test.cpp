@@ -27,6 +27,8 @@ TEST_F(LC, ACallGivesTheCallerItsStateBack) {
   int l = b.ins(ST_ONERRGO, 0, 0, b.ide("H"), 0, 0);  // the callee sets its own
   b.label("SUB", l);
   b.set_next(l, b.count() + 1);
+  int l2 = b.ins(ST_ONINTGO, 0, 0, b.ide("HI"), 0, 0);  // and one the caller has not
+  b.set_next(l2, b.count() + 1);
   b.end();
   put_proc("MAIN", b);
   std::strcpy(exec_state.onerr_lab, "CALLER");
@@ -43,6 +45,8 @@ TEST_F(LC, ACallGivesTheCallerItsStateBack) {
   rls_prg(u);
   EXPECT_STREQ(exec_state.onerr_lab, "CALLER");
   EXPECT_STREQ(exec_state.onerr_proc, "MAIN");
+  EXPECT_STREQ(exec_state.onint_lab, "");
+  EXPECT_STREQ(exec_state.onint_proc, "");
   EXPECT_EQ(exec_state.inter, 1);
   EXPECT_EQ(call_lvl(), 3);
   EXPECT_EQ(g_closed_level, 5);  // what the call at level 4 opened, not the caller's
