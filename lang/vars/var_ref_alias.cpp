@@ -181,6 +181,11 @@ int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
 
   int32_t first[kVarMaxDims], count[kVarMaxDims];
   int nd = alias_range(c, al, first, count);
+  // A whole alias of a variable of one element (a scalar passed by
+  // reference): the target's whole-variable way.
+  if (n == 0 && nd == 1 && value != nullptr && t->acc == nullptr && t->ndims == 1 &&
+      t->dim == 1 && count[0] == 1 && first[0] == t->lower)
+    return work != nullptr ? st_var(t, nullptr, 0, value) : ld_var(t, nullptr, 0, value);
   // The alias's own bounds, needed for indexes only (those of a variable
   // of one dimension are always there).
   int32_t asz[kVarMaxDims], alo[kVarMaxDims];
