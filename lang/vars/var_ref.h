@@ -118,6 +118,10 @@ int rpl_dftl(int kind, int old, int nw);
 // 0, or 26 "fr_dftl" for a bad kind or an instance outside 1..65535.
 int fr_dftl(int kind, int inst);
 
+// The front entry of the kind's list, 0 for an empty list or a kind
+// outside 0..8.
+int dft_first(int kind);
+
 // The front entry of the kind's list, or error 7 named "[%c]" with the
 // kind's letter ("[]" for a kind without letter) when it is empty.
 int cur_dft(int kind);

@@ -12,10 +12,14 @@
 // that moment; any change of the variable set gives a new generation, which
 // invalidates every cache at once. A call that changed only its own local
 // classes and the default lists gives its caller back the generation of
-// the call (var_class.h), so the caller's caches survive it.
+// the call (var_class.h), so the caller's caches survive it. A cache of
+// another generation is still taken when the search would find the same
+// descriptor at its first probe (a callee's own variables, in the class
+// L that the next call of the label reuses).
 #include "core/mem/mem.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/var_class.h"
+#include "lang/vars/var_class_internal.h"
 #include "lang/vars/var_ref.h"
 
 namespace tmr {
@@ -48,6 +52,22 @@ int search_order(const char* name, VarDesc** out) {
     if (found == 1) return 1;
   }
   return 0;
+}
+
+// The descriptor a reference found last, when the search of an unqualified
+// name would find it again at its first probe: the front class of the
+// search order (a class, or the front class L) still holds it under the
+// name. Null when the search must decide.
+VarDesc* first_probe(const CodeUnit* u, const VarRef* r) {
+  if (r->cla != 0 || r->desc == nullptr) return nullptr;
+  int e = dft_first(0);
+  int cls = e >= 1 && e <= kClassCount ? e : e == kKindEntryL ? hook_inst(kKindL, dft_first(kKindL)) : 0;
+  const VarClass* c = cls_live(cls);
+  if (c == nullptr || r->desc < c->desc || r->desc >= c->desc + c->count) return nullptr;
+  const Container& ide = u->ide;
+  if (ide.buf == nullptr || r->ide < 1 || r->ide > ide.count) return nullptr;
+  const char* name = reinterpret_cast<const char*>(ide.buf) + r->ide;
+  return vname_cmp(name, r->desc->name) == 0 ? r->desc : nullptr;
 }
 
 // The name by which a reference's errors are reported: a system variable
@@ -96,9 +116,12 @@ int fnd_vref(CodeUnit* u, int clarg, int ref, VarDesc** out) {
   }
   *out = nullptr;
   VarRef* cache = cache_of(u, clarg, ref);
-  if (cache != nullptr && cache->desc != nullptr && cache->gen == symgen()) {
-    *out = cache->desc;
-    return 1;
+  if (cache != nullptr && cache->desc != nullptr) {
+    if (cache->gen == symgen() || first_probe(u, cache) != nullptr) {
+      cache->gen = symgen();
+      *out = cache->desc;
+      return 1;
+    }
   }
   char token[4];
   int kind;

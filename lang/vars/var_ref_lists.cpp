@@ -273,6 +273,11 @@ void dft_drop(DftMark* m) {
   unlink_mark(m);
 }
 
+int dft_first(int kind) {
+  const uint16_t* l = list_of(kind);
+  return l != nullptr ? l[0] : 0;
+}
+
 int cur_dft(int kind) {
   const uint16_t* l = list_of(kind);
   if (l == nullptr || l[0] == 0) {
