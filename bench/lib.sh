@@ -4,8 +4,8 @@
 # A benchmark script sources this file and calls `pair NAME GOAL`: the 4GL
 # program programs/NAME.src (installed as the process MENU, with the
 # processes of programs/NAME.d/ beside it) is compiled and run by
-# `tamrol -a -b`, the Lua program programs/NAME.lua by lua5.4, each RUNS
-# times; the medians and their ratio are printed beside the goal.
+# `tamrol -a -b`, the Lua program programs/NAME.lua by lua5.4, RUNS times
+# each, in turn; the medians and their ratio are printed beside the goal.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -30,14 +30,30 @@ install_program() {
   (cd "$inst" && TMRDIR="$inst" "$PRCOMP" T "*" >/dev/null) || { echo "prcomp failed for $name" >&2; exit 1; }
 }
 
-# median_ms CMD...: runs CMD RUNS times, prints the median wall time in ms.
-median_ms() {
-  local i t0 t1 all=()
+# run_us CMD...: runs CMD once, prints its wall time in microseconds.
+run_us() {
+  local t0 t1
+  t0=$(date +%s%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000 ))
+}
+
+# median_of: the median of the microsecond figures on stdin, in ms.
+median_of() {
+  sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
+}
+
+# median_pair A B: runs the commands A and B (strings, evaluated) in turn,
+# RUNS times each, one of A then one of B, so that a change of the machine's
+# load falls on both sides alike; sets t and l to their median wall times
+# in ms.
+median_pair() {
+  local i ta=() tb=()
   for ((i = 0; i < RUNS; i++)); do
-    t0=$(date +%s%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; t1=$(date +%s%N)
-    all+=($(( (t1 - t0) / 1000 )))
+    ta+=($(eval "run_us $1")) || exit 1
+    tb+=($(eval "run_us $2")) || exit 1
   done
-  printf '%s\n' "${all[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
+  t=$(printf '%s\n' "${ta[@]}" | median_of)
+  l=$(printf '%s\n' "${tb[@]}" | median_of)
 }
 
 run_tamrol() { (cd "$work/inst" && TMRDIR="$work/inst" "$TAMROL" -a -b T </dev/null); }
@@ -50,8 +66,7 @@ pair() {
   # A background task whose MENU fails still ends with 0: the result it
   # writes shows that the work was done.
   [ -s "$work/inst/T/OUT" ] || [ "$name" = start ] || { echo "$name wrote no result" >&2; exit 1; }
-  t=$(median_ms run_tamrol)
-  l=$(median_ms lua5.4 "$here/programs/$name.lua")
+  median_pair run_tamrol "lua5.4 '$here/programs/$name.lua'"
   awk -v n="$name" -v t="$t" -v l="$l" -v g="$goal" \
     'BEGIN {printf "%-16s tamrol %9.2f ms   lua %9.2f ms   ratio %6.2fx   goal <= %s\n", n, t, l, t / l, g}'
 }
