@@ -37,9 +37,10 @@ run_us() {
   echo $(( (t1 - t0) / 1000 ))
 }
 
-# median_of: the median of the microsecond figures on stdin, in ms.
-median_of() {
-  sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
+# median [DIV]: the median of the figures on stdin (one a line), divided
+# by DIV (default 1), two decimals.
+median() {
+  sort -n | awk -v d="${1:-1}" '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/d}'
 }
 
 # median_pair A B: runs the commands A and B (strings, evaluated) in turn,
@@ -52,8 +53,8 @@ median_pair() {
     ta+=($(eval "run_us $1")) || exit 1
     tb+=($(eval "run_us $2")) || exit 1
   done
-  t=$(printf '%s\n' "${ta[@]}" | median_of)
-  l=$(printf '%s\n' "${tb[@]}" | median_of)
+  t=$(printf '%s\n' "${ta[@]}" | median 1000)
+  l=$(printf '%s\n' "${tb[@]}" | median 1000)
 }
 
 run_tamrol() { (cd "$work/inst" && TMRDIR="$work/inst" "$TAMROL" -a -b T </dev/null); }
