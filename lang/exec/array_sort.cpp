@@ -16,6 +16,8 @@
 //   values are sorted directly (sort_int_array), with the same result.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -122,42 +124,48 @@ void free_moved(std::vector<Moved>* all) {
     for (TypedValue& v : m.values) tmp_free(&v);
 }
 
-// Sorts 32-bit keys by their bytes, lowest first (a pass whose byte is
-// the same in every key is skipped).
-void radix_sort(std::vector<uint32_t>* keys) {
-  std::vector<uint32_t> other(keys->size());
-  std::vector<uint32_t>* from = keys;
-  std::vector<uint32_t>* to = &other;
+// Sorts n 32-bit keys by their bytes, lowest first, using `other` (n
+// words) as the second buffer (a pass whose byte is the same in every key
+// is skipped); the sorted keys end in `keys`.
+void radix_sort(uint32_t* keys, uint32_t* other, size_t n) {
+  uint32_t* from = keys;
+  uint32_t* to = other;
   for (int shift = 0; shift < 32; shift += 8) {
     size_t count[256] = {};
-    for (uint32_t k : *from) ++count[(k >> shift) & 0xff];
-    if (count[((*from)[0] >> shift) & 0xff] == from->size()) continue;
+    for (size_t p = 0; p < n; ++p) ++count[(from[p] >> shift) & 0xff];
+    if (count[(from[0] >> shift) & 0xff] == n) continue;
     size_t at = 0;
     for (size_t& c : count) {
       size_t here = c;
       c = at;
       at += here;
     }
-    for (uint32_t k : *from) (*to)[count[(k >> shift) & 0xff]++] = k;
+    for (size_t p = 0; p < n; ++p) to[count[(from[p] >> shift) & 0xff]++] = from[p];
     std::swap(from, to);
   }
-  if (from != keys) *keys = std::move(*from);
+  if (from != keys) std::memcpy(keys, from, n * sizeof(uint32_t));
 }
 
 // One Integer array served by its storage, sorted on its own elements:
 // the values themselves are sorted (biased to sort as unsigned words,
 // inverted when descending) and written back. Equal keys are equal
-// elements, so the order among them cannot show. Returns 0, or adr_var's
-// error.
+// elements, so the order among them cannot show. The keys are sorted in
+// the array's own storage when it is aligned for them (one buffer of n
+// words beside it, neither cleared first). Returns 0, or adr_var's error,
+// or 31 "Sorta" when the buffer cannot be had (the array unchanged).
 int sort_int_array(VarDesc* d, int n, int dir) {
   int16_t at = d->lower;
   uint8_t* base = adr_var(d, &at, 1);
   if (base == nullptr) return -err_last();
   const uint32_t flip = dir < 0 ? 0x7fffffffu : 0x80000000u;
-  std::vector<uint32_t> keys(static_cast<size_t>(n));
-  for (int p = 0; p < n; ++p) keys[p] = wire_get32u(base + 4 * p) ^ flip;
-  radix_sort(&keys);
-  for (int p = 0; p < n; ++p) wire_put32(base + 4 * p, static_cast<int32_t>(keys[p] ^ flip));
+  const size_t count = static_cast<size_t>(n);
+  const bool in_place = reinterpret_cast<uintptr_t>(base) % alignof(uint32_t) == 0;
+  std::unique_ptr<uint32_t[]> room(new (std::nothrow) uint32_t[in_place ? count : 2 * count]);
+  if (room == nullptr) return seterr(E_NOMEM, "Sorta");
+  uint32_t* keys = in_place ? reinterpret_cast<uint32_t*>(base) : room.get() + count;
+  for (size_t p = 0; p < count; ++p) keys[p] = wire_get32u(base + 4 * p) ^ flip;
+  radix_sort(keys, room.get(), count);
+  for (size_t p = 0; p < count; ++p) wire_put32(base + 4 * p, static_cast<int32_t>(keys[p] ^ flip));
   return 0;
 }
 

@@ -62,8 +62,13 @@ int assign_i(CodeUnit* u, int i) {
     // Indexes to evaluate, or a name to resolve (and maybe declare).
     n = ev_vref(u, ins.op1, &clarg, &ref, idx);
     if (n < 0) return n;
-    r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
-    if (r < 0) return r;
+    // An element of a variable still resolved in this generation (the
+    // indexes' evaluation may have changed it) needs no search.
+    if (clarg == 0) d = vref_hit(u, ref);
+    if (d == nullptr) {
+      r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
+      if (r < 0) return r;
+    }
   }
   if (ins.variant == 0) {
     r = st_var(d, idx, n, &value.v);

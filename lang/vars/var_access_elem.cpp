@@ -107,10 +107,32 @@ inline uint8_t* whole_base(const VarDesc* d) {
   return c->data != nullptr ? c->data + d->offset : nullptr;
 }
 
+// The element at index i of a one-dimension variable without accessor in
+// its live class's data area, or null when the general way decides (index
+// out of range, no class, a variable outside the data area): what adr_var
+// gives for one index, without its checks of the other cases.
+inline uint8_t* elem_one(const VarDesc* d, int i) {
+  if (d->acc != nullptr || d->ndims != 1 || (d->flags & kVarOutside) != 0) return nullptr;
+  const int64_t pos = int64_t{i} - d->lower;
+  if (pos < 0 || pos >= d->dim) return nullptr;
+  const VarClass* c = cls_live(d->cls);
+  if (c == nullptr || c->data == nullptr) return nullptr;
+  return c->data + d->offset + pos * (d->type == VT_INT ? 4 : var_esize(d));
+}
+
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (n == 0) {
     // The commonest load: a whole Integer, straight from its field.
     if (const uint8_t* p = whole_base(d)) {
+      if (d->type == VT_INT) {
+        v->integer = static_cast<int32_t>(wire_get32u(p));
+        v->type = VT_INT;
+        return 0;
+      }
+      return ld_val(v, p, d->type, d->sizecode, 0);
+    }
+  } else if (n == 1) {
+    if (const uint8_t* p = elem_one(d, idx[0])) {
       if (d->type == VT_INT) {
         v->integer = static_cast<int32_t>(wire_get32u(p));
         v->type = VT_INT;
@@ -144,6 +166,8 @@ inline int store_same(const VarDesc* d, uint8_t* p, const TypedValue* v) {
 int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (n == 0) {
     if (uint8_t* p = whole_base(d); p != nullptr && store_same(d, p, v) != 0) return 0;
+  } else if (n == 1) {
+    if (uint8_t* p = elem_one(d, idx[0]); p != nullptr && store_same(d, p, v) != 0) return 0;
   }
   if (d->acc != nullptr) {
     TypedValue work{};

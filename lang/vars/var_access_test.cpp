@@ -190,6 +190,10 @@ TEST_F(VarAccessTest, AccessorServesEveryAccess) {
     EXPECT_EQ(g_calls[k].work, want[k].work) << k;
     EXPECT_EQ(g_calls[k].work_zero, want[k].work_zero) << k;
   }
+  // An element in range goes to the accessor too, not to the storage.
+  EXPECT_EQ(get_int(d, {1}), 99);
+  EXPECT_EQ(put_int(d, {1}, 5), 0);
+  EXPECT_EQ(g_calls.size(), 7u);
 }
 
 TEST_F(VarAccessTest, ClearsOneElementOrAll) {
@@ -265,6 +269,12 @@ TEST_F(VarAccessTest, InvalidClassAndMissingStorage) {
   expect_error(E_INDEX, "NOSTORE");
   del_class(v_);
   EXPECT_EQ(adr_var(&copy, nullptr, 0), nullptr);
+  expect_error(E_NOCLASS, "");
+  // An element of a variable whose class is gone, in range of its
+  // dimension: neither loaded nor stored.
+  EXPECT_EQ(get_int(&copy, {1}), INT32_MIN);
+  expect_error(E_NOCLASS, "");
+  EXPECT_EQ(put_int(&copy, {1}, 5), -E_NOCLASS);
   expect_error(E_NOCLASS, "");
 }
 

@@ -105,7 +105,11 @@ int set_var_tune(int which, int32_t value);
 
 // ---- symbol generation (var_class_table.cpp) ----
 
-uint32_t symgen();   // the current generation, never 0
+// The current generation, never 0. Read inline by every variable access
+// (a reference's cache is valid while it holds); written only by
+// var_class_table.cpp.
+inline uint32_t g_symgen = 1;
+inline uint32_t symgen() { return g_symgen; }
 void symgen_inc();   // a new generation for a change of any kind
 // A new generation for a change of the default list of `kind`: the lists a
 // call level keeps (all but list 4) are put back with the caller's state.

@@ -35,7 +35,6 @@ void* (&g_entries)[kClassCount + 1] = g_cls_entries;  // the slot table's array,
 int g_table = 0;                   // slot-table number, 0 before the first use
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
-uint32_t g_symgen = 1;
 uint32_t g_symlast = 1;  // the last generation handed out
 SysvInit g_sysv_init = nullptr;
 
@@ -174,8 +173,6 @@ int set_var_tune(int which, int32_t value) {
 }
 
 int32_t var_step(int which) { return std::max<int32_t>(var_tune(which), 1); }
-
-uint32_t symgen() { return g_symgen; }
 
 void symgen_inc() { bump(0); }
 

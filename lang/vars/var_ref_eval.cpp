@@ -130,6 +130,10 @@ int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int16_t idx[kVarMaxDims];
   int count = eval_indexes(u, copy, &clarg, &ref, idx);
   if (count < 0) return count;
+  // Still resolved after the indexes' evaluation: no search.
+  if (clarg == 0) {
+    if (VarDesc* d = vref_hit(u, ref)) return ld_var(d, idx, count, v);
+  }
   VarDesc* d;
   int r = res_vref(u, clarg, ref, &d, 0);
   return r < 0 ? r : ld_var(d, idx, count, v);
