@@ -240,8 +240,16 @@ int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int second = gtep(u, first)->next;
   if (second < 1 || second > u->exp.count) return bi_err(E_SYNTAX, &c);
   EvalTemp b;
-  r = calcul(&b.v, u, second);
-  if (r < 0) return r;
+  const ExprNode* sn = gtep(u, second);
+  if (sn->code == ND_INT && g_node_active->fn[ND_INT] == &loadint && u->ints.buf != nullptr &&
+      sn->oper >= 1 && sn->oper <= u->ints.count) {
+    // An Integer constant (the commonest divisor), as loadint gives it.
+    b.v.integer = gtint(u, sn->oper);
+    b.v.type = VT_INT;
+  } else {
+    r = calcul(&b.v, u, second);
+    if (r < 0) return r;
+  }
   if (!is_number(v) || !is_number(&b.v)) return bi_err(E_TYPE, &c);
   if (v->type == VT_INT && b.v.type == VT_INT) {
     v->integer = int_mod(v->integer, b.v.integer);

@@ -97,16 +97,6 @@ uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n) {
   return base + pos * var_esize(d);
 }
 
-// The first byte of a whole variable without accessor in a live class, or
-// null when the general way decides (it records why).
-inline uint8_t* whole_base(const VarDesc* d) {
-  if (d->acc != nullptr) return nullptr;
-  const VarClass* c = cls_live(d->cls);
-  if (c == nullptr) return nullptr;
-  if ((d->flags & kVarOutside) != 0) return d->addr;
-  return c->data != nullptr ? c->data + d->offset : nullptr;
-}
-
 // The element at index i of a one-dimension variable without accessor in
 // its live class's data area, or null when the general way decides (index
 // out of range, no class, a variable outside the data area): what adr_var

@@ -31,6 +31,27 @@ inline VarClass* cls_live(int cls) {
   return tmg_index(s.zone) != 0 ? s.cls : nullptr;
 }
 
+// The first byte of a whole variable without accessor in a live class, or
+// null when the general way decides (it records why).
+inline uint8_t* whole_base(const VarDesc* d) {
+  if (d->acc != nullptr) return nullptr;
+  const VarClass* c = cls_live(d->cls);
+  if (c == nullptr) return nullptr;
+  if ((d->flags & kVarOutside) != 0) return d->addr;
+  return c->data != nullptr ? c->data + d->offset : nullptr;
+}
+
+// The value of a whole Integer variable without accessor in a live class,
+// read straight from its field into *out: true, or false when the general
+// way (ld_var) decides. What ld_var loads, for the evaluator's hot paths.
+inline bool whole_int(const VarDesc* d, int32_t* out) {
+  if (d->type != VT_INT) return false;
+  const uint8_t* p = whole_base(d);
+  if (p == nullptr) return false;
+  *out = static_cast<int32_t>(wire_get32u(p));
+  return true;
+}
+
 // Compares two names byte by byte (unsigned) on at most 12 characters.
 int vname_cmp(const char* a, const char* b);
 

@@ -75,6 +75,7 @@ int index_value(CodeUnit* u, int i, int32_t* out) {
     }
     if (n.code == ND_VAR && n.first == 0) {
       if (VarDesc* d = vref_hit(u, n.oper); d != nullptr && d->acc == nullptr && d->type == VT_INT) {
+        if (whole_int(d, out)) return 0;
         TypedValue v{};
         int r = ld_var(d, nullptr, 0, &v);
         if (r < 0) return r;
@@ -123,7 +124,15 @@ int ev_vref(CodeUnit* u, int node, int* clarg, int* ref, int16_t idx[kVarMaxDims
 int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (n->code == ND_VAR && n->first == 0) {
     // A whole variable already resolved: no index to evaluate.
-    if (VarDesc* d = vref_hit(u, n->oper)) return ld_var(d, nullptr, 0, v);
+    if (VarDesc* d = vref_hit(u, n->oper)) {
+      int32_t x;
+      if (whole_int(d, &x)) {
+        v->integer = x;
+        v->type = VT_INT;
+        return 0;
+      }
+      return ld_var(d, nullptr, 0, v);
+    }
   }
   const ExprNode copy = *n;
   int clarg, ref;
