@@ -22,14 +22,6 @@ namespace {
 constexpr int kLabelMax = 255;  // characters of a label name
 constexpr size_t kPlanSlots = 64;
 
-struct UnitStamp {
-  const CodeUnit* u;
-  ZoneHandle zone;
-  int32_t entry;
-  const void* bufs[5];
-  int32_t counts[5];
-};
-
 struct PlanSlot {
   UnitStamp stamp;
   uint32_t hash;
@@ -38,22 +30,6 @@ struct PlanSlot {
 };
 
 PlanSlot g_slots[kPlanSlots];
-
-UnitStamp stamp_of(const CodeUnit* u) {
-  return UnitStamp{u,
-                   u->zone,
-                   u->entry,
-                   {u->ins.buf, u->exp.buf, u->ide.buf, u->lab.buf, u->cid.buf},
-                   {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
-}
-
-bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
-  if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
-  for (int k = 0; k < 5; ++k) {
-    if (a.bufs[k] != b.bufs[k] || a.counts[k] != b.counts[k]) return false;
-  }
-  return true;
-}
 
 // FNV-1a over the label, mixed with the unit's address; *len its length.
 uint32_t hash_of(const CodeUnit* u, const char* label, size_t* len) {
@@ -74,12 +50,28 @@ int find_start(CodeUnit* u, const char* label) {
 
 }  // namespace
 
+UnitStamp unit_stamp(const CodeUnit* u) {
+  return UnitStamp{u,
+                   u->zone,
+                   u->entry,
+                   {u->ins.buf, u->exp.buf, u->ide.buf, u->lab.buf, u->cid.buf},
+                   {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
+}
+
+bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
+  if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
+  for (int k = 0; k < 5; ++k) {
+    if (a.bufs[k] != b.bufs[k] || a.counts[k] != b.counts[k]) return false;
+  }
+  return true;
+}
+
 const CallPlan* call_plan(CodeUnit* u, const char* label) {
   size_t len = 0;
   uint32_t h = hash_of(u, label, &len);
   if (len > kLabelMax) return nullptr;
   PlanSlot& s = g_slots[h % kPlanSlots];
-  UnitStamp now = stamp_of(u);
+  UnitStamp now = unit_stamp(u);
   if (s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0)
     return &s.plan;
   int start = find_start(u, label);

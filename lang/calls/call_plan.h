@@ -28,6 +28,21 @@
 
 namespace tmr {
 
+// What tells a loaded unit as it was when something was taken from it: its
+// address, zone handle, entry and the buffers and counts of the pools
+// (instructions, nodes, identifiers, labels, variable references). A unit
+// freed, reloaded or grown gives another stamp.
+struct UnitStamp {
+  const CodeUnit* u;
+  ZoneHandle zone;
+  int32_t entry;
+  const void* bufs[5];
+  int32_t counts[5];
+};
+
+UnitStamp unit_stamp(const CodeUnit* u);
+bool same_stamp(const UnitStamp& a, const UnitStamp& b);
+
 // Parameters a plan holds at most; a subprogram with more binds by walking
 // its nodes at each call.
 constexpr int kPlanParams = 24;

@@ -130,6 +130,10 @@ int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
     int r = use_prg(u);
     if (r < 0) return r;
   }
+  return call_labu(unit, label, args, result);
+}
+
+int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* result) {
   TypedValue* previous = set_unit_result(unit, result);
   int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
   set_unit_result(unit, previous);

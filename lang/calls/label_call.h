@@ -111,6 +111,12 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
 int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
               TypedValue* result);
 
+// call_labx's second half, for a unit the caller already holds one use
+// of (which this releases): the unit's result object becomes `result`,
+// call_lab(unit, label, args, flags 3, report 0), the result object put
+// back. Returns 0 or the call's first error.
+int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* result);
+
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
 
 // Evaluates the argument list starting at node `first` of `u` into an

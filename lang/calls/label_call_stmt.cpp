@@ -11,7 +11,9 @@
 #include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
+#include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
+#include "lang/calls/process_loader.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -82,6 +84,15 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
   return n;
 }
 
+// Whether the process operand at `node` is a constant whose text stays
+// while the unit does: a string or identifier constant evaluated by the
+// standard loads.
+bool constant_name(const CodeUnit* u, int node) {
+  if (node < 1 || node > u->exp.count) return false;
+  NodeFn fn = node_get(gtep(u, node)->code);
+  return fn == &loadstu || fn == &liden;
+}
+
 }  // namespace
 
 int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
@@ -115,12 +126,25 @@ int call_i(CodeUnit* u, int i) {
   char proc[kProcLen + 1] = "";
   char label[kLabelLen + 1] = "";
   int r = 0;
+  CallSite* site = nullptr;
   if ((ins.variant & 1) != 0) {
-    if (ins.op2 != 0) r = eval_name(u, ins.op2, proc, sizeof proc, stmt);
+    if (ins.op2 != 0) {
+      site = call_site(u, i);
+      if (site->named) {
+        std::memcpy(proc, site->proc, sizeof proc);
+      } else {
+        r = eval_name(u, ins.op2, proc, sizeof proc, stmt);
+        if (r >= 0 && constant_name(u, ins.op2)) {
+          std::memcpy(site->proc, proc, sizeof proc);
+          site->named = true;
+        }
+      }
+    }
   } else if (ins.op2 != 0) {
     const char* p = ide_at(u, ins.op2);
     if (p == nullptr) return seterr(E_INVALID, stmt);
     copy_name(proc, p);
+    site = call_site(u, i);
   }
   if (r < 0) return r;
   if ((ins.variant & 2) != 0) {
@@ -153,6 +177,12 @@ int call_i(CodeUnit* u, int i) {
     r = n;
   } else if (ins.opcode == ST_VBCALL) {
     r = seterr(E_NOTAVAIL, "Vbcall");
+  } else if (site != nullptr && proc[0] != '\0') {
+    // The process of this Call is found again through the site's memo of
+    // its last load (its name looked up when the cache changed since).
+    CodeUnit* unit = nullptr;
+    r = prg_loadm(proc, &site->memo, &unit);
+    if (r >= 0) r = call_labu(unit, label, n > 0 ? args : nullptr, nullptr);
   } else {
     r = call_labx(u, proc, label, n > 0 ? args : nullptr, nullptr);
   }

@@ -22,10 +22,11 @@ ProcCache g_cache;
 bool live(const ProcEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
 
 // Empties an entry whose zone is gone without its release callback.
-void drop_stale(ProcEntry& e) {
+void drop_stale(ProcCache& c, ProcEntry& e) {
   if (e.unit != nullptr && tmg_index(e.zone) == 0) {
     e.unit = nullptr;
     e.zone = 0;
+    prc_restamp(c);
   }
 }
 
@@ -64,7 +65,7 @@ int scan(const ProcCache& c, int cursor, Want want) {
 // unloaded; error 38 when every entry is in use.
 int choose(ProcCache& c, const char* name) {
   int i = scan(c, c.next_free, [&c](int k) {
-    drop_stale(c.entries[k]);
+    drop_stale(c, c.entries[k]);
     return c.entries[k].unit == nullptr;
   });
   if (i > 0) {
@@ -82,6 +83,7 @@ int choose(ProcCache& c, const char* name) {
   if (r < 0) return r;
   c.entries[i].unit = nullptr;  // prg_rel emptied it; a refusal cannot come
   c.entries[i].zone = 0;
+  prc_restamp(c);
   c.next_victim = i;
   return i;
 }
@@ -124,6 +126,7 @@ int load(ProcCache& c, int i, const char* name, ProcReader read) {
   e.name[kProcNameMax] = 0;
   e.unit = u;
   e.zone = zone;
+  prc_restamp(c);
   if (i > c.top) c.top = i;
   ++c.inuse;
   return 0;
@@ -180,6 +183,44 @@ int prc_get(const char* name, ProcReader read, CodeUnit** out) {
   return r;
 }
 
+int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out) {
+  ProcCache& c = g_cache;
+  ProcMemo m = *memo;
+  if (m.stamp == c.stamp && c.trace == nullptr && out != nullptr && m.entry >= 1 &&
+      m.entry <= c.top) {
+    ProcEntry& e = c.entries[m.entry];
+    CodeUnit* u = e.unit;
+    // The memo's entry is the only one with the name: lookup's answer is
+    // that entry when it is kept, or when it may be kept again.
+    if (u != nullptr && u == m.unit && u->uses != UINT32_MAX && tmg_index(e.zone) != 0 &&
+        std::strcmp(e.name, name) == 0) {
+      bool hit = tmg_iskept(e.zone) != 0;
+      if (!hit && c.inuse < c.size && m.entry <= c.size) {
+        if (tmg_keep(e.zone) < 0) {
+          raz_err();
+        } else {
+          ++c.inuse;
+          hit = true;
+        }
+      }
+      if (hit) {
+        ++u->uses;
+        *out = u;
+        return m.entry;
+      }
+    }
+  }
+  *memo = ProcMemo{0, 0, nullptr};
+  int r = prc_get(name, read, out);
+  if (r <= 0) return r;
+  for (int i = 1; i <= c.top; ++i) {
+    const ProcEntry& e = c.entries[i];
+    if (i != r && e.unit != nullptr && std::strcmp(e.name, name) == 0) return r;
+  }
+  *memo = ProcMemo{c.stamp, r, c.entries[r].unit};
+  return r;
+}
+
 int prg_rel(ZoneHandle zone) {
   ProcCache& c = g_cache;
   for (int i = 1; i <= c.top; ++i) {
@@ -189,6 +230,7 @@ int prg_rel(ZoneHandle zone) {
     if (tmg_iskept(zone) && c.inuse > 0) --c.inuse;
     e.unit = nullptr;
     e.zone = 0;
+    prc_restamp(c);
     break;
   }
   return 0;
@@ -244,6 +286,7 @@ void prc_test_reset() {
   c.next_free = 0;
   c.next_victim = 0;
   c.top = 0;
+  prc_restamp(c);
   c.total_ms = 0;
   c.total_kb = 0;
   raz_err();

@@ -77,6 +77,26 @@ using ProcReader = int (*)(const char* name, CodeUnit* u);
 // handed out.
 int prc_get(const char* name, ProcReader read, CodeUnit** out);
 
+// What a caller that loads the same name again and again (a Call ...
+// From in a loop) keeps of its last load: the entry that held the name,
+// its unit, and the cache's stamp, which takes a new value whenever an
+// entry gets or loses a unit. Zeroed: nothing kept.
+struct ProcMemo {
+  uint32_t stamp;
+  int entry;
+  const CodeUnit* unit;
+};
+
+// prc_get handing out the unit (out not null), with a memo: while no entry
+// got or lost a unit since the memo was taken, the memo's entry still
+// holds the same unit under `name`, that entry was the only one holding
+// the name, and no trace stream is set, the lookup is that entry alone
+// (hit as prc_get's step 2 would make it, use counts and kept state
+// alike); otherwise prc_get runs and the memo is taken again (or cleared
+// when the name is held by more than one entry). Same results and errors
+// as prc_get.
+int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out);
+
 // Release callback of a cached unit's zone (eviction, memory purge,
 // ini_pr): empties the entry that holds the zone's unit, traces it, and
 // returns 0 (never refuses).

@@ -19,12 +19,21 @@ struct ProcCache {
   int top = 0;                          // highest entry that ever held a unit:
                                         // the scans stop there, so a session
                                         // touches only the entries it used
+  uint32_t stamp = 1;                   // new value whenever an entry gets or
+                                        // loses a unit (never 0): memos of
+                                        // a lookup (ProcMemo) hold while it
+                                        // stays
   FILE* trace = nullptr;
   int64_t total_ms = 0;                 // running totals of the trace
   int64_t total_kb = 0;
 };
 
 ProcCache& prc_state();
+
+// A new stamp: an entry got or lost its unit.
+inline void prc_restamp(ProcCache& c) {
+  if (++c.stamp == 0) c.stamp = 1;
+}
 
 // Writes to the trace stream when one is set (printf form).
 void prc_trc(const char* format, ...) __attribute__((format(printf, 1, 2)));

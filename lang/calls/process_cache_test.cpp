@@ -3,6 +3,7 @@
 // only, the full cache, use counts beyond one byte, purges, resizing, the
 // figures, the trace, and both loaders.
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,122 @@ TEST_F(PC, TheTraceTellsHitsLoadsAndEvictions) {
     ASSERT_NE(k, std::string::npos) << "missing \"" << p << "\" in:\n" << t;
     at = k + p.size();
   }
+}
+
+// ---- loads with a memo ----
+
+// One step of a scenario: T take NAME, R release the oldest unit held
+// under NAME, P purge every unused zone, S set the cache size to N, W
+// write NAME's compiled file marked MARK.
+struct MemoStep {
+  char op;
+  const char* name = nullptr;
+  int n = 0;
+  const char* mark = nullptr;
+};
+
+// Runs the steps with prg_load, or with prg_loadm and a memo per name (as
+// each Call keeps one), and writes down what each step gave.
+std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
+  std::map<std::string, ProcMemo> memos;
+  std::map<std::string, std::vector<CodeUnit*>> held;
+  std::string trail;
+  for (const MemoStep& s : steps) {
+    std::string name = s.name != nullptr ? s.name : "";
+    switch (s.op) {
+      case 'T': {
+        CodeUnit* u = nullptr;
+        int r = memo ? prg_loadm(name.c_str(), &memos[name], &u) : prg_load(name.c_str(), &u);
+        trail += "T" + name + "=" + std::to_string(r);
+        if (r > 0) {
+          trail += ":" + PC::mark_for(u);
+          held[name].push_back(u);
+        } else {
+          trail += ":e" + std::to_string(err_last());
+          raz_err();
+        }
+        break;
+      }
+      case 'R': {
+        std::vector<CodeUnit*>& h = held[name];
+        if (h.empty()) break;
+        rls_prg(h.front());
+        h.erase(h.begin());
+        break;
+      }
+      case 'P':
+        tmg_purge(kAllMemory, 0);
+        break;
+      case 'S':
+        trail += "S" + std::to_string(ini_pr(s.n));
+        raz_err();
+        break;
+      case 'W':
+        t->put_marked(name, s.mark);
+        break;
+    }
+    trail += "/u" + std::to_string(prc_inuse()) + "l" + std::to_string(prc_fig(kFigLoaded, 0)) + " ";
+  }
+  for (auto& [n, h] : held) {
+    for (CodeUnit* u : h) rls_prg(u);
+  }
+  return trail;
+}
+
+// Whatever happens to the cache between two loads of the same name, a
+// load through a memo gives what a load by name gives: the same entry,
+// the same unit (its mark), the same counts.
+TEST_F(PC, ALoadThroughAMemoGivesWhatALoadByNameGives) {
+  const std::vector<std::vector<MemoStep>> cases = {
+      // taken again and again, in use and unused in turn
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'T', "A"}, {'R', "A"}, {'R', "A"}, {'T', "A"}, {'R', "A"}},
+      // purged, then replaced on disk: the new unit is read
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'P'}, {'W', "A", 0, "A2"}, {'T', "A"}},
+      // unloaded by a resize while unused, replaced, taken again
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'S', nullptr, 25}, {'W', "A", 0, "A2"},
+       {'T', "A"}},
+      // evicted for another process in a cache of one entry
+      {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 1}, {'T', "A"}, {'R', "A"},
+       {'T', "B"}, {'R', "B"}, {'T', "A"}},
+      // unused above the cache size: not a hit, loaded again into a free
+      // entry (the name is then held twice)
+      {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 2}, {'T', "A"}, {'T', "B"},
+       {'R', "A"}, {'S', nullptr, 1}, {'T', "B"}, {'R', "B"}, {'R', "B"}, {'W', "B", 0, "B2"},
+       {'T', "B"}, {'R', "B"}, {'T', "B"}},
+      // unused while the cache is full of processes in use: error 38
+      {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 1}, {'T', "A"}, {'R', "A"},
+       {'T', "B"}, {'T', "A"}},
+      // a missing process, then written
+      {{'T', "A"}, {'W', "A", 0, "A1"}, {'T', "A"}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    prc_test_reset();
+    std::string by_name = run_steps(this, cases[k], false);
+    prc_test_reset();
+    std::string memo = run_steps(this, cases[k], true);
+    EXPECT_EQ(memo, by_name) << "case " << k;
+  }
+}
+
+// With a trace stream set, a load through a memo writes what a load by
+// name writes (the lookup is not skipped).
+TEST_F(PC, ALoadThroughAMemoIsTracedAsALoadByName) {
+  put_tmr("A");
+  ProcMemo m{};
+  CodeUnit* a = nullptr;
+  ASSERT_EQ(prg_loadm("A", &m, &a), 1);
+  rls_prg(a);
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  set_prc_trace(f);
+  ASSERT_EQ(prg_loadm("A", &m, &a), 1);
+  set_prc_trace(nullptr);
+  rls_prg(a);
+  std::rewind(f);
+  char buf[256] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "Traitement A : trouve en 1, Nb Prg Utilises 1\n");
 }
 
 // ---- loaders ----

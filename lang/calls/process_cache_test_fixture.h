@@ -132,6 +132,19 @@ class ProcessCacheTest : public ::testing::Test {
     free_unit(u);
   }
 
+  // Writes process `name` of APP as TRT/name.tmr, marked `mark` (public
+  // with mark_for: the scenario runner of the memo tests uses them).
+ public:
+  void put_marked(const std::string& name, const std::string& mark) const {
+    CodeUnit* u = make_unit(mark);
+    write("APP/TRT/" + name + ".tmr", unit_file(u));
+    free_unit(u);
+  }
+
+  static std::string mark_for(const CodeUnit* u) { return mark_of(u); }
+
+ protected:
+
   // ---- archives ----
 
   // Writes the archive of `folder` holding one entry per name (each unit

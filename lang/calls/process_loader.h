@@ -23,6 +23,7 @@
 #pragma once
 
 #include "core/units/units.h"
+#include "lang/calls/process_cache.h"
 
 namespace tmr {
 
@@ -41,6 +42,10 @@ int prg_loader();
 // with rls_prg). Returns the cache entry (1..254).
 // Errors: those of prc_get (38 cache full, ...) and of the reader below.
 int prg_load(const char* name, CodeUnit** out);
+
+// prg_load handing out the unit with a memo of the last load of the same
+// caller (prc_getm, process_cache.h): the same results and errors.
+int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out);
 
 // Each loader alone (what prg_load calls).
 int prg_load_atx(const char* name, CodeUnit** out);

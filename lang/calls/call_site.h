@@ -1,0 +1,47 @@
+// call_site.h - what a Call instruction keeps between its runs: the
+// process name when the instruction gives it as a constant, and the memo
+// of the last load of that process (`call_site`).
+//
+//   call_site(U, i)
+//     record of (U as loaded, i)?  -> it, as kept
+//     else: a cleared record for (U, i), replacing another
+//
+// NOTES
+// - A record is valid for one unit as loaded (call_plan.h UnitStamp) and
+//   the string pool it read the name from: a unit freed, reloaded or grown
+//   gets a fresh record.
+// - Records are found by a hash of the unit's address and the instruction
+//   and replaced on collision: a miss only costs what the call did before
+//   (the name evaluated, the process looked up by name).
+// - A record may be replaced by a nested call: a caller reads what it
+//   needs of it before it runs the callee.
+#pragma once
+
+#include <cstdint>
+
+#include "core/units/units.h"
+#include "lang/calls/call_plan.h"
+#include "lang/calls/process_cache.h"
+#include "lang/exec/exec.h"
+
+namespace tmr {
+
+struct CallSite {
+  UnitStamp stamp;
+  int32_t instr;
+  const void* stu_buf;  // the string pool the name was read from
+  int32_t stu_count;
+  bool named;           // proc holds the process name (a constant)
+  char proc[kProcLen + 1];
+  ProcMemo memo;        // the last load of the process
+};
+
+// The record of instruction `i` of `u`: the one kept while u is as it was
+// when it was made, else a cleared one (named false, memo zeroed) now
+// belonging to (u, i). Never null.
+CallSite* call_site(CodeUnit* u, int i);
+
+// Empties the records (tests).
+void call_site_reset();
+
+}  // namespace tmr
