@@ -35,11 +35,39 @@
 #pragma once
 
 #include "core/units/units.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 
 // Implicit assignment (255). Continue at next.
 int assign_i(CodeUnit* u, int i);
+
+// The short way of an implicit assignment NAME = NAME + e, NAME = NAME - e,
+// NAME += e or NAME -= e, where NAME is a whole Integer or raw Decimal
+// variable resolved in the current generation and e an Integer or Decimal
+// variable or constant (assign_sum.cpp): the sum made on the variable's
+// field, as the general way would store it. Returns 1 when done; 0, with
+// nothing changed, when the general way must decide (an error met here is
+// met and recorded again there).
+int assign_sum(CodeUnit* u, const InstrRec& ins);
+
+// Whether an implicit assignment has a shape that assign_sum may take,
+// from the node codes alone (inline: every assignment passes here, and
+// most are no sum of their own target).
+inline bool sum_shape(const CodeUnit* u, const InstrRec& ins) {
+  int count = u->exp.count;
+  if (u->exp.buf == nullptr || ins.op2 < 1 || ins.op2 > count) return false;
+  const ExprNode* n = gtep(u, ins.op2);
+  if (ins.variant == 0) {
+    if ((n->code != ND_ADD && n->code != ND_SUB) || n->second < 1 || n->second > count) {
+      return false;
+    }
+    n = gtep(u, n->second);
+  } else if (ins.variant != '+' && ins.variant != '-') {
+    return false;
+  }
+  return n->code == ND_INT || n->code == ND_DCB || n->code == ND_VAR;
+}
 
 // Assign (107): the target named at run time. Continue at next.
 int assignv_i(CodeUnit* u, int i);

@@ -26,6 +26,12 @@ namespace tmr {
 // with the error recorded.
 uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n);
 
+// The first byte of a whole variable served by its storage in a live class
+// (what adr_var gives for n = 0), or null, with nothing recorded, for a
+// variable with an accessor, of a class that is gone or without data area:
+// the caller then takes the general way, which records why.
+uint8_t* var_field(const VarDesc* d);
+
 // Loads the element into v (which takes its evaluation type). Returns 0 or
 // an error; v's type is unchanged on failure.
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v);

@@ -110,6 +110,8 @@ inline uint8_t* elem_one(const VarDesc* d, int i) {
   return c->data + d->offset + pos * (d->type == VT_INT ? 4 : var_esize(d));
 }
 
+uint8_t* var_field(const VarDesc* d) { return whole_base(d); }
+
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (n == 0) {
     // The commonest load: a whole Integer, straight from its field.

@@ -1,0 +1,163 @@
+// assign_sum_test.cpp - the short way of NAME = NAME + e against the
+// general way, on the same operands: same stored bytes, or the short way
+// declines and the general way decides (errors, conversions, range check).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lang/exec/assign.h"
+#include "lang/exec/exec_loop_test_fixture.h"
+
+namespace tmr {
+namespace {
+
+std::string field_bytes(VarDesc* d) {
+  const uint8_t* p = adr_var(d, nullptr, 0);
+  return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p), var_esize(d));
+}
+
+struct Case {
+  int type;             // of V
+  const char* start;    // V's value before
+  int form;             // 0: V = V op e; 1: V op= e
+  char op;              // '+' or '-'
+  char kind;            // e: 'i' integer constant, 'd' decimal constant,
+                        // 'I' Integer variable E, 'D' Decimal variable E, 'V' V itself
+  const char* operand;  // e's value
+  const char* result;   // V after the general way, or "E<n>"
+  bool taken;           // the short way applies
+};
+
+class AssignSumTest : public ExecTest {
+ protected:
+  void check(const Case& c);
+};
+
+// Runs `V = start; [E = operand;] sum` (the sum by the general way, which
+// leaves every reference resolved), then puts V back to its start and
+// gives the same sum instruction to the short way.
+void AssignSumTest::check(const Case& c) {
+  SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + c.kind + c.operand);
+  declare("V", c.type);
+  if (c.kind == 'I' || c.kind == 'D') declare("E", c.kind == 'I' ? VT_INT : VT_DECIMAL);
+  VarDesc* v = nullptr;  // found after the declarations, which move descriptors
+  ASSERT_EQ(fnd_var(v_, "V", &v), 1);
+  UnitAssembler a;
+  int target = a.var("V");
+  a.assign(target, a.decimal(c.start));
+  int e = 0;
+  switch (c.kind) {
+    case 'i': e = a.integer(std::atoi(c.operand)); break;
+    case 'd': e = a.decimal(c.operand); break;
+    case 'V': e = a.var("V"); break;
+    default:
+      e = a.var("E");
+      a.assign(a.var("E"), a.decimal(c.operand));
+  }
+  int sum = c.form == 0 ? a.assign(target, a.op(c.op == '+' ? ND_ADD : ND_SUB, a.var("V"), e))
+                        : a.assign(target, e, c.op);
+  int r = run(a);
+  std::string general = field_bytes(v);
+  if (c.result[0] == 'E') {
+    EXPECT_EQ(r, -std::atoi(c.result + 1));
+  } else {
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(var("V"), c.result);
+  }
+  raz_err();
+
+  TypedValue s{};
+  ASSERT_EQ(dcbasc(&s.decimal, c.start), 0);
+  s.type = VT_DECIMAL;
+  ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
+  std::string before = field_bytes(v);
+  int taken = assign_sum(a.unit(), *gtins(a.unit(), sum));
+  EXPECT_EQ(taken, c.taken ? 1 : 0);
+  if (taken == 1) {
+    EXPECT_EQ(field_bytes(v), general);
+  } else {
+    EXPECT_EQ(field_bytes(v), before);  // untouched when declined
+  }
+  raz_err();
+}
+
+TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
+  const Case cases[] = {
+      {VT_DECIMAL, "0.5", 0, '+', 'I', "3", "3.5", true},
+      {VT_DECIMAL, "99.99", 0, '+', 'i', "1", "100.99", true},  // carry into a new digit
+      {VT_DECIMAL, "9999999999999999.5", 0, '+', 'I', "1", "10000000000000000.5", true},
+      {VT_DECIMAL, "1234567890123456789012345678901.5", 0, '+', 'i', "1",
+       "1234567890123456789012345678903", true},  // rounded at the 32nd digit
+      {VT_DECIMAL, "-3.25", 0, '+', 'I', "5", "1.75", true},  // through zero
+      {VT_DECIMAL, "-5", 0, '+', 'i', "5", "0", true},        // zero is positive
+      {VT_DECIMAL, "5", 0, '-', 'I', "5", "0", true},
+      {VT_DECIMAL, "0", 0, '-', 'I', "7", "-7", true},
+      {VT_DECIMAL, "100", 0, '+', 'i', "-2147483647", "-2147483547", true},
+      {VT_DECIMAL, "2.5", 0, '-', 'D', "0.25", "2.25", true},
+      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", true},
+      {VT_DECIMAL, "0.001", 0, '+', 'd', "1e-30", "0.001000000000000000000000000001", true},
+      {VT_DECIMAL, "9e79", 0, '+', 'd', "9e79", "E13", false},  // the sum's range check
+      {VT_DECIMAL, "9e79", 1, '+', 'd', "9e79", "1.8e80", true},  // V += e: e alone checked
+      {VT_DECIMAL, "1", 1, '-', 'I', "3", "-2", true},
+      {VT_INT, "40", 1, '-', 'I', "2", "38", true},
+      {VT_INT, "-7", 0, '+', 'i', "10", "3", true},
+      {VT_INT, "2147483647", 0, '+', 'i', "1", "E13", false},  // beyond 32 bits
+      {VT_INT, "-2147483647", 0, '-', 'I', "5", "E50", false},
+      {VT_INT, "7", 0, '+', 'd', "1.5", "8", false},  // a Decimal into an Integer
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    check(c);
+  }
+}
+
+// Bytes of a raw decimal field that the general load normalises or
+// rejects: the short way gives what the general way gives, or declines.
+TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
+  struct Raw {
+    uint8_t bytes[kDecRawSize];
+    const char* result;  // after V = V + 1, or "E<n>"
+  } cases[] = {
+      {{1, 0, 1, 2, 5, 0}, "6"},               // a trailing zero digit
+      {{1, 0, 1, 1, 5, 0, 7, 7}, "6"},         // bytes beyond the count
+      {{1, 0, 1, 1, 120}, "E13"},              // a digit above 99
+  };
+  for (const Raw& c : cases) {
+    SCOPED_TRACE(c.result);
+    TearDown();
+    SetUp();
+    VarDesc* v = declare("V", VT_DECIMAL);
+    UnitAssembler a;
+    int target = a.var("V");
+    a.assign(target, a.integer(0));
+    int sum = a.assign(target, a.op(ND_ADD, a.var("V"), a.integer(1)));
+    // The references resolved once, then the field given the bytes.
+    ASSERT_EQ(run(a), 0);
+    uint8_t* p = adr_var(v, nullptr, 0);
+    std::memcpy(p, c.bytes, kDecRawSize);
+    int taken = assign_sum(a.unit(), *gtins(a.unit(), sum));
+    raz_err();
+    std::string fast = field_bytes(v);
+    std::memcpy(p, c.bytes, kDecRawSize);
+    symgen_inc();  // the general way: every reference found again
+    int r = assign_i(a.unit(), sum);
+    if (c.result[0] == 'E') {
+      EXPECT_EQ(r, -std::atoi(c.result + 1));
+      EXPECT_EQ(taken, 0);
+      EXPECT_EQ(fast, std::string(reinterpret_cast<const char*>(c.bytes), kDecRawSize));
+    } else {
+      EXPECT_GE(r, 0);
+      EXPECT_EQ(var("V"), c.result);
+      if (taken == 1) {
+        EXPECT_EQ(fast, field_bytes(v));
+      }
+    }
+    raz_err();
+  }
+}
+
+}  // namespace
+}  // namespace tmr
