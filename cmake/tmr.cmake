@@ -90,7 +90,8 @@ endfunction()
 include(CheckLinkerFlag)
 check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TMR_HAVE_RELR)
 
-# The functions an idle session runs from its start to its end, listed in
+# The functions an idle session runs from its start to its end, then those
+# the statements of common programs run, listed in that order in
 # cmake/start_order.txt (one symbol a line, written by bench/start_order.sh),
 # are placed together at the head of .text: scattered over the whole 1.5 MB
 # of code they made the kernel map most of it (it maps the pages around each
