@@ -162,9 +162,19 @@ TEST_F(ArrayTest, Sorta) {
 }
 
 // One Integer array sorted on its own: the whole 32-bit range, repeated
-// values, a lower bound of -2 and a count that leaves the tail alone.
+// values, a lower bound of -2 and a count that leaves the tail alone; one
+// array on a 4-byte boundary and one off it (variables are packed), sorted
+// in their storage or through a copy.
 TEST_F(ArrayTest, SortaOfALoneIntegerArray) {
-  VarDesc* w = int_array(v_, "W", 6, -2);
+  int_array(v_, "W", 6, -2);
+  const int rem = var("W")->offset % 4;
+  ASSERT_EQ(dcl_var(v_, "PAD", VT_TEXT8, rem == 0 ? 1 : 4 - rem, nullptr, nullptr, 0, nullptr), 0);
+  int_array(v_, "WO", 6, -2);
+  auto aligned = [&](const char* name) {
+    int16_t first = -2;
+    return reinterpret_cast<uintptr_t>(adr_var(var(name), &first, 1)) % 4 == 0;
+  };
+  ASSERT_NE(aligned("W"), aligned("WO"));
   struct Case {
     const char* what;
     int variant;
@@ -177,13 +187,16 @@ TEST_F(ArrayTest, SortaOfALoneIntegerArray) {
       {"count 4", 0, 4, "-7 0 0 2147483647 -2147483648 5"},
       {"Desc, count 4", 123, 4, "2147483647 0 0 -7 -2147483648 5"},
   };
-  for (const Case& c : cases) {
-    const int32_t start[] = {0, 2147483647, -7, 0, INT32_MIN, 5};
-    for (int16_t i = 0; i < 6; ++i) ASSERT_EQ(put_int(w, {static_cast<int16_t>(i - 2)}, start[i]), 0);
-    UnitAssembler a;
-    int i = a.ins(ST_SORTA, c.variant, a.chain({a.var("W")}), 0, c.count ? a.integer(c.count) : 0);
-    EXPECT_EQ(run(a, i, sorta_i), "ok") << c.what;
-    EXPECT_EQ(show("W"), c.want) << c.what;
+  for (const char* name : {"W", "WO"}) {
+    for (const Case& c : cases) {
+      const int32_t start[] = {0, 2147483647, -7, 0, INT32_MIN, 5};
+      for (int16_t i = 0; i < 6; ++i)
+        ASSERT_EQ(put_int(var(name), {static_cast<int16_t>(i - 2)}, start[i]), 0);
+      UnitAssembler a;
+      int i = a.ins(ST_SORTA, c.variant, a.chain({a.var(name)}), 0, c.count ? a.integer(c.count) : 0);
+      EXPECT_EQ(run(a, i, sorta_i), "ok") << name << " " << c.what;
+      EXPECT_EQ(show(name), c.want) << name << " " << c.what;
+    }
   }
 }
 
