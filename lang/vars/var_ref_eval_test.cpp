@@ -136,8 +136,14 @@ TEST_F(VarEvalTest, IndexesFromIntegerVariablesAndConstants) {
     ASSERT_EQ(fnd_var(v_, w.name, &d), 1);
     ASSERT_EQ(put_int(d, {}, w.value), 0);
   }
+  // A Decimal index variable goes through the evaluator, resolved or not.
+  ASSERT_EQ(dcl_var(v_, "D", VT_DECIMAL, 0, nullptr, nullptr, 0, nullptr), 0);
+  VarDesc* dd = nullptr;
+  ASSERT_EQ(fnd_var(v_, "D", &dd), 1);
+  ASSERT_EQ(put_int(dd, {}, 3), 0);
   const TextCase cases[] = {
       {"A(I)+A(I)", "i:80"},
+      {"A(D)+A(D)", "i:60"},
       {"A(I+1)+A(I-1)", "i:80"},
       {"A(J)+A(J)", "E8 A(0)"},
       {"A(K)+A(K)", "E50 A"},
