@@ -33,6 +33,7 @@ namespace {
 ClassSlot (&g_slots)[kClassCount + 1] = g_cls_slots;
 void* (&g_entries)[kClassCount + 1] = g_cls_entries;  // the slot table's array, element 0 unused
 int g_table = 0;                   // slot-table number, 0 before the first use
+int g_high = 0;  // the highest entry filled since the last ini_class (none above it)
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
 uint32_t g_symlast = 1;  // the last generation handed out
@@ -227,6 +228,7 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
   }
   g_slots[cls] = ClassSlot{c, zone};
   g_entries[cls] = &g_slots[cls];
+  g_high = std::max(g_high, cls);
   return cls;
 }
 
@@ -271,6 +273,7 @@ int cre_lcl(const char* name) {
     c->birth = ++g_clock;
     g_slots[cls] = ClassSlot{c, p.zone};
     g_entries[cls] = &g_slots[cls];
+    g_high = std::max(g_high, cls);
     return cls;
   }
   ZoneHandle z = tmg_new(nullptr, nullptr);
@@ -355,7 +358,11 @@ void set_sysv_init(SysvInit fn) { g_sysv_init = fn; }
 int ini_class(int* cls_v, int* cls_s) {
   int table = class_table();
   if (table < 0) return table;
-  for (int i = 1; i <= kClassCount; ++i) slot_clear(i);
+  // Entries above the highest one ever filled are still as the program
+  // started (empty): only those below are cleared, so that a session's
+  // start does not write the whole table.
+  for (int i = 1; i <= g_high; ++i) slot_clear(i);
+  g_high = 0;
   drop_parked();
   ZoneHandle zs = tmg_new(nullptr, nullptr);
   if (zs == 0) return -err_last();

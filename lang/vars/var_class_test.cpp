@@ -30,11 +30,26 @@ int record_sysv(int cls) {
 }
 
 TEST_F(VarClassTest, StartUpMakesSAndV) {
+  // Forty classes made before the start, the last with the highest entry
+  // yet: every one of them is forgotten.
+  std::vector<int> before;
+  std::vector<ZoneHandle> zones;
+  for (int k = 0; k < 40; ++k) {
+    before.push_back(new_class(("X" + std::to_string(k)).c_str(), kClassPlain, 0, 1, 0));
+    zones.push_back(cls_ok(before.back()));
+  }
   g_sysv_calls = 0;
   set_sysv_init(record_sysv);
   int v = 0, s = 0;
   ASSERT_EQ(ini_class(&v, &s), 0);
   set_sysv_init(nullptr);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(v, 2);
+  for (int c : before) {
+    if (c == s || c == v) continue;
+    EXPECT_EQ(cls_ok(c), 0) << c;
+  }
+  for (ZoneHandle z : zones) tmg_free(z);
   EXPECT_EQ(g_sysv_calls, 1);
   EXPECT_EQ(g_sysv_class, s);
   EXPECT_STREQ(cls_name(s), "S");
