@@ -30,6 +30,7 @@ struct PlanSlot {
 };
 
 PlanSlot g_slots[kPlanSlots];
+uint64_t g_serial = 0;
 
 // FNV-1a over the label, mixed with the unit's address; *len its length.
 uint32_t hash_of(const CodeUnit* u, const char* label, size_t* len) {
@@ -79,6 +80,7 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   s.stamp = now;
   s.hash = h;
   std::memcpy(s.label, label, len + 1);
+  s.plan.serial = ++g_serial;
   s.plan.start = start;
   plan_params(u, &s.plan);
   return &s.plan;

@@ -56,6 +56,8 @@ struct ParamPlan {
 };
 
 struct CallPlan {
+  uint64_t serial;  // new for each plan made (tags the classes L its
+                    // bindings filled, var_class.h end_lclk)
   int32_t start;    // instruction the call starts at
   int32_t nparams;  // -1: the start is no subprogram with planned parameters
   ParamPlan params[kPlanParams];
@@ -76,6 +78,16 @@ int plan_params(CodeUnit* u, CallPlan* plan);
 // Binds arguments as cre_args does, from a plan whose nparams is 0 or
 // more. Same results and errors as cre_args.
 int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args, int cls);
+
+// Binds the arguments into a class L kept with the variables of an earlier
+// binding under the same plan (cre_lclk): when every parameter would be
+// declared exactly as that class's variable of its name is (no dimension
+// given by a declaration, no reference passed by value, scalars and
+// ranges of one dimension), stores each value or binds each alias again
+// as cre_argsp would after declaring them. Returns 1 when bound, 0 when
+// not applicable (nothing changed: the caller empties the class and runs
+// cre_argsp), or the first store's error.
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls);
 
 // Empties the cache (tests).
 void call_plan_reset();

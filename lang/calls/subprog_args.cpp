@@ -198,6 +198,21 @@ int bind_value(int cls, const char* name, int type, int code, TypedValue* v) {
 // Copies every element of the argument's range into `d` (declared with
 // the range's shape), the first dimension fastest.
 int copy_range(VarDesc* d, const ArgRec* a, int pnd) {
+  // A range of one element into a variable of one element: a single copy.
+  if (pnd <= 1 && d->ndims == 1 && d->dim == 1 && a->ndims <= kVarMaxDims) {
+    int16_t src[kVarMaxDims];
+    bool one = true;
+    for (int k = 0; k < a->ndims; ++k) {
+      one = one && a->count[k] <= 1;
+      src[k] = a->first[k];
+    }
+    if (one) {
+      int16_t dst[1] = {d->lower};
+      EvalTemp t;
+      int r = ld_var(a->desc, src, a->ndims, &t.v);
+      return r < 0 ? r : st_var(d, dst, pnd, &t.v);
+    }
+  }
   int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
   if (give_vrange(d, sizes, lowers, kVarMaxDims) < 0) return -err_last();
   int32_t at[kVarMaxDims] = {0, 0, 0, 0};
@@ -365,6 +380,89 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
   }
   if (a->mode != kArgEnd) return seterr(E_PARAMS, label);
   return 0;
+}
+
+namespace {
+
+// What cre_argsk found for one parameter: its kept variable and how the
+// binding fills it.
+struct KeptParam {
+  VarDesc* d;
+  int kind;
+  int type;
+  int code;
+  int pnd;  // dimensions of a reference's range (0 or 1)
+  bool by_ref;
+};
+
+// The first pass of cre_argsk for parameter `pp` and argument `a`: false
+// when the general binding must run (it would declare something else, or
+// report an error).
+bool kept_fits(int cls, const ParamPlan& pp, const ArgRec* a, KeptParam* k) {
+  if (pp.dims || a->mode == kArgEnd) return false;
+  if (a->mode == kArgByRef && a->desc == nullptr) return false;
+  if (a->mode != kArgByRef && a->mode != kArgByValue) return false;
+  k->by_ref = a->mode == kArgByRef;
+  bool found = pp.decl > 0;
+  k->kind = found ? pp.kind : (k->by_ref ? kParConst : kParValue);
+  k->type = found ? pp.type : (k->by_ref ? a->desc->type : a->value.type);
+  if (fnd_var(cls, pp.name, &k->d) != 1) return false;
+  if (!k->by_ref) {
+    if (k->kind != kParValue) return false;
+    ArgRec probe = *a;
+    probe.mode = kArgByValue;
+    k->code = param_code(&probe, k->type);
+    return desc_fits(k->d, k->type, k->code, nullptr, nullptr, 0, false);
+  }
+  // The range's dimensions whose count is not 0, as bind_ref takes them.
+  int32_t sizes[kVarMaxDims] = {};
+  int16_t lowers[kVarMaxDims] = {};
+  int pnd = 0;
+  for (int j = 0; j < a->ndims && j < kVarMaxDims; ++j) {
+    if (a->count[j] == 0) continue;
+    sizes[pnd] = a->count[j];
+    lowers[pnd] = a->first[j];
+    ++pnd;
+  }
+  const VarDesc* t = a->desc;
+  k->code = t->sizecode;
+  k->pnd = pnd;
+  if (k->kind == kParValue) {
+    return pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, false);
+  }
+  if (k->kind != kParVariable && k->kind != kParConst) return false;
+  // set_vref checks the types as add_vref does.
+  return t->ndims == 1 && pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
+}
+
+}  // namespace
+
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
+  if (plan->nparams <= 0 || plan->nparams > kPlanParams) return 0;
+  KeptParam kept[kPlanParams];
+  for (int k = 0; k < plan->nparams; ++k) {
+    if (!kept_fits(cls, plan->params[k], &args[k], &kept[k])) return 0;
+  }
+  if (args[plan->nparams].mode != kArgEnd) return 0;
+  for (int k = 0; k < plan->nparams; ++k) {
+    const KeptParam& p = kept[k];
+    ArgRec* a = &args[k];
+    a->pkind = static_cast<uint16_t>(p.kind);
+    int r;
+    if (!p.by_ref) {
+      r = lcl_zero(p.d);
+      if (r >= 0) r = st_var(p.d, nullptr, 0, &a->value);
+    } else if (p.kind == kParValue) {
+      r = lcl_zero(p.d);
+      if (r >= 0) r = copy_range(p.d, a, p.pnd);
+    } else {
+      r = lcl_zero(p.d);
+      if (r >= 0)
+        r = set_vref(p.d, a->desc, p.type, p.code, p.kind == kParVariable ? io_param : io_const, a);
+    }
+    if (r < 0) return r;
+  }
+  return 1;
 }
 
 }  // namespace tmr

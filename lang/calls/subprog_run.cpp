@@ -43,15 +43,22 @@ int bind_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls,
 }
 
 // Step 3: the class L of the call, with its arguments bound. Returns its
-// class number or an error (nothing left behind).
+// class number or an error (nothing left behind). *tag: the plan's serial
+// when the arguments were bound from it (the class may then be set aside
+// with their *bound variables), else 0. (The plan itself may be replaced
+// by the calls the run makes: its serial and count are taken now.)
 int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* args,
-               const CallPlan* plan) {
+               const CallPlan* plan, uint64_t* tag, int* bound) {
+  *tag = 0;
+  *bound = -1;
   bool valid = start >= 1 && start <= gc_len(&u->ins);  // else execute reports it
   const InstrRec* s = valid ? gtins(u, start) : nullptr;
   bool subprog = s != nullptr && s->opcode == kStSubprog;
   if (args == nullptr && subprog && s->op2 != 0) return seterr(E_PARAMS, label);
   if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
-  int cls = cre_lcl(label);
+  bool planned = args != nullptr && plan != nullptr && plan->start == start && plan->nparams > 0;
+  int kept = 0;
+  int cls = planned ? cre_lclk(label, plan->serial, &kept) : cre_lcl(label);
   if (cls < 0) return cls;
   int r = top_dftl(0, kKindEntryL);
   if (r >= 0 && (flags & kRunLFront) != 0) {
@@ -60,10 +67,23 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
     r = fr_dftl(kKindL, cls);  // the caller's class L steps aside
     symgen_lst(kKindL);
   }
-  if (r >= 0 && args != nullptr) r = bind_args(u, start, label, args, cls, plan);
+  if (r >= 0 && kept != 0) {
+    // The class holds the variables of this plan's last binding: stored
+    // into again when the arguments suit them, else emptied first.
+    r = cre_argsk(plan, args, cls);
+    if (r == 0) {
+      r = lcl_empty(cls);
+      kept = 0;
+    }
+  }
+  if (r >= 0 && args != nullptr && kept == 0) r = bind_args(u, start, label, args, cls, plan);
   if (r < 0) {
     end_lcl(cls);
     return r;
+  }
+  if (planned) {
+    *tag = plan->serial;
+    *bound = plan->nparams;
   }
   return cls;
 }
@@ -92,8 +112,10 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
   int start = plan != nullptr ? plan->start : start_of(u, label);
   if (start < 0) return start;
   int cls = 0;
+  uint64_t tag = 0;
+  int bound = -1;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local(u, start, label, flags, args, plan);
+    cls = make_local(u, start, label, flags, args, plan, &tag, &bound);
     if (cls < 0) {
       set_dcl_class(saved_decl);
       return cls;
@@ -107,7 +129,7 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
     rls_prg(c);
   }
   set_chain(nullptr);
-  if (cls > 0) end_lcl(cls);
+  if (cls > 0) end_lclk(cls, tag, bound);
   set_dcl_class(saved_decl);
   return r;
 }

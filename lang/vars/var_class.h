@@ -81,6 +81,9 @@ struct VarClass {
   int32_t kind;           // kClassPlain .. kClassLocal
   char name[kVarNameLen + 1];
   uint64_t birth;         // creation stamp (saved generations)
+  uint64_t kept_tag;      // a local class set aside with the variables its
+                          // arguments' binding declared: the binding's tag
+                          // (0: set aside empty)
 };
 
 // ---- tuning (var_class_table.cpp) ----
@@ -170,6 +173,41 @@ int cre_lcl(const char* name);
 // class, del_class. Gives a new symbol generation either way. Returns 0 or
 // del_class's error.
 int end_lcl(int cls);
+
+// cre_lcl for a call whose binding is tagged `tag` (not 0): a class set
+// aside by end_lclk with the same tag comes back with the variables it
+// held (*kept = 1: the caller binds into them or empties the class with
+// lcl_empty); any other comes back empty (*kept = 0). Same errors as
+// cre_lcl.
+int cre_lclk(const char* name, uint64_t tag, int* kept);
+
+// end_lcl for a class whose arguments were bound under `tag`: when the
+// class holds exactly the `bound` variables of that binding, each of one
+// dimension, and at most the alias entries its record holds, it is set
+// aside with them (their values are left as they are: the next binding
+// stores every one). Otherwise as end_lcl. Returns what end_lcl returns.
+int end_lclk(int cls, uint64_t tag, int bound);
+
+// Empties a local class (its variables, data and aliases; the class stays
+// in its table entry, with its name) and gives a new symbol generation.
+// Returns 0, 7 for an invalid class, 26 "lcl_empty" for another kind.
+int lcl_empty(int cls);
+
+// Whether descriptor d is what dcl_var(cls, d->name, type, sizecode, sizes,
+// lowers, ndims, null) would make now (ndims 0 or 1): same type and size
+// code (a fixed 8-bit text of size code 0 taking 1), one dimension (none:
+// 1 element, lower bound 0), stored in the class's data area; with
+// `alias` false no accessor and no alias entry, with `alias` true an alias
+// entry (what add_vref made of such a declaration).
+bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
+               const int16_t* lowers, int ndims, bool alias);
+
+// Zeroes the data bytes of a variable of one dimension stored in its
+// class's data area (as its declaration left them) and gives a new symbol
+// generation: for a variable of a local class kept by end_lclk before the
+// next binding stores into it. Returns 0; 7 for an invalid class; 26
+// "lcl_zero" for another variable.
+int lcl_zero(const VarDesc* d);
 
 // Releases the table entry without freeing the zone (for a class whose zone
 // another object owns) and bumps the symbol generation. Returns 0 (also for

@@ -258,6 +258,35 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
   return 0;
 }
 
+bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
+               const int16_t* lowers, int ndims, bool alias) {
+  if (d == nullptr || ndims < 0 || ndims > 1) return false;
+  int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
+  if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
+    sizecode = 1;
+    total = decl_total(sizes, ndims, 1);
+  }
+  if (total == 0 || total > kMaxData) return false;
+  int dim = ndims == 0 ? 1 : sizes[0];
+  int lower = ndims == 1 && lowers != nullptr ? lowers[0] : 0;
+  if (d->type != type || d->sizecode != sizecode || d->ndims != 1 || d->dim != dim ||
+      d->lower != lower || (d->flags & kVarOutside) != 0)
+    return false;
+  return alias ? d->alias > 0 : d->alias == 0 && d->acc == nullptr;
+}
+
+int lcl_zero(const VarDesc* d) {
+  VarClass* c = cls_get(d->cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  int64_t total = static_cast<int64_t>(d->dim) * valsiz(d->type, d->sizecode);
+  if (d->ndims != 1 || (d->flags & kVarOutside) != 0 || c->data == nullptr || d->offset < 0 ||
+      total > c->data_used - static_cast<int64_t>(d->offset))
+    return seterr(E_INVALID, "lcl_zero");
+  std::memset(c->data + d->offset, 0, static_cast<size_t>(total));
+  symgen_cls(c);
+  return 0;
+}
+
 int add_var(int cls, const char* name, int type, int sizecode, int count, void* addr,
             VarAccessor acc) {
   VarClass* c = cls_get(cls);

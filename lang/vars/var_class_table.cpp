@@ -125,6 +125,35 @@ bool new_shape(const VarClass* c) {
          c->desc_cap == desc && c->dim_cap == new_dim_cap(desc);
 }
 
+// Whether no variable or alias of several dimensions took entries from the
+// dimension list.
+bool dims_whole(const VarClass* c) {
+  if (c->dims[0].next != 1) return false;
+  for (int i = 0; i < c->count; ++i) {
+    if (c->desc[i].ndims > 1) return false;
+  }
+  for (int i = 1; i <= c->alias_count; ++i) {
+    if (c->aliases[i].ndims > 1) return false;
+  }
+  return true;
+}
+
+// Empties a local class: no variable, no data, no alias (an alias array
+// grown past the entries its record holds is freed), the dimension list
+// whole. False when that array cannot be freed.
+bool empty_local(VarClass* c) {
+  bool whole = dims_whole(c);
+  if (c->aliases != nullptr && c->aliases != c->alias_own && tmg_memfree(c->zone, c->aliases) < 0)
+    return false;
+  c->aliases = nullptr;
+  c->alias_cap = 0;
+  c->alias_count = 0;
+  c->count = 0;
+  c->data_used = 0;
+  if (!whole) free_dims(c);
+  return true;
+}
+
 // Frees the zones of the classes set aside.
 void drop_parked() {
   while (g_parked_count > 0) {
@@ -253,7 +282,10 @@ int del_class(int cls) {
   return 0;
 }
 
-int cre_lcl(const char* name) {
+int cre_lcl(const char* name) { return cre_lclk(name, 0, nullptr); }
+
+int cre_lclk(const char* name, uint64_t tag, int* kept) {
+  if (kept != nullptr) *kept = 0;
   while (g_parked_count > 0) {
     Parked p = g_parked[--g_parked_count];
     if (tmg_index(p.zone) == 0) continue;  // purged meanwhile
@@ -269,6 +301,14 @@ int cre_lcl(const char* name) {
     }
     tmg_keep(p.zone);
     VarClass* c = p.cls;
+    // A class kept with its variables holds no alias array of its own
+    // (end_lclk): emptying it cannot fail.
+    if (c->kept_tag != 0 && c->kept_tag == tag) {
+      if (kept != nullptr) *kept = 1;
+    } else if (c->kept_tag != 0) {
+      empty_local(c);
+    }
+    c->kept_tag = 0;
     vname_copy(c->name, name != nullptr ? name : "");
     c->birth = ++g_clock;
     g_slots[cls] = ClassSlot{c, p.zone};
@@ -286,30 +326,35 @@ int cre_lcl(const char* name) {
   return cls;
 }
 
-int end_lcl(int cls) {
+int end_lcl(int cls) { return end_lclk(cls, 0, -1); }
+
+int end_lclk(int cls, uint64_t tag, int bound) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
   ClassSlot slot = g_slots[cls];
   if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !new_shape(slot.cls))
     return del_class(cls);
   VarClass* c = slot.cls;
-  // The dimension list is whole unless a variable or an alias of several
-  // dimensions took entries from it.
-  bool dims_taken = c->dims[0].next != 1;
-  for (int i = 0; i < c->count && !dims_taken; ++i) dims_taken = c->desc[i].ndims > 1;
-  for (int i = 1; i <= c->alias_count && !dims_taken; ++i) dims_taken = c->aliases[i].ndims > 1;
-  if (c->aliases != nullptr && c->aliases != c->alias_own &&
-      tmg_memfree(slot.zone, c->aliases) < 0)
+  c->kept_tag = 0;
+  if (tag != 0 && c->count == bound && bound > 0 && dims_whole(c) &&
+      (c->aliases == nullptr || c->aliases == c->alias_own)) {
+    c->kept_tag = tag;
+  } else if (!empty_local(c)) {
     return del_class(cls);
-  c->aliases = nullptr;
-  c->alias_cap = 0;
-  c->alias_count = 0;
-  c->count = 0;
-  c->data_used = 0;
-  if (dims_taken) free_dims(c);
+  }
   tmg_unkeep(slot.zone);
   slot_clear(cls);
   g_parked[g_parked_count++] = Parked{c, slot.zone};
   bump(c->birth);
+  return 0;
+}
+
+int lcl_empty(int cls) {
+  VarClass* c = cls_live(cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  if (c->kind != kClassLocal) return seterr(E_INVALID, "lcl_empty");
+  if (!empty_local(c)) return del_class(cls) < 0 ? -err_last() : seterr(E_INVALID, "lcl_empty");
+  c->kept_tag = 0;
+  symgen_cls(c);
   return 0;
 }
 

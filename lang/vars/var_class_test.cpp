@@ -459,6 +459,98 @@ TEST_F(VarClassTest, EndedLocalClassesComeBackAsNewOnes) {
   ASSERT_EQ(end_lcl(e), 0);
 }
 
+// A local class set aside with the variables of its arguments' binding
+// (end_lclk) comes back with them only to a binding of the same tag, and
+// only when it holds exactly those variables, of one dimension; otherwise
+// it comes back empty, as a new one would.
+TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
+  VarDesc* x = int_array(v_, "X", 4, 0);
+  VarDesc* y = int_array(v_, "Y", 4, 0);
+  ASSERT_EQ(put_int(x, {1}, 11), 0);
+  ASSERT_EQ(put_int(y, {1}, 22), 0);
+  struct Case {
+    const char* what;
+    int extra_dims;   // 0: nothing more; 1: a variable declared by the body;
+                      // 2: a variable of two dimensions
+    uint64_t end_tag;
+    uint64_t new_tag;
+    bool purge;
+    int kept;
+  };
+  const Case cases[] = {
+      {"same tag", 0, 5, 5, false, 1},
+      {"another tag", 0, 5, 6, false, 0},
+      {"a call without tag", 0, 5, 0, false, 0},
+      {"ended without tag", 0, 0, 5, false, 0},
+      {"a variable more", 1, 5, 5, false, 0},
+      {"two dimensions", 2, 5, 5, false, 0},
+      {"purged meanwhile", 0, 5, 5, true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    int a = cre_lcl("CALL");
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(put_int(int_array(a, "A", 1, 0), {0}, 9), 0);
+    int32_t first = 1, count = 1;
+    ArgRec arg{};
+    ASSERT_EQ(set_rng(x, &first, &count, 1, &arg), 1);
+    ASSERT_EQ(add_vref(x, a, "P", VT_INT, 0, &count, &arg.first[0], 1, io_param, &arg), 0);
+    int bound = 2;
+    if (k.extra_dims == 1) {
+      ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    } else if (k.extra_dims == 2) {
+      int32_t sz[2] = {2, 2};
+      ASSERT_EQ(dcl_var(a, "M", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
+      bound = 3;
+    }
+    uint32_t gen = symgen();
+    ASSERT_EQ(end_lclk(a, k.end_tag, bound), 0);
+    EXPECT_NE(symgen(), gen);
+    if (k.purge) tmg_purge(0, 0);
+    int kept = -1;
+    int b = k.new_tag != 0 ? cre_lclk("AGAIN", k.new_tag, &kept) : cre_lcl("AGAIN");
+    ASSERT_GT(b, 0);
+    if (k.new_tag == 0) kept = 0;
+    EXPECT_EQ(kept, k.kept);
+    EXPECT_STREQ(cls_name(b), "AGAIN");
+    EXPECT_EQ(inf_class(b, 1), k.kept != 0 ? 2 : 0);
+    if (k.kept != 0) {
+      // Zeroed and bound again, the kept variables serve the new call.
+      VarDesc* d = nullptr;
+      ASSERT_EQ(fnd_var(b, "A", &d), 1);
+      EXPECT_TRUE(desc_fits(d, VT_INT, 0, nullptr, nullptr, 0, false));
+      EXPECT_FALSE(desc_fits(d, VT_DECIMAL, 0, nullptr, nullptr, 0, false));
+      ASSERT_EQ(lcl_zero(d), 0);
+      EXPECT_EQ(get_int(d, {0}), 0);
+      VarDesc* p = nullptr;
+      ASSERT_EQ(fnd_var(b, "P", &p), 1);
+      // The alias's own bounds are its range's: a range starting elsewhere
+      // does not fit.
+      int16_t one = 1, two = 2;
+      EXPECT_TRUE(desc_fits(p, VT_INT, 0, &count, &one, 1, true));
+      EXPECT_FALSE(desc_fits(p, VT_INT, 0, &count, &two, 1, true));
+      EXPECT_FALSE(desc_fits(p, VT_INT, 0, &count, &one, 1, false));
+      ArgRec to_y{};
+      ASSERT_EQ(set_rng(y, &first, &count, 1, &to_y), 1);
+      ASSERT_EQ(set_vref(p, y, VT_INT, 0, io_param, &to_y), 0);
+      EXPECT_EQ(get_int(p, {1}), 22);
+      ASSERT_EQ(put_int(p, {1}, 23), 0);
+      EXPECT_EQ(get_int(y, {1}), 23);
+      EXPECT_EQ(get_int(x, {1}), 11);
+      EXPECT_EQ(set_vref(p, y, VT_DECIMAL, 0, io_param, &to_y), -E_TYPE);
+      raz_err();
+      // Emptied, it holds what a new class holds.
+      gen = symgen();
+      ASSERT_EQ(lcl_empty(b), 0);
+      EXPECT_NE(symgen(), gen);
+      EXPECT_EQ(inf_class(b, 1), 0);
+      EXPECT_EQ(inf_class(b, 5), 0);
+      ASSERT_EQ(add_vref(x, b, "P", VT_INT, 0, &count, &arg.first[0], 1, io_param, &arg), 0);
+    }
+    ASSERT_EQ(end_lcl(b), 0);
+  }
+}
+
 // A local class takes its first aliases from the entries its record holds
 // and moves them to an array of its zone when more are bound: every alias
 // still reaches its own element, and the class set aside afterwards holds

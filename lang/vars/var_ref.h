@@ -321,6 +321,17 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
              const int32_t* sizes, const int16_t* lowers, int ndims, VarAccessor acc,
              const ArgRec* a);
 
+// Binds again an alias that add_vref declared (for an earlier call whose
+// class was kept, var_class.h end_lclk) to `target` and the argument
+// record's range, served by `acc`: what add_vref(target, d's class, d's
+// name, type, sizecode, ...) would have made of the same declaration (the
+// caller checked d with desc_fits), without declaring it again. Only for a
+// target of one dimension. Returns 0; error 10 (d's name) when `type` and
+// `sizecode` do not suit the target as for add_vref; 26 "set_vref" when d
+// has no alias entry or the target has several dimensions.
+int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor acc,
+             const ArgRec* a);
+
 // The accessor of a by-reference alias: finds the target again by class
 // and name (6 when gone; 70 named by the alias's name when its type, size
 // code or dimension count changed), translates the alias's indexes into

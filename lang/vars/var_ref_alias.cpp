@@ -169,6 +169,24 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
   return 0;
 }
 
+int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor acc,
+             const ArgRec* a) {
+  VarClass* c = cls_live(d->cls);
+  if (c == nullptr) return seterr(E_NOCLASS, nullptr);
+  if (d->alias <= 0 || d->alias > c->alias_count || target->ndims != 1)
+    return seterr(E_INVALID, "set_vref");
+  bool same = type == target->type || (is_text(type) && is_target_text(target->type));
+  if (!same || sizecode != target->sizecode) return seterr(E_TYPE, d->name);
+  VarDesc copy = *target;
+  copy.lower = a->first[0];
+  copy.dim = a->count[0];
+  c->aliases[d->alias] = copy;
+  d->acc = acc;
+  seen_slot(d) = TargetSeen{d, target};
+  symgen_cls(c);
+  return 0;
+}
+
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
   VarClass* c = cls_live(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
