@@ -353,6 +353,80 @@ TEST(DecimalProperty, DecimalAndIntegerAgreeWithConvertedInteger) {
   }
 }
 
+// The general way of a raw field plus an integer: the bytes that rawdcb,
+// dcbaddl and dcbraw give, or false when it fails or leaves the bounds.
+bool raw_sum_general(const uint8_t* raw, int32_t n, int mode, int lo, int hi, uint8_t* out) {
+  Decimal a;
+  if (rawdcb(raw, &a) < 0 || dcbaddl(&a, &a, n, mode) < 0) return false;
+  if (a.count != 0 && (a.exponent < lo || a.exponent > hi)) return false;
+  dcbraw(&a, out);
+  return true;
+}
+
+TEST(DecimalProperty, RawFieldPlusIntegerAgreesWithTheGeneralWay) {
+  // dcbrawaddl gives the general way's bytes, or declines with the field
+  // untouched; it must not decline where a total plainly grows.
+  struct Case {
+    const char* value;
+    int32_t n;
+    int mode;
+    bool taken;
+  } cases[] = {
+      {"0.5", 3, 0, true},
+      {"99.99", 1, 0, true},                      // a new first digit
+      {"9999999999999999999999999999.99", 1, 0, true},  // carry across every digit
+      {"999999999999999999999999999999.5", 1, 0, false},  // 17 digits: rounded
+      {"99999999999999999999999999999999", 1, 0, true},   // 10^32, one digit
+      {"0.01", 2147483647, 0, true},
+      {"123.45", -100, 1, true},
+      {"5", 5, 1, true},                          // zero
+      {"-5", 5, 0, true},
+      {"-3.25", 5, 0, false},                     // the sign changes
+      {"3.25", -5, 0, false},
+      {"100.5", 100, 1, true},                    // the first digit goes
+      {"0.001", 1, 0, false},                     // units left of the field's room
+      {"1e40", 1, 0, false},                      // units beyond the 16 digits
+      {"7", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.n));
+    Decimal d;
+    ASSERT_EQ(dcbasc(&d, c.value), 0);
+    uint8_t raw[kDecRawSize], want[kDecRawSize];
+    dcbraw(&d, raw);
+    bool ok = raw_sum_general(raw, c.n, c.mode, kDecExpMin, kDecExpMax, want);
+    EXPECT_EQ(dcbrawaddl(raw, c.n, c.mode, kDecExpMin, kDecExpMax), c.taken ? 1 : 0);
+    if (c.taken) {
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(std::memcmp(raw, want, kDecRawSize), 0);
+    }
+  }
+  Gen g(11);
+  static const int32_t kEdges[] = {1, -1, 99, 100, -100, 9999, 2147483647, -2147483647 - 1};
+  int taken = 0;
+  for (int r = 0; r < kRounds; r++) {
+    Decimal a = g.below(20) == 0 ? dcb_zero : g.decimal(-2, 18);
+    uint8_t raw[kDecRawSize], before[kDecRawSize], want[kDecRawSize];
+    dcbraw(&a, raw);
+    if (g.below(50) == 0) raw[4 + g.below(kDecDigits)] = static_cast<uint8_t>(g.below(256));
+    if (g.below(50) == 0) raw[2] = static_cast<uint8_t>(g.below(4));
+    std::memcpy(before, raw, kDecRawSize);
+    int32_t n = g.below(4) == 0 ? kEdges[g.below(8)]
+                                : static_cast<int32_t>(g.integer(9) % 2147483647);
+    int mode = g.below(2);
+    int lo = g.below(2) ? -40 : kDecExpMin, hi = g.below(2) ? 40 : kDecExpMax;
+    bool ok = raw_sum_general(raw, n, mode, lo, hi, want);
+    if (dcbrawaddl(raw, n, mode, lo, hi) == 1) {
+      ++taken;
+      ASSERT_TRUE(ok) << show(a) << " mode " << mode << " " << n;
+      ASSERT_EQ(std::memcmp(raw, want, kDecRawSize), 0) << show(a) << " mode " << mode << " " << n;
+    } else {
+      ASSERT_EQ(std::memcmp(raw, before, kDecRawSize), 0);
+    }
+  }
+  EXPECT_GT(taken, kRounds / 10);  // the drawn values reach the digit way
+}
+
 TEST(DecimalProperty, RoundingToPowersOfTenAgreesWithDivision) {
   // dcbrnd10 against the Decimal operations it stands for: divide by
   // 10^p, add one half to the magnitude, truncate, multiply back.

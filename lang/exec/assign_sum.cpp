@@ -147,13 +147,21 @@ int assign_sum(CodeUnit* u, const InstrRec& ins) {
   uint32_t gen = symgen();
   VarDesc* d = resolved(u, target, gen);
   if (d == nullptr || (left != nullptr && resolved(u, left, gen) != d)) return 0;
+  uint8_t* p = var_field(d);
+  if (p == nullptr) return 0;
   Operand e;
   if (!load_operand(u, operand, gen, &e)) return 0;
-  // NAME += e passes e alone through the range check.
+  // NAME += e passes e alone through the range check, NAME = NAME + e the
+  // sum.
   if (ins.variant != 0 && e.dec && !checked_as_is(e.d)) return 0;
-  uint8_t* p = var_field(d);
+  bool checked = ins.variant == 0;
+  if (!e.dec && d->type == VT_DECIMAL && d->sizecode == 0 &&
+      dcbrawaddl(p, e.n, sub ? 1 : 0, checked ? kCheckedExpMin : kDecExpMin,
+                 checked ? kCheckedExpMax : kDecExpMax) != 0) {
+    return 1;  // a total grown by an integer, digit by digit on its field
+  }
   Operand cur;
-  if (p == nullptr || !load_field(d, p, &cur)) return 0;
+  if (!load_field(d, p, &cur)) return 0;
   if (!cur.dec) {
     if (e.dec) return 0;
     int64_t s = sub ? int64_t{cur.n} - e.n : int64_t{cur.n} + e.n;
@@ -162,8 +170,7 @@ int assign_sum(CodeUnit* u, const InstrRec& ins) {
     return 1;
   }
   if (!add_decimal(&cur, e, sub)) return 0;
-  // NAME = NAME + e passes the sum through the range check.
-  if (ins.variant == 0 && !checked_as_is(cur.d)) return 0;
+  if (checked && !checked_as_is(cur.d)) return 0;
   dcbraw(&cur.d, p);
   return 1;
 }
