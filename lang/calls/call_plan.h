@@ -53,6 +53,9 @@ struct ParamPlan {
   int32_t type;      // the declaration's type and kind (102..104)
   int32_t kind;
   bool dims;         // the declaration gives dimensions
+  int16_t rank;      // place of its name among the parameters' names in a
+                     // class's order (where a class holding exactly the
+                     // parameters has it)
 };
 
 struct CallPlan {

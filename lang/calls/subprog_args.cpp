@@ -350,11 +350,18 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     const char* name = node_name(u, p);
     if (name == nullptr) return 0;
     ParamPlan& pp = plan->params[n++];
-    pp = ParamPlan{name, 0, 0, 0, false};
+    pp = ParamPlan{name, 0, 0, 0, false, 0};
     int v = find_decl_node(u, s->op3, name, &pp.type, &pp.kind);
     if (v < 0) return 0;  // the general binding reports it
     pp.decl = v;
     pp.dims = v > 0 && gtep(u, v)->first != 0;
+  }
+  for (int k = 0; k < n; ++k) {
+    int rank = 0;
+    for (int j = 0; j < n; ++j) {
+      if (std::strncmp(plan->params[j].name, plan->params[k].name, kVarNameLen) < 0) ++rank;
+    }
+    plan->params[k].rank = static_cast<int16_t>(rank);
   }
   plan->nparams = n;
   return 0;
@@ -398,7 +405,8 @@ struct KeptParam {
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
 // when the general binding must run (it would declare something else, or
 // report an error).
-bool kept_fits(int cls, const ParamPlan& pp, const ArgRec* a, KeptParam* k) {
+bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
+               KeptParam* k) {
   if (pp.dims || a->mode == kArgEnd) return false;
   if (a->mode == kArgByRef && a->desc == nullptr) return false;
   if (a->mode != kArgByRef && a->mode != kArgByValue) return false;
@@ -406,7 +414,14 @@ bool kept_fits(int cls, const ParamPlan& pp, const ArgRec* a, KeptParam* k) {
   bool found = pp.decl > 0;
   k->kind = found ? pp.kind : (k->by_ref ? kParConst : kParValue);
   k->type = found ? pp.type : (k->by_ref ? a->desc->type : a->value.type);
-  if (fnd_var(cls, pp.name, &k->d) != 1) return false;
+  // The class holds the parameters alone: each at its name's rank, unless
+  // the names order otherwise (then searched).
+  if (pp.rank >= 0 && pp.rank < c->count &&
+      std::strncmp(c->desc[pp.rank].name, pp.name, kVarNameLen) == 0) {
+    k->d = &c->desc[pp.rank];
+  } else if (fnd_var(cls, pp.name, &k->d) != 1) {
+    return false;
+  }
   if (!k->by_ref) {
     if (k->kind != kParValue) return false;
     ArgRec probe = *a;
@@ -439,9 +454,11 @@ bool kept_fits(int cls, const ParamPlan& pp, const ArgRec* a, KeptParam* k) {
 
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
   if (plan->nparams <= 0 || plan->nparams > kPlanParams) return 0;
+  const VarClass* c = cls_get(cls);
+  if (c == nullptr) return 0;
   KeptParam kept[kPlanParams];
   for (int k = 0; k < plan->nparams; ++k) {
-    if (!kept_fits(cls, plan->params[k], &args[k], &kept[k])) return 0;
+    if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
   }
   if (args[plan->nparams].mode != kArgEnd) return 0;
   for (int k = 0; k < plan->nparams; ++k) {
