@@ -48,6 +48,28 @@ int dcbrawaddl(uint8_t raw[kDecRawSize], int32_t n, int mode, int exp_min, int e
   if ((over(lo) | over(hi) | beyond(lo, count) | beyond(hi, count - 8)) != 0) return 0;
   int exponent = static_cast<int16_t>(static_cast<uint16_t>(raw[0] | raw[1] << 8));
   if (exponent < kDecExpMin || exponent > kDecExpMax) return 0;
+  bool negative = n < 0;
+  uint32_t m = negative ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  // The integer's effective sign against the field's: same adds magnitudes.
+  bool add = (sign == 1) == (negative == (mode == 1));
+  int k = exponent - 1;  // the field's units digit
+  if (add && k >= 0 && k < count - 1 && exponent >= exp_min && exponent <= exp_max) {
+    // The commonest case, in place: the units digit lies before the last
+    // digit, so that the count and the exponent stay unless a carry leaves
+    // the first digit (then the digits are put back).
+    uint8_t* d = raw + 4;
+    unsigned carry = 0;
+    for (int i = k; (m != 0 || carry != 0) && i >= 0; --i) {
+      unsigned t = d[i] + m % 100 + carry;
+      m /= 100;
+      carry = t >= 100 ? 1 : 0;
+      d[i] = static_cast<uint8_t>(carry != 0 ? t - 100 : t);
+    }
+    if (m == 0 && carry == 0) return 1;
+    std::memcpy(d, &lo, 8);
+    std::memcpy(d + 8, &hi, 8);
+    m = negative ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  }
   // Window index i weighs 100^(units - i); the field's digit k sits at
   // kRoom + k, so that its units digit is kRoom + exponent - 1.
   int units = kRoom + exponent - 1;
@@ -55,10 +77,6 @@ int dcbrawaddl(uint8_t raw[kDecRawSize], int32_t n, int mode, int exp_min, int e
   uint8_t w[kWin + kPad] = {};
   std::memcpy(w + kRoom, &lo, 8);
   std::memcpy(w + kRoom + 8, &hi, 8);
-  bool negative = n < 0;
-  uint32_t m = negative ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  // The integer's effective sign against the field's: same adds magnitudes.
-  bool add = (sign == 1) == (negative == (mode == 1));
   int i = units;
   if (add) {
     unsigned carry = 0;
