@@ -18,7 +18,9 @@
 // - A missing label is not kept: each call looks it up again and fails
 //   the same way.
 // - A dimension a declaration gives is evaluated by each call, as before:
-//   the plan only says that the declaration has one.
+//   the plan only says that the declaration has one. That evaluation may
+//   call funcs, whose plans may take the entry of the plan being bound:
+//   such a binding works from a copy.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +65,7 @@ struct CallPlan {
                     // bindings filled, var_class.h end_lclk)
   int32_t start;    // instruction the call starts at
   int32_t nparams;  // -1: the start is no subprogram with planned parameters
+  bool any_dims;    // a parameter's declaration gives dimensions
   ParamPlan params[kPlanParams];
 };
 

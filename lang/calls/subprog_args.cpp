@@ -339,6 +339,7 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
 
 int plan_params(CodeUnit* u, CallPlan* plan) {
   plan->nparams = -1;
+  plan->any_dims = false;
   int start = plan->start;
   if (start <= 0 || start > gc_len(&u->ins)) return 0;
   const InstrRec* s = gtins(u, start);
@@ -355,6 +356,7 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     if (v < 0) return 0;  // the general binding reports it
     pp.decl = v;
     pp.dims = v > 0 && gtep(u, v)->first != 0;
+    plan->any_dims = plan->any_dims || pp.dims;
   }
   for (int k = 0; k < n; ++k) {
     int rank = 0;
@@ -370,6 +372,13 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
 int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args, int cls) {
   if (label == nullptr) label = "";
   if (plan->nparams == 0) return seterr(E_PARAMS, label);
+  // A declared dimension is an expression: its func calls take plans of
+  // their own and may take this plan's cache entry. Bind from a copy then.
+  CallPlan copy;
+  if (plan->any_dims) {
+    copy = *plan;
+    plan = &copy;
+  }
   ArgRec* a = args;
   for (int k = 0; k < plan->nparams; ++k, ++a) {
     const ParamPlan& pp = plan->params[k];

@@ -57,8 +57,12 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (args == nullptr && subprog && s->op2 != 0) return seterr(E_PARAMS, label);
   if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
   bool planned = args != nullptr && plan != nullptr && plan->start == start && plan->nparams > 0;
+  // The plan's entry may be taken by the funcs a declared dimension calls
+  // while binding: its serial and count are read now.
+  uint64_t serial = planned ? plan->serial : 0;
+  int nparams = planned ? plan->nparams : -1;
   int kept = 0;
-  int cls = planned ? cre_lclk(label, plan->serial, &kept) : cre_lcl(label);
+  int cls = planned ? cre_lclk(label, serial, &kept) : cre_lcl(label);
   if (cls < 0) return cls;
   int r = top_dftl(0, kKindEntryL);
   if (r >= 0 && (flags & kRunLFront) != 0) {
@@ -82,8 +86,8 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
     return r;
   }
   if (planned) {
-    *tag = plan->serial;
-    *bound = plan->nparams;
+    *tag = serial;
+    *bound = nparams;
   }
   return cls;
 }
