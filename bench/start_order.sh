@@ -35,9 +35,11 @@ names() {
       | sed -nE 's/^ *[0-9,]+ +\([^)]*\) +[^ ]*:([^ :]+) \[(.*)\]$/\1 \2/p' \
       | awk -v prog="$TAMROL" '$2 == prog { print $1 }' \
       | grep -v '^0x'
+  # A recursive function's deeper calls are reported apart as NAME'2,
+  # NAME'3...: the section is NAME's.
   # A complete constructor or destructor (C1, D1) that is an alias of the
   # base one lives in the base one's section (C2, D2): both are listed.
-  done | sed -E 'p; s/([CD])1E/\12E/' | LC_ALL=C sort -u
+  done | sed -E "s/'[0-9]+\$//" | sed -E 'p; s/([CD])1E/\12E/' | LC_ALL=C sort -u
 }
 names 1 2 > "$work/start"
 names $programs | LC_ALL=C comm -13 "$work/start" - > "$work/statements"
