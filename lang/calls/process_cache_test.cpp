@@ -279,24 +279,32 @@ TEST_F(PC, FiguresCountLoadedAndUsedEntries) {
   rls_prg(a);
 }
 
-TEST_F(PC, TheTraceTellsHitsLoadsAndEvictions) {
-  ASSERT_EQ(ini_pr(1), 0);
-  for (const char* n : {"A", "B"}) put_tmr(n);
+// What the process cache's trace writes while `steps` runs.
+template <class Steps>
+std::string traced(Steps steps) {
   FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
+  if (f == nullptr) return "(no trace file)";
   set_prc_trace(f);
-  CodeUnit* a = take("A");
-  CodeUnit* again = take("A");
-  rls_prg(a);
-  rls_prg(again);
-  CodeUnit* b = take("B");
-  rls_prg(b);
+  steps();
   set_prc_trace(nullptr);
   std::rewind(f);
   char buf[1024] = {};
   size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
-  std::string t(buf, n);
+  return std::string(buf, n);
+}
+
+TEST_F(PC, TheTraceTellsHitsLoadsAndEvictions) {
+  ASSERT_EQ(ini_pr(1), 0);
+  for (const char* n : {"A", "B"}) put_tmr(n);
+  std::string t = traced([] {
+    CodeUnit* a = take("A");
+    CodeUnit* again = take("A");
+    rls_prg(a);
+    rls_prg(again);
+    CodeUnit* b = take("B");
+    rls_prg(b);
+  });
   // The timing part varies: check the fixed parts in order.
   std::vector<std::string> parts = {
       "Traitement A : charge en 1( ", " ms/", " Ko, T=", ", S=", " ) , Nb Prg Utilises 1\n",
@@ -414,17 +422,11 @@ TEST_F(PC, ALoadThroughAMemoIsTracedAsALoadByName) {
   CodeUnit* a = nullptr;
   ASSERT_EQ(prg_loadm("A", &m, &a), 1);
   rls_prg(a);
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  set_prc_trace(f);
-  ASSERT_EQ(prg_loadm("A", &m, &a), 1);
-  set_prc_trace(nullptr);
+  int r = 0;
+  std::string t = traced([&] { r = prg_loadm("A", &m, &a); });
+  ASSERT_EQ(r, 1);
   rls_prg(a);
-  std::rewind(f);
-  char buf[256] = {};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "Traitement A : trouve en 1, Nb Prg Utilises 1\n");
+  EXPECT_EQ(t, "Traitement A : trouve en 1, Nb Prg Utilises 1\n");
 }
 
 // ---- loaders ----

@@ -239,17 +239,24 @@ int copy_range(VarDesc* d, const ArgRec* a, int pnd) {
   }
 }
 
+// The dimensions of a reference argument's range whose count is not 0:
+// their sizes and lower bounds, in order. Returns how many.
+int range_dims(const ArgRec* a, int32_t* sizes, int16_t* lowers) {
+  int n = 0;
+  for (int k = 0; k < a->ndims && k < kVarMaxDims; ++k) {
+    if (a->count[k] == 0) continue;
+    sizes[n] = a->count[k];
+    lowers[n] = a->first[k];
+    ++n;
+  }
+  return n;
+}
+
 // Step 5: a by-reference argument.
 int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, ArgRec* a) {
   int32_t sizes[kVarMaxDims] = {};
   int16_t lowers[kVarMaxDims] = {};
-  int arg_nd = 0;
-  for (int k = 0; k < a->ndims && k < kVarMaxDims; ++k) {
-    if (a->count[k] == 0) continue;
-    sizes[arg_nd] = a->count[k];
-    lowers[arg_nd] = a->first[k];
-    ++arg_nd;
-  }
+  int arg_nd = range_dims(a, sizes, lowers);
   int pnd = arg_nd;
   if (pd.ndims > 0) {
     if (pd.ndims > arg_nd) return seterr(E_NINDEX, name);
@@ -438,16 +445,10 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
     k->code = param_code(&probe, k->type);
     return desc_fits(k->d, k->type, k->code, nullptr, nullptr, 0, false);
   }
-  // The range's dimensions whose count is not 0, as bind_ref takes them.
+  // The range's dimensions as bind_ref takes them.
   int32_t sizes[kVarMaxDims] = {};
   int16_t lowers[kVarMaxDims] = {};
-  int pnd = 0;
-  for (int j = 0; j < a->ndims && j < kVarMaxDims; ++j) {
-    if (a->count[j] == 0) continue;
-    sizes[pnd] = a->count[j];
-    lowers[pnd] = a->first[j];
-    ++pnd;
-  }
+  int pnd = range_dims(a, sizes, lowers);
   const VarDesc* t = a->desc;
   k->code = t->sizecode;
   k->pnd = pnd;
