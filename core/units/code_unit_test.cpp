@@ -1,6 +1,7 @@
 // code_unit_test.cpp - constants, names and expression nodes of a unit.
 #include "core/units/code_unit.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,67 @@ TEST_F(CodeUnitTest, StringsAndIdentifiersAreFoundByOffset) {
   EXPECT_EQ(fndide(&u_, "AME"), 0);
   EXPECT_EQ(stfide(&u_, "X"), 6);
   EXPECT_STREQ(static_cast<const char*>(gc_item(&u_.ide, 6)), "X");
+}
+
+// The first offset or number at which a walk of the pool finds `key`,
+// or 0: what storing once must give for a stored key.
+int walked(const Container& c, const void* key, size_t bytes, int unit) {
+  const auto* base = static_cast<const uint8_t*>(gc_item(&c, 0));
+  for (int at = 1; at <= c.count;) {
+    size_t n = 0;
+    if (unit == 4) {
+      n = 4;
+    } else {
+      while (at + static_cast<int>(n / unit) <= c.count &&
+             std::memcmp(base + (at + n / unit) * unit, "\0\0", unit) != 0)
+        n += unit;
+    }
+    if (n == bytes && std::memcmp(base + at * unit, key, bytes) == 0) return at;
+    at += unit == 4 ? 1 : static_cast<int>(n / unit) + 1;
+  }
+  return 0;
+}
+
+// Storing once answers what a walk of the pool answers, through more
+// entries than a first index holds, entries added straight to a pool
+// (an equal one stored earlier stays the answer), a second unit stored
+// into in turn, and pools freed and filled again.
+TEST_F(CodeUnitTest, StoringOnceAgreesWithAWalkOfThePool) {
+  CodeUnit* other = new_unit();
+  ASSERT_NE(other, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 700; ++k) {
+      CodeUnit* u = k % 3 == 0 ? other : &u_;
+      int v = (k * 37) % 500;
+      char name[16];
+      std::snprintf(name, sizeof name, "N%d", v);
+      char16_t text[16];
+      for (int i = 0;; ++i) {
+        text[i] = static_cast<char16_t>(name[i]);
+        if (name[i] == 0) break;
+      }
+      int before_i = walked(u->ints, &v, 4, 4);
+      int before_n = walked(u->ide, name, std::strlen(name), 1);
+      int before_t = walked(u->stu, text, 2 * std::strlen(name), 2);
+      int ri = stfint(u, v), rn = stfide(u, name), rt = stfstu(u, text);
+      ASSERT_EQ(ri, before_i != 0 ? before_i : u->ints.count) << k;
+      ASSERT_EQ(rn, before_n != 0 ? before_n : u->ide.count - static_cast<int>(std::strlen(name)))
+          << k;
+      ASSERT_EQ(rt, before_t != 0 ? before_t : u->stu.count - static_cast<int>(std::strlen(name)))
+          << k;
+      if (k % 50 == 7) {
+        // The same entries added straight to the pools: the first stay.
+        ASSERT_GT(gc_put(&u->ints, &v, 1), 0);
+        ASSERT_GT(gc_add(&u->ide, name, static_cast<int>(std::strlen(name)) + 1), 0);
+        ASSERT_EQ(stfint(u, v), ri);
+        ASSERT_EQ(stfide(u, name), rn);
+      }
+    }
+    ASSERT_EQ(fre_exp(&u_), 0);  // filled again from empty pools
+    EXPECT_EQ(stfint(&u_, 7), 1);
+    EXPECT_EQ(stfide(&u_, "N7"), 1);
+    EXPECT_EQ(fndide(&u_, "N7"), 1);
+  }
 }
 
 TEST_F(CodeUnitTest, BadUtf8IsRefused) {

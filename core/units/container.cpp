@@ -61,6 +61,11 @@ int gc_add(Container* c, const void* elems, int n) {
     int i = find_run(c, elems, n);
     if (i > 0) return i;
   }
+  return gc_put(c, elems, n);
+}
+
+int gc_put(Container* c, const void* elems, int n) {
+  if (n < 1 || elems == nullptr) return seterr(E_INVALID, "gc_put");
   int r = gc_ext(c, n);
   if (r < 0) return r;
   int first = c->count + 1;

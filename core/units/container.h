@@ -60,6 +60,10 @@ int gc_ext(Container* c, int n);
 // elements.
 int gc_add(Container* c, const void* elems, int n);
 
+// gc_add without the look for an equal run on a unique container: for a
+// caller that knows none is stored (it keeps an index of the pool).
+int gc_put(Container* c, const void* elems, int n);
+
 // Address of element i: buffer + i x element size. No check.
 inline void* gc_item(const Container* c, int i) {
   return c->buf + static_cast<ptrdiff_t>(i) * c->esize;
