@@ -46,13 +46,6 @@ PoolIndex g_ints_ix;
 PoolIndex g_stu_ix;
 PoolIndex g_ide_ix;
 
-uint32_t hash_bytes(const void* p, size_t n) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  uint32_t h = 2166136261u;
-  for (size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 16777619u;
-  return h;
-}
-
 // Length of the string at offset `off` of a pool of `count` elements of
 // type T, the terminator not counted, bounded by the pool.
 template <typename T>
@@ -116,7 +109,7 @@ bool ix_room(PoolIndex* ix, const Container& c) {
   for (uint32_t k = 0; k < old_size; ++k) {
     if (old[k] == 0) continue;
     Key key = key_at<T>(c, old[k]);
-    uint32_t i = hash_bytes(key.p, key.n) & ix->mask;
+    uint32_t i = fnv1a(key.p, key.n) & ix->mask;
     while (slots[i] != 0) i = (i + 1) & ix->mask;
     slots[i] = old[k];
   }
@@ -131,7 +124,7 @@ bool ix_add(PoolIndex* ix, const Container& c, uint32_t at) {
   if (!ix_room<T>(ix, c)) return false;
   Key k = key_at<T>(c, at);
   uint32_t slot = 0;
-  if (ix_find<T>(*ix, c, k, hash_bytes(k.p, k.n), &slot) == 0) {
+  if (ix_find<T>(*ix, c, k, fnv1a(k.p, k.n), &slot) == 0) {
     ix->slots[slot] = at;
     ++ix->used;
   }
@@ -147,7 +140,7 @@ void ix_stamp(PoolIndex* ix, const CodeUnit* u, const Container& c, uint32_t las
   ix->count = c.count;
   ix->last = last;
   Key k = last != 0 ? key_at<T>(c, last) : Key{nullptr, 0};
-  ix->last_hash = hash_bytes(k.p, k.n);
+  ix->last_hash = fnv1a(k.p, k.n);
 }
 
 // Whether pool `c` of `u` is as the index last saw it: same unit, zone,
@@ -164,7 +157,7 @@ bool ix_current(const PoolIndex& ix, const CodeUnit* u, const Container& c) {
   if constexpr (sizeof(T) != 4) {
     if (ix.last + k.n / sizeof(T) != static_cast<uint32_t>(c.count)) return false;
   }
-  return hash_bytes(k.p, k.n) == ix.last_hash;
+  return fnv1a(k.p, k.n) == ix.last_hash;
 }
 
 // The index of pool `c` of `u`, brought up to date; null without memory.
@@ -201,7 +194,7 @@ PoolIndex* ix_sync(PoolIndex* ix, const CodeUnit* u, const Container& c) {
 template <typename T, typename Add>
 int store_once(PoolIndex* ix0, CodeUnit* u, Container* c, Key k, Add add) {
   PoolIndex* ix = ix_sync<T>(ix0, u, *c);
-  uint32_t h = hash_bytes(k.p, k.n);
+  uint32_t h = fnv1a(k.p, k.n);
   uint32_t slot = 0;
   if (ix != nullptr) {
     uint32_t at = ix_find<T>(*ix, *c, k, h, &slot);
@@ -254,16 +247,22 @@ static int walk_find(const Container& c, const T* text, int len) {
   return 0;
 }
 
-int stfstu(CodeUnit* u, const char16_t* text) {
-  int len = ustrlen(text);
-  Key k{text, sizeof(char16_t) * static_cast<size_t>(len)};
-  return store_once<char16_t>(&g_stu_ix, u, &u->stu, k, [&](bool indexed) {
+// Stores the string `text` of `len` characters T in the string pool `c`
+// of `u` (index `ix`) once: its offset (gc_add's errors).
+template <typename T>
+static int store_text(PoolIndex* ix, CodeUnit* u, Container* c, const T* text, int len) {
+  Key k{text, sizeof(T) * static_cast<size_t>(len)};
+  return store_once<T>(ix, u, c, k, [&](bool indexed) {
     if (!indexed) {
-      int off = walk_find(u->stu, text, len);
+      int off = walk_find(*c, text, len);
       if (off > 0) return off;
     }
-    return gc_add(&u->stu, text, len + 1);
+    return gc_add(c, text, len + 1);
   });
+}
+
+int stfstu(CodeUnit* u, const char16_t* text) {
+  return store_text(&g_stu_ix, u, &u->stu, text, ustrlen(text));
 }
 
 int stfstr(CodeUnit* u, const char* text) {
@@ -278,15 +277,7 @@ int fndide(const CodeUnit* u, const char* name) {
 }
 
 int stfide(CodeUnit* u, const char* name) {
-  int len = static_cast<int>(std::strlen(name));
-  Key k{name, static_cast<size_t>(len)};
-  return store_once<char>(&g_ide_ix, u, &u->ide, k, [&](bool indexed) {
-    if (!indexed) {
-      int off = walk_find(u->ide, name, len);
-      if (off > 0) return off;
-    }
-    return gc_add(&u->ide, name, len + 1);
-  });
+  return store_text(&g_ide_ix, u, &u->ide, name, static_cast<int>(std::strlen(name)));
 }
 
 int stfcla(CodeUnit* u, const ClassRef* ref) { return gc_add(&u->cla, ref, 1); }

@@ -34,11 +34,9 @@ uint64_t g_serial = 0;
 
 // FNV-1a over the label, mixed with the unit's address; *len its length.
 uint32_t hash_of(const CodeUnit* u, const char* label, size_t* len) {
-  uint32_t h = 2166136261u ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(u) >> 4);
-  size_t n = 0;
-  for (; label[n] != '\0'; ++n) h = (h ^ static_cast<uint8_t>(label[n])) * 16777619u;
-  *len = n;
-  return h;
+  *len = std::strlen(label);
+  return fnv1a(label, *len,
+               kFnvBasis ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(u) >> 4));
 }
 
 // The start of a call of `label`: the entry, or the label found by name;

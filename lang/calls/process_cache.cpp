@@ -30,20 +30,25 @@ void drop_stale(ProcCache& c, ProcEntry& e) {
   }
 }
 
+// Whether live entry i, of the name looked for, is the answer: kept, or
+// kept again now while the cache has room for it.
+bool hit_at(ProcCache& c, int i) {
+  ProcEntry& e = c.entries[i];
+  if (tmg_iskept(e.zone)) return true;
+  if (c.inuse >= c.size || i > c.size) return false;
+  if (tmg_keep(e.zone) < 0) {
+    raz_err();
+    return false;
+  }
+  ++c.inuse;
+  return true;
+}
+
 // Step 2: a hit, or 0.
 int lookup(ProcCache& c, const char* name) {
   for (int i = 1; i <= c.top; ++i) {
     ProcEntry& e = c.entries[i];
-    if (!live(e) || std::strcmp(e.name, name) != 0) continue;
-    if (tmg_iskept(e.zone)) return i;
-    if (c.inuse < c.size && i <= c.size) {
-      if (tmg_keep(e.zone) < 0) {
-        raz_err();
-        continue;
-      }
-      ++c.inuse;
-      return i;
-    }
+    if (live(e) && std::strcmp(e.name, name) == 0 && hit_at(c, i)) return i;
   }
   return 0;
 }
@@ -192,22 +197,11 @@ int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out) 
     CodeUnit* u = e.unit;
     // The memo's entry is the only one with the name: lookup's answer is
     // that entry when it is kept, or when it may be kept again.
-    if (u != nullptr && u == m.unit && u->uses != UINT32_MAX && tmg_index(e.zone) != 0 &&
-        std::strcmp(e.name, name) == 0) {
-      bool hit = tmg_iskept(e.zone) != 0;
-      if (!hit && c.inuse < c.size && m.entry <= c.size) {
-        if (tmg_keep(e.zone) < 0) {
-          raz_err();
-        } else {
-          ++c.inuse;
-          hit = true;
-        }
-      }
-      if (hit) {
-        ++u->uses;
-        *out = u;
-        return m.entry;
-      }
+    if (u != nullptr && u == m.unit && u->uses != UINT32_MAX && live(e) &&
+        std::strcmp(e.name, name) == 0 && hit_at(c, m.entry)) {
+      ++u->uses;
+      *out = u;
+      return m.entry;
     }
   }
   *memo = ProcMemo{0, 0, nullptr};

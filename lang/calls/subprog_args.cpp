@@ -475,17 +475,14 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
     const KeptParam& p = kept[k];
     ArgRec* a = &args[k];
     a->pkind = static_cast<uint16_t>(p.kind);
-    int r;
+    int r = lcl_zero(p.d);
+    if (r < 0) return r;
     if (!p.by_ref) {
-      r = lcl_zero(p.d);
-      if (r >= 0) r = st_var(p.d, nullptr, 0, &a->value);
+      r = st_var(p.d, nullptr, 0, &a->value);
     } else if (p.kind == kParValue) {
-      r = lcl_zero(p.d);
-      if (r >= 0) r = copy_range(p.d, a, p.pnd);
+      r = copy_range(p.d, a, p.pnd);
     } else {
-      r = lcl_zero(p.d);
-      if (r >= 0)
-        r = set_vref(p.d, a->desc, p.type, p.code, p.kind == kParVariable ? io_param : io_const, a);
+      r = set_vref(p.d, a->desc, p.type, p.code, p.kind == kParVariable ? io_param : io_const, a);
     }
     if (r < 0) return r;
   }

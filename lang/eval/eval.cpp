@@ -16,9 +16,6 @@ int g_eval_depth = 0;
 
 namespace {
 
-// Base-100 exponents beyond which calchk rejects or drops a decimal.
-constexpr int kCheckExpMax = 40;
-constexpr int kCheckExpMin = -40;
 constexpr double kDoubleLimit = 1e80;
 
 }  // namespace

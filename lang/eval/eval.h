@@ -65,11 +65,15 @@ inline int calcul(TypedValue* v, CodeUnit* u, int node) {
   return r;
 }
 
+// Base-100 exponents beyond which calchk rejects or drops a decimal.
+constexpr int kCheckExpMax = 40;
+constexpr int kCheckExpMin = -40;
+
 // calcul, then the range check: a decimal of magnitude 1e80 or more
-// (base-100 exponent above 40) or a double of magnitude 1e80 or more (or
-// not a number) fails with error 13; a decimal whose exponent is below -40
-// becomes the integer 0. Returns the value's type code (> 0, or 0 for an
-// empty value) or a negative error.
+// (base-100 exponent above kCheckExpMax) or a double of magnitude 1e80 or
+// more (or not a number) fails with error 13; a decimal whose exponent is
+// below kCheckExpMin becomes the integer 0. Returns the value's type code
+// (> 0, or 0 for an empty value) or a negative error.
 int calchk(TypedValue* v, CodeUnit* u, int node);
 
 // calchk into a temporary, then `exintg` into *out. *out is 0 before the

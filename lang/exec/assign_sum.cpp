@@ -31,11 +31,6 @@ namespace tmr {
 
 namespace {
 
-// Bounds of the exponent of a computed decimal that the range check
-// (calchk) leaves as it is.
-constexpr int kCheckedExpMax = 40;
-constexpr int kCheckedExpMin = -40;
-
 // An operand: an integer, or a decimal when `dec`.
 struct Operand {
   bool dec;
@@ -49,15 +44,6 @@ const ExprNode* node_in(const CodeUnit* u, int i) {
 
 // A node of a whole variable (no index).
 bool whole_node(const ExprNode* n) { return n != nullptr && n->code == ND_VAR && n->first == 0; }
-
-// The variable that a whole-variable node resolved in generation `gen`
-// (what vref_hit gives), or null.
-VarDesc* resolved(const CodeUnit* u, const ExprNode* n, uint32_t gen) {
-  int ref = n->oper;
-  if (u->cid.buf == nullptr || ref < 1 || ref > u->cid.count) return nullptr;
-  const VarRef* r = reinterpret_cast<const VarRef*>(u->cid.buf) + ref;
-  return r->desc != nullptr && r->gen == gen ? r->desc : nullptr;
-}
 
 // The value of an Integer or raw Decimal field (what ld_var gives).
 bool load_field(const VarDesc* d, const uint8_t* p, Operand* o) {
@@ -75,7 +61,7 @@ bool load_field(const VarDesc* d, const uint8_t* p, Operand* o) {
 
 // The operand node's value when it is a variable or a constant of the
 // two number types.
-bool load_operand(const CodeUnit* u, const ExprNode* n, uint32_t gen, Operand* o) {
+bool load_operand(const CodeUnit* u, const ExprNode* n, Operand* o) {
   const NodeTable& t = *g_node_active;
   if (n->code == ND_INT) {
     if (t.fn[ND_INT] != loadint || u->ints.buf == nullptr || n->oper < 1 ||
@@ -96,7 +82,7 @@ bool load_operand(const CodeUnit* u, const ExprNode* n, uint32_t gen, Operand* o
     return true;
   }
   if (!whole_node(n) || t.fn[ND_VAR] != ld_vref) return false;
-  const VarDesc* d = resolved(u, n, gen);
+  const VarDesc* d = vref_hit(u, n->oper);
   if (d == nullptr) return false;
   const uint8_t* p = var_field(d);
   return p != nullptr && load_field(d, p, o);
@@ -112,7 +98,7 @@ bool add_decimal(Operand* cur, const Operand& e, bool sub) {
 
 // The range check of a computed value would leave the decimal unchanged.
 bool checked_as_is(const Decimal& d) {
-  return d.count == 0 || (d.exponent <= kCheckedExpMax && d.exponent >= kCheckedExpMin);
+  return d.count == 0 || (d.exponent <= kCheckExpMax && d.exponent >= kCheckExpMin);
 }
 
 }  // namespace
@@ -144,20 +130,19 @@ int assign_sum(CodeUnit* u, const InstrRec& ins) {
   int code = operand->code;
   if (code != ND_INT && code != ND_DCB && !whole_node(operand)) return 0;
   if (g_node_active->fn[ND_VAR] != ld_vref || g_eval_depth >= kEvalDepthMax - 2) return 0;
-  uint32_t gen = symgen();
-  VarDesc* d = resolved(u, target, gen);
-  if (d == nullptr || (left != nullptr && resolved(u, left, gen) != d)) return 0;
+  VarDesc* d = vref_hit(u, target->oper);
+  if (d == nullptr || (left != nullptr && vref_hit(u, left->oper) != d)) return 0;
   uint8_t* p = var_field(d);
   if (p == nullptr) return 0;
   Operand e;
-  if (!load_operand(u, operand, gen, &e)) return 0;
+  if (!load_operand(u, operand, &e)) return 0;
   // NAME += e passes e alone through the range check, NAME = NAME + e the
   // sum.
   if (ins.variant != 0 && e.dec && !checked_as_is(e.d)) return 0;
   bool checked = ins.variant == 0;
   if (!e.dec && d->type == VT_DECIMAL && d->sizecode == 0 &&
-      dcbrawaddl(p, e.n, sub ? 1 : 0, checked ? kCheckedExpMin : kDecExpMin,
-                 checked ? kCheckedExpMax : kDecExpMax) != 0) {
+      dcbrawaddl(p, e.n, sub ? 1 : 0, checked ? kCheckExpMin : kDecExpMin,
+                 checked ? kCheckExpMax : kDecExpMax) != 0) {
     return 1;  // a total grown by an integer, digit by digit on its field
   }
   Operand cur;
