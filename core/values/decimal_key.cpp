@@ -18,10 +18,10 @@
 //   normaliser rounds at the 17th), so keys of any length decode without a
 //   buffer of their size.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_words.h"
 #include "core/mem/mem.h"
 
 namespace tmr {
@@ -88,14 +88,6 @@ int dcbdky(const uint8_t* key, int n, Decimal* out) {
   return dcbmak(out, positive ? 1 : 0, exponent - first, run, m);
 }
 
-namespace {
-
-// The bytes of a word beyond the first n (0..8 kept) cleared.
-uint64_t low_bytes(uint64_t w, int n) {
-  return n >= 8 ? w : n <= 0 ? 0 : w & ((uint64_t{1} << (8 * n)) - 1);
-}
-
-}  // namespace
 
 int dcbraw(const Decimal* d, uint8_t out[kDecRawSize]) {
   uint16_t e = static_cast<uint16_t>(d->exponent);
@@ -105,7 +97,6 @@ int dcbraw(const Decimal* d, uint8_t out[kDecRawSize]) {
   int count = std::min<int>(d->count, kDecDigits);
   out[3] = static_cast<uint8_t>(count);
   // The 16 digit bytes as two words, those beyond the count cleared.
-  static_assert(std::endian::native == std::endian::little, "byte i is bits 8i..8i+7");
   uint64_t lo, hi;
   std::memcpy(&lo, d->digits, 8);
   std::memcpy(&hi, d->digits + 8, 8);
@@ -120,16 +111,13 @@ int rawdcb(const uint8_t in[kDecRawSize], Decimal* out) {
   int count = in[3];
   if (count > kDecDigits) return seterr(E_RANGE, "rawdcb");
   // A digit above 99 among the first `count`: the 16 digit bytes as two
-  // words, the bytes beyond count masked to 0. In a byte b, b + 28 reaches
-  // bit 7 for 100..227 and b itself has it from 128; a carry out of a byte
-  // comes only from one that already has it.
+  // words, the bytes beyond count masked to 0.
   uint64_t lo, hi;
   std::memcpy(&lo, in + 4, 8);
   std::memcpy(&hi, in + 12, 8);
   lo = low_bytes(lo, count);
   hi = low_bytes(hi, count - 8);
-  auto over = [](uint64_t w) { return ((w + 0x1C1C1C1C1C1C1C1Cull) | w) & 0x8080808080808080ull; };
-  if ((over(lo) | over(hi)) != 0) return seterr(E_RANGE, "rawdcb");
+  if ((digit_over(lo) | digit_over(hi)) != 0) return seterr(E_RANGE, "rawdcb");
   int exponent = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
   if (count > 0 && in[4] != 0 && in[3 + count] != 0 && exponent >= kDecExpMin &&
       exponent <= kDecExpMax) {

@@ -13,11 +13,11 @@
 //   general way (rawdcb, dcbaddl, dcbraw) writes as well: both give the
 //   same bytes. Whatever needs rounding, a change of sign, an exponent
 //   out of the caller's bounds or a field not in normal form is declined.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_words.h"
 
 namespace tmr {
 
@@ -35,17 +35,13 @@ int dcbrawaddl(uint8_t raw[kDecRawSize], int32_t n, int mode, int exp_min, int e
   if (count < 1 || count > kDecDigits || sign > 1 || n == 0) return 0;
   const uint8_t* dg = raw + 4;
   if (dg[0] == 0 || dg[count - 1] == 0) return 0;
-  // The 16 digit bytes as two words: none above 99 (b + 28 reaches bit 7
-  // for 100..227, b has it from 128), none beyond the count.
-  static_assert(std::endian::native == std::endian::little, "byte i is bits 8i..8i+7");
+  // The 16 digit bytes as two words: none above 99, none beyond the count.
   uint64_t lo, hi;
   std::memcpy(&lo, dg, 8);
   std::memcpy(&hi, dg + 8, 8);
-  auto over = [](uint64_t v) { return ((v + 0x1C1C1C1C1C1C1C1Cull) | v) & 0x8080808080808080ull; };
-  auto beyond = [](uint64_t v, int k) {
-    return k >= 8 ? uint64_t{0} : k <= 0 ? v : v >> (8 * k);
-  };
-  if ((over(lo) | over(hi) | beyond(lo, count) | beyond(hi, count - 8)) != 0) return 0;
+  if ((digit_over(lo) | digit_over(hi)) != 0 || low_bytes(lo, count) != lo ||
+      low_bytes(hi, count - 8) != hi)
+    return 0;
   int exponent = static_cast<int16_t>(static_cast<uint16_t>(raw[0] | raw[1] << 8));
   if (exponent < kDecExpMin || exponent > kDecExpMax) return 0;
   bool negative = n < 0;
@@ -118,8 +114,8 @@ int dcbrawaddl(uint8_t raw[kDecRawSize], int32_t n, int mode, int exp_min, int e
   raw[3] = static_cast<uint8_t>(digits);
   std::memcpy(&lo, w + first, 8);
   std::memcpy(&hi, w + first + 8, 8);
-  lo = digits >= 8 ? lo : lo & ((uint64_t{1} << (8 * digits)) - 1);
-  hi = digits >= 16 ? hi : digits <= 8 ? 0 : hi & ((uint64_t{1} << (8 * (digits - 8))) - 1);
+  lo = low_bytes(lo, digits);
+  hi = low_bytes(hi, digits - 8);
   std::memcpy(raw + 4, &lo, 8);
   std::memcpy(raw + 12, &hi, 8);
   return 1;
