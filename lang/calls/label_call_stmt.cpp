@@ -55,6 +55,23 @@ int list_length(const CodeUnit* u, int first) {
   return n;
 }
 
+// A reference argument naming a whole variable of one dimension that its
+// reference already resolved in the current generation: the record
+// rg_vref would fill (the variable's whole extent), without evaluating
+// anything. False when the general way must run.
+bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
+  const ExprNode* n = gtep(u, node);
+  if (n->code != 309 || n->first != 0 || n->second != 0) return false;
+  VarDesc* d = vref_hit(u, n->oper);
+  if (d == nullptr || d->ndims != 1) return false;
+  a->desc = d;
+  a->mode = kArgByRef;
+  a->ndims = 1;
+  a->first[0] = d->lower;
+  a->count[0] = d->dim;
+  return true;
+}
+
 // Evaluates the n arguments of the list starting at `first` into `args`
 // (n + 1 records). Returns n, or the first error with the values made so
 // far freed.
@@ -66,7 +83,7 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
     int code = gtep(u, p)->code;
     int r;
     if (code == 309 || code == 310) {
-      r = rg_vref(u, p, a);
+      r = whole_ref(u, p, a) ? 0 : rg_vref(u, p, a);
       if (r >= 0) {
         a->mode = kArgByRef;
         a->unit = u;
