@@ -475,8 +475,12 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
     const KeptParam& p = kept[k];
     ArgRec* a = &args[k];
     a->pkind = static_cast<uint16_t>(p.kind);
-    int r = lcl_zero(p.d);
+    // A whole Integer of one element passed to a Value parameter is copied
+    // as the variable is emptied.
+    bool one = p.by_ref && p.kind == kParValue && a->ndims == 1 && p.pnd <= 1;
+    int r = lcl_copy(p.d, one ? a->desc : nullptr);
     if (r < 0) return r;
+    if (r == 1) continue;
     if (!p.by_ref) {
       r = st_var(p.d, nullptr, 0, &a->value);
     } else if (p.kind == kParValue) {

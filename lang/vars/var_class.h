@@ -209,6 +209,13 @@ bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
 // "lcl_zero" for another variable.
 int lcl_zero(const VarDesc* d);
 
+// lcl_zero, then, when d is a whole Integer variable of one element without
+// accessor and src one whose value is read straight from its field, d takes
+// src's value (what a copy of src's element through ld_var and st_var would
+// store). Returns 1 when copied, 0 when only zeroed (the caller copies),
+// or lcl_zero's errors.
+int lcl_copy(const VarDesc* d, const VarDesc* src);
+
 // Releases the table entry without freeing the zone (for a class whose zone
 // another object owns) and bumps the symbol generation. Returns 0 (also for
 // a number without a class).
