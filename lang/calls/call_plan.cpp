@@ -79,6 +79,11 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   s.hash = h;
   std::memcpy(s.label, label, len + 1);
   s.plan.serial = ++g_serial;
+  s.plan.gen_cls = nullptr;
+  s.plan.gen_slot = 0;
+  s.plan.gen_flags = 0;
+  s.plan.gen_caller = 0;
+  s.plan.gen_callee = 0;
   s.plan.start = start;
   plan_params(u, &s.plan);
   return &s.plan;

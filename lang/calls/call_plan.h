@@ -67,6 +67,14 @@ struct CallPlan {
   int32_t nparams;  // -1: the start is no subprogram with planned parameters
   bool any_dims;    // a parameter's declaration gives dimensions
   ParamPlan params[kPlanParams];
+  // The last binding from this plan (subprog_run.cpp make_local): the
+  // class L it filled and that class's number, the run's flags, the
+  // caller's generation before the call and the one the callee started in.
+  mutable const VarClass* gen_cls;
+  mutable int32_t gen_slot;
+  mutable int32_t gen_flags;
+  mutable uint32_t gen_caller;
+  mutable uint32_t gen_callee;
 };
 
 // The plan of a call of `label` ("" for the entry) in `u`. Returns the
@@ -90,9 +98,10 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // declared exactly as that class's variable of its name is (no dimension
 // given by a declaration, no reference passed by value, scalars and
 // ranges of one dimension), stores each value or binds each alias again
-// as cre_argsp would after declaring them. Returns 1 when bound, 0 when
-// not applicable (nothing changed: the caller empties the class and runs
-// cre_argsp), or the first store's error.
+// as cre_argsp would after declaring them. Returns 1 when bound, 2 when
+// bound with every alias entry as the last binding left it (same target,
+// same range), 0 when not applicable (nothing changed: the caller empties
+// the class and runs cre_argsp), or the first store's error.
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls);
 
 // Empties the cache (tests).

@@ -460,6 +460,14 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   return t->ndims == 1 && pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
 }
 
+// Whether two alias entries name the same target with the same range.
+bool same_entry(const VarDesc& a, const VarDesc& b) {
+  return a.acc == b.acc && a.addr == b.addr && a.offset == b.offset && a.cls == b.cls &&
+         a.type == b.type && a.dim == b.dim && a.lower == b.lower && a.alias == b.alias &&
+         a.sizecode == b.sizecode && a.ndims == b.ndims && a.flags == b.flags &&
+         std::memcmp(a.name, b.name, sizeof a.name) == 0;
+}
+
 }  // namespace
 
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
@@ -471,6 +479,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
     if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
   }
   if (args[plan->nparams].mode != kArgEnd) return 0;
+  bool same = true;
   for (int k = 0; k < plan->nparams; ++k) {
     const KeptParam& p = kept[k];
     ArgRec* a = &args[k];
@@ -486,11 +495,17 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
     } else if (p.kind == kParValue) {
       r = copy_range(p.d, a, p.pnd);
     } else {
-      r = set_vref(p.d, a->desc, p.type, p.code, p.kind == kParVariable ? io_param : io_const, a);
+      VarAccessor acc = p.kind == kParVariable ? io_param : io_const;
+      int e = p.d->alias;
+      bool known = e > 0 && e <= c->alias_count && p.d->acc == acc;
+      VarDesc before{};
+      if (known) before = c->aliases[e];
+      r = set_vref(p.d, a->desc, p.type, p.code, acc, a);
+      same = same && known && r >= 0 && same_entry(before, c->aliases[e]);
     }
     if (r < 0) return r;
   }
-  return 1;
+  return same ? 2 : 1;
 }
 
 }  // namespace tmr

@@ -42,6 +42,27 @@ int bind_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls,
   return cre_args(u, start, label, args, cls);
 }
 
+// A call whose class L was bound again exactly as the last binding from
+// its plan left it (the same class under the same number, the same alias
+// entries, the same default lists' steps), from the caller's same
+// generation, starts the callee in the generation that binding gave: what
+// the callee's references resolved then holds again. Every binding from
+// the plan is recorded for the next. (The plan's entry may have been
+// taken meanwhile: `serial` tells.)
+void replay_gen(const CallPlan* plan, uint64_t serial, int cls, int flags, uint32_t caller_gen,
+                bool same) {
+  if (plan->serial != serial) return;
+  const VarClass* c = cls_get(cls);
+  if (same && c != nullptr && plan->gen_cls == c && plan->gen_slot == cls &&
+      plan->gen_flags == flags && plan->gen_caller == caller_gen)
+    symgen_back(plan->gen_callee, caller_gen);
+  plan->gen_cls = c;
+  plan->gen_slot = cls;
+  plan->gen_flags = flags;
+  plan->gen_caller = caller_gen;
+  plan->gen_callee = symgen();
+}
+
 // Step 3: the class L of the call, with its arguments bound. Returns its
 // class number or an error (nothing left behind). *tag: the plan's serial
 // when the arguments were bound from it (the class may then be set aside
@@ -61,6 +82,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   // while binding: its serial and count are read now.
   uint64_t serial = planned ? plan->serial : 0;
   int nparams = planned ? plan->nparams : -1;
+  uint32_t caller_gen = symgen();
   int kept = 0;
   int cls = planned ? cre_lclk(label, serial, &kept) : cre_lcl(label);
   if (cls < 0) return cls;
@@ -71,10 +93,12 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
     r = fr_dftl(kKindL, cls);  // the caller's class L steps aside
     symgen_lst(kKindL);
   }
+  bool same = false;
   if (r >= 0 && kept != 0) {
     // The class holds the variables of this plan's last binding: stored
     // into again when the arguments suit them, else emptied first.
     r = cre_argsk(plan, args, cls);
+    same = r == 2;
     if (r == 0) {
       r = lcl_empty(cls);
       kept = 0;
@@ -88,6 +112,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (planned) {
     *tag = serial;
     *bound = nparams;
+    replay_gen(plan, serial, cls, flags, caller_gen, same);
   }
   return cls;
 }

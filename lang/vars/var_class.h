@@ -117,6 +117,12 @@ void symgen_inc();   // a new generation for a change of any kind
 // A new generation for a change of the default list of `kind`: the lists a
 // call level keeps (all but list 4) are put back with the caller's state.
 void symgen_lst(int kind);
+// Sets the current generation back to `gen`, handed out after `after`
+// (both read from symgen() earlier) when the count has not wrapped since:
+// for a call whose class L is bound again exactly as an earlier call of
+// the same label bound it, from the same caller's generation `after`
+// (what was resolved in `gen` then holds again). Returns true when set.
+bool symgen_back(uint32_t gen, uint32_t after);
 
 // A saved generation: its depth on the stack of marks (0: none was kept)
 // and the mark's stamp.

@@ -208,6 +208,12 @@ void symgen_inc() { bump(0); }
 
 void symgen_lst(int kind) { bump(kind == 4 ? 0 : kAgeNone); }
 
+bool symgen_back(uint32_t gen, uint32_t after) {
+  if (gen <= after || gen > g_symlast || after == 0) return false;
+  g_symgen = gen;
+  return true;
+}
+
 void symgen_cls(const VarClass* c) { bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0); }
 
 SymMark sym_save() {
@@ -304,6 +310,9 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     // A class kept with its variables holds no alias array of its own
     // (end_lclk): emptying it cannot fail.
     if (c->kept_tag != 0 && c->kept_tag == tag) {
+      // Another class may have taken its old entry meanwhile: its
+      // variables name the entry it has now.
+      for (int k = 0; k < c->count; ++k) c->desc[k].cls = static_cast<uint16_t>(cls);
       if (kept != nullptr) *kept = 1;
     } else if (c->kept_tag != 0) {
       empty_local(c);

@@ -551,6 +551,41 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
   }
 }
 
+// A class L kept with its variables comes back under another number when
+// another class took its entry meanwhile: its variables are then those of
+// the new number (a store reaches this class, not the one at the old
+// number).
+TEST_F(VarClassTest, AKeptClassBackUnderAnotherNumberServesItsOwnVariables) {
+  int a = cre_lcl("CALL");
+  ASSERT_GT(a, 0);
+  ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
+  ASSERT_EQ(end_lclk(a, 7, 1), 0);
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  ASSERT_NE(z, 0);
+  int other = cre_class(z, "OTHER", kClassPlain, 64, 4, 1);
+  ASSERT_EQ(other, a);  // the first free entry
+  VarDesc* o = int_array(other, "A", 1, 0);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(put_int(o, {0}, 5), 0);
+  int kept = -1;
+  int b = cre_lclk("AGAIN", 7, &kept);
+  ASSERT_GT(b, 0);
+  ASSERT_NE(b, a);
+  VarDesc* d = nullptr;
+  if (kept != 0) {
+    ASSERT_EQ(fnd_var(b, "A", &d), 1);
+    ASSERT_EQ(lcl_zero(d), 0);
+  } else {
+    d = int_array(b, "A", 1, 0);
+    ASSERT_NE(d, nullptr);
+  }
+  ASSERT_EQ(put_int(d, {0}, 9), 0);
+  EXPECT_EQ(get_int(d, {0}), 9);
+  EXPECT_EQ(get_int(o, {0}), 5);
+  ASSERT_EQ(end_lcl(b), 0);
+  ASSERT_EQ(del_class(other), 0);
+}
+
 // A local class takes its first aliases from the entries its record holds
 // and moves them to an array of its zone when more are bound: every alias
 // still reaches its own element, and the class set aside afterwards holds
