@@ -139,9 +139,10 @@ void free_args(ArgRec* args) {
 
 int call_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  const char* stmt = stmt_name(ins.opcode);
-  char proc[kProcLen + 1] = "";
-  char label[kLabelLen + 1] = "";
+  char proc[kProcLen + 1];
+  char label[kLabelLen + 1];
+  proc[0] = '\0';
+  label[0] = '\0';
   int r = 0;
   CallSite* site = nullptr;
   if ((ins.variant & 1) != 0) {
@@ -150,26 +151,26 @@ int call_i(CodeUnit* u, int i) {
       if (site->named) {
         std::memcpy(proc, site->proc, sizeof proc);
       } else {
-        r = eval_name(u, ins.op2, proc, sizeof proc, stmt);
+        r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
         if (r >= 0 && constant_name(u, ins.op2)) {
-          std::memcpy(site->proc, proc, sizeof proc);
+          std::memcpy(site->proc, proc, strnlen(proc, kProcLen) + 1);
           site->named = true;
         }
       }
     }
   } else if (ins.op2 != 0) {
     const char* p = ide_at(u, ins.op2);
-    if (p == nullptr) return seterr(E_INVALID, stmt);
+    if (p == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
     copy_name(proc, p);
     site = call_site(u, i);
   }
   if (r < 0) return r;
   if ((ins.variant & 2) != 0) {
-    r = eval_name(u, ins.op1, label, sizeof label, stmt);
+    r = eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
     if (r < 0) return r;
   } else {
     const char* l = ide_at(u, ins.op1);
-    if (l == nullptr) return seterr(E_INVALID, stmt);
+    if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
     copy_name(label, l);
   }
   // A short argument list is evaluated into records on the stack, a long
@@ -186,7 +187,7 @@ int call_i(CodeUnit* u, int i) {
     zone = tmg_new(nullptr, nullptr);
     if (zone == 0) {
       int last = err_last();
-      return last > 0 ? -last : seterr(E_NOMEM, stmt);
+      return last > 0 ? -last : seterr(E_NOMEM, stmt_name(ins.opcode));
     }
     n = ev_args(u, ins.op3, zone, ins.opcode, &args);
   }
