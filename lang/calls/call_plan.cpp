@@ -49,22 +49,6 @@ int find_start(CodeUnit* u, const char* label) {
 
 }  // namespace
 
-UnitStamp unit_stamp(const CodeUnit* u) {
-  return UnitStamp{u,
-                   u->zone,
-                   u->entry,
-                   {u->ins.buf, u->exp.buf, u->ide.buf, u->lab.buf, u->cid.buf},
-                   {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
-}
-
-bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
-  if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
-  for (int k = 0; k < 5; ++k) {
-    if (a.bufs[k] != b.bufs[k] || a.counts[k] != b.counts[k]) return false;
-  }
-  return true;
-}
-
 const CallPlan* call_plan(CodeUnit* u, const char* label) {
   size_t len = 0;
   uint32_t h = hash_of(u, label, &len);

@@ -42,8 +42,22 @@ struct UnitStamp {
   int32_t counts[5];
 };
 
-UnitStamp unit_stamp(const CodeUnit* u);
-bool same_stamp(const UnitStamp& a, const UnitStamp& b);
+// (Inline: every call checks one or two stamps.)
+inline UnitStamp unit_stamp(const CodeUnit* u) {
+  return UnitStamp{u,
+                   u->zone,
+                   u->entry,
+                   {u->ins.buf, u->exp.buf, u->ide.buf, u->lab.buf, u->cid.buf},
+                   {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
+}
+
+inline bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
+  if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
+  for (int k = 0; k < 5; ++k) {
+    if (a.bufs[k] != b.bufs[k] || a.counts[k] != b.counts[k]) return false;
+  }
+  return true;
+}
 
 // Parameters a plan holds at most; a subprogram with more binds by walking
 // its nodes at each call.
