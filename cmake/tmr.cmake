@@ -102,9 +102,16 @@ check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TMR_HAVE_RELR)
 # function missing from the list stays where it was. A linker that prints
 # no default script of that form (not GNU ld) links as before, and so does
 # a build without TMR_START_ORDER (the option adds -ffunction-sections).
+#
+# The variables an idle session touches (cmake/start_data.txt, mangled
+# names, written by the same script; smallest first) are placed likewise at
+# the head of .data and .bss (the option adds -fdata-sections): spread among
+# the large tables they made a session fault in one page of zeroes for each
+# small variable; gathered they share a few pages.
 set(TMR_START_LIST ${CMAKE_SOURCE_DIR}/cmake/start_order.txt)
+set(TMR_START_DATA ${CMAKE_SOURCE_DIR}/cmake/start_data.txt)
 set(TMR_START_SCRIPT ${CMAKE_BINARY_DIR}/start_order.ld)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TMR_START_LIST})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TMR_START_LIST} ${TMR_START_DATA})
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -x c++ /dev/null -o /dev/null
   OUTPUT_VARIABLE tmr_ld_verbose ERROR_QUIET)
 set(tmr_hot_line "    *(.text.hot .text.hot.*)\n")
@@ -122,6 +129,19 @@ if(TMR_START_ORDER AND tmr_hot_at GREATER 0 AND tmr_script_at GREATER 0 AND tmr_
     string(APPEND tmr_list "    *(.text.${sym})\n")
   endforeach()
   string(REPLACE "${tmr_hot_line}" "${tmr_list}" tmr_script "${tmr_script}")
+  set(tmr_data_line "    *(.data .data.* .gnu.linkonce.d.*)\n")
+  set(tmr_bss_line "   *(.bss .bss.* .gnu.linkonce.b.*)\n")
+  if(EXISTS ${TMR_START_DATA})
+    file(STRINGS ${TMR_START_DATA} tmr_data_syms REGEX "^[^#]")
+    set(tmr_data "    /* variables of a session's start (cmake/start_data.txt) */\n")
+    set(tmr_bss "   /* variables of a session's start (cmake/start_data.txt) */\n")
+    foreach(sym ${tmr_data_syms})
+      string(APPEND tmr_data "    *(.data.${sym})\n")
+      string(APPEND tmr_bss "   *(.bss.${sym})\n")
+    endforeach()
+    string(REPLACE "${tmr_data_line}" "${tmr_data}${tmr_data_line}" tmr_script "${tmr_script}")
+    string(REPLACE "${tmr_bss_line}" "${tmr_bss}${tmr_bss_line}" tmr_script "${tmr_script}")
+  endif()
   file(CONFIGURE OUTPUT ${TMR_START_SCRIPT} CONTENT "${tmr_script}" @ONLY)
   set(TMR_HAVE_START_SCRIPT ON)
 endif()

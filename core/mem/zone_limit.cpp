@@ -31,9 +31,9 @@ static void reset_blocks(ZoneState& s) {
   for (int e = 0; e < s.fresh_block && e < kZoneBlockCount; ++e) s.blocks[e] = ZoneBlock{};
   s.free_block = 1;
   s.fresh_block = 1;
-  for (Zone& z : s.zones) {
-    z.used = 0;
-    z.first = 0;
+  for (int i = 0; i < s.fresh_zone && i < kZoneCount; ++i) {
+    s.zones[i].used = 0;
+    s.zones[i].first = 0;
   }
 }
 

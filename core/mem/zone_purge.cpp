@@ -9,7 +9,7 @@
 //   larger handle are tried after it, so every scan makes progress.
 // - The purge for n bytes scans descriptors 0..1023 (zones 0 and 1 are
 //   always kept, so zone 2 can go); the purge for 0 and tmg_getfree scan
-//   3..1023.
+//   3..1023; each scan stops at the first descriptor never taken.
 #include "core/mem/zone.h"
 #include "core/mem/zone_state.h"
 
@@ -29,7 +29,7 @@ int tmg_getfree() {
   ZoneHandle floor = 0;
   for (;;) {
     int choice = 0;
-    for (int i = 3; i < kZoneCount; ++i) {
+    for (int i = 3; i < s.fresh_zone; ++i) {
       if (!candidate(s, i, floor, 0)) continue;
       if (choice == 0 || s.zones[i].handle < s.zones[choice].handle) choice = i;
     }
@@ -43,7 +43,7 @@ int tmg_getfree() {
 // The purge for 0: frees every candidate 3..1023; 1 when one went.
 static int purge_all(ZoneState& s, int exclude) {
   int freed = 0;
-  for (int i = 3; i < kZoneCount; ++i) {
+  for (int i = 3; i < s.fresh_zone; ++i) {
     if (candidate(s, i, 0, exclude) && tmg_free(s.zones[i].handle) >= 0) freed = 1;
   }
   return freed;
@@ -54,7 +54,7 @@ static int purge_all(ZoneState& s, int exclude) {
 // no candidate remains.
 static int choose(const ZoneState& s, int64_t n, ZoneHandle floor, int exclude) {
   int choice = -1;
-  for (int i = 0; i < kZoneCount; ++i) {
+  for (int i = 0; i < s.fresh_zone; ++i) {
     if (!candidate(s, i, floor, exclude)) continue;
     if (choice < 0) {
       choice = i;

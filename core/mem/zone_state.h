@@ -5,8 +5,15 @@
 // tests can set the whole state aside and start from scratch.
 //
 // NOTES
-// - Descriptor free list: indexes chained by next/prev, -1 ends it. Block
-//   free list: indexes chained by next, 0 ends it (entry 0 is never used).
+// - Descriptor free list: indexes chained by next/prev, -1 ends it; it holds
+//   the descriptors freed since tmg_init, newest first. Descriptors from
+//   fresh_zone on have never been taken since tmg_init: they are still
+//   zero (handle 0, not used) and come after the free list in ascending
+//   order, so that a session touches only the descriptors it uses; every
+//   scan of the descriptors stops at fresh_zone. A fresh descriptor's
+//   handle is its index.
+// - Block free list: indexes chained by next, 0 ends it (entry 0 is never
+//   used).
 //   Entries from fresh_block on have never been taken since the table was
 //   emptied: they are still zero, and each one's successor in the free list
 //   is the entry after it (the list reaches them only through fresh_block
@@ -51,12 +58,13 @@ struct OwnHeap {
   uint32_t end;        // offset of the newest end marker
 };
 
+// The counts come before the two tables, so that they share a page with
+// the tables' first entries.
 struct ZoneState {
   bool ready;          // tables and back end set up
   uint32_t stamp;      // tmg_stamp: new at every tmg_init and tmg_back
-  Zone zones[kZoneCount];
-  ZoneBlock blocks[kZoneBlockCount];
   int32_t free_zone;   // head of the free-descriptor list, -1 = empty
+  int32_t fresh_zone;  // first descriptor never taken since tmg_init
   int32_t free_block;  // head of the free-entry list, 0 = empty
   int32_t fresh_block; // first entry never taken since the table was emptied
   uint32_t total;      // bytes in use over all zones
@@ -67,6 +75,8 @@ struct ZoneState {
   int fault_first;     // fault injection: first failing call, 0 = off
   int fault_count;
   int fault_calls;     // calls counted since the injection started
+  Zone zones[kZoneCount];
+  ZoneBlock blocks[kZoneBlockCount];
 };
 
 // A stamp no earlier state had (tmg_init and tmg_back take one).

@@ -28,29 +28,27 @@ bool zone_round(uint64_t size, uint32_t* rounded) {
   return true;
 }
 
-// Resets the descriptor table: zones 0 and 1 used and kept, the others free
-// and chained 2, 3, ... 1023.
 uint32_t zone_next_stamp() {
   static uint32_t last = 0;
   return ++last;
 }
 
+// Resets the descriptor table: zones 0 and 1 used and kept, the others free
+// (none freed yet, all fresh from 2 on).
 void tmg_init() {
   ZoneState& s = g_zone_state;
   s.stamp = zone_next_stamp();
-  for (int i = 0; i < kZoneCount; ++i) {
+  // Only the descriptors taken since the last reset hold anything.
+  int taken = s.fresh_zone < 2 ? 2 : (s.fresh_zone > kZoneCount ? kZoneCount : s.fresh_zone);
+  for (int i = 0; i < taken; ++i) s.zones[i] = Zone{};
+  for (int i = 0; i < 2; ++i) {
     Zone& z = s.zones[i];
-    z = Zone{};
     z.handle = i;
-    if (i < 2) {
-      z.flags = kZoneUsed | kZoneKept;
-      z.next = z.prev = -1;
-    } else {
-      z.next = i + 1 < kZoneCount ? i + 1 : -1;
-      z.prev = i > 2 ? i - 1 : -1;
-    }
+    z.flags = kZoneUsed | kZoneKept;
+    z.next = z.prev = -1;
   }
-  s.free_zone = 2;
+  s.free_zone = -1;
+  s.fresh_zone = 2;
   zone_live_sync(s);
 }
 
@@ -58,15 +56,20 @@ void tmg_init() {
 // with error 31 when no descriptor is free and none can be freed.
 ZoneHandle tmg_new(ZoneReleaseFn release, ZoneConsentFn consent) {
   ZoneState& s = zone_state();
-  if (s.free_zone < 0) tmg_getfree();
-  if (s.free_zone < 0) {
+  if (s.free_zone < 0 && s.fresh_zone >= kZoneCount) tmg_getfree();
+  int i;
+  if (s.free_zone >= 0) {
+    i = s.free_zone;
+    s.free_zone = s.zones[i].next;
+    if (s.free_zone >= 0) s.zones[s.free_zone].prev = -1;
+  } else if (s.fresh_zone < kZoneCount) {
+    i = s.fresh_zone++;
+    s.zones[i].handle = i;
+  } else {
     seterr(E_NOMEM, "");
     return 0;
   }
-  int i = s.free_zone;
   Zone& z = s.zones[i];
-  s.free_zone = z.next;
-  if (s.free_zone >= 0) s.zones[s.free_zone].prev = -1;
   z.used = 0;
   z.first = 0;
   z.release = release;
@@ -112,9 +115,12 @@ ZoneHandle tmg_dzone() { return zone_state().zones[1].handle; }
 int tmg_index_slow(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
 
 void zone_live_sync(const ZoneState& s) {
+  int taken = s.fresh_zone > kZoneCount ? kZoneCount : s.fresh_zone;
   for (int i = 0; i < kZoneCount; ++i) {
+    g_zone_live[i] = 0;
+    if (i >= taken) continue;
     const Zone& z = s.zones[i];
-    g_zone_live[i] = s.ready && zone_valid(s, z.handle) == i ? z.handle : 0;
+    if (s.ready && zone_valid(s, z.handle) == i) g_zone_live[i] = z.handle;
   }
 }
 
@@ -132,7 +138,8 @@ int tmg_islocked(ZoneHandle zone) {
 
 ZoneHandle tmg_handle(int index) {
   if (index < 0 || index >= kZoneCount) return 0;
-  return zone_state().zones[index].handle;
+  const ZoneState& s = zone_state();
+  return index < s.fresh_zone ? s.zones[index].handle : index;
 }
 
 // Sums the sizes of the zone's blocks by a scan of the block table's

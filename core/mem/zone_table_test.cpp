@@ -177,6 +177,53 @@ TEST_P(ZoneTableTest, NoDescriptorLeftFailsWithNoMemory) {
   expect_error(E_NOMEM, "");
 }
 
+// Descriptors are taken lazily: freed ones first (newest first), then the
+// ones never taken, in order; nothing past the last one taken answers as a
+// zone, and a new start of the tables forgets all of them.
+TEST_P(ZoneTableTest, FreedDescriptorsComeBeforeUntakenOnesAndARestartForgetsAll) {
+  std::vector<ZoneHandle> made;
+  for (int i = 2; i < 12; ++i) {
+    made.push_back(tmg_new(nullptr, nullptr));
+    ASSERT_EQ(made.back(), i);
+  }
+  ASSERT_EQ(tmg_free(5), 0);
+  ASSERT_EQ(tmg_free(8), 0);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 8 + 1024);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 5 + 1024);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 12);
+
+  // Past the last descriptor taken: no zone, and every operation fails.
+  const ZoneHandle untaken[] = {13, 500, kZoneCount - 1, 13 + 1024};
+  for (ZoneHandle h : untaken) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(tmg_index(h), 0);
+    EXPECT_EQ(tmg_iskept(h), 0);
+    EXPECT_EQ(tmg_size(h), 0u);
+    raz_err();
+    EXPECT_EQ(tmg_free(h), -E_INVALID);
+    EXPECT_EQ(tmg_malloc(h, 10), nullptr);
+    raz_err();
+  }
+  EXPECT_EQ(tmg_handle(13), 13);
+  EXPECT_EQ(tmg_handle(12), 12);
+
+  // A purge reaches the unkept zones up to the last one taken.
+  ZoneHandle last = zone_with(100, true);
+  ASSERT_EQ(last, 13);
+  EXPECT_EQ(tmg_purge(0, 0), 1);
+  EXPECT_EQ(tmg_index(last), 0);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 13 + 1024);
+
+  // A new start: every handle made before is stale, numbering starts again.
+  ASSERT_EQ(Ini_malloc(128, GetParam()), 0);
+  for (ZoneHandle h : made) EXPECT_EQ(tmg_index(h), 0) << h;
+  EXPECT_EQ(tmg_index(13 + 1024), 0);
+  EXPECT_EQ(tmg_index(12), 0);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 2);
+  EXPECT_EQ(tmg_new(nullptr, nullptr), 3);
+  EXPECT_EQ(tmg_used(), 0u);
+}
+
 int refuse(ZoneHandle) { return -1; }
 int consent_never(ZoneHandle) { return 0; }
 
