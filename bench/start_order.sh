@@ -8,6 +8,8 @@
 # maps a few pages of code instead of most of it, and a running program a
 # few more. Run it after bench/setup when the start-up or the statements'
 # paths changed much; a stale list only costs memory, never behaviour.
+# Writes cmake/start_data.txt too: the variables the idle sessions touch,
+# which the link gathers at the head of .data and .bss.
 source "$(dirname "$0")/lib.sh"
 command -v valgrind >/dev/null || { echo "valgrind is missing (Debian package valgrind)" >&2; exit 2; }
 install_program start
@@ -17,6 +19,13 @@ for run in 1 2; do
   (cd "$work/inst" && TMRDIR="$work/inst" valgrind -q --tool=callgrind --demangle=no \
      --callgrind-out-file="$work/callgrind.$run" "$TAMROL" -a -b T </dev/null >/dev/null 2>&1) \
     || { echo "the session failed under valgrind" >&2; exit 1; }
+done
+# The variables the two sessions touch: every data access of the program's
+# own image (lackey's trace), named by the program's symbol table.
+for run in 1 2; do
+  (cd "$work/inst" && TMRDIR="$work/inst" valgrind -q --tool=lackey --trace-mem=yes \
+     --log-file="$work/lackey.$run" "$TAMROL" -a -b T </dev/null >/dev/null 2>&1) \
+    || { echo "the session failed under lackey" >&2; exit 1; }
 done
 # The benchmark programs, their long loops cut to 2,000 turns.
 programs="loop_empty int_mod decimal_sum decimal_round strings gosub call_subprog call_func call_from sorta"
@@ -51,3 +60,46 @@ list=$top/cmake/start_order.txt
   cat "$work/start" "$work/statements"
 } > "$list"
 echo "$(wc -l < "$work/start") start functions and $(wc -l < "$work/statements") statement functions in $list"
+
+# The touched variables, smallest first (mangled names: each is the name of
+# its section .data.NAME or .bss.NAME). Valgrind places a position-
+# independent program at 0x108000; the trace must show main's first
+# instruction there, or the list is not written.
+data_list=$top/cmake/start_data.txt
+main_at=$(nm --defined-only "$TAMROL" | awk '$3 == "main" { print $1 }')
+# (Copies of library variables, NAME@VERSION, have no section of their own.)
+nm -n -S --defined-only "$TAMROL" | awk '$3 ~ /^[bBdD]$/ && NF == 4 && $4 !~ /@/' > "$work/data_syms"
+touched=$(cat "$work/lackey.1" "$work/lackey.2" | awk -v main_at="$main_at" -v syms="$work/data_syms" '
+  function hex(h,   i, n, c) {
+    n = 0; h = tolower(h)
+    for (i = 1; i <= length(h); i++) { c = index("0123456789abcdef", substr(h, i, 1)) - 1; n = n * 16 + c }
+    return n
+  }
+  BEGIN {
+    base = hex("108000"); main_i = base + hex(main_at)
+    while ((getline line < syms) > 0) {
+      split(line, f, " "); n++; at[n] = hex(f[1]); size[n] = hex(f[2]); name[n] = f[4]
+    }
+    lo_all = at[1]; hi_all = at[n] + size[n]
+  }
+  /^I/ { if (!seen_main) { split(substr($0, 4), g, ","); if (hex(g[1]) == main_i) seen_main = 1 }; next }
+  {
+    split(substr($0, 4), g, ","); a = hex(g[1]) - base
+    if (a < lo_all || a >= hi_all) next
+    lo = 1; hi = n
+    while (lo < hi) { mid = int((lo + hi + 1) / 2); if (at[mid] <= a) lo = mid; else hi = mid - 1 }
+    if (at[lo] <= a && a < at[lo] + (size[lo] > 0 ? size[lo] : 1) && !(name[lo] in got)) {
+      got[name[lo]] = size[lo]
+    }
+  }
+  END {
+    if (!seen_main) { print "no main at the expected place" > "/dev/stderr"; exit 1 }
+    for (k in got) print got[k], k
+  }') || { echo "the data trace could not be read" >&2; exit 1; }
+{
+  echo "# Variables an idle session of tamrol touches (mangled names), smallest"
+  echo "# first, placed together in this order at the head of .data and .bss by"
+  echo "# the link. Written by bench/start_order.sh; edit by running it again."
+  printf '%s\n' "$touched" | LC_ALL=C sort -k1,1n -k2 | awk '{ print $2 }'
+} > "$data_list"
+echo "$(printf '%s\n' "$touched" | wc -l) variables in $data_list"
