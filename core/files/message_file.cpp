@@ -52,20 +52,26 @@ bool live(int slot) {
 }
 
 // Reads one line of the slot's file into line (at most 255 characters, the
-// rest of a longer line skipped). Returns 1, 0 at the end of the file, or
-// the read error.
-int read_line(int seq, char line[kMessLineMax + 1]) {
+// rest of a longer line skipped); *used gets the bytes it took from the
+// file, its line feed included. Returns 1, 0 at the end of the file, or the
+// read error.
+int read_line(int seq, char line[kMessLineMax + 1], int64_t* used) {
   int n = 0;
   int rc = tmf_uget(seq, line, '\n', kMessLineMax, &n);
   if (rc < 0) return rc;
   if (rc == 0 && n == 0) return 0;
+  *used = n;
   if (n == kMessLineMax) {
     // No line feed among the first 255 bytes: skip to the end of the line.
     char c = 0;
     int r;
-    while ((r = tmf_getc(seq, &c)) == 1 && c != '\n') {
+    while ((r = tmf_getc(seq, &c)) == 1) {
+      ++*used;
+      if (c == '\n') break;
     }
     if (r < 0) return r;
+  } else if (rc == 1) {
+    ++*used;  // the line feed that ended the line
   }
   return 1;
 }
@@ -91,16 +97,21 @@ int unreadable(int seq, const FileRef& ref) {
   return rc;
 }
 
-// Reads the whole file, recording the start of each chapter.
+// Reads the whole file, recording the start of each chapter (positions
+// counted from the bytes each line took: no question to the file's host
+// per chapter).
 int index_chapters(MessSlot& m, const FileRef& ref) {
   m.starts[0] = tmf_ftell(m.seq);
   if (m.starts[0] < 0) return unreadable(m.seq, ref);
+  int64_t pos = m.starts[0];
   int count = 1;
   char line[kMessLineMax + 1];
   for (;;) {
-    int rc = read_line(m.seq, line);
+    int64_t used = 0;
+    int rc = read_line(m.seq, line, &used);
     if (rc < 0) return unreadable(m.seq, ref);
     if (rc == 0) break;
+    pos += used;
     if (!is_break(line)) continue;
     if (count == kMaxChapters) return unreadable(m.seq, ref);
     if (count == m.cap) {
@@ -113,8 +124,6 @@ int index_chapters(MessSlot& m, const FileRef& ref) {
       m.starts = static_cast<int64_t*>(p);
       m.cap += kTableStep;
     }
-    int64_t pos = tmf_ftell(m.seq);
-    if (pos < 0) return unreadable(m.seq, ref);
     m.starts[count++] = pos;
   }
   m.count = static_cast<uint16_t>(count);
@@ -178,14 +187,16 @@ const char* get_mess(int slot, int chapter, int number) {
   }
   if (tmf_fseek(m.seq, m.starts[chapter], 0) < 0) return g_answer;
   char line[kMessLineMax + 1];
+  int64_t pos = m.starts[chapter];  // where the next line starts
   for (int i = 0; i <= number; ++i) {
-    int64_t pos = tmf_ftell(m.seq);
-    int rc = read_line(m.seq, line);
+    int64_t used = 0;
+    int rc = read_line(m.seq, line, &used);
     if (rc <= 0 || is_break(line)) {
       // The chapter has fewer lines: leave the file at that line.
-      if (pos >= 0) tmf_fseek(m.seq, pos, 0);
+      tmf_fseek(m.seq, pos, 0);
       return g_answer;
     }
+    pos += used;
   }
   mess_text(g_answer, line);
   return g_answer;
@@ -202,7 +213,8 @@ const char* nxt_mess(int slot) {
   g_answer[0] = '\0';
   if ((slot != 0 && slot != 1) || !live(slot)) return g_answer;
   char line[kMessLineMax + 1];
-  int rc = read_line(g_slot[slot].seq, line);
+  int64_t used = 0;
+  int rc = read_line(g_slot[slot].seq, line, &used);
   if (rc <= 0) return nullptr;
   mess_text(g_answer, line);
   return g_answer;

@@ -79,6 +79,33 @@ TEST_F(MessageFileTest, NextLineAfterALookup) {
   EXPECT_STREQ(nxt_mess(1), "");    // closed slot
 }
 
+// Lines of exactly 255 characters and longer ones, cut and skipped: every
+// later chapter, lookup and next line still lands on its own line.
+TEST_F(MessageFileTest, LongLinesKeepEveryPosition) {
+  const std::string y255(255, 'y'), z256(256, 'z'), w300(300, 'w');
+  tree_.write("LNG", "a\n" + y255 + "\n" + z256 + "\nnext\n\f\n" + w300 + "\nc1\n\f\n" +
+                         y255 + "\f\nlast");
+  ASSERT_EQ(ini_mess("LNG"), 0);
+  struct Case { int chapter, number; std::string text; } cases[] = {
+      {0, 1, y255}, {0, 2, std::string(255, 'z')}, {0, 3, "next"}, {0, 4, ""},
+      {1, 0, std::string(255, 'w')}, {1, 1, "c1"}, {1, 2, ""},
+      {2, 0, y255}, {2, 1, "last"},  // a form feed within a cut line is no break
+      {3, 0, ""},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(mess(0, k.chapter, k.number), k.text) << k.chapter << "/" << k.number;
+  }
+  EXPECT_EQ(mess(0, 0, 1), y255);
+  EXPECT_STREQ(nxt_mess(0), std::string(255, 'z').c_str());
+  EXPECT_STREQ(nxt_mess(0), "next");
+  EXPECT_STREQ(nxt_mess(0), "\f");
+  EXPECT_EQ(mess(0, 1, 7), "");  // the miss leaves the file at the break
+  EXPECT_STREQ(nxt_mess(0), "\f");
+  EXPECT_STREQ(nxt_mess(0), y255.c_str());
+  EXPECT_STREQ(nxt_mess(0), "last");
+  EXPECT_EQ(nxt_mess(0), nullptr);
+}
+
 TEST_F(MessageFileTest, OneChapterWithoutFormFeed) {
   tree_.write("ONE", "only\nlines\n");
   ASSERT_EQ(ini_mess("ONE"), 0);
