@@ -105,7 +105,7 @@ check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TMR_HAVE_RELR)
 #
 # The variables an idle session touches (cmake/start_data.txt, mangled
 # names, written by the same script; smallest first) are placed likewise at
-# the head of .data and .bss (the option adds -fdata-sections): spread among
+# the head of .data and .bss (TMR_START_DATA adds -fdata-sections): spread among
 # the large tables they made a session fault in one page of zeroes for each
 # small variable; gathered they share a few pages.
 set(TMR_START_LIST ${CMAKE_SOURCE_DIR}/cmake/start_order.txt)
