@@ -42,12 +42,15 @@ struct LexInput {
   int line = 1;
   int col = 1;
   bool item_start = true;      // at the start of an item (lexer.cpp)
-  char buf[4096];              // bytes of the source file read ahead
   int bpos = 0;                // next byte of buf
   int bfill = 0;               // bytes held in buf
+  char buf[4096] = {};         // bytes of the source file read ahead (last:
+                               // the fields above share one page)
 };
 
-LexInput in;
+// Set up by the compiler, not at start: a session that compiles nothing
+// never touches it.
+constinit LexInput in;
 
 // Refills the read-ahead of the source file: false at its end or on a
 // read error (kept for lex_next).
