@@ -96,9 +96,11 @@ int dcbint(Decimal* d);
 
 // Rounds d in place to a multiple of 10^p, a half away from zero, through
 // binary integers: the Decimal that dividing by 10^p, adding one half to
-// the magnitude, truncating and multiplying back gives. Returns 1 when
-// done; 0, d unchanged, when d has more than 9 digits or p or d's
-// exponent lies outside -30..30 (the caller takes the general way).
+// the magnitude, truncating and multiplying back gives (d itself when the
+// quotient is 10^30 or more). Returns 1 when done; 0, d unchanged, when
+// the quotient d / 10^p does not fit 16 digits or its exponent lies at or
+// beyond the limits, or the result would leave them (the caller takes the
+// general way, which rounds or raises the error).
 int dcbrnd10(Decimal* d, int p);
 
 // 1 when the value lies in -2147483647..2147483647 (and, when `whole` is not

@@ -10,6 +10,9 @@
 // - Operands of at most 9 digits whose exact sum or product has at most 16
 //   digits take a short way through binary integers (decimal_small.h); it
 //   gives the Decimal the digit runs would give.
+// - Products whose operands fit 128 bits together, and sums of operands of
+//   the same sign, take a second short way through 128-bit integers
+//   (decimal_small.h), rounded as the normaliser rounds.
 // - A product is exact (at most 32 digits) before the rounding.
 // - Division makes 18 quotient digits. Each estimate divides the three
 //   leading remainder digits by the two leading divisor digits: it is never
@@ -61,6 +64,42 @@ bool small_mul(Decimal* out, const Decimal* a, const Decimal* b) {
                       dec_small_scale(a) + dec_small_scale(b));
 }
 
+// a x b in 128 bits when the operands' bit widths allow it, rounded as
+// the normaliser rounds the exact product. False when it does not apply.
+bool wide_mul(Decimal* out, const Decimal* a, const Decimal* b) {
+  DecMag ma = dec_wide_mag(a);
+  DecMag mb = dec_wide_mag(b);
+  if (dec_mag_bits(ma) + dec_mag_bits(mb) > 128) return false;
+  int sign = (a->sign == 0) == (b->sign == 0) ? 1 : 0;
+  return dec_from_wide(out, sign, ma * mb, dec_small_scale(a) + dec_small_scale(b));
+}
+
+// a + b (mode 1: a - b) in 128 bits when both are non-zero and of the
+// same sign once b's is turned by the mode. The operand with the smaller
+// exponent is cut 17 digits below the other's first one: the cut digits
+// make no carry into the 17 that decide the rounded sum. False when it does
+// not apply.
+bool wide_add(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
+  if (a->count == 0 || b->count == 0) return false;
+  int xs = a->sign != 0 ? 1 : 0;
+  int ys = (b->sign != 0) != (mode == 1) ? 1 : 0;
+  if (xs != ys) return false;
+  const Decimal* hi = a->exponent >= b->exponent ? a : b;
+  const Decimal* lo = hi == a ? b : a;
+  DecMag mh = dec_wide_mag(hi);
+  DecMag ml = dec_wide_mag(lo);
+  int sh = dec_small_scale(hi);
+  int sl = dec_small_scale(lo);
+  int cut = hi->exponent - kWindow;
+  if (sl < cut) {
+    int k = cut - sl;
+    ml = k >= lo->count ? 0 : ml / kDecPow100Wide.p[k];
+    sl = cut;
+  }
+  int s = std::min(sh, sl);  // both aligned values stay below 100^17
+  return dec_from_wide(out, xs, mh * kDecPow100Wide.p[sh - s] + ml * kDecPow100Wide.p[sl - s], s);
+}
+
 }  // namespace
 
 int dcbuad(Decimal* out, int sign, const Decimal* larger, const Decimal* smaller) {
@@ -104,7 +143,7 @@ int dcbusb(Decimal* out, int sign, const Decimal* larger, const Decimal* smaller
 }
 
 int dcbadd(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
-  if (small_add(out, a, b, mode)) return 0;
+  if (small_add(out, a, b, mode) || wide_add(out, a, b, mode)) return 0;
   Decimal x = *a;
   Decimal y = *b;
   if (mode == 1) dcbneg(&y);
@@ -136,7 +175,7 @@ int dcbaddl(Decimal* out, const Decimal* a, int32_t n, int mode) {
 }
 
 int dcbmul(Decimal* out, const Decimal* a, const Decimal* b) {
-  if (small_mul(out, a, b)) return 0;
+  if (small_mul(out, a, b) || wide_mul(out, a, b)) return 0;
   int na = a->count;
   int nb = b->count;
   int prod[2 * kDecDigits] = {};

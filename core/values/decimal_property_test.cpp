@@ -427,36 +427,175 @@ TEST(DecimalProperty, RawFieldPlusIntegerAgreesWithTheGeneralWay) {
   EXPECT_GT(taken, kRounds / 10);  // the drawn values reach the digit way
 }
 
+// The rounding dcbrnd10 stands for, through the digit runs: divide by
+// 10^p, keep a quotient of 16 or more as it is, else add one half to the
+// magnitude, truncate, multiply back. Returns its error or 0.
+int run_round(Decimal* out, const Decimal& a, int p) {
+  Decimal step, q;
+  EXPECT_EQ(dcbasc(&step, ("1e" + std::to_string(p)).c_str()), 0);
+  int r = dcbdiv(&q, &a, &step);
+  if (r < 0) return r;
+  if (q.count != 0 && q.exponent >= 16) {
+    *out = a;
+    return 0;
+  }
+  bool negative = q.sign == 0 && q.count != 0;
+  q.sign = 1;
+  Decimal sum;
+  if ((r = run_add(&sum, q, dcb_half)) < 0) return r;
+  dcbint(&sum);
+  if ((r = run_mul(out, sum, step)) < 0) return r;
+  if (negative) dcbneg(out);
+  return 0;
+}
+
+// dcbrnd10 gives what the general way gives, or declines with d untouched.
+void check_round(const Decimal& a, int p) {
+  Decimal got = a, want;
+  int wr = run_round(&want, a, p);
+  if (dcbrnd10(&got, p) == 0) {
+    ASSERT_TRUE(same(got, a));
+    return;
+  }
+  ASSERT_EQ(wr, 0) << show(a) << " to 1e" << p;
+  ASSERT_TRUE(same(got, want)) << show(a) << " to 1e" << p << " = " << show(got) << " not "
+                               << show(want);
+}
+
 TEST(DecimalProperty, RoundingToPowersOfTenAgreesWithDivision) {
-  // dcbrnd10 against the Decimal operations it stands for: divide by
-  // 10^p, add one half to the magnitude, truncate, multiply back.
   Gen g(9);
   for (int r = 0; r < kRounds; r++) {
-    Decimal a = g.below(20) == 0 ? dcb_zero : g.decimal(-31, 31);
-    int p = g.below(63) - 31;
-    Decimal step;
-    ASSERT_EQ(dcbasc(&step, ("1e" + std::to_string(p)).c_str()), 0);
-    Decimal got = a;
-    if (dcbrnd10(&got, p) == 0) {
-      ASSERT_TRUE(same(got, a));
-      continue;
+    Decimal a = g.below(20) == 0 ? dcb_zero
+                : g.below(2)     ? g.decimal(-31, 31)
+                                 : g.decimal(kDecExpMin, kDecExpMax, 12);
+    int p = g.below(2) ? g.below(63) - 31 : 2 * a.exponent - g.below(40);
+    ASSERT_NO_FATAL_FAILURE(check_round(a, p));
+  }
+}
+
+TEST(DecimalProperty, RoundingToPowersOfTenAtTheEdges) {
+  // 16 digits with a quotient of 16 or 17 digits (odd steps shift by one
+  // decimal), halves of both signs, a carry out of the first digit, a
+  // quotient of exponent 15 and 16, results at the exponent limits.
+  struct Case {
+    const char* value;
+    int p;
+  } cases[] = {
+      {"12345678901234567890123456789012", 1},  // quotient of 17 digits
+      {"1234567890123456789012345678901.5", 0},
+      {"-1234567890123456789012345678901.5", 0},
+      {"2.5", 0},           {"-2.5", 0},       {"0.05", -1},      {"-0.05", -1},
+      {"0.0049999999999999999999999999999999", -2},
+      {"9999999999999999.99999999999999995", -4},
+      {"99999999999999999999999999999.95", -1},  // the carry makes 10^29
+      {"-99999999999999999999999999999.95", -1},
+      {"999999999999999999999999999999.5", 0},   // quotient of exponent 15
+      {"9999999999999999999999999999999.5", 0},  // quotient of exponent 16: kept
+      {"1234.56789", -4},   {"1234.56785", -4},   {"-1234.56785", -4},
+      {"9.99999999999999e125", 124},  {"9.5e125", 125},  // the product overflows
+      {"9.99999999999999e125", -4},   // the quotient overflows
+      {"1e-125", -130},     {"5e-131", -130},  {"1e-130", 3},
+      {"0.37", 2},          {"12345678.12345678", 5}, {"-12345678.12345678", 7},
+  };
+  for (const Case& c : cases) {
+    Decimal a;
+    ASSERT_EQ(dcbasc(&a, c.value), 0) << c.value;
+    SCOPED_TRACE(std::string(c.value) + " to 1e" + std::to_string(c.p));
+    ASSERT_NO_FATAL_FAILURE(check_round(a, c.p));
+  }
+  // The common cases are taken, not sent to the general way.
+  Decimal d;
+  ASSERT_EQ(dcbasc(&d, "-12345678901234.56789"), 0);
+  ASSERT_EQ(dcbrnd10(&d, -4), 1);
+  EXPECT_EQ(show(d), "-12345678901234.5679");
+  ASSERT_EQ(dcbasc(&d, "421390911436664428118494024352.64"), 0);
+  ASSERT_EQ(dcbrnd10(&d, -4), 1);
+  EXPECT_EQ(show(d), "421390911436664428118494024352.64");
+}
+
+// Sums and products of operands of up to 16 digits (the 128-bit way and
+// the general one) agree with the digit runs, errors included.
+TEST(DecimalProperty, WideOperandsAgreeWithDigitRuns) {
+  Gen g(12);
+  for (int r = 0; r < kRounds; r++) {
+    bool near_limits = g.below(8) == 0;
+    int lo = near_limits ? kDecExpMin : -20, hi = near_limits ? kDecExpMax : 20;
+    Decimal a = g.decimal(lo, hi, g.below(3) == 0 ? 0 : 10);
+    Decimal b = g.below(4) == 0 ? g.near(a) : g.decimal(lo, hi, g.below(2) ? 0 : 12);
+    for (int mode = 0; mode < 2; mode++) {
+      Decimal y = b;
+      if (mode == 1) dcbneg(&y);
+      Decimal want, got;
+      int wr = run_add(&want, a, y);
+      ASSERT_EQ(dcbadd(&got, &a, &b, mode), wr) << show(a) << (mode ? " - " : " + ") << show(b);
+      if (wr == 0) {
+        ASSERT_TRUE(same(got, want)) << show(a) << (mode ? " - " : " + ") << show(b) << " = "
+                                     << show(got) << " not " << show(want);
+      }
     }
-    Decimal q, want;
-    ASSERT_EQ(dcbdiv(&q, &a, &step), 0) << show(a) << " / 1e" << p;
-    if (q.count != 0 && q.exponent >= 16) {
-      // A quotient of 31 digits or more before the point has no fraction
-      // left: the value stays (adding the half would round in 16 digits).
-      ASSERT_TRUE(same(got, a)) << show(a) << " to 1e" << p << " = " << show(got);
-      continue;
+    Decimal want, got;
+    int wr = run_mul(&want, a, b);
+    ASSERT_EQ(dcbmul(&got, &a, &b), wr) << show(a) << " * " << show(b);
+    if (wr == 0) {
+      ASSERT_TRUE(same(got, want)) << show(a) << " * " << show(b);
     }
-    bool negative = q.sign == 0 && q.count != 0;
-    q.sign = 1;
-    ASSERT_EQ(dcbadd(&q, &q, &dcb_half, 0), 0);
-    dcbint(&q);
-    ASSERT_EQ(dcbmul(&want, &q, &step), 0);
-    if (negative) dcbneg(&want);
-    ASSERT_TRUE(same(got, want)) << show(a) << " to 1e" << p << " = " << show(got) << " not "
-                                 << show(want);
+  }
+}
+
+TEST(DecimalProperty, WideOperandsAtTheEdges) {
+  // Full precision, a carry out of the first digit, halves at the 17th
+  // digit of both signs, exponent overflow (the error) and underflow,
+  // products beyond 128 bits, a smaller operand far below the larger one.
+  struct Case {
+    const char* a;
+    const char* b;
+  } cases[] = {
+      {"99999999999999999999999999999999", "1"},
+      {"99999999999999999999999999999999", "0.5"},
+      {"99999999999999999999999999999999", "0.49"},
+      {"-99999999999999999999999999999999", "-0.5"},
+      {"12345678901234567890123456789012", "1.0001"},
+      {"-12345678901234567890123456789012", "1.0001"},
+      {"12345678901234567890123456789015", "0.1"},  // a half at the 17th digit
+      {"-12345678901234567890123456789015", "0.1"},
+      {"99999999999999999999999999999999", "99999999999999999999999999999999"},  // > 128 bits
+      {"1844674407370955161.5", "18446744073709551616"},  // around 2^64
+      {"9.9999999999999999999999999999999e125", "1.0001"},  // overflow
+      {"9.9999999999999999999999999999999e125", "0.0000000000000000000000000000005e95"},
+      {"1.234567890123456789e-120", "1e-12"},  // underflow to zero
+      {"1e120", "1.5e-120"},
+      {"1234567890123456.7890123456789012", "0.000000000000000000000000000000000001"},
+      {"0.37", "421390911436664428118494024352.64"},
+  };
+  for (const Case& c : cases) {
+    Decimal a, b;
+    ASSERT_EQ(dcbasc(&a, c.a), 0) << c.a;
+    ASSERT_EQ(dcbasc(&b, c.b), 0) << c.b;
+    for (int flip = 0; flip < 2; flip++) {
+      if (flip) dcbneg(&b);
+      SCOPED_TRACE(show(a) + " , " + show(b));
+      for (int mode = 0; mode < 2; mode++) {
+        Decimal y = b;
+        if (mode == 1) dcbneg(&y);
+        Decimal want, got;
+        int wr = run_add(&want, a, y);
+        ASSERT_EQ(dcbadd(&got, &a, &b, mode), wr);
+        if (wr == 0) {
+          ASSERT_TRUE(same(got, want)) << show(got) << " not " << show(want);
+        }
+        wr = run_add(&want, y, a);
+        ASSERT_EQ(dcbadd(&got, &y, &a, 0), wr);
+        if (wr == 0) {
+          ASSERT_TRUE(same(got, want)) << show(got) << " not " << show(want);
+        }
+      }
+      Decimal want, got;
+      int wr = run_mul(&want, a, b);
+      ASSERT_EQ(dcbmul(&got, &a, &b), wr);
+      if (wr == 0) {
+        ASSERT_TRUE(same(got, want)) << show(got) << " not " << show(want);
+      }
+    }
   }
 }
 

@@ -84,23 +84,46 @@ int dcbint(Decimal* d) {
 }
 
 int dcbrnd10(Decimal* d, int p) {
-  // Within these bounds the quotient, the half added and the product back
-  // are all exact in 16 digits and far from the exponent limits, so the
-  // binary result is the one of the Decimal operations.
-  constexpr int kBound = 30;
-  if (p < -kBound || p > kBound || d->exponent < -kBound || d->exponent > kBound) return 0;
-  uint64_t m;
-  if (!dec_small_mag(d, &m)) return 0;
-  int scale = dec_small_scale(d);  // |d| = m x 10^(2 x scale)
-  int shift = p - 2 * scale;
-  if (m == 0 || shift <= 0) return 1;  // already a multiple of 10^p
-  DecMag r = 0;                       // m < 10^18: rounds to 0 beyond 10^18
-  if (shift <= 18) {
-    uint64_t f = 1;
-    for (int i = 0; i < shift; ++i) f *= 10;
-    r = static_cast<DecMag>((m + f / 2) / f) * f;
+  // The operations this stands for: q = d / 10^p, kept as it is when its
+  // exponent is 16 or more, else floor(|q| + 1/2) x 10^p with d's sign.
+  // Each is exact when q fits 16 digits within the exponent range (the
+  // half then lands inside the sum's window, and the product back has at
+  // most 31 significant decimal digits): that is checked first, and the
+  // result is then the exact one.
+  if (d->count == 0) return 1;
+  if (p < -150 || p > 150) return 0;
+  int e = 2 * dec_small_scale(d) - p;  // |q| = m x 10^e, m of `digits` digits
+  int digits = 2 * d->count - (d->digits[0] < 10 ? 1 : 0);
+  bool tens = d->digits[d->count - 1] % 10 == 0;  // one trailing decimal zero at most
+  if (tens) {
+    ++e;
+    --digits;
   }
-  return dec_from_mag(d, d->sign, r, scale) ? 1 : 0;
+  int top = e + digits;          // 10^(top - 1) <= |q| < 10^top
+  int qexp = (top + 1) >> 1;     // q's base-100 exponent
+  int qcount = qexp - (e >> 1);  // its base-100 digits
+  if (qexp >= kDecExpMax || qexp < kDecExpMin) return 0;
+  // A quotient of 16 or more is kept as it is, even rounded in 16 digits
+  // (the rounding cannot lower its exponent; below 63 it cannot overflow).
+  if (qexp >= 16) return 1;
+  if (qcount > kDecDigits) return 0;
+  if (e >= 0) return 1;  // a whole quotient: d is its own rounding
+  DecMag m = dec_wide_mag(d);
+  uint64_t zero;
+  if (tens) m = dec_divmod64(m, 10, &zero);
+  int shift = -e;
+  DecMag n = 0;  // m < 10^32: rounds to 0 beyond 10^38
+  if (shift <= 19) {
+    uint64_t f = static_cast<uint64_t>(kDecPow10Wide.p[shift]);
+    uint64_t rest;
+    n = dec_divmod64(m, f, &rest);
+    if (rest >= f / 2) ++n;  // f is even
+  } else if (shift <= 38) {
+    DecMag f = kDecPow10Wide.p[shift];
+    n = (m + f / 2) / f;
+  }
+  if (p % 2 != 0) n *= 10;  // n x 10^p as a base-100 magnitude
+  return dec_from_mag(d, d->sign, n, (p - (p % 2 != 0 ? 1 : 0)) / 2) ? 1 : 0;
 }
 
 }  // namespace tmr

@@ -69,6 +69,71 @@ inline constexpr auto kDecMagDigits = [] {
   return t;
 }();
 
+// m / d into the returned quotient and *rem, for d > 0; when m / d is
+// below 2^64 (m >> 64 below d) one hardware division on x86-64.
+inline uint64_t dec_div64(DecMag m, uint64_t d, uint64_t* rem) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(static_cast<uint64_t>(m)),
+          "d"(static_cast<uint64_t>(m >> 64)), "r"(d));
+  *rem = r;
+  return q;
+#else
+  DecMag q = m / d;
+  *rem = static_cast<uint64_t>(m - q * d);
+  return static_cast<uint64_t>(q);
+#endif
+}
+
+// m / d (any quotient) into the returned quotient and *rem, for d > 0: two
+// divisions of 128 by 64 bits whose quotients fit 64.
+inline DecMag dec_divmod64(DecMag m, uint64_t d, uint64_t* rem) {
+  uint64_t h = static_cast<uint64_t>(m >> 64);
+  if (h == 0) {
+    uint64_t l = static_cast<uint64_t>(m);
+    *rem = l % d;
+    return l / d;
+  }
+  uint64_t rh = h % d;
+  uint64_t ql = dec_div64((static_cast<DecMag>(rh) << 64) | static_cast<uint64_t>(m), d, rem);
+  return (static_cast<DecMag>(h / d) << 64) | ql;
+}
+
+static_assert(std::endian::native == std::endian::little, "digit byte i is bits 8i..8i+7");
+
+// The 4 digit bytes of v < 100^4 (leading zeros included), the first in
+// the lowest byte: two groups of 2 digits in 32-bit lanes, each split by
+// a multiply (x * 5243 >> 19 is x / 100 below 43,699).
+inline uint64_t dec_put4(uint32_t v) {
+  uint64_t x = (v / 10000) | static_cast<uint64_t>(v % 10000) << 32;
+  uint64_t q = ((x * 5243) >> 19) & 0x0000007F0000007Full;
+  uint64_t y = q | (x - q * 100) << 8;
+  return (y | y >> 16) & 0xFFFFFFFFull;
+}
+
+// The 8 digit bytes of v < 100^8, the same way.
+inline uint64_t dec_put8(uint64_t v) {
+  if (v < 100000000) return dec_put4(static_cast<uint32_t>(v)) << 32;
+  uint64_t hi = v / 100000000;
+  return dec_put4(static_cast<uint32_t>(hi)) |
+         dec_put4(static_cast<uint32_t>(v - hi * 100000000)) << 32;
+}
+
+// The integer of 8 digit bytes (the first in the lowest byte), pairs
+// then groups of four then the two halves.
+inline uint64_t dec_get8(uint64_t w) {
+  uint64_t x = (w & 0x00FF00FF00FF00FFull) * 100 + (w >> 8 & 0x00FF00FF00FF00FFull);
+  uint64_t y = (x & 0x0000FFFF0000FFFFull) * 10000 + (x >> 16 & 0x0000FFFF0000FFFFull);
+  return (y & 0xFFFFFFFFull) * 100000000 + (y >> 32);
+}
+
+// Base-100 digits of v >= 1 (v < 2^64).
+inline int dec_count_digits(uint64_t v) {
+  int n = kDecMagDigits.n[64 - std::countl_zero(v)];
+  if (n < 10 && v >= kDecPow100[n]) ++n;
+  return n;
+}
+
 // Builds out = (sign 0 negative, else positive) m x 100^scale in normal
 // form. Returns false, out untouched, when that needs more than 16 digits
 // or an exponent outside -64..63.
@@ -78,66 +143,116 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
     out->sign = 1;
     return true;
   }
-  // Trailing zero digits of a wide magnitude first, down to 64 bits when
-  // they allow it.
-  while (m > UINT64_MAX && m % 100 == 0) {
-    m /= 100;
-    ++scale;
-  }
-  if (m <= UINT64_MAX) [[likely]] {
-    // At most 10 digits: counted from the bit width, written in place from
-    // the last (in 32-bit steps below 2^32); trailing zero digits are then
-    // dropped from the count (the exponent is that of the first digit).
-    uint64_t v = static_cast<uint64_t>(m);
-    int n = kDecMagDigits.n[64 - std::countl_zero(v)];
-    if (n < 10 && v >= kDecPow100[n]) ++n;
-    int exponent = scale + n;
-    if (exponent > kDecExpMax || exponent < kDecExpMin) return false;
-    std::memset(out, 0, sizeof *out);
-    out->exponent = static_cast<int16_t>(exponent);
-    out->sign = sign == 0 ? 0 : 1;
-    uint8_t* dg = out->digits;
-    int i = n - 1;
-    for (; v > UINT32_MAX; --i) {
-      uint64_t q = v / 100;
-      dg[i] = static_cast<uint8_t>(v - q * 100);
-      v = q;
-    }
-    uint32_t w = static_cast<uint32_t>(v);
-    for (; i >= 1; i -= 2) {  // two digits a step
-      uint32_t q = w / 10000;
-      uint32_t pair = w - q * 10000;
-      uint32_t hi = pair / 100;
-      dg[i] = static_cast<uint8_t>(pair - hi * 100);
-      dg[i - 1] = static_cast<uint8_t>(hi);
-      w = q;
-    }
-    if (i == 0) dg[0] = static_cast<uint8_t>(w);
-    while (dg[n - 1] == 0) --n;  // the first digit is not 0
-    out->count = static_cast<uint8_t>(n);
-    return true;
-  }
-  // Below 100^16 = 10^32, split into two halves of 8 digits.
+  // 100^16 = 10^32 or more: only trailing zero digits can bring it within
+  // 16 digits.
   constexpr DecMag kLimit = static_cast<DecMag>(kDecPow100[8]) * kDecPow100[8];
-  if (m >= kLimit) return false;
-  uint8_t rev[kDecDigits];
-  int n = 0;
-  uint64_t lo = static_cast<uint64_t>(m % kDecPow100[8]);
-  uint64_t hi = static_cast<uint64_t>(m / kDecPow100[8]);
-  for (int i = 0; i < 8; ++i, lo /= 100) rev[n++] = static_cast<uint8_t>(lo % 100);
-  while (hi != 0) {
-    rev[n++] = static_cast<uint8_t>(hi % 100);
-    hi /= 100;
+  if (m >= kLimit) {
+    while (m % 100 == 0) {
+      m /= 100;
+      ++scale;
+    }
+    if (m >= kLimit) return false;
   }
+  // Two halves of 8 digits, counted from the bit width and written as digit
+  // bytes from the first non-zero one; the count stops at the last
+  // non-zero one (the exponent is that of the first digit).
+  uint64_t hi, lo;
+  if (m <= UINT64_MAX) [[likely]] {
+    uint64_t v = static_cast<uint64_t>(m);
+    hi = v / kDecPow100[8];
+    lo = v - hi * kDecPow100[8];
+  } else {
+    hi = dec_div64(m, kDecPow100[8], &lo);  // m < 10^32: the quotient is below 10^16
+  }
+  int n = hi != 0 ? 8 + dec_count_digits(hi) : dec_count_digits(lo);
   int exponent = scale + n;
   if (exponent > kDecExpMax || exponent < kDecExpMin) return false;
-  Decimal d{};
-  d.exponent = static_cast<int16_t>(exponent);
-  d.sign = sign == 0 ? 0 : 1;
-  d.count = static_cast<uint8_t>(n);
-  for (int i = 0; i < n; ++i) d.digits[i] = rev[n - 1 - i];
-  *out = d;
+  // The first n digits of the 8 bytes of hi then the 8 of lo; bytes past
+  // the last digit are 0.
+  uint64_t w0, w1 = 0;
+  if (hi == 0) {
+    w0 = dec_put8(lo) >> (8 * (8 - n));
+  } else if (n == 16) {
+    w0 = dec_put8(hi);
+    w1 = dec_put8(lo);
+  } else {
+    int nhi = n - 8;
+    uint64_t wl = dec_put8(lo);
+    w0 = dec_put8(hi) >> (8 * (8 - nhi)) | wl << (8 * nhi);
+    w1 = wl >> (8 * (8 - nhi));
+  }
+  std::memcpy(out->digits, &w0, 8);
+  std::memcpy(out->digits + 8, &w1, 8);
+  out->count = static_cast<uint8_t>(w1 != 0 ? 16 - std::countl_zero(w1) / 8
+                                             : 8 - std::countl_zero(w0) / 8);
+  out->exponent = static_cast<int16_t>(exponent);
+  out->sign = sign == 0 ? 0 : 1;
   return true;
+}
+
+// ---- Decimals of up to 16 digits as 128-bit magnitudes ----
+//
+// Any Decimal's digit integer is below 100^16 = 10^32 < 2^107. A product
+// whose operands' bit widths add up to 128 or less is exact in 128 bits; a
+// sum of same-signed operands is exact once the smaller one is cut 17
+// places below the larger one's first digit (no carry comes from there).
+// `dec_from_wide` then rounds half up at the 17th digit as the normaliser
+// does, so the result is the digit runs' one.
+
+// 100^k for k = 0..19 and 10^k for k = 0..38, as 128-bit magnitudes.
+inline constexpr auto kDecPow100Wide = [] {
+  struct Table {
+    DecMag p[20];
+  } t{};
+  DecMag v = 1;
+  for (int k = 0; k < 20; ++k, v *= 100) t.p[k] = v;
+  return t;
+}();
+inline constexpr auto kDecPow10Wide = [] {
+  struct Table {
+    DecMag p[39];
+  } t{};
+  DecMag v = 1;
+  for (int k = 0; k < 39; ++k, v *= 10) t.p[k] = v;
+  return t;
+}();
+
+// The magnitude of d (any count) as the integer of its digits: the digit
+// words shifted up so that the bytes beyond the count leave them and
+// leading zero bytes come in.
+inline DecMag dec_wide_mag(const Decimal* d) {
+  int n = d->count;
+  if (n == 0) return 0;
+  uint64_t w0, w1;
+  std::memcpy(&w0, d->digits, 8);
+  if (n <= 8) return dec_get8(w0 << (8 * (8 - n)));
+  std::memcpy(&w1, d->digits + 8, 8);
+  return static_cast<DecMag>(dec_get8(w0)) * kDecPow100[n - 8] + dec_get8(w1 << (8 * (16 - n)));
+}
+
+// Bits of m (0 for 0).
+inline int dec_mag_bits(DecMag m) {
+  uint64_t hi = static_cast<uint64_t>(m >> 64);
+  if (hi != 0) return 128 - std::countl_zero(hi);
+  return 64 - std::countl_zero(static_cast<uint64_t>(m));
+}
+
+// Builds out = (sign) m x 100^scale in normal form, m of any size, rounded
+// half up at the 17th base-100 digit. Returns false, out untouched, when
+// the result's exponent lies outside -64..63 (the normaliser then raises
+// the overflow or makes the zero).
+inline bool dec_from_wide(Decimal* out, int sign, DecMag m, int scale) {
+  if (m >= kDecPow100Wide.p[16]) {
+    int k = 1;  // digits beyond the 16th: m < 100^(16 + k), and m < 2^128 < 100^20
+    while (k < 4 && m >= kDecPow100Wide.p[16 + k]) ++k;
+    uint64_t f = kDecPow100[k];
+    uint64_t r;
+    DecMag q = dec_divmod64(m, f, &r);
+    if (r >= f / 2) ++q;  // the 17th digit is 50 or more
+    m = q;                                              // at most 100^16
+    scale += k;
+  }
+  return dec_from_mag(out, sign, m, scale);
 }
 
 }  // namespace tmr
