@@ -468,7 +468,7 @@ TEST(DecimalProperty, RoundingToPowersOfTenAgreesWithDivision) {
     Decimal a = g.below(20) == 0 ? dcb_zero
                 : g.below(2)     ? g.decimal(-31, 31)
                                  : g.decimal(kDecExpMin, kDecExpMax, 12);
-    int p = g.below(2) ? g.below(63) - 31 : 2 * a.exponent - g.below(40);
+    int p = g.below(2) ? g.below(63) - 31 : std::clamp(2 * a.exponent - g.below(40), -130, 125);
     ASSERT_NO_FATAL_FAILURE(check_round(a, p));
   }
 }

@@ -91,7 +91,7 @@ int dcbrnd10(Decimal* d, int p) {
   // most 31 significant decimal digits): that is checked first, and the
   // result is then the exact one.
   if (d->count == 0) return 1;
-  if (p < -150 || p > 150) return 0;
+  if (p < 2 * kDecExpMin - 2 || p > 2 * kDecExpMax - 1) return 0;  // no Decimal is 10^p
   int e = 2 * dec_small_scale(d) - p;  // |q| = m x 10^e, m of `digits` digits
   int digits = 2 * d->count - (d->digits[0] < 10 ? 1 : 0);
   bool tens = d->digits[d->count - 1] % 10 == 0;  // one trailing decimal zero at most
