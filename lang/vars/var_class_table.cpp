@@ -97,10 +97,12 @@ void free_block(ZoneHandle zone, void* p) {
 }
 
 // Local classes set aside by end_lcl for the next cre_lcl, in their
-// unkept zones.
+// unkept zones, with the class-table entry each had (taken again while it
+// is still free: no search of the table).
 struct Parked {
   VarClass* cls;
   ZoneHandle zone;
+  int slot;
 };
 constexpr int kParkedMax = 2;
 Parked g_parked[kParkedMax];
@@ -299,8 +301,11 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
       tmg_free(p.zone);
       continue;
     }
-    int table = class_table();
-    int cls = table < 0 ? table : rsvslt(table, 0);
+    int cls = p.slot;
+    if (g_entries[cls] != nullptr) {
+      int table = class_table();
+      cls = table < 0 ? table : rsvslt(table, 0);
+    }
     if (cls < 0) {
       tmg_free(p.zone);
       return cls;
@@ -312,7 +317,9 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     if (c->kept_tag != 0 && c->kept_tag == tag) {
       // Another class may have taken its old entry meanwhile: its
       // variables name the entry it has now.
-      for (int k = 0; k < c->count; ++k) c->desc[k].cls = static_cast<uint16_t>(cls);
+      if (cls != p.slot) {
+        for (int k = 0; k < c->count; ++k) c->desc[k].cls = static_cast<uint16_t>(cls);
+      }
       if (kept != nullptr) *kept = 1;
     } else if (c->kept_tag != 0) {
       empty_local(c);
@@ -352,7 +359,7 @@ int end_lclk(int cls, uint64_t tag, int bound) {
   }
   tmg_unkeep(slot.zone);
   slot_clear(cls);
-  g_parked[g_parked_count++] = Parked{c, slot.zone};
+  g_parked[g_parked_count++] = Parked{c, slot.zone, cls};
   bump(c->birth);
   return 0;
 }

@@ -586,6 +586,65 @@ TEST_F(VarClassTest, AKeptClassBackUnderAnotherNumberServesItsOwnVariables) {
   ASSERT_EQ(del_class(other), 0);
 }
 
+// A class L set aside comes back to its own entry while that entry is
+// free, though a lower one was freed meanwhile, and takes the first free
+// one once its own is taken and given back or taken still; its variables
+// always name the entry it holds (a store reaches this class).
+TEST_F(VarClassTest, AKeptClassTakesItsOwnEntryBackWhileFree) {
+  struct Case {
+    const char* what;
+    bool hold_own;  // another class holds the kept class's entry at the call
+  };
+  const Case cases[] = {{"own entry free", false}, {"own entry taken", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ZoneHandle zl = tmg_new(nullptr, nullptr);
+    ASSERT_NE(zl, 0);
+    int low = cre_class(zl, "LOW", kClassPlain, 64, 4, 1);
+    ASSERT_GT(low, 0);
+    int a = cre_lcl("CALL");
+    ASSERT_GT(a, low);
+    ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
+    ASSERT_EQ(end_lclk(a, 7, 1), 0);
+    ASSERT_EQ(del_class(low), 0);  // a lower entry is free now
+    ZoneHandle z = 0;
+    int other = 0;
+    VarDesc* o = nullptr;
+    if (k.hold_own) {
+      // The lower entry is taken first, then the kept class's own.
+      ZoneHandle zf = tmg_new(nullptr, nullptr);
+      ASSERT_NE(zf, 0);
+      int first = cre_class(zf, "FIRST", kClassPlain, 64, 4, 1);
+      ASSERT_EQ(first, low);
+      z = tmg_new(nullptr, nullptr);
+      ASSERT_NE(z, 0);
+      other = cre_class(z, "OTHER", kClassPlain, 64, 4, 1);
+      ASSERT_EQ(other, a);
+      o = int_array(other, "A", 1, 0);
+      ASSERT_NE(o, nullptr);
+      ASSERT_EQ(put_int(o, {0}, 5), 0);
+      ASSERT_EQ(del_class(first), 0);
+    }
+    int kept = -1;
+    int b = cre_lclk("AGAIN", 7, &kept);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(b, k.hold_own ? low : a);
+    EXPECT_STREQ(cls_name(b), "AGAIN");
+    ASSERT_EQ(kept, 1);
+    VarDesc* d = nullptr;
+    ASSERT_EQ(fnd_var(b, "A", &d), 1);
+    ASSERT_EQ(lcl_zero(d), 0);
+    ASSERT_EQ(put_int(d, {0}, 9), 0);
+    EXPECT_EQ(get_int(d, {0}), 9);
+    VarDesc* again = nullptr;
+    ASSERT_EQ(fnd_var(b, "A", &again), 1);
+    EXPECT_EQ(get_int(again, {0}), 9);
+    if (o != nullptr) EXPECT_EQ(get_int(o, {0}), 5);
+    ASSERT_EQ(end_lcl(b), 0);
+    if (other != 0) ASSERT_EQ(del_class(other), 0);
+  }
+}
+
 // A local class takes its first aliases from the entries its record holds
 // and moves them to an array of its zone when more are bound: every alias
 // still reaches its own element, and the class set aside afterwards holds
