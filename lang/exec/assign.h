@@ -48,8 +48,8 @@ int assign_i(CodeUnit* u, int i);
 // variable or constant (assign_sum.cpp): the sum made on the variable's
 // field, as the general way would store it. Returns 1 when done; 0, with
 // nothing changed, when the general way must decide (an error met here is
-// met and recorded again there).
-int assign_sum(CodeUnit* u, const InstrRec& ins);
+// met and recorded again there). `ins` is instruction `i` of u.
+int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
 
 // Whether an implicit assignment has a shape that assign_sum may take,
 // from the node codes alone (inline: every assignment passes here, and

@@ -19,6 +19,15 @@
 //   Integer target given a Decimal or a sum beyond 32 bits.
 // - The operands have no side effects (variables and constants), so that
 //   reading the target before or after the operand makes no difference.
+// - What the checks find (the target's field, the operand's constant or
+//   field) is kept per instruction in a memo, found by the unit's address
+//   and the instruction: it holds while the unit is as loaded (same zone,
+//   same node pool), the node table is the same, the symbol generation is
+//   the one it was taken in and the zones of the fields' classes are live
+//   (a declaration that moves a data area, a variable killed, a call's new
+//   local class all give a new generation). A memo that does not hold is
+//   taken again by the checks; a slot shared by two instructions only
+//   costs the checks.
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -38,6 +47,47 @@ struct Operand {
   Decimal d;
 };
 
+// Where the operand comes from.
+enum : uint8_t { kFromInt, kFromDcb, kFromIntField, kFromDcbField };
+
+// What the checks found: the target's field and the operand's source.
+struct SumPlan {
+  uint8_t* p;         // the target's field
+  ZoneHandle pzone;   // its class's zone (var_zone)
+  const uint8_t* q;   // the operand's field (kFrom*Field)
+  ZoneHandle qzone;
+  bool dec;           // the target is a raw Decimal (else an Integer)
+  bool sub;
+  bool checked;       // NAME = NAME + e (the sum goes through the range check)
+  uint8_t from;
+  int32_t n;          // kFromInt
+  Decimal d;          // kFromDcb
+};
+
+struct SumMemo {
+  const CodeUnit* u;
+  ZoneHandle uzone;
+  const void* exp;
+  const NodeTable* table;
+  int32_t instr;
+  uint32_t gen;  // 0: empty
+  SumPlan plan;
+};
+
+constexpr size_t kMemoSlots = 64;
+SumMemo g_memos[kMemoSlots];
+
+SumMemo& memo_of(const CodeUnit* u, int i) {
+  return g_memos[((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) %
+                 kMemoSlots];
+}
+
+bool holds(const SumMemo& m, const CodeUnit* u, int i) {
+  return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
+         m.exp == u->exp.buf && m.table == g_node_active && tmg_index(m.plan.pzone) != 0 &&
+         (m.plan.q == nullptr || tmg_index(m.plan.qzone) != 0);
+}
+
 const ExprNode* node_in(const CodeUnit* u, int i) {
   return i >= 1 && i <= u->exp.count ? gtep(u, i) : nullptr;
 }
@@ -45,31 +95,32 @@ const ExprNode* node_in(const CodeUnit* u, int i) {
 // A node of a whole variable (no index).
 bool whole_node(const ExprNode* n) { return n != nullptr && n->code == ND_VAR && n->first == 0; }
 
+// An Integer or raw Decimal variable (what load_field reads).
+bool sum_type(const VarDesc* d) {
+  return d->type == VT_INT || (d->type == VT_DECIMAL && d->sizecode == 0);
+}
+
 // The value of an Integer or raw Decimal field (what ld_var gives).
-bool load_field(const VarDesc* d, const uint8_t* p, Operand* o) {
-  if (d->type == VT_INT) {
-    o->dec = false;
+bool load_field(bool dec, const uint8_t* p, Operand* o) {
+  o->dec = dec;
+  if (!dec) {
     o->n = static_cast<int32_t>(wire_get32u(p));
     return true;
   }
-  if (d->type == VT_DECIMAL && d->sizecode == 0) {
-    o->dec = true;
-    return rawdcb(p, &o->d) >= 0;
-  }
-  return false;
+  return rawdcb(p, &o->d) >= 0;
 }
 
-// The operand node's value when it is a variable or a constant of the
+// The operand node's source when it is a variable or a constant of the
 // two number types.
-bool load_operand(const CodeUnit* u, const ExprNode* n, Operand* o) {
+bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
   const NodeTable& t = *g_node_active;
   if (n->code == ND_INT) {
     if (t.fn[ND_INT] != loadint || u->ints.buf == nullptr || n->oper < 1 ||
         n->oper > u->ints.count) {
       return false;
     }
-    o->dec = false;
-    o->n = gtint(u, n->oper);
+    plan->from = kFromInt;
+    plan->n = gtint(u, n->oper);
     return true;
   }
   if (n->code == ND_DCB) {
@@ -77,15 +128,59 @@ bool load_operand(const CodeUnit* u, const ExprNode* n, Operand* o) {
         n->oper > u->dcb.count) {
       return false;
     }
-    o->dec = true;
-    o->d = *static_cast<const Decimal*>(gc_item(&u->dcb, n->oper));
+    plan->from = kFromDcb;
+    plan->d = *static_cast<const Decimal*>(gc_item(&u->dcb, n->oper));
     return true;
   }
   if (!whole_node(n) || t.fn[ND_VAR] != ld_vref) return false;
   const VarDesc* d = vref_hit(u, n->oper);
-  if (d == nullptr) return false;
-  const uint8_t* p = var_field(d);
-  return p != nullptr && load_field(d, p, o);
+  if (d == nullptr || !sum_type(d)) return false;
+  plan->q = var_field(d);
+  plan->qzone = var_zone(d);
+  plan->from = d->type == VT_INT ? kFromIntField : kFromDcbField;
+  return plan->q != nullptr;
+}
+
+// The checks of the shape, the node table and the references: true with
+// *plan filled when the short way may take the instruction.
+bool make_plan(CodeUnit* u, const InstrRec& ins, SumPlan* plan) {
+  if (u->exp.buf == nullptr) return false;
+  const ExprNode* target = node_in(u, ins.op1);
+  if (!whole_node(target)) return false;
+  const ExprNode* left = nullptr;
+  const ExprNode* operand;
+  bool sub;
+  if (ins.variant == 0) {
+    // NAME = NAME + e: the sum's left operand is the target itself.
+    const ExprNode* sum = node_in(u, ins.op2);
+    if (sum == nullptr || (sum->code != ND_ADD && sum->code != ND_SUB)) return false;
+    sub = sum->code == ND_SUB;
+    left = node_in(u, sum->first);
+    operand = node_in(u, sum->second);
+    if (!whole_node(left) || operand == nullptr) return false;
+    if (g_node_active->fn[sum->code] != (sub ? sub_op : add_op)) return false;
+  } else if (ins.variant == '+' || ins.variant == '-') {
+    sub = ins.variant == '-';
+    operand = node_in(u, ins.op2);
+    if (operand == nullptr) return false;
+  } else {
+    return false;
+  }
+  int code = operand->code;
+  if (code != ND_INT && code != ND_DCB && !whole_node(operand)) return false;
+  if (g_node_active->fn[ND_VAR] != ld_vref) return false;
+  VarDesc* d = vref_hit(u, target->oper);
+  if (d == nullptr || (left != nullptr && vref_hit(u, left->oper) != d) || !sum_type(d)) {
+    return false;
+  }
+  *plan = SumPlan{};
+  plan->p = var_field(d);
+  if (plan->p == nullptr) return false;
+  plan->pzone = var_zone(d);
+  plan->dec = d->type == VT_DECIMAL;
+  plan->sub = sub;
+  plan->checked = ins.variant == 0;
+  return plan_operand(u, operand, plan);
 }
 
 // cur + e (sub: cur - e) into cur as val_add / val_sub make it, for a
@@ -101,63 +196,56 @@ bool checked_as_is(const Decimal& d) {
   return d.count == 0 || (d.exponent <= kCheckExpMax && d.exponent >= kCheckExpMin);
 }
 
-}  // namespace
-
-int assign_sum(CodeUnit* u, const InstrRec& ins) {
-  // The shape first, from the node codes alone.
-  if (u->exp.buf == nullptr) return 0;
-  const ExprNode* target = node_in(u, ins.op1);
-  if (!whole_node(target)) return 0;
-  const ExprNode* left = nullptr;
-  const ExprNode* operand;
-  bool sub;
-  if (ins.variant == 0) {
-    // NAME = NAME + e: the sum's left operand is the target itself.
-    const ExprNode* sum = node_in(u, ins.op2);
-    if (sum == nullptr || (sum->code != ND_ADD && sum->code != ND_SUB)) return 0;
-    sub = sum->code == ND_SUB;
-    left = node_in(u, sum->first);
-    operand = node_in(u, sum->second);
-    if (!whole_node(left) || operand == nullptr) return 0;
-    if (g_node_active->fn[sum->code] != (sub ? sub_op : add_op)) return 0;
-  } else if (ins.variant == '+' || ins.variant == '-') {
-    sub = ins.variant == '-';
-    operand = node_in(u, ins.op2);
-    if (operand == nullptr) return 0;
-  } else {
-    return 0;
-  }
-  int code = operand->code;
-  if (code != ND_INT && code != ND_DCB && !whole_node(operand)) return 0;
-  if (g_node_active->fn[ND_VAR] != ld_vref || g_eval_depth >= kEvalDepthMax - 2) return 0;
-  VarDesc* d = vref_hit(u, target->oper);
-  if (d == nullptr || (left != nullptr && vref_hit(u, left->oper) != d)) return 0;
-  uint8_t* p = var_field(d);
-  if (p == nullptr) return 0;
+// The sum of a plan made on the target's field: 1, or 0 with nothing
+// changed when the general way must decide.
+int apply(const SumPlan& plan) {
   Operand e;
-  if (!load_operand(u, operand, &e)) return 0;
+  switch (plan.from) {
+    case kFromInt:
+      e.dec = false;
+      e.n = plan.n;
+      break;
+    case kFromDcb:
+      e.dec = true;
+      e.d = plan.d;
+      break;
+    default:
+      if (!load_field(plan.from == kFromDcbField, plan.q, &e)) return 0;
+  }
   // NAME += e passes e alone through the range check, NAME = NAME + e the
   // sum.
-  if (ins.variant != 0 && e.dec && !checked_as_is(e.d)) return 0;
-  bool checked = ins.variant == 0;
-  if (!e.dec && d->type == VT_DECIMAL && d->sizecode == 0 &&
-      dcbrawaddl(p, e.n, sub ? 1 : 0, checked ? kCheckExpMin : kDecExpMin,
-                 checked ? kCheckExpMax : kDecExpMax) != 0) {
+  if (!plan.checked && e.dec && !checked_as_is(e.d)) return 0;
+  uint8_t* p = plan.p;
+  if (!e.dec && plan.dec &&
+      dcbrawaddl(p, e.n, plan.sub ? 1 : 0, plan.checked ? kCheckExpMin : kDecExpMin,
+                 plan.checked ? kCheckExpMax : kDecExpMax) != 0) {
     return 1;  // a total grown by an integer, digit by digit on its field
   }
   Operand cur;
-  if (!load_field(d, p, &cur)) return 0;
+  if (!load_field(plan.dec, p, &cur)) return 0;
   if (!cur.dec) {
     if (e.dec) return 0;
-    int64_t s = sub ? int64_t{cur.n} - e.n : int64_t{cur.n} + e.n;
+    int64_t s = plan.sub ? int64_t{cur.n} - e.n : int64_t{cur.n} + e.n;
     if (s < INT32_MIN || s > INT32_MAX) return 0;
     wire_put32(p, static_cast<uint32_t>(static_cast<int32_t>(s)));
     return 1;
   }
-  if (!add_decimal(&cur, e, sub)) return 0;
-  if (checked && !checked_as_is(cur.d)) return 0;
+  if (!add_decimal(&cur, e, plan.sub)) return 0;
+  if (plan.checked && !checked_as_is(cur.d)) return 0;
   dcbraw(&cur.d, p);
   return 1;
+}
+
+}  // namespace
+
+int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
+  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
+  SumMemo& m = memo_of(u, i);
+  if (holds(m, u, i)) return apply(m.plan);
+  SumPlan plan;
+  if (!make_plan(u, ins, &plan)) return 0;
+  m = SumMemo{u, u->zone, u->exp.buf, g_node_active, i, symgen(), plan};
+  return apply(m.plan);
 }
 
 }  // namespace tmr

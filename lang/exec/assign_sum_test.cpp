@@ -73,7 +73,7 @@ void AssignSumTest::check(const Case& c) {
   s.type = VT_DECIMAL;
   ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
   std::string before = field_bytes(v);
-  int taken = assign_sum(a.unit(), *gtins(a.unit(), sum));
+  int taken = assign_sum(a.unit(), sum, *gtins(a.unit(), sum));
   EXPECT_EQ(taken, c.taken ? 1 : 0);
   if (taken == 1) {
     EXPECT_EQ(field_bytes(v), general);
@@ -138,7 +138,7 @@ TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
     ASSERT_EQ(run(a), 0);
     uint8_t* p = adr_var(v, nullptr, 0);
     std::memcpy(p, c.bytes, kDecRawSize);
-    int taken = assign_sum(a.unit(), *gtins(a.unit(), sum));
+    int taken = assign_sum(a.unit(), sum, *gtins(a.unit(), sum));
     raz_err();
     std::string fast = field_bytes(v);
     std::memcpy(p, c.bytes, kDecRawSize);

@@ -43,7 +43,7 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 int assign_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   if (ins.variant == 1) return assign_class(u, ins);
-  if (sum_shape(u, ins) && assign_sum(u, ins) != 0) return ins.next;
+  if (sum_shape(u, ins) && assign_sum(u, i, ins) != 0) return ins.next;
   if (ins.variant != 0 && ins.variant != '+' && ins.variant != '-' && ins.variant != '*' &&
       ins.variant != '/') {
     return seterr(E_INVALID, "assign_i");

@@ -73,6 +73,14 @@ struct LoopFrame {
   uint16_t kind;          // kLoopCounted, kLoopList, kLoopTable
   uint16_t clarg;         // the loop variable's reference, as ev_vref
   uint16_t ref;           // gives it (lang/vars/var_ref.h)
+  // Next's memo of a counted loop over an Integer variable stepped by an
+  // Integer up to an Integer: the variable's field, good in generation
+  // `gen` (0: none taken) while `zone` (var_zone) is live, for Next
+  // instructions of `unit`.
+  uint8_t* field;
+  const CodeUnit* unit;
+  uint32_t gen;
+  ZoneHandle zone;
 };
 
 struct GosubFrame {

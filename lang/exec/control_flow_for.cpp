@@ -184,11 +184,19 @@ int out_of_storage(int type, const TypedValue& sum) {
 // nothing to convert or read back. Returns 1 when it does not apply (a sum
 // beyond 32 bits, another type, a variable served by an accessor), so that
 // the general path decides.
-int next_integer(const InstrRec& ins, const LoopFrame& f, VarDesc* d) {
+// A frame whose variable came from the reference's resolution in this
+// generation keeps the field for the next runs (next_memo).
+int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   if (d->acc != nullptr || d->type != VT_INT || f.step.type != VT_INT || f.limit.type != VT_INT)
     return 1;
   uint8_t* p = adr_var(d, f.idx, f.nidx);
   if (p == nullptr) return 1;
+  if (f.clarg == 0) {
+    f.field = p;
+    f.unit = u;
+    f.gen = symgen();
+    f.zone = var_zone(d);
+  }
   // An integer variable's storage is its stored form: 4 bytes big-endian.
   int64_t sum = int64_t{wire_get32(p)} + f.step.integer;
   if (sum < INT32_MIN || sum > INT32_MAX) return 1;
@@ -200,14 +208,30 @@ int next_integer(const InstrRec& ins, const LoopFrame& f, VarDesc* d) {
   return ins.op3;
 }
 
-int next_counted(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
+// Next through the frame's memo: the sum stored and compared as
+// next_integer does, without resolving the variable again. Returns 1 when
+// the memo does not hold or the sum leaves 32 bits (the general way then
+// decides).
+inline int next_memo(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
+  if (f.gen != symgen() || f.unit != u || tmg_index(f.zone) == 0) return 1;
+  int64_t sum = int64_t{wire_get32(f.field)} + f.step.integer;
+  if (sum < INT32_MIN || sum > INT32_MAX) return 1;
+  wire_put32(f.field, static_cast<int32_t>(sum));
+  if ((sum - f.limit.integer) * f.word > 0) {
+    pop_for();
+    return ins.next;
+  }
+  return ins.op3;
+}
+
+int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
   VarDesc* d = f.clarg == 0 ? vref_hit(u, f.ref) : nullptr;
   int r = 0;
   if (d == nullptr) {
     r = frame_var(u, f, VT_DECIMAL, &d);
     if (r < 0) return r;
   }
-  r = next_integer(ins, f, d);
+  r = next_integer(u, ins, f, d);
   if (r != 1) return r;
   EvalTemp cur;
   r = ld_var(d, f.idx, f.nidx, &cur.v);
@@ -271,7 +295,7 @@ int for_i(CodeUnit* u, int i) {
 
 int next_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  const LoopFrame* top = for_at(0);
+  LoopFrame* top = for_at(0);
   if (top == nullptr) return seterr(E_STACK, "Next");
   switch (top->kind) {
     case kLoopTable: {
@@ -282,9 +306,12 @@ int next_i(CodeUnit* u, int i) {
       const LoopFrame f = *top;  // the evaluation may move the stack
       return next_list(u, ins, f);
     }
-    default:
-      // Nothing on this path pushes frames: the top frame is read in place.
-      return next_counted(u, ins, *top);
+    default: {
+      // Nothing on this path pushes frames: the top frame is read (and its
+      // memo written) in place.
+      int r = next_memo(u, ins, *top);
+      return r != 1 ? r : next_counted(u, ins, *top);
+    }
   }
 }
 

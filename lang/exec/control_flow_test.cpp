@@ -23,6 +23,7 @@ struct CountedCase {
   const char* count;       // body runs
   const char* sum;         // sum of I over the body runs
   const char* last;        // I afterwards
+  bool integers = false;   // bounds and step as Integer constants
 };
 
 TEST_F(ControlFlowTest, CountedLoops) {
@@ -36,6 +37,16 @@ TEST_F(ControlFlowTest, CountedLoops) {
        "6442450938", "2147483647"},
       {"down to the smallest integer ends", VT_INT, "-2147483647", "-2147483648", "-1", 0, "2",
        "-4294967295", "-2147483648"},
+      // Integer bounds and steps: Next's short way on an Integer variable.
+      {"integers 1 to 3", VT_INT, "1", "3", nullptr, 0, "3", "6", "4", true},
+      {"integers 10 to 1 step -3", VT_INT, "10", "1", "-3", 0, "4", "22", "-2", true},
+      {"integers up to the largest", VT_INT, "2147483645", "2147483647", nullptr, 0, "3",
+       "6442450938", "2147483647", true},
+      {"integers down to the smallest", VT_INT, "-2147483647", "-2147483648", "-1", 0, "2",
+       "-4294967295", "-2147483648", true},
+      {"integers stepping past the largest", VT_INT, "2147483640", "2147483647", "5", 0, "2",
+       "4294967285", "2147483645", true},
+      {"integers into a decimal variable", 0, "1", "3", nullptr, 0, "3", "6", "4", true},
   };
   for (const CountedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -45,7 +56,10 @@ TEST_F(ControlFlowTest, CountedLoops) {
     UnitAssembler a;
     a.assign(a.var("N"), a.integer(0));
     a.assign(a.var("S"), a.integer(0));
-    a.for_(a.var("I"), a.decimal(c.start), a.decimal(c.limit), c.step ? a.decimal(c.step) : 0);
+    auto num = [&](const char* t) {
+      return c.integers ? a.integer(static_cast<int32_t>(std::atoll(t))) : a.decimal(t);
+    };
+    a.for_(a.var("I"), num(c.start), num(c.limit), c.step ? num(c.step) : 0);
     a.assign(a.var("N"), a.integer(1), '+');
     a.assign(a.var("S"), a.var("I"), '+');
     a.next();

@@ -112,6 +112,10 @@ inline uint8_t* elem_one(const VarDesc* d, int i) {
 
 uint8_t* var_field(const VarDesc* d) { return whole_base(d); }
 
+ZoneHandle var_zone(const VarDesc* d) {
+  return cls_live(d->cls) != nullptr ? g_cls_slots[d->cls].zone : 0;
+}
+
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (n == 0) {
     // The commonest load: a whole Integer, straight from its field.
