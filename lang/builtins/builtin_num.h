@@ -101,6 +101,13 @@ int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 // double or Decimal) leaves a unchanged.
 int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
+// What mod gives for two Integers (the short ways of statements use it).
+inline int32_t mod_int(int32_t a, int32_t b) {
+  if (b == 0) return a;
+  if (b == -1) return 0;  // also -2147483648 by -1, which overflows a / b
+  return a % b;
+}
+
 // arr(x, s): x rounded half away from zero to a multiple of |s|; s = 0 or a
 // quotient x / s of 10^30 or more leaves x unchanged.
 int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n);

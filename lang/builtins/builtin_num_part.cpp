@@ -222,13 +222,6 @@ int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return cpyval(v, &q.v);
 }
 
-// The remainder of two integers; a zero divisor leaves a.
-static int32_t int_mod(int32_t a, int32_t b) {
-  if (b == 0) return a;
-  if (b == -1) return 0;  // also -2147483648 by -1, which overflows a / b
-  return a % b;
-}
-
 int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int first = bi_arg(u, &c, 1);
@@ -252,7 +245,7 @@ int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
   if (!is_number(v) || !is_number(&b.v)) return bi_err(E_TYPE, &c);
   if (v->type == VT_INT && b.v.type == VT_INT) {
-    v->integer = int_mod(v->integer, b.v.integer);
+    v->integer = mod_int(v->integer, b.v.integer);
     return 0;
   }
   if (val_zero(&b.v) == 1) return 0;

@@ -36,6 +36,7 @@
 
 #include "core/units/units.h"
 #include "lang/eval/eval.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 
@@ -45,7 +46,8 @@ int assign_i(CodeUnit* u, int i);
 // The short way of an implicit assignment NAME = NAME + e, NAME = NAME - e,
 // NAME += e or NAME -= e, where NAME is a whole Integer or raw Decimal
 // variable resolved in the current generation and e an Integer or Decimal
-// variable or constant (assign_sum.cpp): the sum made on the variable's
+// variable or constant, or mod of two Integer variables or constants
+// (assign_sum.cpp): the sum made on the variable's
 // field, as the general way would store it. Returns 1 when done; 0, with
 // nothing changed, when the general way must decide (an error met here is
 // met and recorded again there). `ins` is instruction `i` of u.
@@ -66,7 +68,7 @@ inline bool sum_shape(const CodeUnit* u, const InstrRec& ins) {
   } else if (ins.variant != '+' && ins.variant != '-') {
     return false;
   }
-  return n->code == ND_INT || n->code == ND_DCB || n->code == ND_VAR;
+  return n->code == ND_INT || n->code == ND_DCB || n->code == ND_VAR || n->code == FN_MOD;
 }
 
 // Assign (107): the target named at run time. Continue at next.

@@ -1,7 +1,8 @@
 // assign_sum.cpp - the short way of the commonest assignment: a whole
 // Integer or Decimal variable given its own value plus or minus an Integer
-// or Decimal variable or constant (NAME = NAME + e, NAME = NAME - e,
-// NAME += e, NAME -= e), the way totals and counters are kept.
+// or Decimal variable or constant, or the mod of two Integer variables or
+// constants (NAME = NAME + e, NAME = NAME - e, NAME += e, NAME -= e), the
+// way totals and counters are kept.
 //
 // The sum is made from the variable's field and written back to it: no
 // temporaries, no pass through the evaluator's dispatch and the variable
@@ -32,8 +33,10 @@
 
 #include "core/mem/mem.h"
 #include "core/values/values.h"
+#include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/assign.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -48,24 +51,28 @@ struct Operand {
 };
 
 // Where the operand comes from.
-enum : uint8_t { kFromInt, kFromDcb, kFromIntField, kFromDcbField };
+enum : uint8_t { kFromInt, kFromDcb, kFromIntField, kFromDcbField, kFromMod };
 
 // What the checks found: the target's field and the operand's source.
 struct SumPlan {
   uint8_t* p;         // the target's field
   ZoneHandle pzone;   // its class's zone (var_zone)
-  const uint8_t* q;   // the operand's field (kFrom*Field)
-  ZoneHandle qzone;
+  const uint8_t* q;   // the operand's field (kFrom*Field; kFromMod: the
+  ZoneHandle qzone;   // dividend's, null for the constant n)
+  const uint8_t* q2;  // kFromMod: the divisor's field, null for n2
+  ZoneHandle q2zone;
   bool dec;           // the target is a raw Decimal (else an Integer)
   bool sub;
   bool checked;       // NAME = NAME + e (the sum goes through the range check)
   uint8_t from;
-  int32_t n;          // kFromInt
+  int32_t n;          // kFromInt, kFromMod
+  int32_t n2;         // kFromMod
   Decimal d;          // kFromDcb
 };
 
 struct SumMemo {
   const CodeUnit* u;
+  ZoneHandle zones[2];  // the operand's zones other than the target's (0: none)
   ZoneHandle uzone;
   const void* exp;
   const NodeTable* table;
@@ -82,10 +89,15 @@ SumMemo& memo_of(const CodeUnit* u, int i) {
                  kMemoSlots];
 }
 
+// tmg_index(z) != 0, its common case in line.
+[[gnu::always_inline]] inline bool live(ZoneHandle z) {
+  return (z > 0 && g_zone_live[z & (kZoneCount - 1)] == z) || tmg_index(z) != 0;
+}
+
 bool holds(const SumMemo& m, const CodeUnit* u, int i) {
   return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
-         m.exp == u->exp.buf && m.table == g_node_active && tmg_index(m.plan.pzone) != 0 &&
-         (m.plan.q == nullptr || tmg_index(m.plan.qzone) != 0);
+         m.exp == u->exp.buf && m.table == g_node_active && live(m.plan.pzone) &&
+         (m.zones[0] == 0 || live(m.zones[0])) && (m.zones[1] == 0 || live(m.zones[1]));
 }
 
 const ExprNode* node_in(const CodeUnit* u, int i) {
@@ -110,10 +122,40 @@ bool load_field(bool dec, const uint8_t* p, Operand* o) {
   return rawdcb(p, &o->d) >= 0;
 }
 
+// An argument of mod that gives an Integer as the general way loads it:
+// an Integer constant (*n) or a whole Integer variable (*q, *zone).
+bool int_source(const CodeUnit* u, int node, int32_t* n, const uint8_t** q, ZoneHandle* zone) {
+  const ExprNode* a = node_in(u, node);
+  if (a == nullptr) return false;
+  const NodeTable& t = *g_node_active;
+  if (a->code == ND_INT) {
+    if (t.fn[ND_INT] != loadint || u->ints.buf == nullptr || a->oper < 1 ||
+        a->oper > u->ints.count) {
+      return false;
+    }
+    *n = gtint(u, a->oper);
+    return true;
+  }
+  if (!whole_node(a) || t.fn[ND_VAR] != ld_vref) return false;
+  const VarDesc* d = vref_hit(u, a->oper);
+  if (d == nullptr || d->type != VT_INT) return false;
+  *q = var_field(d);
+  *zone = var_zone(d);
+  return *q != nullptr;
+}
+
 // The operand node's source when it is a variable or a constant of the
-// two number types.
+// two number types, or mod of two Integers.
 bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
   const NodeTable& t = *g_node_active;
+  if (n->code == FN_MOD) {
+    // mod(a, b): its two arguments as mod_f finds them.
+    if (t.fn[FN_MOD] != mod_f || !int_source(u, n->first, &plan->n, &plan->q, &plan->qzone)) {
+      return false;
+    }
+    plan->from = kFromMod;
+    return int_source(u, gtep(u, n->first)->next, &plan->n2, &plan->q2, &plan->q2zone);
+  }
   if (n->code == ND_INT) {
     if (t.fn[ND_INT] != loadint || u->ints.buf == nullptr || n->oper < 1 ||
         n->oper > u->ints.count) {
@@ -167,7 +209,7 @@ bool make_plan(CodeUnit* u, const InstrRec& ins, SumPlan* plan) {
     return false;
   }
   int code = operand->code;
-  if (code != ND_INT && code != ND_DCB && !whole_node(operand)) return false;
+  if (code != ND_INT && code != ND_DCB && code != FN_MOD && !whole_node(operand)) return false;
   if (g_node_active->fn[ND_VAR] != ld_vref) return false;
   VarDesc* d = vref_hit(u, target->oper);
   if (d == nullptr || (left != nullptr && vref_hit(u, left->oper) != d) || !sum_type(d)) {
@@ -209,6 +251,11 @@ int apply(const SumPlan& plan) {
       e.dec = true;
       e.d = plan.d;
       break;
+    case kFromMod:
+      e.dec = false;
+      e.n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
+                    plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+      break;
     default:
       if (!load_field(plan.from == kFromDcbField, plan.q, &e)) return 0;
   }
@@ -244,7 +291,11 @@ int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
   if (holds(m, u, i)) return apply(m.plan);
   SumPlan plan;
   if (!make_plan(u, ins, &plan)) return 0;
-  m = SumMemo{u, u->zone, u->exp.buf, g_node_active, i, symgen(), plan};
+  // The operand's fields are most often in the target's class.
+  ZoneHandle z1 = plan.q != nullptr && plan.qzone != plan.pzone ? plan.qzone : 0;
+  ZoneHandle z2 =
+      plan.q2 != nullptr && plan.q2zone != plan.pzone && plan.q2zone != z1 ? plan.q2zone : 0;
+  m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), plan};
   return apply(m.plan);
 }
 

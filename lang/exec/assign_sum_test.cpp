@@ -24,7 +24,9 @@ struct Case {
   int form;             // 0: V = V op e; 1: V op= e
   char op;              // '+' or '-'
   char kind;            // e: 'i' integer constant, 'd' decimal constant,
-                        // 'I' Integer variable E, 'D' Decimal variable E, 'V' V itself
+                        // 'I' Integer variable E, 'D' Decimal variable E, 'V' V itself,
+                        // 'M' mod(E, 3) and 'Z' mod(E, 0) of an Integer E,
+                        // 'P' mod(E, 3) of a Decimal E
   const char* operand;  // e's value
   const char* result;   // V after the general way, or "E<n>"
   bool taken;           // the short way applies
@@ -41,7 +43,9 @@ class AssignSumTest : public ExecTest {
 void AssignSumTest::check(const Case& c) {
   SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + c.kind + c.operand);
   declare("V", c.type);
-  if (c.kind == 'I' || c.kind == 'D') declare("E", c.kind == 'I' ? VT_INT : VT_DECIMAL);
+  if (std::strchr("IDMZP", c.kind) != nullptr) {
+    declare("E", std::strchr("IMZ", c.kind) != nullptr ? VT_INT : VT_DECIMAL);
+  }
   VarDesc* v = nullptr;  // found after the declarations, which move descriptors
   ASSERT_EQ(fnd_var(v_, "V", &v), 1);
   UnitAssembler a;
@@ -52,6 +56,12 @@ void AssignSumTest::check(const Case& c) {
     case 'i': e = a.integer(std::atoi(c.operand)); break;
     case 'd': e = a.decimal(c.operand); break;
     case 'V': e = a.var("V"); break;
+    case 'M':
+    case 'Z':
+    case 'P':
+      e = a.node(FN_MOD, 2, a.chain({a.var("E"), a.integer(c.kind == 'Z' ? 0 : 3)}));
+      a.assign(a.var("E"), a.decimal(c.operand));
+      break;
     default:
       e = a.var("E");
       a.assign(a.var("E"), a.decimal(c.operand));
@@ -106,6 +116,11 @@ TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
       {VT_INT, "2147483647", 0, '+', 'i', "1", "E13", false},  // beyond 32 bits
       {VT_INT, "-2147483647", 0, '-', 'I', "5", "E50", false},
       {VT_INT, "7", 0, '+', 'd', "1.5", "8", false},  // a Decimal into an Integer
+      {VT_INT, "10", 0, '+', 'M', "-7", "9", true},  // the remainder takes a's sign
+      {VT_DECIMAL, "0.5", 1, '+', 'M', "8", "2.5", true},
+      {VT_INT, "1", 0, '-', 'Z', "5", "-4", true},  // a zero divisor leaves a
+      {VT_INT, "2147483647", 0, '+', 'M', "4", "E13", false},
+      {VT_DECIMAL, "0.5", 0, '+', 'P', "7.5", "2", false},  // a Decimal argument
   };
   for (const Case& c : cases) {
     TearDown();

@@ -148,7 +148,7 @@ int execute(CodeUnit* u, int start, int report) {
   int i = start;
   while (i > 0) {
     sig_poll();
-    if (i > gc_len(&u->ins)) {
+    if (i > u->ins.count) {
       e = seterr(E_INVALID, "execute");
       break;
     }
