@@ -38,12 +38,10 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
-}  // namespace
-
-int assign_i(CodeUnit* u, int i) {
+// Every implicit assignment but the sums assign_sum made.
+[[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   if (ins.variant == 1) return assign_class(u, ins);
-  if (sum_shape(u, ins) && assign_sum(u, i, ins) != 0) return ins.next;
   if (ins.variant != 0 && ins.variant != '+' && ins.variant != '-' && ins.variant != '*' &&
       ins.variant != '/') {
     return seterr(E_INVALID, "assign_i");
@@ -82,6 +80,17 @@ int assign_i(CodeUnit* u, int i) {
   if (r < 0) return r;
   r = st_var(d, idx, n, &cur.v);
   return r < 0 ? r : ins.next;
+}
+
+}  // namespace
+
+int assign_i(CodeUnit* u, int i) {
+  // The sums first, apart from the general way's frame (a class-to-class
+  // assignment, variant 1, has no sum's shape).
+  const InstrRec& ins = *gtins(u, i);
+  const int next = ins.next;
+  if (sum_shape(u, ins) && assign_sum(u, i, ins) != 0) return next;
+  return assign_general(u, i);
 }
 
 }  // namespace tmr

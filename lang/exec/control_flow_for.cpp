@@ -293,7 +293,10 @@ int for_i(CodeUnit* u, int i) {
   }
 }
 
-int next_i(CodeUnit* u, int i) {
+namespace {
+
+// Every Next but those next_memo makes.
+[[gnu::noinline]] int next_general(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   LoopFrame* top = for_at(0);
   if (top == nullptr) return seterr(E_STACK, "Next");
@@ -309,10 +312,21 @@ int next_i(CodeUnit* u, int i) {
     default: {
       // Nothing on this path pushes frames: the top frame is read (and its
       // memo written) in place.
-      int r = next_memo(u, ins, *top);
-      return r != 1 ? r : next_counted(u, ins, *top);
+      return next_counted(u, ins, *top);
     }
   }
+}
+
+}  // namespace
+
+int next_i(CodeUnit* u, int i) {
+  // A counted loop's memo first, apart from the general way's frame.
+  if (LoopFrame* top = for_at(0);
+      top != nullptr && top->kind != kLoopTable && top->kind != kLoopList) {
+    int r = next_memo(u, *gtins(u, i), *top);
+    if (r != 1) return r;
+  }
+  return next_general(u, i);
 }
 
 int break_i(CodeUnit* u, int i) {
