@@ -10,15 +10,17 @@
 
 namespace tmr {
 
-// Output buffer of one channel slot.
+// Output buffer of one channel slot: its counts; its bytes (chn_outbytes)
+// are kept apart, so that making a channel writes no page of buffer bytes.
 struct OutBuf {
   int cap;       // 0 = unbuffered, at most kOutBufMax
-  int pending;   // bytes waiting in buf
-  uint8_t buf[kOutBufMax];
+  int pending;   // bytes waiting in the slot's buffer
 };
 
-// Output buffer of slot c. REQUIRES: 0 <= c < kChanCount.
+// Output buffer of slot c, and its kOutBufMax bytes. REQUIRES:
+// 0 <= c < kChanCount.
 OutBuf& chn_outbuf(int c);
+uint8_t* chn_outbytes(int c);
 
 // The record of open channel c, or null with error 26 named `routine`.
 ComChannel* chn_open(int c, const char* routine);

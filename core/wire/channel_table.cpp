@@ -28,6 +28,7 @@ constexpr int kHostSize = 256;
 void* g_entries[kChanCount + 1];      // slot-table entries 1..50
 ZoneHandle g_zones[kChanCount];       // zone of each channel, kept aside
 OutBuf g_out[kChanCount];
+uint8_t g_out_bytes[kChanCount][kOutBufMax];
 int g_table = 0;                      // slot-table number, 0 before use
 LocalConnector g_connector = nullptr;
 char g_hosts[2][kHostSize];
@@ -58,6 +59,7 @@ int write_fn_kind(int kind, ChanWriteFn* w, ChanReadFn* r) {
 }  // namespace
 
 OutBuf& chn_outbuf(int c) { return g_out[c]; }
+uint8_t* chn_outbytes(int c) { return g_out_bytes[c]; }
 
 ComChannel* chnptr(int c) {
   if (c < 0 || c >= kChanCount) return nullptr;

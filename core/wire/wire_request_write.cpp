@@ -36,7 +36,7 @@ int w_qbuf(int c, const uint8_t* p, int n) {
       if (r < 0) return r;
     }
     int take = n < ob.cap ? n : ob.cap;
-    std::memcpy(ob.buf + ob.pending, p, static_cast<size_t>(take));
+    std::memcpy(chn_outbytes(c) + ob.pending, p, static_cast<size_t>(take));
     ob.pending += take;
     p += take;
     n -= take;
@@ -79,7 +79,7 @@ int w_flush(int c) {
   OutBuf& ob = chn_outbuf(c);
   int n = ob.pending;
   ob.pending = 0;
-  return send(ch, ob.buf, n);
+  return send(ch, chn_outbytes(c), n);
 }
 
 int w_msg(int c, int code, int n, const void* body) {
