@@ -86,14 +86,20 @@ bool wide_add(Decimal* out, const Decimal* a, const Decimal* b, int mode) {
   if (xs != ys) return false;
   const Decimal* hi = a->exponent >= b->exponent ? a : b;
   const Decimal* lo = hi == a ? b : a;
-  DecMag mh = dec_wide_mag(hi);
-  DecMag ml = dec_wide_mag(lo);
   int sh = dec_small_scale(hi);
   int sl = dec_small_scale(lo);
   int cut = hi->exponent - kWindow;
+  if (sl < cut && cut - sl >= lo->count) {
+    // Every digit of the other lies past the 17th: the sum rounds to the
+    // larger one.
+    *out = *hi;
+    out->sign = static_cast<uint8_t>(xs);
+    return true;
+  }
+  DecMag mh = dec_wide_mag(hi);
+  DecMag ml = dec_wide_mag(lo);
   if (sl < cut) {
-    int k = cut - sl;
-    ml = k >= lo->count ? 0 : ml / kDecPow100Wide.p[k];
+    ml /= kDecPow100Wide.p[cut - sl];
     sl = cut;
   }
   int s = std::min(sh, sl);  // both aligned values stay below 100^17
