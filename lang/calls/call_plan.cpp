@@ -5,6 +5,7 @@
 // - Entries are found by a hash of the unit's address and the label and
 //   replaced on collision: a miss only costs the lookups a call made
 //   before the cache existed.
+// - The entry the last call took is tried before the hash (same checks).
 // - An entry is checked against the unit's zone handle and the buffers
 //   and counts of the pools a plan reads (instructions, nodes,
 //   identifiers, labels, variable references) before it is used.
@@ -31,6 +32,28 @@ struct PlanSlot {
 
 PlanSlot g_slots[kPlanSlots];
 uint64_t g_serial = 0;
+// The entry the last call took: tried first (a call of the label called
+// just before needs no hash, length or lookup).
+const PlanSlot* g_last = nullptr;
+
+// Whether `s` was taken from `u` as it is now (unit_stamp compared field
+// by field, without making one).
+bool stamp_is(const UnitStamp& s, const CodeUnit* u) {
+  return s.u == u && s.zone == u->zone && s.entry == u->entry && s.bufs[0] == u->ins.buf &&
+         s.bufs[1] == u->exp.buf && s.bufs[2] == u->ide.buf && s.bufs[3] == u->lab.buf &&
+         s.bufs[4] == u->cid.buf && s.counts[0] == u->ins.count && s.counts[1] == u->exp.count &&
+         s.counts[2] == u->ide.count && s.counts[3] == u->lab.count &&
+         s.counts[4] == u->cid.count;
+}
+
+// Whether the kept label (at most kLabelMax characters) is `label`.
+bool same_label(const char* kept, const char* label) {
+  for (size_t k = 0; k <= kLabelMax; ++k) {
+    if (kept[k] != label[k]) return false;
+    if (kept[k] == '\0') return true;
+  }
+  return false;
+}
 
 // FNV-1a over the label, mixed with the unit's address; *len its length.
 uint32_t hash_of(const CodeUnit* u, const char* label, size_t* len) {
@@ -50,13 +73,17 @@ int find_start(CodeUnit* u, const char* label) {
 }  // namespace
 
 const CallPlan* call_plan(CodeUnit* u, const char* label) {
+  if (g_last != nullptr && stamp_is(g_last->stamp, u) && same_label(g_last->label, label))
+    return &g_last->plan;
   size_t len = 0;
   uint32_t h = hash_of(u, label, &len);
   if (len > kLabelMax) return nullptr;
   PlanSlot& s = g_slots[h % kPlanSlots];
   UnitStamp now = unit_stamp(u);
-  if (s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0)
+  if (s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0) {
+    g_last = &s;
     return &s.plan;
+  }
   int start = find_start(u, label);
   if (start <= 0) return nullptr;
   s.stamp = now;
@@ -70,11 +97,13 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   s.plan.gen_callee = 0;
   s.plan.start = start;
   plan_params(u, &s.plan);
+  g_last = &s;
   return &s.plan;
 }
 
 void call_plan_reset() {
   for (PlanSlot& s : g_slots) s = PlanSlot{};
+  g_last = nullptr;
 }
 
 }  // namespace tmr
