@@ -283,12 +283,9 @@ int apply(const SumPlan& plan) {
   return 1;
 }
 
-}  // namespace
-
-int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
-  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
-  SumMemo& m = memo_of(u, i);
-  if (holds(m, u, i)) return apply(m.plan);
+// The checks, then the memo of what they found (apart from the memo's hit,
+// which keeps a small frame).
+[[gnu::noinline]] int take_memo(SumMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
   SumPlan plan;
   if (!make_plan(u, ins, &plan)) return 0;
   // The operand's fields are most often in the target's class.
@@ -297,6 +294,15 @@ int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
       plan.q2 != nullptr && plan.q2zone != plan.pzone && plan.q2zone != z1 ? plan.q2zone : 0;
   m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), plan};
   return apply(m.plan);
+}
+
+}  // namespace
+
+int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
+  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
+  SumMemo& m = memo_of(u, i);
+  if (holds(m, u, i)) return apply(m.plan);
+  return take_memo(m, u, i, ins);
 }
 
 }  // namespace tmr
