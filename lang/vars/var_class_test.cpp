@@ -639,9 +639,38 @@ TEST_F(VarClassTest, AKeptClassTakesItsOwnEntryBackWhileFree) {
     VarDesc* again = nullptr;
     ASSERT_EQ(fnd_var(b, "A", &again), 1);
     EXPECT_EQ(get_int(again, {0}), 9);
-    if (o != nullptr) EXPECT_EQ(get_int(o, {0}), 5);
+    if (o != nullptr) {
+      EXPECT_EQ(get_int(o, {0}), 5);
+    }
     ASSERT_EQ(end_lcl(b), 0);
-    if (other != 0) ASSERT_EQ(del_class(other), 0);
+    if (other != 0) {
+      ASSERT_EQ(del_class(other), 0);
+    }
+  }
+}
+
+// A class L set aside and taken again carries the name of the call that
+// takes it, cut to a variable name's length as a new class's would be.
+TEST_F(VarClassTest, AClassTakenAgainCarriesItsNewName) {
+  struct Case {
+    const char* name;
+    const char* held;
+  };
+  const Case cases[] = {
+      {"CALL", "CALL"},        {"CALL", "CALL"},          {"CALLING", "CALLING"},
+      {"CALL", "CALL"},        {"", ""},                  {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJKL"}, {"ABCDEFGHIJK", "ABCDEFGHIJK"}, {"CALLING", "CALLING"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int kept = -1;
+    int c = cre_lclk(k.name, 3, &kept);
+    ASSERT_GT(c, 0);
+    EXPECT_STREQ(cls_name(c), k.held);
+    if (kept == 0) {
+      ASSERT_NE(int_array(c, "A", 1, 0), nullptr);
+    }
+    ASSERT_EQ(end_lclk(c, 3, 1), 0);
   }
 }
 
