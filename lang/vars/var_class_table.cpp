@@ -36,6 +36,7 @@ int g_table = 0;                   // slot-table number, 0 before the first use
 int g_high = 0;  // the highest entry filled since the last ini_class (none above it)
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
+uint32_t g_tune_serial = 0;  // counts the changes of the tuning
 uint32_t g_symlast = 1;  // the last generation handed out
 SysvInit g_sysv_init = nullptr;
 
@@ -113,6 +114,7 @@ struct Parked {
   VarClass* cls;
   ZoneHandle zone;
   int slot;
+  uint32_t tune;  // g_tune_serial when set aside (its shape was checked then)
 };
 constexpr int kParkedMax = 2;
 Parked g_parked[kParkedMax];
@@ -211,6 +213,7 @@ int32_t var_tune(int which) { return which >= 0 && which < kTuneCount ? g_tune[w
 int set_var_tune(int which, int32_t value) {
   if (which < 0 || which >= kTuneCount) return seterr(E_BOUNDS, "var_tune");
   g_tune[which] = value;
+  ++g_tune_serial;
   return 0;
 }
 
@@ -307,7 +310,7 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
   while (g_parked_count > 0) {
     Parked p = g_parked[--g_parked_count];
     if (tmg_index(p.zone) == 0) continue;  // purged meanwhile
-    if (!new_shape(p.cls)) {               // the tuning changed meanwhile
+    if (p.tune != g_tune_serial && !new_shape(p.cls)) {  // the tuning changed meanwhile
       tmg_free(p.zone);
       continue;
     }
@@ -370,7 +373,7 @@ int end_lclk(int cls, uint64_t tag, int bound) {
   }
   tmg_unkeep(slot.zone);
   slot_clear(cls);
-  g_parked[g_parked_count++] = Parked{c, slot.zone, cls};
+  g_parked[g_parked_count++] = Parked{c, slot.zone, cls, g_tune_serial};
   bump(c->birth);
   return 0;
 }
