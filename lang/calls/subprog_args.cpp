@@ -508,9 +508,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
       int e = p.d->alias;
       bool known = e > 0 && e <= c->alias_count && p.d->acc == acc;
       VarDesc before{};
-      if (known) before = c->aliases[e];
+      if (known) before = c->aliases[e].range;
       r = set_vref(p.d, a->desc, p.type, p.code, acc, a);
-      same = same && known && r >= 0 && same_entry(before, c->aliases[e]);
+      same = same && known && r >= 0 && same_entry(before, c->aliases[e].range);
     }
     if (r < 0) return r;
   }

@@ -27,7 +27,9 @@ namespace tmr {
 uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n);
 
 // The first byte of a whole variable served by its storage in a live class
-// (what adr_var gives for n = 0), or null, with nothing recorded, for a
+// (what adr_var gives for n = 0; for a whole by-reference alias of a
+// variable of one element of its own type and size code, served by its
+// storage, the target's), or null, with nothing recorded, for another
 // variable with an accessor, of a class that is gone or without data area:
 // the caller then takes the general way, which records why.
 uint8_t* var_field(const VarDesc* d);

@@ -62,12 +62,28 @@ constexpr int kClassFields = 6;  // F: fields of an open table
 constexpr int kClassTableG = 7;  // G
 constexpr int kClassLocal = 8;   // L: locals of a subprogram call
 
+// An alias entry (var_ref_alias.cpp): a copy of the target's descriptor
+// whose dimensions are the range passed, and what the last look at a whole
+// alias found: the target's field when the alias stands for a whole
+// variable of one element of its own type served by its storage (null when
+// the general way serves it). The look holds while the class `field_cls`
+// is live and its `changed` stamp is still `seen`, or else while the
+// generation is still `gen` (an alias of an alias: two classes involved).
+struct AliasEntry {
+  VarDesc range;
+  const VarDesc* target;  // the target found by the look
+  uint8_t* field;
+  uint64_t seen;       // the target class's `changed` at the look, 0: none
+  uint32_t gen;        // generation of the look, 0: not looked at since bound
+  uint16_t field_cls;  // the class holding the field (or the target)
+};
+
 struct VarClass {
   VarDesc* desc;          // descriptors 0..count-1, sorted by name
   uint8_t* data;          // data area, null when none
   DimEntry* dims;         // dimension list, entry 0 heads the free chain
-  VarDesc* aliases;       // alias entries, entry 0 unused
-  VarDesc* alias_own;     // kAliasOwn entries after the record (local
+  AliasEntry* aliases;    // alias entries, entry 0 unused
+  AliasEntry* alias_own;  // kAliasOwn entries after the record (local
                           // classes), taken as the first alias array
   int32_t data_cap;       // data capacity in bytes
   int32_t data_used;      // used data bytes: the next variable starts here
@@ -81,6 +97,9 @@ struct VarClass {
   int32_t kind;           // kClassPlain .. kClassLocal
   char name[kVarNameLen + 1];
   uint64_t birth;         // creation stamp (saved generations)
+  uint64_t changed;       // stamp of the last change of its variable set,
+                          // data area or aliases, unique to the class and
+                          // the change (a new class takes a new one)
   uint64_t kept_tag;      // a local class set aside with the variables its
                           // arguments' binding declared: the binding's tag
                           // (0: set aside empty)

@@ -56,6 +56,7 @@ constexpr uint64_t kAgeNone = UINT64_MAX;
 SymSave g_marks[kSymSaveMax];
 uint32_t g_mark_depth = 0;
 uint64_t g_clock = 0;
+uint64_t g_changes = 0;  // the last `changed` stamp handed out
 
 // A new generation for a change of something of age `age`.
 void bump(uint64_t age) {
@@ -147,7 +148,7 @@ bool dims_whole(const VarClass* c) {
     if (c->desc[i].ndims > 1) return false;
   }
   for (int i = 1; i <= c->alias_count; ++i) {
-    if (c->aliases[i].ndims > 1) return false;
+    if (c->aliases[i].range.ndims > 1) return false;
   }
   return true;
 }
@@ -164,6 +165,7 @@ bool empty_local(VarClass* c) {
   c->alias_count = 0;
   c->count = 0;
   c->data_used = 0;
+  c->changed = ++g_changes;
   if (!whole) free_dims(c);
   return true;
 }
@@ -229,7 +231,10 @@ bool symgen_back(uint32_t gen, uint32_t after) {
   return true;
 }
 
-void symgen_cls(const VarClass* c) { bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0); }
+void symgen_cls(VarClass* c) {
+  if (c != nullptr) c->changed = ++g_changes;
+  bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0);
+}
 
 SymMark sym_save() {
   if (g_mark_depth == kSymSaveMax) return SymMark{0, 0};
@@ -261,13 +266,14 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
   if (table < 0) return table;
   int cls = rsvslt(table, 0);
   if (cls < 0) return cls;
-  size_t own = kind == kClassLocal ? sizeof(VarDesc) * kAliasOwn : 0;
+  size_t own = kind == kClassLocal ? sizeof(AliasEntry) * kAliasOwn : 0;
   auto* c = static_cast<VarClass*>(tmg_malloc(zone, sizeof(VarClass) + own));
   if (c == nullptr) return -err_last();
   std::memset(c, 0, sizeof *c);
-  if (own > 0) c->alias_own = reinterpret_cast<VarDesc*>(c + 1);
+  if (own > 0) c->alias_own = reinterpret_cast<AliasEntry*>(c + 1);
   c->zone = zone;
   c->birth = ++g_clock;
+  c->changed = ++g_changes;
   c->extensible = static_cast<int16_t>(extensible != 0);
   c->kind = kind;
   vname_copy(c->name, name != nullptr ? name : "");
@@ -341,6 +347,7 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     if (name == nullptr) name = "";
     if (!name_is(c->name, name)) vname_copy(c->name, name);
     c->birth = ++g_clock;
+    c->changed = ++g_changes;
     g_slots[cls] = ClassSlot{c, p.zone};
     g_entries[cls] = &g_slots[cls];
     g_high = std::max(g_high, cls);

@@ -17,6 +17,13 @@
 //   taken again while its class still holds that descriptor under the
 //   target's name (a descriptor moved by a declaration or deletion is
 //   searched by name again).
+// - A whole alias of a variable of one element of its own type (a scalar
+//   passed by reference, or such an alias passed on by reference) keeps
+//   in its entry the target's field and the generation it was found in:
+//   while no declaration or deletion gave a new generation, loads, stores
+//   and the totals' short way reach the field directly (whole_base) as for
+//   a variable of the alias's own class. add_vref clears it, set_vref
+//   too unless it binds the same target and range again.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,17 +52,17 @@ int alias_room(VarClass* c) {
   if (c->extensible == 0) return err_bracket(E_DEFINED, c);
   int64_t cap = (c->alias_cap == 0 ? 1 : c->alias_cap) + static_cast<int64_t>(var_step(kTuneDescStep));
   if (cap > 32768) return err_bracket(E_DEFINED, c);  // entry numbers are signed 16-bit
-  size_t bytes = sizeof(VarDesc) * static_cast<size_t>(cap);
+  size_t bytes = sizeof(AliasEntry) * static_cast<size_t>(cap);
   void* p;
   if (c->aliases == c->alias_own) {
     p = tmg_malloc(c->zone, bytes);
     if (p != nullptr)
-      std::memcpy(p, c->aliases, sizeof(VarDesc) * (static_cast<size_t>(c->alias_count) + 1));
+      std::memcpy(p, c->aliases, sizeof(AliasEntry) * (static_cast<size_t>(c->alias_count) + 1));
   } else {
     p = tmg_realloc(c->zone, c->aliases, bytes);
   }
   if (p == nullptr) return -err_last();
-  c->aliases = static_cast<VarDesc*>(p);
+  c->aliases = static_cast<AliasEntry*>(p);
   c->alias_cap = static_cast<uint16_t>(cap);
   return 0;
 }
@@ -93,9 +100,9 @@ TargetSeen& seen_slot(const VarDesc* d) {
   return g_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
 }
 
-// The target descriptor of alias entry `al` of alias `d`, or null with
-// error 3 (the target's name) when its class no longer holds it.
-VarDesc* target_of(const VarDesc* d, const VarDesc& al) {
+// The target descriptor of alias entry `al` of alias `d`, or null (nothing
+// recorded) when its class no longer holds it.
+VarDesc* find_target(const VarDesc* d, const VarDesc& al) {
   TargetSeen& seen = seen_slot(d);
   const VarClass* tc = cls_live(al.cls);
   VarDesc* t = seen.alias == d ? seen.target : nullptr;
@@ -104,12 +111,67 @@ VarDesc* target_of(const VarDesc* d, const VarDesc& al) {
   if (tc != nullptr && t != nullptr && t >= tc->desc && t < tc->desc + tc->count &&
       std::memcmp(t->name, al.name, kVarNameLen) == 0)
     return t;
-  if (fnd_var(al.cls, al.name, &t) == 0) {
-    seterr(E_NOVAR, al.name);
-    return nullptr;
-  }
+  if (fnd_var(al.cls, al.name, &t) == 0) return nullptr;
   seen = TargetSeen{d, t};
   return t;
+}
+
+// find_target, or null with error 6 (the target's name).
+VarDesc* target_of(const VarDesc* d, const VarDesc& al) {
+  VarDesc* t = find_target(d, al);
+  if (t == nullptr) seterr(E_NOVAR, al.name);
+  return t;
+}
+
+// Aliases of aliases looked at in one alias_look at most (each level a
+// call that passed its parameter on); deeper chains take the general way.
+constexpr int kChainMax = 16;
+
+// The whole field alias d stands for, and its class in *cls: what io_param
+// reads and writes for a whole access when the target (or, for an alias
+// of an alias, the target's own target) is a variable of one element of
+// d's type and size code, passed whole; null for anything else. Each alias
+// of the chain is stamped with the generation.
+uint8_t* look_chain(const VarDesc* d, uint16_t* cls, int depth) {
+  VarClass* c = cls_live(d->cls);
+  if (c == nullptr || d->alias <= 0 || d->alias > c->alias_count) return nullptr;
+  AliasEntry& e = c->aliases[d->alias];
+  if (e.seen != 0) {
+    const VarClass* tc = cls_live(e.field_cls);
+    if (tc != nullptr && tc->changed == e.seen) {
+      *cls = e.field_cls;
+      return e.field;
+    }
+  }
+  if (e.gen == symgen()) {
+    *cls = e.field_cls;
+    return e.field != nullptr && cls_live(e.field_cls) != nullptr ? e.field : nullptr;
+  }
+  const VarDesc& al = e.range;
+  const VarClass* tc = cls_live(al.cls);
+  uint8_t* field = nullptr;
+  uint16_t fcls = al.cls;
+  // Without a chain, what was found holds while the target's class is
+  // unchanged (a target missing from a live class stays missing).
+  uint64_t seen = tc != nullptr ? tc->changed : 0;
+  const VarDesc* t = find_target(d, al);
+  // A whole access of the alias reaches the target's whole variable.
+  bool whole = t != nullptr && t->type == al.type && t->sizecode == al.sizecode &&
+               t->type == d->type && t->sizecode == d->sizecode && al.ndims == 1 &&
+               t->ndims == 1 && al.dim == 1 && t->dim == 1 && al.lower == t->lower;
+  if (whole && t->acc == nullptr) {
+    field = whole_base(t);
+  } else if (whole && t->acc == io_param) {
+    seen = 0;
+    if (depth < kChainMax) field = look_chain(t, &fcls, depth + 1);
+  }
+  e.target = t;
+  e.field = field;
+  e.field_cls = fcls;
+  e.seen = seen;
+  e.gen = symgen();
+  *cls = fcls;
+  return field;
 }
 
 // Clears every element of the range, one by one (dimensions with count 0
@@ -128,6 +190,11 @@ int clear_range(VarDesc* t, const int32_t* first, const int32_t* count, int nd) 
 }
 
 }  // namespace
+
+uint8_t* alias_look(const VarDesc* d) {
+  uint16_t cls;
+  return look_chain(d, &cls, 0);
+}
 
 int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
              const int32_t* sizes, const int16_t* lowers, int ndims, VarAccessor acc,
@@ -162,7 +229,7 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
     return r;
   }
   int entry = ++c->alias_count;
-  c->aliases[entry] = copy;
+  c->aliases[entry] = AliasEntry{copy, nullptr, nullptr, 0, 0, 0};
   d->alias = static_cast<int16_t>(entry);
   d->acc = acc;
   seen_slot(d) = TargetSeen{d, target};
@@ -180,7 +247,18 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   VarDesc copy = *target;
   copy.lower = a->first[0];
   copy.dim = a->count[0];
-  c->aliases[d->alias] = copy;
+  // The same target and range as the binding before: the look made then
+  // still holds while the target's class is unchanged.
+  AliasEntry& e = c->aliases[d->alias];
+  bool again = e.seen != 0 && e.target == target && e.range.cls == copy.cls &&
+               e.range.lower == copy.lower && e.range.dim == copy.dim &&
+               e.range.type == copy.type && e.range.sizecode == copy.sizecode &&
+               e.range.ndims == copy.ndims;
+  if (again) {
+    e.range = copy;
+  } else {
+    e = AliasEntry{copy, nullptr, nullptr, 0, 0, 0};
+  }
   d->acc = acc;
   seen_slot(d) = TargetSeen{d, target};
   symgen_cls(c);
@@ -191,7 +269,7 @@ int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
   VarClass* c = cls_live(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (d->alias <= 0 || d->alias > c->alias_count) return seterr(E_INVALID, "io_param");
-  const VarDesc& al = c->aliases[d->alias];
+  const VarDesc& al = c->aliases[d->alias].range;
   VarDesc* t = target_of(d, al);
   if (t == nullptr) return -E_NOVAR;
   if (t->type != al.type || t->sizecode != al.sizecode || t->ndims != al.ndims)

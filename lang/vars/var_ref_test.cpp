@@ -536,5 +536,175 @@ TEST_F(AliasTest, RangesWithAFixedDimension) {
   EXPECT_EQ(get_int(b, {1, 3}), 13);
 }
 
+// A whole alias of a scalar reaches its target's field directly: every
+// access, whatever changed between two of them, gives what the general way
+// gives (the target followed by name, refused once changed or gone).
+int read_only(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
+  if (value == nullptr || work != nullptr) return seterr(E_READONLY, d->name);
+  return io_param(d, idx, n, value, work);
+}
+
+class WholeAliasTest : public VarRefTest {
+ public:  // the cases' changes reach the classes
+  void SetUp() override {
+    VarRefTest::SetUp();
+    x_ = new_class("X", kClassPlain, 64, 4, 1);
+    local_ = new_class("L", kClassLocal, 64, 4, 1);
+    ASSERT_EQ(put_int(int_array(x_, "N", 1, 0), {}, 5), 0);
+  }
+  VarDesc* var(int cls, const char* name) {
+    VarDesc* d = nullptr;
+    fnd_var(cls, name, &d);
+    return d;
+  }
+  // Passes the whole of variable `name` of class `cls` as `alias` of `into`.
+  int pass(int cls, const char* name, int into, const char* alias, int type = VT_INT,
+           int code = 0, VarAccessor acc = io_param) {
+    ArgRec a{};
+    int r = set_rng(var(cls, name), nullptr, nullptr, 0, &a);
+    if (r < 0) return r;
+    return add_vref(var(cls, name), into, alias, type, code, nullptr, nullptr, 0, acc, &a);
+  }
+  int x_ = 0;
+  int local_ = 0;
+};
+
+TEST_F(WholeAliasTest, EveryAccessFollowsTheTargetAsTheGeneralWay) {
+  struct Case {
+    const char* what;
+    void (*change)(WholeAliasTest* t);
+    int32_t read;  // INT32_MIN: the read fails with `err`
+    int err;
+    const char* name;  // of the error; else the variable written through
+  };
+  const Case cases[] = {
+      {"nothing", [](WholeAliasTest*) {}, 6, 0, "N"},
+      {"declarations before it, the data area moved",
+       [](WholeAliasTest* t) {
+         int32_t big = 4096;
+         ASSERT_EQ(dcl_var(t->x_, "A", VT_INT, 0, &big, nullptr, 1, nullptr), 0);
+         ASSERT_EQ(dcl_var(t->x_, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+       },
+       6, 0, "N"},
+      {"re-declared as another type",
+       [](WholeAliasTest* t) {
+         ASSERT_EQ(del_var(t->var(t->x_, "N")), 0);
+         ASSERT_EQ(dcl_var(t->x_, "N", VT_DOUBLE, 0, nullptr, nullptr, 0, nullptr), 0);
+       },
+       INT32_MIN, E_ARGKIND, "P"},
+      // Still of one dimension: the alias reaches its first element.
+      {"re-declared as an array",
+       [](WholeAliasTest* t) {
+         ASSERT_EQ(del_var(t->var(t->x_, "N")), 0);
+         ASSERT_EQ(put_int(int_array(t->x_, "N", 3, 0), {0}, 9), 0);
+       },
+       9, 0, "N"},
+      {"deleted", [](WholeAliasTest* t) { ASSERT_EQ(del_var(t->var(t->x_, "N")), 0); },
+       INT32_MIN, E_NOVAR, "N"},
+      {"its class deleted", [](WholeAliasTest* t) { ASSERT_EQ(del_class(t->x_), 0); },
+       INT32_MIN, E_NOVAR, "N"},
+      {"its class's zone freed",
+       [](WholeAliasTest* t) { ASSERT_EQ(tmg_free(cls_get(t->x_)->zone), 0); },
+       INT32_MIN, E_NOVAR, "N"},
+      {"its class deleted, the number taken by a class with another N",
+       [](WholeAliasTest* t) {
+         ASSERT_EQ(del_class(t->x_), 0);
+         ASSERT_EQ(new_class("Y", kClassPlain, 64, 4, 1), t->x_);
+         ASSERT_EQ(dcl_var(t->x_, "M", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+         ASSERT_EQ(put_int(int_array(t->x_, "N", 1, 0), {}, 40), 0);
+       },
+       40, 0, "N"},
+      {"the local class emptied and the alias bound again to another variable",
+       [](WholeAliasTest* t) {
+         ASSERT_EQ(put_int(int_array(t->x_, "M", 1, 0), {}, 30), 0);
+         ASSERT_EQ(lcl_empty(t->local_), 0);
+         ASSERT_EQ(t->pass(t->x_, "M", t->local_, "P"), 0);
+       },
+       30, 0, "M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(pass(x_, "N", local_, "P"), 0);
+    VarDesc* p = var(local_, "P");
+    // Written through at once, to the target's own field.
+    ASSERT_EQ(put_int(p, {}, 6), 0);
+    EXPECT_EQ(get_int(var(x_, "N"), {}), 6);
+    EXPECT_EQ(var_field(p), var_field(var(x_, "N")));
+    c.change(this);
+    raz_err();
+    p = var(local_, "P");
+    EXPECT_EQ(get_int(p, {}), c.read);
+    if (c.err != 0) {
+      expect_error(c.err, c.name);
+      EXPECT_EQ(var_field(p), nullptr);
+      EXPECT_LT(put_int(p, {}, 7), 0);
+    } else {
+      ASSERT_EQ(put_int(p, {}, 7), 0);
+      EXPECT_EQ(get_int(var(x_, c.name), {}), 7);
+      // The target's field directly, unless the target has several elements.
+      VarDesc* w = var(x_, c.name);
+      EXPECT_EQ(var_field(p), w->dim == 1 ? var_field(w) : nullptr);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Aliases the direct way leaves to the general one, and an alias of an
+// alias (a parameter passed on by reference).
+TEST_F(WholeAliasTest, OtherAliasesAndChains) {
+  ASSERT_EQ(put_int(int_array(x_, "A", 10, 1), {3}, 33), 0);
+  ASSERT_EQ(dcl_var(x_, "T", VT_TEXT16, 20, nullptr, nullptr, 0, nullptr), 0);
+  TypedValue tv{};
+  ASSERT_EQ(val_settext8(&tv, "abc"), 0);
+  ASSERT_EQ(st_var(var(x_, "T"), nullptr, 0, &tv), 0);
+  val_release(&tv);
+  // An element A(3), passed as a scalar.
+  int32_t three = 3, one = 1;
+  ArgRec a{};
+  ASSERT_EQ(set_rng(var(x_, "A"), &three, &one, 1, &a), 1);
+  ASSERT_EQ(add_vref(var(x_, "A"), local_, "E", VT_INT, 0, nullptr, nullptr, 0, io_param, &a), 0);
+  EXPECT_EQ(var_field(var(local_, "E")), nullptr);
+  EXPECT_EQ(get_int(var(local_, "E"), {}), 33);
+  ASSERT_EQ(put_int(var(local_, "E"), {}, 34), 0);
+  EXPECT_EQ(get_int(var(x_, "A"), {3}), 34);
+  EXPECT_EQ(get_int(var(x_, "A"), {1}), 0);
+  // A text of another form.
+  ASSERT_EQ(pass(x_, "T", local_, "T8", VT_TEXT8, 20), 0);
+  EXPECT_EQ(var_field(var(local_, "T8")), nullptr);
+  TypedValue got{};
+  ASSERT_EQ(ld_var(var(local_, "T8"), nullptr, 0, &got), 0);
+  EXPECT_EQ(std::u16string(wst_buf(got.text)), u"abc");
+  val_release(&got);
+  // Read-only: read through, never written.
+  ASSERT_EQ(pass(x_, "N", local_, "R", VT_INT, 0, read_only), 0);
+  EXPECT_EQ(var_field(var(local_, "R")), nullptr);
+  EXPECT_EQ(get_int(var(local_, "R"), {}), 5);
+  EXPECT_EQ(put_int(var(local_, "R"), {}, 8), -E_READONLY);
+  EXPECT_EQ(get_int(var(x_, "N"), {}), 5);
+  // A chain: Q of a second call stands for P, which stands for N.
+  ASSERT_EQ(pass(x_, "N", local_, "P"), 0);
+  int inner = new_class("L2", kClassLocal, 64, 4, 1);
+  ASSERT_EQ(pass(local_, "P", inner, "Q"), 0);
+  EXPECT_EQ(var_field(var(inner, "Q")), var_field(var(x_, "N")));
+  ASSERT_EQ(put_int(var(inner, "Q"), {}, 11), 0);
+  EXPECT_EQ(get_int(var(x_, "N"), {}), 11);
+  // P bound again to M (a kept class's next call): Q follows.
+  ASSERT_EQ(put_int(int_array(x_, "M", 1, 0), {}, 20), 0);
+  ArgRec m{};
+  ASSERT_EQ(set_rng(var(x_, "M"), nullptr, nullptr, 0, &m), 1);
+  ASSERT_EQ(set_vref(var(local_, "P"), var(x_, "M"), VT_INT, 0, io_param, &m), 0);
+  EXPECT_EQ(get_int(var(inner, "Q"), {}), 20);
+  ASSERT_EQ(put_int(var(inner, "Q"), {}, 21), 0);
+  EXPECT_EQ(get_int(var(x_, "M"), {}), 21);
+  EXPECT_EQ(get_int(var(x_, "N"), {}), 11);
+  // The middle alias's target deleted: the chain's access fails as the
+  // general way's does.
+  ASSERT_EQ(del_var(var(x_, "M")), 0);
+  raz_err();
+  EXPECT_EQ(get_int(var(inner, "Q"), {}), INT32_MIN);
+  expect_error(E_NOVAR, "M");
+}
+
 }  // namespace
 }  // namespace tmr
