@@ -34,28 +34,15 @@ inline VarClass* cls_live(int cls) {
 // The accessor of by-reference aliases (var_ref.h).
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 
-// The field of the whole variable that alias d (a descriptor of a live
-// class with an alias entry) stands for, looked at again and stamped with
-// the generation: null when the general way serves the alias. Records no
-// error (var_ref_alias.cpp).
-uint8_t* alias_look(const VarDesc* d);
-
-// The target's field of a whole by-reference alias of a variable of one
-// element, of the alias's own type and size code, served by its storage;
-// null when the general way (io_param) decides. One compare of the
-// stamp while nothing was declared or deleted in the target's class since
-// the last look (the generation for an alias of an alias).
-inline uint8_t* alias_field(const VarDesc* d) {
-  const VarClass* c = cls_live(d->cls);
-  if (c == nullptr || d->alias <= 0 || d->alias > c->alias_count) return nullptr;
-  const AliasEntry& e = c->aliases[d->alias];
-  if (e.seen != 0) {
-    const VarClass* t = cls_live(e.field_cls);
-    if (t != nullptr && t->changed == e.seen) return e.field;
-  }
-  if (e.gen != symgen()) return alias_look(d);
-  return e.field != nullptr && cls_live(e.field_cls) != nullptr ? e.field : nullptr;
-}
+// The target's field of a whole by-reference alias d (a descriptor served
+// by io_param) of a variable of one element, of the alias's own type and
+// size code, served by its storage; null when the general way (io_param)
+// decides. Records no error. One compare of the target class's change
+// stamp while nothing was declared or deleted there since the last look
+// (of the generation for an alias of an alias); out of line, so that the
+// whole-variable way of every other variable stays small
+// (var_ref_alias.cpp).
+uint8_t* alias_field(const VarDesc* d);
 
 // The first byte of a whole variable without accessor in a live class (for
 // a writable by-reference alias, of its target: alias_field), or null when

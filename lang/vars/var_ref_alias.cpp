@@ -191,7 +191,7 @@ int clear_range(VarDesc* t, const int32_t* first, const int32_t* count, int nd) 
 
 }  // namespace
 
-uint8_t* alias_look(const VarDesc* d) {
+uint8_t* alias_field(const VarDesc* d) {
   uint16_t cls;
   return look_chain(d, &cls, 0);
 }
