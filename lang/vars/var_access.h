@@ -34,11 +34,13 @@ uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n);
 // the caller then takes the general way, which records why.
 uint8_t* var_field(const VarDesc* d);
 
-// The zone of the variable's class when the class is live, else 0. A field
-// address taken from adr_var or var_field stays good while the symbol
-// generation it was taken in holds and this zone is still live (a class
-// whose zone the allocator reclaimed is invalid without a new generation):
-// what the memos of statements that run again and again check.
+// The zone of the variable's class when the class is live, else 0 (for a
+// whole by-reference alias that var_field serves, of the class holding its
+// target's field). A field address taken from adr_var or var_field stays
+// good while the symbol generation it was taken in holds and this zone is
+// still live (a class whose zone the allocator reclaimed is invalid
+// without a new generation): what the memos of statements that run again
+// and again check.
 ZoneHandle var_zone(const VarDesc* d);
 
 // Loads the element into v (which takes its evaluation type). Returns 0 or

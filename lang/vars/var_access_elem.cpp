@@ -113,7 +113,8 @@ inline uint8_t* elem_one(const VarDesc* d, int i) {
 uint8_t* var_field(const VarDesc* d) { return whole_base(d); }
 
 ZoneHandle var_zone(const VarDesc* d) {
-  return cls_live(d->cls) != nullptr ? g_cls_slots[d->cls].zone : 0;
+  int cls = d->acc == io_param ? alias_field_cls(d) : d->cls;
+  return cls_live(cls) != nullptr ? g_cls_slots[cls].zone : 0;
 }
 
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {

@@ -44,6 +44,10 @@ int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
 // (var_ref_alias.cpp).
 uint8_t* alias_field(const VarDesc* d);
 
+// The class holding the field alias_field gives for d, 0 when it gives
+// none.
+int alias_field_cls(const VarDesc* d);
+
 // The first byte of a whole variable without accessor in a live class (for
 // a writable by-reference alias, of its target: alias_field), or null when
 // the general way decides (it records why).

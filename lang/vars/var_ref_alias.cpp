@@ -196,6 +196,11 @@ uint8_t* alias_field(const VarDesc* d) {
   return look_chain(d, &cls, 0);
 }
 
+int alias_field_cls(const VarDesc* d) {
+  uint16_t cls = 0;
+  return look_chain(d, &cls, 0) != nullptr ? cls : 0;
+}
+
 int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
              const int32_t* sizes, const int16_t* lowers, int ndims, VarAccessor acc,
              const ArgRec* a) {
