@@ -22,6 +22,12 @@ class VolumeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     raz_err();
+    clear_folders();
+  }
+  // The folder table is the process's own: leave it empty for the tests
+  // that run after this one in the same process.
+  void TearDown() override { clear_folders(); }
+  static void clear_folders() {
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
   }
   void write(const std::string& rel, const std::string& text) {
