@@ -199,23 +199,22 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
 // `dec_from_wide` then rounds half up at the 17th digit as the normaliser
 // does, so the result is the digit runs' one.
 
-// 100^k for k = 0..19 and 10^k for k = 0..38, as 128-bit magnitudes.
-inline constexpr auto kDecPow100Wide = [] {
-  struct Table {
-    DecMag p[20];
-  } t{};
+// The powers base^0 .. base^(N-1) as 128-bit magnitudes.
+template <int N>
+struct DecPowWide {
+  DecMag p[N];
+};
+template <int N>
+constexpr DecPowWide<N> dec_pow_wide(unsigned base) {
+  DecPowWide<N> t{};
   DecMag v = 1;
-  for (int k = 0; k < 20; ++k, v *= 100) t.p[k] = v;
+  for (int k = 0; k < N; ++k, v *= base) t.p[k] = v;
   return t;
-}();
-inline constexpr auto kDecPow10Wide = [] {
-  struct Table {
-    DecMag p[39];
-  } t{};
-  DecMag v = 1;
-  for (int k = 0; k < 39; ++k, v *= 10) t.p[k] = v;
-  return t;
-}();
+}
+
+// 100^k for k = 0..19 and 10^k for k = 0..38.
+inline constexpr auto kDecPow100Wide = dec_pow_wide<20>(100);
+inline constexpr auto kDecPow10Wide = dec_pow_wide<39>(10);
 
 // The magnitude of d (any count) as the integer of its digits: the digit
 // words shifted up so that the bytes beyond the count leave them and

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "lang/exec/assign.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/assign_sum_test_fixture.h"
 
 namespace tmr {
 namespace {
@@ -102,28 +100,10 @@ void AssignAliasTest::check(const Case& c, Shape shape) {
                 ? a.assign(target, a.op(c.op == '+' ? ND_ADD : ND_SUB, a.node(309, ref), e))
                 : a.assign(target, e, c.op);
   int r = run(a);
-  std::string general = bytes(shape);
-  if (c.result[0] == 'E') {
-    EXPECT_EQ(r, -std::atoi(c.result + 1));
-  } else {
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(var("W", shape == Shape::kElement ? 2 : INT32_MIN), c.result);
-  }
-  raz_err();
-
-  TypedValue s{};
-  ASSERT_EQ(dcbasc(&s.decimal, c.start), 0);
-  s.type = VT_DECIMAL;
-  ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
-  std::string before = bytes(shape);
-  int taken = assign_sum(a.unit(), sum, *gtins(a.unit(), sum));
-  EXPECT_EQ(taken, c.taken && shape != Shape::kElement ? 1 : 0);
-  if (taken == 1) {
-    EXPECT_EQ(bytes(shape), general);
-  } else {
-    EXPECT_EQ(bytes(shape), before);  // untouched when declined
-  }
-  raz_err();
+  expect_sum_as_general(
+      a.unit(), sum, r, v, c.start, c.result, c.taken && shape != Shape::kElement,
+      [&] { return bytes(shape); },
+      [&] { return var("W", shape == Shape::kElement ? 2 : INT32_MIN); });
 }
 
 TEST_F(AssignAliasTest, SameBytesAsTheGeneralWayThroughTheAliasOrDeclined) {

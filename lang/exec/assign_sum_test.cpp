@@ -7,8 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "lang/exec/assign.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/assign_sum_test_fixture.h"
 
 namespace tmr {
 namespace {
@@ -69,28 +68,9 @@ void AssignSumTest::check(const Case& c) {
   int sum = c.form == 0 ? a.assign(target, a.op(c.op == '+' ? ND_ADD : ND_SUB, a.var("V"), e))
                         : a.assign(target, e, c.op);
   int r = run(a);
-  std::string general = field_bytes(v);
-  if (c.result[0] == 'E') {
-    EXPECT_EQ(r, -std::atoi(c.result + 1));
-  } else {
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(var("V"), c.result);
-  }
-  raz_err();
-
-  TypedValue s{};
-  ASSERT_EQ(dcbasc(&s.decimal, c.start), 0);
-  s.type = VT_DECIMAL;
-  ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
-  std::string before = field_bytes(v);
-  int taken = assign_sum(a.unit(), sum, *gtins(a.unit(), sum));
-  EXPECT_EQ(taken, c.taken ? 1 : 0);
-  if (taken == 1) {
-    EXPECT_EQ(field_bytes(v), general);
-  } else {
-    EXPECT_EQ(field_bytes(v), before);  // untouched when declined
-  }
-  raz_err();
+  expect_sum_as_general(
+      a.unit(), sum, r, v, c.start, c.result, c.taken, [&] { return field_bytes(v); },
+      [&] { return var("V"); });
 }
 
 TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
