@@ -1,0 +1,52 @@
+// assign_sum_test_fixture.h - the check the totals' short way is held to:
+// after the general way ran a sum instruction, the short way given the
+// same instruction from the same start leaves the same bytes, or declines
+// and leaves the field untouched.
+#ifndef TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
+#define TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "lang/exec/assign.h"
+#include "lang/exec/exec_loop_test_fixture.h"
+
+namespace tmr {
+
+// r is what the general way's run of u returned; `result` the target's
+// value it must have left (as a text) or "E<n>" for error n. v is the
+// variable the short way stores into, put back to `start` before it runs
+// instruction `sum`; `taken` whether it must take it. `bytes()` gives the
+// target's field, `value()` its value as a text.
+template <class Bytes, class Value>
+void expect_sum_as_general(CodeUnit* u, int sum, int r, VarDesc* v, const char* start,
+                           const char* result, bool taken, Bytes bytes, Value value) {
+  std::string general = bytes();
+  if (result[0] == 'E') {
+    EXPECT_EQ(r, -std::atoi(result + 1));
+  } else {
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(value(), result);
+  }
+  raz_err();
+
+  TypedValue s{};
+  ASSERT_EQ(dcbasc(&s.decimal, start), 0);
+  s.type = VT_DECIMAL;
+  ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
+  std::string before = bytes();
+  int got = assign_sum(u, sum, *gtins(u, sum));
+  EXPECT_EQ(got, taken ? 1 : 0);
+  if (got == 1) {
+    EXPECT_EQ(bytes(), general);
+  } else {
+    EXPECT_EQ(bytes(), before);  // untouched when declined
+  }
+  raz_err();
+}
+
+}  // namespace tmr
+
+#endif
