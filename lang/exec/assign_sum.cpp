@@ -89,10 +89,7 @@ SumMemo& memo_of(const CodeUnit* u, int i) {
                  kMemoSlots];
 }
 
-// tmg_index(z) != 0, its common case in line.
-[[gnu::always_inline]] inline bool live(ZoneHandle z) {
-  return (z > 0 && g_zone_live[z & (kZoneCount - 1)] == z) || tmg_index(z) != 0;
-}
+inline bool live(ZoneHandle z) { return tmg_index(z) != 0; }
 
 bool holds(const SumMemo& m, const CodeUnit* u, int i) {
   return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
@@ -122,21 +119,23 @@ bool load_field(bool dec, const uint8_t* p, Operand* o) {
   return rawdcb(p, &o->d) >= 0;
 }
 
+// An Integer constant node's value (*n), as loadint gives it.
+bool int_const(const CodeUnit* u, const ExprNode* a, int32_t* n) {
+  if (g_node_active->fn[ND_INT] != loadint || u->ints.buf == nullptr || a->oper < 1 ||
+      a->oper > u->ints.count) {
+    return false;
+  }
+  *n = gtint(u, a->oper);
+  return true;
+}
+
 // An argument of mod that gives an Integer as the general way loads it:
 // an Integer constant (*n) or a whole Integer variable (*q, *zone).
 bool int_source(const CodeUnit* u, int node, int32_t* n, const uint8_t** q, ZoneHandle* zone) {
   const ExprNode* a = node_in(u, node);
   if (a == nullptr) return false;
-  const NodeTable& t = *g_node_active;
-  if (a->code == ND_INT) {
-    if (t.fn[ND_INT] != loadint || u->ints.buf == nullptr || a->oper < 1 ||
-        a->oper > u->ints.count) {
-      return false;
-    }
-    *n = gtint(u, a->oper);
-    return true;
-  }
-  if (!whole_node(a) || t.fn[ND_VAR] != ld_vref) return false;
+  if (a->code == ND_INT) return int_const(u, a, n);
+  if (!whole_node(a) || g_node_active->fn[ND_VAR] != ld_vref) return false;
   const VarDesc* d = vref_hit(u, a->oper);
   if (d == nullptr || d->type != VT_INT) return false;
   *q = var_field(d);
@@ -157,13 +156,8 @@ bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
     return int_source(u, gtep(u, n->first)->next, &plan->n2, &plan->q2, &plan->q2zone);
   }
   if (n->code == ND_INT) {
-    if (t.fn[ND_INT] != loadint || u->ints.buf == nullptr || n->oper < 1 ||
-        n->oper > u->ints.count) {
-      return false;
-    }
     plan->from = kFromInt;
-    plan->n = gtint(u, n->oper);
-    return true;
+    return int_const(u, n, &plan->n);
   }
   if (n->code == ND_DCB) {
     if (t.fn[ND_DCB] != loaddcb || u->dcb.buf == nullptr || n->oper < 1 ||

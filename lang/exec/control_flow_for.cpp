@@ -179,6 +179,21 @@ int out_of_storage(int type, const TypedValue& sum) {
   return c1 < 0 || c2 > 0 ? 1 : 0;
 }
 
+// The step of an Integer loop variable's field p (its stored form: 4 bytes
+// big-endian) by the frame's Integer step, compared with its Integer
+// limit: the next instruction, or 1 with nothing stored when the sum
+// leaves 32 bits.
+inline int step_int(const InstrRec& ins, const LoopFrame& f, uint8_t* p) {
+  int64_t sum = int64_t{wire_get32(p)} + f.step.integer;
+  if (sum < INT32_MIN || sum > INT32_MAX) return 1;
+  wire_put32(p, static_cast<int32_t>(sum));
+  if ((sum - f.limit.integer) * f.word > 0) {
+    pop_for();
+    return ins.next;
+  }
+  return ins.op3;
+}
+
 // Next of an integer variable stepped by an integer up to an integer, the
 // common loop: the sum is stored and compared as a 32-bit integer, with
 // nothing to convert or read back. Returns 1 when it does not apply (a sum
@@ -197,15 +212,7 @@ int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     f.gen = symgen();
     f.zone = var_zone(d);
   }
-  // An integer variable's storage is its stored form: 4 bytes big-endian.
-  int64_t sum = int64_t{wire_get32(p)} + f.step.integer;
-  if (sum < INT32_MIN || sum > INT32_MAX) return 1;
-  wire_put32(p, static_cast<int32_t>(sum));
-  if ((sum - f.limit.integer) * f.word > 0) {
-    pop_for();
-    return ins.next;
-  }
-  return ins.op3;
+  return step_int(ins, f, p);
 }
 
 // Next through the frame's memo: the sum stored and compared as
@@ -214,14 +221,7 @@ int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
 // decides).
 inline int next_memo(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
   if (f.gen != symgen() || f.unit != u || tmg_index(f.zone) == 0) return 1;
-  int64_t sum = int64_t{wire_get32(f.field)} + f.step.integer;
-  if (sum < INT32_MIN || sum > INT32_MAX) return 1;
-  wire_put32(f.field, static_cast<int32_t>(sum));
-  if ((sum - f.limit.integer) * f.word > 0) {
-    pop_for();
-    return ins.next;
-  }
-  return ins.op3;
+  return step_int(ins, f, f.field);
 }
 
 int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
