@@ -418,16 +418,6 @@ struct KeptParam {
   bool by_ref;
 };
 
-// Whether a variable's name is `name` (compared as strncmp on the name's
-// length would, inline: a parameter has two or three probes a call).
-bool same_name(const char* var, const char* name) {
-  for (int k = 0; k < kVarNameLen; ++k) {
-    if (var[k] != name[k]) return false;
-    if (var[k] == '\0') return true;
-  }
-  return true;
-}
-
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
 // when the general binding must run (it would declare something else, or
 // report an error).
@@ -442,7 +432,7 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   k->type = found ? pp.type : (k->by_ref ? a->desc->type : a->value.type);
   // The class holds the parameters alone: each at its name's rank, unless
   // the names order otherwise (then searched).
-  if (pp.rank >= 0 && pp.rank < c->count && same_name(c->desc[pp.rank].name, pp.name)) {
+  if (pp.rank >= 0 && pp.rank < c->count && vname_is(c->desc[pp.rank].name, pp.name)) {
     k->d = &c->desc[pp.rank];
   } else if (fnd_var(cls, pp.name, &k->d) != 1) {
     return false;

@@ -98,16 +98,6 @@ void free_block(ZoneHandle zone, void* p) {
   if (p != nullptr && tmg_index(zone) != 0) tmg_memfree(zone, p);
 }
 
-// Whether a name written by vname_copy (zeros after its end) is what
-// vname_copy would write for `name`.
-bool name_is(const char held[kVarNameLen + 1], const char* name) {
-  for (int k = 0; k < kVarNameLen; ++k) {
-    if (held[k] != name[k]) return false;
-    if (held[k] == '\0') return true;
-  }
-  return true;
-}
-
 // Local classes set aside by end_lcl for the next cre_lcl, in their
 // unkept zones, with the class-table entry each had (taken again while it
 // is still free: no search of the table).
@@ -345,7 +335,7 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     }
     c->kept_tag = 0;
     if (name == nullptr) name = "";
-    if (!name_is(c->name, name)) vname_copy(c->name, name);
+    if (!vname_is(c->name, name)) vname_copy(c->name, name);
     c->birth = ++g_clock;
     c->changed = ++g_changes;
     g_slots[cls] = ClassSlot{c, p.zone};

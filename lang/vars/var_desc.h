@@ -74,4 +74,15 @@ struct VarDesc {
   uint8_t flags;      // kVarOutside
 };
 
+// Whether a name held with zeros after its end (as declarations write
+// names) is `name` cut to kVarNameLen characters: strncmp on kVarNameLen,
+// inline for the searches that probe it several times a call.
+inline bool vname_is(const char held[kVarNameLen + 1], const char* name) {
+  for (int k = 0; k < kVarNameLen; ++k) {
+    if (held[k] != name[k]) return false;
+    if (held[k] == '\0') return true;
+  }
+  return true;
+}
+
 }  // namespace tmr
