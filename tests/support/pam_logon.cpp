@@ -37,10 +37,6 @@ std::vector<std::string> pam_logon_env(const std::string& dir) {
           "NSS_WRAPPER_DISABLE_DEEPBIND=1",
           "UID_WRAPPER_DISABLE_DEEPBIND=1",  // the name pam_wrapper 1.1 reads
           "PAM_WRAPPER_SERVICE_DIR=" + dir + "/pam.d",
-          // Each process's configuration folder under the test's own
-          // folder, not /tmp, where folders of ended processes gather
-          // and a new one may find its name taken.
-          "PAM_WRAPPER_RUNTIME_DIR=" + dir,
           "NSS_WRAPPER_PASSWD=" + dir + "/passwd",
           "NSS_WRAPPER_GROUP=" + dir + "/group"};
 }
