@@ -49,6 +49,7 @@
 #include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
+#include "ui/screens/screens.h"
 #include "ui/terminal/terminal.h"
 #include "ui/text_builtins/text_builtins.h"
 
@@ -210,6 +211,10 @@ void tamrol_wire() {
   start.concli = concli;
   start.ini_locfs = ini_locfs;
   start.ini_ter = ini_ter;
+  start.ini_msk = ini_msk;
+  start.ini_calc = ini_calc;
+  start.scr_resolver = scr_resolve;
+  start.scr_hook = scr_hook;
   start.apl_ini = apl_start;
   start.acc_mother = acc_mother;
   start.exec_rooms = rooms_exec;
