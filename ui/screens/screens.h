@@ -63,16 +63,6 @@ constexpr int kFormatLen = 256;  // bytes of a display format text
 constexpr int kScreenNameLen = 255;
 constexpr int kAbbrLen = 4;
 
-// Node types of a compiled screen.
-constexpr int kNodeBox = 339;
-constexpr int kNodeSizedText = 337;
-constexpr int kNodePlainText = 338;
-constexpr int kNodeField = 340;
-constexpr int kNodeBlock = 341;
-constexpr int kNodeFolder = 343;
-constexpr int kNodeColumn = 344;
-constexpr int kNodeDecl = 313;
-
 // Field kinds set when the page is sent.
 constexpr int kKindBlockField = 21;
 constexpr int kKindCombo = 25;
