@@ -74,6 +74,7 @@ enum ErrorNumber : int {
   E_ARCHUNLOCK = 102,  // the archive lock cannot be released
   E_ENTRYUNLOCK = 104,  // the lock of an archive index entry cannot be released
   E_NOTINARCHIVE = 107,  // the unit is not in the archive
+  E_BINDS = 105,      // a statement needs more parameter markers than its bind list holds
   E_PROCNAME = 108,    // a process name of 13 characters or more
 };
 

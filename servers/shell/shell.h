@@ -65,6 +65,19 @@ constexpr int kSrvBodyMax = 32767;
 // Runs the server. Never returns.
 [[noreturn]] void srvmain(int argc, char** argv, const SrvEntry& entry);
 
+// Server entries (the SQL servers' ora_main and odbc_main are in
+// servers/sql/sql.h):
+//   sys_main   stmsys: 256 KB, the system-command table driver registered
+//              as kind 3, the shared table-request dispatcher (tab_dsp),
+//              the server node table (ini_fsr), no exit hook;
+//   ldap_main  stmldap: 1024 KB, the LDAP server's own dispatcher and its
+//              reply-channel variable, no registration, no exit hook, no
+//              node table.
+// Never return.
+[[noreturn]] void sys_main(int argc, char** argv);
+[[noreturn]] void ldap_main(int argc, char** argv, SrvDispatch dispatch,
+                            int* reply_channel);
+
 // The security mode of the connection (see NOTES).
 int srv_secmode();
 

@@ -1,0 +1,39 @@
+// srv_entries.cpp - the entries of the table servers that are nothing but
+// the shell around a dispatcher: stmsys and stmldap.
+#include "core/tables/tables.h"
+#include "data/command_tables/command_tables.h"
+#include "data/server_formula/server_formula.h"
+#include "servers/shell/shell.h"
+
+namespace tmr {
+
+namespace {
+
+int g_sys_reply = 0;
+
+int sys_entry_reg() {
+  tab_setchn(g_sys_reply);
+  return sys_reg();
+}
+
+}  // namespace
+
+void sys_main(int argc, char** argv) {
+  SrvEntry e{};
+  e.mem_kb = 256;
+  e.reg = sys_entry_reg;
+  e.dispatch = tab_dsp;
+  e.reply_channel = &g_sys_reply;
+  e.node_init = ini_fsr;
+  srvmain(argc, argv, e);
+}
+
+void ldap_main(int argc, char** argv, SrvDispatch dispatch, int* reply_channel) {
+  SrvEntry e{};
+  e.mem_kb = 1024;
+  e.dispatch = dispatch;
+  e.reply_channel = reply_channel;
+  srvmain(argc, argv, e);
+}
+
+}  // namespace tmr

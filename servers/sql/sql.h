@@ -1,0 +1,474 @@
+// sql.h - the request layer both SQL data servers share (stmora over
+// Oracle, stmodbc over ODBC): the handlers of the table operations that do
+// not depend on the database, the building of every SQL text, the read
+// engine, the Where translation, the server-side formulas' additions, and
+// the two hook tables through which a driver gives what differs.
+//
+//   client request --tab_dsp--> operation slot (DrvOps row 2 or 4)
+//       shared handler (sql_*.cpp)  --text, binds-->  SqlDialect  (texts)
+//                                   --prepare/run-->  CurHooks    (cursors)
+//       every fetched row --fsrtst--> kept or skipped
+//
+// A driver program does (the seam for stmora / stmodbc):
+//
+//   static void my_ops(DrvFn ops[kSqlOps]) {   // the driver's own slots
+//     drv_put<DRV_CONNECT>(ops, ora_connect); ... DRV_UPDATE, DRV_BEGIN...
+//   }
+//   static void my_hooks(CurHooks* h) { h->open = ora_open; ... }
+//   static void my_dialect(SqlDialect* d) { d->marker = ora_marker; ... }
+//   int main(int argc, char** argv) {
+//     static const SqlDriver drv{TK_ORACLE, my_ops, my_hooks, my_dialect};
+//     ora_main(argc, argv, &drv);              // never returns
+//   }
+//
+// and in its DRV_CONNECT handler calls sql_session_open (statement buffer,
+// folder table, server number, function names).
+//
+// Registration order (sqlreg): operation array cleared -> hook tables
+// cleared -> shared handlers stored -> driver's ops -> CurHooks filled ->
+// SqlDialect filled -> every hook still null gets a function answering 0
+// -> fsrreg(kind). The hook tables never change afterwards.
+//
+// Results: every handler and hook answers 0, a status (1 locked, 3
+// duplicate key, 4 no row, 5 no row with that key value; 2 is read like a
+// row) or a negative error number recorded with the error routine
+// (core/mem/error.h). Statuses 1 and 3 reach the client as results; any
+// other negative hook result ends the handler with that value.
+//
+// NOTES
+// - Constants of a condition are always bound (SQL_MARKER + a value cell),
+//   never spliced into the text; names come from the open block and the
+//   dialect only.
+// - The Where clause is a pre-selection: it selects a superset of the rows
+//   the formulas keep, and every fetched row is tested again (fsrtst).
+//   Whatever has no exact SQL form is left to that test.
+// - One thread, one request at a time: the table states, the session
+//   objects and the hook tables are process globals.
+#pragma once
+
+#include <cstdint>
+
+#include "core/tables/tables.h"
+#include "core/text/textbuf.h"
+
+namespace tmr {
+
+struct CodeUnit;
+
+// =========================================================================
+// Sizes and codes
+// =========================================================================
+
+constexpr int kSqlOps = 51;          // operation array 0..50 (0, 50 empty)
+constexpr int kSqlHookSlots = 33;    // entries of each hook table
+constexpr int kSqlBinds = 256;       // cells of a bind list
+constexpr int kSqlValRoom = 512;     // bytes of a bound value (378, 255 ch.)
+constexpr int kSqlLinks = 8;         // links 1..8 a table
+constexpr int kSqlLinked = 8;        // tables a link names
+constexpr int kSqlSubBlocks = 15;    // sub-column blocks a table
+constexpr int kSqlSubCells = 255;    // cells of one sub-column block
+constexpr int kSqlColName = 16;      // column name room (15 characters)
+constexpr int kSqlNameRoom = 256;    // table name, alias (255 characters)
+constexpr int kSqlFolderMin = 64;    // folder table entries at least
+constexpr int kSqlBounds = 128;      // bound values of one pre-selection
+constexpr int kSqlPlanMax = 33;      // entries of a sub-query plan
+constexpr int kSqlProcCache = 254;   // process cache entries
+constexpr int kSqlProcKept = 25;     // kept processes at most
+constexpr int kSqlTables = 256;      // state table by handle (1..255)
+
+// Cursor kinds of a table.
+enum SqlCursorKind : int {
+  CK_READ = 0,     // key reads, counts, scans of rewrite and delete
+  CK_FOR = 1,      // selections; the only cursor of an SQL-statement table
+  CK_REWRITE = 2,  // UPDATE
+  CK_WRITE = 3,    // INSERT
+  CK_DELETE = 4,   // DELETE
+};
+
+// State flags of a table (SqlTable::flags).
+constexpr int kStBinary = 0x2;    // binary or long-text columns (SQL_CELINIT)
+constexpr int kStAlias = 0x4;     // the alias qualifies the columns
+constexpr int kStWrite = 0x8;     // write cursor prepared
+constexpr int kStRewrite = 0x10;  // rewrite cursor prepared
+constexpr int kStDelete = 0x20;   // delete cursor prepared
+
+// Open flags (SqlTable::oflags).
+constexpr int kOpnSql = 0x10;     // opened on an SQL statement
+constexpr int kOpnNoRowid = 0x40; // no row identity kept after reads
+
+// Request flags added by the engine for the cursor hooks.
+constexpr int kRqLarge = 8192;    // the table or a linked one has kStBinary
+
+// Codes of SQL_FORUPDATE.
+constexpr int kLockScan = 18;     // scans of WRITEF/DELETE, key reads mode 4
+constexpr int kLockRead = 17;     // other key reads
+constexpr int kLockSel = 9;       // selections
+
+// Codes of SQL_KEYCMP.
+constexpr int kKcEq = 0, kKcGe = 1, kKcLe = -1, kKcGt = 2, kKcLt = -2;
+
+// Modes of SQL_COLALIAS.
+constexpr int kCaPlain = 0, kCaFirst = 1, kCaJoined = 3;
+
+// Operations of SQL_SAVEPOINT.
+constexpr int kSpSet = 0, kSpRollback = 1, kSpRelease = 2;
+
+// Built-in functions with an SQL form (index into SqlDialect::fname).
+enum SqlFunc : int {
+  SF_ABS = 0,     // node 30
+  SF_LENGTH = 1,  // node 37
+  SF_CHR = 2,     // node 47
+  SF_UPPER = 3,   // node 95
+  SF_LOWER = 4,   // node 96
+  SF_ASCII = 5,   // node 115
+  SF_SUBSTR = 6,  // the substring function of DRV_COPY
+  kSqlFuncs = 7,
+};
+
+// Dialect properties (SqlDialect::props).
+constexpr int kDpTextPlus = 0x1;  // "+" of two texts concatenates exactly
+constexpr int kDpLength = 0x2;    // LENGTH of a stored text is exact (an
+                                  // empty text is not stored as a blank)
+
+// =========================================================================
+// Cells, bind lists, table state
+// =========================================================================
+
+// One column of a table, or a bound value. The shared layer reads data,
+// len and type; `drv` and `ind` belong to the driver.
+struct SqlCell {
+  uint8_t* data;    // the column's bytes in the record buffer, or `val`
+  int32_t len;      // bytes (valsiz of type and size)
+  int16_t type;     // storage type - 256 (ValueType - 256)
+  uint8_t size;     // size code
+  uint8_t bound;    // 1: a value cell of a bind list (data = its own bytes)
+  int16_t field;    // field index from 0 (-1: a value)
+  int16_t elem;     // element index of the field
+  int32_t ind;      // driver: indicator / length word
+  void* drv;        // driver: its own part
+};
+
+// A bind list: up to 256 cells, the n-th taken by the n-th marker of the
+// statement, null-ended. Value cells (constants, key values, empty values)
+// live in `own` with their bytes in `val`.
+struct SqlBinds {
+  int n;                           // cells in the list
+  SqlCell* cell[kSqlBinds + 1];    // null-ended
+  int nown;                        // value cells used
+  SqlCell own[kSqlBinds];
+  uint8_t val[kSqlBinds][kSqlValRoom];
+};
+
+// Empties a bind list. Returns 0.
+int sql_binds_clear(SqlBinds* b);
+// Appends cell c. Returns its index; error 105 "Bind" with the limit 256
+// in decimal when the list is full.
+int sql_bind(SqlBinds* b, SqlCell* c);
+// Takes a value cell, stores v in it with storage type `type` (302, 303,
+// 307, 370 or 378) and size code k (st_val), appends it. Returns the index;
+// error 105 as sql_bind; st_val's errors.
+int sql_bindval(SqlBinds* b, TypedValue* v, int type, int k);
+
+// One link of a table (numbers 1..8).
+struct SqlLink {
+  int n;                              // linked tables
+  uint8_t handle[kSqlLinked];         // their handles
+  uint8_t key[kSqlLinked];            // the two bytes given by the client,
+  uint8_t root[kSqlLinked];           //   passed to SQL_FROM as they are
+  CodeUnit* unit;                     // the link formula (owned)
+  TextBuf join;                       // the link's join text (255)
+  int planned;                        // select-list plan made
+  int8_t sub[kSqlLinked + 1];         // sub-column block a table, -1 all
+  int32_t imgsize[kSqlLinked + 1];    // image size a table, -1 full record
+  int large;                          // carries binary or long values
+};
+
+// A declared key of a table (1..16).
+struct SqlKey {
+  int nparts;                         // 0: not declared
+  int unique;                         // 1 unique
+  int computed;                       // parts are expressions (DRV_KEYDCL)
+  int16_t col[kKeyParts];             // cell index from 0 (-1 expression)
+  int32_t off[kKeyParts];             // record offset of the part
+  int32_t len[kKeyParts];             // bytes of the part
+  uint8_t dir[kKeyParts];             // 1 descending part
+  char sqlname[kSqlNameRoom];         // table name "_" key name
+};
+
+// Normalised condition of a formula slot (filled when it is attached).
+constexpr int kSqlChain = 32;
+struct SqlFrm {
+  int used;
+  int link;
+  CodeUnit* unit;                     // the slot's unit (FsrTable::frm)
+  int ncmp;                           // comparisons field op constant
+  uint16_t cmp[kSqlChain];
+  uint8_t cmpop[kSqlChain];           // operator node, field on the left
+  int nexact;                         // exact read conditions (335)
+  uint16_t exact[kSqlChain];
+  uint16_t inexact;                   // the inexact read condition, 0 none
+  uint16_t rest;                      // remaining condition, 0 none
+  int calls;                          // the condition holds a 350 node
+};
+
+// Sub-query plan of a selection.
+struct SqlPlan {
+  int n;                              // entries, 0: no key condition
+  int pos;                            // next entry
+  uint8_t lo[kSqlPlanMax];            // parts of the lower value
+  uint8_t hi[kSqlPlanMax];            // parts of the upper value
+  int lomode, himode;                 // modes of the two sides
+  int key, parts;
+  int flags, link, rows;
+  char hint[kSqlNameRoom];
+};
+
+// The state of one open table (handles 1..255).
+struct SqlTable {
+  int handle;
+  ZoneHandle zone;                    // the table's zone (owns everything)
+  FsrTable* fsr;                      // its server table (record buffer)
+  char name[kSqlNameRoom];            // name as statements use it
+  char alias[kSqlNameRoom];           // abbreviation "_" (flag kStAlias)
+  int flags;                          // kSt*
+  int storage;                        // storage word number (0 none)
+  int oflags;                         // open flags
+  int nfields;
+  FldDesc* fields;                    // the open block's descriptors
+  int ncols;                          // sum of the dimensions
+  SqlCell* cells;                     // ncols cells
+  char (*colname)[kSqlColName];       // ncols names
+  TextBuf stmt;                       // 2048: the table's statement text
+  TextBuf last[2];                    // 255: last text of read / for cursor
+  TextBuf kq[2];                      // 60: key-query pieces
+  TextBuf work[3];                    // 256: work texts
+  CodeUnit* keyctx;                   // key expressions built at open
+  CodeUnit* selctx;                   // expressions of selections
+  int nkeys;
+  SqlKey keys[kFsrKeys + 1];
+  SqlLink* links[kSqlLinks + 1];      // 1..8
+  SqlFrm frm[kFsrFormulas + 1];       // 1..4, beside FsrTable::frm
+  int8_t subused[kSqlSubBlocks];      // sub-column blocks in use
+  SqlCell** sub[kSqlSubBlocks];       // their cells
+  SqlPlan plan;                       // the selection's plan
+  int samerow;                        // same-row check armed (modes 7, 9)
+  int noalias;                        // columns qualified by the name
+  void* drv;                          // the driver's own state
+};
+
+// The state of handle h, or null.
+SqlTable* sql_table(int h);
+
+// =========================================================================
+// Hook tables
+// =========================================================================
+
+// CurHooks slots 0..19 (t = table handle, kind = SqlCursorKind).
+struct CurHooks {
+  int (*end)();                                                   // 0
+  int (*open)(int t, int kind, int rows, int mode, int flags);    // 1
+  int (*close)(int t, int kind, int free);                        // 2
+  int (*prepare)(int t, int kind, const char* text, int len,
+                 SqlBinds* b);                                    // 3
+  int (*execimm)(const char* text, int len, SqlBinds* b,
+                 int32_t* rows);                                  // 4
+  int (*exec)(int t, int kind, SqlBinds* b);                      // 5
+  int (*readfirst)(int t, const char* text, int len, SqlBinds* b,
+                   int link, int kind, int zero, int mode,
+                   int flags);                                    // 6
+  int (*fetch)(int t, int link, int kind, int flags);             // 7
+  int (*rows)(int t, int kind, int32_t* rows);                    // 8
+  int (*sqlread)(int t, int kind, int subset);                    // 9
+  int (*unused10)();                                              // 10
+  int (*lobfree)(int t);                                          // 11
+  int (*unused12)();                                              // 12
+  int (*opened)(int t);                                           // 13
+  int (*described)(int t);                                        // 14
+  int (*sqlprepare)(int t, const char16_t* text);                 // 15
+  int (*execuni)(ZoneHandle zone, const char16_t* text);          // 16
+  int (*afterread)(int t);                                        // 17
+  int (*readint)(const char* text, int len, SqlBinds* b,
+                 int32_t* value);                                 // 18
+  int (*rollback)();                                              // 19
+};
+constexpr int kCurHooks = 20;
+
+// SqlDialect slots 1..32 (text = the statement being built). Slots 0, 3,
+// 15, 17 and 25 have no role.
+struct SqlDialect {
+  // 1: the column holding `len` bytes at `off` of table t's record, or the
+  // database's substring expression over it; 18: the same for assignment
+  // targets. out: 256 bytes.
+  int (*subcol)(char* out, int t, int32_t off, int32_t len);
+  int (*marker)(TextBuf* text, int n);                            // 2
+  int (*bindval)(SqlCell* c, TextBuf* text, int type, int size,
+                 int open80, int extra);                          // 4
+  int (*collist)(TextBuf* text, SqlBinds* b, int t, int zero);    // 5
+  int (*where)(TextBuf* text, SqlBinds* b, SqlTable* st,
+               int markers);                                      // 6
+  int (*forupdate)(TextBuf* text, int code);                      // 7
+  int (*rowid)(SqlTable* st);                                     // 8
+  // 9: returns the marker count so far.
+  int (*selhead)(TextBuf* text, SqlTable* st, int flags, int key,
+                 int desc, int link, const char* hint, int rows);
+  int (*delhead)(TextBuf* text, int t);                           // 10
+  int (*deltail)(TextBuf* text, int t);                           // 11
+  int (*posupdate)(TextBuf* text, int t);                         // 12
+  int (*rewrite)(int t);                                          // 13
+  int (*colalias)(TextBuf* text, SqlTable* st, int mode,
+                  int link);                                      // 14
+  int (*rowlimit)(TextBuf* text, int rows);                       // 16
+  int (*subcol2)(char* out, int t, int32_t off, int32_t len);     // 18
+  int (*samerow)(SqlTable* st);                                   // 19
+  int (*storage)(const char* word);                               // 20
+  int (*celinit)(int t);                                          // 21
+  int (*syscels)(int t);                                          // 22
+  int (*sysdesc)(SqlTable* st);                                   // 23
+  // 24: out1, out2: 256 bytes each; user: 256 bytes.
+  int (*cnxfile)(const char* folder, char* out1, char* out2, char* user);
+  int (*from)(TextBuf* text, SqlBinds* b, SqlTable* st, int link,
+              int* markers);                                      // 26
+  int (*keycmp)(TextBuf* text, const char* col, int code,
+                int marker);                                      // 27
+  int (*celconv)(SqlCell* c, int dir);                            // 28
+  int (*colnames)(const FldDesc* f, SqlCell* c);                  // 29
+  int (*typeword)(TextBuf* text, const FldDesc* f, int idx, int a,
+                  int b);                                         // 30
+  int (*rowhint)(TextBuf* text, int rows);                        // 31
+  // 32: the database's savepoint statements (kSp*), for engines without
+  // statement-level rollback; null: the engine rolls back a failed
+  // statement by itself.
+  int (*savepoint)(TextBuf* text, int op);
+  // Not slots: the built-in function names (null: no SQL form) and the
+  // dialect's properties (kDp*).
+  const char* fname[kSqlFuncs];
+  int props;
+};
+
+// The process's hook tables (filled by sqlreg).
+CurHooks* sql_hooks();
+SqlDialect* sql_dialect();
+
+// =========================================================================
+// Registration and server entries
+// =========================================================================
+
+// What a driver program hands its entry.
+struct SqlDriver {
+  int kind;                              // TK_ORACLE or TK_ODBC
+  void (*ops)(DrvFn ops[kSqlOps]);       // stores the driver's handlers
+  void (*hooks)(CurHooks* h);            // fills CurHooks
+  void (*dialect)(SqlDialect* d);        // fills SqlDialect
+};
+
+// Registers the shared SQL layer with driver d as driver kind d->kind:
+// the order drawn above. Every hook the driver left null answers 0.
+// Returns 0; error 26 "sqlreg" for a kind other than 2 or 4.
+int sqlreg(const SqlDriver* d);
+
+// The SQL server entries: srvmain with 16384 KB, the registration of d,
+// ini_fsr, the shared table-request dispatcher, and the exit hook that
+// rolls back and ends the database session (CUR_ROLLBACK, CUR_END).
+// REQUIRES: d->kind is TK_ORACLE (ora_main) or TK_ODBC (odbc_main).
+// Never return.
+[[noreturn]] void ora_main(int argc, char** argv, const SqlDriver* d);
+[[noreturn]] void odbc_main(int argc, char** argv, const SqlDriver* d);
+
+// The exit hook of both SQL servers: CUR_ROLLBACK then CUR_END.
+void sql_exit(int signo);
+
+// =========================================================================
+// Session (DRV_CONNECT of the drivers, DRV_DISCONNECT)
+// =========================================================================
+
+// Creates the session's statement buffer and a folder table of `folders`
+// entries (at least 64), remembers the server number of field references
+// (table number = handle + 256 x srvno). Returns 0 or the zone's error
+// (nothing kept on failure).
+int sql_session_open(int folders, int srvno);
+// The session's statement buffer (null before sql_session_open).
+TextBuf* sql_stmt();
+// The server number given at connect.
+int sql_srvno();
+// Ends the session objects (folder table, statement buffer). Returns 0.
+int sql_session_close();
+
+// Schema lookup of a table name "folder!name" / "folder.name" (fn_parse):
+// out = user "." name when the name has a folder part, else the name.
+// A folder met for the first time is entered in the folder table with the
+// user its connection file gives (SQL_CNXFILE; the folder name when none).
+// Returns 0; error 85 "folders" when the folder table is full; the
+// connection file's error.
+int sql_schema(const char* name, char out[kSqlNameRoom]);
+
+// Connect-string split (connect text T): see sql_connect.cpp. out texts
+// are 256 bytes. Returns 0; error 50 "sqlcnx" for a result over 255.
+int sql_cnxsplit(const char* t, char* service, char* database, char* server);
+
+// Qualified-name split: owner = the part before the point, or the
+// connected folder's user (the folder table's first entry) when there is
+// none; table = the part after it. Returns 0; error 26 "sqlname" when
+// there is no owner to give.
+int sql_namesplit(const char* name, char owner[kSqlNameRoom],
+                  char table[kSqlNameRoom]);
+
+// =========================================================================
+// Text buffers, grants, helpers (the drivers use them too)
+// =========================================================================
+
+// Appends the n-th marker of the statement with SQL_MARKER, then binds
+// c. Returns the new marker count (n + 1) or the error.
+int sql_mark(TextBuf* text, SqlBinds* b, SqlCell* c, int n);
+
+// Grants on a new table or procedure. owner, table: names (quoted as
+// literals where they stand in one); level: the description unit's node
+// 353 giving "LEVEL%d" and the mother application; prefix: procedure-call
+// prefix or null; seq: also the sequence; full: all rights. Every grant is
+// run by CUR_EXECIMM. Returns 0; error 26 "gvright" for a level node that
+// is not 353; error 26 "Incorrect security level"; the error of a grant to
+// the application's own roles (never a silent fallback to full rights).
+int gvright(const char* owner, const char* table, CodeUnit* u, int level,
+            const char* prefix, int seq, int full);
+
+// 16-bit values <-> big-endian bytes: dir 1 writes, 2 reads. Returns 0;
+// error 26 "gulliver" for another direction.
+int gulliver(uint16_t* values, uint8_t* bytes, int count, int dir);
+// Upper-case copy (the character class table's letters). out: as long as
+// text.
+void uppcpy(char* out, const char* text);
+// The cells of the fields in link 0's field list, in its order, into
+// out (room cells). Returns the count; error 26 "sqlSSCel" when the table
+// has no such list.
+int sqlSSCel(SqlCell** out, int room, int t);
+
+// =========================================================================
+// Shared pieces the drivers' hooks call back
+// =========================================================================
+
+// Writes the select list of table st for a read through link `link`:
+// the plain column list (SQL_COLALIAS modes 1 and 3), or the link's
+// column subset with its image sizes. Returns 0 or an error (31 "Too many
+// columns link", 31 "255 sub-cel", 26 "sqlAdjustSelect").
+int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset);
+
+// The add-column helper of DRV_ALTER: "Alter table ... Add" SQL_TYPEWORD,
+// then the new columns set to empty values. Returns 0 or an error.
+int sql_addcol(int t, const FldDesc* f);
+
+// =========================================================================
+// Formula-call processes (node 350)
+// =========================================================================
+
+// Loads the processes the formulas of table t for `link` call, and copies
+// the called subprograms. Returns 0; error 38 with the process name when
+// the cache holds 25 kept processes and no free entry; error 39 with the
+// subprogram name; the loader's errors.
+int sql_proc_load(SqlTable* st, int link);
+// DRV_FRMCLEAN: frees every entry no longer kept. Returns 0; error 26
+// "fsrclp" when the kept entries do not match the kept count.
+int fsrclp(int h);
+// fsrexe: applies the assignments of chain `first` of unit u to table t's
+// record: all or none. Returns 0 or the error (4, 26 "fsrexe", st_val's).
+int fsrexe(SqlTable* st, CodeUnit* u, int first);
+
+}  // namespace tmr

@@ -1,0 +1,103 @@
+// sql_helpers.cpp - small helpers the shared layer and the drivers use:
+// the connect-string split, 16-bit big-endian conversion, upper-case copy
+// and the cells of a table's own field list.
+#include <cstdio>
+#include <cstring>
+
+#include "core/connect/connect.h"
+#include "core/text/text.h"
+#include "servers/shell/shell.h"
+#include "servers/sql/sql_internal.h"
+
+namespace tmr {
+
+namespace {
+
+int put(char* out, const char* a, const char* b, const char* c) {
+  int n = snprintf(out, kSqlNameRoom, "%s%s%s", a, b, c);
+  return n >= kSqlNameRoom ? seterr(E_BOUNDS, "sqlcnx") : 0;
+}
+
+}  // namespace
+
+// Connect text T:
+//   no "@"            database "@" T, server T, service empty;
+//   "#...@S"          database <client host> "@" S, server S, the
+//                     client's service;
+//   "D@S"             database T, server S, the client's service;
+//   "D:V@S"           database D "@" S, server S, service V.
+int sql_cnxsplit(const char* t, char* service, char* database, char* server) {
+  service[0] = database[0] = server[0] = '\0';
+  const char* at = std::strchr(t, '@');
+  if (at == nullptr) {
+    int r = put(database, "@", t, "");
+    return r < 0 ? r : put(server, t, "", "");
+  }
+  if (int r = put(server, at + 1, "", ""); r < 0) return r;
+  const char* svc = get_svc();
+  if (t[0] == '#') {
+    if (int r = put(service, svc != nullptr ? svc : "", "", ""); r < 0) return r;
+    return put(database, srv_client_host(), "@", at + 1);
+  }
+  const char* colon = std::strchr(t, ':');
+  if (colon == nullptr || colon > at) {
+    if (int r = put(service, svc != nullptr ? svc : "", "", ""); r < 0) return r;
+    return put(database, t, "", "");
+  }
+  char head[kSqlNameRoom];
+  size_t hn = static_cast<size_t>(colon - t);
+  size_t vn = static_cast<size_t>(at - colon - 1);
+  if (hn >= sizeof head || vn >= kSqlNameRoom) return seterr(E_BOUNDS, "sqlcnx");
+  std::memcpy(head, t, hn);
+  head[hn] = '\0';
+  std::memcpy(service, colon + 1, vn);
+  service[vn] = '\0';
+  return put(database, head, "@", at + 1);
+}
+
+int gulliver(uint16_t* values, uint8_t* bytes, int count, int dir) {
+  if (dir != 1 && dir != 2) return seterr(E_INVALID, "gulliver");
+  for (int i = 0; i < count; ++i) {
+    if (dir == 1) {
+      bytes[2 * i] = static_cast<uint8_t>(values[i] >> 8);
+      bytes[2 * i + 1] = static_cast<uint8_t>(values[i]);
+    } else {
+      values[i] = static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    }
+  }
+  return 0;
+}
+
+void uppcpy(char* out, const char* text) {
+  for (; *text != '\0'; ++text, ++out) {
+    auto c = static_cast<unsigned char>(*text);
+    *out = static_cast<char>(is_class(c, CC_LOWER) ? c - 32 : c);
+  }
+  *out = '\0';
+}
+
+int sqlSSCel(SqlCell** out, int room, int t) {
+  SqlTable* st = sql_state(t);
+  if (st == nullptr || st->fsr->links[0].unit == nullptr) return seterr(E_INVALID, "sqlSSCel");
+  const FsrLink& l = st->fsr->links[0];
+  int n = 0;
+  int node = l.head;
+  for (int steps = 0; node != 0 && steps < 4096; ++steps) {
+    const ExprNode* p = sql_node(l.unit, node);
+    if (p == nullptr) return seterr(E_INVALID, "sqlSSCel");
+    if (p->code == kNdField && (p->oper & 0xff) == t) {
+      for (int c = 0; c < st->ncols; ++c) {
+        SqlCell& cell = st->cells[c];
+        if (cell.data - st->fsr->rec == p->first) {
+          if (n >= room) return seterr(E_BOUNDS, "sqlSSCel");
+          out[n++] = &cell;
+          break;
+        }
+      }
+    }
+    node = p->next;
+  }
+  return n;
+}
+
+}  // namespace tmr

@@ -1,0 +1,25 @@
+// sql_pending.cpp - handlers not served yet: each answers error 4 named by
+// its operation, so a request is never reported as done.
+#include "servers/sql/sql_internal.h"
+
+namespace tmr {
+
+int sql_read(int, int, int, int, const uint8_t*, DrvAnsList*, int, const char*) { return seterr(E_NOTAVAIL, "Read"); }
+int sql_select(int, int, int, const uint8_t*, const uint8_t*, int, int, DrvAnsList*, int32_t, const char*) { return seterr(E_NOTAVAIL, "Select"); }
+int sql_countif(int, int32_t, int32_t*) { return seterr(E_NOTAVAIL, "Count"); }
+int sql_insert(int) { return seterr(E_NOTAVAIL, "Write"); }
+int sql_delete(int, int32_t*) { return seterr(E_NOTAVAIL, "Delete"); }
+int sql_writef(int, CodeUnit*, int, int32_t*) { return seterr(E_NOTAVAIL, "Update"); }
+int sql_copy(int, int32_t, int32_t*) { return seterr(E_NOTAVAIL, "Copy"); }
+int sql_dupchk(int, CodeUnit*, int, int) { return seterr(E_NOTAVAIL, "Dupchk"); }
+int sql_link(int, CodeUnit*, int, const uint8_t*, const uint8_t*, const uint8_t*) { return seterr(E_NOTAVAIL, "Link"); }
+int sql_unlink(int, int) { return seterr(E_NOTAVAIL, "Unlink"); }
+int sql_cresel(int, CodeUnit*, int, int, int) { return seterr(E_NOTAVAIL, "Select"); }
+int sql_delsel(int, int) { return seterr(E_NOTAVAIL, "Select"); }
+int sql_keydcl(int, CodeUnit*, const uint8_t*, int, int, uint8_t*) { return seterr(E_NOTAVAIL, "Key"); }
+int sql_keyrel(int, int) { return seterr(E_NOTAVAIL, "Key"); }
+int sql_frmatt(int, CodeUnit*, int, int) { return seterr(E_NOTAVAIL, "Where"); }
+int sql_frmdet(int, int) { return seterr(E_NOTAVAIL, "Where"); }
+int sql_fsrclp(int) { return 0; }
+
+}  // namespace tmr
