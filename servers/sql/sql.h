@@ -207,7 +207,8 @@ struct SqlFrm {
   int nexact;                         // exact read conditions (335)
   uint16_t exact[kSqlChain];
   uint16_t inexact;                   // the inexact read condition, 0 none
-  uint16_t rest;                      // remaining condition, 0 none
+  int nrest;                          // remaining conjuncts
+  uint16_t rest[kSqlChain];
   int calls;                          // the condition holds a 350 node
 };
 

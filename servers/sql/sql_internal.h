@@ -46,6 +46,12 @@ int sql_fsrclp(int h);                                         // sql_proc.cpp
 
 // ---- engine steps ----
 
+// The next row of the current query on cursor `kind` (0 read, 1 for);
+// on the for cursor, the following sub-queries of the selection's plan
+// when the current one has no more rows. Error 26 "meta_fetch" for
+// another kind.
+int sql_metafetch(SqlTable* st, int link, int flags, int kind, int key, int parts);
+
 // The session's bind list (one statement at a time).
 SqlBinds* sql_binds();
 

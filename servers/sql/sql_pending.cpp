@@ -4,9 +4,6 @@
 
 namespace tmr {
 
-int sql_read(int, int, int, int, const uint8_t*, DrvAnsList*, int, const char*) { return seterr(E_NOTAVAIL, "Read"); }
-int sql_select(int, int, int, const uint8_t*, const uint8_t*, int, int, DrvAnsList*, int32_t, const char*) { return seterr(E_NOTAVAIL, "Select"); }
-int sql_countif(int, int32_t, int32_t*) { return seterr(E_NOTAVAIL, "Count"); }
 int sql_insert(int) { return seterr(E_NOTAVAIL, "Write"); }
 int sql_delete(int, int32_t*) { return seterr(E_NOTAVAIL, "Delete"); }
 int sql_writef(int, CodeUnit*, int, int32_t*) { return seterr(E_NOTAVAIL, "Update"); }
@@ -18,8 +15,15 @@ int sql_cresel(int, CodeUnit*, int, int, int) { return seterr(E_NOTAVAIL, "Selec
 int sql_delsel(int, int) { return seterr(E_NOTAVAIL, "Select"); }
 int sql_keydcl(int, CodeUnit*, const uint8_t*, int, int, uint8_t*) { return seterr(E_NOTAVAIL, "Key"); }
 int sql_keyrel(int, int) { return seterr(E_NOTAVAIL, "Key"); }
-int sql_frmatt(int, CodeUnit*, int, int) { return seterr(E_NOTAVAIL, "Where"); }
-int sql_frmdet(int, int) { return seterr(E_NOTAVAIL, "Where"); }
 int sql_fsrclp(int) { return 0; }
 
+}  // namespace tmr
+
+namespace tmr {
+int sql_proc_load(SqlTable* st, int link) {
+  for (int n = 1; n <= kFsrFormulas; ++n)
+    if (st->frm[n].used && st->frm[n].calls && (st->frm[n].link == 0 || st->frm[n].link == link))
+      return seterr(E_NOTAVAIL, "fsrxprc");
+  return 0;
+}
 }  // namespace tmr
