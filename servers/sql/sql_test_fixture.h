@@ -184,7 +184,7 @@ class SqlFixture : public ::testing::Test {
     TabBody b;
     tab_frmatt(&b, 2, u.sizes, root, link);
     send(h_, b, [&](int c) {
-      uint8_t work[512];
+      uint8_t work[8192];
       ASSERT_EQ(snd_sec(c, u.sizes, &u.u, work, sizeof work), 0);
     });
     Bytes a = answer();

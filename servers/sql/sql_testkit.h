@@ -338,6 +338,7 @@ struct Eval {
     if (sym("(")) {
       // A parenthesised condition or an expression: try the condition.
       size_t save = p, savenb = nb;
+      bool saveok = ok;
       bool c = cond();
       if (sym(")")) {
         // "(a) op b": an expression after all
@@ -346,12 +347,14 @@ struct Eval {
                                at().s == "-" || at().s == "*" || at().s == "/")) {
           p = save - 1;
           nb = savenb;
+          ok = saveok;
         } else {
           return c;
         }
       } else {
         p = save - 1;
         nb = savenb;
+        ok = saveok;
       }
     }
     V a = expr();
