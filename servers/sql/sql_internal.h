@@ -69,6 +69,11 @@ int sql_exact(SqlTable* st, int link);
 // on error. *markers counts the markers.
 int ana_wher(CodeUnit* u, TextBuf* text, SqlBinds* b, int* markers,
              SqlTable* st, int node, int link);
+// A value expression in SQL: 0 written exactly, 1 no SQL form (text
+// restored), or an error. *family: 1 number, 2 text, 3 date, 0 unknown;
+// *integer: 1 when of integer type.
+int sql_exprtext(TextBuf* text, SqlTable* st, CodeUnit* u, int node, SqlBinds* b, int* markers,
+                 int link, int* family, int* integer);
 // Key query (see sql_keyq.cpp). Returns the level used or an error.
 int sql_keyqry(TextBuf* text, SqlTable* st, const uint8_t* kv, int key,
                int parts, int mode, SqlBinds* b, int* markers, int level,

@@ -4,9 +4,6 @@
 
 namespace tmr {
 
-int sql_insert(int) { return seterr(E_NOTAVAIL, "Write"); }
-int sql_delete(int, int32_t*) { return seterr(E_NOTAVAIL, "Delete"); }
-int sql_writef(int, CodeUnit*, int, int32_t*) { return seterr(E_NOTAVAIL, "Update"); }
 int sql_copy(int, int32_t, int32_t*) { return seterr(E_NOTAVAIL, "Copy"); }
 int sql_dupchk(int, CodeUnit*, int, int) { return seterr(E_NOTAVAIL, "Dupchk"); }
 int sql_link(int, CodeUnit*, int, const uint8_t*, const uint8_t*, const uint8_t*) { return seterr(E_NOTAVAIL, "Link"); }

@@ -636,7 +636,8 @@ inline int h_execimm(const char* text, int len, SqlBinds* b, int32_t* rows) {
   std::vector<V> binds = bind_values(b);
   note("execimm: " + t + " " + binds_text(binds));
   if (rows != nullptr) *rows = 0;
-  if (rec().force_execimm != 0) {
+  bool sp = t.rfind("Savepoint", 0) == 0 || t.rfind("Rollback", 0) == 0 || t.rfind("Release", 0) == 0;
+  if (rec().force_execimm != 0 && !sp) {
     int r = rec().force_execimm;
     rec().force_execimm = 0;
     return r;

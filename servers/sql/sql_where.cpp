@@ -745,3 +745,15 @@ int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st, int link) 
 }
 
 }  // namespace tmr
+
+namespace tmr {
+
+int sql_exprtext(TextBuf* text, SqlTable* st, CodeUnit* u, int node, SqlBinds* b, int* markers,
+                 int link, int* family, int* integer) {
+  Tr t{st, u, text, b, markers, link, 0};
+  *family = fam(t, node, integer);
+  int r = tr_value(t, node);
+  return r < 0 ? r : r == kTrExact ? 0 : 1;
+}
+
+}  // namespace tmr
