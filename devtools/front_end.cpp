@@ -1,5 +1,5 @@
-// front_end.cpp - the compile driver: one process source (a file or a
-// text) into the compile context.
+// front_end.cpp - the compile driver: one process or screen source (a
+// file or a text) into the compile context.
 //
 // NOTES
 // - The context's previous unit, when its zone still lives, is freed
@@ -28,9 +28,9 @@ int prepare(CodeUnit* u) {
 }
 
 // The parse, and the context emptied after a failure.
-int run(CodeUnit* u) {
+int run(CodeUnit* u, int type) {
   stmt_clrpos();
-  int r = cmp_run(u, trt_parse);
+  int r = cmp_run(u, type == kSrcScreen ? msk_parse : trt_parse);
   if (r < 0) {
     int line = 0;
     int col = 0;
@@ -79,21 +79,21 @@ int cmp_file(const FileRef& path, int type) {
     int first = 1;
     lex_pos(&first, nullptr);
     g_src_lines = first - 1;
-    r = run(u);
+    r = run(u, type);
     cls_src();
   }
   if (r < 0) raz_ctx(u);
   return r < 0 ? r : 0;
 }
 
-int cmp_text(const char* text) {
+int cmp_text(const char* text, int type) {
   if (text == nullptr) return seterr(E_INVALID, "cmp_text");
   CodeUnit* u = cmp_ctx();
   int r = prepare(u);
   g_src_lines = 0;
   if (r >= 0) {
     lex_text(text, 0);
-    r = run(u);
+    r = run(u, type);
     lex_text("", 0);  // the caller's text may go
   }
   if (r < 0) raz_ctx(u);

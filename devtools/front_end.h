@@ -36,7 +36,8 @@ constexpr int kSrcScreen = 'V';
 
 // Compiles the source file `path` (a full name built by the caller) into
 // the compile context. `type` is the header type letter the source must
-// carry ('T' processes; '?' in the header is accepted too).
+// carry ('T' processes, parsed by trt_parse; 'V' screens, parsed by
+// msk_parse; '?' in the header is accepted too).
 // Returns 0. Errors, with the context emptied (raz_ctx):
 //   5  (empty name) a syntax error or a refusal of the grammar; the
 //      message, its chapter and number and the fault's position are kept;
@@ -48,8 +49,9 @@ int cmp_file(const FileRef& path, int type);
 
 // The same steps with an 8-bit program text as the source (line 1 is the
 // text's first line), for tools and tests that compile a text held in
-// memory. The text must stay alive until the call returns.
-int cmp_text(const char* text);
+// memory; `type` chooses the parser as for cmp_file. The text must stay
+// alive until the call returns.
+int cmp_text(const char* text, int type = kSrcProcess);
 
 // The header lines of the source last compiled by cmp_file (0 when it had
 // none, or after cmp_text).
@@ -71,5 +73,16 @@ int pool_rsv(CodeUnit* u);
 // The process grammar's parse function, for cmp_run: 0 when the whole
 // input was accepted, 1 otherwise. Builds into cmp_unit().
 int trt_parse();
+
+// The screen parser (the same grammar, started on its screen rules): a
+// screen source into cmp_unit() in the tree form msk_flat reorganises
+// (core/screens/screens.h); the entry word is the screen's own box. 0 when
+// the whole input was accepted, 1 otherwise. A statement that a screen's
+// actions do not accept records message 21/25 at its position.
+int msk_parse();
+
+// The first instruction of u whose statement a screen's actions do not
+// accept (0 when every one is accepted).
+int scr_stmt_bad(const CodeUnit* u);
 
 }  // namespace tmr

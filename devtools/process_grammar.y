@@ -31,6 +31,14 @@
  * argument count 21/31, Break outside a loop 21/13, a system variable other
  * than the allowed ones 21/18, a bad date 13/56.
  *
+ * Screen sources: msk_parse starts the same grammar on its screen rules
+ * (the first token SCREEN, which the lexer never makes): lines of tab-
+ * separated pairs and integers for the screen, its boxes ("<" ... ">"),
+ * texts, fields ("{" ... "}") and blocks ("%" ... "%"), whose actions are
+ * statements of the rules below; the records are those of
+ * core/screens/screens.h before msk_flat. The statements a screen does not
+ * accept are refused (21/25) once the screen is complete (scr_stmt_bad).
+ *
  * Ambiguities of the language, settled as shifts (the longest reading):
  * a key value absorbs a following "&" (Key K = a & b is one value); a list
  * of a join, a choice item or a list-box item absorbs the "," and the
@@ -53,6 +61,7 @@
 
 #include "core/units/units.h"
 #include "core/files/files.h"
+#include "core/screens/screens.h"
 #include "devtools/compile_context.h"
 #include "devtools/front_end.h"
 #include "lang/parse/parse.h"
@@ -74,6 +83,7 @@ using tmr::pu;
 
 int last_token = 0;   // the token read last
 int error_token = 0;  // the token that caused the last syntax error
+bool screen_first = false;  // the lexer hands SCREEN before the first token
 
 // Node codes of the statements (the evaluator's codes where it has one).
 constexpr int kNodeClass = 314;     // a class reference item
@@ -158,6 +168,26 @@ PrcVal named_item(const PrcVal& name, const PrcVal& cls) {
 // The "=" of a lock-wait clause must name lockwait.
 bool is_lockwait(const PrcVal& v) { return v.t.value == tmr::SV_LOCKWAIT; }
 
+// An empty node (every word 0): an absent part of a screen record.
+PrcVal empty_node() {
+  PrcVal z = tmr::pv0();
+  return pv(pnode(0, 0, 0, 0, z.t), z.t);
+}
+
+// Every instruction of a screen belongs to an action: a statement that a
+// screen does not accept is refused (21/25) at its position.
+bool screen_actions() {
+  int bad = tmr::scr_stmt_bad(pu());
+  if (bad == 0) return true;
+  LexValue at{};
+  if (bad <= pu()->ist.count) {
+    at.line = tmr::gtist(pu(), bad)->line;
+    at.col = tmr::gtist(pu(), bad)->col;
+  }
+  refuse(25, at);
+  return false;
+}
+
 int prc_lex(PRC_STYPE* v);
 void prc_error(const char* msg) {
   error_token = last_token;
@@ -190,6 +220,8 @@ void prc_error(const char* msg) {
 %token CHGFMT 368 LISTITEM 369 TITCOL 370 PICK 371 FORMULA 372 FIELD 373
 %token BOXINP 375 MSGBOX 376 CHOOSE 377 LISTBOX 378 DLGBOX 379 USING 382
 %token WITH 389 END 395 ASC 416
+/* Not a token of the lexer: the screen parser hands it first (msk_parse). */
+%token SCREEN 1000
 
 %precedence LOWEST
 %precedence OPTION ',' '('
@@ -204,8 +236,117 @@ void prc_error(const char* msg) {
 
 %%
 
+start
+  : program
+  | SCREEN screen
+  ;
+
 program
   : block                         { pu()->entry = $1.t.value; }
+  ;
+
+/* ---- screen sources (msk_parse): the records of core/screens/screens.h
+ * in the tree form that msk_flat reorganises ---- */
+
+screen
+  : spair '\t' spair sfolder '\n' sitems
+      {
+        if (!screen_actions()) YYABORT;
+        $$ = node_v(tmr::kScrBox, $6.t.value, $1.t.value, $3.t.value, $1.t);
+        settype($$.t.value, $4.t.value);
+        pu()->entry = $$.t.value;
+      }
+  ;
+
+sfolder
+  : %empty                        { $$ = empty_node(); }
+  | '\t' FOLDER spair '\t' spair  { $$ = node_v(tmr::kScrFolder, 0, $3.t.value, $5.t.value, $2.t); }
+  ;
+
+spair
+  : expr ',' expr                 { $$ = pchain($1, $3); }
+  ;
+
+sitems
+  : sitem                         { $$ = $1; }
+  | sitems '\n' sitem             { $$ = pchain($1, $3); }
+  ;
+
+sitem
+  : %empty                        { $$ = empty_node(); }
+  | '<' '\n' spair '\t' spair sbox_expr '\n' sitems '\n' '>'
+      {
+        $$ = node_v(tmr::kScrBox, $8.t.value, $3.t.value, $5.t.value, $1.t);
+        settype($$.t.value, $6.t.value);
+      }
+  | spair '\t' INTEGER '\t' spair '\t' expr
+      {
+        $$ = node_v(tmr::kScrSizedText, $7.t.value, $1.t.value, $3.t.value, $1.t);
+        settype($$.t.value, $5.t.value);
+      }
+  | spair '\t' spair '\t' expr
+      { $$ = node_v(tmr::kScrPlainText, $5.t.value, $1.t.value, $3.t.value, $1.t); }
+  | sfield                        { $$ = $1; }
+  | sblock                        { $$ = $1; }
+  ;
+
+sbox_expr
+  : %empty                        { $$ = empty_node(); }
+  | '\t' expr                     { $$ = $2; }
+  ;
+
+sint_opt
+  : %empty                        { $$ = tmr::pv0(); }
+  | '\t' INTEGER                  { $$ = $2; }
+  ;
+
+/* name, storage type, length [, dimension] */
+sdecl
+  : IDENT '\t' INTEGER '\t' INTEGER sint_opt
+      {
+        $$ = node_v(tmr::kScrDeclCode, $1.t.value, $3.t.value, $5.t.value, $1.t);
+        settype($$.t.value, $6.t.value);
+      }
+  ;
+
+sfield
+  : '{' '\n' sdecl '\n' spair '\t' exprs '\t' INTEGER sint_opt '\n' expr '\t' expr '\n' block '}'
+      {
+        int place = pnode(tmr::kScrDeclCode, $5.t.value, $7.t.value, $9.t.value, $5.t);
+        settype(place, $10.t.value);
+        int pair = pnode(tmr::kScrPairCode, 0, $12.t.value, $14.t.value, $12.t);
+        $$ = node_v(tmr::kScrField, $3.t.value, place, $16.t.value, $1.t);
+        settype($$.t.value, pair);
+      }
+  ;
+
+sblock
+  : '%' '\n' spair '\t' spair '\n' spair '\t' exprs '\t' IDENT '\t' INTEGER sint_opt '\n' block scolumns '\n' '%'
+      {
+        int name = pnode(tmr::kScrDeclCode, $11.t.value, 0, 0, $11.t);
+        int body = pnode(tmr::kScrPlaceCode, $17.t.value, $7.t.value, $5.t.value, $7.t);
+        settype(body, $9.t.value);
+        int place = pnode(tmr::kScrPlaceCode, $3.t.value, body, $13.t.value, $3.t);
+        settype(place, $14.t.value);
+        $$ = node_v(tmr::kScrBlock, name, place, $16.t.value, $1.t);
+      }
+  ;
+
+scolumns
+  : scolumn                       { $$ = $1; }
+  | scolumns '\n' scolumn         { $$ = pchain($1, $3); }
+  ;
+
+scolumn
+  : '{' '\n' expr '\t' exprs sint_opt '\n' sdecl '\n' expr '\t' expr '\n' block '}'
+      {
+        int place = pnode(tmr::kScrDeclCode, 0, $5.t.value, 0, $5.t);
+        settype(place, $6.t.value);
+        int pair = pnode(tmr::kScrPairCode, 0, $10.t.value, $12.t.value, $10.t);
+        settype(pair, $3.t.value);
+        $$ = node_v(tmr::kScrColumn, $8.t.value, place, $14.t.value, $1.t);
+        settype($$.t.value, pair);
+      }
   ;
 
 block
@@ -1735,6 +1876,10 @@ static_assert(same(tmr::TK_EOL, '\n'));
 
 int prc_lex(PRC_STYPE* v) {
   std::memset(v, 0, sizeof *v);
+  if (screen_first) {
+    screen_first = false;
+    return PRC_SCREEN;
+  }
   last_token = tmr::cmp_lex(&v->t);
   return last_token;
 }
@@ -1747,6 +1892,15 @@ int trt_parse() {
   prs_reset();
   last_token = 0;
   error_token = 0;
+  screen_first = false;
+  return prc_parse() == 0 ? 0 : 1;
+}
+
+int msk_parse() {
+  prs_reset();
+  last_token = 0;
+  error_token = 0;
+  screen_first = true;
   return prc_parse() == 0 ? 0 : 1;
 }
 

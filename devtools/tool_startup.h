@@ -45,8 +45,9 @@ constexpr int kToolErrBuf = 256;   // bytes of the error text buffer
 constexpr const char* kToolInitFailed = "Erreur d'Initialisation";
 constexpr const char* kToolMessFailed = "Erreur d'ouverture du fichier message";
 
-// The usage text of prcomp ("%s" is the program's name).
+// The usage texts of prcomp and scrcomp ("%s" is the program's name).
 constexpr const char* kPrcompUsage = "%s  [-f] Application Traitement\n";
+constexpr const char* kScrcompUsage = "%s : Application [ Liste de Masques ]\n";
 
 // The error text buffer (kToolErrBuf bytes, empty at start).
 char* tool_errbuf();
