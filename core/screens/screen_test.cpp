@@ -211,3 +211,56 @@ TEST_F(ScreenTest, FlattenRefusesADamagedTree) {
 
 }  // namespace
 }  // namespace tmr
+
+namespace tmr {
+namespace {
+
+// Field references written as text: the forms read, and every other text
+// refused without being evaluated.
+TEST(ScreenFieldRef, FormsAndRefusals) {
+  struct Case {
+    const char* text;
+    int result;
+    const char* abbr;
+    const char* name;
+    int index;
+    int line;
+  } const cases[] = {
+      {"nom", 0, "", "NOM", -1, 0},
+      {" Nom_2 ( 3 ) ", 0, "", "NOM_2", 3, 0},
+      {"[cli]NOM(0)", 0, "CLI", "NOM", 0, 0},
+      {"[ CLI ] NOM", 0, "CLI", "NOM", -1, 0},
+      {"12", 0, "", "", -1, 12},
+      {"NOM(1,2)", -E_INDEX, "", "", -1, 0},
+      {"NOM(I)", -E_SYNTAX, "", "", -1, 0},
+      {"NOM(1+1)", -E_SYNTAX, "", "", -1, 0},
+      {"NOM + 1", -E_SYNTAX, "", "", -1, 0},
+      {"len(\"x\")", -E_SYNTAX, "", "", -1, 0},
+      {"-1", -E_SYNTAX, "", "", -1, 0},
+      {"2147483648", -E_SYNTAX, "", "", -1, 0},
+      {"NOM(", -E_SYNTAX, "", "", -1, 0},
+      {"[CLI NOM", -E_SYNTAX, "", "", -1, 0},
+      {"", -E_SYNTAX, "", "", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    raz_err();
+    ScrFieldRef r;
+    EXPECT_EQ(scr_fldref(c.text, &r), c.result);
+    EXPECT_STREQ(r.abbr, c.abbr);
+    EXPECT_STREQ(r.name, c.name);
+    EXPECT_EQ(r.index, c.index);
+    EXPECT_EQ(r.line, c.line);
+    if (c.result < 0) {
+      EXPECT_STREQ(err_name(), c.text);
+    }
+  }
+  std::string longest(kScrRefName, 'A');
+  ScrFieldRef r;
+  EXPECT_EQ(scr_fldref(longest.c_str(), &r), 0);
+  EXPECT_EQ(scr_fldref((longest + "A").c_str(), &r), -E_SYNTAX);
+  raz_err();
+}
+
+}  // namespace
+}  // namespace tmr

@@ -200,6 +200,30 @@ void scr_free(ZoneHandle zone, ScreenImage* img);
 // pool).
 const char* scr_name(const CodeUnit* u, int off);
 
+// ---- field references written as text ----
+//
+// A text that names a field (zonsui, the texts of field lists) is read in
+// one of two forms, never as an expression:
+//   [ABBR]NAME(n)   a variable of the screens, with an optional page
+//                   abbreviation in brackets and an optional occurrence
+//                   (digits) in parentheses; blanks around the parts
+//   n               a line number (digits alone)
+// Names are upper-cased as the compiler stores them.
+
+constexpr int kScrRefName = 255;  // longest name or abbreviation
+
+struct ScrFieldRef {
+  char abbr[kScrRefName + 1];  // "" when none was written
+  char name[kScrRefName + 1];  // "" for a line number
+  int32_t index;               // the occurrence written, -1 when none
+  int32_t line;                // the line number form, else 0
+};
+
+// Reads `text` (8-bit, zero-ended) into *out. Returns 0. Errors, named by
+// the text: 8 more than one index ("NAME(1,2)"); 5 any other text (empty,
+// an expression, a sign, a number beyond 2147483647, a name too long).
+int scr_fldref(const char* text, ScrFieldRef* out);
+
 // ---- compiler side ----
 
 // Reorganises the parsed screen in u (entry word = the screen's own
