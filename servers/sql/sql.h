@@ -394,21 +394,23 @@ int sql_srvno();
 // Ends the session objects (folder table, statement buffer). Returns 0.
 int sql_session_close();
 
-// Schema lookup of a table name "folder!name" / "folder.name" (fn_parse):
-// out = user "." name when the name has a folder part, else the name.
+// Schema lookup of a table name "folder.name" (fn_parse): out = folder
+// "." name when the name has a folder part, else the name.
 // A folder met for the first time is entered in the folder table with the
 // user its connection file gives (SQL_CNXFILE; the folder name when none).
 // Returns 0; error 85 "folders" when the folder table is full; the
 // connection file's error.
 int sql_schema(const char* name, char out[kSqlNameRoom]);
+// The database user the connection file of `folder` gave (null when the
+// folder is not in the folder table).
+const char* sql_folder_user(const char* folder);
 
 // Connect-string split (connect text T): see sql_connect.cpp. out texts
 // are 256 bytes. Returns 0; error 50 "sqlcnx" for a result over 255.
 int sql_cnxsplit(const char* t, char* service, char* database, char* server);
 
 // Qualified-name split: owner = the part before the point, or the
-// connected folder's user (the folder table's first entry) when there is
-// none; table = the part after it. Returns 0; error 26 "sqlname" when
+// connected folder (the folder table's first entry) when there is none; table = the part after it. Returns 0; error 26 "sqlname" when
 // there is no owner to give.
 int sql_namesplit(const char* name, char owner[kSqlNameRoom],
                   char table[kSqlNameRoom]);

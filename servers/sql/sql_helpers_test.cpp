@@ -31,6 +31,7 @@ int my_connect(int, int, int32_t, const char*) { return ++g_connects; }
 int my_open(int, int, int, int, int) { return 7; }
 
 TEST_F(SqlHelpers, RegistrationFillsEverySlotAndKeepsTheDriversOwn) {
+  g_connects = 0;
   SqlDriver d{TK_ORACLE, [](DrvFn* ops) { drv_put<DRV_CONNECT>(ops, my_connect); },
               [](CurHooks* h) { h->open = my_open; }, nullptr};
   ASSERT_EQ(sqlreg(&d), 0);

@@ -4,14 +4,6 @@
 
 namespace tmr {
 
-int sql_copy(int, int32_t, int32_t*) { return seterr(E_NOTAVAIL, "Copy"); }
-int sql_dupchk(int, CodeUnit*, int, int) { return seterr(E_NOTAVAIL, "Dupchk"); }
-int sql_link(int, CodeUnit*, int, const uint8_t*, const uint8_t*, const uint8_t*) { return seterr(E_NOTAVAIL, "Link"); }
-int sql_unlink(int, int) { return seterr(E_NOTAVAIL, "Unlink"); }
-int sql_cresel(int, CodeUnit*, int, int, int) { return seterr(E_NOTAVAIL, "Select"); }
-int sql_delsel(int, int) { return seterr(E_NOTAVAIL, "Select"); }
-int sql_keydcl(int, CodeUnit*, const uint8_t*, int, int, uint8_t*) { return seterr(E_NOTAVAIL, "Key"); }
-int sql_keyrel(int, int) { return seterr(E_NOTAVAIL, "Key"); }
 int sql_fsrclp(int) { return 0; }
 
 }  // namespace tmr

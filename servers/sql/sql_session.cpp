@@ -87,9 +87,15 @@ int sql_schema(const char* name, char out[kSqlNameRoom]) {
     snprintf(g_folders[i].folder, kSqlNameRoom, "%s", ref.folder);
     snprintf(g_folders[i].user, kSqlNameRoom, "%s", user[0] != '\0' ? user : ref.folder);
   }
-  int n = snprintf(out, kSqlNameRoom, "%s.%s", g_folders[i].user, base);
+  int n = snprintf(out, kSqlNameRoom, "%s.%s", g_folders[i].folder, base);
   if (n >= kSqlNameRoom) return seterr(E_BOUNDS, "sql_schema");
   return 0;
+}
+
+const char* sql_folder_user(const char* folder) {
+  for (int i = 0; i < g_nfolders && g_folders[i].folder[0] != '\0'; ++i)
+    if (std::strcmp(g_folders[i].folder, folder) == 0) return g_folders[i].user;
+  return nullptr;
 }
 
 int sql_namesplit(const char* name, char owner[kSqlNameRoom], char table[kSqlNameRoom]) {
@@ -97,7 +103,7 @@ int sql_namesplit(const char* name, char owner[kSqlNameRoom], char table[kSqlNam
   if (dot == nullptr) {
     if (g_folders == nullptr || g_folders[0].folder[0] == '\0')
       return seterr(E_INVALID, "sqlname");
-    snprintf(owner, kSqlNameRoom, "%s", g_folders[0].user);
+    snprintf(owner, kSqlNameRoom, "%s", g_folders[0].folder);
     snprintf(table, kSqlNameRoom, "%s", name);
     return 0;
   }

@@ -92,18 +92,27 @@ struct Unit {
   }
 };
 
+// The memory and the in-process channel are set up once for a suite (the
+// channel layer's buffer table outlives the zones of a test).
 class SqlFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     tmg_test_begin();
     ASSERT_EQ(Ini_malloc(64 * 1024, kZoneBackSystem), 0);
+    link_ = new testing::Link(testing::Via::kMemory, srv_cb);
+  }
+  static void TearDownTestSuite() {
+    delete link_;
+    link_ = nullptr;
+    tmg_test_end();
+  }
+  void SetUp() override {
     raz_err();
     drv_clear();
     sqlrec::reset();
     setup_dialect();
     ASSERT_EQ(sqlrec::install(TK_ORACLE), 0);
     ini_fsr();
-    link_ = new testing::Link(testing::Via::kMemory, srv_cb);
     tab_setchn(link_->req);
     h_ = open_items();
     ASSERT_GT(h_, 0);
@@ -122,10 +131,8 @@ class SqlFixture : public ::testing::Test {
         send(h, b);
       }
     sql_session_close();
-    delete link_;
     drv_clear();
     tab_setchn(-1);
-    tmg_test_end();
   }
   virtual void setup_dialect() {}
 
@@ -136,11 +143,16 @@ class SqlFixture : public ::testing::Test {
     return run_srv(link_->req);
   }
   // The answer bytes waiting on the channel.
+  // The end of the answer (a failed read) leaves the error state as the
+  // request left it.
   Bytes answer() {
+    int first = err_first();
+    std::string name = err_name();
     Bytes out;
     uint8_t c = 0;
     while (r_byte(link_->req, &c) >= 0) out.push_back(c);
     raz_err();
+    if (first != 0) seterr(first, name.c_str());
     return out;
   }
 
@@ -203,7 +215,7 @@ class SqlFixture : public ::testing::Test {
     return out;
   }
 
-  testing::Link* link_ = nullptr;
+  static inline testing::Link* link_ = nullptr;
   int h_ = 0;
 };
 
