@@ -100,8 +100,8 @@ TEST_F(Scrcomp, SmallestScreenBytes) {
   EXPECT_EQ(hex(compiled("S")), std::string(kSmallest));
 }
 
-// Folder and Invfol give the same compiled screen; the title of the
-// source's header is the compiled screen's.
+// Folder and Invfol give the same compiled screen; the title and short
+// text of the source's header are the compiled screen's.
 TEST_F(Scrcomp, FolderKeywordsGiveTheSameFile) {
   source("F", screen("Folder"));
   source("I", screen("Invfol"));
@@ -111,6 +111,10 @@ TEST_F(Scrcomp, FolderKeywordsGiveTheSameFile) {
   EXPECT_FALSE(f.empty());
   EXPECT_EQ(f, compiled("I"));
   EXPECT_EQ(f.rfind("#<TmrvL>@(#)%I% Ecran test\n", 0), 0u) << f.substr(0, 40);
+  // A second header line gives the short text (4 characters kept).
+  source("T", "#<TmrVL> @(#) 1.0.0.0 Titre\n#CLIENTS\n0,0\t24,80\n");
+  ASSERT_EQ(run({"APP", "T"}).status, 0);
+  EXPECT_EQ(compiled("T").substr(0, 28), std::string("#<TmrvL>@(#)%I% Titre\nCLIE\0\x0b", 28));
 }
 
 // A failed compilation reports the error and its place and leaves the

@@ -48,6 +48,13 @@ bool name(const unsigned char*& p, char* out) {
   return true;
 }
 
+// The closing character c: taken when it is there (never past the end).
+bool close(const unsigned char*& p, char c) {
+  if (*p != static_cast<unsigned char>(c)) return false;
+  ++p;
+  return true;
+}
+
 }  // namespace
 
 int scr_fldref(const char* text, ScrFieldRef* out) {
@@ -65,7 +72,7 @@ int scr_fldref(const char* text, ScrFieldRef* out) {
       blanks(p);
       ok = name(p, out->abbr);
       blanks(p);
-      ok = ok && *p++ == ']';
+      ok = ok && close(p, ']');
       blanks(p);
     }
     ok = ok && name(p, out->name);
@@ -80,7 +87,7 @@ int scr_fldref(const char* text, ScrFieldRef* out) {
         out->index = -1;
         return seterr(E_INDEX, text);
       }
-      ok = ok && *p++ == ')';
+      ok = ok && close(p, ')');
       blanks(p);
     }
   }

@@ -240,6 +240,8 @@ TEST(ScreenFieldRef, FormsAndRefusals) {
       {"2147483648", -E_SYNTAX, "", "", -1, 0},
       {"NOM(", -E_SYNTAX, "", "", -1, 0},
       {"[CLI NOM", -E_SYNTAX, "", "", -1, 0},
+      {"[CLI", -E_SYNTAX, "", "", -1, 0},
+      {"NOM(1", -E_SYNTAX, "", "", -1, 0},
       {"", -E_SYNTAX, "", "", -1, 0},
   };
   for (const Case& c : cases) {
