@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/units/units.h"
+#include "lang/calls/process_cache.h"
 #include "servers/sql/sql.h"
 
 namespace tmr {
@@ -106,6 +107,16 @@ int sql_linkrel(SqlTable* st, int link);
 int sql_normalise(SqlTable* st, int n);
 // Column list "a, b, c" of st into text (the names alone).
 int sql_colnames(TextBuf* text, SqlTable* st);
+
+// The process cache (sql_proc.cpp): the reader of compiled processes
+// (null: the runtime's archive or TRT reader, as the loader in force);
+// the count of kept processes; one process loaded by name with its label
+// checked (entry index, or 38 / 39 / the reader's error).
+void sql_proc_set_reader(ProcReader r);
+int sql_proc_kept();
+// Forgets every entry without freeing (a test's fresh start).
+void sql_proc_reset();
+int sql_proc_get(const char* name, const char* label);
 
 // 1 when h is 1..255 and open.
 SqlTable* sql_state(int h);

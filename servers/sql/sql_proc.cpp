@@ -1,0 +1,198 @@
+// sql_proc.cpp - the process cache of an SQL server: the compiled
+// processes whose subprograms the formulas call (node 350), loaded by
+// name from the application's archive or TRT folder with the runtime's
+// readers, and DRV_FRMCLEAN (fsrclp).
+//
+//   254 entries; at most 25 kept (their zones kept: never evicted, never
+//   purged). A process met again is kept when fewer than 25 are; a new one
+//   takes a free entry (round robin), else evicts the next entry not kept
+//   (round robin), else fails with error 38 named by the process. A new
+//   process is kept while fewer than 25 are, so the 26th loads unkept.
+//
+// NOTES
+// - Each loaded unit lives in a zone of its own whose release clears its
+//   entry: a zone the memory layer purged is never read again.
+// - The subprogram a formula calls must be a label of the process (error
+//   39 named by the label, at load time).
+#include <cstring>
+
+#include "data/server_formula/server_formula.h"
+#include "lang/calls/process_loader.h"
+#include "lang/exec/control_flow.h"
+#include "servers/sql/sql_internal.h"
+
+namespace tmr {
+
+namespace {
+
+struct Entry {
+  char name[kSqlNameRoom];
+  ZoneHandle zone;
+  CodeUnit* unit;
+  int kept;
+};
+
+Entry g_cache[kSqlProcCache];
+int g_kept = 0;
+int g_next_free = 0;
+int g_next_evict = 0;
+ProcReader g_reader = nullptr;
+
+bool live(const Entry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+
+int on_release(ZoneHandle z) {
+  for (Entry& e : g_cache)
+    if (e.unit != nullptr && e.zone == z) {
+      if (e.kept) --g_kept;
+      e.unit = nullptr;
+      e.zone = 0;
+      e.kept = 0;
+    }
+  return 0;
+}
+
+void keep(Entry& e) {
+  if (e.kept || g_kept >= kSqlProcKept) return;
+  if (tmg_keep(e.zone) < 0) {
+    raz_err();
+    return;
+  }
+  e.kept = 1;
+  ++g_kept;
+}
+
+// The loaded processes, entered again in the table the evaluator's calls
+// look them up in.
+int publish() {
+  fsr_proc_clear();
+  for (Entry& e : g_cache)
+    if (live(e)) {
+      int r = fsr_proc_add(e.name, e.unit);
+      if (r < 0) return r;
+    }
+  return 0;
+}
+
+ProcReader reader() {
+  if (g_reader != nullptr) return g_reader;
+  return prg_loader() == kLoaderFiles ? rd_prg_trt : rd_prg_atx;
+}
+
+int has_label(CodeUnit* u, const char* label) {
+  int ide = fndide(u, label);
+  return ide > 0 && fnd_lab(u, ide, 0) > 0;
+}
+
+}  // namespace
+
+void sql_proc_set_reader(ProcReader r) { g_reader = r; }
+
+void sql_proc_reset() {
+  for (Entry& e : g_cache) e = Entry{};
+  g_kept = g_next_free = g_next_evict = 0;
+  fsr_proc_clear();
+}
+
+int sql_proc_kept() { return g_kept; }
+
+// Loads process `name` and checks its label. Returns the entry index.
+int sql_proc_get(const char* name, const char* label) {
+  if (name == nullptr || name[0] == '\0' || std::strlen(name) >= kSqlNameRoom)
+    return seterr(E_BOUNDS, "fsrxprc");
+  for (int i = 0; i < kSqlProcCache; ++i) {
+    Entry& e = g_cache[i];
+    if (live(e) && std::strcmp(e.name, name) == 0) {
+      keep(e);
+      if (label != nullptr && label[0] != '\0' && !has_label(e.unit, label))
+        return seterr(E_NOLABEL, label);
+      return i;
+    }
+  }
+  int slot = -1;
+  for (int k = 0; k < kSqlProcCache && slot < 0; ++k) {
+    int i = (g_next_free + k) % kSqlProcCache;
+    if (!live(g_cache[i])) slot = i;
+  }
+  if (slot >= 0) {
+    g_next_free = (slot + 1) % kSqlProcCache;
+  } else {
+    for (int k = 0; k < kSqlProcCache && slot < 0; ++k) {
+      int i = (g_next_evict + k) % kSqlProcCache;
+      if (!g_cache[i].kept) slot = i;
+    }
+    if (slot < 0) return seterr(E_CACHEFULL, name);
+    g_next_evict = (slot + 1) % kSqlProcCache;
+    tmg_free(g_cache[slot].zone);
+  }
+  Entry& e = g_cache[slot];
+  e = Entry{};
+  ZoneHandle z = tmg_new(on_release, nullptr);
+  if (z == 0) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "fsrxprc");
+  auto* u = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  if (u == nullptr) {
+    tmg_free(z);
+    return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "fsrxprc");
+  }
+  std::memset(static_cast<void*>(u), 0, sizeof *u);
+  u->zone = z;
+  ini_ctx(u);
+  int r = reader()(name, u);
+  if (r < 0) {
+    if (tmg_index(z) != 0) tmg_free(z);
+    return r;
+  }
+  std::strncpy(e.name, name, kSqlNameRoom - 1);
+  e.zone = z;
+  e.unit = u;
+  keep(e);
+  if (label != nullptr && label[0] != '\0' && !has_label(u, label)) return seterr(E_NOLABEL, label);
+  r = publish();
+  return r < 0 ? r : slot;
+}
+
+int sql_proc_load(SqlTable* st, int link) {
+  for (int n = 1; n <= kFsrFormulas; ++n) {
+    const SqlFrm& f = st->frm[n];
+    if (!f.used || !f.calls || (f.link != 0 && f.link != link)) continue;
+    for (int i = 1; i <= f.unit->exp.count; ++i) {
+      const ExprNode* c = sql_node(f.unit, i);
+      if (c->code != kNdProcCall) continue;
+      // The call chain: the label, then the process name.
+      const ExprNode* lab = sql_node(f.unit, c->second);
+      if (lab == nullptr) return seterr(E_INVALID, "fsrxprc");
+      TypedValue lv{}, pv{};
+      int r = evafsr(&lv, f.unit, c->second);
+      if (r >= 0) r = evafsr(&pv, f.unit, lab->next);
+      char label[kSqlNameRoom] = "", name[kSqlNameRoom] = "";
+      if (r >= 0 && (lv.type != VT_LONGTEXT || pv.type != VT_LONGTEXT)) r = seterr(E_TYPE, "fsrxprc");
+      if (r >= 0) {
+        int a = valtxt(&lv, label);
+        int b = a < 0 ? a : valtxt(&pv, name);
+        if (b < 0) r = b;
+      }
+      if (lv.text != nullptr) tmg_free(lv.text->zone);
+      if (pv.text != nullptr) tmg_free(pv.text->zone);
+      if (r >= 0) r = sql_proc_get(name, label);
+      if (r < 0) return r;
+    }
+  }
+  return publish();
+}
+
+int fsrclp(int) {
+  int kept = 0;
+  for (Entry& e : g_cache) {
+    if (!live(e)) continue;
+    if (e.kept) {
+      ++kept;
+    } else {
+      tmg_free(e.zone);
+    }
+  }
+  if (kept != g_kept) return seterr(E_INVALID, "fsrclp");
+  return publish();
+}
+
+int sql_fsrclp(int h) { return fsrclp(h); }
+
+}  // namespace tmr
