@@ -110,19 +110,24 @@ int abr_free(const char* abbr, int level) {
   return 0;
 }
 
+// A cursor names the slot examined first (1..MAXFILE; anything else is
+// slot 1); each pass leaves it on the slot after the one it took.
 int slot_new(int* cur1, int* cur2) {
   int max = slots().maxfile;
+  auto start = [max](int cur) { return cur >= 1 && cur <= max ? cur - 1 : 0; };
+  int from = start(*cur1);
   for (int i = 0; i < max; ++i) {
-    int s = (*cur1 + i) % max + 1;
+    int s = (from + i) % max + 1;
     if (!zone_valid(s)) {
-      *cur1 = s % max;
+      *cur1 = s % max + 1;
       return s;
     }
   }
+  from = start(*cur2);
   for (int i = 0; i < max; ++i) {
-    int s = (*cur2 + i) % max + 1;
+    int s = (from + i) % max + 1;
     if (!in_use(s) || slots().names[s].level < 0) {
-      *cur2 = s % max;
+      *cur2 = s % max + 1;
       if (free_slot_zone(s) < 0) continue;
       return s;
     }

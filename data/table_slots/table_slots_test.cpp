@@ -115,6 +115,23 @@ TEST_F(TableSlots, MaxfileFull) {
   EXPECT_EQ(g_closed, 1);
 }
 
+// The first pass starts at the slot its cursor names: cursors started at
+// 1 (File, Sql) or 0 (Link) give slot 1 first, then rotate and wrap.
+TEST_F(TableSlots, AllocationStartsAtTheCursorsSlot) {
+  for (int start : {0, 1}) {
+    int c1 = start, c2 = start;
+    EXPECT_EQ(slot_new(&c1, &c2), 1) << start;
+  }
+  c1_ = c2_ = 1;
+  EXPECT_EQ(open("A", "a", 1), 1);
+  EXPECT_EQ(open("B", "b", 1), 2);
+  ASSERT_EQ(tmg_free(fil_zon(1)), 0);
+  EXPECT_EQ(open("C", "c", 1), 3);  // the cursor rotates past the freed slot
+  c1_ = kMaxFileDefault;
+  EXPECT_EQ(open("D", "d", 1), kMaxFileDefault);
+  EXPECT_EQ(open("E", "e", 1), 1);  // wrapped
+}
+
 TEST_F(TableSlots, FreeingABaseZoneClosesItsLinks) {
   int base = open("ORD", "/app/ord", 1);
   int link = open("ORD", "", 2);

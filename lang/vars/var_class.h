@@ -182,7 +182,9 @@ int del_class(int cls);
 // ---- local classes of calls (var_class_table.cpp) ----
 
 // Creates a local class (kind 8, extensible) named `name` whose data size
-// and descriptor capacity come from kTuneDataLocal and kTuneDescLocal: one
+// and descriptor capacity start small (64 bytes and 4 descriptors, or
+// kTuneDataLocal and kTuneDescLocal when these are lower) and grow by the
+// growth steps, so that a call level costs what it declares: one
 // set aside by end_lcl takes a table entry again when its zone is still
 // there and the tuning still gives its sizes, else cre_class makes one in a
 // new zone. Returns the class number, or cre_class's and the zone layer's

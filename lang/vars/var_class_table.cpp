@@ -114,6 +114,16 @@ int g_parked_count = 0;
 // The dimension-list capacity of a new class of `desc_cap` descriptors.
 int new_dim_cap(int desc_cap) { return std::max(desc_cap, 10); }
 
+// A call's class L starts with room for a few small variables (most calls
+// declare their parameters and little else) and grows by the tuning's
+// steps like any class: a level of recursion costs what it declares, not
+// the tuning's full initial sizes, which stay the upper bound of the start.
+constexpr int32_t kLocalDataStart = 64;
+constexpr int kLocalDescStart = 4;
+
+int32_t local_data_start() { return std::min(var_tune(kTuneDataLocal), kLocalDataStart); }
+int local_desc_start() { return std::min<int32_t>(var_tune(kTuneDescLocal), kLocalDescStart); }
+
 // The dimension list with every entry free.
 void free_dims(VarClass* c) {
   for (int i = 0; i < c->dim_cap; ++i)
@@ -123,8 +133,8 @@ void free_dims(VarClass* c) {
 // Whether a class has the arrays a new local class gets now (a data area
 // and descriptors; its alias array aside).
 bool new_shape(const VarClass* c) {
-  int32_t data = var_tune(kTuneDataLocal);
-  int32_t desc = var_tune(kTuneDescLocal);
+  int32_t data = local_data_start();
+  int32_t desc = local_desc_start();
   return c->kind == kClassLocal && c->extensible != 0 && data > 0 && desc > 0 && desc <= 65535 &&
          c->data != nullptr && c->desc != nullptr && c->dims != nullptr && c->data_cap == data &&
          c->desc_cap == desc && c->dim_cap == new_dim_cap(desc);
@@ -348,7 +358,7 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     int last = err_last();
     return last > 0 ? -last : seterr(E_NOMEM, "cre_lcl");
   }
-  int cls = cre_class(z, name, kClassLocal, var_tune(kTuneDataLocal), var_tune(kTuneDescLocal), 1);
+  int cls = cre_class(z, name, kClassLocal, local_data_start(), local_desc_start(), 1);
   if (cls < 0 && tmg_index(z) != 0) tmg_free(z);
   return cls;
 }

@@ -441,20 +441,20 @@ TEST_F(VarClassTest, EndedLocalClassesComeBackAsNewOnes) {
   }
   ASSERT_EQ(end_lcl(b), 0);
   int c = cre_lcl("THIRD");
-  EXPECT_EQ(inf_class(c, 2), 32);
+  EXPECT_EQ(inf_class(c, 2), 4);
   EXPECT_EQ(inf_class(c, 4), fresh_bytes);
 
   // A class set aside while the tuning changes is not taken back; one
   // whose zone a purge took neither.
   ASSERT_EQ(end_lcl(c), 0);
-  ASSERT_EQ(set_var_tune(kTuneDescLocal, 8), 0);
+  ASSERT_EQ(set_var_tune(kTuneDescLocal, 2), 0);
   int d = cre_lcl("FOURTH");
-  EXPECT_EQ(inf_class(d, 2), 8);
+  EXPECT_EQ(inf_class(d, 2), 2);
   ASSERT_EQ(end_lcl(d), 0);
   tmg_purge(0, 0);
   int e = cre_lcl("FIFTH");
   ASSERT_GT(e, 0);
-  EXPECT_EQ(inf_class(e, 2), 8);
+  EXPECT_EQ(inf_class(e, 2), 2);
   EXPECT_EQ(dcl_var(e, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
   ASSERT_EQ(end_lcl(e), 0);
 }
