@@ -387,7 +387,8 @@ void sql_exit(int signo);
 // (table number = handle + 256 x srvno). Returns 0 or the zone's error
 // (nothing kept on failure).
 int sql_session_open(int folders, int srvno);
-// The session's statement buffer (null before sql_session_open).
+// The session's statement buffer (made on first need; null only when
+// memory fails, the error recorded).
 TextBuf* sql_stmt();
 // The server number given at connect.
 int sql_srvno();

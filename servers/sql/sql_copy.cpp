@@ -52,6 +52,7 @@ int sql_copy(int h, int32_t dest, int32_t* out) {
   std::stable_sort(sf.begin(), sf.end(), by_name);
   std::stable_sort(df.begin(), df.end(), by_name);
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   var_clr(text);
   sql_binds_clear(b);
@@ -122,6 +123,7 @@ int sql_dupchk(int h, CodeUnit* u, int head, int) {
       kname[i] = 0;
     }
     TextBuf* text = sql_stmt();
+    if (text == nullptr) return -err_last();
     var_clr(text);
     TextBuf cols{};
     int r = varinit(st->zone, &cols, 255);
@@ -178,6 +180,7 @@ int sql_addcol(int t, const FldDesc* f) {
   SqlTable* st = sql_state(t);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   var_clr(text);
   sql_binds_clear(b);

@@ -149,6 +149,7 @@ int sql_read(int h, int keyword, int parts, int mode_word, const uint8_t* kv, Dr
     if (parts > 0 && parts < level) level = parts;
   }
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   bool query = kind == CK_READ;
   bool first_fetch = kind == CK_FOR;

@@ -45,6 +45,7 @@ int sub_text(TextBuf* text, SqlBinds* b, SqlTable* st, int pos) {
 
 int run_sub(SqlTable* st) {
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   int r = sub_text(text, b, st, st->plan.pos);
   if (r < 0) return r;
@@ -171,6 +172,7 @@ int sql_countif(int h, int32_t link, int32_t* out) {
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   var_clr(text);
   sql_binds_clear(b);

@@ -55,7 +55,15 @@ int sql_session_open(int folders, int srvno) {
   return 0;
 }
 
-TextBuf* sql_stmt() { return g_stmt.text != nullptr ? &g_stmt : nullptr; }
+// Made on first need when no connect made it (a request before the
+// connect still has a buffer to build in); null only when memory fails.
+TextBuf* sql_stmt() {
+  if (g_stmt.text == nullptr && varinit(tmg_dzone(), &g_stmt, 2048) < 0) {
+    if (err_last() == 0) seterr(E_NOMEM, "sql_stmt");
+    return nullptr;
+  }
+  return &g_stmt;
+}
 int sql_srvno() { return g_srvno; }
 
 int sql_session_close() {

@@ -58,6 +58,7 @@ int scan_first(SqlTable* st, int rqflags) {
   int r = ch->open(h, CK_READ, 0, RM_FIRST, rqflags);
   if (r < 0) return r;
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   var_clr(text);
   sql_binds_clear(b);
@@ -123,6 +124,7 @@ int sql_delete(int h, int32_t* out) {
   int mode = inexact_mode(st);
   if (mode >= RM_FIRST && mode <= RM_PREV) return seterr(E_NOTAVAIL, "First/LastPrev/Next");
   TextBuf* text = sql_stmt();
+  if (text == nullptr) return -err_last();
   SqlBinds* b = sql_binds();
   if ((st->flags & kStDelete) != 0) {
     ch->close(h, CK_DELETE, 1);
@@ -256,6 +258,7 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
   SqlDialect* d = sql_dialect();
   if (sql_exact(st, 0)) {
     TextBuf* text = sql_stmt();
+    if (text == nullptr) return -err_last();
     SqlBinds* b = sql_binds();
     var_clr(text);
     sql_binds_clear(b);
