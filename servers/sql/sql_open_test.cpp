@@ -1,0 +1,117 @@
+// sql_open_test.cpp - opening and closing SQL tables (names, alias, column
+// names, keys) and keys declared by the client, through request bytes.
+#include "servers/sql/sql_test_fixture.h"
+
+namespace tmr::sqltest {
+namespace {
+
+class SqlOpen : public SqlFixture {
+ protected:
+  // Opens a table of one integer field of dimension `dim` named QTY.
+  Bytes open(const char* name, const char* abbr, int dim) {
+    TabBody b;
+    tab_open(&b, 2, 0, name, abbr, "", 1, 0, 4 * dim);
+    send(0, b, [&](int c) {
+      FldDesc f[1]{};
+      f[0].type = VT_INT;
+      f[0].dim = static_cast<int16_t>(dim);
+      std::strcpy(f[0].name, "QTY");
+      ASSERT_EQ(snd_descs(c, f, 1, nullptr, 0), 0);
+    });
+    return answer();
+  }
+};
+
+TEST_F(SqlOpen, NamesAliasesAndColumns) {
+  struct Case {
+    const char* name;
+    const char* abbr;
+    int dim;
+    const char* sqlname;
+    const char* alias;
+    std::vector<std::string> cols;
+  } cases[] = {
+      {"STOCK", "ITM", 3, "STOCK", "ITM_", {"QTY_0", "QTY_1", "QTY_2"}},
+      {"STOCK", "ITEMS", 1, "STOCK", "", {"QTY_0"}},
+      {"APP.STOCK", "S", 1, "APP.STOCK", "S_", {"QTY_0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.abbr);
+    Bytes a = open(c.name, c.abbr, c.dim);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(a[0], 0);
+    SqlTable* st = sql_table(a[1]);
+    ASSERT_NE(st, nullptr);
+    EXPECT_STREQ(st->name, c.sqlname);
+    EXPECT_STREQ(st->alias, c.alias);
+    EXPECT_EQ((st->flags & kStAlias) != 0, c.alias[0] != '\0');
+    std::vector<std::string> cols;
+    for (int i = 0; i < st->ncols; ++i) cols.push_back(st->colname[i]);
+    EXPECT_EQ(cols, c.cols);
+    // Closing sends no answer and frees the handle.
+    TabBody b;
+    tab_cmd(&b, 2, TT_CLOSE);
+    send(a[1], b);
+    EXPECT_TRUE(answer().empty());
+    EXPECT_EQ(sql_table(a[1]), nullptr);
+    EXPECT_EQ(tbl_ptr(a[1]), nullptr);
+  }
+}
+
+TEST_F(SqlOpen, AKeyOnAnOffsetOutsideTheFieldsIsRefusedAndNothingStays) {
+  TabBody b;
+  tab_open(&b, 2, 0, "STOCK", "", "", 1, 1, 8);
+  send(0, b, [&](int c) {
+    FldDesc f[1]{};
+    f[0].type = VT_INT;
+    f[0].dim = 1;
+    std::strcpy(f[0].name, "QTY");
+    ASSERT_EQ(snd_descs(c, f, 1, nullptr, 0), 0);
+    uint8_t key[kKeyWire] = {};
+    std::strcpy(reinterpret_cast<char*>(key), "K1");
+    key[14] = 1;
+    key[19] = 6;  // offset 6: inside no column
+    ASSERT_EQ(w_qraw(c, key, kKeyWire), 0);
+  });
+  EXPECT_EQ(answer(), Bytes{256 - E_INVALID});
+  int open_now = 0;
+  for (int h = 1; h < kSqlTables; ++h) open_now += sql_table(h) != nullptr;
+  EXPECT_EQ(open_now, 1);  // ITEMS only
+}
+
+TEST_F(SqlOpen, ADeclaredKeyOrdersTheReads) {
+  rows({image(1, 30, "AA"), image(2, 10, "BB"), image(3, 20, "CC")});
+  Unit u;
+  int part = newep(&u.u, kNdDesc, 0, u.fld(h_, 4), 0, 0, 0);  // QTY descending
+  u.sized();
+  int roots[1] = {part};
+  TabBody b;
+  tab_keydcl(&b, 2, u.sizes, 1, 0, roots);
+  send(h_, b, [&](int c) {
+    uint8_t work[512];
+    ASSERT_EQ(snd_sec(c, u.sizes, &u.u, work, sizeof work), 0);
+  });
+  Bytes a = answer();
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0], 1);  // the key-unit slot
+  int key = a[1];
+  EXPECT_EQ(key, 3);   // after the two keys of the open block
+  TabBody r;
+  tab_read(&r, 2, key, 0, RM_FIRST, nullptr, 0, "");
+  send(h_, r);
+  Bytes row = answer();
+  ASSERT_GT(row.size(), 4u);
+  EXPECT_EQ(row[4], 1);  // QTY 30 first
+  EXPECT_EQ(lines("read ").back(), "read 1/0: Select * From ITEMS ITM_\nOrder by ITM_.QTY_0 Desc []");
+  // Released: the key is gone.
+  TabBody k;
+  tab_byte(&k, 2, TT_KEYREL, 1);
+  send(h_, k);
+  EXPECT_EQ(answer(), Bytes{0});
+  tab_read(&r, 2, key, 0, RM_FIRST, nullptr, 0, "");
+  send(h_, r);
+  EXPECT_EQ(answer(), Bytes{256 - E_NOKEY});
+}
+
+}  // namespace
+}  // namespace tmr::sqltest
