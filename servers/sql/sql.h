@@ -187,7 +187,8 @@ struct SqlLink {
 struct SqlKey {
   int nparts;                         // 0: not declared
   int unique;                         // 1 unique
-  int computed;                       // parts are expressions (DRV_KEYDCL)
+  int computed;                       // declared by DRV_KEYDCL (2: a part
+                                      // is an expression); col/off unset
   int16_t col[kKeyParts];             // cell index from 0 (-1 expression)
   int32_t off[kKeyParts];             // record offset of the part
   int32_t len[kKeyParts];             // bytes of the part

@@ -31,6 +31,10 @@ int sql_keydcl(int h, CodeUnit* u, const uint8_t* roots, int n, int link, uint8_
     }
     key = SqlKey{};
     key.nparts = st->fsr->kparts[k];
+    // Its parts are read from the key unit (the key queries and orders);
+    // the column table of the open block's keys has no entry for them, so
+    // the pre-selection takes no bounds from its read conditions.
+    key.computed = 1;
     // A part that is no field reference is computed by the database from
     // its expression's text.
     int node = st->fsr->kfirst[k];
@@ -38,7 +42,7 @@ int sql_keydcl(int h, CodeUnit* u, const uint8_t* roots, int n, int link, uint8_
       const ExprNode* e = sql_node(u, node);
       if (e == nullptr) break;
       const ExprNode* x = e->code == kNdDesc ? sql_node(u, e->first) : e;
-      if (x == nullptr || x->code != kNdField) key.computed = 1;
+      if (x == nullptr || x->code != kNdField) key.computed = 2;
       node = e->next;
     }
   }
