@@ -115,3 +115,40 @@ TEST_F(SqlOpen, ADeclaredKeyOrdersTheReads) {
 
 }  // namespace
 }  // namespace tmr::sqltest
+
+namespace tmr::sqltest {
+namespace {
+
+TEST_F(SqlOpen, TheExitHookRollsBackThenEndsTheSession) {
+  sql_exit(15);
+  EXPECT_EQ(sqlrec::rec().log, (std::vector<std::string>{"rollback", "end"}));
+}
+
+TEST_F(SqlOpen, ATableOnAnSqlStatementUsesItsForCursor) {
+  TabBody b;
+  tab_open(&b, 2, kOpenSql, "12", "", "", 1, 0, 4);
+  send(0, b, [](int c) {
+    FldDesc f[1]{};
+    f[0].type = VT_INT;
+    f[0].dim = 1;
+    std::strcpy(f[0].name, "N");
+    ASSERT_EQ(snd_descs(c, f, 1, nullptr, 0), 0);
+    const char16_t* lines[1] = {u"SELECT COUNT(*) FROM ITEMS"};
+    ASSERT_EQ(snd_sqlblk(c, lines, 1), 0);
+  });
+  Bytes a = answer();
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(a[0], 0);
+  int h = a[1];
+  EXPECT_STREQ(sql_table(h)->name, "12");
+  EXPECT_EQ(lines("open"), (std::vector<std::string>{"open " + std::to_string(h) + "/1"}));
+  // Its selection executes the prepared statement; "no row" answers 4.
+  TabBody s;
+  tab_range(&s, 2, 0, 0, RM_FIRST, nullptr, nullptr, 0, 0, "");
+  send(h, s);
+  EXPECT_EQ(answer(), Bytes{4});
+  EXPECT_EQ(lines("sqlread"), (std::vector<std::string>{"sqlread " + std::to_string(h) + "/1"}));
+}
+
+}  // namespace
+}  // namespace tmr::sqltest
