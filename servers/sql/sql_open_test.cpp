@@ -152,3 +152,20 @@ TEST_F(SqlOpen, ATableOnAnSqlStatementUsesItsForCursor) {
 
 }  // namespace
 }  // namespace tmr::sqltest
+
+namespace tmr::sqltest {
+namespace {
+
+TEST_F(SqlOpen, AFullFolderTableIsAnError) {
+  char out[kSqlNameRoom];
+  for (int i = 0; i < kSqlFolderMin; ++i) {
+    std::string name = "F" + std::to_string(i) + ".T";
+    ASSERT_EQ(sql_schema(name.c_str(), out), 0) << name;
+  }
+  EXPECT_EQ(sql_schema("F0.T", out), 0);  // a folder already in the table
+  EXPECT_STREQ(out, "F0.T");
+  EXPECT_EQ(sql_schema("OTHER.T", out), -E_TABLEFULL);
+}
+
+}  // namespace
+}  // namespace tmr::sqltest

@@ -109,6 +109,22 @@ TEST_F(SqlWrite, DeletesSetBasedOrRowByRow) {
   }
 }
 
+TEST_F(SqlWrite, ADeleteOfTheCurrentRecordDeletesTheRowRead) {
+  fill();
+  TabBody r;
+  tab_read(&r, 2, 1, 0, RM_LAST, nullptr, 0, "");
+  send(h_, r);
+  answer();
+  Unit u;
+  int kp = u.op(kNdKeyPart, 0, 0);
+  gtep(&u.u, kp)->oper = 1;
+  ASSERT_EQ(attach(u, newep(&u.u, kNdKeyCmp, RM_CURRENT, 0, kp, h_, 0)), 1);
+  sqlrec::rec().log.clear();
+  EXPECT_EQ(del(), counted(0, 1));
+  EXPECT_EQ(statements(), (std::vector<std::string>{"prepare 1/4: DELETE FROM ITEMS\nWhere ROWID = ? [4]"}));
+  EXPECT_EQ(qtys(), (std::vector<int32_t>{10, 20, 30}));
+}
+
 TEST_F(SqlWrite, ADeleteDrivenByAReadModeIsRefused) {
   fill();
   Unit u;
