@@ -53,6 +53,13 @@ void move_lines(Container* c, int by) {
 
 int cmp_src_lines() { return g_src_lines; }
 
+void stmt_srcpos(int* line, int* col) {
+  int l = 0;
+  stmt_getpos(&l, col);
+  if (l > g_src_lines) l -= g_src_lines;
+  if (line != nullptr) *line = l;
+}
+
 void cmp_unit_lines(CodeUnit* u, int src_lines) {
   int by = 1 - src_lines;
   if (u == nullptr || by == 0) return;

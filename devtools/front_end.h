@@ -57,6 +57,12 @@ int cmp_text(const char* text, int type = kSrcProcess);
 // none, or after cmp_text).
 int cmp_src_lines();
 
+// The current statement position (stmt_getpos) with the line counted as
+// the runtime counts it: from 1 after the header lines of the source last
+// compiled by cmp_file, so that the compiler and the runtime's error lines
+// name the same line.
+void stmt_srcpos(int* line, int* col);
+
 // Makes the positions of the compiled unit `u` (after the post-parse pass)
 // count lines as the runtime reads them: the runtime takes the compiled
 // file's one header line off every instruction line and then counts the

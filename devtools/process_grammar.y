@@ -1158,6 +1158,10 @@ assigns
 
 assign
   : ivar '=' expr                 { $$ = stmt(tmr::kOpAssign, $1.t.value, $3.t.value, 0, $1.t); }
+  | ivar '+' '=' expr             { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $4.t.value, 0, '+', $1.t); }
+  | ivar '-' '=' expr             { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $4.t.value, 0, '-', $1.t); }
+  | ivar '*' '=' expr             { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $4.t.value, 0, '*', $1.t); }
+  | ivar '/' '=' expr             { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $4.t.value, 0, '/', $1.t); }
   ;
 
 joins
@@ -1216,7 +1220,7 @@ decl_item
         $$ = node_v(0, 0, 0, $2.t.value, $1.t);
         settype($$.t.value, tmr::dcl_type($1.t.value));
       }
-  | TEXTTYPE ivar
+  | TEXTTYPE titem
       {
         $$ = node_v(0, 0, 0, $2.t.value, $1.t);
         settype($$.t.value, tmr::dcl_type($1.t.value));

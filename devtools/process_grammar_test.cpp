@@ -108,6 +108,9 @@ const ListingCase kListings[] = {
      "1:15/322 ->2 [C] | 335=268(302=3; 114=K(123; 302=2))\n2:0"},
     {"Update [C] With A = 1, B = 2",
      "1:255 ->2 309=A | 302=1\n2:255 309=B | 302=2\n3:149/321 ->4 321=[C](335=35) | 0 | 1\n4:0"},
+    // compound assignments combine with the field's current value
+    {"Update [C] With A += 1, B *= 2",
+     "1:255/43 ->2 309=A | 302=1\n2:255/42 309=B | 302=2\n3:149/321 ->4 321=[C](335=35) | 0 | 1\n4:0"},
     {"File 'T' [T], [U] Where x > 1", "1:20 ->2 315={306=\"T\"}([T]), 314([U]; 267(309=X; 302=1))\n2:0"},
     {"Link [A] With K = 1, 2 As [B] Where x = 1 Order By y Desc",
      "1:16/309 309=K | 6 | 302=1, 302=2\n"

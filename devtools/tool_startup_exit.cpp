@@ -17,6 +17,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "devtools/compile_context.h"
+#include "devtools/front_end.h"
 #include "devtools/tool_startup.h"
 
 namespace tmr {
@@ -90,7 +91,7 @@ void err_print(void* out, const char* text) {
   std::fprintf(f, "%s\n", tool_mess(m, sizeof m, kToolMessError, number, 0));
   int line = 0;
   int col = 0;
-  stmt_getpos(&line, &col);
+  stmt_srcpos(&line, &col);
   if (text != nullptr) {
     std::fputs(text, f);
   } else if (line != 0) {

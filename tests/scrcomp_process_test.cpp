@@ -117,8 +117,9 @@ TEST_F(Scrcomp, FolderKeywordsGiveTheSameFile) {
   EXPECT_EQ(compiled("T").substr(0, 28), std::string("#<TmrvL>@(#)%I% Titre\nCLIE\0\x0b", 28));
 }
 
-// A failed compilation reports the error and its place and leaves the
-// compiled screen of the previous run as it was.
+// A failed compilation reports the error and its place (lines counted
+// from 1 after the header) and leaves the compiled screen of the previous
+// run as it was.
 TEST_F(Scrcomp, FailureLeavesThePreviousFile) {
   source("S", screen("Folder"));
   ASSERT_EQ(run({"APP", "S"}).status, 0);
@@ -131,10 +132,10 @@ TEST_F(Scrcomp, FailureLeavesThePreviousFile) {
     const char* out;
   } const cases[] = {
       {"syntax error", std::string(kHead) + "0,0\t24,80\n{\nNOM\t378\n", 5,
-       "Erreur n\xc2\xb0 5\nLigne 4, colonne 8\nErreur de syntaxe\n"},
+       "Erreur n\xc2\xb0 5\nLigne 3, colonne 8\nErreur de syntaxe\n"},
       {"a table statement in an action",
        std::string(kHead) + "0,0\t24,80\n{\nN\t302\t4\n2,2\t\"9\"\t1\n0\t0\nRead F\n}\n", 5,
-       "Ligne 7, colonne 1\n"},
+       "Ligne 6, colonne 1\n"},
       {"a process source", "#<TmrTL> @(#) 1.0.0.0 Process\nx = 1\n", 19,
        "S$srm : Fichier de format incorrect"},
   };

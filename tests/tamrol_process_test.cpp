@@ -332,6 +332,44 @@ TEST_F(Tamrol, SignalsEndTheSession) {
   }
 }
 
+// Checkin registers the session in the installation's sessions file:
+// pstmr lists it while it runs (a background task is a batch session, its
+// folder and user written), a second Checkin claims nothing more, and a
+// session ended by a signal, a crash included, is listed no more.
+TEST_F(Tamrol, CheckedInSessionIsListedByPstmrUntilItEnds) {
+  compile("MENU", "Checkin\nCheckin\nL\nGoto L\n");
+  auto pstmr = [this](const std::vector<std::string>& args) {
+    std::vector<std::string> words = {TMR_PSTMR};
+    words.insert(words.end(), args.begin(), args.end());
+    Result r = testkit::run(words, env_, 1);
+    return r.out + r.err;
+  };
+  // Waits until pstmr's count line reads `count` sessions.
+  auto listed = [&](int count) {
+    std::string want = std::to_string(count) + " session(s) active(s)";
+    std::string out;
+    for (int i = 0; i < kWaitMs / 50; ++i) {
+      out = pstmr({});
+      if (out.find(want) != std::string::npos) break;
+      sys_sleep_ms(50);
+    }
+    return out;
+  };
+  for (int signo : {kSigTerm, kSigSegv}) {
+    start({"-a", "-b", "-o", "alice", "APP"});
+    ASSERT_TRUE(wait_session()) << signo;
+    std::string out = listed(1);
+    EXPECT_NE(out.find("1 session(s) active(s)"), std::string::npos) << out;
+    EXPECT_NE(out.find("BATCH"), std::string::npos) << out;
+    std::string app = pstmr({"-b", "APP", "-t"});
+    EXPECT_NE(app.find("APP"), std::string::npos) << app;
+    ASSERT_EQ(sys_kill(child_.pid, signo), 0);
+    finish();
+    out = listed(0);
+    EXPECT_NE(out.find("0 session(s) active(s)"), std::string::npos) << signo << "\n" << out;
+  }
+}
+
 TEST_F(Tamrol, WhatAChannelStillHoldsIsWrittenWhenTheSessionEnds) {
   // The lines stay in the channel's buffer (far below its size) until the
   // session ends: by a signal while the process loops, or by Reb.

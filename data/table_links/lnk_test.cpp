@@ -298,6 +298,33 @@ TEST_F(LinkTest, ReopeningTheBaseByNameClosesItsLinksByAbbreviationKeepsThem) {
   for (uint8_t l : gt_fil(art_)->links) EXPECT_EQ(l, 0);
 }
 
+// A write of currind or currlen on a table is passed on to its Links;
+// one out of range changes neither.
+TEST_F(LinkTest, TheCurrentKeyOfATableIsPassedToItsLinks) {
+  ASSERT_EQ(link("AC", 0), 0) << err_name();
+  int ac = fnd_abr("AC");
+  ASSERT_GT(ac, 0);
+  struct Case {
+    int number;  // 9 currind, 82 currlen
+    int value;
+    int result;
+    int table, link;
+  } const cases[] = {{9, 1, 0, 1, 1}, {82, 1, 0, 1, 1}, {82, 0, 0, 0, 0},
+                     {9, 2, -E_BOUNDS, 1, 1}, {9, 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.number) + "=" + std::to_string(c.value));
+    TypedValue v{};
+    v.type = VT_INT;
+    v.integer = c.value;
+    EXPECT_EQ(st_varnm(gt_filgcl(art_), kw_tok(2, c.number), 0, &v), c.result);
+    raz_err();
+    const FilDesc* t = gt_fil(art_);
+    const FilDesc* l = gt_fil(ac);
+    EXPECT_EQ(c.number == 9 ? t->currind : t->currlen, c.table);
+    EXPECT_EQ(c.number == 9 ? l->currind : l->currlen, c.link);
+  }
+}
+
 TEST_F(LinkTest, ALinkOnALinkIsRefused) {
   ASSERT_EQ(link("AC", 0), 0) << err_name();
   std::vector<int> v = nodes("*NC");

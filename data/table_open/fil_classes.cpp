@@ -51,6 +51,16 @@ int cur_var(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue
                      : 0;
   if (v < 0 || v > max) return seterr(E_BOUNDS, sysv_name(d));
   (len ? f->currlen : f->currind) = static_cast<uint8_t>(v);
+  // The Links made on the table read with its current key.
+  for (uint8_t link : f->links) {
+    if (link == 0) continue;
+    FilDesc* l = gt_fil(link);
+    if (l == nullptr) {
+      raz_err();
+      continue;
+    }
+    (len ? l->currlen : l->currind) = static_cast<uint8_t>(v);
+  }
   return 0;
 }
 

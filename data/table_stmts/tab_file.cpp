@@ -43,12 +43,24 @@ int next_node(CodeUnit* u, int n) {
   return e != nullptr ? e->next : 0;
 }
 
-// Elements of the chain from n (error 50 "File" beyond the fields a
-// table can have: a chain that loops).
-int chain_len(CodeUnit* u, int n) {
+// The columns of a From item, as the compiler writes them: its second
+// argument chains the column list (declarations for a table over
+// variables, variable references for a system command), then the Where
+// condition and the order of the item, if any. The number of columns;
+// *clauses the first node after them (0 when none).
+int from_columns(CodeUnit* u, int first, int kind, int* clauses) {
   int count = 0;
-  for (int c = n; c != 0; c = next_node(u, c))
+  int c = first;
+  for (; c != 0; c = next_node(u, c)) {
+    const ExprNode* n = node(u, c);
+    if (n == nullptr) break;
+    bool column = kind == TK_VIRTUAL
+                      ? n->code == 0 && node(u, n->second) != nullptr && node(u, n->second)->code == ND_VAR
+                      : n->code == ND_VAR;
+    if (!column) break;
     if (++count > kMaxFields) return seterr(E_BOUNDS, "File");
+  }
+  *clauses = c;
   return count;
 }
 
@@ -191,7 +203,7 @@ int ini_wof(CodeUnit* u, int chain, FilOpen* req, int plain, int* where, int* or
             ZoneHandle zone) {
   int n = chain;
   const ExprNode* e = node(u, n);
-  if (e != nullptr && !is_order(e) && req->kind != TK_SYSCMD && req->kind != TK_VIRTUAL) {
+  if (e != nullptr && !is_order(e)) {
     if (e->vtype != 0 || e->code != 0) {
       if (plain) return seterr(E_NOTAVAIL, "File");
       if (where != nullptr) *where = n;
@@ -205,6 +217,7 @@ int ini_wof(CodeUnit* u, int chain, FilOpen* req, int plain, int* where, int* or
     n = e->next;
     e = node(u, n);
   }
+  (void)req;
   (void)zone;
   return 0;
 }
@@ -229,9 +242,10 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
       if (r < 0) return r;
       r = ini_fio(u, n, &q, 0);
       if (r < 0) return r;
+      int clauses = 0;
+      int nf = from_columns(u, e->second, q.kind, &clauses);
+      if (nf < 0) return nf;
       if (q.kind == TK_VIRTUAL) {
-        int nf = chain_len(u, e->second);
-        if (nf < 0) return nf;
         if (nf > 0) {
           auto& keep = g_fields;
           keep.emplace_back(static_cast<size_t>(nf));
@@ -245,8 +259,6 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
         }
       } else if (q.kind == TK_SYSCMD) {
         auto& names = g_names;
-        int nf = chain_len(u, e->second);
-        if (nf < 0) return nf;
         names.emplace_back(static_cast<size_t>(nf > 0 ? nf : 1));
         int k = 0;
         for (int c = e->second; c != 0 && k < nf; c = next_node(u, c)) {
@@ -261,6 +273,10 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
         }
         q.fldnames = reinterpret_cast<char(*)[16]>(names.back().data());
         q.nfields = static_cast<int16_t>(nf);
+      }
+      if (clauses != 0) {
+        r = ini_wof(u, clauses, &q, plain, w, o, 0);
+        if (r < 0) return r;
       }
     } else if (e->code == kNodeItem || e->code == kNodeClass) {
       r = plain_item(u, e, &q);

@@ -135,7 +135,7 @@ void log_err(const PrcompRun* run, const char* text) {
   tmf_uput(run->log, "", '\n');
   int line = 0;
   int col = 0;
-  stmt_getpos(&line, &col);
+  stmt_srcpos(&line, &col);
   if (text != nullptr) {
     tmf_fwrite(run->log, text, static_cast<int>(std::strlen(text)));
   } else if (line != 0) {

@@ -211,10 +211,10 @@ using testing::FrontInstall;
 
 TEST(DaemonQuery, TmrdwhatThroughTheDaemonPrintsTheAllowedVariable) {
   FrontInstall inst;
-  int port = free_port();
+  int port = 0;
   inst.set("TMRMODE0=9");
   inst.set("TMRWHATVARS=TMRDIR TMRREG");
-  inst.start("tmrd", {"-s", std::to_string(port)}, port);
+  ASSERT_GT(inst.start_listener("tmrd", {}, &port), 0);
   struct Row {
     std::vector<std::string> args;
     std::string expect;
@@ -232,8 +232,8 @@ TEST(DaemonQuery, TmrdwhatThroughTheDaemonPrintsTheAllowedVariable) {
 
 TEST(DaemonQuery, ARefusedQueryIsPrintedAsARefusal) {
   FrontInstall inst;
-  int port = free_port();
-  inst.start("tmrd", {"-s", std::to_string(port)}, port);
+  int port = 0;
+  ASSERT_GT(inst.start_listener("tmrd", {}, &port), 0);
   std::string out;
   EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out), 1);
   EXPECT_EQ(out, "tmrdwhat : refus 27 (security mode unavailable)\n");

@@ -13,9 +13,9 @@
 //   argument is the list of values (`Setlob V With a, b`); the executor
 //   reads the list from under it. Any other operand fits neither form.
 // - The destination is a variable with at most one index and an optional
-//   upper bound ("T", "T(2)", "T(2..3)"): the range runs from the index
-//   (the lower bound without one) to the bound (the last element without
-//   one).
+//   upper bound ("T", "T(2)", "T(2..3)"): a whole array is its range, an
+//   element alone is that element (the text beyond its length is
+//   dropped), and an index with a bound runs to the bound.
 // - A store that fails does not stop the others; the first failure is the
 //   statement's error.
 #include <string>
@@ -69,6 +69,8 @@ int get_dest(CodeUnit* u, int node, Dest* out) {
     r = calint(u, bound, &upper);
     if (r < 0) return r;
     if (upper < last) last = upper;
+  } else if (n == 1) {
+    last = out->first;  // every dimension indexed: that one element
   }
   if (out->first < d->lower || out->first > d->lower + d->dim - 1)
     return arr_index_err(E_INDEX, d, out->first);

@@ -295,9 +295,13 @@ TEST_F(ArrayTest, Setlob) {
     i = a.ins(ST_SETLOB, 0, a.var("T"), with(a, a.var("L", {a.integer(2)})));
     EXPECT_EQ(run(a, i, setlb), "ok");
     EXPECT_EQ(show("T"), "vwxyz _ _");
+    // One element indexed: that element alone, the rest of the text dropped.
     i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), with(a, a.var("L", {a.integer(1)})));
     EXPECT_EQ(run(a, i, setlb), "ok");
-    EXPECT_EQ(show("T"), "vwxyz abcdefghij klmnopqrst");
+    EXPECT_EQ(show("T"), "vwxyz abcdefghij _");
+    i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(3)}), with(a, a.var("L", {a.integer(2)})));
+    EXPECT_EQ(run(a, i, setlb), "ok");
+    EXPECT_EQ(show("T"), "vwxyz abcdefghij vwxyz");
   }
   // values joined into a large text
   {
@@ -353,7 +357,7 @@ TEST_F(ArrayTest, ScreenBlocksAndChangeMarks) {
   g_marks.clear();
   i = a.ins(ST_SETLOB, 0, a.var("T", {a.integer(2)}), with(a, a.var("L", {a.integer(1)})));
   EXPECT_EQ(run(a, i, setlb), "ok");
-  EXPECT_EQ(g_marks, std::vector<int>{4});
+  EXPECT_EQ(g_marks, std::vector<int>{3});  // the index after the one element written
   set_arr_block(nullptr);
   set_arr_change(nullptr);
 }

@@ -92,6 +92,16 @@ int ses_ended();
 // Executors (the executor contract of lang/exec/exec_table.h).
 int run_i(CodeUnit* u, int i);     // Run (22)
 int edt_i(CodeUnit* u, int i);     // Pmt (44) and Edi (46)
+int checkin_i(CodeUnit* u, int i);  // Checkin (214)
+
+// Claims this session's record of the installation's sessions file (the
+// whole range with -m) and fills it: this process in its process list, the
+// folder's session number, host, address, connection, start time, folder
+// and user; the servers started before are written with it. Does nothing
+// when the session holds its record already. Returns 0; error 67 named by
+// the kind's message when no record is free; the claim's errors. A field
+// that cannot be written only clears the error state.
+int checkin();
 int reb_i(CodeUnit* u, int i);     // Reb (45)
 int additm_i(CodeUnit* u, int i);  // Additm (53) and Addmen (156)
 int men_i(CodeUnit* u, int i);     // Men (33)

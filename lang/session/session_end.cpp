@@ -83,6 +83,7 @@ int ses_reg() {
   } const kExec[] = {
       {ST_RUN, run_i}, {ST_PMT, edt_i},       {ST_EDI, edt_i},       {ST_REB, reb_i},
       {ST_MEN, men_i}, {ST_ADDITM, additm_i}, {ST_ADDMEN, additm_i}, {ST_NAP, nap_i},
+      {ST_CHECKIN, checkin_i},
   };
   for (const auto& e : kExec) {
     int r = exec_reg(e.opcode, e.fn);

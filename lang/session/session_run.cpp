@@ -4,9 +4,9 @@
 // NOTES
 // - Run, Pmt and Edi show their errors to the user and continue at the
 //   instruction's next; Nap returns its errors to the execution loop.
-// - Pmt asks again after an edit whose mkstat is not 0; an edit that fails
-//   (a negative result) is shown and ends the statement instead of being
-//   asked again, since a failure that persists would ask for ever.
+// - Pmt and Edi ask again after an edit whose mkstat is not 0 and after an
+//   edit that fails (a negative result, shown first): a client that is
+//   gone ends the session through the channel's hang-up, not this loop.
 #include <cstdio>
 #include <cstring>
 
@@ -106,7 +106,7 @@ int edt_i(CodeUnit* u, int i) {
     r = s.cli_edit(ins->opcode == ST_PMT ? 1 : 0, text);
     if (r < 0) {
       ses_show(-r);
-      return next;
+      continue;
     }
     ini_pr(prc_size());
     if (s.fsrclr != nullptr && s.fsrclr() < 0) return 0;

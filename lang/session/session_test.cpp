@@ -159,5 +159,35 @@ TEST(Menu, ItemMessages) {
                                   0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0}));
 }
 
+// An edit that fails is shown and asked again (Pmt and Edi alike); the
+// statement ends after the edit that succeeds.
+int g_edits = 0;
+int edit_failing_twice(int, char* text) {
+  if (++g_edits <= 2) return seterr(E_CHANNEL, "cli_edit");
+  text[0] = '\0';
+  return 0;
+}
+
+TEST(EdiPmt, AFailedEditIsAskedAgain) {
+  tmg_test_begin();
+  ASSERT_EQ(Ini_malloc(256 * 1024, kZoneBackSystem), 0);
+  ses_test_reset();
+  SessionServices s{};
+  s.cli_edit = edit_failing_twice;
+  ses_set_services(&s);
+  for (int opcode : {ST_EDI, ST_PMT}) {
+    g_edits = 0;
+    UnitAssembler a;
+    int i = a.ins(opcode);
+    int after = a.ins(ST_END);
+    EXPECT_EQ(edt_i(a.unit(), i), after) << opcode;
+    EXPECT_EQ(g_edits, 3) << opcode;
+    raz_err();
+  }
+  ses_set_services(nullptr);
+  ses_test_reset();
+  tmg_test_end();
+}
+
 }  // namespace
 }  // namespace tmr

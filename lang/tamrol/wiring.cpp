@@ -112,6 +112,8 @@ int tab_cnt(TypedValue* v, int element) {
 
 int max_file(TypedValue* v, int) { return set_int(v, gt_maxfile()); }
 
+int opened_count(TypedValue* v, int) { return set_int(v, fsr_opencount()); }
+
 int client_level(TypedValue* v, int) {
   int c = cli_chan();
   return set_int(v, c >= 0 ? chnver(c) : 0);
@@ -143,7 +145,7 @@ int diag_start() {
   static constexpr struct {
     int element;
     DbglFn read;
-  } kReaders[] = {{3, client_level}, {9, tab_cnt}, {11, max_file}, {27, tab_cnt}};
+  } kReaders[] = {{3, client_level}, {9, tab_cnt}, {10, opened_count}, {11, max_file}, {27, tab_cnt}};
   for (const auto& d : kReaders) dbgl_set(d.element, d.read);
   return 0;
 }

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+
 namespace tmr::testkit {
 
 namespace {
@@ -17,9 +20,33 @@ bool put(const std::string& path, const std::string& text) {
   return static_cast<bool>(f.flush());
 }
 
+// pam_wrapper makes a folder /tmp/pam.C (C one character) for each process
+// that loads it and removes it in its destructor; a process that ended
+// without it (killed, or ended by _exit or exec) leaves its folder, and
+// once every name is taken the next process cannot start its PAM. The
+// folders whose recorded process has ended are removed; one being made
+// (no pid yet) or of a live process stays.
+void sweep_stale_wrapper_dirs() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/tmp", ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() != 5 || name.compare(0, 4, "pam.") != 0) continue;
+    std::ifstream f(e.path() / "pid");
+    int pid = 0;
+    if (!(f >> pid) || pid <= 0) continue;
+    if (sys_proc_alive(pid) != 0) {
+      raz_err();
+      continue;
+    }
+    std::error_code rm;
+    std::filesystem::remove_all(e.path(), rm);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> pam_logon_env(const std::string& dir) {
+  sweep_stale_wrapper_dirs();
   std::error_code ec;
   std::filesystem::create_directories(dir + "/pam.d", ec);
   const std::string wrappers = kWrapperDir;

@@ -1,6 +1,7 @@
 // uic_daemon.cpp - tamrol started through the listener daemon (uic_daemon.h).
 #include "tests/uiclient/uic_daemon.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/connect/connect.h"
@@ -53,36 +54,46 @@ bool Daemon::prepare(const std::string& root, const std::string& inst, const std
 }
 
 bool Daemon::start(const std::string& tmrd, const std::vector<std::string>& env, int ms, std::string* why) {
-  port_ = tmr::testkit::free_port();
-  if (port_ < 0) {
-    tmr::raz_err();
-    *why = "no free port";
-    return false;
-  }
-  tmr::SysChild c;
-  if (tmr::testkit::spawn({tmrd, "-s", std::to_string(port_)}, env, 0, &c) != 0) {
-    tmr::raz_err();
-    *why = "cannot start " + tmrd;
-    return false;
-  }
-  tmr::sys_child_close(&c);
-  pid_ = c.pid;
-  for (int waited = 0; waited < ms; waited += 10) {
-    int t = tmr::sys_tcp_connect("127.0.0.1", port_);
-    if (t >= 0) {
-      tmr::sys_sock_close(t);
-      return true;
-    }
-    tmr::raz_err();
-    int st;
-    if (tmr::sys_wait(pid_, 0, &st) == 1) {
-      pid_ = -1;
-      *why = "tmrd ended with " + std::to_string(st);
+  // A port chosen free may be taken before tmrd binds it: tmrd then ends,
+  // and another port is tried.
+  for (int tries = 0; tries < 5; ++tries) {
+    port_ = tmr::testkit::free_port();
+    if (port_ < 0) {
+      tmr::raz_err();
+      *why = "no free port";
       return false;
     }
-    tmr::sys_sleep_ms(10);
+    tmr::SysChild c;
+    if (tmr::testkit::spawn({tmrd, "-s", std::to_string(port_)}, env, 0, &c) != 0) {
+      tmr::raz_err();
+      *why = "cannot start " + tmrd;
+      return false;
+    }
+    tmr::sys_child_close(&c);
+    pid_ = c.pid;
+    bool ended = false;
+    // A loaded machine may start tmrd slowly: at least a minute.
+    for (int64_t end = tmr::sys_mono_ms() + std::max(ms, 60000); tmr::sys_mono_ms() < end;) {
+      int st;
+      if (tmr::sys_wait(pid_, 0, &st) == 1) {
+        pid_ = -1;
+        *why = "tmrd ended with " + std::to_string(st);
+        ended = true;
+        break;
+      }
+      int t = tmr::sys_tcp_connect("127.0.0.1", port_);
+      if (t >= 0) {
+        tmr::sys_sock_close(t);
+        return true;
+      }
+      tmr::raz_err();
+      tmr::sys_sleep_ms(10);
+    }
+    if (!ended) {
+      *why = "tmrd does not accept on port " + std::to_string(port_);
+      return false;
+    }
   }
-  *why = "tmrd does not accept on port " + std::to_string(port_);
   return false;
 }
 
