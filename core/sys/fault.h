@@ -12,6 +12,9 @@ enum class SysCall {
   kPipe,    // making a pipe
   kFork,    // starting a process
   kFdopen,  // wrapping a descriptor into a stream
+  kRename,  // renaming a file (sys_rename)
+  kRemove,  // removing a file (loc_remove)
+  kSync,    // writing a file out to the disk (loc_fsync)
   kCount
 };
 

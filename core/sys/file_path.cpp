@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/sys/fault.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {
@@ -23,6 +24,7 @@ std::FILE* sys_fopen(const char* path, const char* mode) {
 }
 
 int sys_rename(const char* old_path, const char* new_path) {
+  if (int code = sys_fault_hit(SysCall::kRename)) return sys_fail(code, old_path);
   if (std::rename(old_path, new_path) == 0) return 0;
   return sys_fail(errno, old_path);
 }

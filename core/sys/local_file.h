@@ -138,6 +138,23 @@ int loc_fgetline(int fn, char delim, int max, char* out, int* stored);
 // Writes `n` bytes of `buf`. Returns 0 or the error; n < 0 is error 26.
 int loc_fwrite(int fn, const void* buf, int n);
 
+// Writes out the stream's buffer and then the file's data to the disk
+// (fsync). Returns 0 or the error.
+int loc_fsync(int fn);
+
+// Writes out the stream's buffer, cuts the file to `size` bytes and puts
+// the stream at `size`. Returns 0 or the error (size < 0: error 26).
+int loc_ftrunc(int fn, int64_t size);
+
+// Reads up to n bytes at `offset` straight from the file, past the
+// stream's buffer and without moving the stream. Returns the count read
+// (short at the end of the file) or the error.
+int loc_pread(int fn, int64_t offset, int n, void* buf);
+
+// The file's size in *size, its stream's buffer written out first.
+// Returns 0 or the error.
+int loc_fsize(int fn, int64_t* size);
+
 // Applies lock `mode` to the range (offset, length) of file `fn`: 0
 // releases it, 3 tests it (leaving it free), any other mode locks it. The
 // stream is first positioned at `offset` (through the stream, so its

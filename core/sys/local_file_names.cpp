@@ -145,6 +145,7 @@ int loc_remove(const char* name) {
   char path[256];
   const char* err_name;
   if (int r = map_name(name, path, &err_name); r < 0) return r;
+  if (int code = sys_fault_hit(SysCall::kRemove)) return sys_fail(code, name);
   if (::unlink(path) != 0) return sys_fail(errno, name);
   return 0;
 }

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/mem/mem.h"
 #include "core/sys/local_file.h"
 #include "core/sys/local_file_table.h"
+#include "core/sys/fault.h"
 
 namespace tmr {
 
@@ -77,6 +81,53 @@ int loc_fwrite(int fn, const void* buf, int n) {
   errno = 0;
   if (std::fwrite(buf, 1, static_cast<size_t>(n), e->stream) != static_cast<size_t>(n))
     return loc_fail(*e, failure_code());
+  return 0;
+}
+
+int loc_fsync(int fn) {
+  LocalEntry* e = loc_entry(fn, "loc_fsync");
+  if (e == nullptr) return -E_INVALID;
+  if (std::fflush(e->stream) != 0) return loc_fail(*e, failure_code());
+  if (int code = sys_fault_hit(SysCall::kSync)) return loc_fail(*e, code);
+  if (::fsync(::fileno(e->stream)) != 0) return loc_fail(*e, failure_code());
+  return 0;
+}
+
+int loc_ftrunc(int fn, int64_t size) {
+  LocalEntry* e = loc_entry(fn, "loc_ftrunc");
+  if (e == nullptr) return -E_INVALID;
+  if (size < 0) return seterr(E_INVALID, e->path);
+  if (std::fflush(e->stream) != 0) return loc_fail(*e, failure_code());
+  if (::ftruncate(::fileno(e->stream), static_cast<off_t>(size)) != 0)
+    return loc_fail(*e, failure_code());
+  if (::fseeko(e->stream, static_cast<off_t>(size), SEEK_SET) != 0)
+    return loc_fail(*e, failure_code());
+  return 0;
+}
+
+int loc_pread(int fn, int64_t offset, int n, void* buf) {
+  LocalEntry* e = loc_entry(fn, "loc_pread");
+  if (e == nullptr) return -E_INVALID;
+  if (n < 0 || offset < 0) return seterr(E_INVALID, e->path);
+  int got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(::fileno(e->stream), static_cast<char*>(buf) + got,
+                        static_cast<size_t>(n - got), static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return loc_fail(*e, failure_code());
+    if (r == 0) break;
+    got += static_cast<int>(r);
+  }
+  return got;
+}
+
+int loc_fsize(int fn, int64_t* size) {
+  LocalEntry* e = loc_entry(fn, "loc_fsize");
+  if (e == nullptr) return -E_INVALID;
+  if (std::fflush(e->stream) != 0) return loc_fail(*e, failure_code());
+  struct stat st {};
+  if (::fstat(::fileno(e->stream), &st) != 0) return loc_fail(*e, failure_code());
+  *size = st.st_size;
   return 0;
 }
 

@@ -89,7 +89,10 @@ int range_kind(int kind, int h, int keyword, int parts, const uint8_t* kv1, cons
                int mode, int link, DrvAnsList* ans) {
   FsrTable* t = tbl_ptr(h);
   if (t == nullptr || state(kind, h) == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
-  if ((keyword & 0xff) != 0 || parts > 1) return seterr(E_NOKEY, kind == 0 ? "rd_tif" : "rd_tiv");
+  // The records are read in their order whatever key the description
+  // names; bounds on a key (parts) cannot be kept without an index.
+  if (((keyword & 0xff) != 0 && parts > 0) || parts > 1)
+    return seterr(E_NOKEY, kind == 0 ? "rd_tif" : "rd_tiv");
   tblset(t, -1, kOptRange);
   int r = fsrocf(t, mode, parts, kv1, kv2, mode, link);
   if (r < 0) return r;

@@ -12,6 +12,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "data/local_tables/loc_commit.h"
 
 namespace tmr {
 
@@ -80,12 +81,44 @@ int count_of(LocTable* t) {
   return 0;
 }
 
+// A reader's view of what is committed, taken at a first read: a binary
+// table's count (bytes 0-3), a text table's committed end; a writer of the
+// same table in this session shows its own records. The stream's buffer is
+// dropped, so that nothing read before the last commit is used again.
+int committed(LocTable* t) {
+  if (const LocTable* w = lt_writer_of(t)) {
+    int r = loc_fflush(w->fn);
+    if (r < 0) return r;
+    t->left = w->count;
+    t->count = w->count;
+    t->limit = w->size;
+  } else if (t->kind == 1) {
+    uint8_t b[kTivCountBytes];
+    int r = loc_pread(t->fn, 0, kTivCountBytes, b);
+    if (r < 0) return r;
+    if (r < kTivCountBytes || wire_get32(b) < 0) return seterr(E_FORMAT, t->name);
+    t->count = t->left = wire_get32(b);
+  } else {
+    int64_t size = 0;
+    int r = loc_fsize(t->fn, &size);
+    if (r >= 0) r = lt_committed_text(t, size, &t->limit);
+    if (r < 0) return r;
+  }
+  int r = loc_fflush(t->fn);
+  t->wrote = true;
+  return r;
+}
+
 }  // namespace
 
 int lt_path(const char* name, const char* folder, char out[256]) {
+  return lt_file(name, folder, "dat", out);
+}
+
+int lt_file(const char* name, const char* folder, const char* suffix, char out[256]) {
   if (bad_name(name)) return seterr(E_INVALID, name == nullptr ? "" : name);
   FileRef ref;
-  int r = fn_build(ref, "FIL", name, "dat", folder, "", nullptr);
+  int r = fn_build(ref, "FIL", name, suffix, folder, "", nullptr);
   if (r < 0) return r;
   std::memcpy(out, ref.full, sizeof ref.full);
   return 0;
@@ -96,6 +129,7 @@ int lt_open(LocTable* t, int kind, const char* name, int flags, int32_t reclen,
   std::memset(t, 0, sizeof *t);
   t->kind = kind;
   int r = lt_path(name, "", t->path);
+  if (r >= 0) r = lt_file(name, "", "mrk", t->mark);
   if (r < 0) return r;
   std::strncpy(t->name, name, kLocTableNameMax);
   if (reclen <= 0 || (kind != 0 && kind != 1) || n < 0) return seterr(E_INVALID, name);
@@ -121,18 +155,47 @@ int lt_open(LocTable* t, int kind, const char* name, int flags, int32_t reclen,
     if (perm & 2) flags |= kLocWrite;
   }
   t->flags = flags;
+  t->wrote = true;  // position explicitly before the first read
+  if ((flags & kLocWrite) && lt_adopt(t)) {
+    // Closed and opened again inside the transaction: the same writer.
+    t->rdpos = kind == 1 ? kTivCountBytes : 0;
+    lt_enlist(t);
+    return 0;
+  }
   // Writing always opens for reading too: the lock and the count need it.
   int fn = loc_open(t->path, (flags & kLocWrite) ? "r+b" : "rb");
   if (fn < 0) return fn;
   t->fn = fn;
-  r = (flags & kLocWrite) ? take_lock(t, wait_ms) : 0;
-  if (r >= 0 && kind == 1) r = count_of(t);
+  t->wait_ms = wait_ms;
+  r = kind == 1 ? count_of(t) : 0;
+  if (r >= 0) r = committed(t);
   if (r < 0) {
     loc_close(t->fn);
     t->fn = 0;
     return r;
   }
-  t->wrote = true;  // position explicitly before the first read
+  if (flags & kLocWrite) lt_enlist(t);
+  return 0;
+}
+
+int lt_take(LocTable* t) {
+  if (t->locked) return 0;
+  int r = take_lock(t, t->wait_ms);
+  if (r < 0) return r;
+  t->locked = true;
+  r = lt_recover(t);
+  if (r >= 0 && t->kind == 1) r = count_of(t);
+  if (r >= 0) r = loc_fsize(t->fn, &t->size);
+  if (r >= 0) r = loc_fflush(t->fn);  // nothing read before the lock is used again
+  t->wrote = true;
+  if (r < 0) {
+    lt_release(t);
+    return r;
+  }
+  if (t->kind == 0) t->count = static_cast<int32_t>(t->size / (t->reclen + 1));
+  t->csize = t->size;
+  t->ccount = t->count;
+  t->dirty = false;
   return 0;
 }
 
@@ -143,17 +206,25 @@ int lt_read(LocTable* t, int mode) {
     t->rdpos = t->kind == 1 ? kTivCountBytes : 0;
     t->counter = 0;
     t->wrote = true;
+    if (!t->locked) {
+      int r = committed(t);
+      if (r < 0) return r;
+    }
   }
   int r = to_read(t);
   if (r < 0) return r;
+  // The holder of the lock reads its own records too.
+  const bool reader = !t->locked;
   for (;;) {
     uint8_t end;
     if (t->kind == 0) {
+      if (reader && t->rdpos + t->reclen + 1 > t->limit) return 4;
       r = read_all(t, t->rec, t->reclen + 1);
       if (r <= 0) return r < 0 ? r : 4;
       t->rdpos += t->reclen + 1;
       end = t->rec[t->reclen];
     } else {
+      if (reader && t->left <= 0) return 4;
       uint8_t b[kTivLenBytes];
       r = read_all(t, b, kTivLenBytes);
       if (r <= 0) return r < 0 ? r : 4;
@@ -164,6 +235,7 @@ int lt_read(LocTable* t, int mode) {
       r = read_all(t, t->enc, n + 1);
       if (r <= 0) return r < 0 ? r : 4;
       t->rdpos += kTivLenBytes + n + 1;
+      t->left--;
       end = t->enc[n];
       if (end != 0) {
         r = tiv_decode(t->enc, n, t->fields, t->nfields, t->rec, t->reclen, t->name);
@@ -178,56 +250,89 @@ int lt_read(LocTable* t, int mode) {
 
 int lt_insert(LocTable* t, const uint8_t* rec) {
   if (!(t->flags & kLocWrite)) return seterr(E_ACCESS, t->name);
-  int r = loc_fseek(t->fn, 2, 0);
+  int n = 0;
+  if (t->kind == 1) {
+    n = tiv_encode(rec, t->reclen, t->fields, t->nfields, t->enc, t->enclen - 1);
+    if (n < 0) return n;
+  }
+  // The lock is held and the mark exists before the first record goes
+  // past the committed end.
+  int r = lt_take(t);
+  if (r >= 0 && !t->marked) r = lt_mark(t);
+  if (r >= 0) r = loc_fseek(t->fn, 0, t->size);
   if (r < 0) return r;
   t->wrote = true;
+  int64_t at = t->size;
   if (t->kind == 0) {
     std::memcpy(t->rec, rec, static_cast<size_t>(t->reclen));
     t->rec[t->reclen] = kRecEnd;
     r = loc_fwrite(t->fn, t->rec, t->reclen + 1);
-    return r < 0 ? seterr(-r, ".dat") : 0;
+    t->size += t->reclen + 1;
+  } else {
+    uint8_t b[kTivLenBytes];
+    wire_put32(b, n);
+    t->enc[n] = kRecEnd;
+    r = loc_fwrite(t->fn, b, kTivLenBytes);
+    if (r >= 0) r = loc_fwrite(t->fn, t->enc, n + 1);
+    t->size += kTivLenBytes + n + 1;
   }
-  int n = tiv_encode(rec, t->reclen, t->fields, t->nfields, t->enc, t->enclen - 1);
-  if (n < 0) return n;
-  uint8_t b[kTivLenBytes];
-  wire_put32(b, n);
-  t->enc[n] = kRecEnd;
-  r = loc_fwrite(t->fn, b, kTivLenBytes);
-  if (r >= 0) r = loc_fwrite(t->fn, t->enc, n + 1);
-  if (r < 0) return seterr(-r, ".dt2");
+  if (r < 0) {
+    // A record written in part is cut off again.
+    t->size = at;
+    if (loc_ftrunc(t->fn, at) < 0) raz_err();
+    return seterr(-r, t->kind == 0 ? ".dat" : ".dt2");
+  }
   t->count++;
+  t->dirty = true;
   return 0;
 }
 
 int lt_count(LocTable* t, int32_t* out) {
-  if (t->kind == 1) {
-    *out = t->count;
+  if (t->locked) {
+    *out = t->kind == 1 ? t->count : static_cast<int32_t>(t->size / (t->reclen + 1));
     return 0;
   }
-  int64_t size = 0;
-  if (loc_fflush(t->fn) < 0 || loc_stat(8, t->path, &size) < 0) return seterr(E_SYSTEM, "nr_tif");
-  *out = static_cast<int32_t>(size / (t->reclen + 1));
+  int64_t keep = t->limit;
+  int32_t left = t->left;
+  int r = committed(t);
+  if (r < 0) return t->kind == 0 ? seterr(E_SYSTEM, "nr_tif") : r;
+  *out = t->kind == 1 ? t->left : static_cast<int32_t>(t->limit / (t->reclen + 1));
+  t->limit = keep;  // the read under way keeps its own
+  t->left = left;
   return 0;
 }
 
 int lt_close(LocTable* t) {
   if (t->fn == 0) return 0;
-  int r = 0;
-  if (t->kind == 1 && (t->flags & kLocWrite)) {
-    uint8_t b[kTivCountBytes];
-    wire_put32(b, t->count);
-    r = loc_fseek(t->fn, 0, 0);
-    if (r >= 0) r = loc_fwrite(t->fn, b, kTivCountBytes);
-    if (r < 0) r = seterr(-r, ".dt2");
-  }
+  if (t->flags & kLocWrite) return lt_end(t);
   int c = loc_close(t->fn);
   t->fn = 0;
-  return r < 0 ? r : c < 0 ? c : 0;
+  return c < 0 ? c : 0;
 }
+
+namespace {
+
+// Removes the commit mark of table `name` of `folder`, if any: a mark left
+// by a writer of a table of that name that is gone must never apply to
+// another file. Returns 0 or the error.
+int drop_mark(const char* name, const char* folder) {
+  char mark[256];
+  int r = lt_file(name, folder, "mrk", mark);
+  if (r < 0) return r;
+  r = loc_remove(mark);
+  if (r == -E_NOTFOUND) {
+    raz_err();
+    r = 0;
+  }
+  return r;
+}
+
+}  // namespace
 
 int lt_create(int kind, const char* name, const char* folder) {
   char path[256];
   int r = lt_path(name, folder, path);
+  if (r >= 0) r = drop_mark(name, folder);
   if (r < 0) return r;
   int fn = loc_open(path, "wb");
   if (fn < 0) return fn;
@@ -242,7 +347,8 @@ int lt_create(int kind, const char* name, const char* folder) {
 int lt_drop(const char* name, const char* folder) {
   char path[256];
   int r = lt_path(name, folder, path);
-  return r < 0 ? r : loc_remove(path);
+  if (r >= 0) r = loc_remove(path);
+  return r < 0 ? r : drop_mark(name, folder);
 }
 
 int lt_exists(const char* name) {
@@ -271,7 +377,15 @@ int lt_rename(int kind, const char* old_name, const char* new_name, const char* 
     return -E_BOUNDS;
   if (loc_path(a.full, pa) < 0 || loc_path(b.full, pb) < 0) return -E_BOUNDS;
   r = fn_rename(pa, pb);
-  if (r < 0 || kind != 0) return r;
+  if (r < 0) return r;
+  // The commit mark goes with its file; the new name keeps none of its own.
+  if (fn_build(a, "FIL", old_name, "mrk", folder, "", nullptr) >= 0 &&
+      fn_build(b, "FIL", new_name, "mrk", folder, "", nullptr) >= 0 &&
+      loc_path(a.full, pa) >= 0 && loc_path(b.full, pb) >= 0) {
+    r = sys_exists(pa) ? fn_rename(pa, pb) : drop_mark(new_name, folder);
+    if (r < 0) return r;
+  }
+  if (kind != 0) return 0;
   if (fn_build(a, "FIL", old_name, "lob", folder, "", nullptr) >= 0 &&
       fn_build(b, "FIL", new_name, "lob", folder, "", nullptr) >= 0 &&
       loc_path(a.full, pa) >= 0 && loc_path(b.full, pb) >= 0 && fn_rename(pa, pb) < 0)

@@ -5,10 +5,26 @@
 // - Reads go forward only: first (rewind) and next. The read position is
 //   kept apart from the write position: an insert always appends (seek to
 //   the end), and the next read goes on where the last read stopped.
-// - A table open for writing holds an exclusive lock on its file (byte
-//   range lock of the system layer) from open to close, so two sessions
+// - A writer holds the exclusive lock of its file (byte range lock of the
+//   system layer) from its first record after a commit to its next commit
+//   or rollback (outside a transaction: to its close), so two sessions
 //   never interleave records or lose the binary table's record count; the
-//   count is read only once the lock is held.
+//   count and the size are read again once the lock is held.
+// - Commits. The file only grows by appending, so a commit is a size: a
+//   writer's records count once they lie below the committed end. While a
+//   writer has appended anything, FIL/<name>.mrk (the commit mark,
+//   tiv_format.h) holds the committed size and count; a commit writes the
+//   records out (and syncs them), then the mark, then (binary) the count
+//   in bytes 0-3. Readers read the committed records only: a binary table
+//   the count of bytes 0-3, a text table the size of the file or the
+//   mark's size when the mark exists. A writer that opens the file and
+//   finds a mark left (the lock proves its writer gone) cuts the file back
+//   to it. Outside a transaction a writer commits at close; inside one
+//   (lt_trbegin .. lt_trend) at the transaction's end, and a rollback cuts
+//   the file back to the committed end. A table closed inside a
+//   transaction with records not committed keeps its file and lock until
+//   the end (or until it is opened again in this session).
+// - The sync of a commit is skipped when the setting TMRNOSYNC is set.
 // - A table name is a plain name or the full name of its description
 //   (folder, directory FIL, name): another directory, "/" in the name,
 //   ".." or a backslash are refused before FIL/<name>.dat is built.
@@ -41,6 +57,18 @@ struct LocTable {
   int64_t rdpos;               // where the next read starts
   bool wrote;                  // the stream was last written
   int8_t counter;              // records read since the first
+  int wait_ms;                 // how long a writer waits for the lock
+  bool locked;                 // the writer holds the lock
+  // Writer holding the lock: the file as written and as committed.
+  int64_t size;                // end of the file
+  int64_t csize;               // end of the committed records
+  int32_t ccount;              // binary: committed record count
+  bool dirty;                  // records appended since the last commit
+  bool marked;                 // the commit mark exists (made by this writer)
+  char mark[256];              // logical full name of FIL/<name>.mrk
+  // Reader: what the last first read found committed.
+  int64_t limit;               // text: end of the committed bytes
+  int32_t left;                // binary: committed records not read yet
 };
 
 // Checks a table name and builds the logical name of FIL/<name>.dat into
@@ -49,16 +77,17 @@ struct LocTable {
 // other than FIL, "..", a backslash; the name-building errors.
 int lt_path(const char* name, const char* folder, char out[256]);
 
+// The same for the file of suffix `suffix` beside it (FIL/<name>.<suffix>).
+int lt_file(const char* name, const char* folder, const char* suffix, char out[256]);
+
 // Opens table `name` of `kind` (0, 1) with the open flags (read 8, write
 // 4; 0 = from the file's permissions), a record of reclen bytes and, for
 // a binary table, its n fields (copied). Everything is allocated in
-// `zone`. A table open for writing waits for the exclusive lock of its
-// file (up to `wait_ms`), then (binary) reads the record count.
+// `zone`. A writer's inserts wait up to `wait_ms` for the lock of the file.
 // Returns 0. Errors: 26 named by the name (bad name, bad record length or
-// field layout); the open's mapped system error named by the path; 43
-// named by the name when the lock is still held elsewhere after the wait;
-// 19 named by the name for a binary file shorter than its count;
-// memory errors. On failure nothing stays open.
+// field layout); the open's mapped system error named by the path; 19
+// named by the name for a binary file shorter than its count; memory
+// errors. On failure nothing stays open.
 int lt_open(LocTable* t, int kind, const char* name, int flags, int32_t reclen,
             const LocField* fields, int n, ZoneHandle zone, int wait_ms);
 
@@ -71,18 +100,40 @@ int lt_read(LocTable* t, int mode);
 
 // Appends the record image `rec` (reclen bytes): text tables write it and
 // LF; binary tables its encoded form (length, bytes, LF) and count it.
-// Returns 0; error 27 named by the table when it is not open for writing;
-// write errors named ".dat" / ".dt2".
+// The first record after a commit takes the lock (lt_take). Returns 0;
+// error 27 named by the table when it is not open for writing; 43 named
+// by the table when another writer keeps the lock past the wait; write
+// errors named ".dat" / ".dt2" (the record written in part is cut off).
+
+// Takes the lock of a writer (waiting up to its wait), cuts off what a
+// writer that is gone left beyond its commit, and reads the count and the
+// size again. Returns 0; error 43 named by the table; the system errors.
+int lt_take(LocTable* t);
+int lt_insert(LocTable* t, const uint8_t* rec);
 int lt_insert(LocTable* t, const uint8_t* rec);
 
 // Number of records: file size / (R + 1) for a text table (error named
 // "nr_tif" when the size cannot be had), the count for a binary table.
 int lt_count(LocTable* t, int32_t* out);
 
-// Closes the table: a binary table open for writing first writes its
-// count back into bytes 0-3; the lock goes with the file. Returns 0 or the
-// first error (the file is closed in every case).
+// Closes the table. A writer first commits (outside a transaction; a
+// failed commit cuts the file back to the last commit) and removes its
+// mark; the lock goes with the file. Inside a transaction a writer with
+// records not committed hands its file over to the transaction, which
+// commits or rolls it back at its end. Returns 0 or the first error (the
+// table is closed in every case).
 int lt_close(LocTable* t);
+
+// Commits the records t appended (written out and synced; binary: the
+// mark, then the count), then lets the lock go. Returns 0; the write or
+// sync error named by the table (nothing is committed then, the lock is
+// kept).
+int lt_commit(LocTable* t);
+
+// Cuts the records t appended since its last commit off the file, then
+// lets the lock go. Returns 0 or the error named by the table.
+int lt_rollback(LocTable* t);
+
 
 // Creates FIL/<name>.dat in `folder` empty (text) or with a zero count
 // (binary), mode 0666 less the umask. Returns 0 or the error.

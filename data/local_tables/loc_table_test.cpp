@@ -124,21 +124,24 @@ TEST_F(LocTables, RefusesBadNamesAndStoredLengthsBeyondTheBuffer) {
   lt_close(&t);
 }
 
-TEST_F(LocTables, WriterHoldsTheFileUntilClose) {
+// The first record takes the lock of the file; it is held until the
+// commit (here: the close), and the next writer counts on from there.
+TEST_F(LocTables, WriterHoldsTheFileUntilItCommits) {
   ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
   LocTable a, b;
   ASSERT_EQ(lt_open(&a, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&b, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
   ASSERT_EQ(lt_insert(&a, u8(rec("A", 1))), 0);
   raz_err();
-  EXPECT_EQ(lt_open(&b, 1, "ART", 12, kRec, kFields, 2, zone_, 0), -E_LOCKED);
+  EXPECT_EQ(lt_insert(&b, u8(rec("B", 2))), -E_LOCKED);
   EXPECT_STREQ(err_name(), "ART");
   // A reader is not held back.
-  ASSERT_EQ(lt_open(&b, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
-  lt_close(&b);
+  LocTable c;
+  ASSERT_EQ(lt_open(&c, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  lt_close(&c);
   ASSERT_EQ(lt_close(&a), 0);
-  ASSERT_EQ(lt_open(&b, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
-  EXPECT_EQ(b.count, 1);
   ASSERT_EQ(lt_insert(&b, u8(rec("B", 2))), 0);
+  EXPECT_EQ(b.count, 2);
   ASSERT_EQ(lt_close(&b), 0);
   EXPECT_EQ(read("ART.dat").substr(0, 4), bytes({0, 0, 0, 2}));
 }

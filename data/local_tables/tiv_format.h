@@ -24,6 +24,13 @@
 // place (field offset + index x element size); 370 keeps its terminator,
 // 378 its zero character.
 //
+// Commit mark FIL/<name>.mrk, kept while a writer has appended records
+// (both kinds), all numbers big-endian:
+//   0-7   end of the committed records (the committed file size)
+//   8-11  committed record count (binary tables; 0 for text tables)
+// A shorter file is a mark that was being made: no record was written
+// after it yet, so it is only removed.
+//
 // Example: a 306 field of size 10 holding "AB" and eight zero bytes is
 // 00 02 41 42; with a tenth byte not zero it is 00 0A and the ten bytes.
 #pragma once
@@ -34,7 +41,8 @@ namespace tmr {
 
 constexpr int kTivCountBytes = 4;  // record count at the start of a TivFile
 constexpr int kTivLenBytes = 4;    // length before each record
-constexpr uint8_t kRecEnd = 10;    // final byte of a written record (LF)
+constexpr uint8_t kRecEnd = 10;
+constexpr int kMarkBytes = 12;     // size of the commit mark    // final byte of a written record (LF)
 
 // One field of a local table's record.
 struct LocField {

@@ -189,6 +189,7 @@ int fsrtrb() {
   if (fsr_tmrlog != 0) return seterr(E_INTRANS, "fsrtrb");
   uint8_t body[2] = {0, TC_BEGIN};
   int r = fsrall(body, 2);
+  if (r >= 0) r = lt_trbegin();  // the local tables, in this process
   if (r >= 0) fsr_tmrlog = 1;
   return r < 0 ? r : 0;
 }
@@ -211,6 +212,8 @@ int end_trans(int cmd, const char* who) {
     if (r >= 0) r = fsrsta(c, tk);
     if (r < 0 && first == 0) first = r;
   }
+  int r = lt_trend(cmd == TC_COMMIT ? 1 : 0);
+  if (r < 0 && first == 0) first = r;
   fsr_tmrlog = 0;
   if (sig_release(&hold) < 0 && first == 0) raz_err();
   return first;
