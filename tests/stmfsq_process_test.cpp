@@ -569,6 +569,24 @@ TEST_F(Fsq, SocketModeRefusesAnotherUser) {
   s.child.pid = -1;
 }
 
+// A client that connects and then says nothing (or stops half way through
+// its credential block) cannot hold the server past its handshake time.
+TEST_F(Fsq, SocketModeHandshakeHasATimeLimit) {
+  for (int sent : {0, 2}) {
+    SCOPED_TRACE(sent);
+    Server& s = socket_server({"TMRNSVHSK=1"});
+    int sock = sys_tcp_connect("127.0.0.1", s.port);
+    ASSERT_GE(sock, 0);
+    uint8_t part[2] = {106, 40};  // the first byte, a block length, no block
+    if (sent > 0) ASSERT_EQ(sys_sock_send(sock, part, sent), 0);
+    int status = -1;
+    EXPECT_EQ(sys_wait(s.child.pid, kWaitMs, &status), 1);
+    EXPECT_EQ(status, E_ACCESS);
+    s.child.pid = -1;
+    sys_sock_close(sock);
+  }
+}
+
 TEST_F(Fsq, SocketModeServesAKerberosClientOfItsOwnAccountOnly) {
   testkit::Kdc kdc({me_, "intrus"}, "secret");
   if (!kdc.ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";

@@ -8,13 +8,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/sys/clock_env.h"
 #include "core/sys/signal.h"
 #include "core/sys/sys_errno.h"
 
 namespace tmr {
+
+namespace {
+
+// The accept queue: the system's largest (the system caps it at its own
+// setting, net.core.somaxconn), or TMRBACKLOG when it is a positive number.
+int backlog() {
+  const char* v = sys_getenv("TMRBACKLOG");
+  int n = v != nullptr ? std::atoi(v) : 0;
+  return n > 0 ? n : SOMAXCONN;
+}
+
+}  // namespace
 
 int sys_listen_on(const char* address, int port, int reuse, int* bound) {
   sockaddr_in addr;
@@ -41,7 +55,7 @@ int sys_listen_on(const char* address, int port, int reuse, int* bound) {
   socklen_t len = sizeof addr;
   if (::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
     step = "bind";
-  else if (::listen(s, 5) != 0)
+  else if (::listen(s, backlog()) != 0)
     step = "listen";
   else if (::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     step = "getsockname";

@@ -5,7 +5,9 @@
 
 namespace tmr {
 
-// A listening socket (close-on-exec, keep-alive, backlog 5) on `address`
+// A listening socket (close-on-exec, keep-alive; accept queue: the
+// system's largest, or the setting TMRBACKLOG when it is a positive
+// number) on `address`
 // (dotted IPv4; null or empty: 127.0.0.1; "*" or "0.0.0.0": every local
 // address) and `port` (0: any free port, written back to *bound). With
 // `reuse` not 0 the address may be reused. Returns the socket; the system

@@ -2,6 +2,7 @@
 #include "core/sys/socket.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,18 @@ int sys_sock_recv(int s, void* p, int n) {
     at += r;
     n -= static_cast<int>(r);
   }
+  return 0;
+}
+
+int sys_sock_limit(int s, int timeout_ms) {
+  timeval tv{};
+  if (timeout_ms > 0) {
+    tv.tv_sec = timeout_ms / 1000;
+    tv.tv_usec = (timeout_ms % 1000) * 1000;
+  }
+  if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
+      ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
+    return sys_fail(errno, "setsockopt");
   return 0;
 }
 

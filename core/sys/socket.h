@@ -21,6 +21,11 @@ int sys_sock_send(int s, const void* p, int n);
 // socket error mapped with an empty name.
 int sys_sock_recv(int s, void* p, int n);
 
+// Limits every later receive and send on socket s to timeout_ms (0: no
+// limit again); a call that waits longer fails with the mapped EAGAIN.
+// Returns 0 or the system error named "setsockopt".
+int sys_sock_limit(int s, int timeout_ms);
+
 // Shuts the sending side of socket s down, then closes it. Errors are
 // ignored (s may be a descriptor that is no socket: it is closed).
 void sys_sock_close(int s);

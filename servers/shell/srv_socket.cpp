@@ -33,6 +33,27 @@ namespace tmr {
 namespace {
 
 constexpr int kAcceptSeconds = 60;
+constexpr int kHandshakeSeconds = 30;  // TMRNSVHSK: the whole handshake
+
+// The end of the handshake (monotonic ms); 0 outside one.
+int64_t g_deadline = 0;
+
+// Receives exactly n bytes before the handshake's end: a client that
+// sends nothing, or one byte now and then, cannot hold the server.
+int hs_recv(int s, void* p, int n) {
+  auto* at = static_cast<uint8_t*>(p);
+  while (n > 0) {
+    int64_t left = g_deadline - sys_mono_ms();
+    if (left <= 0) return seterr(E_CHANNEL, "handshake");
+    int r = sys_sock_limit(s, static_cast<int>(left));
+    if (r >= 0) r = sys_sock_recv_some(s, at, n);
+    if (r < 0) return seterr(E_CHANNEL, "handshake");
+    if (r == 0) return seterr(E_CHANNEL, "tcprd");
+    at += r;
+    n -= r;
+  }
+  return 0;
+}
 
 int env_number(const char* name, int fallback) {
   const char* v = sys_getenv(name);
@@ -100,7 +121,7 @@ int krb_handshake(int s, const char* desc, const char* peer) {
 
 int r_serv(int socket, int* kind, int* mode) {
   uint8_t b = 0;
-  int r = sys_sock_recv(socket, &b, 1);
+  int r = g_deadline != 0 ? hs_recv(socket, &b, 1) : sys_sock_recv(socket, &b, 1);
   if (r < 0) return r;
   cnx_split(b, kind, mode);
   return 0;
@@ -108,8 +129,9 @@ int r_serv(int socket, int* kind, int* mode) {
 
 int r_busers(int socket, uint8_t out[256]) {
   out[0] = 0;
-  int r = sys_sock_recv(socket, out, 1);
-  if (r >= 0 && out[0] > 0) r = sys_sock_recv(socket, out + 1, out[0]);
+  auto recv = g_deadline != 0 ? hs_recv : sys_sock_recv;
+  int r = recv(socket, out, 1);
+  if (r >= 0 && out[0] > 0) r = recv(socket, out + 1, out[0]);
   if (r < 0) {
     out[0] = 0;
     return seterr(-r, "r_busers");
@@ -124,6 +146,44 @@ int w_proc(int socket, int32_t pid) {
   return r < 0 ? seterr(-r, "w_proc") : 0;
 }
 
+namespace {
+
+// The handshake on the accepted socket s, within TMRNSVHSK seconds
+// (default 30): the first byte, then the credential block and its check,
+// or the token exchange (each of its receives and sends limited to the
+// time left when it starts). Returns 0; error 27 for a client refused or
+// not done in time (told so when it still listens).
+int hs_run(int s, const char* desc, const char* peer, int* mode) {
+  int seconds = env_number("TMRNSVHSK", kHandshakeSeconds);
+  if (seconds <= 0) seconds = kHandshakeSeconds;
+  g_deadline = sys_mono_ms() + static_cast<int64_t>(seconds) * 1000;
+  int kind = 0;
+  *mode = 0;
+  uint8_t block[256];
+  CredTexts cred;
+  int r = r_serv(s, &kind, mode);
+  if (r >= 0 && *mode == kAuthKerberos) {
+    // The client was told by the exchange itself.
+    int64_t left = g_deadline - sys_mono_ms();
+    if (left <= 0 || sys_sock_limit(s, static_cast<int>(left)) < 0 ||
+        krb_handshake(s, desc, peer) < 0)
+      return seterr(E_ACCESS, "krbacc");
+    return w_proc(s, sys_pid());
+  }
+  if (r >= 0) r = r_busers(s, block);
+  if (r >= 0) r = cred_split(block + 1, block[0], &cred);
+  if (r >= 0) r = check_client(cred, desc, peer);
+  if (r < 0) {
+    uint8_t refusal[kRefusalMax];
+    int n = cnx_pack_refusal(refusal, EACCES, err_name());
+    sys_sock_send(s, refusal, n);
+    return seterr(E_ACCESS, "r_busers");
+  }
+  return w_proc(s, sys_pid());
+}
+
+}  // namespace
+
 int srv_socket_start(int report_fd, const char* desc, int* sock, int* mode) {
   int port = 0;
   int ls = sys_listen_on(sys_getenv("TMRNSVADDR"), env_number("TMRNSV", 0), reuse_asked(), &port);
@@ -137,32 +197,13 @@ int srv_socket_start(int report_fd, const char* desc, int* sock, int* mode) {
   int s = sys_accept_peer(ls, seconds > 0 ? seconds * 1000 : kAcceptSeconds * 1000, peer);
   sys_close(ls);
   if (s < 0) return s;
-  int kind = 0;
-  *mode = 0;
-  uint8_t block[256];
-  CredTexts cred;
-  int r = r_serv(s, &kind, mode);
-  if (r >= 0 && *mode == kAuthKerberos) {
-    // The client was told by the exchange itself.
-    if (krb_handshake(s, desc, peer) < 0) {
-      sys_sock_close(s);
-      return seterr(E_ACCESS, "krbacc");
-    }
-    w_proc(s, sys_pid());
-    *sock = s;
-    return 0;
-  }
-  if (r >= 0) r = r_busers(s, block);
-  if (r >= 0) r = cred_split(block + 1, block[0], &cred);
-  if (r >= 0) r = check_client(cred, desc, peer);
+  int r = hs_run(s, desc, peer, mode);
+  g_deadline = 0;
+  if (r >= 0) r = sys_sock_limit(s, 0);  // served without a limit
   if (r < 0) {
-    uint8_t refusal[kRefusalMax];
-    int n = cnx_pack_refusal(refusal, EACCES, err_name());
-    sys_sock_send(s, refusal, n);
     sys_sock_close(s);
-    return seterr(E_ACCESS, "r_busers");
+    return r;
   }
-  w_proc(s, sys_pid());
   *sock = s;
   return 0;
 }
