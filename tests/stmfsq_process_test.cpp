@@ -578,7 +578,9 @@ TEST_F(Fsq, SocketModeHandshakeHasATimeLimit) {
     int sock = sys_tcp_connect("127.0.0.1", s.port);
     ASSERT_GE(sock, 0);
     uint8_t part[2] = {106, 40};  // the first byte, a block length, no block
-    if (sent > 0) ASSERT_EQ(sys_sock_send(sock, part, sent), 0);
+    if (sent > 0) {
+      ASSERT_EQ(sys_sock_send(sock, part, sent), 0);
+    }
     int status = -1;
     EXPECT_EQ(sys_wait(s.child.pid, kWaitMs, &status), 1);
     EXPECT_EQ(status, E_ACCESS);
