@@ -456,6 +456,11 @@ int sqlSSCel(SqlCell** out, int room, int t);
 // columns link", 31 "255 sub-cel", 26 "sqlAdjustSelect").
 int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset);
 
+// 1 when a read of st through `link` with request flags `flags` reads the
+// link's column subset: the for cursor (flag 0x10) whenever the subset
+// exists, the read cursor only when DRV_CRESEL's flags byte had 0x80.
+int sql_subset(SqlTable* st, int link, int flags);
+
 // The add-column helper of DRV_ALTER: "Alter table ... Add" SQL_TYPEWORD,
 // then the new columns set to empty values. Returns 0 or an error.
 int sql_addcol(int t, const FldDesc* f);

@@ -153,6 +153,13 @@ int add_listed(Listed* out, int* n, SqlTable* t, const ExprNode* f) {
 
 }  // namespace
 
+int sql_subset(SqlTable* st, int link, int flags) {
+  if (link < 0 || link >= kFsrLinks) return 0;
+  const FsrLink& l = st->fsr->links[link];
+  if (l.unit == nullptr) return 0;
+  return (flags & 0x10) != 0 || l.sel != 0 ? 1 : 0;
+}
+
 int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset) {
   SqlDialect* d = sql_dialect();
   SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;

@@ -139,6 +139,34 @@ TEST_F(SqlSelect, LinksTakeTheFirstFreeNumberUpToEight) {
                 "read 1/0 link 3: Select * From ITEMS ITM_, ITEMS ITM_\nOrder by ITM_.CODE_0 []"}));
 }
 
+TEST_F(SqlSelect, AColumnSubsetNamesOnlyItsColumns) {
+  Unit u;
+  int name = u.fld(h_, 8, VT_TEXT8, 8);
+  int qty = u.fld(h_, 4);
+  gtep(&u.u, qty)->next = static_cast<uint16_t>(name);
+  u.sized();
+  TabBody b;
+  tab_cresel(&b, 2, u.sizes, qty, 0x80, 0);
+  send(h_, b, [&](int c) {
+    uint8_t work[512];
+    ASSERT_EQ(snd_sec(c, u.sizes, &u.u, work, sizeof work), 0);
+  });
+  EXPECT_EQ(answer(), Bytes{0});
+  SqlTable* st = sql_table(h_);
+  EXPECT_EQ(sql_subset(st, 0, 0), 1);
+  TextBuf t{};
+  ASSERT_EQ(varinit(0, &t, 255), 0);
+  ASSERT_EQ(sql_sellist(&t, st, 0, 0, 1), 0);
+  EXPECT_STREQ(t.text, "ITM_.QTY_0, ITM_.NAME_0");
+  var_freezone(&t);
+  // Released: no subset any more.
+  TabBody d;
+  tab_byte(&d, 2, TT_DELSEL, 0);
+  send(h_, d);
+  EXPECT_EQ(answer(), Bytes{0});
+  EXPECT_EQ(sql_subset(st, 0, 0x10), 0);
+}
+
 TEST_F(SqlSelect, CopyCutsShorterTextsAndFillsMissingFields) {
   // The destination: CODE integer, NAME text of 4, XTRA integer.
   TabBody b;
