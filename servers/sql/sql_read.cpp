@@ -135,7 +135,8 @@ int sql_read(int h, int keyword, int parts, int mode_word, const uint8_t* kv, Dr
     }
   }
   if (mode == RM_CURRENT) key = 0;
-  if (mode == RM_EQ && kv == nullptr) r = 5;
+  // A mode that needs a key value and got none finds no row.
+  if (r == 0 && (mode_bits(mode) & kMbNeedKey) != 0 && kv == nullptr) r = 5;
   int rqf = sql_rqflags(st, link, flags);
   int level = 0;
   if (r == 0 && kind == CK_READ && t->opt[kOptKey] != key) {
@@ -149,7 +150,7 @@ int sql_read(int h, int keyword, int parts, int mode_word, const uint8_t* kv, Dr
     if (parts > 0 && parts < level) level = parts;
   }
   TextBuf* text = sql_stmt();
-  if (text == nullptr) return -err_last();
+  if (text == nullptr && r == 0) r = -err_last();
   SqlBinds* b = sql_binds();
   bool query = kind == CK_READ;
   bool first_fetch = kind == CK_FOR;

@@ -74,6 +74,7 @@ TEST_F(SqlRead, EveryModeOnAKey) {
       {"current record again", 1, 0, RM_CURRENT, nullptr,
        "read 1/0: Select * From ITEMS ITM_\nWhere ROWID = ? [1]", found(image(1, 10, "AA"))},
       {"status only", 1, 0, RM_FIRST | kModeExist, nullptr, nullptr, {0}},
+      {"a mode that needs a key value, without one", 1, 0, RM_GT, nullptr, nullptr, {5}},
       {"key above 16", 17, 0, RM_FIRST, nullptr, nullptr, {256 - E_NOKEY}},
       {"more parts than the key", 1, 2, RM_FIRST, nullptr, nullptr, {256 - E_NOKEY}},
   };
