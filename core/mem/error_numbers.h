@@ -35,12 +35,17 @@ enum ErrorNumber : int {
   E_NOMEM = 31,        // not enough memory
   E_STACK = 32,       // a loop or Gosub stack has no frame to take, or the frame is of the wrong kind
   E_DEFINED = 34,      // name already defined in the class, or the class refuses the change
+  E_NOBLOCK = 35,      // block number beyond the screen page's blocks
+  E_NOBOX = 36,        // no open box (or list box) of that name
+  E_PAGEKEPT = 37,     // a screen abbreviation held by a page in use, or a page already shown in a box
   E_CACHEFULL = 38,    // every entry of the process cache holds a process in use
   E_NOLABEL = 39,      // no such label in the process
   E_STEP = 41,        // a For step of zero, or one that cannot move the loop variable
+  E_NOPAGE = 42,       // every screen page holds a page in use
   E_LOCKED = 43,       // lock not available
   E_NOSPACE = 44,      // no space left on the device
   E_TABSTATE = 45,     // a table answered a status the operation cannot go on with
+  E_FREEPAGE = 47,     // the screen page is not loaded
   E_NOTRANS = 48,      // commit or rollback without an open transaction
   E_INTRANS = 49,      // a transaction is already open
   E_BOUNDS = 50,       // value outside its bounds, bad UTF-8, count beyond its maximum
@@ -60,6 +65,7 @@ enum ErrorNumber : int {
   E_PARAMS = 69,       // parameters and arguments of a call do not match
   E_ARGKIND = 70,      // argument of the wrong type or kind, alias target changed
   E_NOFOLDER = 73,     // a folder or volume path does not exist
+  E_BOXFULL = 79,      // every box slot is in use
   E_TABEXISTS = 84,    // the destination table already exists
   E_TABLEFULL = 85,    // a fixed table is full
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed

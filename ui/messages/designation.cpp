@@ -1,7 +1,9 @@
 // designation.cpp - the two wire forms of a field designation (slot 15 of
 // the screen-driver table) and the body builder of client messages.
 //
-//   cli_desig   text[0..3] (zero-padded) | number (BE16)        6 bytes
+//   cli_desig   text[0..3] as they are | number (BE16)          6 bytes
+//               (a screen field's bytes hold codes with zero bytes in
+//               them: a shorter text is zero-padded by its builders)
 //   cli_desig0  WireString of the text | number, second (BE16 each, only
 //               when either is not 0)
 #include <cstring>
@@ -25,9 +27,7 @@ FieldDesig win_desig(int w) {
 
 int cli_desig(uint8_t* out, int room, const FieldDesig* d) {
   if (room < kDesigWire) return 0;
-  int i = 0;
-  for (; i < 4 && d->text[i] != 0; ++i) out[i] = static_cast<uint8_t>(d->text[i]);
-  for (; i < 4; ++i) out[i] = 0;
+  std::memcpy(out, d->text, 4);
   wire_put16(out + 4, d->number);
   return kDesigWire;
 }

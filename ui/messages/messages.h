@@ -67,7 +67,9 @@ constexpr int kDesigWire = 6;  // designation bytes from level 2 on
 FieldDesig win_desig(int w);
 
 // cli_desig: the current form (level 2 and above, and background): the
-// first 4 text bytes and the number as BE16 into out. Returns 6, or 0 when
+// first 4 text bytes as they are (builders zero-fill the designation, and
+// a screen field's bytes carry 16-bit codes that may hold zero bytes) and
+// the number as BE16 into out. Returns 6, or 0 when
 // fewer than 6 bytes of room are left (nothing written).
 int cli_desig(uint8_t* out, int room, const FieldDesig* d);
 // cli_desig0: the old form: the text as a WireString, then the two numbers
@@ -128,6 +130,13 @@ int win_msg(int prev, int w, int param, int mode);
 int win_open(int w, int param, int mode);
 // win_close: removes the window, sends 14/20 (below level 2 also 14/22).
 int win_close(int w);
+// win_close0: 14/22 alone (BE32 window, byte 1): an old client's separate
+// window closed.
+int win_close0(int w);
+// Called by win_msg with the window and the mode character sent (the box
+// layer keeps it as the box's activation state); null: none.
+using WinStateHook = void (*)(int w, int mode);
+void win_set_state_hook(WinStateHook hook);
 // win_title: 14/51 (14/50 below level 2) with the window's designation.
 int win_title(int w, const char16_t* text);
 int win_title8(int w, const char* text);

@@ -22,6 +22,7 @@ namespace tmr {
 namespace {
 
 int g_stack[kWinStack];
+WinStateHook g_state_hook = nullptr;
 constexpr int kLevelCurrent = 2;
 
 int find(int w) {
@@ -68,9 +69,12 @@ int win_msg(int prev, int w, int param, int mode) {
   if (cli_level() < kLevelCurrent) msg_byte(&m, prev);
   int r = msg_send(&m, 0);
   if (r < 0) return r;
+  if (g_state_hook != nullptr) g_state_hook(w, mode);
   r = cli_rdbyte();
   return r < 0 ? r : 0;
 }
+
+void win_set_state_hook(WinStateHook hook) { g_state_hook = hook; }
 
 int win_open(int w, int param, int mode) {
   int r = win_msg(win_cur(), w, param, mode);
@@ -91,6 +95,11 @@ int win_close(int w) {
   msg_desig(&m, &d);
   int r = msg_send(&m, 0);
   if (r < 0 || cli_level() >= kLevelCurrent) return r;
+  return win_close0(w);
+}
+
+int win_close0(int w) {
+  UiMsg m;
   msg_start(&m, 14, 22);
   msg_w32(&m, w);
   msg_byte(&m, 1);

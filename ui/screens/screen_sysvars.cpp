@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "lang/debug/debug.h"
+#include "lang/exec/exec.h"
 #include "ui/screens/screens.h"
 #include "ui/screens/screens_internal.h"
 
@@ -40,6 +41,25 @@ void set_text(char* field, int size, const char* text) {
   std::strncpy(field, text, size - 1);
 }
 
+// The array statements' block walk: a column of a block brings in every
+// column of its block (1); any other variable is taken alone (0).
+int blk_columns(VarDesc* d, int (*add)(VarDesc* d)) {
+  if (d == nullptr || d->acc != scr_acc) return 0;
+  const int page = pg_bykey(d->cls);
+  ScreenPage* p = pg_at(page);
+  if (p == nullptr || pg_get(page) == 0) return 0;
+  for (int b = 0; b < p->nblocks; ++b) {
+    const PageBlock& blk = p->blocks[b];
+    if (col_num(&blk, d->name) == 0) continue;
+    for (int c = 0; c < blk.ncols; ++c) {
+      int r = add(blk.cols[c].pv->var);
+      if (r < 0) return r;
+    }
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 ScreenVars& scr_sv() { return g_sv; }
@@ -67,6 +87,12 @@ int ini_msk() {
   std::memset(g_sv.zonsui, 0, sizeof g_sv.zonsui);
   std::memset(g_sv.currbox, 0, sizeof g_sv.currbox);
   key_reset();
+  set_fld_acc(scr_acc);
+  set_arr_block(blk_columns);
+  set_arr_change([](VarDesc* d, int index) {
+    if (zon_chg(d, index) < 0) raz_err();
+  });
+  win_set_state_hook([](int w, int mode) { box_setstate(w, mode); });
   if (g_binbuf.text == nullptr && (r = varinit(0, &g_binbuf, 4096)) < 0) return r;
   if (g_longbuf.text == nullptr && (r = varinit(0, &g_longbuf, 4096)) < 0) return r;
   return 0;

@@ -71,6 +71,7 @@ constexpr int kKindCombo = 25;
 struct PageVar {
   VarDesc* var;     // null until the page is built
   int32_t bit_off;  // byte offset of its bits in each change set
+  int32_t dim;      // occurrences
   uint8_t page;
   char name[kVarNameLen + 1];
 };
@@ -80,6 +81,8 @@ struct PageField {
   PageVar* pv;
   uint16_t occ;      // occurrence; for a block field the block number
   uint16_t node;     // the field's ScreenField (or ScreenBlock) node
+  int16_t block;     // its block's number (1-based), 0 for a plain field
+  uint16_t formats;  // node of its display format expression
   uint8_t page;
   uint8_t kind;      // 21 block field, 25 combo, set when sent
   char* fmt;         // points at format
@@ -92,6 +95,7 @@ struct PageField {
 struct PageColumn {
   PageVar* pv;
   uint16_t node;       // its BlockColumn node
+  uint16_t formats;    // node of its display format expression
   uint8_t page;
   uint8_t old_code;    // old-client column code
   uint8_t pos;         // display position (1-based, 0 = not shown)
@@ -145,6 +149,252 @@ int pg_bykey(int class_key);
 int pg_find(const char* text, int mode);
 int pg_live(const char* text, int mode);
 inline int pg_byabbr(const char* text) { return pg_live(text, 1); }
+
+// A page to load: the screen name and abbreviation asked for (either may
+// be empty); pg_load fills the page number and the zone.
+struct PageStage {
+  char name[kScreenNameLen + 1];
+  char abbr[kAbbrLen + 1];
+  int page;
+  ZoneHandle zone;
+};
+
+// Loads the screens of `count` staging records: a record without
+// abbreviation takes the compiled screen's; one without name takes the
+// name of the page of that abbreviation (none: error 7). A page showing
+// the same screen under the same abbreviation is reused (kept again, sets
+// 0 and 2 all ones, set 3 all zeros, set 1 and the values kept); the
+// others get the lowest free page, else the lowest dormant page (freed),
+// else error 42 with the screen name. Returns 0; the errors of msk_abbr
+// and pg_build. Pages loaded before a failing record stay loaded.
+int pg_load(PageStage* list, int count);
+// Builds page st->page in st->zone from the compiled screen st->name
+// (folder "ECR", extension "msk"). Returns the page number; 26 (screen
+// name) for a page number outside 1..80; 37 (abbreviation) when another
+// kept page holds the abbreviation (a dormant one is freed); the reader's
+// and the variable layer's errors. On failure the zone may have been freed
+// (the reader frees it on a damaged file): the caller frees it when it is
+// still live.
+int pg_build(PageStage* st);
+// The abbreviation of compiled screen `name` (the header's short text)
+// into abbr (5 bytes). Returns 0; 19 (name) for a header not of type 'v'
+// with a sub-type 'F'..'L'; the open's and the reader's errors.
+int msk_abbr(char* abbr, const char* name);
+// For the pages (page, or 0 for all) whose lock key is `key` (0: any):
+// with `free` their zone is freed (the page is cleared), else the zone is
+// unkept and the key cleared. A page above 80 does nothing. Returns 0 or
+// the first error.
+int pg_rel(int page, int free, int key);
+// Locks a page with `key` unless it has a key already. Errors: 26
+// "pg_lck" for a page outside 1..80, 47 for a free page.
+int pg_lck(int page, int key);
+// One attribute of a live page (0 or "" when not live): 1 the line of the
+// last field, 2 of the first field, 3 the client window code, 5 the lock
+// key, 6 the field count, 7 the class key, 12 the box code, 13 the set
+// size.
+int32_t pg_info(int page, int what);
+inline int pg_class(int page) { return static_cast<int>(pg_info(page, 7)); }
+
+// Lookups; 0 / null when absent or the page is not live.
+int var_num(int page, const char* name);          // 1-based variable number
+PageVar* var_entry(int page, int var);
+int zon_num(int page, const char* name, int occ); // 1-based field number
+int zon_byvar(int page, int var, int occ);
+int fld_num(int page, const char* name);          // 1-based block number
+int col_num(const PageBlock* b, const char* name);
+int zon_line(int page, int field);
+// The block of a block field, null for a plain field.
+PageBlock* fld_block(const ScreenPage* p, const PageField* f);
+// Calls fn for the variable of every column of block `block` (1-based).
+// Returns 0; 35 for a block number beyond the page's blocks; the first
+// negative result of fn.
+int blk_walk(int page, int block, int (*fn)(VarDesc* d));
+
+// ---- change sets and screen variables (change_sets.cpp, screen_access.cpp) ---
+
+// Sets or clears the bit of occurrence occ (-1: every byte of the variable)
+// in set 0..3 (another set does nothing). Error 26 "chav" without PageVar.
+int chav(int set, const PageVar* pv, int occ, bool on);
+// 1 when the bit is set.
+int chk_bit(const PageVar* pv, int set, int occ);
+// The bit of a variable by name: 6 (name) unknown variable, 8 (name)
+// occurrence out of range; a set outside 0..3 counts as 2.
+int chk_set(int page, const char* name, int occ, int set);
+int set_byvar(int set, int page, int var, int occ, bool on);
+// Every field whose line is in first..last: a block field changes its
+// block variable and every column, whole; another field its occurrence.
+int set_bylines(int set, int page, int first, int last, bool on);
+void set_fill(int set, int page, bool on);
+bool blk_anyset(int set, const PageBlock* b);
+void blk_markrow(int set, const PageBlock* b, int row, bool on);
+// Moves the bits of one column in all four sets when n rows are inserted
+// (insert) or deleted at row index r0; new rows take the column's default
+// mode in sets 0 and 2, are empty (set 1) and not shown (set 3); rows freed
+// at the end are active, enterable, empty and not shown.
+void bit_shift(const PageColumn* col, int r0, int n, bool insert);
+// Resets variables first..last (1-based, clipped) of the page, occurrence
+// occ or (-1) whole; the fields on lines first..last. 0 or the first error.
+int raz_range(int page, int first, int last, int occ);
+int raz_lines(int page, int first, int last);
+// For a variable served by scr_acc: clears its bits in sets 1 and 3 (its
+// value changed behind the accessor); 26 (name) when its page is gone.
+// Any other variable: nothing. Returns 0 or the error.
+int zon_chg(VarDesc* d, int occ);
+// The screen-variable and block-variable accessors (VarAccessor contract).
+int scr_acc(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+int blk_acc(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
+
+// ---- the box table (box_table.cpp) ---------------------------------------------
+
+constexpr int kBoxes = 25;
+constexpr int kBoxPages = 17;
+constexpr int kBoxNameLen = 5;
+
+// One open box (slot 1..25; free when its code is 0).
+struct BoxSlot {
+  ZoneHandle zone;            // freed when the box closes
+  void* lists[kBoxPages];     // [0] dialog items; then the list boxes, zero-ended
+  uint8_t level;              // run level + 1 of the statement that opened it
+  uint8_t code;               // the code the client knows the box by
+  uint8_t cur_tab;            // 1-based page shown when several, else 0
+  uint8_t nitems;             // dialog items
+  uint8_t state;              // last activation mode sent
+  uint8_t pages[kBoxPages + 1];      // zero-ended; [0] the main page
+  uint8_t old_pages[kBoxPages + 1];  // pages with their own windows (old clients)
+  char name[kBoxNameLen + 1];
+};
+
+// Slot 1..25 (null outside).
+BoxSlot* box_at(int slot);
+// The slot of the open box of that code, 0 when none.
+int box_slot(int code);
+// Opens a box: every open box of the same name is closed first (as
+// box_close does it: on the client, its pages' box codes cleared, its
+// old-client windows closed, its zone freed); then the first free slot.
+// code > 0: the box's code, else the slot number. Returns the slot; 79
+// (name) when every slot is in use.
+int box_open(const char* name, ZoneHandle zone, int code, int first_page, int level);
+// Creates a box showing `n` pages (list[0] the main page, then the tabs)
+// and `m` extra pages (the last m of the list, old clients only): opens
+// it, attaches each page under the designation (box code, tab index: 1
+// for the main page from level 2, else 0; i + 1 for tab i), sends the tab
+// titles (null: none) and records the dialog items. Returns the box code
+// or a negative error (the box stays open: the caller closes it).
+int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int level, int kind,
+               int n, int m, const uint8_t* pages, const char16_t* const* tab_titles,
+               void* items, int nitems);
+// The code of the open box of that name; 36 (name) when none.
+int box_find(const char* name);
+// Closes every open box whose code (0: any) and level key (0: any)
+// match: 14/20 (and 14/22 below level 2) for it, its pages' box codes
+// cleared, below level 2 the windows of its old-client pages closed, its
+// zone freed. The kind takes no part. Returns 0.
+int box_close(int kind, int code, int level);
+// (slot, activation state) pairs of the open boxes, then 0. Returns the
+// bytes written (out: at least 2 * 25 + 1 bytes).
+int box_list(uint8_t* out);
+// Every open box with a level key: named in the list, activated again
+// with its saved state; else closed.
+int box_restore(const uint8_t* list);
+int box_pageidx(int code, int page);
+int box_page(int code, int index);
+void box_setpage(int code, int index, int page);
+void box_setitems(int code, void* items, int n);
+int box_addlist(int code, void* list);
+void* box_list_at(int code, int index);
+void box_setstate(int code, int state);
+// Test support: forgets every box without telling the client.
+void box_test_reset();
+
+// ---- field events and key dispatch (key_dispatch.cpp) -------------------------
+
+// The field-input context as the event and key layers see it (the field
+// engine owns the rest of the pass's state).
+struct InputCtx {
+  int page;             // current page (0: none)
+  PageField* field;     // current field (null: none)
+  PageBlock* block;     // current block (null: none)
+  EventBlock* events;   // the pass's event block
+  int box;              // code of the box the pass runs in
+  int action;           // the action code
+  bool waited;          // the context waited for the client
+  bool list_ctx;        // a list-box context
+  bool no_events;       // events are not run (display without events)
+  bool box_page;        // the page is a dialog box's page
+  FieldDesig answer;    // designation of the last answer
+};
+
+// A key handler or event runner: (event block, action code, 0).
+using KeyRunner = int (*)(EventBlock* b, int code, int unused);
+
+// Runs the field event `ev` bound in the event block when the context
+// allows events: mkstat := 0 first; an error of the event's code is shown
+// and cleared. Returns 1 when it ran and changed the value, else 0.
+int fld_event(InputCtx* ctx, TypedValue* value, int ev, EventBlock* events);
+// Runs `run` (events, code, 0) one level deeper, with the value published
+// as the current field value (display-only flag: the current field's set-2
+// bit clear) and a block's position saved and put back around it. Returns
+// 1 when the value changed, 0, or the first negative error.
+int run_action(InputCtx* ctx, TypedValue* value, KeyRunner run, int code, EventBlock* events);
+// Waits for the client's action: sends the request (len > 0), runs the
+// Onkey label or the built-in handler of the code answered (code 255
+// waits again; mkstat 1024 + n makes the code n). Returns the action code
+// or a negative error. desig (18 bytes) and answer (size bytes) as
+// cli_wait fills them.
+int key_loop(InputCtx* ctx, const uint8_t* req, int len, TypedValue* value, uint8_t* desig,
+             uint8_t* answer, int size);
+// Publishes the context's field (scr_vars) and evaluates expression `node`
+// of `u`. Returns 0 or the evaluation's error.
+int scr_eval(InputCtx* ctx, CodeUnit* u, int node, TypedValue* out);
+// Publishes the current field: status := the action code; a current
+// block: nolign := its row, nolign1 := its range end; a current field:
+// indice := its occurrence, zoncou := its variable's name (else 0 and "").
+void scr_vars(const InputCtx* ctx);
+// The end of an input: zonsui empty, mkstat 0 (not for a list-box
+// context), zonsor := the last field's name (empty when none).
+void scr_end(const InputCtx* ctx);
+// The key handler of code (0..255), null when none; sets one.
+KeyRunner key_handler(int code);
+void key_set(int code, KeyRunner run);
+
+// ---- screen messages (screen_messages.cpp) ------------------------------------
+//
+// Designations from protocol level 2: four bytes, the page's prefix (box
+// code, tab index) then the field's or column's client code (its 1-based
+// ordinal as BE16; a block's is its field's), and the row as number (0 for
+// a plain field). Below level 2: the name of the page's designation table.
+
+// fld_desig: the designation of a field (block: of its current cell).
+FieldDesig fld_desig(const ScreenPage* p, const PageBlock* b, const PageField* f);
+// The designation of a block as a whole (numbers 0).
+FieldDesig blk_desig(const PageBlock* b);
+// 17/70 (17/71 for a text above 255 characters or a binary): the value of
+// the context's field (for a block, of its current cell) unless not forced
+// and the client shows it already (set 3); then set 3 marks it shown.
+// Code byte: the context's box. Returns 0 or the channel's error.
+int fld_value(InputCtx* ctx, TypedValue* value, int force);
+// 14/31: the state byte of a field.
+int fld_state31(const ScreenPage* p, const PageField* f, const PageBlock* b, int state);
+// 14/67: the field's format text.
+int fld_text67(const FieldDesig* d, const char* text);
+// Block scrolling (kind 10 rows removed, 11 rows added, other kinds sent
+// as they are). Returns the block's new count of rows known to the client,
+// or a negative error.
+int blk_scroll(PageBlock* b, int kind, int first, int count);
+// The block input mode message (14/38, 17/21 for a box page).
+int blk_mode(InputCtx* ctx, PageBlock* b, int mode);
+// The filled rows become min(capacity, n).
+void blk_clip(PageBlock* b, int n);
+// 14/1/94: the function-key labels of the event block (or the one "no
+// label" message). Returns 0 or the channel's error.
+int key_labels(EventBlock* events);
+// Sends the page to the client once it is attached to a box: the field
+// kinds and client codes, the blocks' rows per page. Returns 0.
+int pg_send(int page);
+// A display pass without events over the whole page (the fields' values
+// not yet shown, the blocks' known rows and their cells); the field engine
+// runs the full passes. Returns 0 or the first error.
+int pg_display(int page);
 
 // ---- screen system variables (screen_sysvars.cpp) --------------------------
 

@@ -10,12 +10,21 @@ namespace tmr {
 // ---- key handlers (key_handlers.cpp) ----
 
 constexpr int kKeySlots = 256;
-// A key handler or event runner: (event block, action code, 0).
-using KeyRunner = int (*)(EventBlock* b, int code, int unused);
 // Empties the table and sets slots 16 (debugger) and 17 (calculator).
 void key_reset();
-KeyRunner key_handler(int code);
-void key_set(int code, KeyRunner run);
+
+// The pending memory error, or 31 named `who` when none was recorded.
+inline int scr_memerr(const char* who) { return err_last() != 0 ? -err_last() : seterr(E_NOMEM, who); }
+
+// src into dst (size bytes), cut and terminated.
+inline void scr_copy(char* dst, size_t size, const char* src) {
+  size_t n = 0;
+  while (n + 1 < size && src != nullptr && src[n] != '\0') {
+    dst[n] = src[n];
+    ++n;
+  }
+  if (size > 0) dst[n] = '\0';
+}
 
 // ---- buffers (screen_sysvars.cpp) ----
 

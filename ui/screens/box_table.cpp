@@ -1,0 +1,207 @@
+// box_table.cpp - the 25 open boxes: opening, creating with their pages,
+// closing, and the list saved around sub-programs.
+//
+// NOTES
+// - Opening a box under the name of an open box closes that box exactly
+//   as box_close does (its pages lose their box code, an old client's
+//   separate page windows are closed): closing it only on the client left
+//   pages that still named a box code now given to another box.
+#include <cstring>
+
+#include "ui/channel/channel.h"
+#include "ui/screens/screens.h"
+#include "ui/screens/screens_internal.h"
+
+namespace tmr {
+namespace {
+
+BoxSlot g_boxes[kBoxes + 1];  // [0] unused
+
+void close_slot(int s) {
+  BoxSlot& b = g_boxes[s];
+  if (b.code == 0) return;
+  const int code = b.code;
+  win_close(code);
+  for (int i = 0; i < kBoxPages && b.pages[i] != 0; ++i) {
+    ScreenPage* p = pg_at(b.pages[i]);
+    if (p != nullptr && p->box == code) p->box = 0;
+  }
+  if (cli_level() < 2) {
+    for (int i = 0; i < kBoxPages && b.old_pages[i] != 0; ++i) {
+      int w = static_cast<int>(pg_info(b.old_pages[i], 3));
+      if (w != 0) win_close0(w);
+    }
+  }
+  ZoneHandle z = b.zone;
+  std::memset(static_cast<void*>(&b), 0, sizeof b);
+  if (z != 0 && tmg_index(z) != 0) tmg_free(z);
+}
+
+// The page's designation prefix (entry 0 of its designation table).
+int attach(int page, int code, int tab) {
+  ScreenPage* p = pg_at(page);
+  if (p == nullptr || p->number == 0 || p->desigs == nullptr) return 0;
+  p->ndesigs = 1;
+  std::memset(&p->desigs[0], 0, sizeof(FieldDesig));
+  p->desigs[0].text[0] = static_cast<char>(code);
+  p->desigs[0].text[1] = static_cast<char>(tab);
+  p->box = static_cast<uint8_t>(code);
+  return 0;
+}
+
+}  // namespace
+
+BoxSlot* box_at(int slot) { return slot >= 1 && slot <= kBoxes ? &g_boxes[slot] : nullptr; }
+
+int box_slot(int code) {
+  if (code <= 0) return 0;
+  for (int s = 1; s <= kBoxes; ++s)
+    if (g_boxes[s].code == code) return s;
+  return 0;
+}
+
+int box_open(const char* name, ZoneHandle zone, int code, int first_page, int level) {
+  for (int s = 1; s <= kBoxes; ++s)
+    if (g_boxes[s].code != 0 && std::strncmp(g_boxes[s].name, name, kBoxNameLen) == 0)
+      close_slot(s);
+  for (int s = 1; s <= kBoxes; ++s) {
+    BoxSlot& b = g_boxes[s];
+    if (b.code != 0) continue;
+    std::memset(static_cast<void*>(&b), 0, sizeof b);
+    b.zone = zone;
+    b.level = static_cast<uint8_t>(level);
+    b.code = static_cast<uint8_t>(code > 0 ? code : s);
+    b.pages[0] = static_cast<uint8_t>(first_page);
+    scr_copy(b.name, sizeof b.name, name);
+    return s;
+  }
+  return seterr(E_BOXFULL, name);
+}
+
+int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int level, int kind,
+               int n, int m, const uint8_t* pages, const char16_t* const* tab_titles,
+               void* items, int nitems) {
+  (void)geom;
+  (void)kind;
+  int s = box_open(name, zone, 0, n > 0 ? pages[0] : 0, level);
+  if (s < 0) return s;
+  BoxSlot& b = g_boxes[s];
+  const int code = b.code;
+  const bool current = cli_level() >= 2;
+  int r = 0;
+  if (n > 0) r = attach(pages[0], code, current ? 1 : 0);
+  if (r >= 0 && n > 1) b.cur_tab = 1;
+  for (int i = 1; r >= 0 && i < n && i < kBoxPages; ++i) {
+    r = attach(pages[i], code, current ? i + 1 : 0);
+    b.pages[i] = pages[i];
+  }
+  for (int i = 0; r >= 0 && tab_titles != nullptr && i < n && i < kBoxPages; ++i) {
+    if (tab_titles[i] == nullptr) continue;
+    FieldDesig d{};
+    d.text[0] = static_cast<char>(code);
+    d.text[1] = static_cast<char>(current ? i + 1 : 0);
+    r = fld_txt51(&d, tab_titles[i]);
+  }
+  if (r < 0) return r;
+  b.lists[0] = items;
+  b.nitems = static_cast<uint8_t>(nitems);
+  for (int k = 0; k < m && k < kBoxPages; ++k) b.old_pages[k] = pages[n + k];
+  return code;
+}
+
+int box_find(const char* name) {
+  for (int s = 1; s <= kBoxes; ++s)
+    if (g_boxes[s].code != 0 && std::strncmp(g_boxes[s].name, name, kBoxNameLen) == 0)
+      return g_boxes[s].code;
+  return seterr(E_NOBOX, name);
+}
+
+int box_close(int kind, int code, int level) {
+  (void)kind;
+  for (int s = 1; s <= kBoxes; ++s) {
+    const BoxSlot& b = g_boxes[s];
+    if (b.code == 0 || (code != 0 && b.code != code) || (level != 0 && b.level != level)) continue;
+    close_slot(s);
+  }
+  return 0;
+}
+
+int box_list(uint8_t* out) {
+  int n = 0;
+  for (int s = 1; s <= kBoxes; ++s) {
+    if (g_boxes[s].code == 0) continue;
+    out[n++] = static_cast<uint8_t>(s);
+    out[n++] = g_boxes[s].state;
+  }
+  out[n++] = 0;
+  return n;
+}
+
+int box_restore(const uint8_t* list) {
+  for (int s = 1; s <= kBoxes; ++s) {
+    BoxSlot& b = g_boxes[s];
+    if (b.code == 0 || b.level == 0) continue;
+    int state = -1;
+    for (const uint8_t* p = list; p != nullptr && *p != 0; p += 2)
+      if (p[0] == s) state = p[1];
+    if (state < 0) {
+      close_slot(s);
+      continue;
+    }
+    int r = win_open(b.code, 0, state);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int box_pageidx(int code, int page) {
+  BoxSlot* b = box_at(box_slot(code));
+  if (b == nullptr) return 0;
+  for (int i = 1; i < kBoxPages && b->pages[i] != 0; ++i)
+    if (b->pages[i] == page) return i;
+  return 0;
+}
+
+int box_page(int code, int index) {
+  BoxSlot* b = box_at(box_slot(code));
+  return b != nullptr && index >= 0 && index < kBoxPages ? b->pages[index] : 0;
+}
+
+void box_setpage(int code, int index, int page) {
+  BoxSlot* b = box_at(box_slot(code));
+  if (b == nullptr || index < 0 || index >= kBoxPages) return;
+  b->pages[index] = static_cast<uint8_t>(page);
+  if (index == 1) b->cur_tab = 1;
+}
+
+void box_setitems(int code, void* items, int n) {
+  BoxSlot* b = box_at(box_slot(code));
+  if (b == nullptr) return;
+  b->lists[0] = items;
+  b->nitems = static_cast<uint8_t>(n);
+}
+
+int box_addlist(int code, void* list) {
+  BoxSlot* b = box_at(box_slot(code));
+  if (b == nullptr) return seterr(E_NOBOX, nullptr);
+  for (int i = 1; i < kBoxPages; ++i) {
+    if (b->lists[i] != nullptr) continue;
+    b->lists[i] = list;
+    return i;
+  }
+  return seterr(E_BOUNDS, b->name);
+}
+
+void* box_list_at(int code, int index) {
+  BoxSlot* b = box_at(box_slot(code));
+  return b != nullptr && index >= 0 && index < kBoxPages ? b->lists[index] : nullptr;
+}
+
+void box_setstate(int code, int state) {
+  BoxSlot* b = box_at(box_slot(code));
+  if (b != nullptr) b->state = static_cast<uint8_t>(state);
+}
+
+void box_test_reset() { std::memset(static_cast<void*>(g_boxes), 0, sizeof g_boxes); }
+
+}  // namespace tmr

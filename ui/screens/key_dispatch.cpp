@@ -1,0 +1,169 @@
+// key_dispatch.cpp - handing control to the process while a screen is
+// active: field events, actions run one level deeper, the key dispatch
+// loop, and the screen variables published to them.
+//
+//   key_loop: wait (cli_wait) --> code
+//     38/45 on a list box of this box --> the list layer (not yet here)
+//     code < 256: Onkey label of the code, else KeyHandlers[code]
+//                 --> run_action --> value changed: sent again
+//                 mkstat >= 1024 --> code = mkstat - 1024
+//     255 --> wait again; else return the code
+#include <cstring>
+
+#include "lang/calls/calls.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
+#include "ui/channel/channel.h"
+#include "ui/decode/decode.h"
+#include "ui/screens/screens.h"
+#include "ui/screens/screens_internal.h"
+
+namespace tmr {
+namespace {
+
+int run_onkey(EventBlock* b, int code, int) {
+  int r = tchact(b, code);
+  return r < 0 ? 0 : r;
+}
+
+bool display_only(const InputCtx* ctx) {
+  if (ctx == nullptr || ctx->field == nullptr) return false;
+  return chk_bit(ctx->field->pv, 2, ctx->block != nullptr ? ctx->block->cur_row - 1 : ctx->field->occ) == 0;
+}
+
+}  // namespace
+
+void scr_vars(const InputCtx* ctx) {
+  ScreenVars& sv = scr_sv();
+  sv_status = static_cast<int16_t>(ctx != nullptr ? ctx->action : 0);
+  if (ctx != nullptr && ctx->block != nullptr) {
+    sv.nolign = ctx->block->cur_row;
+    sv.nolign1 = ctx->block->range_end;
+  }
+  if (ctx != nullptr && ctx->field != nullptr) {
+    sv.indice = static_cast<int16_t>(ctx->field->occ);
+    scr_sv_set(sv.zoncou, 13, ctx->field->pv->name);
+  } else {
+    sv.indice = 0;
+    scr_sv_set(sv.zoncou, 13, "");
+  }
+}
+
+void scr_end(const InputCtx* ctx) {
+  ScreenVars& sv = scr_sv();
+  scr_sv_set(sv.zonsui, 256, "");
+  if (ctx == nullptr || !ctx->list_ctx) sv.mkstat = 0;
+  scr_sv_set(sv.zonsor, 13, ctx != nullptr && ctx->field != nullptr ? ctx->field->pv->name : "");
+}
+
+int scr_eval(InputCtx* ctx, CodeUnit* u, int node, TypedValue* out) {
+  scr_vars(ctx);
+  return calchk(out, u, node);
+}
+
+int run_action(InputCtx* ctx, TypedValue* value, KeyRunner run, int code, EventBlock* events) {
+  LevelSave save;
+  sv_lev(&save);
+  EvalTemp copy;
+  int r = 0;
+  if (value != nullptr) {
+    r = cpyval(&copy.v, value);
+    if (r < 0) {
+      rs_lev(&save);
+      return r;
+    }
+    r = oz_cour(value, display_only(ctx) ? 1 : 0);
+  }
+  PageBlock* b = ctx != nullptr ? ctx->block : nullptr;
+  int16_t row = 0, mark = 0;
+  uint8_t col = 0, complete = 0;
+  if (b != nullptr) {
+    row = b->cur_row;
+    mark = b->mark;
+    col = b->cur_col;
+    complete = b->complete;
+    b->mark = b->cur_row;
+  }
+  if (r >= 0) r = run(events, code, 0);
+  if (b != nullptr) {
+    b->cur_row = row;
+    b->mark = mark;
+    b->cur_col = col;
+    b->complete = complete;
+  }
+  if (value != nullptr) {
+    int u = oz_cour(nullptr, 0);
+    if (r >= 0 && u < 0) r = u;
+  }
+  rs_lev(&save);
+  if (r < 0 || value == nullptr) return r < 0 ? r : 0;
+  int diff = 0;
+  r = cmpval(value, &copy.v, &diff);
+  if (r < 0) {
+    raz_err();
+    return 1;
+  }
+  return diff != 0 ? 1 : 0;
+}
+
+int fld_event(InputCtx* ctx, TypedValue* value, int ev, EventBlock* events) {
+  if (ctx == nullptr || ctx->no_events || fnd_onevt(events, ev) == 0) return 0;
+  scr_sv().mkstat = 0;
+  scr_vars(ctx);
+  int r = run_action(ctx, value, [](EventBlock* b, int e, int) { return run_evt(b, e); }, ev, events);
+  if (r < 0) {
+    cli_err(-r);
+    raz_err();
+    return 0;
+  }
+  return r;
+}
+
+int key_loop(InputCtx* ctx, const uint8_t* req, int len, TypedValue* value, uint8_t* desig,
+             uint8_t* answer, int size) {
+  const bool binary = value != nullptr && value->type == VT_BINARY;
+  TextBuf* saved = scr_binbuf();
+  int saved_len = -1;
+  if (binary && saved->text != nullptr) {
+    saved_len = value->integer < saved->cap ? value->integer : saved->cap;
+    if (value->binary != nullptr && saved_len > 0) std::memcpy(saved->text, value->binary, saved_len);
+  }
+  EventBlock* events = ctx != nullptr ? ctx->events : nullptr;
+  if (ctx != nullptr) ctx->waited = true;
+  for (;;) {
+    if (cli_level() < 2) {
+      int r = key_labels(events);
+      if (r < 0) return r;
+    }
+    EvalTemp scratch;  // the answer's value when the caller keeps none
+    int code = cli_wait(req, len, value != nullptr ? value : &scratch.v, desig, answer, size);
+    if (code < 0) return code;
+    len = 0;  // the request went out once
+    if (code == 50) continue;
+    if (code < 256) {
+      char16_t label[kEvtLabelMax + 1];
+      KeyRunner run = fnd_onkey(code, events, label) != 0 ? run_onkey : key_handler(code);
+      if (run != nullptr) {
+        if (size >= 8) {
+          int n = answer[0] << 8 | answer[1];
+          if (n >= 6) set_err_last(static_cast<int16_t>(answer[6] << 8 | answer[7]));
+        }
+        int r = run_action(ctx, value, run, code, events);
+        if (r < 0) return r;
+        if (r > 0 && ctx != nullptr && ctx->field != nullptr) {
+          r = fld_value(ctx, value, 1);
+          if (r < 0) return r;
+        }
+        if (scr_sv().mkstat >= 1024) code = scr_sv().mkstat - 1024;
+      }
+    }
+    if (code == 255) continue;
+    if (binary && saved_len >= 0 &&
+        (value->integer != saved_len ||
+         (saved_len > 0 && std::memcmp(saved->text, value->binary, saved_len) != 0)))
+      scr_sv().mkstat = static_cast<int16_t>(scr_sv().mkstat | 16);
+    return code;
+  }
+}
+
+}  // namespace tmr
