@@ -176,7 +176,8 @@ int show_text(const char* text) { return interactive() ? cli_errtxt(text) : msgb
 int rooms_exec() {
   int r = seq_rooms();
   if (r < 0) return r;
-  return ui_nodes(node_active());
+  r = ui_nodes(node_active());
+  return r < 0 ? r : mask_nodes(node_active());
 }
 
 // Kerberos at start-up (-k): a background task logs its user on with the

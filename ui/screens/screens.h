@@ -49,6 +49,7 @@
 #include "core/mem/mem.h"
 #include "core/units/units.h"
 #include "core/values/values.h"
+#include "lang/eval/eval.h"
 #include "lang/exec/event.h"
 #include "lang/vars/vars.h"
 #include "ui/messages/messages.h"
@@ -417,6 +418,12 @@ int ini_msk();
 // ini_calc: registers tmrkpg (22, "!calculette") and tmrksp (23,
 // "CALCULETTE"). Returns 0 or the registration's error.
 int ini_calc();
+
+// The mask built-ins (varmode, varinit, maskcou .. masksiz) stored in a
+// node table. Returns 0 or node_set's error.
+int mask_nodes(NodeTable* t);
+// The page a field operation is processing (maskcou), 0 when none.
+void scr_set_curpage(int page);
 
 // The resolver and hook of class kind M: the page (1..80) of the first
 // live page whose screen name is `name`, 0 when none; the variable class

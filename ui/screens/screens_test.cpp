@@ -75,6 +75,7 @@ class Screens : public BuiltinTest {
     ASSERT_EQ(ini_calc(), 0);
     set_kres(kKindM, scr_resolve, scr_hook);
     ASSERT_EQ(ini_evt(), 0);
+    ASSERT_EQ(mask_nodes(&table_), 0);
     sig_set(nullptr, nullptr, 0, nullptr);
     ASSERT_EQ(inicom(nullptr, nullptr), 0);
     cli_test_reset();
@@ -297,6 +298,29 @@ TEST_F(Screens, AbbreviationsAndPageLimits) {
   ASSERT_EQ(pg_lck(1, 3), 0);
   ASSERT_EQ(pg_lck(1, 4), 0);
   EXPECT_EQ(pg_info(1, 5), 3);  // the first key stays
+}
+
+TEST_F(Screens, MaskFunctions) {
+  int p = load(screen("s", "ABCD"));
+  ASSERT_GT(p, 0);
+  pg_lck(p, 2);
+  const std::string n = std::to_string(p);
+  struct Case {
+    std::string expr, want;
+  } const cases[] = {
+      {"masknbf(" + n + ")", "i:4"},
+      {"masklev(" + n + ")", "i:2"},
+      {"maskabr(" + n + ")", "t:ABCD"},
+      {"maskcla(" + n + ")", "i:" + std::to_string(pg_class(p))},
+      {"maskrk(" + n + ", 1)", "i:2"},
+      {"maskrk(" + n + ", -1)", "i:9"},
+      {"maskrk(" + n + ", 0)", "i:0"},
+      {"masknam(80)", "t:"},
+      {"masknbf(80)", "i:0"},
+      {"masknbf(-1)", "E50 masknbf"},
+      {"maskcou", "t:"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value(c.expr), c.want) << c.expr;
 }
 
 // ---- change sets and accessors --------------------------------------------------
