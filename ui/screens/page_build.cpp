@@ -24,6 +24,8 @@
 namespace tmr {
 namespace {
 
+constexpr int32_t kMaxOccurs = 32767;  // occurrences of a variable, fields of a page
+
 int g_scan_free = 0;   // where the last search for a free page stopped
 int g_scan_reuse = 0;  // where the last search for a dormant page stopped
 
@@ -96,6 +98,7 @@ int fill(ScreenPage* p, const ScreenImage& img) {
     int r = decl_var(p, bv, bname, VT_SHORT, 2, 1);
     if (r < 0) return r;
     int32_t rows = int_of(u, b.rows.first);
+    if (rows > kMaxOccurs) return seterr(E_INDEX, bname);
     if (rows < 1) rows = 1;
     pb.cols = &p->cols[nc];
     pb.opt_node = b.options;
@@ -242,10 +245,18 @@ int pg_build(PageStage* st) {
   ScreenImage img{};
   r = scr_read(&p->unit, st->zone, &img);
   if (r < 0) return r;
+  // Occurrences are 16-bit indexes: a dimension or a row count beyond
+  // them is refused before anything is sized from it.
   int nv = 0, nf = 0, nc = img.column_count;
   for (int i = 0; i < img.field_count; ++i) {
+    const int32_t dim = img.fields[i].decl.dim.value;
+    if (dim < 0 || dim > kMaxOccurs || nf > kMaxOccurs) {
+      r = seterr(E_INDEX, scr_name(&p->unit, img.fields[i].decl.name));
+      scr_free(st->zone, &img);
+      return r;
+    }
     ++nv;
-    nf += img.fields[i].decl.dim.value > 0 ? img.fields[i].decl.dim.value : 1;
+    nf += dim > 0 ? dim : 1;
   }
   nv += img.block_count + img.column_count;
   nf += img.block_count;

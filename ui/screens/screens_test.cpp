@@ -282,8 +282,12 @@ TEST_F(Screens, AbbreviationsAndPageLimits) {
   EXPECT_EQ(pg_find(s1.c_str(), 2), 0);
   // An abbreviation without a screen name and without a page: error 7.
   EXPECT_EQ(load("", "ZZZ"), -E_NOCLASS);
-  // A missing compiled screen.
+  // A missing compiled screen; a dimension beyond 16-bit occurrences.
   EXPECT_LT(load(dir_ + "/none", "NONE"), 0);
+  std::string big = screen("big", "BIG", 10, 40000);
+  raz_err();
+  EXPECT_EQ(load(big), -E_INDEX);
+  EXPECT_STREQ(err_name(), "C");
   // 80 kept pages, then error 42 naming the screen.
   ASSERT_EQ(pg_rel(0, 1, 0), 0);
   std::string s = screen("many", "M");
