@@ -151,7 +151,7 @@ function(tmr_program name)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
-  # Every program carries the product version note (core/sys/version_note.h).
+  # Every program carries the product version note (core/sys/host/version_note.h).
   target_link_options(${name} PRIVATE "LINKER:--undefined=tmr_version_note")
   # The C++ runtime is linked into each program: a session starts without
   # the loader resolving the thousands of symbols of libstdc++ and libgcc_s

@@ -4,8 +4,8 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_builtins.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_builtins.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"

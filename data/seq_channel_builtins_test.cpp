@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/text/text.h"
-#include "data/seq_channel_builtins.h"
-#include "data/seq_channel_exec.h"
-#include "data/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel_builtins.h"
+#include "data/seq/seq_channel_exec.h"
+#include "data/seq/seq_channel_test_fixture.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

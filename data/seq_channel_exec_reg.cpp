@@ -1,6 +1,6 @@
 // seq_channel_exec_reg.cpp - storing the channel executors in the
 // executor table.
-#include "data/seq_channel_exec.h"
+#include "data/seq/seq_channel_exec.h"
 #include "lang/exec/exec.h"
 #include "lang/parse/parse.h"
 

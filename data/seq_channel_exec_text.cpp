@@ -10,9 +10,9 @@
 
 #include "core/mem/mem.h"
 #include "core/values/values.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_exec.h"
-#include "data/seq_channel_internal.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_exec.h"
+#include "data/seq/seq_channel_internal.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/vars.h"
 

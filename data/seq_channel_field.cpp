@@ -12,8 +12,8 @@
 //   the second, the first byte is data and the byte after it is read as
 //   the next byte of the field.
 #include "core/mem/mem.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_internal.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_internal.h"
 
 namespace tmr {
 

@@ -12,7 +12,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "data/seq_channel.h"
+#include "data/seq/seq_channel.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

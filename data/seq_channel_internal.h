@@ -7,7 +7,7 @@
 #include "core/units/units.h"
 #include "core/mem/mem.h"
 #include "lang/vars/vars.h"
-#include "data/seq_channel.h"
+#include "data/seq/seq_channel.h"
 
 namespace tmr {
 

@@ -16,8 +16,8 @@
 #include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_internal.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_internal.h"
 
 namespace tmr {
 

@@ -10,9 +10,9 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_exec.h"
-#include "data/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_exec.h"
+#include "data/seq/seq_channel_test_fixture.h"
 #include "lang/parse/parse.h"
 #include "tests/support/test_support.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_internal.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_internal.h"
 
 namespace tmr {
 

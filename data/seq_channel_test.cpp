@@ -7,9 +7,9 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "data/seq_channel.h"
-#include "data/seq_channel_exec.h"
-#include "data/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel.h"
+#include "data/seq/seq_channel_exec.h"
+#include "data/seq/seq_channel_test_fixture.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

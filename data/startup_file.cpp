@@ -10,7 +10,7 @@
 // - An aborted compilation frees the context's zone; the context is made
 //   again before the next file.
 // - The home directory is read from the environment at each call.
-#include "data/startup_file.h"
+#include "data/startup/startup_file.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -17,7 +17,7 @@
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
-#include "data/startup_file.h"
+#include "data/startup/startup_file.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 #include "lang/testing/class_lists.h"

@@ -9,7 +9,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/text/text.h"
-#include "data/startup_file.h"
+#include "data/startup/startup_file.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "data/seq_channel_test_fixture.h"
-#include "data/startup_file.h"
+#include "data/seq/seq_channel_test_fixture.h"
+#include "data/startup/startup_file.h"
 #include "lang/parse/parse.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
-#include "devtools/archive_writer_internal.h"
+#include "devtools/archive/archive_writer_internal.h"
 
 namespace tmr {
 

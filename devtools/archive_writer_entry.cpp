@@ -22,7 +22,7 @@
 #include "core/units/units.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "devtools/archive_writer_internal.h"
+#include "devtools/archive/archive_writer_internal.h"
 
 namespace tmr {
 

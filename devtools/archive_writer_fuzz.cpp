@@ -15,8 +15,8 @@
 #include "core/units/units.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "devtools/archive_writer.h"
-#include "devtools/archive_writer_internal.h"
+#include "devtools/archive/archive_writer.h"
+#include "devtools/archive/archive_writer_internal.h"
 #include "tests/support/fuzz_setup.h"
 
 using namespace tmr;

@@ -20,7 +20,7 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/units/units.h"
-#include "devtools/archive_writer.h"
+#include "devtools/archive/archive_writer.h"
 #include "tests/support/fuzz_setup.h"
 
 using namespace tmr;

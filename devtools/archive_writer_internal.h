@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/sys/sys.h"
-#include "devtools/archive_writer.h"
+#include "devtools/archive/archive_writer.h"
 #include "core/mem/mem.h"
 
 namespace tmr {

@@ -9,7 +9,7 @@
 //   as soon as this writer goes on.
 
 #include "core/units/units.h"
-#include "devtools/archive_writer_internal.h"
+#include "devtools/archive/archive_writer_internal.h"
 #include "core/sys/sys.h"
 
 namespace tmr {

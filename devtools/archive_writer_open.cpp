@@ -8,7 +8,7 @@
 
 #include "core/units/units.h"
 #include "core/sys/sys.h"
-#include "devtools/archive_writer.h"
+#include "devtools/archive/archive_writer.h"
 
 namespace tmr {
 

@@ -10,8 +10,8 @@
 
 #include "core/units/units.h"
 #include "core/sys/sys.h"
-#include "devtools/archive_writer_internal.h"
-#include "devtools/archive_writer_test_fixture.h"
+#include "devtools/archive/archive_writer_internal.h"
+#include "devtools/archive/archive_writer_test_fixture.h"
 
 namespace tmr {
 namespace {

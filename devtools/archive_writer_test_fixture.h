@@ -15,7 +15,7 @@
 #include "core/values/values.h"
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/archive_writer.h"
+#include "devtools/archive/archive_writer.h"
 #include "tests/support/test_support.h"
 #include "tests/support/zone_unit.h"
 

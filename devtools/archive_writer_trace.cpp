@@ -16,7 +16,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/sys/sys.h"
-#include "devtools/archive_writer_internal.h"
+#include "devtools/archive/archive_writer_internal.h"
 
 namespace tmr {
 

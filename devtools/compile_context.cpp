@@ -4,7 +4,7 @@
 // NOTES
 // - The value stack grows by 32 entries in the context's zone; its
 //   capacity stops at 65504 entries, so at most 65503 words are pushed.
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 
 #include <cstring>
 

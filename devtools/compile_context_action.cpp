@@ -6,7 +6,7 @@
 //   position of instruction n is element n.
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

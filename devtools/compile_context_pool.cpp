@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 
 namespace tmr {
 

@@ -1,6 +1,6 @@
 // compile_context_test.cpp - the compile context's primitives, its grammar
 // helpers under the parse runner, and the compile driver over source files.
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "core/units/units.h"
 #include "core/mem/mem.h"
 #include "core/files/seq_file_test_fixture.h"
-#include "devtools/front_end.h"
-#include "devtools/front_end_testkit.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/front_end_testkit.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

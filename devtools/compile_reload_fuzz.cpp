@@ -15,9 +15,9 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/units/units.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
-#include "devtools/post_pass.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/post_pass.h"
 #include "tests/support/fuzz_setup.h"
 #include "tests/support/zone_unit.h"
 

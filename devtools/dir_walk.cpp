@@ -10,7 +10,7 @@
 //   the listing and the descent is refused, not followed.
 // - The listing of a level is closed on every way out; a failure keeps its
 //   own error, not a later close error.
-#include "devtools/dir_walk.h"
+#include "core/files/dir_walk.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // the accepted ones into a growing list.
 //
 //   dir_walk(path, ctx)
-//     for each entry of path (core/sys/dir_reader.h):
+//     for each entry of path (core/sys/fs/dir_reader.h):
 //       filter(ctx, name, is_dir, mtime) != 0 ?
 //         collector present: lst_grow, collector(list entry `count`, ...)
 //         count + 1

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/text/text.h"
-#include "devtools/dir_walk.h"
+#include "core/files/dir_walk.h"
 
 namespace tmr {
 

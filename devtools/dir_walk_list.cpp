@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "core/mem/mem.h"
-#include "devtools/dir_walk.h"
+#include "core/files/dir_walk.h"
 
 namespace tmr {
 

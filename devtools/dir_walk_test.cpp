@@ -1,6 +1,6 @@
 // dir_walk_test.cpp - walking a tree: filters, collection, links, growth and
 // failures of the listing.
-#include "devtools/dir_walk.h"
+#include "core/files/dir_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 //   first: each compilation starts from a fresh zone.
 // - The current statement position is cleared before the parse and, after
 //   a failure, holds the fault's position as the parse runner recorded it.
-#include "devtools/front_end.h"
+#include "devtools/compiler/front_end.h"
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

@@ -35,8 +35,8 @@
 #include "core/units/units.h"
 #include "core/values/values.h"
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
 #include "lang/parse/parse.h"
 #include "lang/eval/eval.h"
 

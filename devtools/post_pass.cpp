@@ -43,9 +43,9 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
-#include "devtools/post_pass.h"
-#include "devtools/post_pass_internal.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/post_pass.h"
+#include "devtools/compiler/post_pass_internal.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

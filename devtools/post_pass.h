@@ -1,7 +1,7 @@
 // post_pass.h - the post-parse pass of the process compiler.
 //
 // The process grammar leaves the instructions of a process in a tree form
-// (devtools/compile_context.h): block bodies hang off their block
+// (devtools/compiler/compile_context.h): block bodies hang off their block
 // instruction (op 2 of If, Elsif, Else, When), the Whens of a Case hang off
 // its op 3, loop ends are value-stack entries, jumps name their labels,
 // empty statements are instructions of code 0 and the parameter

@@ -38,8 +38,8 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
-#include "devtools/post_pass_internal.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/post_pass_internal.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

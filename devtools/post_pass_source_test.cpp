@@ -15,10 +15,10 @@
 #include <string>
 
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
-#include "devtools/front_end_testkit.h"
-#include "devtools/post_pass.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/front_end_testkit.h"
+#include "devtools/compiler/post_pass.h"
 
 namespace tmr {
 namespace {

@@ -1,7 +1,7 @@
 // post_pass_test.cpp - the post-parse pass over instruction lists built by
 // hand in the tree form the grammar leaves, against their final form
 // written by hand.
-#include "devtools/post_pass.h"
+#include "devtools/compiler/post_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 
 namespace tmr {
 namespace {

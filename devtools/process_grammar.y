@@ -53,7 +53,7 @@
 %expect 0
 
 %code requires {
-#include "devtools/statement.h"
+#include "devtools/compiler/statement.h"
 }
 
 %code {
@@ -62,8 +62,8 @@
 #include "core/units/units.h"
 #include "core/files/files.h"
 #include "core/screens/screens.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
 #include "lang/parse/parse.h"
 #include "lang/eval/eval.h"
 

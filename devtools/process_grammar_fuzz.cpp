@@ -13,8 +13,8 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
 #include "tests/support/fuzz_setup.h"
 
 namespace {

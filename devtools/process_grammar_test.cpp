@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/units/units.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
-#include "devtools/front_end_testkit.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/front_end_testkit.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

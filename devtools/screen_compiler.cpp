@@ -5,8 +5,8 @@
 #include "core/mem/mem.h"
 #include "core/screens/screens.h"
 #include "core/units/units.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
 
 namespace tmr {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/screens/screens.h"
-#include "devtools/front_end_testkit.h"
+#include "devtools/compiler/front_end_testkit.h"
 
 namespace tmr {
 namespace {

@@ -6,7 +6,7 @@
 // the few others listed here. Every instruction made while a screen is
 // parsed belongs to an action, so the check runs once over the whole
 // instruction pool when the screen is complete.
-#include "devtools/front_end.h"
+#include "devtools/compiler/front_end.h"
 
 #include "core/units/units.h"
 #include "lang/parse/parse.h"

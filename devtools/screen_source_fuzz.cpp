@@ -12,8 +12,8 @@
 #include "core/mem/mem.h"
 #include "core/screens/screens.h"
 #include "core/units/units.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
 #include "tests/support/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,8 +10,8 @@
 #include "core/units/units.h"
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/compile_context.h"
-#include "devtools/statement.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/statement.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

@@ -5,8 +5,8 @@
 // - A subprogram's name is also a label of the unit (so that Call finds it
 //   and a second definition is refused).
 #include "core/files/files.h"
-#include "devtools/compile_context.h"
-#include "devtools/statement.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/statement.h"
 #include "lang/parse/parse.h"
 #include "lang/eval/eval.h"
 

@@ -8,7 +8,7 @@
 //   which the items without an upper bound get a code-0 node (the items
 //   before the first range too).
 #include "core/units/units.h"
-#include "devtools/statement.h"
+#include "devtools/compiler/statement.h"
 #include "lang/parse/parse.h"
 #include "lang/eval/eval.h"
 

@@ -1,5 +1,5 @@
 // statement_screen.cpp - the list node of the list-box statements.
-#include "devtools/statement.h"
+#include "devtools/compiler/statement.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

@@ -1,7 +1,7 @@
 // statement_table.cpp - the selection node and the range chain of the
 // table statements.
 #include "core/units/units.h"
-#include "devtools/statement.h"
+#include "devtools/compiler/statement.h"
 #include "lang/parse/parse.h"
 #include "lang/eval/eval.h"
 

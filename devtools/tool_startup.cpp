@@ -12,7 +12,7 @@
 //   tmrmother (the parent folders, where sources and files are searched).
 // - Failures of the start-up files are shown on the console as they come
 //   (err_prt without ending) and never stop the tool.
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "data/startup_file.h"
+#include "data/startup/startup_file.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 

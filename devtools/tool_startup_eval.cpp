@@ -3,7 +3,7 @@
 // variables and sub-expressions only.
 
 #include "core/values/values.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/vars.h"

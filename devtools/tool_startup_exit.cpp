@@ -16,9 +16,9 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/tool_startup.h"
 
 namespace tmr {
 

@@ -9,7 +9,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

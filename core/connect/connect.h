@@ -53,6 +53,15 @@
 
 namespace tmr {
 
+// ---- the client description (client_desc.cpp) ----
+
+// Reads the client description the listener daemon writes for the
+// programs it starts, "(client=HOST,port=PORT,srv=SERVICE)": the host is the text after the first "="
+// up to the next ","; the service the text after the third "=" up to the
+// next ")". Each is cut to 255 characters. Returns 1 when both were found;
+// 0 when a "=", "," or ")" is missing (what was found by then is set).
+int anacli(const char* desc, char* host, char* service);
+
 // ---- server kinds and the first byte (server_kind.cpp) ----
 
 constexpr int kServerKinds = 16;

@@ -1,5 +1,5 @@
 // error.cpp - recording errors and mapping system codes.
-#include "core/mem/error.h"
+#include "core/err/error.h"
 
 #include <cerrno>
 #include <cstring>

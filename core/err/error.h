@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/mem/error_numbers.h"
+#include "core/err/error_numbers.h"
 
 namespace tmr {
 

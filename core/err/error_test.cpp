@@ -1,4 +1,4 @@
-#include "core/mem/error.h"
+#include "core/err/error.h"
 
 #include <cerrno>
 #include <string>

@@ -1,5 +1,5 @@
 // seq_file_ops.cpp - the local side of the sequential-file operation table:
-// each entry passes to the local file layer (core/sys/local_file.h).
+// each entry passes to the local file layer (core/sys/fs/local_file.h).
 #include "core/files/seq_file_ops.h"
 
 #include "core/sys/sys.h"

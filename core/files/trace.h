@@ -12,7 +12,7 @@
 //   lies in the directory "tmp" of the system folder ("!tmp"); trace 2 in
 //   the directory given to opntra, relative to the system folder.
 // - Files are created with mode 0600 and a symbolic link at their path is
-//   refused (core/sys/trace_file.h).
+//   refused (core/sys/fs/trace_file.h).
 // - Passwords are never written: code that traces a credential writes it
 //   with trapwd, which puts a mask in place of the secret.
 #pragma once

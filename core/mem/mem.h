@@ -6,8 +6,7 @@
 #pragma once
 
 #include "core/mem/byte_order.h"
-#include "core/mem/error.h"
-#include "core/mem/error_numbers.h"
+#include "core/err/err.h"
 #include "core/mem/fnv_hash.h"
 #include "core/mem/slot_table.h"
 #include "core/mem/zone.h"

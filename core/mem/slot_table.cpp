@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone_state.h"
 
 namespace tmr {

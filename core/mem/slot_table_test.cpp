@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone.h"
 
 namespace tmr {

@@ -8,7 +8,7 @@
 //   caller, and a reallocation would run on freed memory).
 // - Release callbacks run inside these calls and may free zones, so the
 //   requesting zone is checked again after each purge.
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone.h"
 #include "core/mem/zone_state.h"
 

@@ -5,7 +5,7 @@
 //   chunk of the difference to the heap, so the heap always spans the limit.
 // - tmg_back gives back the blocks of an earlier set-up before it empties
 //   the block table, so that a second start-up (tests) leaks nothing.
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone.h"
 #include "core/mem/zone_state.h"
 

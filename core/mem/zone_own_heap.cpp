@@ -25,7 +25,7 @@
 //   one outside the bounds (error 26), never as an endless loop.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/sys/sys.h"
 #include "core/mem/zone.h"
 #include "core/mem/zone_state.h"

@@ -6,7 +6,7 @@
 //   handle never becomes 0 or negative (the index, at least 1, stays).
 // - The default zone (index 1) stays used and kept: it is emptied and gets a
 //   new handle, and is never put on the free list.
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone.h"
 #include "core/mem/zone_state.h"
 

@@ -9,7 +9,7 @@
 //   largest limit), so that library code works in tests without Ini_malloc.
 #include <cstring>
 
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone.h"
 #include "core/mem/zone_reuse.h"
 #include "core/mem/zone_state.h"

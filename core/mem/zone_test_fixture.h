@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/error.h"
+#include "core/err/err.h"
 #include "core/mem/zone.h"
 
 namespace tmr {

@@ -1,6 +1,6 @@
 // atx_file.h - the archive files over the local file layer.
 //
-// The archive's data and index files are local files (core/sys/local_file.h)
+// The archive's data and index files are local files (core/sys/fs/local_file.h)
 // addressed by their file numbers. These wrappers are what the archive
 // reader and writer use, so that both reach the files, and lock them, the
 // same way.

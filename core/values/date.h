@@ -12,7 +12,7 @@
 //
 // Test mode (the runtime's -b option, `date_set_test`) fixes today at
 // 1 January 1989 and the time of day at 0, so that runs are repeatable. It
-// is the system layer's test clock (core/sys/clock_env.h): every reader of
+// is the system layer's test clock (core/sys/base/clock_env.h): every reader of
 // the wall clock (sys_now) sees the same fixed instant, and the random
 // generator takes its fixed seed from it (ini_rnd).
 #pragma once

@@ -2,7 +2,7 @@
 // table file.
 //
 // NOTES
-// The file goes through the local file layer (core/sys/local_file.h): a
+// The file goes through the local file layer (core/sys/fs/local_file.h): a
 // buffered stream, positioned explicitly whenever the direction changes,
 // and its byte-range lock for writers.
 #include "data/local_tables/loc_table.h"

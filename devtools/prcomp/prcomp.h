@@ -12,7 +12,7 @@
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
-#include "devtools/archive_writer.h"
+#include "devtools/archive/archive_writer.h"
 
 namespace tmr {
 

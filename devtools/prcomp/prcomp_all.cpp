@@ -14,10 +14,10 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "devtools/compile_context.h"
-#include "devtools/dir_walk.h"
+#include "devtools/compiler/compile_context.h"
+#include "core/files/dir_walk.h"
 #include "devtools/prcomp/prcomp.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 #include "core/sys/sys.h"
 
 namespace tmr {

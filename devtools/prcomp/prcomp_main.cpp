@@ -14,7 +14,7 @@
 #include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "devtools/prcomp/prcomp.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 
 namespace tmr {
 

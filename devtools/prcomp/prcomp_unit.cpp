@@ -12,11 +12,11 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/text/text.h"
-#include "devtools/compile_context.h"
-#include "devtools/front_end.h"
-#include "devtools/post_pass.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/post_pass.h"
 #include "devtools/prcomp/prcomp.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 
 #include "devtools/scrcomp/scrcomp.h"
 #include "devtools/screen_compiler.h"
-#include "devtools/tool_startup.h"
+#include "devtools/compiler/tool_startup.h"
 
 namespace tmr {
 

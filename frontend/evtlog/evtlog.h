@@ -1,6 +1,6 @@
 // evtlog.h - the front end's event log and the PERFCNT switch.
 //
-// Events go to the system's event log (core/sys/event_sink.h: syslog and
+// Events go to the system's event log (core/sys/host/event_sink.h: syslog and
 // the test sink). A numbered event's first string is a line of chapter 6
 // of the message file of the daemon's language (the line = the id's low
 // 16 bits); literal events carry one text. A level filter, read once per

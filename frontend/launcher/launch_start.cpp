@@ -1,7 +1,7 @@
 // launch_start.cpp - starting the program: daemon mode (srvlaunch), direct
 // mode (goDirect, stdstart) and command mode (gocmd).
 //
-// The program is started held at a gate (core/sys/user_start.h): the pid
+// The program is started held at a gate (core/sys/logon/user_start.h): the pid
 // answer is written first, then the gate opens. The program therefore
 // cannot run before its start has been answered, and a start whose answer
 // cannot be written is killed.

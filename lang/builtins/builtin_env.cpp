@@ -6,7 +6,7 @@
 // - Message texts are UTF-8 in the message file; they are read into UCS-2
 //   of at most 255 characters.
 // - getenv$ reads the C library's environment; a name starting with "/"
-//   that is not set is a registry value path (core/sys/registry.h).
+//   that is not set is a registry value path (core/sys/host/registry.h).
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

@@ -9,7 +9,7 @@
 //
 // NOTES
 // - Local trace files are created private (mode 0600) and a symbolic link
-//   at the path is refused (core/sys/trace_file.h); a path that cannot be
+//   at the path is refused (core/sys/fs/trace_file.h); a path that cannot be
 //   opened fails the write with the system error, the old stream staying.
 #include <cstdio>
 #include <cstdlib>

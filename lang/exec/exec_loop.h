@@ -12,7 +12,7 @@
 // the process source line of the failure). While interrupts are on
 // (`Inter`), the client is asked once a second whether the user pressed the
 // interrupt key; before every instruction the loop also takes the signals
-// recorded since the last one (core/sys/signal.h sig_poll), so that a
+// recorded since the last one (core/sys/base/signal.h sig_poll), so that a
 // termination signal is handled at the next instruction, not inside the
 // signal handler.
 //

@@ -11,18 +11,12 @@ namespace tmr {
 
 // Takes the launcher's arguments args[0..n): closes the socket SOCK, puts
 // "TMRCLIENT=<DESC>" into the environment, reads the client host and the
-// service from DESC (anacli) into host and service (256 bytes each, left
-// empty when DESC does not hold them), and moves RH onto descriptor 0 and
+// service from DESC (anacli, core/connect) into host and service (256
+// bytes each, left empty when DESC does not hold them), and moves RH onto descriptor 0 and
 // WH onto descriptor 1. Returns 4 (the arguments used); error 69 "tamrol"
 // for fewer than 4 arguments; error 50 "inicli" for a handle or socket
 // that is not a number from 0 to 65535 (nothing done); the system errors
 // of the moves.
 int inicli(char* const* args, int n, char* host, char* service);
-
-// Reads a client description: the host is the text after the first "="
-// up to the next ","; the service the text after the third "=" up to the
-// next ")". Each is cut to 255 characters. Returns 1 when both were found;
-// 0 when a "=", "," or ")" is missing (what was found by then is set).
-int anacli(const char* desc, char* host, char* service);
 
 }  // namespace tmr

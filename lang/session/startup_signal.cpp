@@ -8,7 +8,7 @@
 //   15 termination       handler                      1
 //
 // Flag bit 1: run the actihgup process of signals 0 and 1; bit 2: show no
-// box. The handler runs at the signal safe point (core/sys/signal.h), never
+// box. The handler runs at the signal safe point (core/sys/base/signal.h), never
 // inside the operating system's handler, so it may roll back, talk to the
 // client and run a process.
 //

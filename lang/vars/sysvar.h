@@ -147,7 +147,7 @@ extern char sv_messname[256];   // messname: 255-byte field, byte 255 always 0
 void set_tmrdir(const char* dir);
 const char* get_tmrdir();
 
-// stat1: the error state's last number (core/mem/error.h err_last); a write
+// stat1: the error state's last number (core/err/error.h err_last); a write
 // sets it. Range as acc_i16.
 int acc_stat1(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 

@@ -11,7 +11,6 @@
 #include "core/sys/sys.h"
 #include "core/values/values.h"
 #include "core/wire/wire.h"
-#include "lang/session/session.h"
 #include "servers/shell/shell.h"
 #include "servers/shell/shell_internal.h"
 

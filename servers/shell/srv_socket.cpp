@@ -24,7 +24,6 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "lang/session/session.h"
 #include "servers/shell/shell.h"
 #include "servers/shell/shell_internal.h"
 

@@ -32,7 +32,7 @@
 // Results: every handler and hook answers 0, a status (1 locked, 3
 // duplicate key, 4 no row, 5 no row with that key value; 2 is read like a
 // row) or a negative error number recorded with the error routine
-// (core/mem/error.h). Statuses 1 and 3 reach the client as results; any
+// (core/err/error.h). Statuses 1 and 3 reach the client as results; any
 // other negative hook result ends the handler with that value.
 //
 // NOTES

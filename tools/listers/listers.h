@@ -8,7 +8,7 @@
 //   dirlist: each application's directory read (ls_dir: ls_count, then
 //            ls_filter, sorted) -> merged (ls_merge, duplicates once) ->
 //            the names from the start name on, at most the count
-//   lstmr:   the directory walk (devtools/dir_walk.h, filter dir_filt)
+//   lstmr:   the directory walk (core/files/dir_walk.h, filter dir_filt)
 //            counted over every application, then collected into 64-byte
 //            entries -> sorted by name or time -> printed forwards or
 //            backwards, at most -n

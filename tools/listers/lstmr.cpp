@@ -10,7 +10,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "devtools/dir_walk.h"
+#include "core/files/dir_walk.h"
 #include "tools/common/common.h"
 #include "tools/listers/listers.h"
 

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "devtools/compile_context.h"
+#include "devtools/compiler/compile_context.h"
 #include "tools/mail/mail.h"
 
 // Fixed stacks of 150 entries: a deeper parse fails ("memory exhausted",

@@ -1,5 +1,5 @@
 // clock_env.cpp - the environment and the clock (see clock_env.h).
-#include "core/sys/clock_env.h"
+#include "core/sys/base/clock_env.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // fault.cpp - failures injected into the system layer for tests.
-#include "core/sys/fault.h"
+#include "core/sys/base/fault.h"
 
 namespace tmr {
 

@@ -3,17 +3,17 @@
 //
 // NOTES
 // - The cap of sys_io_cap is for tests only; it is 0 (off) in programs.
-#include "core/sys/fd_io.h"
+#include "core/sys/base/fd_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
-#include "core/sys/fault.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

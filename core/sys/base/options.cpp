@@ -4,7 +4,7 @@
 // - getopt never permutes the words and never answers "?": the first word
 //   that is not an option, or an unknown option, ends the parsing and stays
 //   where it is, so the caller takes the remaining words from opt_ind on.
-#include "core/sys/options.h"
+#include "core/sys/base/options.h"
 
 #include <cstring>
 

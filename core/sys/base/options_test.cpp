@@ -1,5 +1,5 @@
 // options_test.cpp - option parsing and command-line splitting.
-#include "core/sys/options.h"
+#include "core/sys/base/options.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 // point sig_poll.
 //
 // NOTES
-// - The numbers of core/sys/signal.h are checked against <signal.h> here, so
+// - The numbers of core/sys/base/signal.h are checked against <signal.h> here, so
 //   that a caller naming kSigAbrt gets the system's SIGABRT.
 // - sig_hnd may be entered again while a callback runs (a nested safe point,
 //   or the hang-up raised by a read inside the callback); the entries are
 //   counted over the life of the process and the 9th ends it at once.
-#include "core/sys/signal.h"
+#include "core/sys/base/signal.h"
 
 #include <signal.h>
 

@@ -2,7 +2,7 @@
 //
 // Every case runs in a forked child (death tests), since each ends the
 // process or changes its signal dispositions.
-#include "core/sys/signal.h"
+#include "core/sys/base/signal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

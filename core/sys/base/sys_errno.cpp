@@ -2,11 +2,11 @@
 //
 // NOTES
 // - The saved code is process-wide: the system is one thread per process.
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 

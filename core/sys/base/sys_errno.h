@@ -7,7 +7,7 @@
 //
 // NOTES
 // - Codes are errno values (EAGAIN, EINVAL, ...), named by symbol, never by
-//   number; they are mapped to error numbers by errsys (core/mem/error.h).
+//   number; they are mapped to error numbers by errsys (core/err/error.h).
 // - On Linux socket calls report through errno, so net_errno is errno.
 #pragma once
 

@@ -1,11 +1,11 @@
 // sys_errno_test.cpp - the saved system code and system-error reporting.
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 namespace {

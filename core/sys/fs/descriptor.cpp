@@ -1,13 +1,13 @@
 // descriptor.cpp - bare file descriptors.
-#include "core/sys/descriptor.h"
+#include "core/sys/fs/descriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/sys/fault.h"
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

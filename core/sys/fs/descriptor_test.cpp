@@ -1,13 +1,13 @@
 // descriptor_test.cpp - bare descriptors, and what a command inherits.
-#include "core/sys/descriptor.h"
+#include "core/sys/fs/descriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/command_pipe.h"
-#include "core/sys/local_file.h"
+#include "core/err/err.h"
+#include "core/sys/proc/command_pipe.h"
+#include "core/sys/fs/local_file.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -9,7 +9,7 @@
 //   unchanged, a failure by a null result with errno set: errno is cleared
 //   before each call to tell them apart.
 // - The handle lives on the C heap for the length of one listing.
-#include "core/sys/dir_reader.h"
+#include "core/sys/fs/dir_reader.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,8 +20,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/mem/mem.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

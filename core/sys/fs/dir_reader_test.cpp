@@ -1,6 +1,6 @@
 // dir_reader_test.cpp - listing a directory: entries, kinds, times, links,
 // the end of the listing and failures.
-#include "core/sys/dir_reader.h"
+#include "core/sys/fs/dir_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

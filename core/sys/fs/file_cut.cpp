@@ -5,7 +5,7 @@
 // - The copy is written out to the disk (fsync) before the rename, so that
 //   a crash never leaves the name on a file whose data is not there.
 // - Descriptors are close-on-exec and closed on every path.
-#include "core/sys/file_cut.h"
+#include "core/sys/fs/file_cut.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,7 +1,7 @@
 // file_cut_test.cpp - making a file n bytes long: extension, cut, kept
 // permissions, failures that leave the file as it was.
 #include "tests/support/test_support.h"
-#include "core/sys/file_cut.h"
+#include "core/sys/fs/file_cut.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 namespace {

@@ -1,5 +1,5 @@
 // file_kind.cpp - the kind of a file from its status mode bits.
-#include "core/sys/file_kind.h"
+#include "core/sys/fs/file_kind.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // file_path.cpp - files and folders by path (see file_path.h).
-#include "core/sys/file_path.h"
+#include "core/sys/fs/file_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/sys/fault.h"
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

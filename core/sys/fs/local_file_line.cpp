@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/mem/mem.h"
-#include "core/sys/local_file.h"
-#include "core/sys/local_file_table.h"
+#include "core/err/err.h"
+#include "core/sys/fs/local_file.h"
+#include "core/sys/fs/local_file_table.h"
 
 namespace tmr {
 

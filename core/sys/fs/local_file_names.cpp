@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/fault.h"
-#include "core/sys/local_file.h"
-#include "core/sys/local_file_table.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/fs/local_file.h"
+#include "core/sys/fs/local_file_table.h"
+#include "core/sys/base/sys_errno.h"
 #include "core/files/files.h"
 
 namespace tmr {

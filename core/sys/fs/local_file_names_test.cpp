@@ -1,5 +1,5 @@
 // local_file_names_test.cpp - local files reached by logical names.
-#include "core/sys/local_file.h"
+#include "core/sys/fs/local_file.h"
 
 #include <sys/stat.h>
 
@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/fault.h"
+#include "core/err/err.h"
+#include "core/sys/base/fault.h"
 #include "tests/support/test_support.h"
 #include "core/files/files.h"
 

@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/mem/mem.h"
-#include "core/sys/local_file.h"
-#include "core/sys/local_file_table.h"
-#include "core/sys/fault.h"
+#include "core/err/err.h"
+#include "core/sys/fs/local_file.h"
+#include "core/sys/fs/local_file_table.h"
+#include "core/sys/base/fault.h"
 
 namespace tmr {
 

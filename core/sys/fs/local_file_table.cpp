@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/command_pipe.h"
-#include "core/sys/fault.h"
-#include "core/sys/local_file.h"
-#include "core/sys/local_file_table.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/proc/command_pipe.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/fs/local_file.h"
+#include "core/sys/fs/local_file_table.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/sys/local_file.h"
+#include "core/sys/fs/local_file.h"
 
 namespace tmr {
 

@@ -1,6 +1,6 @@
 // local_file_test.cpp - the table of local files and the operations on open
 // files.
-#include "core/sys/local_file.h"
+#include "core/sys/fs/local_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/mem.h"
-#include "core/sys/fault.h"
+#include "core/err/err.h"
+#include "core/sys/base/fault.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

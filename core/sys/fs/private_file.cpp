@@ -1,5 +1,5 @@
 // private_file.cpp - files created readable by their owner only.
-#include "core/sys/private_file.h"
+#include "core/sys/fs/private_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,5 +1,5 @@
 // range_lock_test.cpp - byte-range locks between real processes.
-#include "core/sys/local_file.h"
+#include "core/sys/fs/local_file.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/fault.h"
+#include "core/err/err.h"
+#include "core/sys/base/fault.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

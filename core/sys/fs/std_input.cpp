@@ -1,13 +1,13 @@
 // std_input.cpp - reading descriptor 0 directly.
-#include "core/sys/std_input.h"
+#include "core/sys/fs/std_input.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

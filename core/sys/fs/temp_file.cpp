@@ -1,5 +1,5 @@
 // temp_file.cpp - private temporary files (mkstemp, unlinked at once).
-#include "core/sys/temp_file.h"
+#include "core/sys/fs/temp_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/sys/clock_env.h"
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/clock_env.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

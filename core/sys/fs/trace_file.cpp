@@ -4,7 +4,7 @@
 // An older file is truncated and set to 0600 so that a trace never stays
 // readable by others; anything but a regular file (a FIFO, a device) is
 // refused. Every failure closes what was opened and gives null.
-#include "core/sys/trace_file.h"
+#include "core/sys/fs/trace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // trace_file_test.cpp - trace files are private, never opened through a
 // symbolic link, and replace an older file.
 #include "tests/support/test_support.h"
-#include "core/sys/trace_file.h"
+#include "core/sys/fs/trace_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // whole_file.cpp - a local file read in one piece.
-#include "core/sys/whole_file.h"
+#include "core/sys/fs/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,5 +1,5 @@
 // event_sink.cpp - events to syslog and to the test sink file.
-#include "core/sys/event_sink.h"
+#include "core/sys/host/event_sink.h"
 
 #include <fcntl.h>
 #include <syslog.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/sys/clock_env.h"
+#include "core/sys/base/clock_env.h"
 
 namespace tmr {
 

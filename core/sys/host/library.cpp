@@ -4,14 +4,14 @@
 // - dlopen and dlsym report through dlerror, not errno: a library or a
 //   function that cannot be found is reported as ENOENT (error 20), unless
 //   the loader left a more precise errno (EACCES, ENOMEM...).
-#include "core/sys/library.h"
+#include "core/sys/host/library.h"
 
 #include <dlfcn.h>
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

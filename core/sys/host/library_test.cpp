@@ -1,9 +1,9 @@
 // library_test.cpp - libraries loaded at run time.
-#include "core/sys/library.h"
+#include "core/sys/host/library.h"
 
 #include <gtest/gtest.h>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 namespace {

@@ -3,12 +3,12 @@
 // NOTES
 // - A windowed program has no box to show on Linux: its messages go to
 //   standard error like a console program's, which its launcher collects.
-#include "core/sys/message_box.h"
+#include "core/sys/host/message_box.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,6 +1,6 @@
 // message_box_test.cpp - messages go to standard error, never to standard
 // output (the client channel of a session).
-#include "core/sys/message_box.h"
+#include "core/sys/host/message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // registry_dword.cpp - dword values of the registry.
-#include "core/sys/registry_dword.h"
+#include "core/sys/host/registry_dword.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "core/sys/registry.h"
-#include "core/sys/registry_internal.h"
+#include "core/sys/host/registry.h"
+#include "core/sys/host/registry_internal.h"
 
 namespace tmr {
 

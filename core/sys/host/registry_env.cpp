@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/sys/registry.h"
-#include "core/sys/registry_internal.h"
-#include "core/sys/sys_errno.h"
+#include "core/sys/host/registry.h"
+#include "core/sys/host/registry_internal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/sys/registry.h"
+#include "core/sys/host/registry.h"
 
 namespace tmr {
 

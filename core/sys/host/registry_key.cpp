@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/sys/registry.h"
-#include "core/sys/registry_internal.h"
+#include "core/sys/host/registry.h"
+#include "core/sys/host/registry_internal.h"
 
 namespace tmr {
 

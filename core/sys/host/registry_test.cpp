@@ -1,6 +1,6 @@
 // registry_test.cpp - the registry tree, its values and their copy into the
 // environment.
-#include "core/sys/registry.h"
+#include "core/sys/host/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/sys/registry.h"
-#include "core/sys/registry_internal.h"
+#include "core/sys/host/registry.h"
+#include "core/sys/host/registry_internal.h"
 
 namespace tmr {
 

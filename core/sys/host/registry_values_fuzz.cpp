@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/sys/registry.h"
-#include "core/sys/sys_errno.h"
+#include "core/sys/host/registry.h"
+#include "core/sys/base/sys_errno.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* buf = reinterpret_cast<const char*>(data);

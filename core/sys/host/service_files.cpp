@@ -1,6 +1,6 @@
 // service_files.cpp - systemd detection, systemctl runs, unit and event
 // source files.
-#include "core/sys/service_files.h"
+#include "core/sys/host/service_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/exec_report.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/clock_env.h"
+#include "core/sys/proc/exec_report.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -6,13 +6,13 @@
 //   to the library (RTLD_LOCAL) except for the libraries it needs itself.
 // - Loaded libraries are remembered by name in a small table; a library is
 //   never closed.
-#include "core/sys/system_library.h"
+#include "core/sys/host/system_library.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 

@@ -1,10 +1,10 @@
 // system_library_test.cpp - system libraries loaded on first use.
-#include "core/sys/system_library.h"
+#include "core/sys/host/system_library.h"
 
 #include <gtest/gtest.h>
 
-#include "core/mem/mem.h"
-#include "core/sys/library.h"
+#include "core/err/err.h"
+#include "core/sys/host/library.h"
 
 namespace tmr {
 namespace {

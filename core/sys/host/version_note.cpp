@@ -7,7 +7,7 @@
 // - The assembler gives sections named ".note..." the note type, which the
 //   reader looks for; notes of sections aligned on 8 bytes are walked with
 //   8-byte padding (the GNU property notes), the others with 4.
-#include "core/sys/version_note.h"
+#include "core/sys/host/version_note.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,8 +17,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/sys_errno.h"
 
 #define TMR_PRODUCT_VERSION "1.0.0"
 

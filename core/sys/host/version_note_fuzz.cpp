@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/version_note.h"
+#include "core/err/err.h"
+#include "core/sys/host/version_note.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char out[16];

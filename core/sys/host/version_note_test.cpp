@@ -1,12 +1,12 @@
 // version_note_test.cpp - the version note read back from program images.
-#include "core/sys/version_note.h"
+#include "core/sys/host/version_note.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 namespace {

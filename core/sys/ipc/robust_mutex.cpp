@@ -8,7 +8,7 @@
 // NOTES
 // - Timed waits use CLOCK_MONOTONIC (pthread_mutex_clocklock): a change of
 //   the wall clock does not stretch or cut a wait.
-#include "core/sys/robust_mutex.h"
+#include "core/sys/ipc/robust_mutex.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -20,9 +20,9 @@
 #include <ctime>
 #include <new>
 
-#include "core/mem/mem.h"
-#include "core/sys/shared_memory.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/ipc/shared_memory.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

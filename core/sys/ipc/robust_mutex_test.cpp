@@ -1,5 +1,5 @@
 // robust_mutex_test.cpp - named mutexes between real processes.
-#include "core/sys/robust_mutex.h"
+#include "core/sys/ipc/robust_mutex.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/self_process.h"
-#include "core/sys/shared_memory.h"
+#include "core/err/err.h"
+#include "core/sys/proc/self_process.h"
+#include "core/sys/ipc/shared_memory.h"
 
 namespace tmr {
 namespace {

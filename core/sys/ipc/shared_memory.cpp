@@ -3,7 +3,7 @@
 // NOTES
 // - The name space comes from TMRSHMNS at each call (tests change it).
 // - fchmod after creation gives exactly 0644 under any umask.
-#include "core/sys/shared_memory.h"
+#include "core/sys/ipc/shared_memory.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/clock_env.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -4,7 +4,7 @@
 // - A reservation is an anonymous private mapping with PROT_NONE and
 //   MAP_NORESERVE: it takes address space only. Committing turns pages to
 //   read/write; the kernel backs them with zeroed memory on first touch.
-#include "core/sys/vm_region.h"
+#include "core/sys/ipc/vm_region.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 

@@ -1,11 +1,11 @@
 // env_secret.cpp - a secret taken out of the environment (see env_secret.h).
-#include "core/sys/env_secret.h"
+#include "core/sys/logon/env_secret.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/sys/self_process.h"
+#include "core/sys/proc/self_process.h"
 
 namespace tmr {
 

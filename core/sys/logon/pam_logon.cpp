@@ -1,5 +1,5 @@
 // pam_logon.cpp - PAM authentication, account check and credentials.
-#include "core/sys/pam_logon.h"
+#include "core/sys/logon/pam_logon.h"
 
 #include <security/pam_appl.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 

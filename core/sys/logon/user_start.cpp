@@ -1,5 +1,5 @@
 // user_start.cpp - the gated start of a program as another user.
-#include "core/sys/user_start.h"
+#include "core/sys/logon/user_start.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/mem.h"
-#include "core/sys/child_start.h"
-#include "core/sys/exec_report.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/proc/child_start.h"
+#include "core/sys/proc/exec_report.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,6 +1,6 @@
 // user_start_test.cpp - the gated start: nothing runs before the gate
 // opens, an aborted gate runs nothing, and the user really changes.
-#include "core/sys/user_start.h"
+#include "core/sys/logon/user_start.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/spawn.h"
+#include "core/err/err.h"
+#include "core/sys/proc/spawn.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -1,6 +1,6 @@
 // daemon_socket.cpp - tuning accepted sockets, naming peers, reaping
 // children, and the daemon's standard error.
-#include "core/sys/daemon_socket.h"
+#include "core/sys/net/daemon_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

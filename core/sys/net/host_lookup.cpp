@@ -1,5 +1,5 @@
 // host_lookup.cpp - hosts and services through the C library's resolver.
-#include "core/sys/host_lookup.h"
+#include "core/sys/net/host_lookup.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

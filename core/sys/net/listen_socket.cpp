@@ -1,5 +1,5 @@
 // listen_socket.cpp - listening TCP sockets bound to a chosen address.
-#include "core/sys/listen_socket.h"
+#include "core/sys/net/listen_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/clock_env.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,5 +1,5 @@
 // service_db.cpp - service names and ports through the services database.
-#include "core/sys/service_db.h"
+#include "core/sys/net/service_db.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 

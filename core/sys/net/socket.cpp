@@ -1,5 +1,5 @@
 // socket.cpp - whole sends and receives on stream sockets; closing them.
-#include "core/sys/socket.h"
+#include "core/sys/net/socket.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/fd_io.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 //   there on port 0 (the system picks a free port) and closed as soon as
 //   the one connection is accepted. A loopback connect completes against
 //   the listen backlog, so no second thread is needed.
-#include "core/sys/socket_pair.h"
+#include "core/sys/net/socket_pair.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,7 +14,7 @@
 
 #include <cerrno>
 
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

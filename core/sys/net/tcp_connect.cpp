@@ -5,7 +5,7 @@
 //   IPv4 and the first address is the one used.
 // - An interrupted connect goes on in the background; it is waited for
 //   with poll and its outcome read with SO_ERROR.
-#include "core/sys/tcp_connect.h"
+#include "core/sys/net/tcp_connect.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -17,9 +17,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

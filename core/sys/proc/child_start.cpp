@@ -1,5 +1,5 @@
 // child_start.cpp - environment and signal state of a child about to exec.
-#include "core/sys/child_start.h"
+#include "core/sys/proc/child_start.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 // - The stream is made before the fork, so that no failure after the fork
 //   can leave a running command without its reader.
 // - Commands are remembered with their stream until pclosew32 reaps them.
-#include "core/sys/command_pipe.h"
+#include "core/sys/proc/command_pipe.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/mem.h"
-#include "core/sys/exec_report.h"
-#include "core/sys/fault.h"
-#include "core/sys/options.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/proc/exec_report.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/base/options.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

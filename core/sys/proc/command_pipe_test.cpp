@@ -1,5 +1,5 @@
 // command_pipe_test.cpp - commands read through a pipe, and quote mapping.
-#include "core/sys/command_pipe.h"
+#include "core/sys/proc/command_pipe.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/fault.h"
+#include "core/err/err.h"
+#include "core/sys/base/fault.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

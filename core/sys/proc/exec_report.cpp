@@ -1,5 +1,5 @@
 // exec_report.cpp - the exec-failure report between a forked child and its parent.
-#include "core/sys/exec_report.h"
+#include "core/sys/proc/exec_report.h"
 
 #include <unistd.h>
 

@@ -1,12 +1,12 @@
 // fork_child.cpp - sys_fork_call: run a function of this program in a
 // child process.
-#include "core/sys/fork_child.h"
+#include "core/sys/proc/fork_child.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/mem/mem.h"
+#include "core/err/err.h"
 
 namespace tmr {
 

@@ -7,7 +7,7 @@
 //   caller. The program reports a failed exec through a close-on-exec pipe
 //   as the other starters do (exec_report.h).
 // - Only async-signal-safe calls run between fork and exec.
-#include "core/sys/launch_detached.h"
+#include "core/sys/proc/launch_detached.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,10 +17,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/child_start.h"
-#include "core/sys/exec_report.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/proc/child_start.h"
+#include "core/sys/proc/exec_report.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -1,5 +1,5 @@
 // proc_check.cpp - another process's owner and program, from /proc.
-#include "core/sys/proc_check.h"
+#include "core/sys/proc/proc_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

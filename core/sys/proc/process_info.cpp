@@ -1,6 +1,6 @@
 // process_info.cpp - other processes through /proc, kill and the account
 // database.
-#include "core/sys/process_info.h"
+#include "core/sys/proc/process_info.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/socket.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/net/socket.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

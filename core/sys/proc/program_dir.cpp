@@ -1,5 +1,5 @@
 // program_dir.cpp - program folders and command lookup.
-#include "core/sys/program_dir.h"
+#include "core/sys/proc/program_dir.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/clock_env.h"
-#include "core/sys/process_info.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/clock_env.h"
+#include "core/sys/proc/process_info.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

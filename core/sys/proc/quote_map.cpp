@@ -6,7 +6,7 @@
 //   quotes as "#'". A "#" right before a double quote would read back as the
 //   mark of a single quote and be lost; mapping towards the launcher keeps
 //   such a double quote as it is, which mapping back copies unchanged.
-#include "core/sys/command_pipe.h"
+#include "core/sys/proc/command_pipe.h"
 
 namespace tmr {
 

@@ -5,7 +5,7 @@
 // - The user name comes from the password database of the real user id
 //   (getpwuid_r), not from LOGNAME or USER, which the caller's environment
 //   could set to anything.
-#include "core/sys/self_process.h"
+#include "core/sys/proc/self_process.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -18,9 +18,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mem/mem.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

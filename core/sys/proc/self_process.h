@@ -5,7 +5,7 @@
 // - The environment is the C library's (what getenv reads); changes here
 //   are seen by every later getenv and by the programs this process starts.
 // - sys_sleep_ms is interruptible: a caught signal reaches the signal safe
-//   point (sig_poll, core/sys/signal.h) and the sleep then goes on.
+//   point (sig_poll, core/sys/base/signal.h) and the sleep then goes on.
 #pragma once
 
 namespace tmr {
@@ -37,7 +37,7 @@ void sys_sleep_ms(int ms);
 // without "/" is looked up in PATH, as it was when the program was started
 // by that name. Returns
 // only on failure: the system error named by the path, its errno kept as
-// the saved system code (err_syscode, core/mem/error.h).
+// the saved system code (err_syscode, core/err/error.h).
 int sys_exec(const char* path, char* const argv[]);
 
 // Ends the process at once with exit code `code`, flushing the C library's

@@ -1,13 +1,13 @@
 // shell_command.cpp - running a command line through /bin/sh.
-#include "core/sys/shell_command.h"
+#include "core/sys/proc/shell_command.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 
-#include "core/sys/fault.h"
-#include "core/sys/sys_errno.h"
+#include "core/sys/base/fault.h"
+#include "core/sys/base/sys_errno.h"
 
 extern char** environ;
 

@@ -1,13 +1,13 @@
 // signal_hold.cpp - a signal ignored for the length of a piece of work.
-#include "core/sys/signal_hold.h"
+#include "core/sys/proc/signal_hold.h"
 
 #include <signal.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

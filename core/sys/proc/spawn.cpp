@@ -8,8 +8,8 @@
 //   child calls only async-signal-safe functions.
 // - The child starts with the default signal state and an empty mask, as
 //   a program started from a shell would.
-#include "core/sys/spawn.h"
-#include "core/sys/spawn_internal.h"
+#include "core/sys/proc/spawn.h"
+#include "core/sys/proc/spawn_internal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/mem.h"
-#include "core/sys/child_start.h"
-#include "core/sys/exec_report.h"
-#include "core/sys/signal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/proc/child_start.h"
+#include "core/sys/proc/exec_report.h"
+#include "core/sys/base/signal.h"
+#include "core/sys/base/sys_errno.h"
 
 
 namespace tmr {

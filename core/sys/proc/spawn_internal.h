@@ -2,7 +2,7 @@
 // (spawn.cpp on pipes, spawn_socket.cpp on a socket pair).
 #pragma once
 
-#include "core/sys/child_start.h"
+#include "core/sys/proc/child_start.h"
 
 namespace tmr {
 

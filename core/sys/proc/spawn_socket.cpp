@@ -3,7 +3,7 @@
 // NOTES
 // - Both ends are close-on-exec; the child's end is bound to 0 and 1 by
 //   run_child, which clears that flag on the bound copies only.
-#include "core/sys/spawn_socket.h"
+#include "core/sys/proc/spawn_socket.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/mem/mem.h"
-#include "core/sys/exec_report.h"
-#include "core/sys/spawn_internal.h"
-#include "core/sys/sys_errno.h"
+#include "core/err/err.h"
+#include "core/sys/proc/exec_report.h"
+#include "core/sys/proc/spawn_internal.h"
+#include "core/sys/base/sys_errno.h"
 
 namespace tmr {
 

@@ -3,7 +3,7 @@
 // socket on descriptors 0 and 1, as the runtime talks to its client).
 #pragma once
 
-#include "core/sys/spawn.h"
+#include "core/sys/proc/spawn.h"
 
 namespace tmr {
 

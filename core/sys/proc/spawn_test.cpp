@@ -1,6 +1,6 @@
 // spawn_test.cpp - child processes on pipes, and the process's own
 // facilities.
-#include "core/sys/spawn.h"
+#include "core/sys/proc/spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/mem/mem.h"
-#include "core/sys/fd_io.h"
-#include "core/sys/self_process.h"
+#include "core/err/err.h"
+#include "core/sys/base/fd_io.h"
+#include "core/sys/proc/self_process.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
