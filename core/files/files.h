@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/files/cnx_file_format.h"
+#include "core/files/dir_walk.h"
 #include "core/files/file_name.h"
 #include "core/files/message_file.h"
 #include "core/files/remote_file.h"
