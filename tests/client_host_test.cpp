@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/sys/sys.h"
-#include "frontend/testing/front_fixture.h"
+#include "frontend/testing/front_testkit.h"
 #include "tests/support/app_install.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"

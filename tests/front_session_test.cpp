@@ -22,7 +22,7 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "frontend/testing/front_fixture.h"
+#include "frontend/testing/front_testkit.h"
 #include "tests/support/app_install.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"

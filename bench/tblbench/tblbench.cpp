@@ -14,7 +14,7 @@
 #include "core/sys/sys.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "lang/vars/vars.h"
 

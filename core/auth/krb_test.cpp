@@ -24,7 +24,7 @@
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "core/wire/channel_test_fixture.h"
+#include "core/wire/channel_testkit.h"
 #include "core/wire/wire.h"
 #include "tests/support/kdc.h"
 #include "tests/support/test_support.h"

@@ -9,7 +9,7 @@
 #include "core/mem/mem.h"
 #include "core/files/message_file.h"
 #include "core/files/message_file_line.h"
-#include "core/files/message_file_test_support.h"
+#include "core/files/message_file_testkit.h"
 
 namespace tmr {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/mem/mem.h"
 #include "core/files/file_name.h"
 #include "core/files/message_file.h"
-#include "core/files/message_file_test_support.h"
+#include "core/files/message_file_testkit.h"
 #include "core/files/seq_file.h"
 
 namespace tmr {

@@ -1,4 +1,4 @@
-// message_file_test_support.h - a private installation tree for the
+// message_file_testkit.h - a private installation tree for the
 // message-file tests (a temporary folder with lan/ files written by the
 // test or copied from the installation tree) and the fixture that opens
 // message files through it.

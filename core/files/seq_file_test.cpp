@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files/seq_file_test_fixture.h"
+#include "core/files/seq_file_testkit.h"
 #include "core/sys/sys.h"
 
 namespace tmr {

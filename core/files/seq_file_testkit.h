@@ -1,4 +1,4 @@
-// seq_file_test_fixture.h - the fixture of the sequential-file tests: a
+// seq_file_testkit.h - the fixture of the sequential-file tests: a
 // private installation tree (TMRDIR) with a reserve file, a sandboxed zone
 // state, and 7 slots.
 #pragma once

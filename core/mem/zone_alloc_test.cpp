@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/mem/zone_test_fixture.h"
+#include "core/mem/zone_testkit.h"
 
 namespace tmr {
 namespace {

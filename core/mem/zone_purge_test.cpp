@@ -1,7 +1,7 @@
 // zone_purge_test.cpp - purging unkept zones to make room.
 #include <vector>
 
-#include "core/mem/zone_test_fixture.h"
+#include "core/mem/zone_testkit.h"
 
 namespace tmr {
 namespace {

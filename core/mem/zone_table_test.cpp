@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/mem/zone_test_fixture.h"
+#include "core/mem/zone_testkit.h"
 
 namespace tmr {
 namespace {

@@ -1,4 +1,4 @@
-// zone_test_fixture.h - the fixture of the zone tests: a fresh zone state
+// zone_testkit.h - the fixture of the zone tests: a fresh zone state
 // per test, on each back end.
 #pragma once
 

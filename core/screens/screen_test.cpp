@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/screens/screens.h"
-#include "core/units/unit_file_test_fixture.h"
+#include "core/units/unit_file_testkit.h"
 
 namespace tmr {
 namespace {

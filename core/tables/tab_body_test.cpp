@@ -10,7 +10,7 @@
 #include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "core/units/units.h"
-#include "core/wire/channel_test_fixture.h"
+#include "core/wire/channel_testkit.h"
 #include "core/wire/wire.h"
 
 namespace tmr {

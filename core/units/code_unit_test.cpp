@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/units/code_unit_test_fixture.h"
+#include "core/units/code_unit_testkit.h"
 #include "core/values/values.h"
 
 namespace tmr {

@@ -1,4 +1,4 @@
-// code_unit_test_fixture.h - the fixture of the compiled-unit tests: a
+// code_unit_testkit.h - the fixture of the compiled-unit tests: a
 // sandboxed zone state and one unit set up in a zone of its own.
 #pragma once
 

@@ -1,5 +1,5 @@
-// unit_file_test_fixture.h - the fixture of the compiled-file tests: unit
-// tests (code_unit_test_fixture.h) plus a private folder, four sequential
+// unit_file_testkit.h - the fixture of the compiled-file tests: unit
+// tests (code_unit_testkit.h) plus a private folder, four sequential
 // slots, and a small writer of compiled files following their layout.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/units/code_unit_test_fixture.h"
+#include "core/units/code_unit_testkit.h"
 #include "core/files/files.h"
 #include "core/units/section.h"
 #include "core/units/unit_pool.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/units/code_unit_test_fixture.h"
+#include "core/units/code_unit_testkit.h"
 
 namespace tmr {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/wire/wire.h"
-#include "core/units/code_unit_test_fixture.h"
+#include "core/units/code_unit_testkit.h"
 #include "core/units/unit_pool.h"
 
 namespace tmr {

@@ -13,7 +13,7 @@
 #include "core/mem/mem.h"
 #include "core/units/section.h"
 #include "core/files/files.h"
-#include "core/units/unit_file_test_fixture.h"
+#include "core/units/unit_file_testkit.h"
 #include "core/units/unit_header.h"
 
 namespace tmr {

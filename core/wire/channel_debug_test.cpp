@@ -6,7 +6,7 @@
 
 #include "core/sys/sys.h"
 #include "core/wire/channel_debug.h"
-#include "core/wire/channel_test_fixture.h"
+#include "core/wire/channel_testkit.h"
 #include "core/wire/wire_io.h"
 #include "tests/support/test_support.h"
 

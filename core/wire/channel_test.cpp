@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/wire/channel_test_fixture.h"
+#include "core/wire/channel_testkit.h"
 #include "core/mem/mem.h"
 #include "core/wire/wire_io.h"
 

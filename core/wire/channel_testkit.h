@@ -1,4 +1,4 @@
-// channel_test_fixture.h - a requesting channel and a serving channel
+// channel_testkit.h - a requesting channel and a serving channel
 // joined by one transport, for the channel and wire tests.
 #pragma once
 

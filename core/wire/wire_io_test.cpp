@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/wire/channel_test_fixture.h"
+#include "core/wire/channel_testkit.h"
 #include "core/mem/mem.h"
 #include "tests/support/test_support.h"
 

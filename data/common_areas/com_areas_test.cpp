@@ -2,7 +2,7 @@
 // its elements read and written through their rows.
 #include <string>
 
-#include "data/common_areas/com_test_fixture.h"
+#include "data/common_areas/com_testkit.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {

@@ -1,4 +1,4 @@
-// com_test_fixture.h - a session with keyed tables for the common areas,
+// com_testkit.h - a session with keyed tables for the common areas,
 // the symbol locks and the language messages: the table client's fixture,
 // the keyed table server of kind 2 of tests/support/keyed_tables.h served
 // in process (its rows in the session's folder "store"), the system
@@ -21,8 +21,8 @@
 #include "core/wire/wire.h"
 #include "data/common_areas/com_table.h"
 #include "data/common_areas/common_areas.h"
-#include "data/table_client/table_client_test_fixture.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_client/table_client_testkit.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "tests/support/keyed_fdes.h"

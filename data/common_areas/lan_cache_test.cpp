@@ -3,7 +3,7 @@
 // table does not have, no cache at all, and the tmrtms variable.
 #include <string>
 
-#include "data/common_areas/com_test_fixture.h"
+#include "data/common_areas/com_testkit.h"
 
 namespace tmr {
 namespace {

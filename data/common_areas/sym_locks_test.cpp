@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/sys/sys.h"
-#include "data/common_areas/com_test_fixture.h"
+#include "data/common_areas/com_testkit.h"
 #include "data/common_areas/sym_locks_internal.h"
 #include "data/transactions/transactions.h"
 #include "lang/eval/eval.h"

@@ -1,4 +1,4 @@
-// loc_table_test_fixture.h - a private installation tree with the session
+// loc_table_testkit.h - a private installation tree with the session
 // folder APP and its FIL directory, for the local-table tests.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include "core/text/text.h"
 #include "data/seq/seq_channel_builtins.h"
 #include "data/seq/seq_channel_exec.h"
-#include "data/seq/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel_testkit.h"
 #include "lang/eval/eval.h"
 
 namespace tmr {

@@ -12,7 +12,7 @@
 #include "core/wire/wire.h"
 #include "data/seq/seq_channel.h"
 #include "data/seq/seq_channel_exec.h"
-#include "data/seq/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel_testkit.h"
 #include "lang/parse/parse.h"
 #include "tests/support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include "core/sys/sys.h"
 #include "data/seq/seq_channel.h"
 #include "data/seq/seq_channel_exec.h"
-#include "data/seq/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel_testkit.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

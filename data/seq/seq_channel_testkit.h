@@ -1,4 +1,4 @@
-// seq_channel_test_fixture.h - the fixture of the sequential-channel and
+// seq_channel_testkit.h - the fixture of the sequential-channel and
 // start-up file tests: a private installation tree (TMRDIR) with a reserve
 // file and a folder APP, 7 sequential-file slots, the classes S and V with
 // the channels' system variables (tmrifs, tmrirs, tmrium, fstat, and

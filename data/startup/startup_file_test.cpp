@@ -8,7 +8,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
-#include "data/seq/seq_channel_test_fixture.h"
+#include "data/seq/seq_channel_testkit.h"
 #include "data/startup/startup_file.h"
 #include "lang/parse/parse.h"
 #include "tests/support/test_support.h"

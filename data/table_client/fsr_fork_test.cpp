@@ -8,8 +8,8 @@
 #include "core/sys/sys.h"
 #include "core/mem/mem.h"
 #include "core/wire/wire.h"
-#include "data/table_client/table_client_test_fixture.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_client/table_client_testkit.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 
 namespace tmr {

@@ -6,7 +6,7 @@
 
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "data/table_client/table_client_test_fixture.h"
+#include "data/table_client/table_client_testkit.h"
 
 namespace tmr {
 namespace {

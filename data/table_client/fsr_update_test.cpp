@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/wire/wire.h"
-#include "data/table_client/table_client_test_fixture.h"
+#include "data/table_client/table_client_testkit.h"
 
 namespace tmr {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/mem/mem.h"
-#include "data/table_client/table_client_test_fixture.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_client/table_client_testkit.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "data/virtual_tables/virtual_tables.h"
 

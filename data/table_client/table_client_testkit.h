@@ -1,4 +1,4 @@
-// table_client_test_fixture.h - a session as far as the tables need it: a
+// table_client_testkit.h - a session as far as the tables need it: a
 // private installation with the folder APP and its FIL directory, the
 // classes V and S with the table system variables, and the in-process
 // table servers.
@@ -17,7 +17,7 @@
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "lang/vars/vars.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

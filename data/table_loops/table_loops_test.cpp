@@ -3,7 +3,7 @@
 // inner loop, a deep stack of loops.
 #include <gtest/gtest.h>
 
-#include "data/table_stmts/tab_test_fixture.h"
+#include "data/table_stmts/tab_testkit.h"
 
 namespace tmr {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/mem/mem.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/fde_format.h"
 
 namespace tmr {

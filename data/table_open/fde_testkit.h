@@ -1,4 +1,4 @@
-// fde_fixture.h - description files written byte by byte for the tests.
+// fde_testkit.h - description files written byte by byte for the tests.
 //
 // Builds the bytes of FIL/<name>.fde exactly as the description compiler
 // lays them out (see fde_format.h), so that readers are tested against the

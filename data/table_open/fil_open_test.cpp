@@ -6,8 +6,8 @@
 
 #include "core/mem/mem.h"
 #include "data/table_builtins/table_builtins.h"
-#include "data/table_client/table_client_test_fixture.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_client/table_client_testkit.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"

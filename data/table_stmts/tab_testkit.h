@@ -1,4 +1,4 @@
-// tab_test_fixture.h - a session with one keyed table TST served by a test
+// tab_testkit.h - a session with one keyed table TST served by a test
 // driver that counts the requests it answers, the table statements and
 // table loops installed in a fresh execution loop, and a probe statement
 // that records the fields of the current record while a unit runs.
@@ -20,9 +20,9 @@
 #include "core/tables/tables.h"
 #include "core/wire/wire.h"
 #include "data/table_builtins/table_builtins.h"
-#include "data/table_client/table_client_test_fixture.h"
+#include "data/table_client/table_client_testkit.h"
 #include "data/table_loops/table_loops.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/table_stmts/table_stmts.h"

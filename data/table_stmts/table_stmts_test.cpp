@@ -5,7 +5,7 @@
 
 #include "core/sys/sys.h"
 #include "data/local_tables/local_tables.h"
-#include "data/table_stmts/tab_test_fixture.h"
+#include "data/table_stmts/tab_testkit.h"
 
 namespace tmr {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "data/table_client/table_client_test_fixture.h"
+#include "data/table_client/table_client_testkit.h"
 #include "data/table_loops/table_loops.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"

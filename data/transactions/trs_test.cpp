@@ -10,8 +10,8 @@
 
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "data/table_client/table_client_test_fixture.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_client/table_client_testkit.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
 #include "lang/calls/calls.h"

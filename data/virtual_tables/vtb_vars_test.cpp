@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "core/mem/mem.h"
 
 namespace tmr {

@@ -6,7 +6,7 @@
 #include "core/tables/tables.h"
 #include "core/units/units.h"
 #include "data/where/where.h"
-#include "data/where/where_test_fixture.h"
+#include "data/where/where_testkit.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"

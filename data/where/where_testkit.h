@@ -1,4 +1,4 @@
-// where_test_fixture.h - an open binary table ART (NOM text of 20, N
+// where_testkit.h - an open binary table ART (NOM text of 20, N
 // integer, T integer array of 3; key CLE on N) with a few records, the
 // table's class as the default of kind F, and expressions compiled with
 // the run-time compiler.
@@ -10,8 +10,8 @@
 
 #include "core/units/units.h"
 #include "data/table_builtins/table_builtins.h"
-#include "data/table_client/table_client_test_fixture.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_client/table_client_testkit.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"

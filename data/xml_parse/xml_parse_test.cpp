@@ -10,7 +10,7 @@
 #include "data/table_builtins/table_builtins.h"
 #include "data/xml_parse/xml_parse.h"
 #include "lang/calls/calls.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/exec_loop_testkit.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 

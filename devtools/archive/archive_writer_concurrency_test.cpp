@@ -18,7 +18,7 @@
 #include "core/units/units.h"
 #include "core/sys/sys.h"
 #include "devtools/archive/archive_writer_internal.h"
-#include "devtools/archive/archive_writer_test_fixture.h"
+#include "devtools/archive/archive_writer_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

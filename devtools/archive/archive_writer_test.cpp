@@ -11,7 +11,7 @@
 #include "core/units/units.h"
 #include "core/sys/sys.h"
 #include "devtools/archive/archive_writer_internal.h"
-#include "devtools/archive/archive_writer_test_fixture.h"
+#include "devtools/archive/archive_writer_testkit.h"
 
 namespace tmr {
 namespace {

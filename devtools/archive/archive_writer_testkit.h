@@ -1,4 +1,4 @@
-// archive_writer_test_fixture.h - what the archive writer's tests share: an
+// archive_writer_testkit.h - what the archive writer's tests share: an
 // installation tree with folder APP, units whose every pool is made from
 // one marker (so that a unit read back shows whether it is whole), and
 // loading a unit back through the reader.

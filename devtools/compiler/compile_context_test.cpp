@@ -8,7 +8,7 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
-#include "core/files/seq_file_test_fixture.h"
+#include "core/files/seq_file_testkit.h"
 #include "devtools/compiler/front_end.h"
 #include "devtools/compiler/front_end_testkit.h"
 #include "lang/parse/parse.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/table_client/table_client_test_fixture.h"
+#include "data/table_client/table_client_testkit.h"
 #include "data/local_tables/local_tables.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"

@@ -12,7 +12,7 @@
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "devtools/table_desc/table_desc.h"
 #include "core/units/units.h"

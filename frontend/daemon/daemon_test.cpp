@@ -14,7 +14,7 @@
 #include "core/mem/mem.h"
 #include "frontend/perf/perf.h"
 #include "frontend/perfdata/perfdata.h"
-#include "frontend/testing/front_fixture.h"
+#include "frontend/testing/front_testkit.h"
 
 namespace tmr {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "frontend/testing/front_fixture.h"
+#include "frontend/testing/front_testkit.h"
 #include "tests/support/kdc.h"
 
 namespace tmr {

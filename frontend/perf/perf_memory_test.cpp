@@ -10,7 +10,7 @@
 
 #include "core/mem/mem.h"
 #include "frontend/perf/perf_layout.h"
-#include "frontend/perf/perf_test_support.h"
+#include "frontend/perf/perf_testkit.h"
 
 namespace tmr {
 namespace {

@@ -1,4 +1,4 @@
-// perf_test_support.h - a private name space of shared objects per test,
+// perf_testkit.h - a private name space of shared objects per test,
 // removed afterwards, and a stand-in for another process's open.
 #pragma once
 

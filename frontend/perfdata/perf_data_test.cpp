@@ -13,7 +13,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "frontend/perf/perf.h"
-#include "frontend/perf/perf_test_support.h"
+#include "frontend/perf/perf_testkit.h"
 #include "frontend/perfdata/perf_data_format.h"
 #include "frontend/perfdata/perf_data_print.h"
 

@@ -1,4 +1,4 @@
-// front_fixture.h - an installation for the daemon and launcher tests: a
+// front_testkit.h - an installation for the daemon and launcher tests: a
 // TMRDIR whose bin folder holds the real launcher and the test double
 // under the names of the programs it starts, PAM through pam_wrapper and
 // pam_matrix, a throwaway user through nss_wrapper, a private name space

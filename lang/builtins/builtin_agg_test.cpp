@@ -11,7 +11,7 @@
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -9,13 +9,13 @@
 
 #include "core/values/values.h"
 #include "core/files/files.h"
-#include "core/files/message_file_test_support.h"
+#include "core/files/message_file_testkit.h"
 #include "core/sys/sys.h"
 #include "core/text/text.h"
 #include "lang/builtins/builtin_env.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -13,7 +13,7 @@
 #include "lang/builtins/builtin_file.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

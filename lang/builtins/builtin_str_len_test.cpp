@@ -9,7 +9,7 @@
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/testing/unit_assembler.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lang/builtins/builtins.h"
-#include "lang/calls/label_call_test_fixture.h"
+#include "lang/calls/label_call_testkit.h"
 
 namespace tmr {
 namespace {

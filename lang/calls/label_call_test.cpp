@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lang/calls/label_call_test_fixture.h"
+#include "lang/calls/label_call_testkit.h"
 #include "lang/session/session.h"
 
 namespace tmr {

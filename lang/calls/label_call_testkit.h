@@ -1,4 +1,4 @@
-// label_call_test_fixture.h - the fixture of the subprogram, label-call and
+// label_call_testkit.h - the fixture of the subprogram, label-call and
 // event tests: the process-cache fixture (an application folder, files
 // loader) plus the variable classes with the start-up default lists, the
 // executors and the loader services installed, and a small builder of
@@ -14,7 +14,7 @@
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/calls/label_call.h"
-#include "lang/calls/process_cache_test_fixture.h"
+#include "lang/calls/process_cache_testkit.h"
 #include "lang/calls/subprog.h"
 #include "lang/testing/class_lists.h"
 #include "lang/vars/vars.h"

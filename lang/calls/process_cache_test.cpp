@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/calls/process_cache_test_fixture.h"
+#include "lang/calls/process_cache_testkit.h"
 
 namespace tmr {
 namespace {

@@ -1,4 +1,4 @@
-// process_cache_test_fixture.h - the fixture of the process-cache tests:
+// process_cache_testkit.h - the fixture of the process-cache tests:
 // an installation tree in a private folder with the application folder APP
 // (and LIB), sequential-file slots, an empty cache, and small writers of
 // compiled files (TRT/NAME.tmr) and archives (archive.atx, atx.ind) laid

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lang/calls/call_plan.h"
-#include "lang/calls/label_call_test_fixture.h"
+#include "lang/calls/label_call_testkit.h"
 
 namespace tmr {
 namespace {

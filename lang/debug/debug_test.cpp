@@ -10,7 +10,7 @@
 #include "core/wire/wire.h"
 #include "lang/debug/debug.h"
 #include "lang/debug/debug_internal.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/exec_loop_testkit.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 #include "tests/support/test_support.h"

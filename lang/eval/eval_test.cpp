@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "lang/eval/eval_test_fixture.h"
+#include "lang/eval/eval_testkit.h"
 #include "lang/parse/parse.h"
 #include "lang/eval/node_table_list.h"
 #include "lang/eval/operator.h"

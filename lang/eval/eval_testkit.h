@@ -1,4 +1,4 @@
-// eval_test_fixture.h - a compiled unit to build expression trees in, for
+// eval_testkit.h - a compiled unit to build expression trees in, for
 // the evaluator's tests.
 //
 // The fixture owns a unit on a zone of its own and a node table of the

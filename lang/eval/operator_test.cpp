@@ -4,7 +4,7 @@
 
 #include "core/text/wstring_pool.h"
 #include "core/values/values.h"
-#include "lang/eval/eval_test_fixture.h"
+#include "lang/eval/eval_testkit.h"
 #include "lang/eval/operator.h"
 
 namespace tmr {

@@ -13,7 +13,7 @@
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 #include "lang/testing/unit_assembler.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 
 namespace tmr {
 namespace {

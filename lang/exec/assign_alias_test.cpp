@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lang/exec/assign_sum_test_fixture.h"
+#include "lang/exec/assign_sum_testkit.h"
 
 namespace tmr {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "lang/exec/assign_sum_test_fixture.h"
+#include "lang/exec/assign_sum_testkit.h"
 
 namespace tmr {
 namespace {

@@ -1,4 +1,4 @@
-// assign_sum_test_fixture.h - the check the totals' short way is held to:
+// assign_sum_testkit.h - the check the totals' short way is held to:
 // after the general way ran a sum instruction, the short way given the
 // same instruction from the same start leaves the same bytes, or declines
 // and leaves the field untouched.
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lang/exec/assign.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/exec_loop_testkit.h"
 
 namespace tmr {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lang/exec/assign.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/exec_loop_testkit.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {

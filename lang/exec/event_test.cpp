@@ -4,7 +4,7 @@
 // hidden inside a label call, and the key action of the screen layer.
 #include <string>
 
-#include "lang/calls/label_call_test_fixture.h"
+#include "lang/calls/label_call_testkit.h"
 
 namespace tmr {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/units/units.h"
 #include "core/files/files.h"
 #include "lang/exec/assign.h"
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/exec_loop_testkit.h"
 #include "lang/exec/exec_table.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"

@@ -1,4 +1,4 @@
-// exec_loop_test_fixture.h - the fixture of the execution-loop, control-flow
+// exec_loop_testkit.h - the fixture of the execution-loop, control-flow
 // and assignment tests: the variable layer's fixture (classes S and V, the
 // start-up default lists), a fresh executor table and stacks, assembled
 // processes served by AsmProcs, a client that records what it was asked to
@@ -17,7 +17,7 @@
 #include "lang/exec/exec_table.h"
 #include "lang/eval/eval.h"
 #include "lang/testing/unit_assembler.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 
 namespace tmr {
 

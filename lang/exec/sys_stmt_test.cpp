@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/exec/exec_loop_test_fixture.h"
+#include "lang/exec/exec_loop_testkit.h"
 #include "lang/exec/sys_stmt.h"
 #include "lang/vars/vars.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
-#include "core/files/message_file_test_support.h"
+#include "core/files/message_file_testkit.h"
 #include "lang/parse/expr_parser_build.h"
 #include "lang/parse/expr_parser_testkit.h"
 #include "lang/parse/keyword_list.h"

@@ -7,7 +7,7 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
-#include "core/files/seq_file_test_fixture.h"
+#include "core/files/seq_file_testkit.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_testkit.h"
 #include "lang/parse/token.h"

@@ -16,7 +16,7 @@
 #include "lang/parse/parse.h"
 #include "lang/session/session.h"
 #include "lang/vars/sysvar.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lang/vars/var_class_internal.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 
 namespace tmr {
 namespace {

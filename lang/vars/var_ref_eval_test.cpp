@@ -10,7 +10,7 @@
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/var_class_internal.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 
 namespace tmr {
 namespace {

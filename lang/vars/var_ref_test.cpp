@@ -13,7 +13,7 @@
 #include "core/units/units.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/var_class_internal.h"
-#include "lang/vars/var_test_fixture.h"
+#include "lang/vars/var_testkit.h"
 
 namespace tmr {
 namespace {

@@ -1,4 +1,4 @@
-// var_test_fixture.h - the fixture of the variable-layer tests: a fresh
+// var_testkit.h - the fixture of the variable-layer tests: a fresh
 // class table with S and V, the start-up default lists, and helpers to
 // declare, store and read variables.
 #pragma once

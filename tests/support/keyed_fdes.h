@@ -3,14 +3,14 @@
 // keyed_tables.h serves them (kind 2): the lock table and the
 // common-area table.
 //
-// Used by the common-area tests (data/common_areas/com_test_fixture.h)
+// Used by the common-area tests (data/common_areas/com_testkit.h)
 // and by the sessions of tamrol_keyed (tests/keyed/).
 #pragma once
 
 #include <string>
 
 #include "core/tables/tables.h"
-#include "data/table_open/fde_fixture.h"
+#include "data/table_open/fde_testkit.h"
 
 namespace tmr::keyed {
 

@@ -10,7 +10,7 @@
 // for kind 2 with a connector that serves kind 2 on an in-process memory
 // channel.
 //
-// Used by the common-area tests (data/common_areas/com_test_fixture.h)
+// Used by the common-area tests (data/common_areas/com_testkit.h)
 // and by the test runtime tamrol_keyed (tests/keyed/).
 #pragma once
 

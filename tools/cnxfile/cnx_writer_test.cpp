@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/text/text.h"
-#include "tools/common/tool_run_test_support.h"
+#include "tools/common/tool_run_testkit.h"
 
 namespace tmr {
 namespace {

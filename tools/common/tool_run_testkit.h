@@ -1,4 +1,4 @@
-// tool_run_test_support.h - the tools' tests: a private installation in a
+// tool_run_testkit.h - the tools' tests: a private installation in a
 // temporary folder and a tool run as a process.
 #pragma once
 

@@ -8,7 +8,7 @@
 
 #include "core/sys/sys.h"
 #include "tests/support/program_run.h"
-#include "tools/common/tool_run_test_support.h"
+#include "tools/common/tool_run_testkit.h"
 
 namespace tmr {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/common/tool_run_test_support.h"
+#include "tools/common/tool_run_testkit.h"
 #include "tools/listers/listers.h"
 
 namespace tmr {

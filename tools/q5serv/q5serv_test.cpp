@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/sys/sys.h"
-#include "tools/common/tool_run_test_support.h"
+#include "tools/common/tool_run_testkit.h"
 
 namespace tmr {
 namespace {

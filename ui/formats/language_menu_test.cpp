@@ -3,7 +3,7 @@
 // session's language into slot 0, then the value picks its entry.
 #include <string>
 
-#include "data/common_areas/com_test_fixture.h"
+#include "data/common_areas/com_testkit.h"
 #include "ui/formats/formats.h"
 #include "ui/terminal/terminal.h"
 
