@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   set_sysv_init(sysv_ini);
   int v = 0, s = 0;
   if (ini_class(&v, &s) < 0 || ini_filvar() < 0) return fail("classes");
+  fsr_set_drivers(tbl_drivers);
   if (fsrint() < 0) return fail("fsrint");
 
   // ID 32-bit, NOM text 20, QTE 32-bit: 28 bytes a record.

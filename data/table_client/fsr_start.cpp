@@ -7,12 +7,8 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
-#include "data/command_tables/command_tables.h"
-#include "data/local_tables/local_tables.h"
-#include "data/server_formula/server_formula.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
-#include "data/virtual_tables/virtual_tables.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -29,6 +25,7 @@ constexpr int kBroadcastKinds[6] = {2, 3, 4, 8, 10, 12};
 constexpr int kLocalKinds[4] = {TK_TEXT, TK_SYSCMD, TK_VIRTUAL, TK_BINARY};
 
 FsrConnector g_connector = nullptr;
+int (*g_drivers)() = nullptr;
 int (*g_unlock)() = nullptr;
 ZoneHandle g_zone = 0;
 int g_trace = 0;
@@ -57,6 +54,7 @@ int conn_req(int c, int kind, const TabBody& tb) {
 
 void fsr_set_connector(FsrConnector fn) { g_connector = fn; }
 void fsr_set_unlock(int (*fn)()) { g_unlock = fn; }
+void fsr_set_drivers(int (*fn)()) { g_drivers = fn; }
 
 int chn_tabkind(int c) {
   ComChannel* ch = chnptr(c);
@@ -95,11 +93,7 @@ int opn_db(const char* folder, int c, int kind) {
 }
 
 int fsrint() {
-  int r = sys_reg();
-  if (r >= 0) r = vtb_reg();
-  if (r >= 0) r = tif_reg();
-  if (r >= 0) r = tiv_reg();
-  if (r >= 0) r = ini_fsr();  // the server node table of the formulas
+  int r = g_drivers != nullptr ? g_drivers() : 0;
   if (r < 0) return r;
   if (g_zone == 0 || tmg_index(g_zone) == 0) {
     g_zone = tmg_new(nullptr, nullptr);

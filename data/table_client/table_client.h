@@ -5,7 +5,9 @@
 //
 // Connections:
 //
-//   fsrint (start-up)           in-process channels of kinds 0, 3, 6, 1
+//   fsrint (start-up)           the drivers' registration (installed by
+//     |                         the table layer), then in-process channels
+//     |                         of kinds 0, 3, 6, 1
 //     |                         (server slot 1; memory channels over two
 //     |                          shared buffers, the dispatcher srv_cb as
 //     v                          after-send callback), open database each
@@ -54,7 +56,13 @@ void fsr_set_connector(FsrConnector fn);
 // before they are broadcast (null: none).
 void fsr_set_unlock(int (*fn)());
 
-// Registers the in-process drivers (kinds 3, 6, 0, 1), makes the in-process
+// The registration of the in-process drivers (kinds 3, 6, 0, 1) and of the
+// server node table of their formulas, run by fsrint: installed at start-up
+// by the table layer (data/table_open `tbl_drivers`), which lies above the
+// drivers; the client itself knows none of them. Null: nothing registered.
+void fsr_set_drivers(int (*fn)());
+
+// Runs the drivers' registration (fsr_set_drivers), makes the in-process
 // server's zone and buffers and opens the in-process channels of kinds 0,
 // 3, 6 and 1 with the open-database request for the session folder.
 // Returns 0; error 26 "fsrint" when a channel of that ident is already

@@ -16,6 +16,7 @@
 #include "core/wire/wire.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
+#include "data/table_open/table_open.h"
 #include "lang/vars/vars.h"
 #include "lang/vars/var_testkit.h"
 #include "tests/support/test_support.h"
@@ -39,6 +40,7 @@ class ClientTest : public VarTest {
     set_sysv_init(nullptr);
     ASSERT_EQ(tmf_init(7), 0);
     ASSERT_EQ(ini_filvar(), 0);
+    fsr_set_drivers(tbl_drivers);
     ASSERT_EQ(fsrint(), 0) << err_name();
     zone_ = tmg_new(nullptr, nullptr);
   }

@@ -8,11 +8,15 @@
 #include "core/mem/mem.h"
 #include "core/units/units.h"
 #include "core/wire/wire.h"
+#include "data/command_tables/command_tables.h"
+#include "data/local_tables/local_tables.h"
+#include "data/server_formula/server_formula.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_links/table_links.h"
 #include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
+#include "data/virtual_tables/virtual_tables.h"
 #include "data/where/where.h"
 #include "lang/vars/vars.h"
 
@@ -33,7 +37,17 @@ int close_hook(FilDesc* d) {
 
 }  // namespace
 
+int tbl_drivers() {
+  int r = sys_reg();
+  if (r >= 0) r = vtb_reg();
+  if (r >= 0) r = tif_reg();
+  if (r >= 0) r = tiv_reg();
+  if (r >= 0) r = ini_fsr();  // the server node table of the formulas
+  return r < 0 ? r : 0;
+}
+
 void fil_hooks() {
+  fsr_set_drivers(tbl_drivers);
   SlotHooks h{};
   h.close_table = close_hook;
   h.close_link = lnk_close;

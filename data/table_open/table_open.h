@@ -96,9 +96,13 @@ int fil_keeplnk(int slot, int keep);
 int rd_fdeabr(FilOpen* req);
 // The part of the description's path before "!" ("" when none), into out.
 void gt_filapl(const FilDesc* d, char out[256]);
+// The registration of the in-process drivers (system-command, virtual,
+// text and binary tables) and of the server node table of their formulas,
+// which the table client runs when it starts (fsr_set_drivers).
+int tbl_drivers();
 // Installs the slot layer's hooks: closing a table on its server,
 // releasing a Link (lnk_close) and releasing its classes when its slot is
-// cleared.
+// cleared; and the drivers' registration in the table client.
 void fil_hooks();
 // The start-up of the table layer: fil_hooks, then fsrint.
 int tbl_start();

@@ -47,6 +47,7 @@
 
 #include "core/wire/wire.h"
 #include "core/units/units.h"
+#include "core/values/values.h"
 
 namespace tmr {
 
@@ -134,5 +135,35 @@ int cli_bye(const char* text);
 
 // Test support: forgets the channel and the mode without closing anything.
 void cli_test_reset();
+
+// ---- the event wait (event_wait.cpp): the client's answers, laid out in
+// ui/decode/decode.h ----
+
+constexpr int kCliAnswerMax = 4096;  // answer body bytes kept (the rest is dropped)
+
+// Sends the request (when len > 0, with byte 0 of desig as code byte) and
+// reads the client's answer (see above). desig (18 bytes) is cleared and
+// filled from the answer; data (size bytes) receives the data length as
+// BE16 and the data when it fits (size below 2: nothing). Returns the
+// answer code (>= 0), or the error of a failed read or write (errsys with
+// an empty name for a system failure). Codes 0 and 51 do not return.
+int cli_wait(const uint8_t* req, int len, TypedValue* value, uint8_t* desig, uint8_t* data,
+             int size);
+// The dialog wait: cli_wait until an answer other than a served call.
+int cli_dlg(const uint8_t* msg, int len, TypedValue* value, uint8_t* desig, uint8_t* data,
+            int size);
+// One signed byte of the reply stream, or the read error.
+int cli_rdbyte();
+// The web-service request server of codes 53 and 54 (null: the request is
+// dropped).
+using WsReqFn = int (*)(int code, const uint8_t* body, int len);
+void cli_set_wsreq(WsReqFn fn);
+
+// The answer reader of cli_wait: reads one answer from the reply stream of
+// channel `chan` (at the channel's level) and fills value, desig and data
+// as cli_wait does, the answer code (after the -1024 rule; 53 and 54 are
+// served first) into *code. Returns 0 or the read error (an answer body
+// above kCliAnswerMax bytes is read whole and cut).
+int cli_rdans(int chan, TypedValue* value, uint8_t* desig, uint8_t* data, int size, int* code);
 
 }  // namespace tmr

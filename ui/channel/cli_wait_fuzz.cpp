@@ -9,6 +9,7 @@
 #include "core/sys/sys.h"
 #include "lang/eval/eval.h"
 #include "ui/decode/answer_channel_testkit.h"
+#include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "tests/support/fuzz_setup.h"
 

@@ -21,7 +21,6 @@
 #include "core/sys/sys.h"
 #include "lang/eval/eval.h"
 #include "ui/channel/channel.h"
-#include "ui/decode/decode.h"
 
 namespace tmr {
 
