@@ -4,9 +4,9 @@
 // to what the compiler makes in this process, the error report with line
 // and column, and the usage and argument errors.
 //
-// Each test makes a private installation: a copy of the installation tree
-// (TMRDIR) with an application folder APP (its sessions file ".users", the
-// directories TRT and MCHTRA).
+// Each test makes a private installation (tests/support/app_install.h): a
+// copy of the installation tree (TMRDIR) with an application folder APP
+// (its sessions file ".users", the directories TRT and MCHTRA).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,10 +107,9 @@ class Prcomp : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     app_ = root_ + "/APP";
-    fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
-    fs::create_directories(app_ + "/TRT");
+    std::string why;
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
     fs::create_directories(app_ + "/MCHTRA");
-    std::ofstream(app_ + "/.users").flush();
     env_ = {"TMRDIR=" + root_, "TMRNOAR", "TMRGEN", "HOMEPATH"};
   }
   void TearDown() override {

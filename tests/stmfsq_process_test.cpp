@@ -28,6 +28,7 @@
 #include "core/units/units.h"
 #include "core/values/values.h"
 #include "core/wire/wire.h"
+#include "tests/support/app_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
@@ -110,10 +111,9 @@ class Fsq : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
     root_ = dir_.path();
-    fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
-    fs::create_directories(root_ + "/APP/TRT");
+    std::string why;
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
     fs::create_directories(root_ + "/bin");
-    std::ofstream(root_ + "/APP/.users").flush();
     fs::create_symlink(TMR_STMFSQ, root_ + "/bin/stmfsq");
     std::ofstream(root_ + "/bin/tmrsrv") << kFakeLauncher;
     fs::permissions(root_ + "/bin/tmrsrv", fs::perms::owner_all);

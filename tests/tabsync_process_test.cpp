@@ -19,6 +19,7 @@
 #include "core/sys/sys.h"
 #include "data/table_open/table_open.h"
 #include "devtools/tabsync/tabsync.h"
+#include "tests/support/app_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
@@ -75,9 +76,9 @@ class Tabsync : public ::testing::Test {
     ASSERT_TRUE(dir_.ok());
     root_ = dir_.path();
     app_ = root_ + "/APP";
-    fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
+    std::string why;
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
     fs::create_directories(app_ + "/FIL");
-    std::ofstream(app_ + "/.users").flush();
   }
 
   void file(const std::string& rel, const std::string& bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/app_install.h"
 #include "tests/uiclient/uic_client.h"
 
 namespace uic {
@@ -31,12 +32,10 @@ TEST(ProtocolLine, LevelFromLineTwo) {
   char templ[] = "/tmp/uicplXXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
   std::string root = templ, inst = root + "/inst";
-  fs::copy(TMR_INSTALL_TREE, inst, fs::copy_options::recursive);
-  fs::create_directories(inst + "/APP/TRT");
-  std::ofstream(inst + "/APP/.users").flush();
-  fs::create_directories(root + "/reg/HKEY_LOCAL_MACHINE/Software");
-  const std::vector<std::string> env = {"TMRDIR=" + inst, "TMRREG=" + root + "/reg", "TMRNOAR=1",
-                                        "TMRPWD", "TMRSRVPWD"};
+  std::string why;
+  std::vector<std::string> env = tmr::testkit::app_install(TMR_INSTALL_TREE, inst, root + "/reg", &why);
+  ASSERT_FALSE(env.empty()) << why;
+  env.insert(env.end(), {"TMRPWD", "TMRSRVPWD"});
   for (const Case& c : cases) {
     Client cl;
     cl.hold = true;
