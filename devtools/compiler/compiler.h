@@ -9,5 +9,6 @@
 #include "devtools/compiler/compile_context.h"
 #include "devtools/compiler/front_end.h"
 #include "devtools/compiler/post_pass.h"
+#include "devtools/compiler/screen_compiler.h"
 #include "devtools/compiler/statement.h"
 #include "devtools/compiler/tool_startup.h"

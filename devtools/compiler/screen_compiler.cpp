@@ -1,5 +1,5 @@
 // screen_compiler.cpp - msk_comp: a screen source into its compiled screen.
-#include "devtools/screen_compiler.h"
+#include "devtools/compiler/screen_compiler.h"
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"

@@ -2,7 +2,7 @@
 // request bytes in, SQL texts with their binds and the answer bytes out,
 // for every read mode, the Look, selections with their sub-query plans,
 // and counts.
-#include "servers/sql/sql_test_fixture.h"
+#include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
 namespace {

@@ -1,4 +1,4 @@
-// sql_test_fixture.h - the SQL layer's test fixture: the recording dialect
+// sql_table_testkit.h - the SQL layer's test fixture: the recording dialect
 // registered as driver kind 2, a table ITEMS opened through real request
 // bytes on an in-process channel, compiled conditions built node by node.
 //
@@ -15,7 +15,7 @@
 #include "core/mem/mem.h"
 #include "core/tables/tables.h"
 #include "core/units/units.h"
-#include "core/wire/channel_test_fixture.h"
+#include "core/wire/channel_testkit.h"
 #include "core/wire/wire.h"
 #include "data/server_formula/server_formula.h"
 #include "servers/sql/sql.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "servers/sql/sql_test_fixture.h"
+#include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
 namespace {

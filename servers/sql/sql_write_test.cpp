@@ -1,7 +1,7 @@
 // sql_write_test.cpp - inserts, deletes and rewrites through the recording
 // dialect: the statements, their binds, the answers and counts, and the
 // rows left in the row source; fsrexe's all-or-nothing assignments.
-#include "servers/sql/sql_test_fixture.h"
+#include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
 namespace {
