@@ -1,6 +1,6 @@
 // sql_grant_test.cpp - the grants of gvright by security level, through
 // the recording dialect.
-#include "servers/sql/sql_test_fixture.h"
+#include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
 namespace {

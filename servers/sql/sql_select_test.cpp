@@ -1,7 +1,7 @@
 // sql_select_test.cpp - selections, their sub-query plans and the rows
 // they return in key order; counts; links; declared keys; copy and the
 // duplicate check - through the recording dialect.
-#include "servers/sql/sql_test_fixture.h"
+#include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
 namespace {
