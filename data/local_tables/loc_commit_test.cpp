@@ -9,7 +9,7 @@
 #include "core/sys/sys.h"
 #include "core/values/values.h"
 #include "data/local_tables/loc_table.h"
-#include "data/local_tables/loc_table_test_fixture.h"
+#include "data/local_tables/loc_table_testkit.h"
 #include "data/local_tables/local_tables.h"
 
 namespace tmr {

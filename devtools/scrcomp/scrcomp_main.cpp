@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "devtools/scrcomp/scrcomp.h"
-#include "devtools/screen_compiler.h"
+#include "devtools/compiler/compiler.h"
 #include "devtools/compiler/tool_startup.h"
 
 namespace tmr {

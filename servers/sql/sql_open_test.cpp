@@ -1,6 +1,6 @@
 // sql_open_test.cpp - opening and closing SQL tables (names, alias, column
 // names, keys) and keys declared by the client, through request bytes.
-#include "servers/sql/sql_test_fixture.h"
+#include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
 namespace {
