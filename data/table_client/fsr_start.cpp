@@ -7,6 +7,7 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
+#include "data/local_tables/local_tables.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "lang/vars/vars.h"
