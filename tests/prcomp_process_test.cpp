@@ -26,6 +26,7 @@
 #include "devtools/compiler/compile_context.h"
 #include "devtools/compiler/front_end.h"
 #include "devtools/compiler/post_pass.h"
+#include "tests/support/app_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/support/zone_unit.h"
