@@ -45,7 +45,7 @@ int chain_parts(const CodeUnit* u, int first, Part* parts, const char* name) {
     const ExprNode* p = node_of(u, node);
     if (p == nullptr) return seterr(E_INVALID, name);
     Part part;
-    if (p->code == kNdDesc) {
+    if (p->code == ND_DESC) {
       part.expr = p->first;
       part.desc = 1;
       if (node_of(u, part.expr) == nullptr) return seterr(E_INVALID, name);
@@ -63,8 +63,8 @@ int chain_parts(const CodeUnit* u, int first, Part* parts, const char* name) {
 bool same_field(const CodeUnit* a, int na, const CodeUnit* b, int nb) {
   const ExprNode* x = node_of(a, na);
   const ExprNode* y = node_of(b, nb);
-  return x != nullptr && y != nullptr && x->code == kNdField &&
-         y->code == kNdField && (x->oper & 0xff) == (y->oper & 0xff) &&
+  return x != nullptr && y != nullptr && x->code == ND_FIELD &&
+         y->code == ND_FIELD && (x->oper & 0xff) == (y->oper & 0xff) &&
          x->first == y->first && x->second == y->second && x->vtype == y->vtype;
 }
 
@@ -79,7 +79,7 @@ struct Analysis {
 int analyse(const FsrTable* t, const CodeUnit* u, int root, Analysis* a) {
   const ExprNode* r = node_of(u, root);
   if (r == nullptr) return seterr(E_INVALID, "keydcl");
-  if (r->code == kNdKeyPart) {
+  if (r->code == ND_KEYPART) {
     // A key named by number.
     int k = r->oper;
     if (k < 1 || k > kFsrKeys || t->kparts[k] == 0)
@@ -220,7 +220,7 @@ int keyval(uint8_t* kv, FsrTable* t, int k, int n) {
   int pos = 1;
   for (int i = 0; i < want; ++i) {
     const ExprNode* p = node_of(u, parts[i].expr);
-    if (p->code == kNdField && tbl_ptr(p->oper & 0xff) != nullptr) {
+    if (p->code == ND_FIELD && tbl_ptr(p->oper & 0xff) != nullptr) {
       const uint8_t* at = nullptr;
       int size = fsr_fieldat(u, parts[i].expr, &at);
       if (size < 0) return size;

@@ -62,15 +62,15 @@ int fsrfld(FsrTable* t, CodeUnit* u, int head, int flags, int link,
       return seterr(E_INVALID, "fsrfld");
     }
     ExprNode copy = *n;
-    if (copy.code == kNdField) {
-      int r = addepnx(list, &lhead, kNdField, copy.oper, copy.first,
+    if (copy.code == ND_FIELD) {
+      int r = addepnx(list, &lhead, ND_FIELD, copy.oper, copy.first,
                       copy.second, copy.vtype);
       if (r < 0) {
         lnkrel(t, link);
         return r;
       }
       if (r > 0) total += valsiz(copy.vtype, copy.second);
-    } else if (copy.code == kNdLinkMark) {
+    } else if (copy.code == ND_CLASSREF) {
       bool named = false;
       for (int i = 0; i < kFsrLinked && linked != nullptr; ++i)
         if (copy.oper != 0 && linked[i] == copy.oper) {
@@ -105,7 +105,7 @@ int fldbuf(int id, FsrTable* t, CodeUnit* u, int head, int32_t length) {
     const ExprNode* n = node_of(u, node);
     if (n == nullptr || ++steps > u->exp.count) return seterr(E_INVALID, "fldbuf");
     int next = n->next;
-    if (n->code == kNdField && (n->oper & 0xff) == id) {
+    if (n->code == ND_FIELD && (n->oper & 0xff) == id) {
       const uint8_t* at = nullptr;
       int size = fsr_fieldat(u, node, &at);
       if (size < 0) return size;

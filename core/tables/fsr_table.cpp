@@ -92,14 +92,14 @@ void fsr_set_eval(FsrEvalFn fn) { g_eval = fn; }
 
 int fsr_eval(TypedValue* v, CodeUnit* u, int node) {
   const ExprNode* n = node_of(u, node);
-  if (n != nullptr && n->code == kNdField) return fsr_field(v, u, node);
+  if (n != nullptr && n->code == ND_FIELD) return fsr_field(v, u, node);
   if (g_eval == nullptr) return seterr(E_NOTAVAIL, "fsr_eval");
   return g_eval(v, u, node);
 }
 
 int fsr_fieldat(CodeUnit* u, int node, const uint8_t** at) {
   const ExprNode* n = node_of(u, node);
-  if (n == nullptr || n->code != kNdField) return seterr(E_INVALID, "evafsr");
+  if (n == nullptr || n->code != ND_FIELD) return seterr(E_INVALID, "evafsr");
   FsrTable* t = tbl_ptr(n->oper & 0xff);
   if (t == nullptr || t->rec == nullptr) return seterr(E_INVALID, "evafsr");
   int size = valsiz(n->vtype, n->second);

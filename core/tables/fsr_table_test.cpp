@@ -52,9 +52,9 @@ class FsrTableTest : public ::testing::Test {
   int chain(CodeUnit* u, std::initializer_list<int> offsets) {
     int first = 0, prev = 0;
     for (int off : offsets) {
-      int f = newep(u, kNdField, t_->id, off < 0 ? -off - 1 : off, 0, VT_INT, 0);
+      int f = newep(u, ND_FIELD, t_->id, off < 0 ? -off - 1 : off, 0, VT_INT, 0);
       int node = f;
-      if (off < 0) node = newep(u, kNdDesc, 0, f, 0, 0, 0);
+      if (off < 0) node = newep(u, ND_DESC, 0, f, 0, 0, 0);
       if (prev != 0) upepnx(u, prev, node);
       if (first == 0) first = node;
       prev = node;
@@ -197,7 +197,7 @@ TEST_F(FsrTableTest, KeyValueMustFitFiveHundredBytes) {
   CodeUnit* u = new_unit();
   int first = 0, prev = 0;
   for (int i = 0; i < kKeyParts; ++i) {
-    int n = newep(u, kNdField, wide->id, 255 * i, 255, VT_TEXT8, 0);
+    int n = newep(u, ND_FIELD, wide->id, 255 * i, 255, VT_TEXT8, 0);
     if (prev != 0) upepnx(u, prev, n);
     if (first == 0) first = n;
     prev = n;
@@ -213,9 +213,9 @@ TEST_F(FsrTableTest, KeyValueMustFitFiveHundredBytes) {
 
 TEST_F(FsrTableTest, FieldReferencesStayInsideTheRecord) {
   CodeUnit* u = new_unit();
-  int ok = newep(u, kNdField, t_->id, 8, 0, VT_INT, 0);
-  int past = newep(u, kNdField, t_->id, 9, 0, VT_INT, 0);
-  int stranger = newep(u, kNdField, 250, 0, 0, VT_INT, 0);
+  int ok = newep(u, ND_FIELD, t_->id, 8, 0, VT_INT, 0);
+  int past = newep(u, ND_FIELD, t_->id, 9, 0, VT_INT, 0);
+  int stranger = newep(u, ND_FIELD, 250, 0, 0, VT_INT, 0);
   set_int(8, -4);
   TypedValue v{};
   ASSERT_EQ(fsr_field(&v, u, ok), 0);

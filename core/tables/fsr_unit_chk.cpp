@@ -22,7 +22,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kNdSubExp = 312;
 
 bool in_unit(int node, int count) { return node >= 0 && node <= count; }
 
@@ -30,13 +29,13 @@ bool in_unit(int node, int count) { return node >= 0 && node <= count; }
 int children(const ExprNode& n, int kids[4]) {
   int k = 0;
   kids[k++] = n.next;
-  if (n.code < 256 || (n.code >= 256 && n.code <= 272) || n.code == kNdKeyCmp ||
-      n.code == kNdProcCall) {
+  if (n.code < 256 || (n.code >= 256 && n.code <= 272) || n.code == ND_KEYCMP ||
+      n.code == ND_PROCCALL) {
     kids[k++] = n.first;
     kids[k++] = n.second;
   }
-  if (n.code == kNdDesc) kids[k++] = n.first;
-  if (n.code == kNdSubExp) kids[k++] = n.oper;
+  if (n.code == ND_DESC) kids[k++] = n.first;
+  if (n.code == ND_SUBEXP) kids[k++] = n.oper;
   return k;
 }
 

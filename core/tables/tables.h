@@ -67,6 +67,7 @@
 #include <cstdint>
 
 #include "core/mem/mem.h"
+#include "core/units/units.h"
 #include "core/values/values.h"
 #include "core/wire/wire.h"
 
@@ -213,6 +214,7 @@ constexpr int kTabLocked = 1;     // found, locked by another session
 constexpr int kTabNear = 2;       // a record whose key is not the one asked
 constexpr int kTabDup = 3;        // insert: duplicate key
 constexpr int kTabNotFound = 4;   // not found / end of table
+constexpr int kTabKeyDiffers = 5; // inside a server: a key that differs (the client sees 4)
 constexpr int kTabErrBit = 0x80;  // bit 7: error 256 - status
 // Error number of a failure status (bit 7 set): 256 - status (0x80 -> 128,
 // 0xFF -> 1); 0 for a status without bit 7.
@@ -835,7 +837,7 @@ int fsrocf(FsrTable* t, int32_t value, int parts, const uint8_t* kv1,
            const uint8_t* kv2, int mode, int link);
 
 // Server expression nodes (ExprNode words code, vtype, oper, first,
-// second, next):
+// second, next; the codes are those of core/units/code_forms.h):
 //   336 field reference  vtype = storage type, oper = table id (its low
 //                        byte: the server handle), first = byte offset in
 //                        the record, second = size code, next
@@ -851,12 +853,6 @@ int fsrocf(FsrTable* t, int32_t value, int parts, const uint8_t* kv1,
 //   350 process call     vtype = table id, oper = read mode, first = the
 //                        comparison value, second = head of the call chain
 //                        (label, process name, then the arguments)
-constexpr int kNdKeyPart = 114;
-constexpr int kNdLinkMark = 322;
-constexpr int kNdDesc = 332;
-constexpr int kNdKeyCmp = 335;
-constexpr int kNdField = 336;
-constexpr int kNdProcCall = 350;
 
 // Field reference (336): loads the field of node `node` of u from the
 // record of the registered table it names into v. Error 26 "evafsr" for a

@@ -8,6 +8,7 @@
 #include "core/units/archive.h"
 #include "core/units/atx_file.h"
 #include "core/units/atx_format.h"
+#include "core/units/code_forms.h"
 #include "core/units/code_unit.h"
 #include "core/units/container.h"
 #include "core/units/section.h"

@@ -87,7 +87,7 @@ int sys_range(int h, int keyword, int parts, const uint8_t* a, const uint8_t* b,
     m = RM_NEXT | kModeSel;
   }
   tblset(t, -1, kOptRange);
-  return r == 5 ? 4 : r;
+  return r == kTabKeyDiffers ? kTabNotFound : r;
 }
 
 int sys_close(int h, int) {

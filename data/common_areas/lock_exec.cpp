@@ -82,7 +82,7 @@ int lock_pass(CodeUnit* u, int first, uint8_t* taken) {
       int fresh = 0;
       if (r >= 0) r = lck_take(s.text, 0, in_trans(), s.folder, &fresh);
       if (fresh != 0 && k < kItemsMax) taken[k] = 1;
-    } else if (n->code == ND_CLASSARG) {
+    } else if (n->code == ND_CLASS) {
       int slot = ref_slot(u, n->first);
       r = slot < 0 ? slot : lck_fil(slot);
       if (r == 0 && k < kItemsMax) taken[k] = 1;
@@ -151,7 +151,7 @@ int unlock_i(CodeUnit* u, int i) {
     int r;
     if (is_symbol(n)) {
       r = unlock_symbol(u, node);
-    } else if (n->code == ND_CLASSARG) {
+    } else if (n->code == ND_CLASS) {
       int slot = ref_slot(u, n->first);
       r = slot < 0 ? slot : unlock_table(slot);
     } else {

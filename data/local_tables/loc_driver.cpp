@@ -65,7 +65,7 @@ int read_kind(int kind, int h, int mode, DrvAnsList* ans, int link) {
     int r = lt_read(lt, mode);
     if (r != 0) return r;
     t->counter = lt->counter;
-    mode = 2;
+    mode = RM_NEXT;
     int pass = loc_pass(t, link);
     if (pass < 0) return pass;
     if (pass) break;
@@ -99,7 +99,7 @@ int range_kind(int kind, int h, int keyword, int parts, const uint8_t* kv1, cons
   r = read_kind(kind, h, 0 | (mode & ~0x0F), ans, link);
   if (r != 0 && r != 2) {
     tblset(t, -1, kOptRange);
-    return r == 5 ? 4 : r;
+    return r == kTabKeyDiffers ? kTabNotFound : r;
   }
   return r;
 }

@@ -22,8 +22,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kNdKeyPart = 114;
-constexpr int kNdFieldRef = 336;
 
 struct Range {
   int off;
@@ -58,8 +56,8 @@ int lt_dupchk(LocTable* t, const CodeUnit* u, int root, int count) {
     for (int p = key->first; p != 0; p = node(u, p)->next) {
       const ExprNode* part = node(u, p);
       const ExprNode* ref = part != nullptr ? node(u, part->oper) : nullptr;
-      if (part == nullptr || part->code != kNdKeyPart || ref == nullptr ||
-          ref->code != kNdFieldRef || --pguard < 0)
+      if (part == nullptr || part->code != ND_KEYPART || ref == nullptr ||
+          ref->code != ND_FIELD || --pguard < 0)
         return bad("lt_dupchk");
       if (ref->first + ref->second > t->reclen) return bad("lt_dupchk");
       kc.parts.push_back(Range{ref->first, ref->second});

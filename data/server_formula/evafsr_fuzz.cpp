@@ -33,7 +33,7 @@ bool start_up() {
   ini_ctx(k);
   g_table->units[0] = k;
   g_table->kfirst[1] = static_cast<uint16_t>(
-      newep(k, kNdField, g_table->id, 0, 0, VT_INT, 0));
+      newep(k, ND_FIELD, g_table->id, 0, 0, VT_INT, 0));
   g_table->kparts[1] = 1;
   return true;
 }
@@ -60,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // half of the time, so that the server evaluators are reached.
     int code = w[0] % 385;
     int oper = w[2];
-    if (code == kNdField || code == kNdKeyCmp) {
+    if (code == ND_FIELD || code == ND_KEYCMP) {
       if ((w[1] & 1) != 0) oper = g_table->id;
     }
-    newep(u, code, code == kNdKeyCmp ? w[2] & 0x1f : oper, w[3] % 80, w[4] % 80,
-          code == kNdKeyCmp ? g_table->id : w[1], w[5] % 80);
+    newep(u, code, code == ND_KEYCMP ? w[2] & 0x1f : oper, w[3] % 80, w[4] % 80,
+          code == ND_KEYCMP ? g_table->id : w[1], w[5] % 80);
   }
   if (fsr_unit_chk(u) == 0) {
     for (int i = 1; i <= u->exp.count; ++i) {

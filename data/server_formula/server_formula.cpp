@@ -28,7 +28,7 @@ constexpr int kBuiltins[] = {2,  6,  28, 30, 31, 37, 38, 39, 40, 41, 42, 43,
                              44, 45, 46, 47, 48, 49, 50, 53, 54, 55, 56, 57,
                              58, 59, 65, 73, 74, 75, 76, 77, 78, 79, 90, 94,
                              95, 96, 98, 99, 100, 101, 102, 115};
-constexpr int kConstants[] = {302, 303, 307, 378};
+constexpr int kConstants[] = {ND_INT, ND_DCB, ND_DATE, ND_STR16};
 
 // Puts `t` in force for a scope and restores the previous table on every
 // path.
@@ -67,7 +67,7 @@ int nd_keycmp(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   ExprNode self = *n;
   FsrTable* t = tbl_ptr(self.vtype & 0xff);
   const ExprNode* key = node_at(u, self.second);
-  if (t == nullptr || key == nullptr || key->code != kNdKeyPart)
+  if (t == nullptr || key == nullptr || key->code != ND_KEYPART)
     return seterr(E_INVALID, "evafsr");
   int k = key->oper;
   int parts = key->first;
@@ -153,9 +153,9 @@ int ini_fsr() {
     node_set(&g_srv, code, std_table.fn[code]);
   for (int code : kConstants) node_set(&g_srv, code, std_table.fn[code]);
   for (int code : kBuiltins) node_set(&g_srv, code, std_table.fn[code]);
-  node_set(&g_srv, kNdField, nd_field);
-  node_set(&g_srv, kNdKeyCmp, nd_keycmp);
-  node_set(&g_srv, kNdProcCall, nd_proccall);
+  node_set(&g_srv, ND_FIELD, nd_field);
+  node_set(&g_srv, ND_KEYCMP, nd_keycmp);
+  node_set(&g_srv, ND_PROCCALL, nd_proccall);
   fsr_set_eval(eval_hook);
   g_ready = true;
   return 0;

@@ -49,7 +49,7 @@ class ServerFormula : public ::testing::Test {
     return u;
   }
   int field(CodeUnit* u, int off) {
-    return newep(u, kNdField, t_->id, off, 0, VT_INT, 0);
+    return newep(u, ND_FIELD, t_->id, off, 0, VT_INT, 0);
   }
   int constant(CodeUnit* u, int v) {
     return newep(u, 302, stfint(u, v), 0, 0, VT_INT, 0);
@@ -57,8 +57,8 @@ class ServerFormula : public ::testing::Test {
   // A key comparison on key 1 against the constant v in mode `mode`.
   int keycmp_node(CodeUnit* u, int mode, int v) {
     int c = constant(u, v);
-    int key = newep(u, kNdKeyPart, 1, 0, 0, 0, 0);
-    return newep(u, kNdKeyCmp, mode, c, key, t_->id, 0);
+    int key = newep(u, ND_KEYPART, 1, 0, 0, 0, 0);
+    return newep(u, ND_KEYCMP, mode, c, key, t_->id, 0);
   }
   void set_rec(int32_t v) { wire_put32(t_->rec, v); }
 
@@ -98,9 +98,9 @@ TEST_F(ServerFormula, OperatorsConstantsAndFields) {
   wire_put32(t_->rec + 4, 10);
   EXPECT_EQ(eval_int(u, sum), 13);
   EXPECT_EQ(eval_int(u, gt), 1);
-  int past = newep(u, kNdField, t_->id, 6, 0, VT_INT, 0);  // 6 + 4 > 8
+  int past = newep(u, ND_FIELD, t_->id, 6, 0, VT_INT, 0);  // 6 + 4 > 8
   EXPECT_EQ(eval_int(u, past), -E_INVALID);
-  int other = newep(u, kNdField, 77, 0, 0, VT_INT, 0);  // not registered
+  int other = newep(u, ND_FIELD, 77, 0, 0, VT_INT, 0);  // not registered
   EXPECT_EQ(eval_int(u, other), -E_INVALID);
   raz_err();
 }

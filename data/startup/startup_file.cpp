@@ -30,9 +30,6 @@ namespace {
 AplReporter g_reporter = nullptr;
 
 // Node codes of the assignment lines and of their constants.
-constexpr int kNodeAssign = 1;
-constexpr int kNodeInt = 302;
-constexpr int kNodeString = 306;
 
 // One place: the default directory, the name.
 struct Place {
@@ -61,11 +58,11 @@ int apply(CodeUnit* u, int filter) {
   for (int node = u->entry; node != 0; node = gtep(u, node)->next) {
     if (node < 1 || node > gc_len(&u->exp) || steps-- < 0) break;
     const ExprNode* n = gtep(u, node);
-    if (n->code != kNodeAssign) break;
+    if (n->code != ND_ASSIGN) break;
     if (n->oper == 0) continue;  // an empty line
     if (n->oper > gc_len(&u->exp)) break;
     int vcode = gtep(u, n->oper)->code;
-    if (vcode != kNodeInt && vcode != kNodeString) {
+    if (vcode != ND_INT && vcode != ND_STR) {
       // Not an assignment of a constant: the rest of the file is skipped
       // without a report.
       seterr(E_FORMAT, "APL");

@@ -19,7 +19,7 @@ namespace tmr {
 namespace {
 
 int count_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int formulas) {
-  if (n->vtype != ND_CLASSARG) return seterr(E_INVALID, "nbrecord_f");
+  if (n->vtype != ND_CLASS) return seterr(E_INVALID, "nbrecord_f");
   int slot = ref_slot(u, n->first);
   if (slot < 0) return slot;
   int32_t count = 0;
@@ -30,7 +30,7 @@ int count_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int formulas) {
 int filinf_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int prop) {
   const char* keyword = kw_name(KW_FUNCTION, n->code);
   int32_t slot = 0;
-  if (n->vtype == ND_CLASSARG) {
+  if (n->vtype == ND_CLASS) {
     slot = ref_slot(u, n->first);
     if (slot < 0) return slot;
   } else if (n->vtype == ND_SUBEXP) {
@@ -54,7 +54,7 @@ int nbrecord_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return count_f(v, u, n, n->code == FN_ROWCOUNT ? 1 : 0);
 }
 int uniqid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  if (n->vtype != ND_CLASSARG) return seterr(E_SYNTAX, "uniqid_f");
+  if (n->vtype != ND_CLASS) return seterr(E_SYNTAX, "uniqid_f");
   int slot = ref_slot(u, n->first);
   if (slot < 0) return slot;
   int32_t id = 0;

@@ -10,6 +10,7 @@
 #include "data/local_tables/local_tables.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -82,7 +83,7 @@ int fsrsta(int c, int kind) {
 }
 
 int opn_db(const char* folder, int c, int kind) {
-  VarDesc* d = sysv_find(17);
+  VarDesc* d = sysv_find(SV_STMMEM);
   if (d == nullptr) return seterr(E_NOVAR, "Stmmem");
   TypedValue v{};
   int r = ld_var(d, nullptr, 0, &v);

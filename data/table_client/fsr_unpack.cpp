@@ -40,7 +40,7 @@ int each_field(const CodeUnit* u, int head, int h, F f) {
   for (int node = head; node != 0;) {
     const ExprNode* n = sel_node(u, node);
     if (n == nullptr || ++steps > u->exp.count) return seterr(E_INVALID, "sb2cb");
-    if (n->code == kNdField && (n->oper & 0xff) == h) {
+    if (n->code == ND_FIELD && (n->oper & 0xff) == h) {
       int r = f(*n);
       if (r < 0) return r;
     }

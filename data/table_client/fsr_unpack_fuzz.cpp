@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < n && pos + 4 <= size; ++i, pos += 4) {
     int type = kTypes[data[pos] % (sizeof kTypes / sizeof kTypes[0])];
     int table = (data[pos + 3] & 1) ? kHandle : kHandle + 1;
-    addepnx(&u, &head, kNdField, table, data[pos + 1], data[pos + 2], type);
+    addepnx(&u, &head, ND_FIELD, table, data[pos + 1], data[pos + 2], type);
   }
   const uint8_t* img = data + pos;
   int32_t len = static_cast<int32_t>(size - pos);

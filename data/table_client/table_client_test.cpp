@@ -185,8 +185,8 @@ TEST_F(Tables, VirtualTableOverVariables) {
   CodeUnit u{};
   u.zone = zone_;
   ini_ctx(&u);
-  int field = newep(&u, kNdField, h, 4, 0, VT_INT, 0);
-  int desc = newep(&u, kNdDesc, 0, field, 0, 0, 0);
+  int field = newep(&u, ND_FIELD, h, 4, 0, VT_INT, 0);
+  int desc = newep(&u, ND_DESC, 0, field, 0, 0, 0);
   ASSERT_GT(desc, 0);
   int roots[1] = {desc};
   uint8_t ids[1] = {};

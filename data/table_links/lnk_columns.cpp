@@ -119,7 +119,7 @@ int sel_var(int slot, FilDesc* d, CodeUnit* src, int node, uint16_t* root) {
   int h = gt_filnum(fslot) & 0xff;
   for (int32_t e = first; e <= last; ++e) {
     int added = 0;
-    r = add_selnode(d->selunit, kNdField, h, fd.offset + esize * e, fd.size, type, root, &added);
+    r = add_selnode(d->selunit, ND_FIELD, h, fd.offset + esize * e, fd.size, type, root, &added);
     if (r < 0) return r;
     if (added && (d->sellen[fslot] & kSelWhole) == 0)
       d->sellen[fslot] = static_cast<int16_t>(d->sellen[fslot] + valsiz(type, fd.size));
@@ -162,7 +162,7 @@ int walk(int slot, FilDesc* d, CodeUnit* src, int chain, uint16_t* root, bool* w
         return seterr(E_NOCLASS, nm_clref(src, c->first, c->second));
       }
       int added = 0;
-      r = add_selnode(d->selunit, kNdLinkMark, gt_filnum(s) & 0xff, 0, 0, 0, root, &added);
+      r = add_selnode(d->selunit, ND_CLASSREF, gt_filnum(s) & 0xff, 0, 0, 0, root, &added);
       d->sellen[s] = static_cast<int16_t>(kSelWhole);
     } else {
       return seterr(E_INVALID, "stselect()");
@@ -201,7 +201,7 @@ int sel_cla(int slot, FilDesc* d, CodeUnit* u, int chain, uint16_t* root) {
         int type = fd.type == VT_TEXTZ ? static_cast<int>(VT_TEXT8) : fd.type;
         for (int e = start; e < start + count; ++e) {
           int added = 0;
-          int r = add_selnode(d->selunit, kNdField, h, fd.offset + esize * e, fd.size, type, root,
+          int r = add_selnode(d->selunit, ND_FIELD, h, fd.offset + esize * e, fd.size, type, root,
                               &added);
           if (r < 0) return r;
           if (added && (d->sellen[ts[i]] & kSelWhole) == 0)

@@ -23,7 +23,6 @@ namespace tmr {
 namespace {
 
 constexpr int kOuterMode = 8;   // "~=": sent with the outer marker
-constexpr int kNodeOrderWith = 327;
 
 int g_cur1 = 0, g_cur2 = 0;     // slot allocation cursors of Link
 
@@ -219,7 +218,7 @@ int link_i(CodeUnit* u, int i) {
   // missing; an order alone comes first).
   int where = ins.variant, order = 0;
   const ExprNode* w = where >= 1 && where <= u->exp.count ? gtep(u, where) : nullptr;
-  if (w != nullptr && ((w->code == ST_KEY && w->vtype == 1) || w->code == kNodeOrderWith)) {
+  if (w != nullptr && ((w->code == ND_KEYPART && w->vtype == 1) || w->code == ND_ORDERWITH)) {
     order = where;
     where = 0;
   } else if (w != nullptr) {

@@ -173,8 +173,8 @@ int for3(CodeUnit* u, int i) {
   FilDesc* d = gt_fil(slot);
   int flags = 0;
   fr.hint = static_cast<int16_t>(kind_hint(d->kind, hint, &flags));
-  if (ins.variant & 8) flags |= kFor3Plus8;
-  if ((ins.variant & ~8) == 4) flags |= kFor3Lock;
+  if (ins.variant & VW_NOHINT_BIT) flags |= kFor3Plus8;
+  if ((ins.variant & ~VW_NOHINT_BIT) == VW_LOCK) flags |= kFor3Lock;
   fr.flags = flags;
 
   if (cl.where != 0) {

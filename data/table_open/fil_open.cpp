@@ -102,10 +102,10 @@ int ld_keyexp(int slot) {
       int type = f.type == VT_TEXTZ ? static_cast<int>(VT_TEXT8) : static_cast<int>(f.type);
       int node;
       if (key.desc_part[j]) {
-        int field = newep(u, kNdField, h, off, key.psize[j], type, 0);
-        node = field < 0 ? field : newep(u, kNdDesc, 0, field, 0, 0, next);
+        int field = newep(u, ND_FIELD, h, off, key.psize[j], type, 0);
+        node = field < 0 ? field : newep(u, ND_DESC, 0, field, 0, 0, next);
       } else {
-        node = newep(u, kNdField, h, off, key.psize[j], type, next);
+        node = newep(u, ND_FIELD, h, off, key.psize[j], type, next);
       }
       if (node < 0) return node;
       next = node;

@@ -20,11 +20,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kNodeItem = 315;     // name { class }
-constexpr int kNodeClass = 314;    // class alone
-constexpr int kNodeFrom = 320;     // ( columns ) From source As class
-constexpr int kNodeOrderWith = 327;
-constexpr int kNodeOrderBy = 114;
 constexpr int kFromSystem = 90;    // type word of the system-command form
 constexpr int kFromVariable = ST_VARIABLE;
 constexpr int kTextDefault = 30;
@@ -76,14 +71,14 @@ int clref_abbr(CodeUnit* u, int clref, char abbr[5]) {
 }
 
 bool is_order(const ExprNode* e) {
-  return e->code == kNodeOrderWith || e->code == kNodeOrderBy;
+  return e->code == ND_ORDERWITH || e->code == ND_KEYPART;
 }
 
 // The name and abbreviation of a plain item.
 int plain_item(CodeUnit* u, const ExprNode* e, FilOpen* req) {
   int r = clref_abbr(u, e->first, req->abbr);
   if (r < 0) return r;
-  if (e->code == kNodeItem && e->oper != 0) {
+  if (e->code == ND_ITEM && e->oper != 0) {
     char name[256];
     r = calstr(name, sizeof name, u, e->oper);
     if (r < 0) return r == -E_TYPE ? seterr(E_TYPE, "File") : r;
@@ -236,7 +231,7 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
     if (w != nullptr) *w = 0;
     if (o != nullptr) *o = 0;
     int r = 0;
-    if (e->code == kNodeFrom) {
+    if (e->code == ND_FILESRC) {
       if (plain) return seterr(E_NOTAVAIL, "File");
       r = clref_abbr(u, e->first, q.abbr);
       if (r < 0) return r;
@@ -278,7 +273,7 @@ int file_i(CodeUnit* u, int item, FilOpen* reqs, int room, int plain, int* where
         r = ini_wof(u, clauses, &q, plain, w, o, 0);
         if (r < 0) return r;
       }
-    } else if (e->code == kNodeItem || e->code == kNodeClass) {
+    } else if (e->code == ND_ITEM || e->code == ND_CLASS) {
       r = plain_item(u, e, &q);
       if (r < 0) return r;
       if (e->second != 0) {

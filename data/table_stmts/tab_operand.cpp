@@ -16,8 +16,6 @@ namespace {
 TabWhere g_where{};
 
 // Variant words of the record statements (the compiler's forms).
-constexpr int kFormVar = 309;    // a key variable [F]KEY(n)
-constexpr int kFormTable = 311;  // the table's class alone
 
 // The slot of the table named by class kind `kind` and name `cname` (both
 // empty: none, 0).
@@ -99,7 +97,7 @@ int gt_filkey(CodeUnit* u, int i, int* slot, int* key, int* count) {
   int nidx = 0;
   int16_t idx[kVarMaxDims] = {};
   const char* vname = "";
-  if (ins.variant == kFormVar && ins.op1 != 0) {
+  if (ins.variant == VW_KEYVAR && ins.op1 != 0) {
     const ExprNode* n = tab_node(u, ins.op1);
     if (n == nullptr) return seterr(E_INVALID, "gt_filkey");
     indirect = n->code == ND_SYSVAR;
@@ -113,7 +111,7 @@ int gt_filkey(CodeUnit* u, int i, int* slot, int* key, int* count) {
     s = table_of(kind, cname);
     if (s < 0) return s;
     named_key = true;
-  } else if (ins.variant == kFormTable && ins.op1 != 0) {
+  } else if (ins.variant == VW_CLASSLOOP && ins.op1 != 0) {
     // A reference to the class alone: its class reference names the table.
     const VarRef* ref = ins.op1 <= gc_len(&u->cid) ? gtcid(u, ins.op1) : nullptr;
     if (ref == nullptr) return seterr(E_INVALID, "gt_filkey");

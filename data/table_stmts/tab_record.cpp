@@ -13,9 +13,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kFormNohint = 176;
-constexpr int kFormHint = 179;
-constexpr int kFormLockwait = 255;
 constexpr int kLockWaitMs = 1000;
 
 // The hint a table of kind `kind` is sent, and the flag it adds.
@@ -69,15 +66,15 @@ int read_i(CodeUnit* u, int i) {
   bool hinted = false;
   int32_t retries = 0;
   bool wait_given = false;
-  if (ins.variant == kFormNohint || ins.variant == kFormHint || ins.variant == kFormLockwait) {
+  if (ins.variant == VW_NOHINT || ins.variant == VW_HINT || ins.variant == VW_LOCKWAIT) {
     tab = ins.op1;
     if (tab < 1 || tab > gc_len(&u->ins)) return seterr(E_INVALID, "read_i");
     // The wrapped statement may be a Look or a Rewrite written with the
     // same clauses.
     int inner = gtins(u, tab)->opcode;
-    if (ins.variant != kFormLockwait) {
+    if (ins.variant != VW_LOCKWAIT) {
       int h = -2;
-      if (ins.variant == kFormHint) {
+      if (ins.variant == VW_HINT) {
         TabOperand op{};
         int r = gt_rdop(u, tab, &op);
         if (r < 0) return r;
@@ -85,7 +82,7 @@ int read_i(CodeUnit* u, int i) {
         if (h < -2) return h;
       }
       if (inner == ST_LOOK) {
-        int r = look_with(u, tab, h, ins.variant == kFormNohint ? kModeNoHint : 0);
+        int r = look_with(u, tab, h, ins.variant == VW_NOHINT ? kModeNoHint : 0);
         return r < 0 ? r : ins.next;
       }
       if (inner == ST_REWRITE) {
@@ -124,14 +121,14 @@ int read_i(CodeUnit* u, int i) {
 int look_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   int r = 0;
-  if (ins.variant == kFormNohint || ins.variant == kFormHint) {
+  if (ins.variant == VW_NOHINT || ins.variant == VW_HINT) {
     TabOperand op{};
     r = gt_rdop(u, ins.op1, &op);
     if (r < 0) return r;
     int h = gt_keyarg(op.slot, u, ins.op2);
     if (h < -2) return h;
-    r = look_with(u, ins.op1, ins.variant == kFormNohint ? -2 : h,
-                  ins.variant == kFormNohint ? kModeNoHint : 0);
+    r = look_with(u, ins.op1, ins.variant == VW_NOHINT ? -2 : h,
+                  ins.variant == VW_NOHINT ? kModeNoHint : 0);
   } else {
     r = look_with(u, i, 0, 0);
   }

@@ -19,7 +19,6 @@ constexpr int kDftFile = 20;
 constexpr int kDftMask = 21;
 constexpr int kDftGlobal = 75;
 constexpr int kDftLocal = 76;
-constexpr int kNodeSelection = 321;
 constexpr int kTextRoom = 4096;  // characters of a Default text
 
 bool has_cond(CodeUnit* u, int n) {
@@ -141,7 +140,7 @@ int filter_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   if (ins.op2 == 0) return ins.next;
   const ExprNode* sel = tab_node(u, ins.op2);
-  if (sel == nullptr || sel->code != kNodeSelection) return seterr(E_INVALID, "filter_i");
+  if (sel == nullptr || sel->code != ND_SELECTION) return seterr(E_INVALID, "filter_i");
   int slot = gt_clslot(u, sel->oper);
   if (slot < 0) return slot;
   FilDesc* d = gt_fil(slot);

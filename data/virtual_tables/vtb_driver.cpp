@@ -134,8 +134,8 @@ int parts_of(VtbState* s, int k, CodeUnit** u, int* expr, uint8_t* desc) {
   for (int node = first; node != 0 && n < kKeyParts;) {
     if (*u == nullptr || node < 1 || node > (*u)->exp.count) return seterr(E_INVALID, "vtbkeyana");
     const ExprNode* p = reinterpret_cast<const ExprNode*>((*u)->exp.buf) + node;
-    desc[n] = p->code == kNdDesc ? 1 : 0;
-    expr[n] = p->code == kNdDesc ? p->first : node;
+    desc[n] = p->code == ND_DESC ? 1 : 0;
+    expr[n] = p->code == ND_DESC ? p->first : node;
     n++;
     node = p->next;
   }

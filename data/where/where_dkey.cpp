@@ -29,7 +29,6 @@ namespace tmr {
 namespace {
 
 constexpr int kStateCount = 33;  // kstate[33 + s]: descriptors of key s
-constexpr int kNodeOrderWith = 327;
 
 // Table command 16 for key-unit slot `ks`.
 int rel_srv(FilDesc* d, int h, int ks) {
@@ -80,7 +79,7 @@ struct Part {
 // The field number (1-based) and element of a field reference node of
 // the table itself, 0 when it names no whole element of a field.
 int node_field(const FilDesc* d, int h, const ExprNode* n, int* elem) {
-  if (n->code != kNdField || (n->oper & 0xff) != h) return 0;
+  if (n->code != ND_FIELD || (n->oper & 0xff) != h) return 0;
   for (int f = 0; f < d->nfields; ++f) {
     const FldDesc& fd = d->fields[f];
     int esize = valsiz(fd.type, fd.size);
@@ -100,7 +99,7 @@ int fill_desc(const FilDesc* d, int h, CodeUnit* nu, int root, FilKey* k) {
     if (p >= kKeyParts) return seterr(E_INVALID, "grakey");
     const ExprNode* n = gtep(nu, node);
     int expr = node;
-    if (n->code == kNdDesc) {
+    if (n->code == ND_DESC) {
       k->desc_part[p] = 1;
       expr = n->first;
     }
@@ -110,8 +109,8 @@ int fill_desc(const FilDesc* d, int h, CodeUnit* nu, int root, FilKey* k) {
     k->field[p] = static_cast<int16_t>(f);
     k->elem[p] = static_cast<int16_t>(elem);
     k->node[p] = static_cast<int16_t>(f != 0 ? 0 : expr);
-    k->ptype[p] = static_cast<int16_t>(e->code == kNdField ? e->vtype : 0);
-    k->psize[p] = static_cast<int16_t>(e->code == kNdField ? e->second : 0);
+    k->ptype[p] = static_cast<int16_t>(e->code == ND_FIELD ? e->vtype : 0);
+    k->psize[p] = static_cast<int16_t>(e->code == ND_FIELD ? e->second : 0);
     ++p;
   }
   if (p == 0) return seterr(E_INVALID, "grakey");
@@ -133,10 +132,10 @@ int parts_of(CodeUnit* src, int list, Part* parts, Compiled* c) {
   const ExprNode* n = whr_node(src, list);
   if (n == nullptr) return seterr(E_INVALID, "grakey");
   int count = 0;
-  if (n->code == ST_KEY) {
+  if (n->code == ND_KEYPART) {
     for (int node = list; node != 0; node = whr_node(src, node)->next) {
       const ExprNode* p = whr_node(src, node);
-      if (p == nullptr || p->code != ST_KEY) return seterr(E_INVALID, "grakey");
+      if (p == nullptr || p->code != ND_KEYPART) return seterr(E_INVALID, "grakey");
       if (count >= kDynParts) return seterr(E_INVALID, "grakey");
       Part& part = parts[count++];
       part.src = src;
@@ -150,7 +149,7 @@ int parts_of(CodeUnit* src, int list, Part* parts, Compiled* c) {
     }
     return count;
   }
-  if (n->code == kNodeOrderWith) {
+  if (n->code == ND_ORDERWITH) {
     parts[0].src = src;
     parts[0].name = whr_ide(src, n->oper);
     parts[0].exprs = n->first;
@@ -237,7 +236,7 @@ int grakey(int slot, CodeUnit* src, int list) {
       }
     }
     if (p.desc) k.desc = static_cast<uint8_t>(k.desc ^ 1);
-    r = newep(nu, kNdKeyPart, k.srvkey, (flags & 8) != 0 ? count : 0, 0, flags, 0);
+    r = newep(nu, ND_KEYPART, k.srvkey, (flags & 8) != 0 ? count : 0, 0, flags, 0);
     if (r >= 0) roots[i] = r;
   }
   for (int i = 0; i < n && r >= 0; ++i)

@@ -105,10 +105,10 @@ int whr_keycmp(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue*) {
       if (r < 0) return r;
     }
   }
-  int kn = newep(nu, kNdKeyPart, k->srvkey, parts, 0, 0, 0);
+  int kn = newep(nu, ND_KEYPART, k->srvkey, parts, 0, 0, 0);
   if (kn < 0) return kn;
   int base = d->base > 0 ? d->base : slot;
-  return newep(nu, kNdKeyCmp, mode, head, kn, whr_handle(base), 0);
+  return newep(nu, ND_KEYCMP, mode, head, kn, whr_handle(base), 0);
 }
 
 int wanpro(CodeUnit* nu, int slot, CodeUnit* src, int node) {
@@ -151,7 +151,7 @@ int wanpro(CodeUnit* nu, int slot, CodeUnit* src, int node) {
   if (want < 0) return want;
   FilDesc* d = gt_fil(slot);
   int base = d != nullptr && d->base > 0 ? d->base : slot;
-  return newep(nu, kNdProcCall, mode, want, ln, whr_handle(base), 0);
+  return newep(nu, ND_PROCCALL, mode, want, ln, whr_handle(base), 0);
 }
 
 }  // namespace tmr

@@ -68,8 +68,8 @@ int kcmp_nd(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 }
 
 int whr_nodes_reg() {
-  int r = node_set(node_active(), kNdKeyCmp, kcmp_nd);
-  return r < 0 ? r : node_set(node_active(), kNdField, fld_nd);
+  int r = node_set(node_active(), ND_KEYCMP, kcmp_nd);
+  return r < 0 ? r : node_set(node_active(), ND_FIELD, fld_nd);
 }
 
 }  // namespace tmr

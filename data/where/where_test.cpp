@@ -40,7 +40,7 @@ std::string whr_dump(const CodeUnit* u, int n) {
         s += static_cast<char>(*p);
       return "378='" + s + "'";
     }
-    case kNdField:
+    case ND_FIELD:
       return "336(" + std::to_string(e->first) + "," + std::to_string(e->second) + "," +
              std::to_string(e->vtype) + ")";
     default: break;
@@ -171,7 +171,7 @@ TEST_F(Where, AttachedConditionsFilterTheReads) {
 }
 
 // An Order By list of expressions (node 114 over the compiled chain).
-int order_by(CodeUnit* u, int chain) { return newep(u, ST_KEY, 0, chain, 0, 1, 0); }
+int order_by(CodeUnit* u, int chain) { return newep(u, ND_KEYPART, 0, chain, 0, 1, 0); }
 
 TEST_F(Where, DynamicKeysReplaceAndRestoreTheTablesKeys) {
   FilDesc* d = gt_fil(slot_);
@@ -249,13 +249,13 @@ TEST_F(Where, AggregatesAndServerProcessCalls) {
   int args = compile("*N; 2");
   int from = newep(&src_, ND_STR16, stfstr(&src_, "PRC"), 0, 0, 0, 0);
   int call = newep(&src_, 372, stfide(&src_, "LAB"), args, from, 0, 0);
-  int test = newep(&src_, kNdProcCall, ND_GE, call, newep(&src_, ND_INT, stfint(&src_, 7), 0, 0, 0, 0),
+  int test = newep(&src_, ND_PROCCALL, ND_GE, call, newep(&src_, ND_INT, stfint(&src_, 7), 0, 0, 0, 0),
                    0, 0);
   EvalTemp v;
   int r = ana_wher(&nu_, slot_, &src_, test, &v.v);
   ASSERT_GT(r, 0) << err_name();
   const ExprNode* p = gtep(&nu_, r);
-  EXPECT_EQ(p->code, kNdProcCall);
+  EXPECT_EQ(p->code, ND_PROCCALL);
   EXPECT_EQ(p->oper, RM_GE);
   EXPECT_EQ(p->vtype, gt_filnum(slot_) & 0xff);
   EXPECT_EQ(whr_dump(&nu_, p->first), "302=7");
@@ -267,14 +267,14 @@ TEST_F(Where, AggregatesAndServerProcessCalls) {
   // A process name that is no text.
   int bad = newep(&src_, 372, stfide(&src_, "LAB"), 0, newep(&src_, ND_INT, stfint(&src_, 1), 0, 0, 0, 0), 0, 0);
   raz_err();
-  EXPECT_EQ(ana_wher(&nu_, slot_, &src_, newep(&src_, kNdProcCall, ND_EQ, bad, test, 0, 0), &v.v),
+  EXPECT_EQ(ana_wher(&nu_, slot_, &src_, newep(&src_, ND_PROCCALL, ND_EQ, bad, test, 0, 0), &v.v),
             -E_INVALID);
   EXPECT_STREQ(err_name(), "wanpro");
 }
 
 // A key comparison "Key CLE <op> value" in the source unit.
 int key_cmp(CodeUnit* u, int op, int values) {
-  int kp = newep(u, ST_KEY, stfide(u, "CLE"), 0, 0, 0, 0);
+  int kp = newep(u, ND_KEYPART, stfide(u, "CLE"), 0, 0, 0, 0);
   return newep(u, ND_KEYCMP, op, values, kp, 0, 0);
 }
 
@@ -305,7 +305,7 @@ TEST_F(Where, KeyComparisonsAndFieldReferences) {
   const ExprNode* k = gtep(&nu_, r);
   EXPECT_EQ(k->oper, RM_GE);
   EXPECT_EQ(k->vtype, gt_filnum(slot_) & 0xff);
-  EXPECT_EQ(gtep(&nu_, k->second)->code, kNdKeyPart);
+  EXPECT_EQ(gtep(&nu_, k->second)->code, ND_KEYPART);
   EXPECT_EQ(gtep(&nu_, k->second)->oper, srvkey);
   EXPECT_EQ(whr_dump(&nu_, k->first), "302=3");
   // Without values: the current record's key.
@@ -313,22 +313,22 @@ TEST_F(Where, KeyComparisonsAndFieldReferences) {
   ASSERT_GT(r, 0) << err_name();
   EXPECT_EQ(whr_dump(&nu_, gtep(&nu_, r)->first), "302=5");
   // An unknown key.
-  int kp = newep(&src_, ST_KEY, stfide(&src_, "NOPE"), 0, 0, 0, 0);
+  int kp = newep(&src_, ND_KEYPART, stfide(&src_, "NOPE"), 0, 0, 0, 0);
   raz_err();
   EXPECT_EQ(ana_wher(&nu_, slot_, &src_, newep(&src_, ND_KEYCMP, ND_EQ, 0, kp, 0, 0), &v.v),
             -E_NOKEY);
   EXPECT_STREQ(err_name(), "NOPE");
 
   // 336 in the program: the field from the table's record buffer.
-  int f = newep(&src_, kNdField, gt_filnum(slot_) & 0xff, 20, 0, VT_INT, 0);
+  int f = newep(&src_, ND_FIELD, gt_filnum(slot_) & 0xff, 20, 0, VT_INT, 0);
   ASSERT_EQ(calcul(&v.v, &src_, f), 0) << err_name();
   EXPECT_EQ(v.v.integer, 5);
-  f = newep(&src_, kNdField, gt_filnum(slot_) & 0xff, 0, 3, VT_TEXT8, 0);
+  f = newep(&src_, ND_FIELD, gt_filnum(slot_) & 0xff, 0, 3, VT_TEXT8, 0);
   ASSERT_EQ(calcul(&v.v, &src_, f), 0) << err_name();
   char out[16];
   restostr(out, sizeof out, &v.v);
   EXPECT_STREQ(out, "ZOE");
-  f = newep(&src_, kNdField, gt_filnum(slot_) & 0xff, 34, 0, VT_INT, 0);
+  f = newep(&src_, ND_FIELD, gt_filnum(slot_) & 0xff, 34, 0, VT_INT, 0);
   EXPECT_EQ(calcul(&v.v, &src_, f), -E_INVALID);
 }
 
@@ -375,8 +375,8 @@ TEST_F(WhereServer, AFailedDynamicKeyReleasesItsServerSlot) {
   int nom = compile("*NOM; N");
   int n = gtep(&src_, nom)->next;
   gtep(&src_, nom)->next = 0;
-  int list = newep(&src_, ST_KEY, 0, n, 0, 1, 0);
-  list = newep(&src_, ST_KEY, 0, nom, 0, 1, list);
+  int list = newep(&src_, ND_KEYPART, 0, n, 0, 1, 0);
+  list = newep(&src_, ND_KEYPART, 0, nom, 0, 1, list);
   // Two parts (two 114 nodes chained): the second gets no key.
   raz_err();
   EXPECT_EQ(grakey(slot_, &src_, list), -E_INVALID);

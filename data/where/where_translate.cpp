@@ -265,7 +265,7 @@ int h_substr(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   if (rt < 0) return rt;
   if (rt == 0) return here(src, node, v);
   ExprNode* f = gtep(nu, rt);
-  if (f->code == kNdField && f->next == 0) {
+  if (f->code == ND_FIELD && f->next == 0) {
     if (!text_type(f->vtype)) return seterr(E_TYPE, kw_name(KW_FUNCTION, n.code));
     if (f->vtype != VT_LONGTEXT) {
       int chars = f->second;
@@ -342,7 +342,7 @@ int h_var(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   for (int e = first + count - 1; e >= first; --e) {
     int64_t off = int64_t{fd.offset} + int64_t{esize} * e;
     if (off > 0xffff) return seterr(E_INDEX, fd.name);
-    next = newep(nu, kNdField, h, static_cast<int>(off), fd.size, type, next);
+    next = newep(nu, ND_FIELD, h, static_cast<int>(off), fd.size, type, next);
     if (next < 0) return next;
   }
   return next;
@@ -385,8 +385,8 @@ int ini_wher() {
   put(89, 89, h_evalue);
   put(ND_VAR, ND_VAR, h_var);
   put(ND_SUBEXP, ND_SUBEXP, h_subexp);
-  put(kNdKeyCmp, kNdKeyCmp, whr_keycmp);
-  put(kNdProcCall, kNdProcCall, h_proc);
+  put(ND_KEYCMP, ND_KEYCMP, whr_keycmp);
+  put(ND_PROCCALL, ND_PROCCALL, h_proc);
   g_ready = true;
   return 0;
 }
@@ -447,7 +447,7 @@ int tr_lst(CodeUnit* nu, int slot, CodeUnit* src, int first, int flag) {
     int next = p->next;
     bool desc = p->code == ND_DESC;
     int r = whr_tr(nu, slot, src, desc ? p->first : a);
-    if (r >= 0 && desc) r = newep(nu, kNdDesc, 0, r, 0, flag, 0);
+    if (r >= 0 && desc) r = newep(nu, ND_DESC, 0, r, 0, flag, 0);
     if (r >= 0) r = chain_add(nu, &head, r);
     if (r < 0) return r;
     a = next;
@@ -475,7 +475,7 @@ int tr_upd(CodeUnit* nu, int slot, CodeUnit* src, int first) {
     EvalTemp t;
     int fld = ana_wher(nu, slot, src, a.op1, &t.v);
     if (fld < 0) return fld;
-    if (fld == 0 || gtep(nu, fld)->code != kNdField) return seterr(E_SYNTAX, "tr_upd");
+    if (fld == 0 || gtep(nu, fld)->code != ND_FIELD) return seterr(E_SYNTAX, "tr_upd");
     int val = whr_tr(nu, slot, src, a.op2);
     if (val < 0) return val;
     next = newep(nu, a.opcode, 0, fld, val, a.variant, next);

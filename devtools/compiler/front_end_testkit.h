@@ -182,7 +182,7 @@ inline std::string node(const CodeUnit* u, int n, bool sized = false) {
       if (e->oper != 0) oper = is_list(e) ? sub(u, e->oper) : std::to_string(e->oper);
   }
   if (!oper.empty()) s += "=" + oper;
-  if (c <= 146 && e->vtype == ND_CLASSARG) first_class = true;
+  if (c <= 146 && e->vtype == ND_CLASS) first_class = true;
   if (e->first != 0 || e->second != 0) {
     s += "(";
     auto arg = [&](int v, bool cls) {

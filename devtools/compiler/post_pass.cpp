@@ -52,8 +52,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kReadlockWait = 255;  // Readlock ... With lockwait = expr
-constexpr int kUpdateSelect = 321;  // Update with its selection node
 
 // relocate(scanned next of i): the new index of what follows i.
 int reloc_next(const PassState& s, int i) {
@@ -141,11 +139,11 @@ int rewrite_one(const PassState& s, int i) {
     case ST_CASE:
       return reloc_word(s, &x->op3);
     case ST_READ:
-      return x->variant == ST_NOHINT || x->variant == ST_HINT ? reloc_word(s, &x->op1) : 0;
+      return x->variant == VW_NOHINT || x->variant == VW_HINT ? reloc_word(s, &x->op1) : 0;
     case ST_READLOCK:
-      return x->variant == kReadlockWait ? reloc_word(s, &x->op1) : 0;
+      return x->variant == VW_LOCKWAIT ? reloc_word(s, &x->op1) : 0;
     case ST_UPDATE:
-      return x->variant == kUpdateSelect ? reloc_word(s, &x->op3) : 0;
+      return x->variant == VW_SELECT ? reloc_word(s, &x->op3) : 0;
     case ST_SUBPROG: case ST_STORPRO: case ST_FUNPROG:
       return reloc_word(s, &x->op3);
     case ST_DBGBOX: case ST_DLGBOX: case ST_INPBOX: case ST_MESBOX:

@@ -85,33 +85,11 @@ int last_token = 0;   // the token read last
 int error_token = 0;  // the token that caused the last syntax error
 bool screen_first = false;  // the lexer hands SCREEN before the first token
 
-// Node codes of the statements (the evaluator's codes where it has one).
-constexpr int kNodeClass = 314;     // a class reference item
-constexpr int kNodeItem = 315;      // a name with its class, a class node
-constexpr int kNodeKill = 311;      // a VarRef to kill or reset
-constexpr int kNodeFileSrc = 320;   // a table made from a source
-constexpr int kNodeOrder = 327;     // Order With
-constexpr int kNodeList = 334;      // a list and its arguments
-constexpr int kNodeSpTest = 350;    // stored-procedure test
-constexpr int kNodeSpCall = 372;    // stored-procedure call
+// Other words the statements store (node codes and variant words are
+// those of core/units/code_forms.h).
 constexpr int kNodeSize = 1;        // type word of an Order node, a parameter
-constexpr int kNodeCoded = 325;     // type word of a list with Coded
-constexpr int kNodePage = 326;      // a dialog page
-constexpr int kWithSystem = 90;     // type word of a File item from a command
 constexpr int kJoinEq = 6;          // join "="
 constexpr int kJoinNe = 8;          // join "~="
-constexpr int kFlagVar = 309;       // a read by key variable
-constexpr int kFlagClassVar = 311;  // a table loop over a class
-constexpr int kFlagClass = 322;     // a read by class
-constexpr int kFlagHint = 179;      // a read's Hint Key
-constexpr int kFlagUpdate = 321;    // Update's flag word
-constexpr int kFlagClassAssign = 1; // a class assignment
-constexpr int kCallIdent = 1;       // Call identifier
-constexpr int kCallName = 3;        // Call name With
-constexpr int kLockNone = 3;        // table loop lock modes
-constexpr int kLockLock = 4;
-constexpr int kLockHint = 11;
-constexpr int kLockBoth = 12;
 
 // Records a parser message (chapter 21) at `at`; the action then stops.
 void refuse(int number, const LexValue& at) {
@@ -162,7 +140,7 @@ PrcVal class_item(const PrcVal& c) { return node_v(c.t.value, 0, 0, 0, c.t); }
 
 // A name with its optional class (node 315), or a class (node 314).
 PrcVal named_item(const PrcVal& name, const PrcVal& cls) {
-  return node_v(kNodeItem, name.t.value, cls.t.value, 0, name.t);
+  return node_v(tmr::ND_ITEM, name.t.value, cls.t.value, 0, name.t);
 }
 
 // The "=" of a lock-wait clause must name lockwait.
@@ -502,14 +480,14 @@ for_table
   : ivar thint trange tlock
       {
         int read = ins(tmr::ST_READ, $1.t.value, $2.t.value, 0, $1.t);
-        tmr::ins_flag(pu(), read, kFlagVar);
+        tmr::ins_flag(pu(), read, tmr::VW_KEYVAR);
         $$ = stmt_f(tmr::ST_FOR, read, 0, $3.t.value, $4.t.value, $1.t);
       }
   | clref thint trange tlock
       {
         int ref = tmr::mk_vref(pu(), $1.t.value, 0);
         int read = ins(tmr::ST_READ, ref, $2.t.value, 0, $1.t);
-        tmr::ins_flag(pu(), read, kFlagClassVar);
+        tmr::ins_flag(pu(), read, tmr::VW_CLASSLOOP);
         $$ = stmt_f(tmr::ST_FOR, read, 0, $3.t.value, $4.t.value, $1.t);
       }
   | '(' decls ')' FROM expr SQL expr AS clref
@@ -555,10 +533,10 @@ tmax
   ;
 
 tlock
-  : %empty                        { $$ = tmr::pv0(); $$.t.value = kLockNone; }
-  | WITH LOCK                     { $$ = pv(kLockLock, $1.t); }
-  | WITH NOHINT                   { $$ = pv(kLockHint, $1.t); }
-  | WITH LOCK NOHINT              { $$ = pv(kLockBoth, $1.t); }
+  : %empty                        { $$ = tmr::pv0(); $$.t.value = tmr::VW_LOCK_NONE; }
+  | WITH LOCK                     { $$ = pv(tmr::VW_LOCK, $1.t); }
+  | WITH NOHINT                   { $$ = pv(tmr::VW_LOCK_NOHINT, $1.t); }
+  | WITH LOCK NOHINT              { $$ = pv(tmr::VW_LOCK_BOTH, $1.t); }
   ;
 
 /* ---- single statements ---- */
@@ -581,7 +559,7 @@ assignment
   | ivar '*' '=' expr             { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $4.t.value, 0, '*', $1.t); }
   | ivar '/' '=' expr             { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $4.t.value, 0, '/', $1.t); }
   | clref '=' clref
-      { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $3.t.value, 0, kFlagClassAssign, $1.t); }
+      { $$ = stmt_f(tmr::kOpAssign, $1.t.value, $3.t.value, 0, tmr::VW_CLASSASSIGN, $1.t); }
   | ivar error                    { message(tmr::kMessChapterParser, 48); YYABORT; }
   ;
 
@@ -591,9 +569,9 @@ flow
   | ONERRGO                       { $$ = stmt($1.t.value, 0, 0, 0, $1.t); }
   | ONERRGO label from_opt        { $$ = stmt($1.t.value, $2.t.value, $3.t.value, 0, $1.t); }
   | CALL IDENT fargs from_opt
-      { $$ = stmt_f($1.t.value, $2.t.value, $4.t.value, $3.t.value, kCallIdent, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, $4.t.value, $3.t.value, tmr::VW_CALL_IDENT, $1.t); }
   | CALL name WITH exprs_opt from_opt
-      { $$ = stmt_f($1.t.value, $2.t.value, $5.t.value, $4.t.value, kCallName, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, $5.t.value, $4.t.value, tmr::VW_CALL_NAME, $1.t); }
   | SUBPROG IDENT params           { $$ = pv(0, $1.t); if (!tmr::stm_subprog($1, $2, $3, &$$)) YYABORT; }
   | STORPRO IDENT params           { $$ = pv(0, $1.t); if (!tmr::stm_subprog($1, $2, $3, &$$)) YYABORT; }
   | FUNC IDENT params
@@ -698,9 +676,9 @@ kitems
   ;
 
 kitem
-  : IDENT                         { $$ = node_v(kNodeKill, tmr::mk_vref(pu(), 0, $1.t.value), 0, 0, $1.t); }
-  | clref IDENT                   { $$ = node_v(kNodeKill, tmr::mk_vref(pu(), $1.t.value, $2.t.value), 0, 0, $1.t); }
-  | clref                         { $$ = node_v(kNodeKill, tmr::mk_vref(pu(), $1.t.value, 0), 0, 0, $1.t); }
+  : IDENT                         { $$ = node_v(tmr::ND_CLASSVAR, tmr::mk_vref(pu(), 0, $1.t.value), 0, 0, $1.t); }
+  | clref IDENT                   { $$ = node_v(tmr::ND_CLASSVAR, tmr::mk_vref(pu(), $1.t.value, $2.t.value), 0, 0, $1.t); }
+  | clref                         { $$ = node_v(tmr::ND_CLASSVAR, tmr::mk_vref(pu(), $1.t.value, 0), 0, 0, $1.t); }
   ;
 
 ritems
@@ -710,7 +688,7 @@ ritems
 
 ritem
   : ivar                          { $$ = $1; }
-  | clref                         { $$ = node_v(kNodeKill, tmr::mk_vref(pu(), $1.t.value, 0), 0, 0, $1.t); }
+  | clref                         { $$ = node_v(tmr::ND_CLASSVAR, tmr::mk_vref(pu(), $1.t.value, 0), 0, 0, $1.t); }
   ;
 
 ivars
@@ -802,8 +780,8 @@ scope_opt
   ;
 
 dclasses
-  : clref                         { $$ = node_v(kNodeItem, 0, $1.t.value, 0, $1.t); }
-  | dclasses ',' clref            { $$ = pchain($1, node_v(kNodeItem, 0, $3.t.value, 0, $3.t)); }
+  : clref                         { $$ = node_v(tmr::ND_ITEM, 0, $1.t.value, 0, $1.t); }
+  | dclasses ',' clref            { $$ = pchain($1, node_v(tmr::ND_ITEM, 0, $3.t.value, 0, $3.t)); }
   ;
 
 clist
@@ -962,21 +940,21 @@ table_stmt
       }
   | read_stmt NOHINT              { $$ = stmt_f(tmr::ST_READ, $1.t.value, 0, 0, tmr::ST_NOHINT, $1.t); }
   | read_stmt WITH NOHINT         { $$ = stmt_f(tmr::ST_READ, $1.t.value, 0, 0, tmr::ST_NOHINT, $1.t); }
-  | read_stmt HINT KEY name       { $$ = stmt_f(tmr::ST_READ, $1.t.value, $4.t.value, 0, kFlagHint, $1.t); }
-  | WRITE class_opt               { $$ = stmt_f($1.t.value, $2.t.value, 0, 0, kFlagClass, $1.t); }
+  | read_stmt HINT KEY name       { $$ = stmt_f(tmr::ST_READ, $1.t.value, $4.t.value, 0, tmr::VW_HINT, $1.t); }
+  | WRITE class_opt               { $$ = stmt_f($1.t.value, $2.t.value, 0, 0, tmr::VW_BYCLASS, $1.t); }
   | DELETE class_opt
       {
         int curr = pnode(tmr::ND_KEYCMP, tmr::ST_CURR, 0, 0, $1.t);
-        $$ = stmt_f($1.t.value, $2.t.value, curr, 0, kFlagClass, $1.t);
+        $$ = stmt_f($1.t.value, $2.t.value, curr, 0, tmr::VW_BYCLASS, $1.t);
       }
   | DELETE class_opt WHERE condition
-      { $$ = stmt_f($1.t.value, $2.t.value, $4.t.value, 0, kFlagClass, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, $4.t.value, 0, tmr::VW_BYCLASS, $1.t); }
   | DELETE class_opt keycmp
-      { $$ = stmt_f($1.t.value, $2.t.value, $3.t.value, 0, kFlagClass, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, $3.t.value, 0, tmr::VW_BYCLASS, $1.t); }
   | UPDATE selection WITH assigns
       {
         int sel = tmr::sel_node($2, $1.t, true);
-        $$ = stmt_f($1.t.value, sel, 0, $4.t.value, kFlagUpdate, $1.t);
+        $$ = stmt_f($1.t.value, sel, 0, $4.t.value, tmr::VW_SELECT, $1.t);
       }
   | scope_opt FILE fitems         { $$ = stmt_f($2.t.value, $3.t.value, 0, 0, $1.t.value, $2.t); }
   | LINK clref WITH joins AS clref link_where order_opt
@@ -1014,11 +992,11 @@ table_stmt
 
 read_stmt
   : READ ivar compare_opt keyvals_opt
-      { $$ = stmt_f($1.t.value, $2.t.value, $3.t.value, $4.t.value, kFlagVar, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, $3.t.value, $4.t.value, tmr::VW_KEYVAR, $1.t); }
   | READ class_opt compare keyvals_opt
-      { $$ = stmt_f($1.t.value, $2.t.value, $3.t.value, $4.t.value, kFlagClass, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, $3.t.value, $4.t.value, tmr::VW_BYCLASS, $1.t); }
   | READ class_opt
-      { $$ = stmt_f($1.t.value, $2.t.value, tmr::ST_CURR, 0, kFlagClass, $1.t); }
+      { $$ = stmt_f($1.t.value, $2.t.value, tmr::ST_CURR, 0, tmr::VW_BYCLASS, $1.t); }
   ;
 
 class_opt
@@ -1075,8 +1053,8 @@ condition
   | expr '&' keycmp               { $$ = tmr::bin_node(tmr::ND_AND, $1, $2.t, $3); }
   | STORPRO from_opt IDENT fargs compare expr
       {
-        int call = pnode(kNodeSpCall, $3.t.value, $4.t.value, $2.t.value, $3.t);
-        $$ = node_v(kNodeSpTest, $5.t.value, call, $6.t.value, $1.t);
+        int call = pnode(tmr::ND_SPCALL, $3.t.value, $4.t.value, $2.t.value, $3.t);
+        $$ = node_v(tmr::ND_PROCCALL, $5.t.value, call, $6.t.value, $1.t);
       }
   ;
 
@@ -1088,17 +1066,17 @@ order_opt
 order
   : ORDER WITH expr
       {
-        $$ = node_v(kNodeOrder, 0, $3.t.value, 0, $1.t);
+        $$ = node_v(tmr::ND_ORDERWITH, 0, $3.t.value, 0, $1.t);
         settype($$.t.value, kNodeSize);
       }
   | ORDER WITH KEY IDENT '=' expr
       {
-        $$ = node_v(kNodeOrder, $4.t.value, $6.t.value, 0, $1.t);
+        $$ = node_v(tmr::ND_ORDERWITH, $4.t.value, $6.t.value, 0, $1.t);
         settype($$.t.value, kNodeSize);
       }
   | ORDER BY okeys
       {
-        $$ = node_v(tmr::ST_KEY, 0, $3.t.value, 0, $1.t);
+        $$ = node_v(tmr::ND_KEYPART, 0, $3.t.value, 0, $1.t);
         settype($$.t.value, kNodeSize);
       }
   | ORDER BY okparts              { $$ = $3; }
@@ -1126,7 +1104,7 @@ okparts
 okpart
   : KEY IDENT '=' okeys
       {
-        $$ = node_v(tmr::ST_KEY, $2.t.value, $4.t.value, 0, $1.t);
+        $$ = node_v(tmr::ND_KEYPART, $2.t.value, $4.t.value, 0, $1.t);
         settype($$.t.value, kNodeSize);
       }
   ;
@@ -1170,9 +1148,9 @@ joins
   ;
 
 join
-  : ivar '=' exprs %prec LOWEST   { $$ = stmt_f(tmr::ST_READ, $1.t.value, kJoinEq, $3.t.value, kFlagVar, $1.t); }
+  : ivar '=' exprs %prec LOWEST   { $$ = stmt_f(tmr::ST_READ, $1.t.value, kJoinEq, $3.t.value, tmr::VW_KEYVAR, $1.t); }
   | ivar '~' '=' exprs %prec LOWEST
-      { $$ = stmt_f(tmr::ST_READ, $1.t.value, kJoinNe, $4.t.value, kFlagVar, $1.t); }
+      { $$ = stmt_f(tmr::ST_READ, $1.t.value, kJoinNe, $4.t.value, tmr::VW_KEYVAR, $1.t); }
   ;
 
 fitems
@@ -1187,7 +1165,7 @@ fitem
 fbase
   : mitem                         { $$ = $1; }
   | '(' args ')' FROM fitems AS clref
-      { $$ = node_v(kNodeFileSrc, $5.t.value, $7.t.value, $2.t.value, $1.t); }
+      { $$ = node_v(tmr::ND_FILESRC, $5.t.value, $7.t.value, $2.t.value, $1.t); }
   | '(' args ')' FROM REPORT expr AS clref
       {
         int k = $5.t.value;
@@ -1195,8 +1173,8 @@ fbase
           refuse(25, $5.t);
           YYABORT;
         }
-        $$ = node_v(kNodeFileSrc, $6.t.value, $8.t.value, $2.t.value, $1.t);
-        settype($$.t.value, kWithSystem);
+        $$ = node_v(tmr::ND_FILESRC, $6.t.value, $8.t.value, $2.t.value, $1.t);
+        settype($$.t.value, tmr::ST_SYSTEM);
       }
   | '(' decls ')' FROM PARAM ivars AS clref
       {
@@ -1204,7 +1182,7 @@ fbase
           refuse(25, $5.t);
           YYABORT;
         }
-        $$ = node_v(kNodeFileSrc, $6.t.value, $8.t.value, $2.t.value, $1.t);
+        $$ = node_v(tmr::ND_FILESRC, $6.t.value, $8.t.value, $2.t.value, $1.t);
         settype($$.t.value, tmr::ST_VARIABLE);
       }
   ;
@@ -1235,7 +1213,7 @@ mitems
 
 mitem
   : name class_opt                { $$ = named_item($1, $2); }
-  | clref                         { $$ = node_v(kNodeClass, 0, $1.t.value, 0, $1.t); }
+  | clref                         { $$ = node_v(tmr::ND_CLASS, 0, $1.t.value, 0, $1.t); }
   ;
 
 litems
@@ -1244,7 +1222,7 @@ litems
   ;
 
 litem
-  : clref                         { $$ = node_v(kNodeClass, $1.t.value, 0, 0, $1.t); }
+  : clref                         { $$ = node_v(tmr::ND_CLASS, $1.t.value, 0, 0, $1.t); }
   | name                          { $$ = $1; }
   | name FROM name                { $$ = $1; tmr::st_second(pu(), $1.t.value, $3.t.value); }
   ;
@@ -1324,7 +1302,7 @@ screen_stmt
   | MSGBOX exprs box_at option_opt rwith box_using box_sleep
       {
         int msgs = pnode(0, 0, $2.t.value, 0, $2.t);
-        int head = pnode(kNodeList, msgs, $3.t.value, $4.t.value, $1.t);
+        int head = pnode(tmr::ND_LIST, msgs, $3.t.value, $4.t.value, $1.t);
         $$ = stmt_f($1.t.value, head, $5.t.value, $6.t.value, $7.t.value, $1.t);
       }
   | CHOOSE selection USING citems csized choose_opts thint
@@ -1410,7 +1388,7 @@ citems
 
 citem
   : exprs citem_using option_opt
-      { $$ = node_v(kNodeList, $1.t.value, $2.t.value, $3.t.value, $1.t); }
+      { $$ = node_v(tmr::ND_LIST, $1.t.value, $2.t.value, $3.t.value, $1.t); }
   ;
 
 citem_using
@@ -1464,7 +1442,7 @@ pages
 page
   : page_head folders_opt page_lists AS clref
       {
-        $$ = node_v(kNodePage, $1.t.value, $2.t.value, $5.t.value, $1.t);
+        $$ = node_v(tmr::ND_PAGE, $1.t.value, $2.t.value, $5.t.value, $1.t);
         settype($$.t.value, $3.t.value);
       }
   ;
@@ -1478,7 +1456,7 @@ page_head
   | expr FROM expr AT expr rwith_list MASK mitem coded_opt
       {
         pchain(pchain($1, $3), $5);
-        $$ = node_v(kNodePage, $1.t.value, $6.t.value, $8.t.value, $1.t);
+        $$ = node_v(tmr::ND_PAGE, $1.t.value, $6.t.value, $8.t.value, $1.t);
         settype($$.t.value, $9.t.value);
       }
   ;
@@ -1509,7 +1487,7 @@ folder
   | FOLDER mitem CODED expr
       {
         $$ = node_v($1.t.value, $2.t.value, $4.t.value, 0, $1.t);
-        settype($$.t.value, kNodeCoded);
+        settype($$.t.value, tmr::ND_CODED);
       }
   ;
 
@@ -1650,10 +1628,10 @@ call
         tmr::lk_ep(pu(), $3.t.value, $5.t.value);
         $$ = node_v($1.t.value, 2, $3.t.value, 0, $1.t);
       }
-  | FN_CLASS '(' clref ')'        { $$ = tmr::class_call($1, $3.t.value, 0, tmr::ND_CLASSARG); }
+  | FN_CLASS '(' clref ')'        { $$ = tmr::class_call($1, $3.t.value, 0, tmr::ND_CLASS); }
   | FN_CLASS '(' expr ')'         { $$ = tmr::class_call($1, $3.t.value, 0, tmr::ND_SUBEXP); }
   | FN_CLASS2 '(' clref ',' expr ')'
-      { $$ = tmr::class_call($1, $3.t.value, $5.t.value, tmr::ND_CLASSARG); }
+      { $$ = tmr::class_call($1, $3.t.value, $5.t.value, tmr::ND_CLASS); }
   | FN_CLASS2 '(' expr ',' expr ')'
       { $$ = tmr::class_call($1, $3.t.value, $5.t.value, tmr::ND_SUBEXP); }
   | SIGMA '(' expr ',' expr ',' expr ')'

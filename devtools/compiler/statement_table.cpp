@@ -9,8 +9,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kNodeSelection = 321;
-constexpr int kNodeMaxrows = ST_MAXROWS;  // 130
 
 }  // namespace
 
@@ -19,7 +17,7 @@ int sel_node(const PrcVal& sel, const LexValue& at, bool update) {
   if (cond == 0) {
     cond = update ? pnode(ND_KEYCMP, ST_CURR, 0, 0, at) : pnode(ND_NONE, 0, 0, 0, at);
   }
-  return pnode(kNodeSelection, sel.t.value, cond, sel.aux2, at);
+  return pnode(ND_SELECTION, sel.t.value, cond, sel.aux2, at);
 }
 
 int rng_chain(const PrcVal& from, const PrcVal& to, const PrcVal& cond,
@@ -29,7 +27,7 @@ int rng_chain(const PrcVal& from, const PrcVal& to, const PrcVal& cond,
   auto empty = [&]() { add(pnode(ND_NONE, 0, 0, 0, at)); };
   if (max.t.value != 0) {
     empty();
-    add(pnode(kNodeMaxrows, 0, max.t.value, 0, max.t));
+    add(pnode(ST_MAXROWS, 0, max.t.value, 0, max.t));
   }
   if (from.t.value != 0 && to.t.value != 0) {
     empty();

@@ -23,9 +23,6 @@ namespace {
 
 constexpr int kCfgLineMax = 261;
 constexpr size_t kCfgFileMax = 1 << 20;
-constexpr int kNdTargetStr = 353;
-constexpr int kNdTargetId = 354;
-constexpr int kNdTargetEnd = 355;
 
 int read_all(const char* table, std::string* out, char* path) {
   FileRef ref;
@@ -104,7 +101,7 @@ int cfg_parse(const char* data, size_t n, CfgFile* cfg) {
     }
     const ExprNode* n = gtep(&u, root);
     int col = static_cast<int>(lead) + 1;
-    if (n->code == kNdTargetId) {
+    if (n->code == ND_TARGET_ID) {
       if (state != 0) {
         r = place_error(lineno, col);
         break;
@@ -112,7 +109,7 @@ int cfg_parse(const char* data, size_t n, CfgFile* cfg) {
       const char* name = static_cast<const char*>(gc_item(&u.ide, n->oper));
       cfg->sections.push_back(CfgSection{name != nullptr ? name : "", {}});
       state = 1;
-    } else if (n->code == kNdTargetStr) {
+    } else if (n->code == ND_TARGET_STR) {
       if (state == 0) {
         r = place_error(lineno, col);
         break;
@@ -125,7 +122,7 @@ int cfg_parse(const char* data, size_t n, CfgFile* cfg) {
       }
       cfg->sections.back().texts.emplace_back(text);
       state = 2;
-    } else if (n->code == kNdTargetEnd) {
+    } else if (n->code == ND_TARGET_END) {
       if (state == 0) {
         r = place_error(lineno, col);
         break;

@@ -27,9 +27,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kNdText = 353;
-constexpr int kNdKeyPart = 114;
-constexpr int kNdFieldRef = 336;
 
 // A formula unit in a zone of its own.
 struct Formula {
@@ -85,7 +82,7 @@ int text_list(Formula& f, const std::vector<std::string>* texts, int* root) {
   int last = 0;
   *root = 0;
   if (texts == nullptr) return 0;
-  for (const std::string& t : *texts) f.add(root, &last, kNdText, f.str(t.c_str()), 0, 0, VT_TEXT16);
+  for (const std::string& t : *texts) f.add(root, &last, ND_TARGET_STR, f.str(t.c_str()), 0, 0, VT_TEXT16);
   return f.err;
 }
 
@@ -99,10 +96,10 @@ int key_node(Formula& f, const FilDesc& d, int slot, const FilKey& k) {
     int elem = valsiz(fd.type, fd.size);
     int len = is_text(fd.type) ? k.psize[p] : elem;
     int ref = f.err < 0 ? f.err
-                        : newep(&f.u, kNdFieldRef, slot + 256 * d.kind, fd.offset + k.elem[p] * elem,
+                        : newep(&f.u, ND_FIELD, slot + 256 * d.kind, fd.offset + k.elem[p] * elem,
                                 len, fd.type, 0);
     if (ref < 0) return f.err = ref;
-    f.add(&head, &last, kNdKeyPart, ref, 0, 0, k.desc_part[p]);
+    f.add(&head, &last, ND_KEYPART, ref, 0, 0, k.desc_part[p]);
   }
   if (f.err < 0) return f.err;
   int name = f.str(k.name);

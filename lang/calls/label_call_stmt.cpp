@@ -61,7 +61,7 @@ int list_length(const CodeUnit* u, int first) {
 // anything. False when the general way must run.
 bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
   const ExprNode* n = gtep(u, node);
-  if (n->code != 309 || n->first != 0 || n->second != 0) return false;
+  if (n->code != ND_VAR || n->first != 0 || n->second != 0) return false;
   VarDesc* d = vref_hit(u, n->oper);
   if (d == nullptr || d->ndims != 1) return false;
   a->desc = d;
@@ -82,7 +82,7 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
     ArgRec* a = &args[k];
     int code = gtep(u, p)->code;
     int r;
-    if (code == 309 || code == 310) {
+    if (code == ND_VAR || code == ND_SYSVAR) {
       r = whole_ref(u, p, a) ? 0 : rg_vref(u, p, a);
       if (r >= 0) {
         a->mode = kArgByRef;

@@ -35,8 +35,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kVarNode = 309;
-constexpr int kIdentNode = 313;
 
 bool is_decl(int op) {
   switch (op) {
@@ -63,8 +61,8 @@ const char* ide_at(const CodeUnit* u, int off) {
 const char* node_name(const CodeUnit* u, int node) {
   if (node <= 0 || node > gc_len(&u->exp)) return nullptr;
   const ExprNode* n = gtep(u, node);
-  if (n->code == kIdentNode) return ide_at(u, n->oper);
-  if (n->code != kVarNode || n->oper == 0 || n->oper > gc_len(&u->cid)) return nullptr;
+  if (n->code == ND_IDENT) return ide_at(u, n->oper);
+  if (n->code != ND_VAR || n->oper == 0 || n->oper > gc_len(&u->cid)) return nullptr;
   return ide_at(u, gtcid(u, n->oper)->ide);
 }
 

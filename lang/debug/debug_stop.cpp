@@ -26,8 +26,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kOpLabel = 254;
-constexpr int kOpAssign = 255;
 constexpr int kDescLen = 255;
 
 // "[" name "]" or "[" name ":" second "]" of class reference `clref`.
@@ -75,7 +73,7 @@ int describe(const CodeUnit* u, const InstrRec& ins, std::string* out) {
   } else if (op == kOpLabel) {
     *out = std::string("Label $") + ins_ide(u, ins.op1);
   } else if (op == kOpAssign) {
-    if (ins.variant == 1) {
+    if (ins.variant == VW_CLASSASSIGN) {
       *out = clref_text(u, ins.op1) + " = " + clref_text(u, ins.op2);
       return 0;
     }

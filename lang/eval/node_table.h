@@ -17,10 +17,11 @@
 // `node_set`, as the list's comments say.
 //
 // How a node's words read (ExprNode fields):
-//   code    the node code below, or a function number 1..146
+//   code    a node code (ND_xxx, core/units/code_forms.h), or a function
+//           number 1..146
 //   vtype   value-type word: the class-reference number of a system
 //           variable (0 none); for a built-in taking a class,
-//           ND_CLASSARG when its first argument is a class reference and
+//           ND_CLASS when its first argument is a class reference and
 //           ND_SUBEXP when it is an expression; for `pat` a word
 //           exclusive-or'ed with the match result
 //   oper    operand: pool element or offset, reference number, node
@@ -42,9 +43,6 @@
 
 namespace tmr {
 
-// Number of node codes (0 to 384).
-constexpr int kNodeCodes = 385;
-
 // The evaluator signature: computes node `n` of unit `u` into `v`.
 // Returns 0, or a negative error number (the error recorded by seterr).
 // `n` points at the node in the unit's expression pool (its number is
@@ -56,47 +54,6 @@ struct NodeTable {
   NodeFn fn[kNodeCodes];
 };
 
-// Node codes other than the built-in functions (whose code is their
-// function number, FN_xxx of lang/parse/keyword_list.h).
-enum NodeCode : uint16_t {
-  ND_NONE = 0,        // code 0: a place holder in an index or bound chain
-  ND_ASSIGN = 1,      // an assignment line of a start-up file (never evaluated)
-  ND_NEG = 256,       // unary minus
-  ND_NOT = 257,       // logical not
-  ND_ADD = 258,       // +
-  ND_SUB = 259,       // -
-  ND_MUL = 260,       // *
-  ND_DIV = 261,       // /
-  ND_POW = 262,       // ^
-  ND_POW2 = 263,      // ^ (the second code of the power)
-  ND_OR = 264,        // | (or)
-  ND_XOR = 265,       // ? (exclusive or)
-  ND_AND = 266,       // & (and)
-  ND_GT = 267,        // >
-  ND_GE = 268,        // >=
-  ND_LT = 269,        // <
-  ND_LE = 270,        // <=
-  ND_EQ = 271,        // =
-  ND_NE = 272,        // <>
-  ND_INT = 302,       // integer constant: oper = integer-pool element
-  ND_DCB = 303,       // decimal constant: oper = decimal-pool element
-  ND_STR = 306,       // string constant: oper = string-pool offset
-  ND_DATE = 307,      // date constant: oper = integer-pool element (day number)
-  ND_VAR = 309,       // variable element: oper = VarRef number
-  ND_SYSVAR = 310,    // system-variable element: oper = its number
-  ND_SUBEXP = 312,    // sub-expression: oper = the node to evaluate
-  ND_IDENT = 313,     // identifier as text: oper = identifier-pool offset
-  ND_CLASSARG = 314,  // value-type word: the first argument is a class reference
-  ND_CLASSREF = 322,  // class reference in a list: oper = ClassRef number
-  ND_DESC = 332,      // descending item of an order list
-  ND_KEYCMP = 335,    // key comparison of a where condition (tables)
-  ND_FIELD = 336,     // table field of a where condition (tables)
-  ND_ROUTINE = 352,   // routine called by func: first, second = identifiers
-  ND_TARGET_STR = 353,  // call target "{" string "}"
-  ND_TARGET_ID = 354,   // call target "$" identifier
-  ND_TARGET_END = 355,  // call target End or Return
-  ND_STR16 = 378,     // string constant (the form stfcst makes)
-};
 
 // The runtime's table, filled from the list at program start.
 extern NodeTable node_std;

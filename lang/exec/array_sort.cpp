@@ -32,11 +32,9 @@
 namespace tmr {
 namespace {
 
-constexpr int kDescVariant = 123;
-
 // Sets indice (system variable 38) when it is registered.
 void set_indice(int p) {
-  VarDesc* d = sysv_find(38);
+  VarDesc* d = sysv_find(SV_INDICE);
   if (d == nullptr) return;
   TypedValue v{};
   v.type = VT_INT;
@@ -187,7 +185,7 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   for (VarDesc* d : arr_items()) {
     if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
   }
-  int dir = in.variant == kDescVariant ? -1 : 1;
+  int dir = in.variant == ST_DESC ? -1 : 1;
   if (in.op2 == 0 && arr_items().size() == 1) {
     VarDesc* d = arr_items()[0];
     if (d->acc == nullptr && d->type == VT_INT && d->ndims == 1) return sort_int_array(d, n, dir);

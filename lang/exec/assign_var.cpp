@@ -55,7 +55,7 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 // Every implicit assignment but the sums assign_sum made.
 [[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  if (ins.variant == 1) return assign_class(u, ins);
+  if (ins.variant == VW_CLASSASSIGN) return assign_class(u, ins);
   if (ins.variant != 0 && ins.variant != '+' && ins.variant != '-' && ins.variant != '*' &&
       ins.variant != '/') {
     return seterr(E_INVALID, "assign_i");

@@ -10,5 +10,4 @@
 #include "lang/exec/event.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
-#include "lang/exec/opcode.h"
 #include "lang/exec/sys_stmt.h"

@@ -38,7 +38,6 @@
 #include <cstdint>
 
 #include "core/units/units.h"
-#include "lang/exec/opcode.h"
 
 namespace tmr {
 

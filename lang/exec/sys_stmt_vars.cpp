@@ -11,7 +11,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kKillNode = 311;  // class reference with an optional variable
 
 bool is_ref(const ExprNode* n) { return n->code == ND_VAR || n->code == ND_SYSVAR; }
 
@@ -90,7 +89,7 @@ int raz_item(CodeUnit* u, int node, const ExprNode* n) {
     int r = res_vref(u, clarg, ref, &d, 0);
     return r < 0 ? r : raz_var(d, idx, count);
   }
-  if (n->code != kKillNode) return seterr(E_INVALID, "raz_i");
+  if (n->code != ND_CLASSVAR) return seterr(E_INVALID, "raz_i");
   const VarRef* ref = gtcid(u, n->oper);
   if (ref->ide != 0) {
     VarDesc* d = nullptr;
@@ -153,7 +152,7 @@ int kill_i(CodeUnit* u, int i) {
   const InstrRec* in = gtins(u, i);
   for (int node = in->op1; node != 0; node = gtep(u, node)->next) {
     const ExprNode* n = gtep(u, node);
-    if (n->code != kKillNode) return seterr(E_INVALID, "kill_i");
+    if (n->code != ND_CLASSVAR) return seterr(E_INVALID, "kill_i");
     int r = kill_item(u, n);
     if (r < 0) return r;
   }

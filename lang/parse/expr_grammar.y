@@ -347,10 +347,10 @@ call
         tmr::lk_ep(unit(), $3.t.value, $5.t.value);
         $$ = val(node($1.t.value, 2, $3.t.value, 0, $1.t), $1.t);
       }
-  | FN_CLASS '(' clref ')'        { $$ = class_call($1, $3.t.value, 0, tmr::ND_CLASSARG); }
+  | FN_CLASS '(' clref ')'        { $$ = class_call($1, $3.t.value, 0, tmr::ND_CLASS); }
   | FN_CLASS '(' expr ')'         { $$ = class_call($1, $3.t.value, 0, tmr::ND_SUBEXP); }
   | FN_CLASS2 '(' clref ',' expr ')'
-      { $$ = class_call($1, $3.t.value, $5.t.value, tmr::ND_CLASSARG); }
+      { $$ = class_call($1, $3.t.value, $5.t.value, tmr::ND_CLASS); }
   | FN_CLASS2 '(' expr ',' expr ')'
       { $$ = class_call($1, $3.t.value, $5.t.value, tmr::ND_SUBEXP); }
   | SIGMA '(' expr ',' expr ',' expr ')'

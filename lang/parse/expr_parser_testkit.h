@@ -89,7 +89,7 @@ inline std::string dump(const CodeUnit* u, int n) {
       if (e->oper != 0) oper = std::to_string(e->oper);
   }
   if (!oper.empty()) s += "=" + oper;
-  bool first_is_class = e->code <= 146 && e->vtype == ND_CLASSARG;
+  bool first_is_class = e->code <= 146 && e->vtype == ND_CLASS;
   if (e->first != 0 || e->second != 0) {
     s += "(";
     if (first_is_class) s += cla_text(u, e->first);

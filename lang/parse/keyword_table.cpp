@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/units/units.h"
 #include "lang/parse/keyword.h"
 #include "lang/parse/keyword_internal.h"
 
@@ -43,6 +44,10 @@ static_assert(std::size(kDefs) == kKwRows);
 static_assert(FN_PI == 1 && FN_TIME_S == 6 && FN_PROGLDD == 146);
 static_assert(SV_STAT1 == 26 && SV_ZC == 91 && SV_TMRDBC == 123);
 static_assert(ST_FOR == 1 && ST_NOHINT == 176 && ST_STABILITY == 176 && ST_CHECKIN == 214);
+// The forms of compiled code (core/units/code_forms.h) that take a keyword's
+// number, and the instruction codes that must lie above every statement.
+static_assert(int{ND_KEYPART} == ST_KEY && int{VW_NOHINT} == ST_NOHINT && int{VW_HINT} == ST_HINT);
+static_assert(kOpLabel > kKwStatementMax && kNodeCodes > kKwFunctionMax);
 
 constexpr int length(const char* s) {
   int n = 0;

@@ -16,9 +16,9 @@
 
 namespace tmr {
 
-constexpr uint16_t kArgByRef = 309;    // mode: by reference
-constexpr uint16_t kArgByValue = 312;  // mode: by value
-constexpr uint16_t kArgEnd = 0;        // mode: end of the array
+constexpr uint16_t kArgByRef = ND_VAR;       // mode: by reference
+constexpr uint16_t kArgByValue = ND_SUBEXP;  // mode: by value
+constexpr uint16_t kArgEnd = 0;              // mode: end of the array
 
 struct ArgRec {
   TypedValue value;   // the value of an argument passed by value

@@ -4,7 +4,7 @@
 // A built-in's node: code = its function number, first = its first
 // argument, the further arguments chained by their next word; for the
 // class built-ins the value-type word says whether the first argument is a
-// class reference (ND_CLASSARG, first = the ClassRef number) or an
+// class reference (ND_CLASS, first = the ClassRef number) or an
 // expression giving a class number (ND_SUBEXP), and the second argument of
 // the two-argument ones is in the second word.
 #include "core/mem/mem.h"
@@ -41,7 +41,7 @@ int arg_var(CodeUnit* u, const ExprNode* n, VarDesc** d) {
 // unknown, or an error.
 int arg_class(CodeUnit* u, const ExprNode* n) {
   const char* keyword = kw_name(KW_FUNCTION, n->code);
-  if (n->vtype == ND_CLASSARG) {
+  if (n->vtype == ND_CLASS) {
     const char* name;
     int kind = inf_clref(u, n->first, &name);
     if (kind < 0) return kind;
