@@ -11,7 +11,6 @@
 //   the trace file is created anew, never through a symbolic link.
 #include "frontend/daemon/daemon.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,14 +129,11 @@ void dmn_stop(int word, int signo) {
 // " <client> at <time>" with the milliseconds.
 void trace_connection(const char* client) {
   std::tm tm;
-  int64_t now = sys_now();
-  sys_local_tm(now, &tm);
+  int64_t now_ms = sys_now_ms();
+  sys_local_tm(now_ms / 1000, &tm);
   char text[64];
   std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y\n", &tm);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count() %
-            1000;
+  int64_t ms = now_ms % 1000;
   tracef(" %s at %.19s.%hu %s", client, text, static_cast<unsigned short>(ms), text + 20);
 }
 

@@ -1,8 +1,8 @@
 // label_call_trace.cpp - the label-call trace: one line per call, return
 // and Gosub, with a millisecond clock, down to a chosen call level.
-#include <chrono>
 #include <cstdio>
 
+#include "core/sys/sys.h"
 #include "lang/calls/label_call.h"
 
 namespace tmr {
@@ -15,9 +15,7 @@ int g_trace_level = 0;
 // Seconds times 1000 plus the milliseconds of the current time, as a
 // 32-bit integer (it wraps, as the differences between lines do not mind).
 int32_t clock_ms() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+  return static_cast<int32_t>(static_cast<uint32_t>(sys_now_ms()));
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 //   use) and drops when one is unkept (last release) or freed while kept.
 // - A zone is looked at through the handle kept in the entry before its
 //   unit is read: the unit lives in the zone.
-#include <chrono>
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "lang/calls/process_cache_state.h"
 
 namespace tmr {
@@ -109,7 +109,7 @@ int load(ProcCache& c, int i, const char* name, ProcReader read) {
   std::memset(static_cast<void*>(u), 0, sizeof(CodeUnit));
   u->zone = zone;
   ini_ctx(u);
-  auto t0 = std::chrono::steady_clock::now();
+  int64_t t0 = sys_mono_ms();
   int r = read(name, u);
   if (r < 0) {
     if (tmg_index(zone) != 0) tmg_free(zone);
@@ -117,8 +117,7 @@ int load(ProcCache& c, int i, const char* name, ProcReader read) {
     return r;
   }
   if (c.trace != nullptr) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0).count();
+    int64_t ms = sys_mono_ms() - t0;
     int64_t kb = tmg_size(zone) / 1024;
     c.total_ms += ms;
     c.total_kb += kb;
