@@ -37,6 +37,11 @@ constexpr int kFsqNodes = 36;
 constexpr int kFsqHandleStart = 35;
 constexpr const char* kFsqAllowEnv = "TMRFSQALL";
 
+// The server's entry (stmfsq's main): runs the data-server shell with a
+// memory limit of 16384 KB, fsq_exit as its exit hook and fsq_dispatch for
+// every message. Never returns.
+[[noreturn]] void fsq_main(int argc, char** argv);
+
 // The reply channel (the shell sets it to 1).
 extern int g_fsq_reply;
 

@@ -50,6 +50,18 @@ int command(SmtpConn* c, const std::string& text, int expect) {
   return r < 0 ? r : smtp_reply(c, expect);
 }
 
+// smtp_open: connects to the server (its port: server_of) and opens the
+// dialogue: the greeting must be 220, "HELO" with the local host name 250.
+// Returns 0 or a negative error; c->sock is the connection, or the
+// connect's negative error when there is none.
+int smtp_open(SmtpConn* c, const std::string& host, int port, const char* local) {
+  c->sock = tcpopn(host.c_str(), port);
+  if (c->sock < 0) return c->sock;
+  int r = smtp_reply(c, 220);
+  if (r >= 0) r = command(c, std::string("HELO ") + local, 250);
+  return r;
+}
+
 // The end of the dialogue: ".", QUIT, close. 0, or 1 after its message.
 int finish(SmtpConn* c) {
   int r = smtp_put(c, ".");
@@ -131,10 +143,8 @@ int ml_send(const char* sender, const char* server, bool verbose, const CodeUnit
   msg_id_reset(sys_pid(), now, local);
   SmtpConn c;
   c.verbose = verbose;
-  c.sock = tcpopn(host.c_str(), port);
+  r = smtp_open(&c, host, port, local);
   if (c.sock < 0) return c.sock;
-  r = smtp_reply(&c, 220);
-  if (r >= 0) r = command(&c, std::string("HELO ") + local, 250);
   if (r >= 0) r = command(&c, "MAIL FROM:<" + from + ">", 250);
   for (size_t i = 0; r >= 0 && i < to.size(); i++) r = command(&c, "RCPT TO:<" + to[i] + ">", 250);
   if (r >= 0) r = command(&c, "DATA", 354);
