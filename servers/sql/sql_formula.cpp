@@ -50,24 +50,24 @@ int walk(Walk& w, const CodeUnit* u, int node) {
     int r = walk(w, u, n->first);
     return r < 0 ? r : walk(w, u, n->second);
   }
-  if (n->code == kNdProcCall) f->calls = 1;
+  if (n->code == ND_PROCCALL) f->calls = 1;
   if (is_cmp(n->code)) {
     const ExprNode* a = sql_node(u, n->first);
     const ExprNode* b = sql_node(u, n->second);
     if (a != nullptr && b != nullptr && f->ncmp < kSqlChain) {
-      if (a->code == kNdField && is_const(b->code)) {
+      if (a->code == ND_FIELD && is_const(b->code)) {
         f->cmp[f->ncmp] = static_cast<uint16_t>(node);
         f->cmpop[f->ncmp++] = static_cast<uint8_t>(n->code - 256);
         return 0;
       }
-      if (b->code == kNdField && is_const(a->code)) {
+      if (b->code == ND_FIELD && is_const(a->code)) {
         f->cmp[f->ncmp] = static_cast<uint16_t>(node);
         f->cmpop[f->ncmp++] = static_cast<uint8_t>(mirror(n->code) - 256);
         return 0;
       }
     }
   }
-  if (n->code == kNdKeyCmp) {
+  if (n->code == ND_KEYCMP) {
     int mode = n->oper & kModeMask;
     if ((mode_bits(mode) & kMbNeedKey) != 0) {
       if (f->nexact < kSqlChain) {
@@ -159,7 +159,7 @@ int fsrexe(SqlTable* st, CodeUnit* u, int first) {
       break;
     }
     const ExprNode* target = sql_node(u, a->first);
-    if (a->code != 255 || target == nullptr || target->code != kNdField) {
+    if (a->code != 255 || target == nullptr || target->code != ND_FIELD) {
       r = seterr(E_NOTAVAIL, "fsrexe");
       break;
     }

@@ -85,7 +85,7 @@ int sqlSSCel(SqlCell** out, int room, int t) {
   for (int steps = 0; node != 0 && steps < 4096; ++steps) {
     const ExprNode* p = sql_node(l.unit, node);
     if (p == nullptr) return seterr(E_INVALID, "sqlSSCel");
-    if (p->code == kNdField && (p->oper & 0xff) == t) {
+    if (p->code == ND_FIELD && (p->oper & 0xff) == t) {
       for (int c = 0; c < st->ncols; ++c) {
         SqlCell& cell = st->cells[c];
         if (cell.data - st->fsr->rec == p->first) {

@@ -41,8 +41,8 @@ int sql_keydcl(int h, CodeUnit* u, const uint8_t* roots, int n, int link, uint8_
     for (int p = 0; node != 0 && p < kKeyParts; ++p) {
       const ExprNode* e = sql_node(u, node);
       if (e == nullptr) break;
-      const ExprNode* x = e->code == kNdDesc ? sql_node(u, e->first) : e;
-      if (x == nullptr || x->code != kNdField) key.computed = 2;
+      const ExprNode* x = e->code == ND_DESC ? sql_node(u, e->first) : e;
+      if (x == nullptr || x->code != ND_FIELD) key.computed = 2;
       node = e->next;
     }
   }

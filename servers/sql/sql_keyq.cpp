@@ -41,7 +41,7 @@ int key_parts(SqlTable* st, int k, KeyPart* out) {
     const ExprNode* p = sql_node(u, node);
     if (p == nullptr) return seterr(E_INVALID, "sqlKeyQry");
     KeyPart kp{u, node, flip};
-    if (p->code == kNdDesc) {
+    if (p->code == ND_DESC) {
       kp.expr = p->first;
       kp.desc ^= 1;
     }
@@ -58,7 +58,7 @@ int part_text(TextBuf* text, SqlTable* st, const KeyPart& p, SqlBinds* b, int* m
               int link) {
   const ExprNode* n = sql_node(p.u, p.expr);
   if (n == nullptr) return seterr(E_INVALID, "sqlKeyQry");
-  if (n->code == kNdField) {
+  if (n->code == ND_FIELD) {
     char col[kSqlNameRoom];
     int r = sql_colref(col, st, p.u, p.expr, link, 0);
     return r < 0 ? r : varcat(text, col);
@@ -163,7 +163,7 @@ int sql_orderby(TextBuf* text, SqlTable* st, int key, int desc) {
   for (int p = 0; p < n && r >= 0; ++p) {
     if (p > 0) r = varcat(text, ",");
     const ExprNode* e = sql_node(kp[p].u, kp[p].expr);
-    if (r >= 0 && (e == nullptr || e->code != kNdField)) {
+    if (r >= 0 && (e == nullptr || e->code != ND_FIELD)) {
       // An expression key is ordered by its text; its constants are not
       // bound again in the order clause.
       if (scratch == nullptr) scratch = new SqlBinds();

@@ -189,7 +189,7 @@ int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset) {
   for (int node = fl.head; node != 0 && r >= 0 && ++steps < 65536;) {
     const ExprNode* f = sql_node(fl.unit, node);
     if (f == nullptr) { r = seterr(E_INVALID, "sqlAdjustSelect"); break; }
-    if (f->code == kNdField) {
+    if (f->code == ND_FIELD) {
       SqlTable* t = table_of(f->oper);
       r = t == nullptr ? seterr(E_INVALID, "sqlInsertChFi") : add_listed(list, &n, t, f);
     }
@@ -200,7 +200,7 @@ int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset) {
     if (!fr.used || (fr.link != 0 && fr.link != link)) continue;
     for (int i = 1; i <= fr.unit->exp.count && r >= 0; ++i) {
       const ExprNode* f = sql_node(fr.unit, i);
-      if (f->code != kNdField) continue;
+      if (f->code != ND_FIELD) continue;
       SqlTable* t = table_of(f->oper);
       r = t == nullptr ? seterr(E_INVALID, "sqlAdjustSelect") : add_listed(list, &n, t, f);
     }

@@ -69,12 +69,12 @@ int declare_keys(SqlTable* st, const DrvOpenBlock* blk) {
       key.off[p] = static_cast<int32_t>(cell.data - t->rec);
       key.len[p] = cell.len;
       key.dir[p] = d.dir[p] != 0 ? 1 : 0;
-      int f = newep(u, kNdField, st->handle + 256 * sql_srvno(), key.off[p], cell.size,
+      int f = newep(u, ND_FIELD, st->handle + 256 * sql_srvno(), key.off[p], cell.size,
                     cell.type + 256, 0);
       if (f < 0) return f;
       int part = f;
       if (key.dir[p] != 0) {
-        part = newep(u, kNdDesc, 0, f, 0, 0, 0);
+        part = newep(u, ND_DESC, 0, f, 0, 0, 0);
         if (part < 0) return part;
       }
       if (prev != 0) gtep(u, prev)->next = static_cast<uint16_t>(part);

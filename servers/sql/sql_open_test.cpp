@@ -82,7 +82,7 @@ TEST_F(SqlOpen, AKeyOnAnOffsetOutsideTheFieldsIsRefusedAndNothingStays) {
 TEST_F(SqlOpen, ADeclaredKeyOrdersTheReads) {
   rows({image(1, 30, "AA"), image(2, 10, "BB"), image(3, 20, "CC")});
   Unit u;
-  int part = newep(&u.u, kNdDesc, 0, u.fld(h_, 4), 0, 0, 0);  // QTY descending
+  int part = newep(&u.u, ND_DESC, 0, u.fld(h_, 4), 0, 0, 0);  // QTY descending
   u.sized();
   int roots[1] = {part};
   TabBody b;

@@ -156,7 +156,7 @@ int sql_proc_load(SqlTable* st, int link) {
     if (!f.used || !f.calls || (f.link != 0 && f.link != link)) continue;
     for (int i = 1; i <= f.unit->exp.count; ++i) {
       const ExprNode* c = sql_node(f.unit, i);
-      if (c->code != kNdProcCall) continue;
+      if (c->code != ND_PROCCALL) continue;
       // The call chain: the label, then the process name.
       const ExprNode* lab = sql_node(f.unit, c->second);
       if (lab == nullptr) return seterr(E_INVALID, "fsrxprc");

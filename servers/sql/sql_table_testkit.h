@@ -55,7 +55,7 @@ struct Unit {
   Unit(const Unit&) = delete;
   Unit& operator=(const Unit&) = delete;
   int fld(int h, int off, int type = VT_INT, int size = 0) {
-    return newep(&u, kNdField, h, off, size, type, 0);
+    return newep(&u, ND_FIELD, h, off, size, type, 0);
   }
   int num(int32_t v) {
     TypedValue t{};

@@ -76,7 +76,7 @@ int fam(const Tr& t, int node, int* integer, int depth) {
   if (n == nullptr || depth > kFsrDepthMax) return F_NONE;
   int i1 = 0, i2 = 0;
   switch (n->code) {
-    case kNdField:
+    case ND_FIELD:
       *integer = n->vtype >= 300 && n->vtype <= 302;
       return fam_of_type(n->vtype);
     case 302: *integer = 1; return F_NUM;
@@ -167,7 +167,7 @@ int tr_value(Tr& t, int node) {
     case 302: case 303: case 307: case 378: case 381: case 306:
       r = tr_const(t, node);
       break;
-    case kNdField: {
+    case ND_FIELD: {
       char col[kSqlNameRoom];
       r = sql_colref(col, t.st, t.u, node, t.link, 0);
       if (r >= 0) r = cat(t, col);
@@ -287,7 +287,7 @@ int tr_special(Tr& t, const ExprNode* f, int op, int32_t c) {
   if (sn == nullptr) return seterr(E_INVALID, "ana_wher");
   int ignore = 0;
   if (f->code == 65) {
-    if (sn->code != kNdField && sn->code != 47 && sn->code != 95 && sn->code != 96 &&
+    if (sn->code != ND_FIELD && sn->code != 47 && sn->code != 95 && sn->code != 96 &&
         sn->code != 115)
       return kTrNone;
     if (fam(t, subj, &ignore) != F_TEXT) return kTrNone;
@@ -449,7 +449,7 @@ SqlTable* ref_table(SqlTable* st, int id, int link) {
 
 int sql_colref(char* out, SqlTable* st, CodeUnit* u, int node, int link, int target) {
   const ExprNode* n = sql_node(u, node);
-  if (n == nullptr || n->code != kNdField) return seterr(E_INVALID, "CHAMFI");
+  if (n == nullptr || n->code != ND_FIELD) return seterr(E_INVALID, "CHAMFI");
   SqlTable* ft = ref_table(st, n->oper & 0xff, link);
   if (ft == nullptr) return seterr(E_INVALID, "CHAMFI");
   int len = valsiz(n->vtype, n->second);
@@ -564,7 +564,7 @@ int collect_cmp(Bounds& bs, SqlTable* st, const SqlFrm& f, int k, int link) {
   if (n == nullptr) return seterr(E_INVALID, "ana_wher");
   const ExprNode* a = sql_node(f.unit, n->first);
   int fnode = n->first, cnode = n->second;
-  if (a == nullptr || a->code != kNdField) {
+  if (a == nullptr || a->code != ND_FIELD) {
     fnode = n->second;
     cnode = n->first;
   }

@@ -201,7 +201,7 @@ int assign_list(TextBuf* text, SqlTable* st, CodeUnit* u, int first, SqlBinds* b
     const ExprNode* a = sql_node(u, node);
     if (a == nullptr || steps > kFsrDepthMax) return seterr(E_INVALID, "sqlColAssigList");
     const ExprNode* tg = sql_node(u, a->first);
-    if (a->code != 255 || tg == nullptr || tg->code != kNdField)
+    if (a->code != 255 || tg == nullptr || tg->code != ND_FIELD)
       return seterr(E_NOTAVAIL, "sqlColAssigList");
     if ((tg->oper & 0xff) != st->handle) return seterr(E_INVALID, "sqlColAssigList");
     char col[kSqlNameRoom];

@@ -116,9 +116,9 @@ TEST_F(SqlWrite, ADeleteOfTheCurrentRecordDeletesTheRowRead) {
   send(h_, r);
   answer();
   Unit u;
-  int kp = u.op(kNdKeyPart, 0, 0);
+  int kp = u.op(ND_KEYPART, 0, 0);
   gtep(&u.u, kp)->oper = 1;
-  ASSERT_EQ(attach(u, newep(&u.u, kNdKeyCmp, RM_CURRENT, 0, kp, h_, 0)), 1);
+  ASSERT_EQ(attach(u, newep(&u.u, ND_KEYCMP, RM_CURRENT, 0, kp, h_, 0)), 1);
   sqlrec::rec().log.clear();
   EXPECT_EQ(del(), counted(0, 1));
   EXPECT_EQ(statements(), (std::vector<std::string>{"prepare 1/4: DELETE FROM ITEMS\nWhere ROWID = ? [4]"}));
@@ -129,9 +129,9 @@ TEST_F(SqlWrite, ADeleteDrivenByAReadModeIsRefused) {
   fill();
   Unit u;
   // A key comparison in mode 0 (first): no rows to delete by it.
-  int kp = u.op(kNdKeyPart, 0, 0);
+  int kp = u.op(ND_KEYPART, 0, 0);
   gtep(&u.u, kp)->oper = 1;
-  int root = newep(&u.u, kNdKeyCmp, RM_FIRST, 0, kp, h_, 0);
+  int root = newep(&u.u, ND_KEYCMP, RM_FIRST, 0, kp, h_, 0);
   ASSERT_EQ(attach(u, root), 1);
   EXPECT_EQ(del(), Bytes{256 - E_NOTAVAIL});
 }
