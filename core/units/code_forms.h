@@ -90,7 +90,8 @@ constexpr int kNodeRows = 48;
   X(PROCCALL, 350)    /* a stored-procedure test; a process call in a where \
                          condition */ \
   X(ROUTINE, 352)     /* routine called by func: first, second = identifiers */ \
-  X(TARGET_STR, 353)  /* call target "{" string "}" */ \
+  X(TARGET_STR, 353)  /* call target "{" string "}"; a text of the restructuring \
+                         requests and of the grant lists */ \
   X(TARGET_ID, 354)   /* call target "$" identifier */ \
   X(TARGET_END, 355)  /* call target End or Return */ \
   X(SPCALL, 372)      /* stored-procedure call */ \

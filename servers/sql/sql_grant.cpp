@@ -31,8 +31,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kDescNode = 353;
-
 bool plain_name(const std::string& s) {
   if (s.empty() || s.size() > 255) return false;
   for (char c : s)
@@ -73,7 +71,7 @@ void run_quiet(const std::string& text) {
 int gvright(const char* owner, const char* table, CodeUnit* u, int level, const char* prefix,
             int seq, int full) {
   const ExprNode* ln = sql_node(u, level);
-  if (ln == nullptr || ln->code != kDescNode) return seterr(E_INVALID, "gvright");
+  if (ln == nullptr || ln->code != ND_TARGET_STR) return seterr(E_INVALID, "gvright");
   std::string lt;
   if (int r = node_text(u, ln, &lt); r < 0) return r;
   int sec = -1;
@@ -85,7 +83,7 @@ int gvright(const char* owner, const char* table, CodeUnit* u, int level, const 
   int steps = 0;
   for (int n = ln->next; n != 0; ++steps) {
     const ExprNode* f = sql_node(u, n);
-    if (f == nullptr || steps > kFsrDepthMax || f->code != kDescNode)
+    if (f == nullptr || steps > kFsrDepthMax || f->code != ND_TARGET_STR)
       return seterr(E_INVALID, "gvright:tmrmother");
     std::string name;
     if (int r = node_text(u, f, &name); r < 0) return r;
