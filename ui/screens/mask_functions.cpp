@@ -28,7 +28,7 @@ const char* fn_name(const ExprNode* n) { return kw_name(KW_FUNCTION, n->code); }
 
 // The page of the function's first argument (0 when none is live).
 int page_arg(CodeUnit* u, const ExprNode* n) {
-  if (n->vtype == ND_CLASSARG) {
+  if (n->vtype == ND_CLASS) {
     int cls = res_clref(u, n->first, kKindM);
     if (cls < 0) {
       raz_err();
