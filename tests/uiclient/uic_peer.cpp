@@ -122,8 +122,12 @@ int main(int argc, char** argv) {
   if (c.model.ended) report += "ended=1\n";
   report += "stop=" + c.error + "\n" + c.transcript;
   if (dir != nullptr) {
-    std::string path = std::string(dir) + "/" + (lp ? "lp." : "q5.") + std::to_string(tmr::sys_pid());
-    tmr::sys_create_file(path.c_str(), report.data(), static_cast<int>(report.size()), 0644);
+    // Written under another name and renamed: a reader waiting for the
+    // report never sees it half written.
+    std::string name = std::string(lp ? "lp." : "q5.") + std::to_string(tmr::sys_pid());
+    std::string part = std::string(dir) + "/.part." + name;
+    if (tmr::sys_create_file(part.c_str(), report.data(), static_cast<int>(report.size()), 0644) == 0)
+      tmr::sys_rename(part.c_str(), (std::string(dir) + "/" + name).c_str());
   }
   return 0;
 }
