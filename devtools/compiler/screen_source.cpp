@@ -16,8 +16,6 @@ namespace tmr {
 namespace {
 
 constexpr int kOpEmpty = 0;
-constexpr int kOpLabel = 254;
-constexpr int kOpAssign = 255;
 
 constexpr int kScreenStatements[] = {
     // declarations
