@@ -5,6 +5,37 @@
 # and the folders of its programs, which are listed by the room. Test
 # binaries and fuzz targets link the shared test support (tests/support).
 
+# Faster builds for CI (scripts/test turns both on; a developer's build
+# keeps one object per source, which the shared compiler cache likes best):
+# TMR_PCH precompiles the headers every test program includes (GoogleTest
+# and a few standard headers) once per test program; TMR_UNITY compiles the
+# sources of each library and test program in batches of
+# TMR_UNITY_BATCH (CMake's unity build). File-local names (`static`, an
+# unnamed namespace) must then differ between the files of a folder.
+option(TMR_PCH "Precompiled headers for the test programs" OFF)
+option(TMR_UNITY "Unity builds of the libraries and test programs" OFF)
+set(TMR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# Seconds each fuzz target runs in the suite: a short run from the seeds
+# that catches a regression on the paths they reach (scripts/fuzz_long runs
+# them for long).
+set(TMR_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's run in the suite")
+
+# tmr_test_pch(TARGET): the test program's precompiled headers (TMR_PCH).
+function(tmr_test_pch target)
+  if(TMR_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <cstdint> <cstdio> <cstring> <string> <vector>)
+  endif()
+endfunction()
+
+# tmr_unity(TARGET): the target's sources built in batches (TMR_UNITY).
+function(tmr_unity target)
+  if(TMR_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${TMR_UNITY_BATCH})
+  endif()
+endfunction()
+
 # tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...] [TEST_LOCK name])
 # TEST_LOCK: the room's tests never run at the same time as other tests
 # holding the same lock (a resource shared between processes).
@@ -33,6 +64,7 @@ function(tmr_room name)
 
   if(lib_src)
     add_library(${name} STATIC ${lib_src})
+    tmr_unity(${name})
   else()
     # An empty room still gives its library target, so that programs can
     # name it before its first source lands.
@@ -48,6 +80,8 @@ function(tmr_room name)
 
   if(test_src)
     add_executable(${name}_tests ${test_src})
+    tmr_test_pch(${name}_tests)
+    tmr_unity(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} tmr_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TMR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -78,7 +112,8 @@ function(tmr_room name)
       if(IS_DIRECTORY ${fdir}/${fname}.seeds)
         set(seeds ${fdir}/${fname}.seeds)
       endif()
-      add_test(NAME ${fname} COMMAND ${fname} -max_total_time=15 -rss_limit_mb=2048 ${corpus} ${seeds})
+      add_test(NAME ${fname} COMMAND ${fname} -max_total_time=${TMR_FUZZ_SECONDS} -rss_limit_mb=2048
+        ${corpus} ${seeds})
     endforeach()
   endif()
 endfunction()

@@ -224,8 +224,8 @@ TEST_P(ZoneTableTest, FreedDescriptorsComeBeforeUntakenOnesAndARestartForgetsAll
   EXPECT_EQ(tmg_used(), 0u);
 }
 
-int refuse(ZoneHandle) { return -1; }
-int consent_never(ZoneHandle) { return 0; }
+int refuse_purge(ZoneHandle) { return -1; }
+int consent_never_purge(ZoneHandle) { return 0; }
 
 TEST_P(ZoneTableTest, NoDescriptorLeftFreesTheUnkeptZoneWithTheSmallestHandle) {
   for (int i = 2; i < kZoneCount; ++i) ASSERT_EQ(tmg_new(nullptr, nullptr), i);
@@ -233,9 +233,9 @@ TEST_P(ZoneTableTest, NoDescriptorLeftFreesTheUnkeptZoneWithTheSmallestHandle) {
   // refuses consent, zones 9 and 7 may go: 7 has the smaller handle.
   const ZoneHandle unkept[] = {2, 5, 6, 9, 7};
   ASSERT_EQ(tmg_free(5), 0);
-  ASSERT_EQ(tmg_new(refuse, nullptr), 5 + 1024);
+  ASSERT_EQ(tmg_new(refuse_purge, nullptr), 5 + 1024);
   ASSERT_EQ(tmg_free(6), 0);
-  ASSERT_EQ(tmg_new(nullptr, consent_never), 6 + 1024);
+  ASSERT_EQ(tmg_new(nullptr, consent_never_purge), 6 + 1024);
   for (ZoneHandle z : unkept) {
     ZoneHandle h = tmg_handle(z);
     ASSERT_EQ(tmg_unkeep(h), 0);

@@ -20,7 +20,7 @@ namespace tmr {
 
 namespace {
 
-const ExprNode* node_of(const CodeUnit* u, int node) {
+const ExprNode* link_node(const CodeUnit* u, int node) {
   if (u == nullptr || node < 1 || node > u->exp.count || u->exp.buf == nullptr)
     return nullptr;
   return reinterpret_cast<const ExprNode*>(u->exp.buf) + node;
@@ -56,7 +56,7 @@ int fsrfld(FsrTable* t, CodeUnit* u, int head, int flags, int link,
   int node = head;
   int steps = 0;
   while (node != 0) {
-    const ExprNode* n = node_of(u, node);
+    const ExprNode* n = link_node(u, node);
     if (n == nullptr || ++steps > u->exp.count) {
       lnkrel(t, link);
       return seterr(E_INVALID, "fsrfld");
@@ -102,7 +102,7 @@ int fldbuf(int id, FsrTable* t, CodeUnit* u, int head, int32_t length) {
   int node = head;
   int steps = 0;
   while (node != 0) {
-    const ExprNode* n = node_of(u, node);
+    const ExprNode* n = link_node(u, node);
     if (n == nullptr || ++steps > u->exp.count) return seterr(E_INVALID, "fldbuf");
     int next = n->next;
     if (n->code == ND_FIELD && (n->oper & 0xff) == id) {

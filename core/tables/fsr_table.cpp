@@ -21,7 +21,7 @@ namespace {
 FsrTable* g_reg[kFsrTables + 1];
 FsrEvalFn g_eval = nullptr;
 
-const ExprNode* node_of(const CodeUnit* u, int node) {
+const ExprNode* table_node(const CodeUnit* u, int node) {
   if (u == nullptr || node < 1 || node > u->exp.count || u->exp.buf == nullptr)
     return nullptr;
   return reinterpret_cast<const ExprNode*>(u->exp.buf) + node;
@@ -91,14 +91,14 @@ int fsrocf(FsrTable* t, int32_t value, int, const uint8_t* kv1,
 void fsr_set_eval(FsrEvalFn fn) { g_eval = fn; }
 
 int fsr_eval(TypedValue* v, CodeUnit* u, int node) {
-  const ExprNode* n = node_of(u, node);
+  const ExprNode* n = table_node(u, node);
   if (n != nullptr && n->code == ND_FIELD) return fsr_field(v, u, node);
   if (g_eval == nullptr) return seterr(E_NOTAVAIL, "fsr_eval");
   return g_eval(v, u, node);
 }
 
 int fsr_fieldat(CodeUnit* u, int node, const uint8_t** at) {
-  const ExprNode* n = node_of(u, node);
+  const ExprNode* n = table_node(u, node);
   if (n == nullptr || n->code != ND_FIELD) return seterr(E_INVALID, "evafsr");
   FsrTable* t = tbl_ptr(n->oper & 0xff);
   if (t == nullptr || t->rec == nullptr) return seterr(E_INVALID, "evafsr");
@@ -113,7 +113,7 @@ int fsr_field(TypedValue* v, CodeUnit* u, int node) {
   const uint8_t* at = nullptr;
   int size = fsr_fieldat(u, node, &at);
   if (size < 0) return size;
-  const ExprNode* n = node_of(u, node);
+  const ExprNode* n = table_node(u, node);
   return ld_val(v, at, n->vtype, n->second, 0, static_cast<size_t>(size));
 }
 

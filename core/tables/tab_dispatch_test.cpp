@@ -137,7 +137,7 @@ struct Row {
 
 const Bytes kRec = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
 
-Bytes cat(std::initializer_list<Bytes> parts) {
+Bytes dispatch_cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
@@ -272,7 +272,7 @@ std::vector<Row> rows(int h) {
                          "P(7)");
        },
        nullptr, "13(" + H + ",259,2,261," + kvs + ",&A,0,'P(7)')",
-       cat({{0}, kRec, {0, 0, 0, 0}}), {{DRV_READ, 0}}},
+       dispatch_cat({{0}, kRec, {0, 0, 0, 0}}), {{DRV_READ, 0}}},
       {"read, status only", 1,
        [](TabBody* b) {
          return tab_read(b, 2, 1, 0, rd_mode(RM_FIRST, kModeExist), nullptr, 0,
@@ -346,7 +346,7 @@ std::vector<Row> rows(int h) {
          return tab_range(b, 2, 2, 1, RM_GE, nullptr, kv42, 0, 0x01020304, "");
        },
        nullptr, "31(" + H + ",2,1,-," + kvs + ",7,0,&A,16909060,'')",
-       cat({{2}, kRec, {0, 0, 0, 0}}), {{DRV_SELECT, 2}}},
+       dispatch_cat({{2}, kRec, {0, 0, 0, 0}}), {{DRV_SELECT, 2}}},
       {"create index", 1,
        [S](TabBody* b) {
          const int nums[2] = {0x0102, -1};

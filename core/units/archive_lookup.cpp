@@ -9,7 +9,7 @@ namespace tmr {
 
 namespace {
 
-void set_last(AtxSlot* s, const char* name) {
+void lookup_set_last(AtxSlot* s, const char* name) {
   std::strncpy(s->last, name != nullptr ? name : "", sizeof s->last - 1);
   s->last[sizeof s->last - 1] = 0;
 }
@@ -24,7 +24,7 @@ void free_temp(ZoneHandle z) {
 int atx_pos(int slot, const char* name) {
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return seterr(E_INVALID, "atx_pos");
-  set_last(s, name);
+  lookup_set_last(s, name);
   return ind_fnd(s->ind, name);
 }
 
@@ -38,7 +38,7 @@ int atx_fnd(int slot, const char* name) {
 int atx_hda(int slot, const char* name, AtxHead* h) {
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return seterr(E_INVALID, "atx_hda");
-  set_last(s, name);
+  lookup_set_last(s, name);
   int pos = ind_fnd(s->ind, name);
   if (pos < 0) return pos;
   if (pos == 0 || s->dat == 0) return seterr(E_NOTINARCHIVE, name);

@@ -82,7 +82,7 @@ int read_line(int slot, char* buf) {
   return n;
 }
 
-const char* path_of(int slot) {
+const char* header_path_of(int slot) {
   const char* p = tmf_name(slot);
   return p != nullptr ? p : "";
 }
@@ -91,7 +91,7 @@ int read_trailer(int slot, UnitHeader* h) {
   uint8_t t[kHeaderTrailer];
   int got = tmf_fread(slot, t, kHeaderTrailer);
   if (got < 0) return got;
-  if (got > 0 && got < kHeaderTrailer) return seterr(E_FORMAT, path_of(slot));
+  if (got > 0 && got < kHeaderTrailer) return seterr(E_FORMAT, header_path_of(slot));
   if (got == 0) return 1;
   h->format = static_cast<int16_t>(wire_get16u(t + 4));
   h->entry = wire_get16u(t + 6);
@@ -144,7 +144,7 @@ int rd_hdr(int slot, UnitHeader* h) {
   char c;
   int r = tmf_getc(slot, &c);
   if (r < 0) return r;
-  if (r == 0) return seterr(E_FORMAT, path_of(slot));
+  if (r == 0) return seterr(E_FORMAT, header_path_of(slot));
   if (c != '#') {
     h->type = '?';
     h->subtype = 'L';
@@ -155,7 +155,7 @@ int rd_hdr(int slot, UnitHeader* h) {
   char line[kHeaderLineMax + 1];
   int n = read_line(slot, line);
   if (n < 0) return n;
-  r = hdr_line(line, n, h, path_of(slot));
+  r = hdr_line(line, n, h, header_path_of(slot));
   if (r < 0) return r;
   if (h->type >= 'a' && h->type <= 'z') return read_trailer(slot, h);
   return read_source_end(slot, h);

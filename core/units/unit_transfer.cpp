@@ -27,9 +27,9 @@ constexpr int kWireSize[kExprPools] = {12, 4, 20, 2, 1, 4, 16};
 // Stored element sizes of a whole unit, in section order (packed pools
 // count 12 bytes a record).
 #define TMR_POOL_WIRE(id, member, codec, stored, wire, ...) wire,
-constexpr int kUnitSize[] = {TMR_UNIT_POOLS(TMR_POOL_WIRE)};
+constexpr int kTransferUnitSize[] = {TMR_UNIT_POOLS(TMR_POOL_WIRE)};
 #undef TMR_POOL_WIRE
-static_assert(std::size(kUnitSize) == kPoolCount, "one transfer size per pool");
+static_assert(std::size(kTransferUnitSize) == kPoolCount, "one transfer size per pool");
 constexpr int kSizeMax = 65535;
 
 // A unit to receive into: the caller's, or a new one in `zone`; cleared,
@@ -143,7 +143,7 @@ int read_sizes(int chan, int32_t sizes[kPoolCount], int64_t* largest) {
   *largest = 0;
   for (int i = 0; i < kPoolCount; ++i) {
     uint32_t size = wire_get32u(head + 4 * i);
-    if (size % kUnitSize[i] != 0 || size / kUnitSize[i] >= kPoolMaxSlots)
+    if (size % kTransferUnitSize[i] != 0 || size / kTransferUnitSize[i] >= kPoolMaxSlots)
       return seterr(E_INVALID, "rcv_unit");
     sizes[i] = static_cast<int32_t>(size);
     if (size > *largest) *largest = size;
@@ -171,7 +171,7 @@ int read_unit(int chan, CodeUnit* u, const int32_t sizes[kPoolCount],
     r = r_raw(chan, work, sizes[i]);
     if (r < 0) return first < 0 ? first : r;
     if (first == 0)
-      first = pool_reader(i)(u, work, sizes[i], sizes[i] / kUnitSize[i], 'L');
+      first = pool_reader(i)(u, work, sizes[i], sizes[i] / kTransferUnitSize[i], 'L');
   }
   *in_step = true;
   return first;

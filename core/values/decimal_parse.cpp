@@ -8,7 +8,7 @@
 // NOTES
 // - At most 32 significant digit characters are kept; later ones still
 //   move the point (before it) but never influence the rounding.
-// - The decimal exponent is kept within +-kExpLimit while it is read, so a
+// - The decimal exponent is kept within +-kParseExpLimit while it is read, so a
 //   text like "1e99999999999" gives error 13 and "1e-99999999999" zero,
 //   never a wrapped exponent.
 #include <cstdint>
@@ -23,19 +23,19 @@ namespace {
 constexpr int kKeptChars = 32;
 // Far beyond any exponent a Decimal can hold (|dexp| <= 140 or so), far
 // below the int range.
-constexpr int64_t kExpLimit = 1000000;
+constexpr int64_t kParseExpLimit = 1000000;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int64_t clamp_exp(int64_t e) {
-  if (e > kExpLimit) return kExpLimit;
-  if (e < -kExpLimit) return -kExpLimit;
+  if (e > kParseExpLimit) return kParseExpLimit;
+  if (e < -kParseExpLimit) return -kParseExpLimit;
   return e;
 }
 
 // Reads the signed integer after 'e': white space, a sign, digits. Nothing
-// readable gives 0. Saturates at +-kExpLimit.
+// readable gives 0. Saturates at +-kParseExpLimit.
 int64_t read_exponent(const char* p) {
   while (is_space(*p)) p++;
   bool neg = false;

@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kCapMax = INT32_MAX;
 
 // The error the zone recorded for a failed allocation, negated.
-int memory_error() {
+int cbuf_nomem() {
   int e = err_last();
   return e > 0 ? -e : seterr(E_NOMEM, "");
 }
@@ -34,7 +34,7 @@ int cb_init(CBuf* b, ZoneHandle zone, int32_t capacity) {
   *b = CBuf{};
   b->zone = zone;
   void* p = tmg_malloc(zone, static_cast<size_t>(capacity));
-  if (p == nullptr) return memory_error();
+  if (p == nullptr) return cbuf_nomem();
   b->buf = static_cast<uint8_t*>(p);
   b->cap = capacity;
   return 0;
@@ -52,7 +52,7 @@ int cb_grow(CBuf* b, int32_t extra) {
   if (b->cap > kCapMax - extra) return seterr(E_BOUNDS, "cb_grow");
   int32_t old_cap = b->cap;
   void* p = tmg_realloc(b->zone, b->buf, static_cast<size_t>(old_cap) + extra);
-  if (p == nullptr) return memory_error();
+  if (p == nullptr) return cbuf_nomem();
   b->buf = static_cast<uint8_t*>(p);
   b->cap = old_cap + extra;
   if (b->wpos < b->rpos) {

@@ -12,7 +12,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kDropPiece = 255;
+constexpr int kRepDropPiece = 255;
 
 // The open channel c with its pending output sent; null with the error in
 // *err.
@@ -72,9 +72,9 @@ int r_stblk(int c, void* buffer, int size) {
   // Pieces of at most `size` bytes into the start of the buffer; a buffer
   // of no room reads into a piece of its own, so the block is still read
   // whole and the stream stays in step.
-  uint8_t drop[kDropPiece];
+  uint8_t drop[kRepDropPiece];
   uint8_t* into = size > 0 ? static_cast<uint8_t*>(buffer) : drop;
-  int piece = size > 0 ? size : kDropPiece;
+  int piece = size > 0 ? size : kRepDropPiece;
   for (int32_t left = n; left > 0;) {
     int take = left < piece ? left : piece;
     if ((r = recv(ch, into, take)) < 0) return r;

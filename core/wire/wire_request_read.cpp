@@ -14,18 +14,18 @@ namespace tmr {
 
 namespace {
 
-constexpr int kDropPiece = 255;
+constexpr int kReqDropPiece = 255;
 
-int recv(ComChannel* ch, void* p, int n) {
+int req_recv(ComChannel* ch, void* p, int n) {
   return n > 0 ? ch->read(ch->req_r, p, n) : 0;
 }
 
 // Reads and drops n bytes in pieces.
 int drop(ComChannel* ch, int64_t n) {
-  uint8_t piece[kDropPiece];
+  uint8_t piece[kReqDropPiece];
   while (n > 0) {
-    int take = n < kDropPiece ? static_cast<int>(n) : kDropPiece;
-    int r = recv(ch, piece, take);
+    int take = n < kReqDropPiece ? static_cast<int>(n) : kReqDropPiece;
+    int r = req_recv(ch, piece, take);
     if (r < 0) return r;
     n -= take;
   }
@@ -38,7 +38,7 @@ int r_msg(int c, int* code, int* len, void* body, int size) {
   ComChannel* ch = chn_open(c, "r_msg");
   if (ch == nullptr) return -E_INVALID;
   uint8_t head[kMsgHead];
-  int r = recv(ch, head, kMsgHead);
+  int r = req_recv(ch, head, kMsgHead);
   if (r < 0) return r;
   int n = wire_get16s(head + 1);
   *code = head[0];
@@ -47,11 +47,11 @@ int r_msg(int c, int* code, int* len, void* body, int size) {
   char* out = static_cast<char*>(body);
   if (n + 1 > size) {
     int keep = size > 0 ? size - 1 : 0;
-    if ((r = recv(ch, out, keep)) < 0 || (r = drop(ch, n - keep)) < 0) return r;
+    if ((r = req_recv(ch, out, keep)) < 0 || (r = drop(ch, n - keep)) < 0) return r;
     if (size > 0) out[keep] = '\0';
     return seterr(E_BOUNDS, "r_msg");
   }
-  if ((r = recv(ch, out, n)) < 0) return r;
+  if ((r = req_recv(ch, out, n)) < 0) return r;
   out[n] = '\0';
   return 0;
 }
@@ -59,14 +59,14 @@ int r_msg(int c, int* code, int* len, void* body, int size) {
 int r_qraw(int c, void* buffer, int n) {
   ComChannel* ch = chn_open(c, "r_qraw");
   if (ch == nullptr) return -E_INVALID;
-  return buffer != nullptr ? recv(ch, buffer, n) : drop(ch, n);
+  return buffer != nullptr ? req_recv(ch, buffer, n) : drop(ch, n);
 }
 
 int r_qlong(int c, int32_t* out) {
   ComChannel* ch = chn_open(c, "r_qlong");
   if (ch == nullptr) return -E_INVALID;
   uint8_t b[4];
-  int r = recv(ch, b, 4);
+  int r = req_recv(ch, b, 4);
   if (r < 0) return r;
   *out = wire_get32(b);
   return 0;
@@ -76,7 +76,7 @@ int r_qlalloc(int c, ZoneHandle zone, void** out, int32_t* len) {
   ComChannel* ch = chn_open(c, "r_qlalloc");
   if (ch == nullptr) return -E_INVALID;
   uint8_t b[4];
-  int r = recv(ch, b, 4);
+  int r = req_recv(ch, b, 4);
   if (r < 0) return r;
   int32_t n = wire_get32(b);
   if (n < 0) return seterr(E_BOUNDS, "r_qlalloc");
@@ -85,7 +85,7 @@ int r_qlalloc(int c, ZoneHandle zone, void** out, int32_t* len) {
   if (n == 0) return 0;
   void* p = tmg_malloc(zone, static_cast<size_t>(n));
   if (p == nullptr) return err_last() > 0 ? -err_last() : seterr(E_NOMEM, "r_qlalloc");
-  if ((r = recv(ch, p, n)) < 0) {
+  if ((r = req_recv(ch, p, n)) < 0) {
     if (tmg_index(zone) != 0) tmg_memfree(zone, p);
     return r;
   }
@@ -97,14 +97,14 @@ int r_qsstr(int c, char* buffer) {
   ComChannel* ch = chn_open(c, "r_qsstr");
   if (ch == nullptr) return -E_INVALID;
   uint8_t b[2];
-  int r = recv(ch, b, 2);
+  int r = req_recv(ch, b, 2);
   if (r < 0) return r;
   int n = wire_get16u(b);
   if (n > kText2RecvMax) {
     if ((r = drop(ch, n)) < 0) return r;
     return seterr(E_BOUNDS, "r_qsstr");
   }
-  if ((r = recv(ch, buffer, n)) < 0) return r;
+  if ((r = req_recv(ch, buffer, n)) < 0) return r;
   buffer[n] = '\0';
   return n;
 }

@@ -1,9 +1,9 @@
 // wire_request_write.cpp - the request stream, requesting side: messages
 // through the output buffer, unbuffered writes, the flush and the
-// after-send callback.
+// after-req_send callback.
 //
 // Buffered writes (w_qbuf), n bytes on a slot of capacity c above 0:
-//   while bytes remain: when c < pending + remaining, send the pending
+//   while bytes remain: when c < pending + remaining, req_send the pending
 //   bytes (w_flush); then copy min(c, remaining) bytes after the pending
 //   ones.
 // A message's head and body are buffered one after the other, so with
@@ -22,7 +22,7 @@ namespace tmr {
 
 namespace {
 
-int send(ComChannel* ch, const void* p, int n) {
+int req_send(ComChannel* ch, const void* p, int n) {
   if (n <= 0) return 0;
   chn_dbgblk(ch, '>', p, n);
   return ch->write(ch->req_w, p, n);
@@ -47,13 +47,13 @@ int w_qbuf(int c, const uint8_t* p, int n) {
 // The pending bytes, then n bytes at once.
 int send_now(int c, ComChannel* ch, const void* p, int n) {
   int r = w_flush(c);
-  return r < 0 ? r : send(ch, p, n);
+  return r < 0 ? r : req_send(ch, p, n);
 }
 
 // The pending bytes, then a head and its data.
 int send_now2(int c, ComChannel* ch, const uint8_t* head, int hn, const void* data, int dn) {
   int r = send_now(c, ch, head, hn);
-  return r < 0 ? r : send(ch, data, dn);
+  return r < 0 ? r : req_send(ch, data, dn);
 }
 
 // Through the output buffer when the slot has one, else at once.
@@ -79,7 +79,7 @@ int w_flush(int c) {
   OutBuf& ob = chn_outbuf(c);
   int n = ob.pending;
   ob.pending = 0;
-  return send(ch, chn_outbytes(c), n);
+  return req_send(ch, chn_outbytes(c), n);
 }
 
 int w_msg(int c, int code, int n, const void* body) {

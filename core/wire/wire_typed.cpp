@@ -28,20 +28,20 @@ namespace {
 
 constexpr int kFieldMax = 600;         // largest short field: 378 of code 255
 constexpr int64_t kFirstChunk = 65536;  // first piece of a long item
-constexpr int kDropPiece = 255;
+constexpr int kTypedDropPiece = 255;
 
-int recv(ComChannel* ch, void* p, int n) {
+int typed_recv(ComChannel* ch, void* p, int n) {
   if (n <= 0) return 0;
   int r = ch->read(ch->reply_r, p, n);
   if (r >= 0) chn_dbgblk(ch, '<', p, n);
   return r;
 }
 
-int drop(ComChannel* ch, int64_t n) {
-  uint8_t piece[kDropPiece];
+int typed_drop(ComChannel* ch, int64_t n) {
+  uint8_t piece[kTypedDropPiece];
   while (n > 0) {
-    int take = n < kDropPiece ? static_cast<int>(n) : kDropPiece;
-    int r = recv(ch, piece, take);
+    int take = n < kTypedDropPiece ? static_cast<int>(n) : kTypedDropPiece;
+    int r = typed_recv(ch, piece, take);
     if (r < 0) return r;
     n -= take;
   }
@@ -69,12 +69,12 @@ uint8_t* read_long(ComChannel* ch, int32_t n, int* err) {
     if (want > chunk) want = chunk;
     s = chn_scratch(static_cast<size_t>(4 + got + want + 1));
     if (s == nullptr) break;
-    if ((*err = recv(ch, s + 4 + got, static_cast<int>(want))) < 0) return nullptr;
+    if ((*err = typed_recv(ch, s + 4 + got, static_cast<int>(want))) < 0) return nullptr;
     got += want;
   }
   if (s == nullptr) {
     *err = -err_last();
-    int r = drop(ch, n - got);
+    int r = typed_drop(ch, n - got);
     if (r < 0) *err = r;
     return nullptr;
   }
@@ -100,7 +100,7 @@ int read_value(int c, TypedValue* v, bool binary_in_scratch) {
   int r = w_flush(c);
   if (r < 0) return r;
   uint8_t head[kWireHead];
-  if ((r = recv(ch, head, kWireHead)) < 0) return r;
+  if ((r = typed_recv(ch, head, kWireHead)) < 0) return r;
   if (head[0] == 0) return 0;
   int type = head[0] + 256;
   int k = head[1];
@@ -108,7 +108,7 @@ int read_value(int c, TypedValue* v, bool binary_in_scratch) {
     int cap = valsiz(type, k);  // 0 beyond the largest size code
     uint8_t cnt[4];
     if (cap == 0) return broken(c);
-    if ((r = recv(ch, cnt, 4)) < 0) return r;
+    if ((r = typed_recv(ch, cnt, 4)) < 0) return r;
     int32_t n = wire_get32(cnt);
     if (n < 0 || n > cap - 4) return broken(c);
     uint8_t* s = read_long(ch, n, &r);
@@ -121,7 +121,7 @@ int read_value(int c, TypedValue* v, bool binary_in_scratch) {
   int size = short_type(type) ? valsiz(type, k) : -1;
   if (size < 0 || size > kFieldMax) return broken(c);
   uint8_t field[kFieldMax];
-  if ((r = recv(ch, field, size)) < 0) return r;
+  if ((r = typed_recv(ch, field, size)) < 0) return r;
   r = ld_val(v, field, type, k, 0, static_cast<size_t>(size));
   return r < 0 ? r : v->type;
 }

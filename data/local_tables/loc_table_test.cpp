@@ -11,7 +11,7 @@ namespace tmr {
 namespace {
 
 // NOM text 10, N 16-bit: record length 12.
-const LocField kFields[] = {{0, VT_TEXT8, 10, 1}, {10, VT_SHORT, 0, 1}};
+const LocField kLocFields[] = {{0, VT_TEXT8, 10, 1}, {10, VT_SHORT, 0, 1}};
 constexpr int kRec = 12;
 
 std::string rec(const char* nom, int n) {
@@ -30,7 +30,7 @@ TEST_F(LocTables, BinaryTableFileIsByteExact) {
   ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
   EXPECT_EQ(read("ART.dat"), bytes({0, 0, 0, 0}));
   LocTable t;
-  ASSERT_EQ(lt_open(&t, 1, "ART", 8 | 4, kRec, kFields, 2, zone_, 0), 0) << err_name();
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8 | 4, kRec, kLocFields, 2, zone_, 0), 0) << err_name();
   EXPECT_EQ(lt_insert(&t, u8(rec("AB", 1))), 0);
   EXPECT_EQ(lt_insert(&t, u8(rec("ABCDEFGHIJ", 258))), 0);
   EXPECT_EQ(lt_insert(&t, u8(rec("", 0))), 0);
@@ -43,7 +43,7 @@ TEST_F(LocTables, BinaryTableFileIsByteExact) {
   EXPECT_EQ(read("ART.dat"), want);
 
   // Reopened for reading: first, next, next, then the end.
-  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kLocFields, 2, zone_, 0), 0);
   int32_t n = 0;
   EXPECT_EQ(lt_count(&t, &n), 0);
   EXPECT_EQ(n, 3);
@@ -62,10 +62,10 @@ TEST_F(LocTables, BinaryTableFileIsByteExact) {
 TEST_F(LocTables, InsertAfterOpenAppendsAndReadGoesOn) {
   ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
   LocTable t;
-  ASSERT_EQ(lt_open(&t, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "ART", 12, kRec, kLocFields, 2, zone_, 0), 0);
   ASSERT_EQ(lt_insert(&t, u8(rec("ONE", 1))), 0);
   ASSERT_EQ(lt_close(&t), 0);
-  ASSERT_EQ(lt_open(&t, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "ART", 12, kRec, kLocFields, 2, zone_, 0), 0);
   ASSERT_EQ(lt_insert(&t, u8(rec("TWO", 2))), 0);  // never over record 1
   ASSERT_EQ(lt_read(&t, 0), 0);
   ASSERT_EQ(lt_insert(&t, u8(rec("THREE", 3))), 0);
@@ -73,7 +73,7 @@ TEST_F(LocTables, InsertAfterOpenAppendsAndReadGoesOn) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(t.rec), 3), "TWO");
   ASSERT_EQ(lt_close(&t), 0);
   EXPECT_EQ(read("ART.dat").substr(0, 4), bytes({0, 0, 0, 3}));
-  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kLocFields, 2, zone_, 0), 0);
   const char* names[] = {"ONE", "TWO", "THREE"};
   for (int i = 0; i < 3; i++) {
     ASSERT_EQ(lt_read(&t, i == 0 ? 0 : 2), 0);
@@ -108,18 +108,18 @@ TEST_F(LocTables, RefusesBadNamesAndStoredLengthsBeyondTheBuffer) {
   LocTable t;
   for (const char* name : {"../x", "a/b", "..", "", "%APP.TRT/ART", "FIL/../x"}) {
     raz_err();
-    EXPECT_EQ(lt_open(&t, 1, name, 8, kRec, kFields, 2, zone_, 0), -E_INVALID) << name;
+    EXPECT_EQ(lt_open(&t, 1, name, 8, kRec, kLocFields, 2, zone_, 0), -E_INVALID) << name;
     EXPECT_EQ(lt_create(1, name, "APP"), -E_INVALID) << name;
   }
   // Largest record of this layout: 2 + 10 + 2 = 14 bytes.
   write("BIG.dat", bytes({0, 0, 0, 1, 0, 0, 0, 15}) + std::string(16, 'x'));
-  ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kLocFields, 2, zone_, 0), 0);
   raz_err();
   EXPECT_EQ(lt_read(&t, 0), -E_FORMAT);
   EXPECT_STREQ(err_name(), "BIG");
   lt_close(&t);
   write("BIG.dat", bytes({0, 0, 0, 1, 0, 0, 0, 4, 0, 11, 'A', 'B', 10}));  // text count 11 > 10
-  ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kLocFields, 2, zone_, 0), 0);
   EXPECT_EQ(lt_read(&t, 0), -E_FORMAT);
   lt_close(&t);
 }
@@ -129,15 +129,15 @@ TEST_F(LocTables, RefusesBadNamesAndStoredLengthsBeyondTheBuffer) {
 TEST_F(LocTables, WriterHoldsTheFileUntilItCommits) {
   ASSERT_EQ(lt_create(1, "ART", "APP"), 0);
   LocTable a, b;
-  ASSERT_EQ(lt_open(&a, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
-  ASSERT_EQ(lt_open(&b, 1, "ART", 12, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&a, 1, "ART", 12, kRec, kLocFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&b, 1, "ART", 12, kRec, kLocFields, 2, zone_, 0), 0);
   ASSERT_EQ(lt_insert(&a, u8(rec("A", 1))), 0);
   raz_err();
   EXPECT_EQ(lt_insert(&b, u8(rec("B", 2))), -E_LOCKED);
   EXPECT_STREQ(err_name(), "ART");
   // A reader is not held back.
   LocTable c;
-  ASSERT_EQ(lt_open(&c, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&c, 1, "ART", 8, kRec, kLocFields, 2, zone_, 0), 0);
   lt_close(&c);
   ASSERT_EQ(lt_close(&a), 0);
   ASSERT_EQ(lt_insert(&b, u8(rec("B", 2))), 0);
@@ -177,7 +177,7 @@ struct Writer {
 int write_200(void* p) {
   auto* w = static_cast<Writer*>(p);
   LocTable t;
-  if (lt_open(&t, 1, "ART", 12, kRec, kFields, 2, w->zone, 20000) < 0) return 1;
+  if (lt_open(&t, 1, "ART", 12, kRec, kLocFields, 2, w->zone, 20000) < 0) return 1;
   for (int i = 0; i < 200; i++) {
     std::string r = rec(w->id == 1 ? "ONE" : "TWO", i);
     if (lt_insert(&t, reinterpret_cast<const uint8_t*>(r.data())) < 0) return 2;
@@ -198,7 +198,7 @@ TEST_F(LocTables, TwoSessionsWritingOneTableLoseNothing) {
   EXPECT_EQ(sa, 0);
   EXPECT_EQ(sb, 0);
   LocTable t;
-  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&t, 1, "ART", 8, kRec, kLocFields, 2, zone_, 0), 0);
   EXPECT_EQ(t.count, 400);
   int n = 0, ones = 0;
   for (int r = lt_read(&t, 0); r == 0; r = lt_read(&t, 2)) {

@@ -34,7 +34,7 @@ void counting() {
 
 // Server "srv" of server kind 3 (table kind 2) is served in this process:
 // a memory channel over the in-process server's buffers.
-int connect(int srvkind, const char* server, int* fresh) {
+int trans_connect(int srvkind, const char* server, int* fresh) {
   if (std::string(server) != "srv") return seterr(E_NOTFOUND, server);
   int32_t ident = (srvkind * 256 + 9) * 65536;
   int c = chnfind(ident);
@@ -55,7 +55,7 @@ TEST_F(Transactions, BroadcastToEveryConnection) {
   counting<0>();
   counting<1>();
   counting<2>();
-  fsr_set_connector(connect);
+  fsr_set_connector(trans_connect);
   raz_err();
   EXPECT_EQ(fsrcom(), -E_NOTRANS);
   EXPECT_EQ(g_calls.size(), 0u);  // nothing sent

@@ -37,7 +37,7 @@ int close_op(int h, int) {
   return 0;
 }
 
-int connect(int srvkind, const char* server, int* fresh) {
+int update_connect(int srvkind, const char* server, int* fresh) {
   int32_t ident = (srvkind * 256 + 9) * 65536;
   int c = chnfind(ident);
   if (c >= 0 || std::string(server) != "srv") return c >= 0 ? c : seterr(E_NOTFOUND, server);
@@ -59,7 +59,7 @@ class Updates : public ClientTest {
     drv_put<DRV_WRITEF>(ops, writef_op);
     drv_put<DRV_CLOSE>(ops, close_op);
     fsrreg(TK_ODBC, ops);
-    fsr_set_connector(connect);
+    fsr_set_connector(update_connect);
     d_.kind = TK_ODBC;
     std::snprintf(d_.name, sizeof d_.name, "T");
     f_[0].type = VT_TEXT8;

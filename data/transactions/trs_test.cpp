@@ -94,7 +94,7 @@ int serve(void*) {
 }
 
 // Every server kind on server "srv" is the socket to the child.
-int connect(int srvkind, const char* server, int* fresh) {
+int trs_connect(int srvkind, const char* server, int* fresh) {
   if (std::string(server) != "srv") return seterr(E_NOTFOUND, server);
   int32_t ident = (srvkind * 256 + 9) * 65536;
   int c = chnfind(ident);
@@ -182,7 +182,7 @@ class TrsTest : public ClientTest {
     g_srv = sv[1];
     pid_ = sys_fork_call(serve, nullptr);
     ASSERT_GT(pid_, 0);
-    fsr_set_connector(connect);
+    fsr_set_connector(trs_connect);
   }
   // The server's log so far.
   std::string server_log() const {

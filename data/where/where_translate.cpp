@@ -44,9 +44,9 @@ struct Scratch {
 };
 
 // A compile context in a zone of its own, freed when it goes.
-struct Compiled {
+struct TrCompiled {
   CodeUnit u{};
-  ~Compiled() {
+  ~TrCompiled() {
     if (u.zone != 0 && tmg_index(u.zone) != 0) tmg_free(u.zone);
   }
 };
@@ -304,7 +304,7 @@ int h_evalue(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
     restostr(buf, sizeof buf, &t.v);
     text += buf;
   }
-  Compiled c;
+  TrCompiled c;
   r = ini_cmp(&c.u, 0);
   if (r < 0) return r;
   int root = cmp_str(&c.u, text.c_str());

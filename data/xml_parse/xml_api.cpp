@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kExpatLib = "libexpat.so.1";
 
 XmlApi g_api;
-bool g_ready = false;
+bool g_xml_ready = false;
 
 template <typename T>
 bool find(void* lib, const char* name, T* slot) {
@@ -27,7 +27,7 @@ bool find(void* lib, const char* name, T* slot) {
 }  // namespace
 
 int xml_load() {
-  if (g_ready) return 0;
+  if (g_xml_ready) return 0;
   void* lib = sys_lib_open(kExpatLib, "Saxparse");
   if (lib == nullptr) return seterr(E_NOMEM, "Saxparse");
   XmlApi api{};
@@ -37,7 +37,7 @@ int xml_load() {
 #undef TMR_FIND_XML
   if (!ok) return seterr(E_NOMEM, "Saxparse");
   g_api = api;
-  g_ready = true;
+  g_xml_ready = true;
   return 0;
 }
 

@@ -29,7 +29,7 @@ struct Node {
   int code, vtype, oper, first, second, next;
 };
 
-struct PassCase {
+struct PostPassCase {
   const char* name;
   std::vector<In> before;
   int entry;
@@ -70,7 +70,7 @@ class PostPassTest : public ::testing::Test {
 
   // Builds the case's instructions (instruction i at line i), nodes,
   // labels and value stack.
-  void build(const PassCase& c) {
+  void build(const PostPassCase& c) {
     for (size_t i = 0; i < c.before.size(); ++i) {
       const In& x = c.before[i];
       ASSERT_EQ(add_ins(&u_, x.op, x.a1, x.a2, x.a3, x.flags, x.next), static_cast<int>(i + 1));
@@ -139,8 +139,8 @@ enum : int {
   kPickbox = 152, kTreebox = 154, kLabel = 254, kAssign = 255,
 };
 
-const std::vector<PassCase>& cases() {
-  static const std::vector<PassCase> kCases = {
+const std::vector<PostPassCase>& cases() {
+  static const std::vector<PostPassCase> kCases = {
       {"empty lines and one assignment",
        {{kEmpty, 0, 2, 0, 0, 0}, {kEmpty, 0, 3, 0, 0, 0}, {kAssign, 0, 0, 11, 12, 0}},
        1, {}, {}, {},
@@ -457,7 +457,7 @@ const std::vector<PassCase>& cases() {
 }
 
 TEST_F(PostPassTest, CaseTable) {
-  for (const PassCase& c : cases()) {
+  for (const PostPassCase& c : cases()) {
     SCOPED_TRACE(c.name);
     fresh();
     build(c);
@@ -481,7 +481,7 @@ TEST_F(PostPassTest, BoxJoinsFollowTheirInstructions) {
   for (int code : {kListbox, kLeftbox, kPickbox, kTreebox, kDbgbox, kDlgbox, kInpbox, kMesbox}) {
     SCOPED_TRACE(code);
     bool dialog = code == kDbgbox || code == kDlgbox || code == kInpbox || code == kMesbox;
-    PassCase c{"box",
+    PostPassCase c{"box",
                {{kEmpty, 0, 3, 0, 0, 0}, {kRead, 309, 0, 80, 6, 0}, {code, 0, 0, 1, 0, 0}},
                1, {}, {},
                dialog ? std::vector<Node>{{326, 2, 90, 0, 91, 0}, {24, 334, 92, 0, 2, 0}}
@@ -529,7 +529,7 @@ TEST_F(PostPassTest, FailuresStopBeforeRenumbering) {
   for (const BadCase& b : bad) {
     SCOPED_TRACE(b.name);
     fresh();
-    PassCase c{b.name, b.before, 1, {}, b.labels, {}, {}, 0, {}, {}};
+    PostPassCase c{b.name, b.before, 1, {}, b.labels, {}, {}, 0, {}, {}};
     build(c);
     int count = u_.ins.count;
     EXPECT_EQ(ins_pass(&u_, 1), -b.error);
@@ -546,7 +546,7 @@ TEST_F(PostPassTest, FailuresStopBeforeRenumbering) {
 }
 
 TEST_F(PostPassTest, MoveInsCopiesTheInstructionAndItsPosition) {
-  PassCase c{"move", {{kAssign, 0, 0, 11, 0, 0}, {kGoto, 1, 2, 3, 4, 5}}, 1,
+  PostPassCase c{"move", {{kAssign, 0, 0, 11, 0, 0}, {kGoto, 1, 2, 3, 4, 5}}, 1,
              {}, {}, {}, {}, 0, {}, {}};
   build(c);
   EXPECT_EQ(move_ins(&u_, 2, 0), 0);

@@ -61,7 +61,7 @@ struct Formula {
   }
 };
 
-bool is_view(const FilDesc& d) { return (d.flags & 0x40) != 0; }
+bool req_is_view(const FilDesc& d) { return (d.flags & 0x40) != 0; }
 bool is_text(int type) { return type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16; }
 
 // Field nodes for fields [from, nfields) of d; the root into *root.
@@ -145,7 +145,7 @@ FilDesc* slot_desc(int slot, int* h) {
 int keyed_table(int slot, FilDesc** d, int* h) {
   *d = slot_desc(slot, h);
   if (*d == nullptr) return -E_NOTFOUND;
-  if (is_view(**d)) return seterr(E_NOTAVAIL, "VIEW");
+  if (req_is_view(**d)) return seterr(E_NOTAVAIL, "VIEW");
   return 0;
 }
 
@@ -203,7 +203,7 @@ int tbl_drop(const RsDesc* r, const char* name) {
   int rc = not_connected(r);
   if (rc < 0) return rc;
   TabBody tb;
-  rc = tab_drop(&tb, r->d.kind, is_view(r->d) ? 1 : 0, name);
+  rc = tab_drop(&tb, r->d.kind, req_is_view(r->d) ? 1 : 0, name);
   if (rc >= 0) rc = send_plain(r->d.conn, 0, r->d.kind, tb);
   if (rc == -E_NOTFOUND) {
     raz_err();
@@ -233,7 +233,7 @@ int tbl_create(const RsDesc* r, const char* name, const char* oldname, int optio
   if (rc < 0) return rc;
   Formula f;
   int fields = 0, opts = 0, grant = 0;
-  if (is_view(r->d) && viewtext != nullptr) {
+  if (req_is_view(r->d) && viewtext != nullptr) {
     // The view text as a constant node in place of the field list.
     TypedValue v{};
     v.type = VT_LONGTEXT;
@@ -253,7 +253,7 @@ int tbl_create(const RsDesc* r, const char* name, const char* oldname, int optio
   text_list(f, &grants, &grant);
   return send_formula(f, r->d.conn, 0, r->d.kind, [&](TabBody* tb, const uint8_t* sizes) {
     return tab_create(tb, r->d.kind, TC_CREATE, name, r->storage, oldname,
-                      is_view(r->d) ? 0 : r->d.nfields, option, fields, opts, grant, sizes);
+                      req_is_view(r->d) ? 0 : r->d.nfields, option, fields, opts, grant, sizes);
   });
 }
 
@@ -262,7 +262,7 @@ int tblmov(const RsDesc* from_desc, const char* from, const RsDesc* to_desc, con
   int rc = not_connected(from_desc);
   if (rc < 0) return rc;
   TabBody tb;
-  rc = tab_rename(&tb, from_desc->d.kind, is_view(from_desc->d) ? 1 : 0, from, to, rs_lastfolder());
+  rc = tab_rename(&tb, from_desc->d.kind, req_is_view(from_desc->d) ? 1 : 0, from, to, rs_lastfolder());
   return rc < 0 ? rc : send_plain(from_desc->d.conn, 0, from_desc->d.kind, tb);
 }
 
@@ -274,7 +274,7 @@ int tbl_grant(const RsDesc* r, const std::vector<std::string>& grants) {
   text_list(f, &grants, &grant);
   return send_formula(f, r->d.conn, 0, r->d.kind, [&](TabBody* tb, const uint8_t* sizes) {
     return tab_create(tb, r->d.kind, TC_GRANTPRC, r->d.name, r->storage, "",
-                      is_view(r->d) ? 0 : r->d.nfields, 0, 0, 0, grant, sizes);
+                      req_is_view(r->d) ? 0 : r->d.nfields, 0, 0, 0, grant, sizes);
   });
 }
 

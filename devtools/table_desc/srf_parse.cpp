@@ -25,7 +25,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kNumberItemMax = 32;   // characters of a number item
+constexpr int kSrfNumberItemMax = 32;   // characters of a number item
 constexpr int kDimMax = 32767;       // a dimension stored in 2 signed bytes
 constexpr int kSizeByteMax = 255;
 constexpr int kExtraMax = 65535;
@@ -101,7 +101,7 @@ int table_lines(SrfReader& r, SrfDesc* s) {
     }
   }
   std::memcpy(s->d.path, path.data(), path.size());
-  if (r.line(&kind, kNumberItemMax + 1 + kSrfStorageMax, false) <= 0) return r.fail();
+  if (r.line(&kind, kSrfNumberItemMax + 1 + kSrfStorageMax, false) <= 0) return r.fail();
   size_t tab = kind.find('\t');
   if (tab != std::string::npos) {
     std::string storage = kind.substr(tab + 1);
@@ -129,9 +129,9 @@ int field_line(SrfReader& r, const SrfDesc* s, FdeField* f, int64_t* sum) {
   std::string name, code, len, dim;
   int end = 0;
   if (r.field_item(&name, kFdeNameMax, &end) <= 0 || end != '\t' || name.empty()) return r.fail();
-  if (r.field_item(&code, kNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
-  if (r.field_item(&len, kNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
-  if (r.field_item(&dim, kNumberItemMax, &end) <= 0) return r.fail();
+  if (r.field_item(&code, kSrfNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
+  if (r.field_item(&len, kSrfNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
+  if (r.field_item(&dim, kSrfNumberItemMax, &end) <= 0) return r.fail();
   if (end == '\t') r.skip_line();
   long c = 0, l = 0, d = 0, n = 0;
   if (!srf_number(code, &c) || c < 1 || c > INT_MAX - 299) return r.fail();
@@ -157,7 +157,7 @@ int field_line(SrfReader& r, const SrfDesc* s, FdeField* f, int64_t* sum) {
 int fields(SrfReader& r, SrfDesc* s, ZoneHandle zone) {
   std::string count;
   long n = 0;
-  if (r.line(&count, kNumberItemMax, false) <= 0 || !srf_number(count, &n) || n < 1)
+  if (r.line(&count, kSrfNumberItemMax, false) <= 0 || !srf_number(count, &n) || n < 1)
     return r.fail();
   // Each field takes a line of at least eight bytes: a count that the
   // source cannot hold is refused before anything is allocated.

@@ -21,7 +21,7 @@
 namespace tmr {
 namespace {
 
-std::string show(const TypedValue& v) { return testkit::value_text(v); }
+std::string env_show(const TypedValue& v) { return testkit::value_text(v); }
 
 class EnvTest : public VarTest {
  protected:
@@ -60,7 +60,7 @@ class EnvTest : public VarTest {
     TypedValue v{};
     int r = calcul(&v, &cu_, root);
     std::string s = r < 0 ? "E" + std::to_string(-r) + (err_name()[0] ? std::string(" ") + err_name() : "")
-                          : show(v);
+                          : env_show(v);
     tmp_free(&v);
     return s;
   }

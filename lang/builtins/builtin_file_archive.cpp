@@ -22,14 +22,14 @@
 namespace tmr {
 namespace {
 
-constexpr int kTextMax = 255;
+constexpr int kArchTextMax = 255;
 
 int arg_str(CodeUnit* u, const ExprNode& call, int i, const char* name, std::string* out) {
   EvalTemp t;
   int r = bi_eval(&t.v, u, &call, i);
   if (r < 0) return r;
   if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, name);
-  char buf[kTextMax + 1];
+  char buf[kArchTextMax + 1];
   r = restostr(buf, sizeof buf, &t.v);
   if (r < 0) return r;
   *out = buf;

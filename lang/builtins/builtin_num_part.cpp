@@ -49,7 +49,7 @@ int set_dcbpart(TypedValue* v, const Decimal* d) {
 }
 
 // Sets v to the Decimal d.
-int set_dcb(TypedValue* v, const Decimal& d) {
+int part_set_dcb(TypedValue* v, const Decimal& d) {
   v->decimal = d;
   v->type = VT_DECIMAL;
   return 0;
@@ -110,7 +110,7 @@ int abs_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
         Decimal d;
         lngdcb(&d, v->integer);
         dcbneg(&d);
-        return set_dcb(v, d);
+        return part_set_dcb(v, d);
       }
       if (v->integer < 0) v->integer = -v->integer;
       return 0;
@@ -145,7 +145,7 @@ int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
         d.exponent = static_cast<int16_t>(d.exponent - 1);
         if (negative) dcbneg(&d);
       }
-      return set_dcb(v, d);
+      return part_set_dcb(v, d);
     }
     default: return bi_err(E_TYPE, &c);
   }

@@ -28,7 +28,7 @@ const char* stmt_name(int stmt) {
 }
 
 // The identifier at offset `off`, null when outside the pool.
-const char* ide_at(const CodeUnit* u, int off) {
+const char* stmt_ide_at(const CodeUnit* u, int off) {
   int n = gc_len(&u->ide);
   if (off <= 0 || off >= n) return nullptr;
   const char* p = static_cast<const char*>(gc_item(&u->ide, off));
@@ -159,7 +159,7 @@ int call_i(CodeUnit* u, int i) {
       }
     }
   } else if (ins.op2 != 0) {
-    const char* p = ide_at(u, ins.op2);
+    const char* p = stmt_ide_at(u, ins.op2);
     if (p == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
     copy_name(proc, p);
     site = call_site(u, i);
@@ -169,7 +169,7 @@ int call_i(CodeUnit* u, int i) {
     r = eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
     if (r < 0) return r;
   } else {
-    const char* l = ide_at(u, ins.op1);
+    const char* l = stmt_ide_at(u, ins.op1);
     if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
     copy_name(label, l);
   }

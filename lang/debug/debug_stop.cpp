@@ -42,7 +42,7 @@ std::string clref_text(const CodeUnit* u, int clref) {
 }
 
 // The text of a constant or identifier node (Chain's target); "" else.
-std::string node_name(const CodeUnit* u, int node) {
+std::string stop_node_name(const CodeUnit* u, int node) {
   if (node < 1 || node > gc_len(&u->exp)) return "";
   const ExprNode* n = gtep(u, node);
   if (n->code == ND_IDENT) return ins_ide(u, n->oper);
@@ -67,7 +67,7 @@ int describe(const CodeUnit* u, const InstrRec& ins, std::string* out) {
   } else if (op == ST_GOTO || op == ST_GOSUB) {
     *out = kw + " $" + ins_ide(u, ins.op1);
   } else if (op == ST_CHAIN) {
-    *out = kw + " " + node_name(u, ins.op1);
+    *out = kw + " " + stop_node_name(u, ins.op1);
   } else if (op == ST_CALL || op == ST_SUBPROG || op == ST_FUNPROG) {
     *out = kw + " " + ins_ide(u, ins.op1);
   } else if (op == kOpLabel) {

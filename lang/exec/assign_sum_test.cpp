@@ -17,7 +17,7 @@ std::string field_bytes(VarDesc* d) {
   return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p), var_esize(d));
 }
 
-struct Case {
+struct SumCase {
   int type;             // of V
   const char* start;    // V's value before
   int form;             // 0: V = V op e; 1: V op= e
@@ -33,13 +33,13 @@ struct Case {
 
 class AssignSumTest : public ExecTest {
  protected:
-  void check(const Case& c);
+  void check(const SumCase& c);
 };
 
 // Runs `V = start; [E = operand;] sum` (the sum by the general way, which
 // leaves every reference resolved), then puts V back to its start and
 // gives the same sum instruction to the short way.
-void AssignSumTest::check(const Case& c) {
+void AssignSumTest::check(const SumCase& c) {
   SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + c.kind + c.operand);
   declare("V", c.type);
   if (std::strchr("IDMZP", c.kind) != nullptr) {
@@ -74,7 +74,7 @@ void AssignSumTest::check(const Case& c) {
 }
 
 TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
-  const Case cases[] = {
+  const SumCase cases[] = {
       {VT_DECIMAL, "0.5", 0, '+', 'I', "3", "3.5", true},
       {VT_DECIMAL, "99.99", 0, '+', 'i', "1", "100.99", true},  // carry into a new digit
       {VT_DECIMAL, "9999999999999999.5", 0, '+', 'I', "1", "10000000000000000.5", true},
@@ -102,7 +102,7 @@ TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
       {VT_INT, "2147483647", 0, '+', 'M', "4", "E13", false},
       {VT_DECIMAL, "0.5", 0, '+', 'P', "7.5", "2", false},  // a Decimal argument
   };
-  for (const Case& c : cases) {
+  for (const SumCase& c : cases) {
     TearDown();
     SetUp();
     check(c);

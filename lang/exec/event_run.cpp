@@ -13,13 +13,13 @@ namespace tmr {
 
 namespace {
 
-bool evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
-bool key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
+bool run_evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+bool run_key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
 
 // The entry of event ev in the first block holding it, null when none.
 const EvtEntry* find_event(EventBlock* b, int ev) {
   for (EventBlock* x : {b, evt_current(), evt_global()}) {
-    if (x != nullptr && evt_set(x->events[ev])) return &x->events[ev];
+    if (x != nullptr && run_evt_set(x->events[ev])) return &x->events[ev];
   }
   return nullptr;
 }
@@ -28,9 +28,9 @@ const EvtEntry* find_event(EventBlock* b, int ev) {
 const EvtKey* find_key(EventBlock* b, int s, bool* global) {
   *global = false;
   for (EventBlock* x : {b, evt_current()}) {
-    if (x != nullptr && key_set(x->keys[s])) return &x->keys[s];
+    if (x != nullptr && run_key_set(x->keys[s])) return &x->keys[s];
   }
-  if (key_set(evt_global()->keys[s])) {
+  if (run_key_set(evt_global()->keys[s])) {
     *global = true;
     return &evt_global()->keys[s];
   }

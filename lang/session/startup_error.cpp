@@ -27,7 +27,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kTextMax = 1024;  // bytes of the failure text kept
+constexpr int kErrTextMax = 1024;  // bytes of the failure text kept
 
 // Characters of UTF-8 bytes: every byte that is not a continuation byte.
 int char_count(const char* text, int n) {
@@ -61,21 +61,21 @@ int st_errframe(uint8_t* out, int room, const char* text) {
 }
 
 void start_err(const char* text) {
-  char full[kTextMax + 1] = "";
+  char full[kErrTextMax + 1] = "";
   char name[256];
   errnam(name);
   int len = 0;
   if (name[0] != 0) len = std::snprintf(full, sizeof full, "%s :", name);
-  if (len < 0 || len > kTextMax) len = kTextMax;
+  if (len < 0 || len > kErrTextMax) len = kErrTextMax;
   int more = std::snprintf(full + len, sizeof full - len, " %s", text != nullptr ? text : "");
-  len = more < 0 || len + more > kTextMax ? kTextMax : len + more;
+  len = more < 0 || len + more > kErrTextMax ? kErrTextMax : len + more;
   if (err_syscode() != 0)
     std::snprintf(full + len, sizeof full - len, "(%d)", static_cast<int>(err_syscode()));
 
   std::fflush(stdout);
   int chan = chnfind((1 * 256 + 1) * 65536);  // the client channel, when open
   if (chan >= 0) w_flush(chan);
-  uint8_t frame[kTextMax + 32];
+  uint8_t frame[kErrTextMax + 32];
   int n = st_errframe(frame, sizeof frame, full);
   sys_fd_write(1, frame, n);
   uint8_t ack;

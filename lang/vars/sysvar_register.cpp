@@ -18,7 +18,7 @@
 namespace tmr {
 namespace {
 
-int g_cls_s = 0;
+int g_reg_cls_s = 0;
 
 // The token of system variable `number` into tok (4 bytes).
 void sv_token(int number, char tok[4]) {
@@ -26,7 +26,7 @@ void sv_token(int number, char tok[4]) {
   tok[3] = 0;
 }
 
-struct SvDef {
+struct SvRegDef {
   int number;
   void* addr;
   uint16_t type;
@@ -35,7 +35,7 @@ struct SvDef {
 };
 
 // The variables of ini_varsys, in their order of registration.
-const SvDef kVarsys[] = {
+const SvRegDef kVarsys[] = {
     {SV_MENCHOIX, &sv_menchoix, VT_SHORT, 1, acc_i16},
     {SV_STAT1, nullptr, VT_SHORT, 1, acc_stat1},
     {SV_STATUS, &sv_status, VT_SHORT, 1, acc_i16},
@@ -56,14 +56,14 @@ const SvDef kVarsys[] = {
 
 }  // namespace
 
-int sysv_class() { return g_cls_s; }
+int sysv_class() { return g_reg_cls_s; }
 
 VarDesc* sysv_find(int number) {
   if (number < 1 || number > kSysvarMax) return nullptr;
   char tok[4];
   sv_token(number, tok);
   VarDesc* d = nullptr;
-  return fnd_var(g_cls_s, tok, &d) == 1 ? d : nullptr;
+  return fnd_var(g_reg_cls_s, tok, &d) == 1 ? d : nullptr;
 }
 
 const char* sysv_name(const VarDesc* d) {
@@ -79,19 +79,19 @@ int dcl_varsys(int number, void* addr, int type, int sizecode, int count, VarAcc
     return seterr(E_INVALID, "dcl_varsys");
   char tok[4];
   sv_token(number, tok);
-  if (fnd_var(g_cls_s, tok, nullptr) == 1) {
+  if (fnd_var(g_reg_cls_s, tok, nullptr) == 1) {
     const char* kw = kw_name(KW_SYSVAR, number);
     return seterr(E_DEFINED, kw[0] != 0 ? kw : tok);
   }
-  return add_var(g_cls_s, tok, type, sizecode, count, addr, acc);
+  return add_var(g_reg_cls_s, tok, type, sizecode, count, addr, acc);
 }
 
 int ini_varsys(int cls_s) {
   char tok[4];
   sv_token(SV_MENCHOIX, tok);
   if (fnd_var(cls_s, tok, nullptr) == 1) return seterr(E_INVALID, "ini_varsys");
-  g_cls_s = cls_s;
-  for (const SvDef& v : kVarsys) {
+  g_reg_cls_s = cls_s;
+  for (const SvRegDef& v : kVarsys) {
     void* addr = v.number == SV_TMRDIR ? sv_tmrdir_buf() : v.addr;
     int r = dcl_varsys(v.number, addr, v.type, v.sizecode, 1, v.acc);
     if (r < 0) return r;

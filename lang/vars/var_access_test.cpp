@@ -155,9 +155,9 @@ struct Call {
   int n;
   bool value, work, work_zero;
 };
-std::vector<Call> g_calls;
+std::vector<Call> g_access_calls;
 int recording_acc(VarDesc*, const int16_t*, int n, TypedValue* value, TypedValue* work) {
-  g_calls.push_back({n, value != nullptr, work != nullptr,
+  g_access_calls.push_back({n, value != nullptr, work != nullptr,
                      work != nullptr && work->type == 0 && work->text == nullptr});
   if (work != nullptr) work->text = wst_new(0, 10);  // freed by the caller
   if (value != nullptr && work == nullptr) {
@@ -168,7 +168,7 @@ int recording_acc(VarDesc*, const int16_t*, int n, TypedValue* value, TypedValue
 }
 
 TEST_F(VarAccessTest, AccessorServesEveryAccess) {
-  g_calls.clear();
+  g_access_calls.clear();
   int32_t three = 3;
   ASSERT_EQ(dcl_var(v_, "ACC", VT_INT, 0, &three, nullptr, 1, recording_acc), 0);
   VarDesc* d;
@@ -178,22 +178,22 @@ TEST_F(VarAccessTest, AccessorServesEveryAccess) {
   EXPECT_EQ(put_int(d, {i}, 5), 0);
   EXPECT_EQ(raz_var(d, &i, 1), 0);
   EXPECT_EQ(raz_var(d, nullptr, 0), 0);
-  ASSERT_EQ(g_calls.size(), 5u);
+  ASSERT_EQ(g_access_calls.size(), 5u);
   struct Want {
     int n;
     bool value, work, work_zero;
   } want[] = {{0, false, false, false}, {1, true, false, false}, {1, true, true, true},
               {1, false, false, false}, {0, false, false, false}};
   for (size_t k = 0; k < 5; ++k) {
-    EXPECT_EQ(g_calls[k].n, want[k].n) << k;
-    EXPECT_EQ(g_calls[k].value, want[k].value) << k;
-    EXPECT_EQ(g_calls[k].work, want[k].work) << k;
-    EXPECT_EQ(g_calls[k].work_zero, want[k].work_zero) << k;
+    EXPECT_EQ(g_access_calls[k].n, want[k].n) << k;
+    EXPECT_EQ(g_access_calls[k].value, want[k].value) << k;
+    EXPECT_EQ(g_access_calls[k].work, want[k].work) << k;
+    EXPECT_EQ(g_access_calls[k].work_zero, want[k].work_zero) << k;
   }
   // An element in range goes to the accessor too, not to the storage.
   EXPECT_EQ(get_int(d, {1}), 99);
   EXPECT_EQ(put_int(d, {1}, 5), 0);
-  EXPECT_EQ(g_calls.size(), 7u);
+  EXPECT_EQ(g_access_calls.size(), 7u);
 }
 
 TEST_F(VarAccessTest, ClearsOneElementOrAll) {

@@ -21,7 +21,7 @@
 namespace tmr {
 namespace {
 
-constexpr int kIndexMax = 32767;
+constexpr int kTransIndexMax = 32767;
 
 // The index box of one pair: start indexes on each side and counts.
 struct Box {
@@ -57,8 +57,8 @@ int make_box(const VarDesc* dd, const VarDesc* sd, int pos, int mode, Box* b) {
   // Indexes are 16-bit: elements past 32767 cannot be named.
   for (int k = 0; k < b->m; ++k) {
     int32_t top = std::max(b->dst[k], b->src[k]);
-    if (top > kIndexMax) return 0;
-    b->count[k] = std::min<int32_t>(b->count[k], kIndexMax - top + 1);
+    if (top > kTransIndexMax) return 0;
+    b->count[k] = std::min<int32_t>(b->count[k], kTransIndexMax - top + 1);
     if (b->count[k] <= 0) return 0;
   }
   return 1;

@@ -31,7 +31,7 @@ constexpr int kIndexMin = -32768;
 constexpr int kIndexMax = 32767;
 
 // A copy of node i, or false when i is outside the pool.
-bool node_at(const CodeUnit* u, int i, ExprNode* out) {
+bool eval_node_at(const CodeUnit* u, int i, ExprNode* out) {
   if (u->exp.buf == nullptr || i < 1 || i > u->exp.count) return false;
   *out = *reinterpret_cast<const ExprNode*>(u->exp.buf + static_cast<size_t>(i) * sizeof(ExprNode));
   return true;
@@ -46,13 +46,13 @@ int clarg_of(const ExprNode& n) { return n.code == ND_SYSVAR ? n.vtype + 1 : 0; 
 int eval_bounds(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, int nidx,
                 int32_t* count) {
   ExprNode n{};
-  node_at(u, node, &n);
+  eval_node_at(u, node, &n);
   for (int k = 0; k < kVarMaxDims; ++k) count[k] = 0;
   int k = 0;
   for (int j = n.second; j != 0; ++k) {
     ExprNode b;
     if (k >= kVarMaxDims || k >= nidx) return err_vref(u, clarg, ref, E_NINDEX);
-    if (!node_at(u, j, &b)) return seterr(E_INVALID, "var_inf");
+    if (!eval_node_at(u, j, &b)) return seterr(E_INVALID, "var_inf");
     if (b.code != ND_NONE) {
       int32_t upper;
       int r = calint(u, j, &upper);
@@ -68,7 +68,7 @@ int eval_bounds(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, i
 // variable already resolved (what calint would give them), else calint.
 int index_value(CodeUnit* u, int i, int32_t* out) {
   ExprNode n;
-  if (node_at(u, i, &n)) {
+  if (eval_node_at(u, i, &n)) {
     if (n.code == ND_INT && u->ints.buf != nullptr && n.oper >= 1 && n.oper <= u->ints.count) {
       *out = gtint(u, n.oper);
       return 0;
@@ -109,7 +109,7 @@ static int eval_indexes(CodeUnit* u, const ExprNode& n, int* clarg, int* ref,
     if (value < kIndexMin || value > kIndexMax) return err_vref(u, *clarg, *ref, E_BOUNDS);
     idx[count++] = static_cast<int16_t>(value);
     ExprNode in;
-    if (!node_at(u, i, &in)) return seterr(E_INVALID, "var_inf");
+    if (!eval_node_at(u, i, &in)) return seterr(E_INVALID, "var_inf");
     i = in.next;
   }
   return count;
@@ -117,7 +117,7 @@ static int eval_indexes(CodeUnit* u, const ExprNode& n, int* clarg, int* ref,
 
 int ev_vref(CodeUnit* u, int node, int* clarg, int* ref, int16_t idx[kVarMaxDims]) {
   ExprNode n;
-  if (!node_at(u, node, &n)) return seterr(E_INVALID, "var_inf");
+  if (!eval_node_at(u, node, &n)) return seterr(E_INVALID, "var_inf");
   return eval_indexes(u, n, clarg, ref, idx);
 }
 
@@ -168,7 +168,7 @@ int rg_vref(CodeUnit* u, int node, ArgRec* a) {
 int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32_t* count,
               int32_t* pos) {
   ExprNode n;
-  if (!node_at(u, node, &n)) return seterr(E_INVALID, "bind_dims");
+  if (!eval_node_at(u, node, &n)) return seterr(E_INVALID, "bind_dims");
   int clarg = clarg_of(n), ref = n.oper;
   if ((n.first != 0) != (n.second != 0)) return err_vref(u, clarg, ref, E_INVALID);
   bool indexed = n.first != 0;
@@ -182,7 +182,7 @@ int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32
     if (indexed) {
       ExprNode in, bn{};
       if (i == 0) return err_vref(u, clarg, ref, E_NINDEX);
-      if (!node_at(u, i, &in) || (j != 0 && !node_at(u, j, &bn))) return seterr(E_INVALID, "bind_dims");
+      if (!eval_node_at(u, i, &in) || (j != 0 && !eval_node_at(u, j, &bn))) return seterr(E_INVALID, "bind_dims");
       int32_t f = 0;
       if (in.code != ND_NONE) {
         int r = calint(u, i, &f);
@@ -214,7 +214,7 @@ int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32
 int ev_dest(CodeUnit* u, int node, VarDesc** d, int32_t* first, int32_t* last,
             TypedValue* value) {
   ExprNode n;
-  if (!node_at(u, node, &n) || !is_ref(n) || n.second == 0) {
+  if (!eval_node_at(u, node, &n) || !is_ref(n) || n.second == 0) {
     int r = calchk(value, u, node);
     return r < 0 ? r : 0;
   }

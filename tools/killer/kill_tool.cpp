@@ -15,7 +15,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kMemKb = 128;
+constexpr int kKillMemKb = 128;
 constexpr int kSlots = 2;
 constexpr int kChapterTool = 6;
 constexpr int kLineConfirm = 14;
@@ -154,7 +154,7 @@ int killtmr_main(int argc, char** argv) {
   if (read_args(argc, argv, &a) < 0) return usage(argc > 0 ? argv[0] : "killtmr");
   inivol(nullptr);
   const char* lang = a.lang != nullptr ? a.lang : "FRA";
-  int r = adm_memory(kMemKb, lang, kSlots);
+  int r = adm_memory(kKillMemKb, lang, kSlots);
   if (r >= 0) r = ini_mess(lang);
   if (r < 0) fail(r);
   if (a.all) {

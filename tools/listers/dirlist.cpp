@@ -18,7 +18,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kMemKb = 1024;
+constexpr int kDirlistMemKb = 1024;
 constexpr const char kUsage[] =
     "Usage: lstmr -a 'applications...' 'repertoire' 'fichier de depart' 'Nb d'envois' "
     "'extensions...'\n";
@@ -139,7 +139,7 @@ int dirlist_main(int argc, char** argv) {
     }
   }
 
-  int r = Ini_malloc(kMemKb, kZoneBackSystem);
+  int r = Ini_malloc(kDirlistMemKb, kZoneBackSystem);
   if (r < 0) return adm_status(r);
   inivol(nullptr);
   if (apps_given && !apps.empty()) {

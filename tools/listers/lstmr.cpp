@@ -18,8 +18,8 @@ namespace tmr {
 
 namespace {
 
-constexpr int kMemKb = 8192;
-constexpr const char kUsage[] =
+constexpr int kLstmrMemKb = 8192;
+constexpr const char kLstmrUsage[] =
     "    Usage: lstmr -a 'applications...' \t-n nombre maximum de fichiers affiches\t-t (tri "
     "dans l'ordre des dates)\t-r (tri inverse)\trepertoire [extensions|pattern]...\n";
 
@@ -53,7 +53,7 @@ int ls_col(void* entry, const char* /*dir*/, const char* name, int /*is_dir*/, i
 }
 
 int usage() {
-  std::fputs(kUsage, stdout);
+  std::fputs(kLstmrUsage, stdout);
   std::fflush(stdout);
   return 1;
 }
@@ -107,7 +107,7 @@ int lstmr_main(int argc, char** argv) {
   for (const auto& p : pats) patterns.push_back(p.c_str());
   patterns.push_back(nullptr);
 
-  int r = Ini_malloc(kMemKb, kZoneBackSystem);
+  int r = Ini_malloc(kLstmrMemKb, kZoneBackSystem);
   if (r < 0) return adm_status(r);
   ZoneHandle zone = tmg_new(nullptr, nullptr);
   if (zone == 0) return adm_status(-err_last());

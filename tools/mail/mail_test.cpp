@@ -166,7 +166,7 @@ TEST(SmtpReply, Lines) {
 
 // ---- mailtmr against a real SMTP peer ----
 
-std::string slurp(const std::string& path) {
+std::string mail_slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -211,7 +211,7 @@ class Mailtmr : public ::testing::Test {
                      description);
   }
   // The summary of received message n, "" when none came.
-  std::string received(int n) { return slurp(out_ + "/msg" + std::to_string(n) + ".txt"); }
+  std::string received(int n) { return mail_slurp(out_ + "/msg" + std::to_string(n) + ".txt"); }
 
   testing::ToolInstall inst_;
   std::string out_;

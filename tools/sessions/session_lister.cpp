@@ -15,7 +15,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kMemKb = 128;
+constexpr int kPstmrMemKb = 128;
 constexpr int kSlots = 5;
 constexpr int kChapter = 6;
 constexpr int kLineCount = 12;
@@ -260,7 +260,7 @@ int pstmr_main(int argc, char** argv) {
   static PsState st;
   st = PsState{};
   const char* argv0 = argc > 0 ? argv[0] : "pstmr";
-  int r = Ini_malloc(kMemKb, kZoneBackSystem);
+  int r = Ini_malloc(kPstmrMemKb, kZoneBackSystem);
   if (r < 0) {
     std::printf("Error : %i\n", r);
     return adm_status(r);
@@ -274,7 +274,7 @@ int pstmr_main(int argc, char** argv) {
     if (sys_program_dir(prog, sizeof prog) > 0) sys_setenv("TMRDIR", prog);
   }
   inivol(nullptr);
-  r = adm_memory(kMemKb, st.lang, kSlots);
+  r = adm_memory(kPstmrMemKb, st.lang, kSlots);
   if (r >= 0) r = ini_mess(st.lang);
   if (r < 0) fail(r);
 

@@ -50,7 +50,7 @@ namespace tmr {
 namespace {
 
 constexpr int32_t kModePipe = 1;
-constexpr int32_t kModeBack = 4;
+constexpr int32_t kHsModeBack = 4;
 constexpr int kLines = 17;
 constexpr int kBatchKind = 3;
 constexpr int kBufDefault = 1408;
@@ -178,7 +178,7 @@ int UiHandshake(int32_t mode, const CliStart* s) {
   }
   char queued[kCliLineMax + 1] = "";
   int level = 0;
-  if (mode != kModeBack) {
+  if (mode != kHsModeBack) {
     char line[kCliLineMax + 1];
     for (int i = 1; i <= kLines; ++i) {
       if (cli_read_line(0, line) < 0) line[0] = 0;
@@ -228,7 +228,7 @@ int UiHandshake(int32_t mode, const CliStart* s) {
             *s->local_port = static_cast<int32_t>(std::strtoul(line, nullptr, 10) & 0xFFFF);
           break;
         case 16:
-          if (std::atoi(line) != 0) mode |= kModeBack;
+          if (std::atoi(line) != 0) mode |= kHsModeBack;
           break;
         case 17:
           if (line[0] != 0 && s->local_switch != nullptr) *s->local_switch = std::atoi(line);
@@ -242,14 +242,14 @@ int UiHandshake(int32_t mode, const CliStart* s) {
   int r = usrchp(queued);
   if (r < 0) raz_err();  // an empty or malformed list queues nothing more
 
-  set_desig_encoder(level <= 1 && (mode & kModeBack) == 0 ? cli_desig0 : cli_desig);
+  set_desig_encoder(level <= 1 && (mode & kHsModeBack) == 0 ? cli_desig0 : cli_desig);
   int c;
-  if (pipe_chan >= 0 && (mode & kModeBack) == 0) {
+  if (pipe_chan >= 0 && (mode & kHsModeBack) == 0) {
     // The client started through the launcher: its pipes stay the client
     // channel, at the level its protocol line gives.
     c = pipe_chan;
     chnsver(c, level);
-  } else if ((mode & kModeBack) != 0) {
+  } else if ((mode & kHsModeBack) != 0) {
     set_defcb();
     c = open_memory_channel();
     if (c < 0) return c;
@@ -266,7 +266,7 @@ int UiHandshake(int32_t mode, const CliStart* s) {
     static const uint8_t kNotice[] = {1, 0, 3, 14, 50, 0};
     sys_fd_write(1, kNotice, sizeof kNotice);
   }
-  if ((mode & kModeBack) == 0) {
+  if ((mode & kHsModeBack) == 0) {
     const char* size = sys_getenv("SIZREQ");
     int cap = size != nullptr ? std::atoi(size) : kBufDefault;
     if (cap >= 0 && cap <= kBufMax) setbufsz(c, cap);

@@ -32,7 +32,7 @@ CliCallback CliCb[kCliNodes];
 
 namespace {
 
-int g_chan = -1;
+int g_dec_chan = -1;
 bool g_drain_args = false;
 
 // The error state, saved while the client reads its own streams to their
@@ -269,7 +269,7 @@ int cli_decode(int chan, int code, const uint8_t* body, int len) {
   return last < 0 ? last : 0;
 }
 
-void dfc_set_chan(int chan) { g_chan = chan; }
+void dfc_set_chan(int chan) { g_dec_chan = chan; }
 
 void dfc_drain_args() { g_drain_args = true; }
 
@@ -283,7 +283,7 @@ void dfc_drain_reply(int chan) {
 }
 
 int cli_recv() {
-  int chan = g_chan;
+  int chan = g_dec_chan;
   if (chnptr(chan) == nullptr) return seterr(E_INVALID, "cli_recv");
   if (g_drain_args) {
     g_drain_args = false;

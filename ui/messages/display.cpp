@@ -22,7 +22,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kLevelCurrent = 2;
+constexpr int kDspLevelCurrent = 2;
 constexpr int kLongTextMax = 1501;
 
 int desig_text(int subtype, const FieldDesig* d, const char16_t* text) {
@@ -48,7 +48,7 @@ int cli_help(const char16_t* text) {
 
 int cli_ltext(const FieldDesig* d, const char16_t* t1, const char16_t* t2, const char16_t* t3,
               const char16_t* longtext) {
-  if (cli_level() < kLevelCurrent) return 0;
+  if (cli_level() < kDspLevelCurrent) return 0;
   UiMsg m;
   msg_start(&m, 14, 1);
   msg_byte(&m, 87);
@@ -71,7 +71,7 @@ int cli_info(int key, int number, const char16_t* t1, const char16_t* t2) {
   UiMsg m;
   msg_start(&m, 14, 1);
   msg_byte(&m, 71);
-  if (cli_level() >= kLevelCurrent) {
+  if (cli_level() >= kDspLevelCurrent) {
     FieldDesig d = win_desig(win_cur());
     msg_desig(&m, &d);
   }
@@ -95,7 +95,7 @@ int cli_tsu(int code, const char* text17, const char* text33) {
 }
 
 int cli_color(const FieldDesig* d, int pcolor) {
-  if (cli_level() < kLevelCurrent) return 0;
+  if (cli_level() < kDspLevelCurrent) return 0;
   UiMsg m;
   msg_start(&m, 17, 67);
   msg_desig(&m, d);

@@ -23,7 +23,7 @@ namespace {
 
 int g_stack[kWinStack];
 WinStateHook g_state_hook = nullptr;
-constexpr int kLevelCurrent = 2;
+constexpr int kWinLevelCurrent = 2;
 
 int find(int w) {
   for (int i = 0; i < kWinStack && g_stack[i] != 0; ++i)
@@ -66,7 +66,7 @@ int win_msg(int prev, int w, int param, int mode) {
   FieldDesig d = win_desig(w);
   msg_desig(&m, &d);
   msg_byte(&m, mode - '9');
-  if (cli_level() < kLevelCurrent) msg_byte(&m, prev);
+  if (cli_level() < kWinLevelCurrent) msg_byte(&m, prev);
   int r = msg_send(&m, 0);
   if (r < 0) return r;
   if (g_state_hook != nullptr) g_state_hook(w, mode);
@@ -94,7 +94,7 @@ int win_close(int w) {
   FieldDesig d = win_desig(w);
   msg_desig(&m, &d);
   int r = msg_send(&m, 0);
-  if (r < 0 || cli_level() >= kLevelCurrent) return r;
+  if (r < 0 || cli_level() >= kWinLevelCurrent) return r;
   return win_close0(w);
 }
 
@@ -108,7 +108,7 @@ int win_close0(int w) {
 
 int win_title(int w, const char16_t* text) {
   UiMsg m;
-  msg_start(&m, 14, cli_level() < kLevelCurrent ? 50 : 51);
+  msg_start(&m, 14, cli_level() < kWinLevelCurrent ? 50 : 51);
   FieldDesig d = win_desig(w);
   msg_desig(&m, &d);
   msg_wstr(&m, text);

@@ -28,12 +28,12 @@ namespace {
 constexpr int kPiece = 1024;
 
 int g_fault_nth = 0;   // the write that fails, counted down; 0 off
-int g_fault_code = 0;
+int g_cut_fault_code = 0;
 
 // Writes the n bytes at p on fd, the injected fault included. Returns 0 or
 // an errno.
 int write_all(int fd, const char* p, size_t n) {
-  if (g_fault_nth > 0 && --g_fault_nth == 0) return g_fault_code;
+  if (g_fault_nth > 0 && --g_fault_nth == 0) return g_cut_fault_code;
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
@@ -142,7 +142,7 @@ int sys_file_cut(const char* path, int64_t n) {
 
 void sys_file_cut_fault(int nth, int code) {
   g_fault_nth = nth > 0 ? nth : 0;
-  g_fault_code = code;
+  g_cut_fault_code = code;
 }
 
 }  // namespace tmr

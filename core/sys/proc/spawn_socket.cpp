@@ -23,8 +23,8 @@
 namespace tmr {
 
 namespace {
-constexpr const char* kName = "sys_spawn";
-void close_fd(int* fd) {
+constexpr const char* kSpawnName = "sys_spawn";
+void close_spawn_fd(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
 }
@@ -41,29 +41,29 @@ int sys_spawn_sock(const char* path, char* const argv[], const char* const env[]
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0 ||
       (capture_err != 0 && ::pipe2(errp, O_CLOEXEC) != 0) || ::pipe2(report, O_CLOEXEC) != 0) {
     int code = errno;
-    for (int* fd : {&sv[0], &sv[1], &errp[0], &errp[1], &report[0], &report[1]}) close_fd(fd);
-    return sys_fail(code, kName);
+    for (int* fd : {&sv[0], &sv[1], &errp[0], &errp[1], &report[0], &report[1]}) close_spawn_fd(fd);
+    return sys_fail(code, kSpawnName);
   }
   pid_t pid = ::fork();
   if (pid == 0) run_child(sv[1], sv[1], errp[1], report[1], path, argv, envp.data());
   int code = pid < 0 ? errno : 0;
-  close_fd(&sv[1]);
-  close_fd(&errp[1]);
-  close_fd(&report[1]);
+  close_spawn_fd(&sv[1]);
+  close_spawn_fd(&errp[1]);
+  close_spawn_fd(&report[1]);
   if (pid > 0) code = exec_report_read(report[0]);
-  close_fd(&report[0]);
+  close_spawn_fd(&report[0]);
   int second = code == 0 ? ::fcntl(sv[0], F_DUPFD_CLOEXEC, 3) : -1;
   if (code == 0 && second < 0) code = errno;
   if (code != 0) {
-    close_fd(&sv[0]);
-    close_fd(&errp[0]);
+    close_spawn_fd(&sv[0]);
+    close_spawn_fd(&errp[0]);
     if (pid > 0) {
       int status;
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
     }
-    return sys_fail(code, kName);
+    return sys_fail(code, kSpawnName);
   }
   child->pid = pid;
   child->in_fd = sv[0];
