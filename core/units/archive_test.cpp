@@ -849,7 +849,8 @@ TEST(ArchiveUnitName, TakesTheDataFileNameUpToItsLastDot) {
     atx_unit_name(out, c.data, c.unit);
     EXPECT_STREQ(out, c.name);
   }
-  std::string longname = std::string(250, 'x') + ".archive";
+  std::string longname(250, 'x');
+  longname.append(".archive");
   char out[256];
   atx_unit_name(out, longname.c_str(), "MENUMENU");
   EXPECT_EQ(std::strlen(out), 255u);

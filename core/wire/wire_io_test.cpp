@@ -236,7 +236,7 @@ struct StblkCase {
 
 TEST(StatusBlock, ReadCases) {
   using std::string;
-  const string blk25 = string("\0\0\0\0\x19", 5) + "abcdefghijklmnopqrstuvwxy";
+  const string blk25("\0\0\0\0\x19" "abcdefghijklmnopqrstuvwxy", 30);
   StblkCase cases[] = {
       {"\xe5", 10, -27, ""},
       {"\x01", 10, -255, ""},        // never a length of 1
