@@ -89,7 +89,8 @@ TEST_F(LexerTest, StartOffset) {
 
 // The refused tokens are consumed: the lexer goes on after them.
 TEST_F(LexerTest, RefusedTokenIsConsumed) {
-  std::string text = std::string(300, 'a') + " b";
+  std::string text(300, 'a');
+  text.append(" b");
   EXPECT_EQ(lex(text.c_str()), "ERR-5@1:1");
   int chapter = -1;
   int number = -1;
