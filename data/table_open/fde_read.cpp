@@ -92,7 +92,9 @@ int fil_fromfde(FilDesc* d, const FdeDesc& fd, ZoneHandle zone) {
 
 int rd_fdex(FilDesc* d, const char* name, ZoneHandle zone, char* subtype) {
   FileRef ref;
-  int r = fde_ref(name, ref);
+  // A restructure stopped once complete is finished by the first open.
+  int r = hsd_value()[0] != '\0' ? 0 : swp_finish(name);
+  if (r >= 0) r = fde_ref(name, ref);
   if (r < 0) return r;
   char path[256];
   if (tmf_path(ref, path) < 0) std::snprintf(path, sizeof path, "%s", ref.full);

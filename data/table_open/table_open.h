@@ -37,6 +37,41 @@ int rd_fdex(FilDesc* d, const char* name, ZoneHandle zone, char* subtype);
 // `zone`; the name is left empty. Returns 0 or the zone's memory error.
 int fil_fromfde(FilDesc* d, const FdeDesc& fd, ZoneHandle zone);
 
+// ---- the journal of a restructure (swap_journal.cpp) ---------------------
+//
+// A restructure of a local table (tabsync) keeps FIL/<name>.swp while it
+// works: step 1 while the work table is made, step 2 once the work table
+// and the new description FIL/<name>.fdn are complete. The table is read
+// under its name with all its rows at every moment: in its old form until
+// step 2, then (once finished) in its new form.
+
+struct SwapJournal {
+  int step;        // 1 making the work table, 2 complete
+  int kind;        // table kind (0, 1)
+  int pid;         // the restructuring process (its temporary files)
+  char work[256];  // the work table's name
+};
+
+// Writes the journal of table `name` (whole, then renamed over the old
+// one; synced unless TMRNOSYNC). Returns 0 or the error named by `name`.
+int swp_put(const char* name, const SwapJournal& j);
+// Reads the journal of `name`. Returns 1 (in *j), 0 when there is none,
+// error 19 named by its path for a journal that is not one, read errors.
+int swp_get(const char* name, SwapJournal* j);
+// Finishes a restructure of `name` left at step 2: the work table renamed
+// over the table, FIL/<name>.fdn over its description, the temporary
+// files and the journal removed (each step only when still to do). A
+// journal at step 1 is left alone. Returns 0 or the first error.
+int swp_finish(const char* name);
+// What a new restructuring run does first: finishes a journal at step 2;
+// undoes one at step 1 (the work table dropped, the new description and
+// the temporary files removed, the journal removed). Returns 0 or error.
+int swp_settle(const char* name);
+// Undoes the restructure of `name` whatever its step, while the work table
+// still has its own name: the work table dropped, FIL/<name>.fdn, the
+// temporary files and the journal removed. Returns 0 or the first error.
+int swp_undo(const char* name);
+
 // ---- opening (fil_open.cpp, fil_classes.cpp) ------------------------------
 
 // One open request (File builds up to MAXFILE of them).

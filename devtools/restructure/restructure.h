@@ -164,10 +164,15 @@ int rs_tmpname(const RsDesc* r, const char* name, char out[256]);
 // Brings the table of `nw` in line: see the head of this file. `old` is
 // the current description (present false when there is none); `src_name`
 // names the table whose rows are copied (old's name). Writes the
-// description file of `nw` (write_fde, tag) once the table matches.
-// Returns 0 or the first error; the error text names the table holding
-// the rows when the swap did not complete.
-using RsWriteFde = int (*)(void* ctx, int tag);
+// description file of `nw` (write_fde, tag, suffix "fde") once the table
+// matches. A local table (kinds 0, 1) rebuilt under a work name is swapped
+// through its journal (data/table_open: swp_*): the new description is
+// written first with suffix "fdn", and a run stopped at any moment leaves
+// the table whole under its name; a restructure found stopped is finished
+// or undone (swp_settle) before anything else. Returns 0 or the first
+// error; the error text names the table holding the rows when the swap
+// did not complete.
+using RsWriteFde = int (*)(void* ctx, int tag, const char* suffix);
 int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* prg,
                 const RsOptions* opt, RsWriteFde write_fde, void* fde_ctx);
 

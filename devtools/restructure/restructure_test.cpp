@@ -104,7 +104,7 @@ std::string source(const std::vector<Field>& fields, const std::vector<std::stri
 const std::vector<Field> kBase = {{"CODE", 3, "0"}, {"NOM", 7, "10"}};
 
 class Restructure : public ClientTest {
- protected:
+ public:
   void SetUp() override {
     ClientTest::SetUp();
     ini_kw();
@@ -171,7 +171,9 @@ class Restructure : public ClientTest {
     if (r < 0) return r;
     RsOptions opt;
     opt.forced = forced;
-    auto fde = [](void* ctx, int tag) { return wr_fde(static_cast<SrfDesc*>(ctx), tag); };
+    auto fde = [](void* ctx, int tag, const char* suffix) {
+      return wr_fde_as(static_cast<SrfDesc*>(ctx), tag, suffix);
+    };
     return tab_rebuild(&nw, &old, nullptr, nullptr, &opt, fde, &s);
   }
 
@@ -194,6 +196,16 @@ class Restructure : public ClientTest {
       out.push_back(line);
     }
     lib_fils(slot, 1, -1, -1);
+    return out;
+  }
+
+  // The files of FIL other than the table, its description and its source.
+  std::vector<std::string> work_files() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/APP/FIL")) {
+      std::string f = e.path().filename();
+      if (f != "ART.dat" && f != "ART.fde" && f != "ART.srf") out.push_back(f);
+    }
     return out;
   }
 
@@ -292,9 +304,7 @@ TEST_F(Restructure, InjectedFailuresKeepRows) {
   } cases[] = {
       {"create of the work table", DRV_CREATE, 1},
       {"second row copied", DRV_INSERT, 2},
-      {"rename of the old table", DRV_RENAME, 1},
-      {"rename of the work table", DRV_RENAME, 2},
-      {"drop of the backup", DRV_DROP, 1},
+      {"rename of the work table over the table", DRV_RENAME, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,45 +317,10 @@ TEST_F(Restructure, InjectedFailuresKeepRows) {
     tiv_reg();
     EXPECT_LT(r, 0);
     std::string name = err_name();
-    if (c.slot == DRV_DROP) {
-      // The table is complete under its name; the backup is reported.
-      EXPECT_NE(name.find("F_ART"), std::string::npos) << name;
-      EXPECT_EQ(rows("ART"), kKept);
-      continue;
-    }
     EXPECT_EQ(name.rfind(full("ART") + " (", 0), 0u) << name;
     EXPECT_EQ(rows("ART"), kKept);
     EXPECT_TRUE(leftovers().empty());
   }
-}
-
-// Both the rename of the work table and the rename back fail: the rows
-// are under the backup name the error reports.
-TEST_F(Restructure, RowsUnderReportedBackup) {
-  make(source(kBase), kRows);
-  install_recorder();
-  // Every rename from the second on fails.
-  struct Always {
-    static int rename(int h, int b, const char* a, const char* n, const char* s3) {
-      if (++g_rec.calls[DRV_RENAME] >= 2) return seterr(E_ACCESS, "rec_rename");
-      return reinterpret_cast<OpBSSS>(g_rec.saved[DRV_RENAME])(h, b, a, n, s3);
-    }
-  };
-  DrvFn ops[kDrvSlots];
-  std::memcpy(ops, drv_row(TK_BINARY), sizeof ops);
-  drv_put<DRV_RENAME>(ops, Always::rename);
-  fsrreg(TK_BINARY, ops);
-  int r = validate(source(kBase), 1);
-  tiv_reg();
-  EXPECT_LT(r, 0);
-  std::string name = err_name();
-  name = name.substr(0, name.find(" ("));
-  const char* base = std::strrchr(name.c_str(), '/');
-  ASSERT_NE(base, nullptr) << name;
-  ASSERT_EQ(std::string(base + 1).rfind("F_ART", 0), 0u) << name;
-  // Read the backup through a description of its own.
-  write(std::string(base + 1) + ".fde", read("ART.fde"));
-  EXPECT_EQ(rows(base + 1), kKept);
 }
 
 // A row refused as a duplicate by the new table is counted, and a row the
@@ -379,8 +354,7 @@ TEST_F(Restructure, Truncate) {
     const char* what;
     int slot;  // failing operation (0: none)
     int nth;
-  } cases[] = {{"done", 0, 0}, {"create fails", DRV_CREATE, 1}, {"rename fails", DRV_RENAME, 1},
-               {"rename in fails", DRV_RENAME, 2}};
+  } cases[] = {{"done", 0, 0}, {"create fails", DRV_CREATE, 1}, {"rename fails", DRV_RENAME, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(root_ + "/APP/FIL");
@@ -411,27 +385,67 @@ TEST_F(Restructure, Truncate) {
   }
 }
 
-// Swap order: the old table goes to a backup name, the work table takes the
-// real name, then the backup is dropped.
+// Swap of a local table: the work table is created under a temporary
+// name, then renamed over the table in one step (the table is never
+// missing); no backup, nothing dropped.
 TEST_F(Restructure, SwapOrder) {
   make(source(kBase), kRows);
   install_recorder();
   ASSERT_EQ(validate(source(kBase), 1), 0) << err_name();
   tiv_reg();
-  std::vector<std::string> ops, log;
-  for (const std::string& l : g_rec.log) {
-    if (l.rfind("exists ", 0) == 0) continue;
-    ops.push_back(l.substr(0, l.find(' ')));
-    log.push_back(l);
-  }
-  EXPECT_EQ(ops, (std::vector<std::string>{"create", "rename", "rename", "drop"}));
+  std::vector<std::string> log;
+  for (const std::string& l : g_rec.log)
+    if (l.rfind("exists ", 0) != 0) log.push_back(l);
   std::string real = full("ART");
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[1].rfind("rename " + real + " ", 0), 0u) << log[1];
-  EXPECT_NE(log[2].find(" " + real), std::string::npos) << log[2];
-  // The backup renamed first is the table dropped last.
-  EXPECT_EQ(log[3], "drop " + log[1].substr(log[1].rfind(' ') + 1));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rfind("create ", 0), 0u) << log[0];
+  std::string work = log[0].substr(7);
+  EXPECT_NE(work.find("F_ART"), std::string::npos) << work;
+  EXPECT_EQ(log[1], "rename " + work + " " + real);
   EXPECT_EQ(rows("ART"), kKept);
+}
+
+// A restructure stopped at each of its renames and removals in turn (the
+// process ends there, as a kill would end it): after each stop the table
+// keeps all its rows under its name, in its old form or its new one; a
+// second run leaves the new form, every row, and no work file.
+struct StopArgs {
+  class Restructure* t;
+  int skip;
+  std::string src;
+};
+TEST_F(Restructure, StoppedAtEachRenameAndRemoval) {
+  const std::vector<Field> added = {{"CODE", 3, "0"}, {"NOM", 7, "10"}, {"PRIX", 4, "8.2"}};
+  const std::vector<std::string> want = {"CODE=i:1;NOM=t:UN;PRIX=d:0;",
+                                         "CODE=i:2;NOM=t:DEUX;PRIX=d:0;",
+                                         "CODE=i:3;NOM=t:DEUX;PRIX=d:0;"};
+  int stops = 0;
+  for (int skip = 0; skip < 200; ++skip) {
+    SCOPED_TRACE(skip);
+    std::filesystem::remove_all(root_ + "/APP/FIL");
+    std::filesystem::create_directories(root_ + "/APP/FIL");
+    make(source(kBase), kRows);
+    StopArgs a{this, skip, source(added)};
+    int pid = sys_fork_call(
+        [](void* p) {
+          auto* a = static_cast<StopArgs*>(p);
+          sys_fault_stop(a->skip);
+          return a->t->validate(a->src) < 0 ? 1 : 0;
+        },
+        &a);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_EQ(sys_wait(pid, 60000, &status), 1);
+    if (status == 0) break;  // ran to its end: every stop was made
+    ASSERT_EQ(status, kFaultStopStatus);
+    ++stops;
+    std::vector<std::string> now = rows("ART");
+    EXPECT_TRUE(now == kKept || now == want) << testing::PrintToString(now);
+    ASSERT_EQ(validate(source(added)), 0) << err_name();
+    EXPECT_EQ(rows("ART"), want);
+    EXPECT_EQ(work_files(), std::vector<std::string>{});
+  }
+  EXPECT_GT(stops, 4);
 }
 
 // Temporary names: "F_" + the base name with "%", ".", "-" made "_" + six

@@ -5,10 +5,15 @@
 // - Only a table this run created is ever dropped before the swap: the
 //   work table's name was checked free (exists request) before its create,
 //   and a failed create drops nothing.
-// - Swap: the old table is renamed to a backup name, the work table to the
-//   real name, then the backup is dropped. When the second rename fails the
-//   backup is renamed back and the work table dropped; the error names the
-//   table that holds the rows whenever they are not under the real name.
+// - Swap of a data server's table: the old table is renamed to a backup
+//   name, the work table to the real name, then the backup is dropped.
+//   When the second rename fails the backup is renamed back and the work
+//   table dropped; the error names the table that holds the rows whenever
+//   they are not under the real name.
+// - Swap of a local table: journaled (FIL/<name>.swp): the work table is
+//   renamed over the table in one step once it and the new description are
+//   complete, so that the table is never missing; a run stopped at any
+//   moment is finished by the next open or run, or undone by the next run.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,6 +91,46 @@ const std::vector<std::string>* table_options(const CfgFile* cfg, const RsDesc* 
 int must_zero(int r, const char* name) {
   if (r > 0) return seterr(E_INVALID, name);
   return r;
+}
+
+bool local_kind(int kind) { return kind == TK_TEXT || kind == TK_BINARY; }
+
+// The journal of a local table's restructure at `step` (work table `work`).
+int journal(const char* real, int step, int kind, const char* work) {
+  SwapJournal j{};
+  j.step = step;
+  j.kind = kind;
+  j.pid = sys_pid();
+  std::snprintf(j.work, sizeof j.work, "%s", work);
+  return swp_put(real, j);
+}
+
+// The swap of a local table, once the work table is complete: the new
+// description as FIL/<real>.fdn (when write_fde is given), the journal at
+// step 2 (from here a stopped run is finished by the next open or run),
+// then the work table renamed over the table in one step (the driver's
+// rename) and the description over the old one. A failure up to that
+// rename undoes the run: the old table and its description stay. *complete
+// is set once the work table has the table's name.
+int local_swap(const RsDesc* nw, const char* work, const char* real, RsWriteFde write_fde,
+               void* ctx, int tag, bool* complete) {
+  *complete = false;
+  int r = write_fde != nullptr ? write_fde(ctx, tag, "fdn") : 0;
+  if (r >= 0) r = journal(real, 2, nw->d.kind, work);
+  if (r >= 0) r = must_zero(tblmov(nw, work, nw, real), real);
+  if (r < 0) {
+    Cause cause;
+    raz_err();
+    swp_undo(real);  // the work table and the new description go
+    return fail_at(-r, real, cause.text);
+  }
+  *complete = true;
+  r = swp_finish(real);
+  if (r < 0) {
+    Cause cause;
+    return fail_at(-r, real, cause.text);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -203,22 +248,28 @@ int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* r
 int tab_truncate(RsDesc* nw, const CfgFile* cfg, int optval) {
   if (is_view(nw->d)) return seterr(E_NOTAVAIL, "VIEW");
   const char* real = nw->d.name;
+  const bool local = local_kind(nw->d.kind);
   char work[256];
-  int r = rs_tmpname(nw, real, work);
+  int r = local ? swp_settle(real) : 0;
+  if (r >= 0) r = rs_tmpname(nw, real, work);
+  if (r >= 0 && local) r = journal(real, 1, nw->d.kind, work);
   if (r >= 0)
     r = must_zero(tbl_create(nw, work, "", optval, nullptr, rs_grants(cfg), nullptr), work);
   if (r < 0) {  // nothing was created: the old table is untouched
     Cause cause;
+    if (local) swp_undo(real);
     return fail_at(-r, real, cause.text);
   }
   int e = tbl_exists(nw, real);
   if (e < 0) {
     Cause cause;
-    tbl_drop(nw, work);
+    if (local) swp_undo(real);
+    else tbl_drop(nw, work);
     return fail_at(-e, real, cause.text);
   }
   bool complete = false;
-  int first = rs_swap(nw, nw, work, real, e > 0, &complete);
+  int first = local ? local_swap(nw, work, real, nullptr, nullptr, 0, &complete)
+                    : rs_swap(nw, nw, work, real, e > 0, &complete);
   if (first < 0 && !complete) return first;
   Cause kept;
   raz_err();
@@ -240,6 +291,11 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
                 const RsOptions* opt, RsWriteFde write_fde, void* fde_ctx) {
   const char* real = nw->d.name;
   bool same = old->present && std::strcmp(real, old->d.name) == 0;
+  // A restructure of this table stopped earlier is finished or undone.
+  if (local_kind(nw->d.kind)) {
+    int r = swp_settle(real);
+    if (r < 0) return r;
+  }
   bool exists = false;
   if (old->present) {
     int e = tbl_exists(old, old->d.name);
@@ -264,6 +320,8 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
   if (nw->d.kind <= TK_BINARY || nw->d.kind == TK_VIRTUAL) quick = 0;
 
   bool temp = same && exists && rebuild;
+  // Local tables: swapped through the journal (one rename over the table).
+  const bool journaled = temp && local_kind(nw->d.kind) && local_kind(old->d.kind) && !view;
   char wname[256];
   std::snprintf(wname, sizeof wname, "%s", real);
   std::vector<std::string> grants = rs_grants(cfg);
@@ -271,6 +329,7 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
   if (rebuild) {
     if (temp) {
       r = rs_tmpname(nw, real, wname);
+      if (r >= 0 && journaled) r = journal(real, 1, nw->d.kind, wname);
     } else {
       // The work table takes the real name: never over an existing table.
       r = tbl_exists(nw, wname);
@@ -282,6 +341,7 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
                     wname);
     if (r < 0) {  // nothing was created
       Cause cause;
+      if (journaled) swp_undo(real);
       return fail_at(-r, old->present ? old->d.name : real, cause.text);
     }
   }
@@ -304,7 +364,8 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
     Cause cause;
     close_slots();
     if (r < 0) {
-      tbl_drop(nw, wname);  // created by this run
+      if (journaled) swp_undo(real);  // the work table goes with the journal
+      else tbl_drop(nw, wname);  // created by this run
       return fail_at(-r, old->d.name, cause.text);
     }
   }
@@ -312,7 +373,8 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
   char first_name[256] = {};
   if (temp) {
     bool complete = false;
-    r = rs_swap(old, nw, wname, real, true, &complete);
+    r = journaled ? local_swap(nw, wname, real, write_fde, fde_ctx, opt->tag, &complete)
+                  : rs_swap(old, nw, wname, real, true, &complete);
     if (r < 0 && !complete) return r;
     if (r < 0) {  // the table is complete; the backup stays
       first = r;
@@ -340,7 +402,7 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
     if (r >= 0 && !view) r = must_zero(tbl_dropidx(2, &old->d, drop), real);
     if (r >= 0) r = must_zero(tbl_grant(nw, grants), real);
   }
-  if (r >= 0 && write_fde != nullptr) r = write_fde(fde_ctx, opt->tag);
+  if (r >= 0 && write_fde != nullptr) r = write_fde(fde_ctx, opt->tag, "fde");
   if (r >= 0 && prg != nullptr && prg->done != nullptr) prg->done(prg->ctx);
   if (r >= 0 && !view) r = must_zero(tbl_mkidx(1, create, opt->optval & 1, cfg), real);
   Cause cause;

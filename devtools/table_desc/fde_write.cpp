@@ -116,10 +116,12 @@ int fde_sections(const SrfDesc* s, std::string sec[3], int counts[3]) {
   return 0;
 }
 
-int wr_fde(const SrfDesc* s, int tag) {
+int wr_fde(const SrfDesc* s, int tag) { return wr_fde_as(s, tag, "fde"); }
+
+int wr_fde_as(const SrfDesc* s, int tag, const char* suffix) {
   if (s == nullptr || s->name[0] == '\0') return seterr(E_INVALID, "wr_fde");
   FileRef ref;
-  int rc = fn_build(ref, "", s->name, "fde", "", "", nullptr);
+  int rc = fn_build(ref, "", s->name, suffix, "", "", nullptr);
   if (rc < 0) return rc;
   char target[kFileNameMax + 1];
   char temp[kFileNameMax + 1];

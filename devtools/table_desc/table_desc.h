@@ -99,6 +99,9 @@ int rd_srf(SrfDesc* s, const char* table, const char* folder, ZoneHandle zone);
 // bytes; the path mapping's, open, write, close and rename errors; 26
 // "wr_fde" for a description without a name.
 int wr_fde(const SrfDesc* s, int tag);
+// wr_fde to FIL/<table>.<suffix> (the new description of a restructure
+// under way is written as "fdn").
+int wr_fde_as(const SrfDesc* s, int tag, const char* suffix);
 
 // Reads the view text FIL/<table>.viw of `folder` (UTF-8) into v as a
 // large text (type 381) whose string is allocated in `zone`. Returns 0.

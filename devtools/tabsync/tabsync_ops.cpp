@@ -164,7 +164,9 @@ void prg_end(void* ctx) {
 struct FdeWrite {
   const SrfDesc* s;
 };
-int write_fde(void* ctx, int tag) { return wr_fde(static_cast<FdeWrite*>(ctx)->s, tag); }
+int write_fde(void* ctx, int tag, const char* suffix) {
+  return wr_fde_as(static_cast<FdeWrite*>(ctx)->s, tag, suffix);
+}
 
 // Restructures nw from old with the run's options.
 int rebuild(const TabsyncRun* run, RsDesc* nw, RsDesc* old, const CfgFile* cfg, const SrfDesc* s,

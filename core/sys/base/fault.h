@@ -22,6 +22,15 @@ enum class SysCall {
 // succeed; `code` 0 cancels. Each setting fails one call.
 void sys_fault_set(SysCall call, int skip, int code);
 
+// The process status of a stop made by sys_fault_stop.
+constexpr int kFaultStopStatus = 99;
+
+// Makes the call after `skip` more renames and removals of files
+// (kRename, kRemove, counted together) end the process at once, before
+// it is made, with status kFaultStopStatus: the process stops there as a
+// kill would stop it. skip < 0 cancels.
+void sys_fault_stop(int skip);
+
 // For the system layer: the errno that this call must fail with (and the
 // setting is used up), or 0 to go on.
 int sys_fault_hit(SysCall call);
