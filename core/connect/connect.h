@@ -299,7 +299,9 @@ int cnxslt(int kind, int slot, int* chan);
 // handshake). Otherwise the transport of the slot (0 the local connector,
 // 1 the launcher on pipes, others TCP to the slot's host and port), the
 // first byte, the credential block (mode 1, or slot 0) or the Kerberos
-// exchange (mode 2), and the answer (r_cnx). Returns 1 (an open channel
+// exchange (mode 2), and the answer (r_cnx). The launcher's pipes to any
+// kind but the client program (1) end with error 24 instead of ending the
+// session (chn_srvpipe). Returns 1 (an open channel
 // given again) or 0 (connected), *chan set; the error of the failing step
 // (error 4 "consrv" for "#" without a local connector), nothing left open.
 int consrv(const char* name, int kind, ChanCallback inproc, int* chan);

@@ -5,7 +5,8 @@
 //     srvslt -> slot; cnxslt -> open channel? give it again (1)
 //     zone; in-process server? memory channel, done (0)
 //     transport: slot 0 local connector | 1 pipsrv | else tcpcnx
-//     channel (descriptor for slot 1, socket otherwise)
+//     channel (descriptor for slot 1, socket otherwise; the pipes of a
+//     server other than the client program end with error 24, chn_srvpipe)
 //     w_qkind; slot != 1: w_cred (mode 1 or slot 0) | krbcon (mode 2)
 //     r_cnx -> 0
 //   any failure: the channel (or its zone) is freed, the transport closed
@@ -130,6 +131,9 @@ int consrv(const char* name, int kind, ChanCallback inproc, int* chan) {
     if (h[1] != h[0]) sys_sock_close(static_cast<int>(h[1]));
     return r;
   }
+  // Only the client program (q5 in pipe mode) is the session's lifeline:
+  // the end of any other server's pipes fails its request, not the session.
+  if (slot == kSlotLauncher && kind != kKindQ5) chn_srvpipe(c);
   r = handshake(c, slot, kind);
   if (r < 0) {
     clschn(c);  // closes the transport: both pipe ends, or the socket

@@ -37,7 +37,8 @@
 //   open or incomplete read") - never error 1. A descriptor channel that
 //   reaches end of file or a read error, or whose write finds the reader
 //   gone (EPIPE), runs the hang-up handler (sig_hnd(kSigHup)), which ends
-//   the process.
+//   the process - unless chn_srvpipe made it a server's pipes, whose end
+//   is error 24 as on a socket.
 // - Handles are intptr_t: a copy channel keeps an address in them.
 // - Single-threaded: the table, the output buffers and the shared scratch
 //   buffer are process-wide without locks.
@@ -178,6 +179,17 @@ int r_cbuf(ChanHandle h, void* bytes, int n);
 // handler, which ends the process.
 int w_fd(ChanHandle h, const void* bytes, int n);
 int r_fd(ChanHandle h, void* bytes, int n);
+
+// A descriptor channel whose peer is a server, not the session's lifeline
+// (the pipes to a data server the launcher started): w_pipe and r_pipe
+// work as w_fd and r_fd, but the peer's end (end of file, EPIPE) is error
+// 24 "r_fd"/"w_fd" and a read error the system error, as on a socket; the
+// hang-up handler is never run. chn_srvpipe gives channel c these
+// functions: 0; error 26 "chn_srvpipe" when c is not an open descriptor
+// channel.
+int w_pipe(ChanHandle h, const void* bytes, int n);
+int r_pipe(ChanHandle h, void* bytes, int n);
+int chn_srvpipe(int c);
 
 // Socket kind. tcpwr sends every byte; tcprd receives exactly n bytes
 // (interrupted calls are retried). 0; error 24 "tcpwr"/"tcprd" at the

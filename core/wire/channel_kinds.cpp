@@ -7,6 +7,9 @@
 //   error, or a write refused because the reader has closed (EPIPE) - the
 //   hang-up handler ends the process. A socket channel leaves that to its
 //   owner: the peer's end of stream is error 24.
+// - The pipes to a data server started by the launcher are a descriptor
+//   channel that is no lifeline (chn_srvpipe): their end is error 24 too,
+//   so that a server that dies fails the statement, not the session.
 #include <cstring>
 
 #include "core/wire/channel.h"
@@ -23,6 +26,22 @@ int w_fd(ChanHandle h, const void* bytes, int n) {
 
 int r_fd(ChanHandle h, void* bytes, int n) {
   if (sys_fd_read(static_cast<int>(h), bytes, n) < 0) sig_hnd(kSigHup);
+  return 0;
+}
+
+int w_pipe(ChanHandle h, const void* bytes, int n) {
+  return sys_fd_write(static_cast<int>(h), bytes, n);
+}
+
+int r_pipe(ChanHandle h, void* bytes, int n) {
+  return sys_fd_read(static_cast<int>(h), bytes, n);
+}
+
+int chn_srvpipe(int c) {
+  ComChannel* ch = chnptr(c);
+  if (ch == nullptr || ch->kind != kChanDescriptor) return seterr(E_INVALID, "chn_srvpipe");
+  ch->write = w_pipe;
+  ch->read = r_pipe;
   return 0;
 }
 

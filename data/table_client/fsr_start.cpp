@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/connect/connect.h"
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
@@ -55,6 +56,14 @@ int conn_req(int c, int kind, const TabBody& tb) {
 }  // namespace
 
 void fsr_set_connector(FsrConnector fn) { g_connector = fn; }
+
+int fsr_srvcon(int srvkind, const char* server, int* fresh) {
+  int c = -1;
+  int r = consrv(server != nullptr ? server : "", srvkind, nullptr, &c);
+  if (r < 0) return r;
+  *fresh = r == 0 ? 1 : 0;
+  return c;
+}
 void fsr_set_unlock(int (*fn)()) { g_unlock = fn; }
 void fsr_set_drivers(int (*fn)()) { g_drivers = fn; }
 

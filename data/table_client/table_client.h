@@ -13,8 +13,10 @@
 //     v                          after-send callback), open database each
 //   fsrcon(kind, server) -----> the channel of (server kind, server slot):
 //     |                           in-process: found open; another server:
-//     |                           the installed connector, else error 25
-//     |                           naming the missing server program
+//     |                           the installed connector (fsr_srvcon:
+//     |                           "" the launcher on pipes, a host its
+//     |                           daemon; one channel per kind and server),
+//     |                           else error 25 naming the server program
 //     v
 //   requests (table layer) ---> answer status: 0..127, or bit 7 set: the
 //                               error text is fetched (command 10) and the
@@ -52,6 +54,14 @@ struct VarDesc;  // lang/vars/var_desc.h
 // connections are installed.
 using FsrConnector = int (*)(int srvkind, const char* server, int* fresh);
 void fsr_set_connector(FsrConnector fn);
+// The connector of the programs (installed by their start-up, tbl_start):
+// the connection of server kind `srvkind` on the named server (consrv):
+// the empty name the launcher of this machine on pipes, another name that
+// host's listener daemon; an open connection of the same kind and server
+// is given again (*fresh 0). Returns the channel number; consrv's errors
+// (the launcher's refusal named by its text, error 24 when the server
+// ends during the handshake), nothing left open.
+int fsr_srvcon(int srvkind, const char* server, int* fresh);
 // Release of the session's symbol locks, run by commit and rollback
 // before they are broadcast (null: none).
 void fsr_set_unlock(int (*fn)());

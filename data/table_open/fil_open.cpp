@@ -58,7 +58,9 @@ void fil_hooks() {
 int tbl_start() {
   fil_hooks();
   int r = tbl_kinds();
-  return r < 0 ? r : fsrint();
+  if (r >= 0) r = fsrint();
+  if (r >= 0) fsr_set_connector(fsr_srvcon);  // the data servers, by the launcher
+  return r < 0 ? r : 0;
 }
 
 int fil_endall() { return lib_fils(0, 1, 0, -1); }

@@ -139,7 +139,9 @@ int tbl_drivers();
 // releasing a Link (lnk_close) and releasing its classes when its slot is
 // cleared; and the drivers' registration in the table client.
 void fil_hooks();
-// The start-up of the table layer: fil_hooks, then fsrint.
+// The start-up of the table layer (the runtime's and tabsync's): fil_hooks,
+// the table kinds, fsrint, then the connector of the data servers
+// (fsr_srvcon). Returns 0 or the first error.
 int tbl_start();
 // Closes every open table (session end). Returns 0 or lib_fils's error.
 int fil_endall();

@@ -6,12 +6,17 @@
 // the rows: an insert links a finished file under that name (an existing
 // name is the duplicate status, atomically across processes), a read
 // sorts the rows by the key asked (first, next, equal, greater or equal).
-// It counts the read requests it answers. keyed::install() registers it
-// for kind 2 with a connector that serves kind 2 on an in-process memory
-// channel.
+// It counts the read requests it answers and the rows of a table. When
+// keyed::journal() names a file, each connection command it receives
+// (begin, commit, rollback, disconnect) is appended there as a line
+// "<pid> <command>", so that a test sees which server process a
+// broadcast reached. keyed::reg_ops() registers it for kind 2;
+// keyed::install() also sets a connector that serves kind 2 on an
+// in-process memory channel.
 //
-// Used by the common-area tests (data/common_areas/com_testkit.h)
-// and by the test runtime tamrol_keyed (tests/keyed/).
+// Used by the common-area tests (data/common_areas/com_testkit.h), by
+// the test runtime tamrol_keyed and by the test data server tmrkeyed
+// (tests/keyed/).
 #pragma once
 
 #include <algorithm>
@@ -40,6 +45,10 @@ namespace fs = std::filesystem;
 inline std::string& root() {
   static std::string r;
   return r;
+}
+inline std::string& journal() {
+  static std::string j;
+  return j;
 }
 inline int& reads() {
   static int n = 0;
@@ -253,6 +262,40 @@ inline int op_delete(int h, int32_t* out) {
   return gone ? kTabFound : kTabNotFound;
 }
 
+// Appends "<pid> <what>" to the journal (nothing when none is named).
+inline void note(const char* what) {
+  if (journal().empty()) return;
+  std::ofstream(journal(), std::ios::app) << sys_pid() << ' ' << what << '\n';
+}
+
+inline int op_count(int h, int32_t* out) {
+  Table* x = slot_of(h);
+  if (x == nullptr) return seterr(E_NOTFOUND, "keyed count");
+  int32_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(x->dir, ec))
+    if (e.path().extension() == ".row") ++n;
+  *out = n;
+  return kTabFound;
+}
+
+inline int op_begin(int) {
+  note("begin");
+  return 0;
+}
+inline int op_commit(int) {
+  note("commit");
+  return 0;
+}
+inline int op_rollback(int) {
+  note("rollback");
+  return 0;
+}
+inline int op_disconnect(int) {
+  note("disconnect");
+  return 0;
+}
+
 inline int op_errtext(int, char* area) {
   errnam(area);
   return 0;
@@ -269,8 +312,13 @@ inline int connect(int srvkind, const char*, int* fresh) {
                 local->req_r, 0, srv_cb);
 }
 
-inline void install() {
+inline void reg_ops() {
   DrvFn ops[kDrvSlots] = {};
+  drv_put<DRV_BEGIN>(ops, op_begin);
+  drv_put<DRV_COMMIT>(ops, op_commit);
+  drv_put<DRV_ROLLBACK>(ops, op_rollback);
+  drv_put<DRV_DISCONNECT>(ops, op_disconnect);
+  drv_put<DRV_COUNT>(ops, op_count);
   drv_put<DRV_OPEN>(ops, op_open);
   drv_put<DRV_CLOSE>(ops, op_close);
   drv_put<DRV_READ>(ops, op_read);
@@ -279,6 +327,10 @@ inline void install() {
   drv_put<DRV_DELETE>(ops, op_delete);
   drv_put<DRV_ERRTEXT>(ops, op_errtext);
   fsrreg(TK_ORACLE, ops);
+}
+
+inline void install() {
+  reg_ops();
   fsr_set_connector(connect);
 }
 
