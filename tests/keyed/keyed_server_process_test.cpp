@@ -11,6 +11,7 @@
 // which commands reached them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +88,10 @@ class KeyedServer : public ::testing::Test {
     fs::create_directories(store_);
     fs::create_directories(sync_);
     fs::create_directories(inst_.root() + "/APP/FIL");
+    // A server the daemon starts runs as bob when the launcher is root.
+    std::ofstream(store_ + "/journal").flush();
+    fs::permissions(store_, fs::perms::all);
+    fs::permissions(store_ + "/journal", fs::perms::all);
     inst_.put_program("stmora", TMR_KEYED_SERVER);
     inst_.put_program("tmrd", TMR_TMRD);
     inst_.set("TMRKEYED=" + store_);
@@ -117,20 +122,39 @@ class KeyedServer : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // The journal as commands of one server: "start|begin|commit|...", and
-  // the pid that wrote them; empty when two servers wrote in it.
-  static std::string commands(const std::string& journal, int* pid) {
+  // The journal by server: pid -> "start|begin|commit|...", in the order
+  // of each server's first line.
+  static std::vector<std::pair<int, std::string>> servers(const std::string& journal) {
     std::istringstream in(journal);
-    std::string out;
-    int who = 0, p = 0;
+    std::vector<std::pair<int, std::string>> out;
+    int p = 0;
     std::string what;
     while (in >> p >> what) {
-      if (who != 0 && p != who) return "two servers: " + journal;
-      who = p;
-      out += (out.empty() ? "" : "|") + what;
+      auto it = std::find_if(out.begin(), out.end(), [p](const auto& e) { return e.first == p; });
+      if (it == out.end()) {
+        out.emplace_back(p, what);
+      } else {
+        it->second += "|" + what;
+      }
     }
-    *pid = who;
     return out;
+  }
+
+  // Waits until the program stands at its meeting point; false when it
+  // ended first or the time ran out.
+  bool reached(SysChild* c) {
+    for (int64_t end = sys_mono_ms() + kWaitMs; sys_mono_ms() < end;) {
+      if (fs::exists(sync_ + "/ready")) return true;
+      int st = 0;
+      if (sys_wait(c->pid, 0, &st) == 1) {
+        c->pid = -1;
+        ADD_FAILURE() << "ended (" << st << ") before its meeting point: " << testkit::read_all(c->err_fd, 1000);
+        return false;
+      }
+      sys_sleep_ms(10);
+    }
+    ADD_FAILURE() << "never reached its meeting point";
+    return false;
   }
 
   // Runs tamrol -a -b APP (with `extra` options first) to its end.
@@ -161,9 +185,103 @@ TEST_F(KeyedServer, TablesOfTheLocalServerReachTheProgramTheLauncherStartsOnPipe
   testkit::RunResult r = run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(output(), kReadWriteOut) << r.err;
-  int pid = 0;
-  EXPECT_EQ(commands(journal(), &pid), "start|begin|commit|begin|rollback|disconnect");
-  EXPECT_NE(pid, 0);
+  auto got = servers(journal());
+  ASSERT_EQ(got.size(), 1u) << journal();
+  EXPECT_EQ(got[0].second, "start|begin|commit|begin|rollback|disconnect");
+}
+
+// The tables name a host and port: the session reaches that host's
+// listener daemon, whose launcher logs bob on (PAM) and starts the server
+// program on the connection; one connection for both tables.
+TEST_F(KeyedServer, TablesOfANamedServerReachTheProgramItsDaemonStarts) {
+  int port = testing::free_port();
+  tables("127.0.0.1:" + std::to_string(port));
+  menu(kReadWrite);
+  inst_.start("tmrd", {"-s", std::to_string(port)}, port);
+  testkit::RunResult r = run({"-x", "bob", "-y", "secret"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), kReadWriteOut) << r.err;
+  auto got = servers(journal());
+  ASSERT_EQ(got.size(), 1u) << journal();
+  EXPECT_EQ(got[0].second, "start|begin|commit|begin|rollback|disconnect");
+
+  // A wrong password: the daemon's launcher refuses the logon, and the
+  // File statement fails with the refusal, named by the user; no server
+  // is started.
+  std::ofstream(store_ + "/journal", std::ios::trunc).flush();
+  r = run({"-x", "bob", "-y", "mauvais"});
+  EXPECT_NE(r.err.find("bob : "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": File \"ART\" [ART]"), std::string::npos) << r.err;
+  EXPECT_EQ(journal(), "");
+}
+
+// One table on each server: the transaction's commands and the session's
+// end reach both connections.
+TEST_F(KeyedServer, BroadcastsReachEveryConnection) {
+  int port = testing::free_port();
+  std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << table_fde("ART", "");
+  std::ofstream(inst_.root() + "/APP/FIL/CLI.fde", std::ios::binary)
+      << table_fde("CLI", "127.0.0.1:" + std::to_string(port));
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Both
+Trbegin "ART" [ART], "CLI" [CLI]
+[ART]ARTCOD = 1
+Write [ART]
+[CLI]CLICOD = 1
+Write [CLI]
+Commit
+Trbegin "ART" [ART], "CLI" [CLI]
+Rollback
+End
+)");
+  inst_.start("tmrd", {"-s", std::to_string(port)}, port);
+  testkit::RunResult r = run({"-x", "bob", "-y", "secret"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto got = servers(journal());
+  ASSERT_EQ(got.size(), 2u) << journal();
+  for (const auto& [pid, commands] : got)
+    EXPECT_EQ(commands, "start|begin|commit|begin|rollback|disconnect") << pid;
+}
+
+// The server killed (kill -9) while the session runs: its next request
+// fails with error 24 (the connection's end), which the program traps; the
+// session neither hangs nor ends.
+TEST_F(KeyedServer, AKilledServerFailsTheNextStatementWithAnError) {
+  tables("");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Killed
+tmrifs = ";"
+Char w(10)
+Openo "OUT", 0
+Onerrgo TRAP
+File "ART" [ART]
+[ART]ARTCOD = 1
+[ART]ARTNOM = "un"
+Write [ART]
+Wrseq "write", fstat
+d = getenv$("SYNC")
+System w = "touch '" + d + "/ready'; while [ ! -e '" + d + "/go' ] && [ -d '" + d + "' ]; do sleep 0.02; done"
+Read [ART] First
+Wrseq "after read"
+Write [ART]
+Wrseq "after write"
+Openo ""
+End
+TRAP
+Wrseq "trap", errn, errm
+Resume
+)");
+  SysChild c;
+  ASSERT_EQ(testkit::spawn({TMR_TAMROL, "-a", "-b", "APP"}, runtime_env(), 1, &c), 0);
+  if (!reached(&c)) {
+    testkit::finish(&c, 1000);
+    return;
+  }
+  auto got = servers(journal());
+  ASSERT_EQ(got.size(), 1u) << journal();
+  ASSERT_EQ(sys_kill(got[0].first, 9), 0);
+  std::ofstream(sync_ + "/go").flush();
+  testkit::RunResult r = testkit::finish(&c, kWaitMs);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "write;0\ntrap;24;w_fd\nafter read\ntrap;24;w_fd\nafter write\n") << r.err;
 }
 
 }  // namespace
