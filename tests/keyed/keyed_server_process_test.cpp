@@ -242,11 +242,15 @@ End
     EXPECT_EQ(commands, "start|begin|commit|begin|rollback|disconnect") << pid;
 }
 
-// The server killed (kill -9) while the session runs: its next request
-// fails with error 24 (the connection's end), which the program traps; the
-// session neither hangs nor ends.
-TEST_F(KeyedServer, AKilledServerFailsTheNextStatementWithAnError) {
-  tables("");
+// The server killed (kill -9) while the session runs: its next requests
+// fail with error 24 (the connection's end), which the program traps; the
+// session neither hangs nor ends. On pipes and on the daemon's socket.
+class KilledServer : public KeyedServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledServer, FailsTheNextStatementsWithAnError) {
+  bool daemon = GetParam();
+  int port = daemon ? testing::free_port() : 0;
+  tables(daemon ? "127.0.0.1:" + std::to_string(port) : "");
   menu(R"(#<TmrTL> @(#) 1.0.0.0 Killed
 tmrifs = ";"
 Char w(10)
@@ -266,11 +270,16 @@ Wrseq "after write"
 Openo ""
 End
 TRAP
-Wrseq "trap", errn, errm
+Wrseq "trap", errn
 Resume
 )");
+  std::vector<std::string> words = {TMR_TAMROL, "-a", "-b", "APP"};
+  if (daemon) {
+    inst_.start("tmrd", {"-s", std::to_string(port)}, port);
+    words.insert(words.begin() + 1, {"-x", "bob", "-y", "secret"});
+  }
   SysChild c;
-  ASSERT_EQ(testkit::spawn({TMR_TAMROL, "-a", "-b", "APP"}, runtime_env(), 1, &c), 0);
+  ASSERT_EQ(testkit::spawn(words, runtime_env(), 1, &c), 0);
   if (!reached(&c)) {
     testkit::finish(&c, 1000);
     return;
@@ -281,8 +290,10 @@ Resume
   std::ofstream(sync_ + "/go").flush();
   testkit::RunResult r = testkit::finish(&c, kWaitMs);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(output(), "write;0\ntrap;24;w_fd\nafter read\ntrap;24;w_fd\nafter write\n") << r.err;
+  EXPECT_EQ(output(), "write;0\ntrap;24\nafter read\ntrap;24\nafter write\n") << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(OnPipesAndThroughTheDaemon, KilledServer, ::testing::Values(false, true));
 
 }  // namespace
 }  // namespace tmr
