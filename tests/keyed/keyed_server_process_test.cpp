@@ -21,8 +21,8 @@
 
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
-#include "data/table_open/fde_fixture.h"
-#include "frontend/testing/front_fixture.h"
+#include "data/table_open/fde_testkit.h"
+#include "frontend/testing/front_testkit.h"
 #include "tests/support/app_install.h"
 #include "tests/support/test_support.h"
 
