@@ -233,6 +233,12 @@ void tamrol_wire() {
   start.ini_com = ini_com;
   start.acc_tmrtms = acc_tmrtms;
   start_set_services(&start);
+  // The box of the session's first window ("_ad1"), opened with the client.
+  static const CliOpenSteps open_steps = {nullptr, [](const char* name) {
+                                            int r = box_open(name, 0, 0, 0, 0);
+                                            return r < 0 ? r : 0;
+                                          }};
+  cli_set_open_steps(&open_steps);
 
   SessionServices session{};
   session.cli_close = cli_close;
@@ -246,6 +252,9 @@ void tamrol_wire() {
   session.fsrfin = fsrfin;
   session.fsrclr = fsrclr;
   session.dbg_sw = dbg_sw;
+  session.box_list = box_list;
+  session.box_restore = box_restore;
+  session.pg_rel = pg_rel;
   ses_set_services(&session);
 
   ExecClient client{};
