@@ -134,7 +134,7 @@ TEST_F(SeqFileTest, InvalidSlotsAreErrorsNamedByTheOperation) {
 }
 
 TEST_F(SeqFileTest, LinesLongerThanTheMaximumComeInPieces) {
-  write("APP/t", std::string(300, 'a') + "\nend");
+  write("APP/t", std::string(300, 'a').append("\nend"));
   int s = open_in(tmg_dzone(), "t", "r");
   char line[256];
   int n = -1;

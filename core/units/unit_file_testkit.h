@@ -65,7 +65,8 @@ class UnitFileTest : public UnitTest {
   // A compiled file of `u`: header line and trailer, then the sections
   // exp..cid and, from format 8 on, ins, lab, ist.
   static std::string unit_file(const CodeUnit* u, char type, int format) {
-    std::string s = std::string("#<Tmr") + type + "L>@(#)1.0.0.0 Sample\n";
+    std::string s = "#<Tmr";
+    s.append(1, type).append("L>@(#)1.0.0.0 Sample\n");
     s += std::string(4, '\0') + be16(format) + be16(u->entry);
     for (int id = kPoolExp; id <= kPoolCid; ++id) s += pool_section(u, id);
     if (format >= 8)

@@ -144,7 +144,8 @@ TEST(ValueArith, LongTextsJoinWhole) {
   a.set_text(std::u16string(600, u'a'));
   b.set_text(std::u16string(700, u'b'));
   ASSERT_EQ(val_sub(a.get(), b.get()), 0);
-  std::u16string want = std::u16string(600, u'a') + u' ' + std::u16string(700, u'b');
+  std::u16string want(600, u'a');
+  want.append(1, u' ').append(std::u16string(700, u'b'));
   EXPECT_EQ(std::u16string(a->text->text), want);
   EXPECT_EQ(a->text->len, 1301);
   ASSERT_EQ(val_add(a.get(), b.get()), 0);

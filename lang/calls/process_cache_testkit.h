@@ -114,7 +114,8 @@ class ProcessCacheTest : public ::testing::Test {
   // A compiled file of u: header line, trailer, sections exp..cid, ins,
   // lab, ist.
   static Bytes unit_file(CodeUnit* u, char type = 't', int format = 11) {
-    Bytes s = std::string("#<Tmr") + type + "L>@(#)1.0.0.0 Sample\n";
+    Bytes s = "#<Tmr";
+    s.append(1, type).append("L>@(#)1.0.0.0 Sample\n");
     s += Bytes(4, '\0') + be16(format) + be16(u->entry);
     for (int id = kPoolExp; id <= kPoolCid; ++id) s += section(u, id);
     for (int id = kPoolIns; id <= kPoolIst; ++id) s += section(u, id);
