@@ -1,0 +1,44 @@
+# The installation: `cmake --install BUILD --prefix DIR` lays out a working
+# installation whose root DIR is the TMRDIR of its programs:
+#
+#   DIR/bin/                the programs (the launcher and the runtime take
+#                           the server programs from $TMRDIR/bin)
+#   DIR/lib/                the libraries other programs load (libQ5Serv.so,
+#                           tmrmnt130.so)
+#   DIR/lan/, DIR/tmrusers  the default installation tree (install/)
+#   DIR/share/tamrol/systemd/tmrdsrv.service
+#                           a unit for the listener daemon, TMRDIR set to DIR
+#   DIR/share/tamrol/demo/DEMO
+#                           the demo application's sources (demo/)
+#
+# A program that is not part of this build (a data server still to come)
+# is skipped; the test programs and benches are never installed.
+set(tmr_installed_programs
+  tamrol prcomp tabsync scrcomp
+  tmrd tmrdsrv tmrsrv tmrdwhat svcman tmrperf
+  stmfsq stmodbc stmora stmldap stmsys
+  tmrora tmrodbc killtmr dirlist lstmr pstmr mailtmr)
+foreach(p ${tmr_installed_programs})
+  if(TARGET ${p})
+    install(TARGETS ${p} RUNTIME DESTINATION bin)
+  endif()
+endforeach()
+foreach(l Q5Serv tmrmnt130)
+  if(TARGET ${l})
+    install(TARGETS ${l} LIBRARY DESTINATION lib)
+  endif()
+endforeach()
+
+# The default tree; its README stays in the sources.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/install/ DESTINATION .
+        PATTERN README.md EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/DEMO DESTINATION share/tamrol/demo)
+
+# The unit takes the prefix given at install time (cmake --install
+# --prefix), not the one of the configuration.
+install(CODE "
+  set(TMRDIR \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/frontend/tmrdsrv/tmrdsrv.service.in\"
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tamrol/systemd/tmrdsrv.service\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tamrol/systemd/tmrdsrv.service\")
+")
