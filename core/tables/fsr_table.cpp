@@ -4,7 +4,11 @@
 //
 // NOTES
 // - The registry only points at tables; each FsrTable lives in its table's
-//   zone and is unregistered by its driver before the zone is freed.
+//   zone and is unregistered by its driver before the zone is freed. The
+//   allocator may free that zone on its own (a request that asks for more
+//   memory than can be had frees the requesting zone), so the registry also
+//   keeps the zone's handle and forgets a table whose zone is gone before
+//   anyone reads it.
 // - The evaluator of server expressions belongs to the language (the data
 //   room installs it with fsr_set_eval): core evaluates field references
 //   itself and hands every other node to it.
@@ -19,6 +23,7 @@ namespace tmr {
 namespace {
 
 FsrTable* g_reg[kFsrTables + 1];
+ZoneHandle g_regzone[kFsrTables + 1];  // the zone of each entry at registration
 FsrEvalFn g_eval = nullptr;
 
 const ExprNode* table_node(const CodeUnit* u, int node) {
@@ -31,7 +36,7 @@ const ExprNode* table_node(const CodeUnit* u, int node) {
 
 int tblreg(FsrTable* t) {
   for (int id = 1; id <= kFsrTables; ++id) {
-    if (g_reg[id] != nullptr) continue;
+    if (tbl_ptr(id) != nullptr) continue;
     ZoneHandle zone = t->zone;
     int32_t reclen = t->reclen;
     uint8_t* rec = t->rec;
@@ -43,6 +48,7 @@ int tblreg(FsrTable* t) {
     t->opt[kOptRange] = -1;
     for (int k = 0; k <= kFsrKeys; ++k) t->kparent[k] = -1;
     g_reg[id] = t;
+    g_regzone[id] = zone;
     return id;
   }
   return seterr(E_NFILES, "tblreg");
@@ -56,12 +62,16 @@ int tblunr(FsrTable* t) {
 }
 
 FsrTable* tbl_ptr(int id) {
-  return id >= 1 && id <= kFsrTables ? g_reg[id] : nullptr;
+  if (id < 1 || id > kFsrTables) return nullptr;
+  // A table without a zone (a static one) is never stale.
+  if (g_reg[id] != nullptr && g_regzone[id] != 0 && tmg_index(g_regzone[id]) == 0)
+    g_reg[id] = nullptr;
+  return g_reg[id];
 }
 
 int tbl_ok(int id) {
   FsrTable* t = tbl_ptr(id);
-  if (t == nullptr || tmg_index(t->zone) == 0 || !tmg_iskept(t->zone))
+  if (t == nullptr || tmg_index(g_regzone[id]) == 0 || !tmg_iskept(g_regzone[id]))
     return seterr(E_NOTFOUND, "tbl_ok");
   return 0;
 }

@@ -76,6 +76,25 @@ class FsrTableTest : public ::testing::Test {
   FsrTable* t_ = nullptr;
 };
 
+// A request for more memory than can be had frees the requesting zone,
+// table record and all: the registry must forget the table before anyone
+// reads it through its id, and give the id out again.
+TEST_F(FsrTableTest, ATableWhoseZoneTheAllocatorFreedIsForgotten) {
+  FsrTable* t = make_table(8);
+  made_.pop_back();  // gone with its zone: never to be unregistered by pointer
+  int id = t->id;
+  ASSERT_EQ(tmg_keep(t->zone), 0);
+  ASSERT_EQ(tbl_ok(id), 0);
+  EXPECT_EQ(tmg_malloc(t->zone, size_t{1} << 30), nullptr);
+  raz_err();
+  EXPECT_EQ(tbl_ptr(id), nullptr);
+  EXPECT_EQ(tbl_ok(id), -E_NOTFOUND);
+  raz_err();
+  FsrTable* again = make_table(4);
+  EXPECT_EQ(again->id, id);
+  EXPECT_EQ(tbl_ptr(id), again);
+}
+
 TEST_F(FsrTableTest, RegistryIsFullAtTheTwoHundredAndFiftySixth) {
   static FsrTable many[kFsrTables];
   int first_free = 0;

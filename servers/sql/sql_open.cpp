@@ -95,11 +95,16 @@ int declare_keys(SqlTable* st, const DrvOpenBlock* blk) {
 int make_cells(SqlTable* st) {
   int n = 0;
   for (int i = 0; i < st->nfields; ++i) n += st->fields[i].dim > 1 ? st->fields[i].dim : 1;
-  st->ncols = n;
-  st->cells = static_cast<SqlCell*>(zalloc(st->zone, sizeof(SqlCell) * static_cast<size_t>(n + 1)));
-  st->colname = static_cast<char(*)[kSqlColName]>(
+  // A failed allocation may free the zone, st with it: nothing of st is
+  // written before both are had.
+  auto* cells = static_cast<SqlCell*>(zalloc(st->zone, sizeof(SqlCell) * static_cast<size_t>(n + 1)));
+  if (cells == nullptr) return zone_err("sqlOpenTabCm");
+  auto* colname = static_cast<char(*)[kSqlColName]>(
       zalloc(st->zone, kSqlColName * static_cast<size_t>(n + 1)));
-  if (st->cells == nullptr || st->colname == nullptr) return zone_err("sqlOpenTabCm");
+  if (colname == nullptr) return zone_err("sqlOpenTabCm");
+  st->ncols = n;
+  st->cells = cells;
+  st->colname = colname;
   int c = 0;
   for (int i = 0; i < st->nfields; ++i) {
     const FldDesc& f = st->fields[i];
@@ -124,10 +129,12 @@ int make_cells(SqlTable* st) {
   return 0;
 }
 
-// Gives back what an open took before the zone is freed.
-void undo(SqlTable* st, FsrTable* t) {
-  if (st != nullptr) sql_set_state(t->id, nullptr);
-  tblunr(t);
+// Gives back what an open took before the zone is freed. The zone may
+// already be gone (an allocation that failed frees it): the registry then
+// no longer answers t for h, and t is not read.
+void undo(int h, FsrTable* t) {
+  sql_set_state(h, nullptr);
+  if (tbl_ptr(h) == t) tblunr(t);
 }
 
 }  // namespace
@@ -138,24 +145,26 @@ int sqlOpenTabCm(int, DrvOpenBlock* blk) {
   if (t == nullptr) return zone_err("sqlOpenTabCm");
   t->zone = z;
   t->reclen = blk->reclen;
-  t->rec = static_cast<uint8_t*>(zalloc(z, static_cast<size_t>(blk->reclen) + 1));
-  if (t->rec == nullptr) return zone_err("sqlOpenTabCm");
+  auto* rec = static_cast<uint8_t*>(zalloc(z, static_cast<size_t>(blk->reclen) + 1));
+  if (rec == nullptr) return zone_err("sqlOpenTabCm");
+  t->rec = rec;
   int h = tblreg(t);
   if (h < 0) return h;
   if (sql_state(h) != nullptr) {
     tblunr(t);
     return seterr(E_INVALID, "sqlOpenTabCm");
   }
+  int r = 0;
   auto* st = static_cast<SqlTable*>(zalloc(z, sizeof(SqlTable)));
   if (st == nullptr) {
-    tblunr(t);
-    return zone_err("sqlOpenTabCm");
+    r = zone_err("sqlOpenTabCm");
+    undo(h, t);
+    return r;
   }
   st->handle = h;
   st->zone = z;
   st->fsr = t;
   sql_set_state(h, st);
-  int r = 0;
   if ((blk->flags & kOpnSql) != 0) {
     snprintf(st->name, sizeof st->name, "%s", blk->name);
   } else {
@@ -171,22 +180,28 @@ int sqlOpenTabCm(int, DrvOpenBlock* blk) {
     }
   }
   if (r < 0) {
-    undo(st, t);
+    undo(h, t);
     return r;
   }
   st->oflags = blk->flags;
   st->nfields = blk->nfields;
   st->fields = blk->fields;
-  st->keyctx = new_ctx(z);
-  st->selctx = new_ctx(z);
+  CodeUnit* keyctx = new_ctx(z);
+  CodeUnit* selctx = keyctx != nullptr ? new_ctx(z) : nullptr;
+  if (selctx == nullptr) {
+    r = zone_err("sqlOpenTabCm");
+    undo(h, t);
+    return r;
+  }
+  st->keyctx = keyctx;
+  st->selctx = selctx;
   static const int sizes[8] = {2048, 255, 255, 60, 60, 256, 256, 256};
   TextBuf* bufs[8] = {&st->stmt, &st->last[0], &st->last[1], &st->kq[0],
                       &st->kq[1], &st->work[0], &st->work[1], &st->work[2]};
-  if (st->keyctx == nullptr || st->selctx == nullptr) r = zone_err("sqlOpenTabCm");
   for (int i = 0; i < 8 && r >= 0; ++i) r = varinit(z, bufs[i], sizes[i]);
   if (r >= 0) r = make_cells(st);
   if (r < 0) {
-    undo(st, t);
+    undo(h, t);
     return r;
   }
   t->opt[kOptKey] = -2;
@@ -219,8 +234,8 @@ int sqlOpenTabCm(int, DrvOpenBlock* blk) {
   if (r >= 0) r = ch->described(h);
   if (r >= 0) r = ch->opened(h);
   if (r < 0) {
-    ch->close(h, CK_FOR, 1);
-    undo(st, t);
+    if (tmg_index(z) != 0) ch->close(h, CK_FOR, 1);
+    undo(h, t);
     return r;
   }
   return h;

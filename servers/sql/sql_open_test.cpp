@@ -58,6 +58,31 @@ TEST_F(SqlOpen, NamesAliasesAndColumns) {
   }
 }
 
+// A record length that cannot be had frees the table's zone inside the
+// open (the allocator's rule): the open must answer the error without
+// touching what went with the zone, leave nothing open, and the next open
+// must work.
+TEST_F(SqlOpen, ARecordTooLargeForMemoryIsRefusedAndTheNextOpenWorks) {
+  TabBody b;
+  tab_open(&b, 2, 0, "STOCK", "", "", 1, 0, 0x7ffffff0);
+  send(0, b, [&](int c) {
+    FldDesc f[1]{};
+    f[0].type = VT_INT;
+    f[0].dim = 1;
+    std::strcpy(f[0].name, "QTY");
+    ASSERT_EQ(snd_descs(c, f, 1, nullptr, 0), 0);
+  });
+  EXPECT_EQ(answer(), Bytes{256 - E_NOMEM});
+  int open_now = 0;
+  for (int h = 1; h < kSqlTables; ++h) open_now += sql_table(h) != nullptr;
+  EXPECT_EQ(open_now, 1);  // ITEMS only
+  raz_err();
+  Bytes a = open("STOCK", "ITM", 1);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0], 0);
+  EXPECT_NE(sql_table(a[1]), nullptr);
+}
+
 TEST_F(SqlOpen, AKeyOnAnOffsetOutsideTheFieldsIsRefusedAndNothingStays) {
   TabBody b;
   tab_open(&b, 2, 0, "STOCK", "", "", 1, 1, 8);

@@ -31,8 +31,13 @@ SqlBinds g_binds;
 
 SqlBinds* sql_binds() { return &g_binds; }
 
+// A table's state lives in its zone; when the allocator freed that zone
+// (out of memory), the table registry has forgotten the table and so does
+// this list.
 SqlTable* sql_state(int h) {
-  return h >= 1 && h < kSqlTables ? g_states[h] : nullptr;
+  if (h < 1 || h >= kSqlTables) return nullptr;
+  if (g_states[h] != nullptr && tbl_ptr(h) == nullptr) g_states[h] = nullptr;
+  return g_states[h];
 }
 SqlTable* sql_table(int h) { return sql_state(h); }
 void sql_set_state(int h, SqlTable* st) {
