@@ -68,6 +68,7 @@ enum ErrorNumber : int {
   E_BOXFULL = 79,      // every box slot is in use
   E_TABEXISTS = 84,    // the destination table already exists
   E_TABLEFULL = 85,    // a fixed table is full
+  E_DATABASE = 75,    // the database refused a statement (its message is the error's name)
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
   E_LINKS = 91,        // a table already has its 8 Links
   E_DUPKEY = 92,       // a unique key's value occurs twice
@@ -79,6 +80,7 @@ enum ErrorNumber : int {
   E_FREELIST = 100,    // an archive's free list or blocks are inconsistent
   E_ARCHUNLOCK = 102,  // the archive lock cannot be released
   E_ENTRYUNLOCK = 104,  // the lock of an archive index entry cannot be released
+  E_NOTABLE = 106,    // the database has no table or view of that name
   E_NOTINARCHIVE = 107,  // the unit is not in the archive
   E_BINDS = 105,      // a statement needs more parameter markers than its bind list holds
   E_PROCNAME = 108,    // a process name of 13 characters or more

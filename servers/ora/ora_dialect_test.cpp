@@ -1,0 +1,156 @@
+// ora_dialect_test.cpp - the Oracle texts of the select head, the key
+// comparisons, the lock clauses and the column definitions, on the SQL
+// layer's test table ITEMS (alias ITM_, keys K1 unique and K2).
+#include <string>
+
+#include "core/sys/sys.h"
+#include "servers/ora/ora.h"
+#include "servers/sql/sql_table_testkit.h"
+#include "tests/support/env_guard.h"
+
+namespace tmr::sqltest {
+namespace {
+
+class OraDialect : public SqlFixture {
+ protected:
+  void SetUp() override {
+    SqlFixture::SetUp();
+    SqlDialect* d = sql_dialect();
+    d->selhead = ora_selhead;
+    d->colalias = ora_colalias;
+    d->marker = ora_marker;
+    d->keycmp = ora_keycmp;
+    ora_opt_reset();
+    st_ = sql_table(h_);
+    ASSERT_NE(st_, nullptr);
+  }
+  void TearDown() override {
+    if (st_ != nullptr) st_->links[1] = nullptr;
+    ora_opt_reset();
+    SqlFixture::TearDown();
+  }
+  // A table of schema ORA without alias.
+  void plain() {
+    st_->flags &= ~kStAlias;
+    snprintf(st_->name, sizeof st_->name, "ORA.ITEMS");
+  }
+  std::string head(int flags, int key, int desc = 0, int link = 0, const char* hint = nullptr,
+                   int rows = 1) {
+    TextBuf t{};
+    EXPECT_EQ(varinit(st_->zone, &t, 255), 0);
+    EXPECT_EQ(ora_selhead(&t, st_, flags, key, desc, link, hint, rows), 0);
+    std::string s = t.text;
+    var_freetext(&t);
+    return s;
+  }
+  SqlTable* st_ = nullptr;
+};
+
+TEST_F(OraDialect, SelectHeads) {
+  plain();
+  const std::string cols = "ORA.ITEMS.ROWID, ORA.ITEMS.*\nFrom ORA.ITEMS";
+  struct Case {
+    const char* name;
+    int flags, key, desc, rows;
+    const char* hint;
+    std::string text;
+  } cases[] = {
+      {"index hint", 0, 1, 0, 1, nullptr, "Select /*+ INDEX(ITEMS ITEMS_K1) */ " + cols},
+      {"descending read", 1, 2, 1, 1, nullptr, "Select /*+ INDEX_DESC(ITEMS ITEMS_K2) */ " + cols},
+      {"count", 0x20, 1, 0, 1, nullptr, "Select " + cols},
+      {"current row", 4, 1, 0, 1, nullptr, "Select " + cols},
+      {"no key, rows", 0x10, 0, 0, 50, nullptr, "Select /*+ FIRST_ROWS( 50 ) */ " + cols},
+      {"no key", 0x10, 0, 0, 0, nullptr, "Select /*+ FIRST_ROWS */ " + cols},
+      {"hint text", 0, 1, 0, 1, "app", "Select /*+ INDEX(ITEMS ITEMS_K1) */  /* app */ " + cols},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(head(c.flags, c.key, c.desc, 0, c.hint, c.rows), c.text);
+  }
+}
+
+TEST_F(OraDialect, OptionNamesTheSchemaOrAsksForNestedLoops) {
+  int other = open_items();
+  ASSERT_GT(other, 0);
+  SqlLink lk{};
+  lk.n = 1;
+  lk.handle[0] = static_cast<uint8_t>(other);
+  st_->links[1] = &lk;
+  {
+    testkit::EnvGuard opt("TMRORAOPT", "1");
+    plain();
+    EXPECT_EQ(head(0, 1), "Select /*+ INDEX(ORA.ITEMS ITEMS_K1) */ ORA.ITEMS.ROWID, ORA.ITEMS.*"
+                          "\nFrom ORA.ITEMS");
+  }
+  ora_opt_reset();
+  testkit::EnvGuard opt("TMRORAOPT", "2");
+  st_->flags |= kStAlias;
+  EXPECT_EQ(head(0, 1, 0, 1),
+            "Select /*+ ORDERED USE_NL(ITM_) INDEX(ITM_ ITEMS_K1) */ ITM_.ROWID, ITM_.*, ITM_.*"
+            "\nFrom ORA.ITEMS ITM_, ITEMS ITM_");
+  // Read once a process: a later change is not seen.
+  testkit::EnvGuard later("TMRORAOPT", "0");
+  EXPECT_EQ(head(0, 1, 0, 1).rfind("Select /*+ ORDERED ", 0), 0u);
+}
+
+TEST_F(OraDialect, NoRowidWhenTheOpenSaysSo) {
+  st_->oflags |= kOpnNoRowid;
+  EXPECT_EQ(head(0x20, 1), "Select ITM_.*\nFrom ITEMS ITM_");
+}
+
+TEST_F(OraDialect, KeyComparisonsAndLockClauses) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {{-2, "C < :4"}, {-1, "C <= :4"}, {0, "C = :4"}, {1, "C >= :4"}, {2, "C > :4"}};
+  for (const Case& c : cases) {
+    TextBuf t{};
+    ASSERT_EQ(varinit(st_->zone, &t, 64), 0);
+    EXPECT_EQ(ora_keycmp(&t, "C", c.code, 3), 1);
+    EXPECT_STREQ(t.text, c.text);
+    var_freetext(&t);
+  }
+  struct Lock {
+    int code;
+    const char* text;
+  } locks[] = {{kLockScan, "\nFor Update nowait"}, {kLockRead, "\nFor Update nowait"},
+               {kLockSel, "\nFor Update"}, {4, ""}};
+  for (const Lock& l : locks) {
+    TextBuf t{};
+    ASSERT_EQ(varinit(st_->zone, &t, 64), 0);
+    EXPECT_EQ(ora_forupdate(&t, l.code), 1);
+    EXPECT_STREQ(t.text, l.text);
+    var_freetext(&t);
+  }
+}
+
+TEST_F(OraDialect, ColumnDefinitions) {
+  FldDesc f[3]{};
+  f[0].type = VT_INT;
+  f[0].dim = 1;
+  std::strcpy(f[0].name, "CODE");
+  f[1].type = VT_TEXT8;
+  f[1].size = 20;
+  f[1].dim = 2;
+  std::strcpy(f[1].name, "NAME");
+  f[2].type = VT_DECIMAL;
+  f[2].size = 17;
+  f[2].dim = 1;
+  std::strcpy(f[2].name, "PRICE");
+  TextBuf t{};
+  ASSERT_EQ(varinit(st_->zone, &t, 255), 0);
+  ora_set_stusize(2);
+  EXPECT_EQ(cd_ora(&t, f, 3, 3), 3);
+  ora_set_stusize(1);
+  EXPECT_STREQ(t.text,
+               "\n(\nCODE_0 number(10) not NULL,\nNAME_0 varchar2(40) not NULL,"
+               "\nNAME_1 varchar2(40) not NULL,\nPRICE_0 number not NULL\n)\n");
+  var_clr(&t);
+  f[0].type = 399;
+  EXPECT_EQ(cd_ora(&t, f, 1, 1), -E_INVALID);
+  raz_err();
+  var_freetext(&t);
+}
+
+}  // namespace
+}  // namespace tmr::sqltest
