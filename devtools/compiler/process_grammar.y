@@ -1278,6 +1278,14 @@ screen_stmt
   | TRANSMASK clref TO clref      { $$ = stmt($1.t.value, $2.t.value, 0, $4.t.value, $1.t); }
   | TRANSMASK class_opt zones_opt WITH clref
       { $$ = stmt($1.t.value, $2.t.value, $3.t.value, $5.t.value, $1.t); }
+  | TRANSMASK class_opt zones_opt
+      {
+        if ($1.t.value != tmr::ST_SAIZO) {
+          refuse(5, $1.t);
+          YYABORT;
+        }
+        $$ = stmt($1.t.value, $2.t.value, $3.t.value, 0, $1.t);
+      }
   | CHGTBK class_opt INTEGER WITH expr
       { $$ = stmt($1.t.value, $2.t.value, $3.t.value, $5.t.value, $1.t); }
   | CHGFMT ivar WITH exprs        { $$ = stmt($1.t.value, $2.t.value, $4.t.value, 0, $1.t); }

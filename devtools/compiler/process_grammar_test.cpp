@@ -173,6 +173,7 @@ const ListingCase kListings[] = {
     {"Chgstl [M:P] A With 's'\nTransmask [M:A] To [M:B]\nSaizo B With [M:C]",
      "1:199 ->2 [M:P] | 313=A | 306=\"s\"\n2:121 ->3 [M:A] | 0 | [M:B]\n"
      "3:193 ->4 0 | 313=B | [M:C]\n4:0"},
+    {"Saizo [M:P] A, B\nSaizo", "1:193 ->2 [M:P] | 313=A, 313=B\n2:193 ->3\n3:0"},
     {"Chgtbk [M:P] 3 With 't'\nChgfmt V With 'f', 'g'",
      "1:184 ->2 [M:P] | 1 | 306=\"t\"\n2:183 ->3 309=V | 306=\"f\", 306=\"g\"\n3:0"},
     {"Pick [B] LST Hint Key 'K'\nFormula 'x' As [F]\nField [B] 1, 2\nBoxinp [B] Using A, B",
@@ -303,6 +304,7 @@ const FaultCase kFaults[] = {
     {"For i = 1 To 2 x = 1 Next", 5, 21, 13, 1, 22},
     {"Goto 5", 5, 21, 25, 1, 6},
     {"Close Foo", 5, 21, 25, 1, 7},
+    {"Transmask [M:A] B", 5, 21, 5, 1, 1},
     {"Case x\nx = 1\nEndcase", 5, 21, 25, 2, 1},
     // refusals
     {"L1\nL1", 5, 21, 17, 2, 1},

@@ -49,6 +49,7 @@
 #include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
+#include "ui/screen_stmts/screen_stmts.h"
 #include "ui/screens/screens.h"
 #include "ui/terminal/terminal.h"
 #include "ui/text_builtins/text_builtins.h"
@@ -177,6 +178,7 @@ int rooms_exec() {
   int r = seq_rooms();
   if (r < 0) return r;
   r = ui_nodes(node_active());
+  if (r >= 0) r = scr_stmts_reg();
   return r < 0 ? r : mask_nodes(node_active());
 }
 

@@ -172,6 +172,7 @@ bool Client::answer_dialog(const Frame& f) {
   if (dialogs.empty()) return hold || fail("no answer queued for the dialog " + f.name());
   DialogAnswer a = dialogs.front();
   dialogs.pop_front();
+  if (!a.typed.empty()) return send(answer_typed(level, a.typed, a.code, a.data));
   return send(answer(level, a.value, a.code, a.data));
 }
 

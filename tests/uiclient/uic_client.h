@@ -41,6 +41,7 @@ struct DialogAnswer {
   int32_t value = 0;
   int code = 1;
   Bytes data;
+  Bytes typed;  // the typed value as bytes (typed_text); empty: the integer value
 };
 
 // What the client shows.

@@ -40,11 +40,21 @@ bool get_text(const uint8_t* body, int n, int* pos, std::string* out) {
   return true;
 }
 
+Bytes typed_text(const std::string& t) {
+  Bytes a = {0x7A, static_cast<uint8_t>(t.size() > 254 ? 254 : t.size())};
+  for (size_t i = 0; i < t.size() && i < 254; ++i) put16(&a, static_cast<unsigned char>(t[i]));
+  put16(&a, 0);
+  return a;
+}
+
 Bytes answer(int level, int32_t value, int code, const Bytes& data) {
-  Bytes a;
-  a.push_back(0x2E);
-  a.push_back(0);
-  put32(&a, value);
+  Bytes typed = {0x2E, 0};
+  put32(&typed, value);
+  return answer_typed(level, typed, code, data);
+}
+
+Bytes answer_typed(int level, const Bytes& typed, int code, const Bytes& data) {
+  Bytes a = typed;
   if (level > 64) a.push_back(0);
   Bytes body;
   put16(&body, level >= 2 ? code + 1024 : code);

@@ -5,6 +5,7 @@
 //   frame     code byte | BE16 body length | body
 //   text      BE16 UTF-8 bytes + 2 | BE16 characters | UTF-8 bytes
 //   integer   typed value: 0x2E (302 - 256) | size code 0 | BE32
+//   text      typed value: 0x7A (378 - 256) | n | n BE16 characters | 0 0
 //   answer    typed value | level > 64: count byte 0 | L (1 byte below
 //             level 2, else BE16) | BE16 code (+1024 from level 2) |
 //             level >= 2 with data: designation (6 bytes) | data
@@ -33,6 +34,11 @@ bool get_text(const uint8_t* body, int n, int* pos, std::string* out);
 
 // A dialog answer: typed integer `value`, code, optional data.
 Bytes answer(int level, int32_t value, int code, const Bytes& data);
+// The same with the typed value given as its bytes.
+Bytes answer_typed(int level, const Bytes& typed, int code, const Bytes& data);
+// A typed text ("z", UCS-2 big-endian, terminated) of Latin-1 text t
+// (at most 254 characters).
+Bytes typed_text(const std::string& t);
 
 // "0a 1b ..." or "0a1b" to bytes (false on a bad digit).
 bool from_hex(const std::string& hex, Bytes* out);

@@ -53,7 +53,8 @@ void scr_end(const InputCtx* ctx) {
   ScreenVars& sv = scr_sv();
   scr_sv_set(sv.zonsui, 256, "");
   if (ctx == nullptr || !ctx->list_ctx) sv.mkstat = 0;
-  scr_sv_set(sv.zonsor, 13, ctx != nullptr && ctx->field != nullptr ? ctx->field->pv->name : "");
+  const PageField* last = ctx == nullptr ? nullptr : ctx->last != nullptr ? ctx->last : ctx->field;
+  scr_sv_set(sv.zonsor, 13, last != nullptr ? last->pv->name : "");
 }
 
 int scr_eval(InputCtx* ctx, CodeUnit* u, int node, TypedValue* out) {

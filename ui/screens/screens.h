@@ -323,6 +323,19 @@ struct InputCtx {
   bool no_events;       // events are not run (display without events)
   bool box_page;        // the page is a dialog box's page
   FieldDesig answer;    // designation of the last answer
+  // The pass (ui/input): its mode flags, the selection of the current
+  // page, the classification of the action code and the jump under way.
+  bool display;         // a display pass (Affzo, Effzo, Dspzo)
+  bool clear;           // a clear pass (Effzo)
+  bool jumping;         // moving towards the target without stopping
+  bool reached;         // the current field is the one a jump ended on
+  int flags;            // act_class of the action code
+  int cur;              // current field number (1-based), 0 none
+  int target;           // field number of a jump's target, 0 none
+  int target_row;       // its row in a block
+  const uint8_t* sel;   // selection bitmap of the page (null: every field)
+  PageField* last;      // the last field processed (zonsor)
+  char win_desig[kCodeLen];
 };
 
 // A key handler or event runner: (event block, action code, 0).

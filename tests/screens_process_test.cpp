@@ -1,0 +1,286 @@
+// screens_process_test.cpp - screens through the real programs: a screen
+// compiled by scrcomp, a process compiled by prcomp that shows it in a
+// dialog box and reads it, tamrol talking to the scripted test client at
+// protocol levels 66 and 5; what the process stored is written into a
+// local table and read back from it.
+//
+// The screen SAISIE: the fields NOM (text of 10), QTE and PRIX (integers) on
+// lines 2 to 4, and the block LIG of 10 rows with the columns CA (text of
+// 10), CB and CC (integers) on line 6.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/app_install.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
+#include "tests/uiclient/uic_client.h"
+#include "tests/uiclient/uic_codec.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kScreen =
+    "#<TmrVL> @(#) 1.0.0.0 Facture\n"
+    "0,0\t24,80\n"
+    "{\nNOM\t378\t10\n2,2\t\"A10\"\t1\n0\t1\n\n}\n"
+    "{\nQTE\t302\t4\n3,2\t\"9\"\t1\n0\t1\n\n}\n"
+    "{\nPRIX\t302\t4\n4,2\t\"9\"\t1\n0\t1\n\n}\n"
+    "%\n6,1\t12,60\n10,0\t\"X\"\tLIG\t1\t1\n\n"
+    "{\n1\t\"A10\"\nCA\t378\t10\n0\t0\n\n}\n"
+    "{\n2\t\"9\"\nCB\t302\t4\n0\t0\n\n}\n"
+    "{\n3\t\"9\"\nCC\t302\t4\n0\t0\n\n}\n%\n";
+
+const char* const kTable =
+    "#<TmrFL> @(#) 1.0.0.0 Factures\nFACT\n\n2\n2\nQTE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tQTE\n";
+
+// The process: the values set, the page shown (between the texts "A" and
+// "B"), read twice (the second input abandoned), what was entered written
+// into the table FACT and read back into OUT.
+const char* const kMenu =
+    "#<TmrTL> @(#) 1.0.0.0 Saisie\n"
+    "tmrifs = \";\"\n"
+    "Openo \"OUT\", 0\n"
+    "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+    "[M:SAISIE]NOM = \"Client\"\n"
+    "[M:SAISIE]QTE = 3\n"
+    "[M:SAISIE]LIG = 2\n"
+    "[M:SAISIE]CA(0) = \"a\"\n"
+    "[M:SAISIE]CB(0) = 1\n"
+    "[M:SAISIE]CC(0) = 2\n"
+    "[M:SAISIE]CA(1) = \"b\"\n"
+    "[M:SAISIE]CB(1) = 3\n"
+    "Nap \"A\"\n"
+    "Affzo [M:SAISIE]\n"
+    "Nap \"B\"\n"
+    "Saizo [M:SAISIE]\n"
+    "Wrseq status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX, zonsor\n"
+    "Saizo [M:SAISIE]\n"
+    "Wrseq status, [M:SAISIE]NOM, [M:SAISIE]QTE\n"
+    "File \"FACT\" [T]\n"
+    "[T]QTE = [M:SAISIE]QTE\n"
+    "[T]NOM = [M:SAISIE]NOM\n"
+    "Write [T]\n"
+    "Close File\n"
+    "Close Mask\n"
+    "File \"FACT\" [T]\n"
+    "Read [T] First\n"
+    "Wrseq fstat, [T]QTE, [T]NOM\n"
+    "Close File\n";
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct Shown {
+  std::string name;
+  int code;
+  std::string hex;
+};
+
+class ScreensProcess : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    std::string why;
+    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
+    ASSERT_FALSE(env_.empty()) << why;
+    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
+    app_ = inst_ + "/APP";
+    fs::create_directories(app_ + "/ECR");
+    fs::create_directories(app_ + "/FIL");
+    fs::create_directories(app_ + "/MCHTRA");
+    std::ofstream(app_ + "/ECR/SAISIE.srm", std::ios::binary) << kScreen;
+    std::ofstream(app_ + "/FIL/FACT.srf", std::ios::binary) << kTable;
+    testkit::RunResult r = testkit::run({TMR_SCRCOMP, "APP", "SAISIE"}, env_, 1);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = testkit::run({TMR_TABSYNC, "-s", "APP", "FACT"}, env_, 1);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  void compile(const std::string& name, const std::string& source) {
+    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, env_, inst_, name, source);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  // Runs MENU at `level` to its end; the frames between the texts "A" and
+  // "B" (14/26) go to *display, the frames after "B" to *input.
+  void run(int level, std::vector<Shown>* display, std::vector<Shown>* input) {
+    c_.level = level;
+    ASSERT_TRUE(c_.start(TMR_TAMROL, {"APP"}, env_)) << c_.error;
+    std::vector<std::string> lines(17);
+    lines[0] = "APP";
+    char l2[8];
+    std::snprintf(l2, sizeof l2, "150%03d", level);
+    lines[1] = l2;
+    ASSERT_TRUE(c_.send_lines(lines)) << c_.error;
+    int part = 0;
+    while (!c_.model.ended) {
+      uic::Frame f;
+      ASSERT_TRUE(c_.next(&f)) << c_.error << "\n" << c_.transcript << c_.stderr_text();
+      if (f.name() == "14/26") {
+        ++part;
+        continue;
+      }
+      Shown s{f.name(), f.code, uic::to_hex(f.body.data(), static_cast<int>(f.body.size()))};
+      if (part == 1) display->push_back(s);
+      if (part == 2) input->push_back(s);
+    }
+    c_.drain();
+    EXPECT_EQ(c_.wait_exit(10000), 0) << c_.stderr_text();
+  }
+
+  void field(int code, const std::string& text) {
+    uic::DialogAnswer a;
+    a.code = code;
+    a.typed = uic::typed_text(text);
+    c_.dialogs.push_back(a);
+  }
+
+  testkit::TempDir tmp_{"tmrscreens"};
+  std::string root_ = tmp_.path(), inst_ = root_ + "/inst", app_;
+  std::vector<std::string> env_;
+  uic::Client c_;
+};
+
+std::string dump(const std::vector<Shown>& v) {
+  std::string s;
+  for (const Shown& x : v) s += x.name + " code " + std::to_string(x.code) + ": " + x.hex + "\n";
+  return s;
+}
+
+// Levels 66 and 5 send the same bytes. Designations: box 2, tab 1, the
+// field's ordinal (BE16: NOM 1, QTE 2, PRIX 3, the block 4; a column's
+// ordinal in a block cell), the row (BE16). The display sends what was
+// assigned (PRIX never was), the block's two filled rows (14/11) and
+// their cells, and the key labels (none). Input: each field's request
+// (14/30); NOM answered too long is stored cut to its 10 characters and
+// sent again; QTE answered with "previous" (5) drops the text typed and
+// sends the value back; NOM and QTE validated unchanged send nothing;
+// PRIX answered with "validate and leave" (4) ends the pass. The second
+// input is abandoned (7): the text typed is dropped and NOM sent back.
+TEST_P(ScreensProcess, ShownAndEntered) {
+  compile("MENU", kMenu);
+  const int level = GetParam();
+  // First input: NOM typed too long, tab; QTE 7, previous; NOM again
+  // validated as it stands; QTE validated; PRIX 12 and leave.
+  field(2, "Dupont-Durand");
+  field(5, "7");
+  field(1, "Dupont-Dur");
+  field(1, "7");
+  field(4, "12");
+  // Second input: NOM typed, then abandoned.
+  field(7, "Autre");
+  std::vector<Shown> display, input;
+  run(level, &display, &input);
+  const std::string nom = "17/70 code 2: 11 46 02 01 00 01 00 00 7a 0a 00 44 00 75 00 70 00 6f 00 6e 00 74 00 2d 00 44 00 75 00 72 00 00\n";
+  const std::string labels = "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n";
+  EXPECT_EQ(dump(display),
+            "17/70 code 2: 11 46 02 01 00 01 00 00 7a 06 00 43 00 6c 00 69 00 65 00 6e 00 74 00 00\n"
+            "17/70 code 2: 11 46 02 01 00 02 00 00 2e 00 00 00 00 03\n"
+            "14/11 code 0: 0e 0b 02 01 00 04 00 00 00 01 00 02\n"
+            "17/70 code 2: 11 46 02 01 00 01 00 01 7a 01 00 61 00 00\n"
+            "17/70 code 2: 11 46 02 01 00 02 00 01 2e 00 00 00 00 01\n"
+            "17/70 code 2: 11 46 02 01 00 03 00 01 2e 00 00 00 00 02\n"
+            "17/70 code 2: 11 46 02 01 00 01 00 02 7a 01 00 62 00 00\n"
+            "17/70 code 2: 11 46 02 01 00 02 00 02 2e 00 00 00 00 03\n" +
+                labels);
+  EXPECT_EQ(dump(input),
+            "14/30 code 2: 0e 1e 02 01 00 01 00 00\n" + nom +
+                "14/30 code 2: 0e 1e 02 01 00 02 00 00\n"
+                "17/70 code 2: 11 46 02 01 00 02 00 00 2e 00 00 00 00 03\n"
+                "14/30 code 2: 0e 1e 02 01 00 01 00 00\n"
+                "14/30 code 2: 0e 1e 02 01 00 02 00 00\n"
+                "14/30 code 2: 0e 1e 02 01 00 03 00 00\n" +
+                labels + "14/30 code 2: 0e 1e 02 01 00 01 00 00\n" + nom + labels +
+                "14/20 code 0: 0e 14 02 00 00 00 00 00\n"
+                "14/21 code 1: 0e 15 00\n");
+  // status, the values and zonsor after each input; what the table holds.
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
+}
+
+// Field events bound by the process run in order around each field: 1
+// before it, 4 (control) after a validating answer, 6 after a change; a
+// control event that answers mkstat 1 has the field entered again.
+TEST_P(ScreensProcess, FieldEventsInOrder) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Evenements\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer n\n"
+          "Onevent BEFORE_AREA Gosub LAV\n"
+          "Onevent CONTROL Gosub LCT\n"
+          "Onevent AFTER_CHANGE Gosub LCHG\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq \"fin\", status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX\n"
+          "End\n"
+          "LAV\n"
+          "Wrseq 1, zoncou\n"
+          "Return\n"
+          "LCT\n"
+          "n = n + 1\n"
+          "Wrseq 4, zoncou, n\n"
+          "If n = 2 Then mkstat = 1 Endif\n"
+          "Return\n"
+          "LCHG\n"
+          "Wrseq 6, zoncou\n"
+          "Return\n");
+  field(1, "x");
+  field(1, "0");
+  field(1, "2");
+  field(4, "5");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(slurp(app_ + "/OUT"),
+            "1;NOM\n4;NOM;1\n6;NOM\n1;QTE\n4;QTE;2\n4;QTE;3\n6;QTE\n1;PRIX\n4;PRIX;4\n6;PRIX\n"
+            "fin;4;x;2;5\n");
+}
+
+// Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
+// the title, the extra byte) and the answer mapped into the variable (3
+// gives 2, 5 gives 1); a box without answer variable stores nothing.
+TEST_P(ScreensProcess, MessageBoxes) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Boites\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer r\n"
+          "r = 3\n"
+          "Nap \"A\"\n"
+          "Qstbox \"Continuer \", 12, \" ?\" Titled \"Question\" With 1 Using r\n"
+          "Wrseq r\n"
+          "r = 0\n"
+          "Errbox \"Erreur\" Using r\n"
+          "Wrseq r\n"
+          "Infbox \"Fin\"\n"
+          "Nap \"B\"\n"
+          "Wrseq r\n");
+  for (int answer : {3, 5, 1}) {
+    uic::DialogAnswer a;
+    a.value = answer;
+    c_.dialogs.push_back(a);
+  }
+  std::vector<Shown> boxes, rest;
+  run(GetParam(), &boxes, &rest);
+  EXPECT_EQ(dump(boxes),
+            "14/1/8 code 0: 0e 01 08 0c 03 00 10 00 0e 43 6f 6e 74 69 6e 75 65 72 20 31 32 20 3f"
+            " 00 0a 00 08 51 75 65 73 74 69 6f 6e 01\n"
+            "14/1/8 code 0: 0e 01 08 0a 00 00 08 00 06 45 72 72 65 75 72 00 02 00 00 00\n"
+            "14/1/8 code 0: 0e 01 08 0e 01 00 05 00 03 46 69 6e 00 02 00 00 00\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "2\n1\n1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));
+
+}  // namespace
+}  // namespace tmr

@@ -1,0 +1,12 @@
+// input_internal.h - what the files of ui/input share among themselves.
+#pragma once
+
+#include "ui/input/input.h"
+
+namespace tmr {
+
+// 1 when occurrence occ (-1: any) of the variable is selected in the
+// context's bitmap (always without one).
+bool selected(const InputCtx* ctx, const PageVar* pv, int occ);
+
+}  // namespace tmr

@@ -1,0 +1,259 @@
+// page_pass.cpp - the page pass (every field of a page in visual order)
+// and the box pass (the pages of a box in turn).
+//
+// A page pass runs with the page's variables first in the search order
+// (list 0) and the page first among the screens (list 5), and with an event block
+// of its own: before each field the block is cleared and the field's
+// statement list runs with it as the screen block, so that what it binds
+// with Onevent applies to that field alone.
+//
+// Moves after a field: leaving (codes that leave) ends the page; a jump
+// goes to its target field; a move back without control (5, 31) to the
+// previous field (before the first: the page ends backwards); anything
+// else to the next field. An input pass goes round the box's pages until
+// a code leaves; a display pass shows each page once.
+#include <cstring>
+
+#include "lang/exec/exec.h"
+#include "lang/vars/vars.h"
+#include "ui/channel/channel.h"
+#include "ui/input/input.h"
+#include "ui/input/input_internal.h"
+
+namespace tmr {
+namespace {
+
+// The rows of a block that the client lacks, cell by cell (blocks are
+// entered row by row once block input is there; here they are shown).
+int blk_show(InputCtx* ctx, PageBlock* b) {
+  ScreenPage* p = pg_at(ctx->page);
+  const int rows = b->filled < b->per_page ? b->filled : b->per_page;
+  int r = 0;
+  if (rows > b->known) {
+    r = blk_scroll(b, 11, b->known + 1, rows - b->known);
+    if (r < 0) return r;
+  }
+  ctx->block = b;
+  for (int row = 1; row <= rows; ++row) {
+    b->cur_row = static_cast<int16_t>(row);
+    for (int c = 1; c <= b->ncols; ++c) {
+      b->cur_col = static_cast<uint8_t>(c);
+      const PageVar* pv = b->cols[c - 1].pv;
+      if (!selected(ctx, pv, row - 1) || chk_bit(pv, 3, row - 1) != 0) continue;
+      EvalTemp v;
+      int16_t i = static_cast<int16_t>(row - 1 + pv->var->lower);
+      r = chk_bit(pv, 1, row - 1) != 0 ? 0 : ld_var(pv->var, &i, 1, &v.v);
+      if (r >= 0) r = fld_value(ctx, &v.v, 1);
+      if (r < 0) break;
+    }
+    if (r < 0) break;
+  }
+  b->cur_row = 1;
+  b->cur_col = 1;
+  ctx->block = nullptr;
+  (void)p;
+  return r < 0 ? r : 0;
+}
+
+struct ListsSave {
+  uint16_t l0[kDftMax + 1];
+  uint16_t l5[kDftMax + 1];
+  void save() {
+    gt_dftl(0, l0, kDftMax + 1);
+    gt_dftl(kKindM, l5, kDftMax + 1);
+  }
+  void restore() {
+    st_dftl(0, l0);
+    st_dftl(kKindM, l5);
+    symgen_inc();
+  }
+};
+
+int field_action(InputCtx* ctx, ScreenPage* p, PageField* f, EventBlock* ev) {
+  if (ctx->box_page || f->node == 0) return 0;
+  const ExprNode* n = gtep(&p->unit, f->node);
+  if (n == nullptr || n->second == 0 || !selected(ctx, f->pv, f->occ)) return 0;
+  scr_vars(ctx);
+  int r = run_lab(&p->unit, n->second, ev);
+  return r < 0 ? r : 0;
+}
+
+}  // namespace
+
+int pg_input(InputCtx* ctx) {
+  ScreenPage* p = pg_at(ctx->page);
+  if (p == nullptr || pg_get(ctx->page) == 0 || p->nfields == 0) return 0;
+  int i = (ctx->flags & (kActNoControl | kActDesig)) == kActNoControl ? p->nfields : 1;
+  if (ctx->target != 0 && ctx->target <= p->nfields) {
+    i = ctx->target;
+    ctx->target = 0;
+    ctx->reached = true;
+  }
+  ListsSave mine;
+  mine.save();
+  // The page in front of both lists; the rest of list 0 (the system
+  // variables, the process's classes) stays searched after it.
+  {
+    uint16_t l[kDftMax + 1];
+    l[0] = p->class_key;
+    std::memcpy(l + 1, mine.l0, kDftMax * sizeof(uint16_t));
+    l[kDftMax] = 0;
+    st_dftl(0, l);
+    l[0] = p->number;
+    std::memcpy(l + 1, mine.l5, kDftMax * sizeof(uint16_t));
+    l[kDftMax] = 0;
+    st_dftl(kKindM, l);
+    symgen_inc();
+  }
+  EventBlock* ev = new_evt();
+  if (ev == nullptr) {
+    mine.restore();
+    return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "pg_input");
+  }
+  ctx->events = ev;
+  int r = 0;
+  while (i >= 1 && i <= p->nfields) {
+    PageField* f = &p->fields[i - 1];
+    ctx->cur = i;
+    ctx->field = f;
+    ctx->block = nullptr;
+    raz_evt(ev);
+    PageBlock* b = fld_block(p, f);
+    if (b != nullptr) {
+      r = blk_show(ctx, b);
+      if (!ctx->jumping && ctx->action != 31 && !ctx->display) ctx->action = ctx->action == 5 ? 5 : 1;
+    } else {
+      r = field_action(ctx, p, f, ev);
+      if (r >= 0) r = fld_input(ctx);
+    }
+    ctx->reached = false;
+    if (r < 0) break;
+    ctx->flags = act_class(ctx);
+    if ((ctx->flags & kActLeave) != 0) break;
+    if ((ctx->flags & kActDesig) != 0 && ctx->target != 0) {
+      i = ctx->target;
+      ctx->target = 0;
+      ctx->reached = true;
+      continue;
+    }
+    if ((ctx->flags & kActDesig) != 0) break;  // a field of another page
+    if ((ctx->flags & (kActNoControl | kActDesig)) == kActNoControl) {
+      --i;
+      continue;
+    }
+    ++i;
+  }
+  ctx->events = nullptr;
+  fre_evt(ev);
+  mine.restore();
+  int k = key_labels(nullptr);
+  if (r >= 0 && k < 0) r = k;
+  if (r >= 0 && !ctx->display && (ctx->flags & (kActLeave | kActNoControl)) == 0) p->complete = 1;
+  return r < 0 ? r : 0;
+}
+
+void sel_set(std::vector<uint8_t>* bits, const PageVar* pv, int occ) {
+  if (pv == nullptr) return;
+  const int first = occ < 0 ? 0 : occ, last = occ < 0 ? pv->dim - 1 : occ;
+  for (int k = first; k <= last && k < pv->dim; ++k) {
+    const size_t at = static_cast<size_t>(pv->bit_off + k / 8);
+    if (at < bits->size()) (*bits)[at] = static_cast<uint8_t>((*bits)[at] | 1 << (k % 8));
+  }
+}
+
+void box_bits(int box, BoxBits* out, int index, bool fill) {
+  for (int i = 0; i < kBoxPages; ++i) {
+    const int page = box_page(box, i);
+    if (page == 0) break;
+    if (index >= 0 && i != index) continue;
+    ScreenPage* p = pg_at(page);
+    out->bits[i].assign(static_cast<size_t>(p != nullptr ? p->set_size : 0), fill ? 0xff : 0);
+    out->present[i] = true;
+  }
+}
+
+int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
+  BoxBits all;
+  if (bits == nullptr) {
+    box_bits(box, &all, -1, true);
+    bits = &all;
+  }
+  const int main_page = box_page(box, 0);
+  InputCtx ctx;
+  ictx_init(&ctx, main_page, mode);
+  ctx.box = box;
+  int step = 0;
+  if (restrict_page != 0) {
+    while (step < kBoxPages && box_page(box, step) != 0 && !bits->present[step]) ++step;
+    ctx.action = 1;
+  }
+  int r = 0;
+  if (scr_sv().zonsui[0] != '\0' && !ctx.no_events) {
+    r = fld_goto(&ctx);
+    if (r > 0 && ctx.target == 0) {
+      // A field of another page of the box: start there.
+      for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {
+        ScreenPage* q = pg_at(box_page(box, i));
+        if (q != nullptr && q->desigs != nullptr && std::memcmp(q->desigs[0].text, ctx.answer.text, 2) == 0)
+          step = i;
+      }
+    }
+  }
+  int laps = 0;
+  while (r >= 0 && step >= 0 && step < kBoxPages) {
+    const int page = box_page(box, step);
+    if (page == 0) break;
+    if (!bits->present[step]) {
+      ++step;
+      continue;
+    }
+    ctx.page = page;
+    ctx.sel = bits->bits[step].data();
+    ScreenPage* p = pg_at(page);
+    if (p != nullptr) std::memcpy(ctx.win_desig, p->win_desig, kCodeLen);
+    scr_set_curpage(page);
+    r = pg_input(&ctx);
+    if (r < 0 || restrict_page != 0) break;
+    ctx.flags = act_class(&ctx);
+    if ((ctx.flags & (kActLeave | kActValidate)) == kActLeave && (ctx.flags & kActDesig) == 0) break;
+    if ((ctx.flags & kActDesig) != 0 && ctx.target == 0 && ctx.answer.text[0] != 0) {
+      int found = -1;
+      for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {
+        ScreenPage* q = pg_at(box_page(box, i));
+        if (q != nullptr && q->desigs != nullptr && std::memcmp(q->desigs[0].text, ctx.answer.text, 2) == 0)
+          found = i;
+      }
+      if (found >= 0) {
+        ScreenPage* q = pg_at(box_page(box, found));
+        const int code = static_cast<uint8_t>(ctx.answer.text[2]) << 8 | static_cast<uint8_t>(ctx.answer.text[3]);
+        ctx.target = code >= 1 && code <= q->nfields ? code : 0;
+        step = found;
+        continue;
+      }
+    }
+    if ((ctx.flags & kActLeave) != 0) {
+      if (ctx.display || step + 1 >= kBoxPages || box_page(box, step + 1) == 0) break;
+      ++step;
+      continue;
+    }
+    if ((ctx.flags & (kActNoControl | kActDesig)) == kActNoControl) {
+      if (step == 0) break;
+      --step;
+      continue;
+    }
+    ++step;
+    if (step >= kBoxPages || box_page(box, step) == 0) {
+      // Past the last page: a display pass ends, an input pass starts
+      // over with the main page (a pass that waited for nothing ends too).
+      if (ctx.display || !ctx.waited || ++laps > 1000) break;
+      ctx.waited = false;
+      step = 0;
+    }
+  }
+  ctx.field = ctx.last;
+  scr_end(&ctx);
+  sv_status = static_cast<int16_t>(ctx.action);
+  return r < 0 ? r : ctx.action;
+}
+
+}  // namespace tmr

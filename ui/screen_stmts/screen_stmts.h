@@ -1,0 +1,41 @@
+// screen_stmts.h - the executors of the screen statements: loading and
+// releasing screen pages (Mask, Close), showing, clearing and entering
+// their fields (Affzo, Effzo, Dspzo, Saizo), dialog boxes (Dlgbox,
+// Inpbox, Mesbox, Dbgbox) and message boxes (Errbox, Wrnbox, Qstbox,
+// Infbox, Endbox).
+//
+// Instruction operands as the compiler writes them:
+//   Mask     variant Local (76) or 0; op1 the entries: 315 {name} (class)
+//            or 314 (class)
+//   Affzo .. op1 the page (class reference, 0: the default screen); op2
+//            the field list: 313 name [index] or name range, 302 line or
+//            line range, 312 a text read as a field reference; Saizo op3
+//            the restriction page
+//   Close    variant Local or 0; op1 the keyword (20 File, 21 Mask, a box
+//            statement); op2 a class list (one node per class reference)
+//   Dlgbox   op1 a page 326: its head (21: the Mask entry, button, title,
+//            position), the tab pages (32: entry, tab title), the box's
+//            class reference
+//   Errbox   variant the sleep node; op1 334 (0 (messages), position;
+//            title); op2 94 (extra integer); op3 the answer variable
+//
+// The page and box statements run in every session: a background session
+// keeps the pages and boxes and its client answers the defaults (a
+// message box takes its default answer).
+#pragma once
+
+#include "core/units/units.h"
+
+namespace tmr {
+
+int mask_i(CodeUnit* u, int i);
+int zone_i(CodeUnit* u, int i);    // Affzo, Effzo, Dspzo, Saizo
+int close_i(CodeUnit* u, int i);
+int dlgbox_i(CodeUnit* u, int i);  // Dlgbox, Inpbox, Mesbox, Dbgbox
+int msgbox_i(CodeUnit* u, int i);  // Errbox, Wrnbox, Qstbox, Infbox, Endbox
+
+// Stores the executors above in the executor table (start-up). Returns 0
+// or exec_reg's error.
+int scr_stmts_reg();
+
+}  // namespace tmr
