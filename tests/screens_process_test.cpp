@@ -246,6 +246,60 @@ TEST_P(ScreensProcess, FieldEventsInOrder) {
             "fin;4;x;2;5\n");
 }
 
+// Rows of a block: an empty row inserted (73) and filled, a row deleted
+// (65: into the clipboard) and pasted back (67), a changed row abandoned
+// (7: its values come back); on a full block neither an insertion nor a
+// paste takes place. (After an abandoned input the next one starts from
+// the last field: the process sets status to 0 to start from the first.)
+TEST_P(ScreensProcess, BlockRows) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Lignes\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer i\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "[M:SAISIE]LIG = 2\n"
+          "[M:SAISIE]CA(0) = \"a\"\n"
+          "[M:SAISIE]CB(0) = 1\n"
+          "[M:SAISIE]CC(0) = 2\n"
+          "[M:SAISIE]CA(1) = \"b\"\n"
+          "[M:SAISIE]CB(1) = 3\n"
+          "[M:SAISIE]CC(1) = 4\n"
+          "Nap \"A\"\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq status, [M:SAISIE]LIG\n"
+          "For i = 0 To [M:SAISIE]LIG - 1\n"
+          "  Wrseq [M:SAISIE]CA(i), [M:SAISIE]CB(i), [M:SAISIE]CC(i)\n"
+          "Next i\n"
+          "[M:SAISIE]LIG = 10\n"
+          "status = 0\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq status, [M:SAISIE]LIG, [M:SAISIE]CA(0), [M:SAISIE]CA(1)\n");
+  for (int k = 0; k < 2; ++k) {
+    field(1, "");
+    field(1, "0");
+    field(1, "0");
+    if (k == 0) {
+      field(73, "a");  // an empty row 1
+      field(1, "n");
+      field(1, "9");
+      field(1, "8");
+      field(65, "a");  // row 2 deleted
+      field(67, "b");  // and pasted back before b
+      field(7, "zzz");  // row 2 changed, then abandoned
+    } else {
+      field(65, "n");  // row 1 deleted (9 rows left)
+      field(67, "a");  // pasted back (10)
+      field(73, "n");  // full: nothing inserted
+      field(67, "n");  // full: nothing pasted
+      field(7, "x");
+    }
+  }
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "7;3\nn;9;8\na;1;2\nb;3;4\n7;10;n;a\n");
+}
+
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
 // the title, the extra byte) and the answer mapped into the variable (3
 // gives 2, 5 gives 1); a box without answer variable stores nothing.

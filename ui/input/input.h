@@ -72,6 +72,19 @@ void box_bits(int box, BoxBits* out, int index, bool fill);
 // Sets the bit of occurrence occ (-1: every occurrence) of a variable.
 void sel_set(std::vector<uint8_t>* bits, const PageVar* pv, int occ);
 
+// Enters the block b of the context's current field (its block field):
+// row after row, each cell through fld_input, the row operations on the
+// way; in a display pass the rows are shown. Returns 0 or an error; the
+// action code is the context's (1 when input goes on after the block).
+int blk_run(InputCtx* ctx, PageBlock* b);
+// A row operation on the block's current row by action code: 65 delete
+// (copied to the clipboard), 66 copy the range, 67 paste, 68 cut the
+// range, 73 insert an empty row, 82 go past the last row, 83 delete the
+// range; 71, 75, 77 move. Returns 1 done and input goes on, 0 done or
+// refused, -1 an unknown code. ctx may be null (no display of pasted
+// rows).
+int row_op(PageBlock* b, InputCtx* ctx, int code);
+
 // One pass over the pages of box `box` (its code) with the mode; bits null:
 // every field. restrict_page (a page number) not 0: only the first page
 // whose bitmap is present. Returns the final action code (also stored in

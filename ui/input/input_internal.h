@@ -9,4 +9,7 @@ namespace tmr {
 // context's bitmap (always without one).
 bool selected(const InputCtx* ctx, const PageVar* pv, int occ);
 
+// The rows of a block the client lacks, cell by cell (a display).
+int blk_show(InputCtx* ctx, PageBlock* b);
+
 }  // namespace tmr

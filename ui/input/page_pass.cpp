@@ -23,8 +23,8 @@
 namespace tmr {
 namespace {
 
-// The rows of a block that the client lacks, cell by cell (blocks are
-// entered row by row once block input is there; here they are shown).
+}  // namespace
+
 int blk_show(InputCtx* ctx, PageBlock* b) {
   ScreenPage* p = pg_at(ctx->page);
   const int rows = b->filled < b->per_page ? b->filled : b->per_page;
@@ -54,6 +54,8 @@ int blk_show(InputCtx* ctx, PageBlock* b) {
   (void)p;
   return r < 0 ? r : 0;
 }
+
+namespace {
 
 struct ListsSave {
   uint16_t l0[kDftMax + 1];
@@ -120,8 +122,7 @@ int pg_input(InputCtx* ctx) {
     raz_evt(ev);
     PageBlock* b = fld_block(p, f);
     if (b != nullptr) {
-      r = blk_show(ctx, b);
-      if (!ctx->jumping && ctx->action != 31 && !ctx->display) ctx->action = ctx->action == 5 ? 5 : 1;
+      r = blk_run(ctx, b);
     } else {
       r = field_action(ctx, p, f, ev);
       if (r >= 0) r = fld_input(ctx);

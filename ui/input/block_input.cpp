@@ -1,0 +1,386 @@
+// block_input.cpp - entering a block: its rows one after the other, each
+// cell through the field input, the row events, and the row operations
+// the client asks for (insert, delete, copy, cut, paste, go past the last
+// row).
+//
+//   blk_run: rows 1.. (the reachable rows: the filled ones, one more with
+//            option "R")
+//     row_run: the row's values kept; event 7; each column's cell
+//              (fld_input on a cell record: the column's variable,
+//              occurrence row - 1); event 8
+//              abandoned (a code that leaves without validating): the
+//              row's values put back and shown again (a row past the
+//              filled ones is emptied; an inserted row is removed again)
+//              completed past the filled rows: the block grows to it
+//     row codes 65 66 67 68 73 82 83 -> row_op, then the row again
+//
+// The clipboard is one per session: its rows keep the column count they
+// were copied with; a paste that would hold more rows than the block's
+// capacity is refused.
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "core/text/text.h"
+#include "lang/exec/exec.h"
+#include "lang/vars/vars.h"
+#include "ui/channel/channel.h"
+#include "ui/input/input.h"
+#include "ui/input/input_internal.h"
+
+namespace tmr {
+namespace {
+
+struct Clipboard {
+  std::deque<EvalTemp> values;  // rows x cols, row-major
+  int rows = 0;
+  int cols = 0;
+};
+
+Clipboard& clip() {
+  static Clipboard c;
+  return c;
+}
+
+bool row_code(int c) {
+  return c == 65 || c == 66 || c == 67 || c == 68 || c == 73 || c == 82 || c == 83;
+}
+
+VarDesc* col_var(const PageBlock* b, int c) { return b->cols[c].pv != nullptr ? b->cols[c].pv->var : nullptr; }
+
+int load_cell(const PageBlock* b, int c, int row, TypedValue* v) {
+  VarDesc* d = col_var(b, c);
+  if (d == nullptr) return seterr(E_INVALID, b->name);
+  int16_t i = static_cast<int16_t>(row - 1 + d->lower);
+  return ld_var(d, &i, 1, v);
+}
+
+// Stores without the accessor: what the client shows is said by the sets.
+int store_cell(const PageBlock* b, int c, int row, TypedValue* v) {
+  VarDesc* d = col_var(b, c);
+  if (d == nullptr) return seterr(E_INVALID, b->name);
+  int16_t i = static_cast<int16_t>(row - 1 + d->lower);
+  uint8_t* p = adr_var(d, &i, 1);
+  if (p == nullptr) return err_last() != 0 ? -err_last() : seterr(E_INDEX, d->name);
+  EvalTemp work;
+  int r = cpyval(&work.v, v);
+  return r < 0 ? r : st_val(p, d->type, d->sizecode, &work.v, 0);
+}
+
+// Moves rows of every column by n (n > 0: rows opened at `row`, n < 0:
+// rows removed from `row`), values and change sets alike; `last` is the
+// last row the values reach.
+int blk_shift(PageBlock* b, int row, int n, int last) {
+  ScreenPage* p = pg_at(b->page);
+  for (int c = 0; c < b->ncols; ++c) {
+    VarDesc* d = col_var(b, c);
+    if (d == nullptr || p == nullptr) return seterr(E_INVALID, "blk_shift");
+    const PageVar* pv = b->cols[c].pv;
+    // The values move through the accessor, which marks every moved cell;
+    // the marks are put back and moved with the rows afterwards.
+    const size_t bytes = static_cast<size_t>(pv->dim / 8 + 1);
+    uint8_t keep[4][64];
+    const bool kept = bytes <= sizeof keep[0];
+    for (int s = 0; kept && s < 4; ++s)
+      std::memcpy(keep[s], p->sets + static_cast<size_t>(s) * p->set_size + pv->bit_off, bytes);
+    int r = shvtab(d, row - 1 + d->lower, n, last - 1 + d->lower);
+    for (int s = 0; kept && s < 4; ++s)
+      std::memcpy(p->sets + static_cast<size_t>(s) * p->set_size + pv->bit_off, keep[s], bytes);
+    if (r < 0) return r;
+    bit_shift(&b->cols[c], row - 1, n < 0 ? -n : n, n > 0);
+  }
+  return 0;
+}
+
+void set_filled(PageBlock* b, int n) {
+  b->filled = static_cast<int16_t>(n);
+  ScreenPage* p = pg_at(b->page);
+  if (p != nullptr && b->field >= 1) chav(1, p->fields[b->field - 1].pv, -1, false);
+}
+
+int clip_copy(PageBlock* b, int row, int n) {
+  Clipboard& cb = clip();
+  cb.values.clear();
+  cb.rows = 0;
+  cb.cols = b->ncols;
+  for (int r = row; r < row + n; ++r)
+    for (int c = 0; c < b->ncols; ++c) {
+      cb.values.emplace_back();
+      int e = load_cell(b, c, r, &cb.values.back().v);
+      if (e < 0) {
+        cb.values.clear();
+        cb.cols = 0;
+        return e;
+      }
+    }
+  cb.rows = n;
+  return 0;
+}
+
+int del_rows(PageBlock* b, int row, int n) {
+  int r = blk_shift(b, row, -n, b->filled);
+  if (r < 0) return r;
+  r = blk_scroll(b, 10, row, n);
+  if (r < 0) return r;
+  set_filled(b, b->filled - n);
+  return 0;
+}
+
+// The cells of one row the client lacks (or all of them when forced).
+int show_row(InputCtx* ctx, PageBlock* b, int row, bool force) {
+  PageField* keep = ctx->field;
+  PageBlock* keep_b = ctx->block;
+  const int16_t keep_row = b->cur_row;
+  const uint8_t keep_col = b->cur_col;
+  ctx->block = b;
+  int r = 0;
+  for (int c = 0; c < b->ncols && r >= 0; ++c) {
+    const PageVar* pv = b->cols[c].pv;
+    if (!force && chk_bit(pv, 3, row - 1) != 0) continue;
+    b->cur_row = static_cast<int16_t>(row);
+    b->cur_col = static_cast<uint8_t>(c + 1);
+    EvalTemp v;
+    r = load_cell(b, c, row, &v.v);
+    if (r >= 0) r = fld_value(ctx, &v.v, 1);
+  }
+  b->cur_row = keep_row;
+  b->cur_col = keep_col;
+  ctx->field = keep;
+  ctx->block = keep_b;
+  return r;
+}
+
+// The range of a range code: current row .. range end (within the rows).
+int range_rows(const PageBlock* b) {
+  int end = b->range_end > b->filled ? b->filled : b->range_end;
+  return end >= b->cur_row ? end - b->cur_row + 1 : 0;
+}
+
+}  // namespace
+
+int row_op(PageBlock* b, InputCtx* ctx, int code) {
+  const int row = b->cur_row;
+  const int filled = b->filled;
+  int r = 0;
+  switch (code) {
+    case 65:
+    case 66:
+    case 68:
+    case 83: {
+      if (row < 1 || row > filled) return 0;
+      const int n = code == 65 ? 1 : range_rows(b);
+      if (n == 0) return 0;
+      if (code != 83 && clip_copy(b, row, n) < 0) {
+        raz_err();
+        return 0;
+      }
+      if (code == 66) return 0;
+      if (del_rows(b, row, n) < 0) {
+        raz_err();
+        return 0;
+      }
+      if (b->inserted >= row) b->inserted = 0;
+      b->range_end = 0;
+      return 0;
+    }
+    case 67: {
+      Clipboard& cb = clip();
+      const int n = cb.rows;
+      if (row < 1 || row > filled + 1 || n == 0) return 0;
+      if (filled + n > b->capacity) return 0;  // the block cannot hold them
+      if (blk_shift(b, row, n, filled + n) < 0) {
+        raz_err();
+        return 0;
+      }
+      r = blk_scroll(b, 11, row, n);
+      if (r < 0) return r;
+      set_filled(b, filled + n);
+      const int cols = cb.cols < b->ncols ? cb.cols : b->ncols;
+      for (int k = 0; k < n; ++k) {
+        for (int c = 0; c < cols; ++c) {
+          r = store_cell(b, c, row + k, &cb.values[static_cast<size_t>(k * cb.cols + c)].v);
+          if (r < 0) return r;
+          chav(1, b->cols[c].pv, row + k - 1, false);
+        }
+        if (ctx != nullptr) {
+          r = show_row(ctx, b, row + k, true);
+          if (r < 0) return r;
+        }
+      }
+      return 1;
+    }
+    case 73:
+      if (row < 1 || row > filled || filled >= b->capacity) return 0;
+      if (blk_shift(b, row, 1, filled + 1) < 0) {
+        raz_err();
+        return 0;
+      }
+      r = blk_scroll(b, 11, row, 1);
+      if (r < 0) return r;
+      set_filled(b, filled + 1);
+      b->inserted = static_cast<int16_t>(row);
+      b->cur_col = 1;
+      return 1;
+    case 71:
+      return 0;
+    case 75:
+    case 77:
+      return row >= 1 && row <= filled ? 1 : 0;
+    case 82:
+      if (filled >= b->capacity) return 0;
+      b->cur_row = static_cast<int16_t>(filled + 1);
+      b->cur_col = 1;
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+namespace {
+
+// One row: returns 0 or an error; the action code is the context's.
+int row_run(InputCtx* ctx, PageBlock* b) {
+  ScreenPage* p = pg_at(ctx->page);
+  PageField* bf = ctx->field;
+  const int row = b->cur_row;
+  std::deque<EvalTemp> saved;
+  for (int c = 0; c < b->ncols; ++c) {
+    saved.emplace_back();
+    int r = load_cell(b, c, row, &saved.back().v);
+    if (r < 0) return r;
+  }
+  EvalTemp rows;
+  val_setint(&rows.v, b->filled);
+  ctx->block = b;
+  fld_event(ctx, &rows.v, 7, ctx->events);
+  PageField cell{};
+  int c = b->cur_col >= 1 ? b->cur_col : 1;
+  int r = 0;
+  while (c >= 1 && c <= b->ncols) {
+    PageColumn& col = b->cols[c - 1];
+    b->cur_col = static_cast<uint8_t>(c);
+    std::memset(static_cast<void*>(&cell), 0, sizeof cell);
+    cell.pv = col.pv;
+    cell.occ = static_cast<uint16_t>(row - 1);
+    cell.node = col.node;
+    cell.formats = col.formats;
+    cell.page = p->number;
+    cell.kind = 22;
+    std::memcpy(cell.format, col.format, sizeof cell.format);
+    cell.fmt = cell.format;
+    std::memcpy(cell.code, col.code, sizeof cell.code);
+    ctx->field = &cell;
+    if (col.pv == nullptr || !selected(ctx, col.pv, row - 1) || col.pos == 0) {
+      ++c;
+      continue;
+    }
+    chav(3, col.pv, row - 1, false);
+    r = fld_input(ctx);
+    if (r < 0) break;
+    ctx->flags = act_class(ctx);
+    if ((ctx->flags & kActLeave) != 0 || row_code(ctx->action)) break;
+    if ((ctx->flags & (kActNoControl | kActDesig)) == kActNoControl) {
+      if (c == 1) break;
+      --c;
+      continue;
+    }
+    ++c;
+  }
+  ctx->field = bf;
+  b->cur_col = 1;
+  if (r < 0) return r;
+  const bool abandoned = (ctx->flags & (kActLeave | kActValidate)) == kActLeave ||
+                         (ctx->flags & 7) == 7;
+  if (abandoned) {
+    if (b->inserted == row) {
+      b->inserted = 0;
+      r = del_rows(b, row, 1);
+      if (r < 0) return r;
+    } else if (row > b->filled) {
+      for (int k = 0; k < b->ncols; ++k) {
+        VarDesc* d = col_var(b, k);
+        int16_t i = static_cast<int16_t>(row - 1 + d->lower);
+        r = raz_var(d, &i, 1);
+        if (r < 0) return r;
+      }
+    } else {
+      for (int k = 0; k < b->ncols; ++k) {
+        r = store_cell(b, k, row, &saved[static_cast<size_t>(k)].v);
+        if (r < 0) return r;
+      }
+      r = show_row(ctx, b, row, true);
+      if (r < 0) return r;
+    }
+  }
+  val_setint(&rows.v, b->filled);
+  fld_event(ctx, &rows.v, 8, ctx->events);
+  if (!abandoned && !row_code(ctx->action)) {
+    if (b->inserted == row) b->inserted = 0;
+    if (row > b->filled && (ctx->flags & kActNoControl) == 0) {
+      r = blk_scroll(b, 11, row, 1);
+      if (r < 0) return r;
+      set_filled(b, row);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int blk_run(InputCtx* ctx, PageBlock* b) {
+  const PageVar* bv = ctx->field->pv;
+  const bool enter = !ctx->display && chk_bit(bv, 0, 0) != 0 && chk_bit(bv, 2, 0) != 0;
+  int r = blk_show(ctx, b);
+  if (r < 0 || !enter) return r;
+  bool append = false;
+  if (b->opt_node != 0) {
+    ScreenPage* p = pg_at(ctx->page);
+    EvalTemp t;
+    char opts[kFormatLen] = "";
+    if (scr_eval(ctx, &p->unit, b->opt_node, &t.v) < 0) {
+      raz_err();
+    } else if (t.v.type == VT_LONGTEXT && t.v.text != nullptr) {
+      stutoa(opts, wst_buf(t.v.text), kFormatLen);
+    }
+    append = std::strchr(opts, 'R') != nullptr;
+  }
+  const bool backward = (ctx->flags & (kActNoControl | kActDesig)) == kActNoControl;
+  int row = ctx->target_row > 0 ? ctx->target_row : backward ? (b->filled > 0 ? b->filled : 1) : 1;
+  ctx->target_row = 0;
+  scr_sv().tmrgtb = 1;
+  bool past_last = false;  // code 82 took the row after the last
+  for (int laps = 0; r >= 0 && laps < 10000; ++laps) {
+    const int reach = b->filled + (append ? 1 : 0) < b->capacity ? b->filled + (append ? 1 : 0) : b->capacity;
+    if (row < 1 || (row > reach && !(past_last && row == b->filled + 1))) break;
+    past_last = false;
+    b->cur_row = static_cast<int16_t>(row);
+    ctx->action = 1;
+    r = row_run(ctx, b);
+    if (r < 0) break;
+    ctx->flags = act_class(ctx);
+    if (row_code(ctx->action)) {
+      const int code = ctx->action;
+      if (row_op(b, ctx, code) < 0) break;
+      row = b->cur_row;
+      past_last = code == 82;
+      continue;
+    }
+    b->cur_row = 0;
+    if ((ctx->flags & kActLeave) != 0) break;
+    if ((ctx->flags & (kActNoControl | kActDesig)) == kActNoControl) {
+      if (row == 1) break;
+      --row;
+      continue;
+    }
+    ++row;
+  }
+  scr_sv().tmrgtb = 0;
+  ctx->block = nullptr;
+  b->cur_row = 1;
+  b->cur_col = 1;
+  if (r >= 0 && (ctx->flags & kActLeave) == 0 && (ctx->flags & (kActNoControl | kActDesig)) != kActNoControl)
+    ctx->action = 1;
+  return r;
+}
+
+}  // namespace tmr
