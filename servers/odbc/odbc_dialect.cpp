@@ -1,0 +1,371 @@
+// odbc_dialect.cpp - SQL Server's texts for the shared layer (SqlDialect)
+// and the table operations the driver owns: the rewrite of the current
+// record (DRV_UPDATE), the table lock (DRV_LOCKTAB), the count
+// (DRV_COUNT), the database list (SQL_STORAGE).
+//
+//   Select [/* hint */] T.ROWID, T.* [/* Verrouillant */]
+//   From OWN.T T [with ( UPDLOCK HOLDLOCK )] [/* With Stability */]
+//   Where ... Order by ... [Option (FAST n)]
+//
+// NOTES
+// - The select head records the columns it lists (OdbcTab::plan) for the
+//   cursor hooks: the row identity first, then each table listed whole
+//   ("T.*", whose identity column comes last and is dropped) or the cells
+//   of a column subset.
+// - The row position of a rewrite or delete is the identity column read
+//   with the row, bound as a value: the table state keeps it, the record
+//   image never holds it.
+// - SQL_STORAGE finds a database already listed before adding one, and
+//   refuses a 33rd.
+#include <cstring>
+
+#include "core/mem/mem.h"
+#include "servers/odbc/odbc_internal.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr const char* kRowid = "ROWID";
+constexpr const char* kLockComment = " /* Verrouillant */ ";
+constexpr const char* kLockTable = "select TOP 0 'lock table clause' from %s with (TABLOCKX HOLDLOCK)";
+
+// The select list being written: the columns go to this plan.
+std::vector<OdbcCol>* g_plan = nullptr;
+
+int cell_at(const SqlTable* st, int32_t off) {
+  for (int c = 0; c < st->ncols; ++c) {
+    int32_t at = static_cast<int32_t>(st->cells[c].data - st->fsr->rec);
+    if (off >= at && off < at + st->cells[c].len) return c;
+  }
+  return -1;
+}
+
+// The table's name with its database in front when it is not the
+// connection's.
+int put_name(TextBuf* text, const SqlTable* st) {
+  int r = 0;
+  if (st->storage > 0 && st->storage < 32 && odbc().dbs[st->storage][0] != '\0') {
+    r = varcat(text, odbc().dbs[st->storage]);
+    if (r >= 0) r = varcat(text, ".");
+  }
+  return r < 0 ? r : varcat(text, st->name);
+}
+
+// How the columns of st are qualified.
+int put_ref(TextBuf* text, const SqlTable* st) {
+  if (!st->noalias && (st->flags & kStAlias) != 0) return varcat(text, st->alias);
+  return put_name(text, st);
+}
+
+int put_from(TextBuf* text, const SqlTable* st) {
+  int r = put_name(text, st);
+  if (r >= 0 && !st->noalias && (st->flags & kStAlias) != 0) {
+    r = varcat(text, " ");
+    if (r >= 0) r = varcat(text, st->alias);
+  }
+  return r;
+}
+
+int d_subcol(char* out, int t, int32_t off, int32_t len) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_INVALID, "SQL_SUBCOL");
+  int c = cell_at(st, off);
+  if (c < 0) return seterr(E_INVALID, "SQL_SUBCOL");
+  if (g_plan != nullptr) g_plan->push_back(OdbcCol{st, c});
+  const SqlCell& cell = st->cells[c];
+  TextBuf ref{};
+  int r = varinit(0, &ref, 256);
+  if (r >= 0) r = put_ref(&ref, st);
+  if (r >= 0) r = varcat(&ref, ".");
+  if (r >= 0) r = varcat(&ref, st->colname[c]);
+  if (r < 0) {
+    var_freezone(&ref);
+    return r;
+  }
+  const int type = cell.type + 256;
+  const bool text = type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16;
+  int32_t at = static_cast<int32_t>(cell.data - st->fsr->rec);
+  int n;
+  if (!text || (off == at && len == cell.len)) {
+    n = snprintf(out, kSqlNameRoom, "%s", ref.text);
+  } else {
+    int u = type == VT_TEXT16 ? 2 : 1;
+    n = snprintf(out, kSqlNameRoom, "Substring(%s,%d,%d)", ref.text, (off - at) / u + 1, len / u);
+  }
+  var_freezone(&ref);
+  return n >= kSqlNameRoom ? seterr(E_BOUNDS, "SQL_SUBCOL") : 0;
+}
+
+int d_marker(TextBuf* text, int) { return varcat(text, " ?"); }
+
+// Value list of an insert ("?,?,?") or assignments of a rewrite
+// ("A_0=?,B_0=?"); every cell joins the bind list.
+int d_collist(TextBuf* text, SqlBinds* b, int t, int assign) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_INVALID, "col_list");
+  int r = 0;
+  for (int c = 0; c < st->ncols && r >= 0; ++c) {
+    if (c > 0) r = varcat(text, ",");
+    if (r >= 0 && assign) {
+      r = varcat(text, st->colname[c]);
+      if (r >= 0) r = varcat(text, "=");
+    }
+    if (r >= 0) r = varcat(text, "?");
+    if (r >= 0) r = sql_bind(b, &st->cells[c]);
+  }
+  return r < 0 ? r : 0;
+}
+
+// The own ROWID field's cell (open flag 0x40), or -1.
+int own_rowid(const SqlTable* st) {
+  for (int c = 0; c < st->ncols; ++c)
+    if (std::strcmp(st->colname[c], "ROWID_0") == 0) return c;
+  return -1;
+}
+
+int d_where(TextBuf* text, SqlBinds* b, SqlTable* st, int markers) {
+  OdbcTab& ot = otab(st->handle);
+  SqlCell* cell = &ot.keptcell;
+  const bool own = (st->oflags & kOpnNoRowid) != 0;
+  int oc = own ? own_rowid(st) : -1;
+  if (oc >= 0) {
+    cell = &st->cells[oc];
+  } else {
+    *cell = SqlCell{};
+    cell->data = ot.keptbe;
+    cell->len = 4;
+    cell->type = VT_INT - 256;
+    cell->bound = 1;
+    cell->field = -1;
+  }
+  int r = varcat(text, markers == 0 ? "\nWhere " : "\nAnd ");
+  if (r >= 0) r = put_ref(text, st);
+  if (r >= 0) r = varcat(text, ".");
+  if (r >= 0) r = varcat(text, kRowid);
+  if (r >= 0 && own) r = varcat(text, "_0");
+  if (r >= 0) r = varcat(text, " = ?");
+  if (r >= 0) r = sql_bind(b, cell);
+  return r < 0 ? r : markers + 1;
+}
+
+int d_forupdate(TextBuf*, int) { return 1; }
+
+int d_rowid(SqlTable* st) {
+  OdbcTab& ot = otab(st->handle);
+  ot.kept = ot.rowid;
+  ot.keptbe[0] = static_cast<uint8_t>(ot.kept >> 24);
+  ot.keptbe[1] = static_cast<uint8_t>(ot.kept >> 16);
+  ot.keptbe[2] = static_cast<uint8_t>(ot.kept >> 8);
+  ot.keptbe[3] = static_cast<uint8_t>(ot.kept);
+  return 0;
+}
+
+int d_samerow(SqlTable* st) {
+  OdbcTab& ot = otab(st->handle);
+  return ot.kept != ot.rowid ? 1 : 0;
+}
+
+int d_selhead(TextBuf* text, SqlTable* st, int flags, int key, int, int link, const char* hint, int) {
+  std::vector<OdbcCol>& plan = otab(st->handle).plan;
+  plan.clear();
+  int r = varcat(text, "Select ");
+  if (r >= 0 && hint != nullptr && hint[0] != '\0') {
+    r = varcat(text, " /* ");
+    if (r >= 0) r = varcat(text, hint);
+    if (r >= 0) r = varcat(text, " */ ");
+  }
+  if (r >= 0 && (st->oflags & kOpnNoRowid) == 0) {
+    r = put_ref(text, st);
+    if (r >= 0) r = varcat(text, ".");
+    if (r >= 0) r = varcat(text, kRowid);
+    if (r >= 0) r = varcat(text, ", ");
+    plan.push_back(OdbcCol{st, -1});
+  }
+  if (r >= 0) {
+    g_plan = &plan;
+    r = sql_sellist(text, st, link, key, sql_subset(st, link, flags));
+    g_plan = nullptr;
+  }
+  const bool lock = (flags & kModeLock) != 0;
+  if (r >= 0 && lock) r = varcat(text, kLockComment);
+  if (r >= 0) r = varcat(text, "\nFrom ");
+  if (r >= 0) r = put_from(text, st);
+  if (r >= 0 && lock) r = varcat(text, " with ( UPDLOCK HOLDLOCK ) ");
+  if (r >= 0 && (flags & 0x200) != 0) r = varcat(text, " /* With Stability */ ");
+  return r < 0 ? r : 0;
+}
+
+int d_delhead(TextBuf* text, int t) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr || st->storage <= 0 || st->storage >= 32) return 0;
+  int r = varcat(text, odbc().dbs[st->storage]);
+  return r < 0 ? r : varcat(text, ".");
+}
+
+int d_deltail(TextBuf*, int) { return 1; }
+
+int d_colalias(TextBuf* text, SqlTable* st, int mode, int) {
+  if ((mode & 2) == 0 && mode != kCaFirst) return put_from(text, st);
+  int r = put_ref(text, st);
+  if (r >= 0) r = varcat(text, ".*");
+  if (g_plan != nullptr) {
+    for (int c = 0; c < st->ncols; ++c) g_plan->push_back(OdbcCol{st, c});
+    if ((st->oflags & kOpnNoRowid) == 0) g_plan->push_back(OdbcCol{st, -2});
+  }
+  return r;
+}
+
+int d_storage(const char* word) {
+  OdbcSession& s = odbc();
+  for (int i = 1; i < 32; ++i)
+    if (s.dbs[i][0] != '\0' && std::strcmp(s.dbs[i], word) == 0) return i;
+  for (int i = 1; i < 32; ++i)
+    if (s.dbs[i][0] == '\0') {
+      snprintf(s.dbs[i], sizeof s.dbs[i], "%s", word);
+      return i;
+    }
+  return seterr(E_TABLEFULL, "SQL_STORAGE");
+}
+
+int d_celinit(int t) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_INVALID, "odbcCellInit");
+  for (int c = 0; c < st->ncols; ++c) {
+    int type = st->cells[c].type + 256;
+    if (type == VT_BINARY || type == VT_LONGTEXT) st->flags |= kStBinary;
+  }
+  return 0;
+}
+
+int d_cnxfile(const char* folder, char*, char*, char* user) {
+  OdbcCnx cnx{};
+  int r = odbc_cnxread(folder, &cnx);
+  std::memset(cnx.password, 0, sizeof cnx.password);
+  if (r < 0) return r;
+  snprintf(user, kSqlNameRoom, "%s", cnx.user);
+  return 0;
+}
+
+int d_from(TextBuf*, SqlBinds*, SqlTable* st, int link, int* markers) {
+  if (link >= 1 && link <= kSqlLinks && st->links[link] != nullptr && st->links[link]->n > 0)
+    return seterr(E_NOTAVAIL, "SQL_FROM");
+  if (markers != nullptr) *markers = 0;
+  return 0;
+}
+
+int d_keycmp(TextBuf* text, const char* col, int code, int) {
+  const char* op = code <= -2 ? " < ?" : code == -1 ? " <= ?" : code == 0 ? " = ?" : code == 1 ? " >= ?" : " > ?";
+  int r = varcat(text, col);
+  if (r >= 0) r = varcat(text, op);
+  return r < 0 ? r : 1;
+}
+
+int d_rowhint(TextBuf* text, int rows) {
+  if (rows < 1) return 0;
+  char b[40];
+  snprintf(b, sizeof b, "\nOption (FAST %d)", rows);
+  return varcat(text, b);
+}
+
+int d_colnames(const FldDesc*, SqlCell*) { return 0; }
+
+int d_rewrite(int t) { return odbc_update(t); }
+
+}  // namespace
+
+void odbc_split(const char* full, char owner[256], char name[256]) {
+  const char* dot = std::strchr(full, '.');
+  if (dot == nullptr) {
+    snprintf(owner, 256, "%s", odbc().folder);
+    snprintf(name, 256, "%s", full);
+    return;
+  }
+  snprintf(owner, 256, "%.*s", static_cast<int>(dot - full), full);
+  snprintf(name, 256, "%s", dot + 1);
+}
+
+int odbc_update(int h) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  CurHooks* ch = sql_hooks();
+  if ((st->flags & kStRewrite) == 0) {
+    TextBuf* text = &st->stmt;
+    static SqlBinds* b = new SqlBinds();
+    var_clr(text);
+    sql_binds_clear(b);
+    int r = varcat(text, "Update ");
+    if (r >= 0) r = put_from(text, st);
+    if (r >= 0) r = varcat(text, " set\n");
+    if (r >= 0) r = d_collist(text, b, h, 1);
+    if (r >= 0) r = d_where(text, b, st, 0);
+    if (r >= 0) r = ch->open(h, CK_REWRITE, 0, 0, 0);
+    if (r >= 0) r = ch->prepare(h, CK_REWRITE, text->text, text->len, b);
+    if (r < 0) {
+      ch->close(h, CK_REWRITE, 1);
+      return r;
+    }
+    st->flags |= kStRewrite;
+  }
+  int r = ch->exec(h, CK_REWRITE, nullptr);
+  if (r == 0) {
+    int32_t rows = 0;
+    r = ch->rows(h, CK_REWRITE, &rows);
+    if (r == 0 && rows == 0) r = 5;
+  }
+  if (r != 0) {
+    st->flags &= ~kStRewrite;
+    ch->close(h, CK_REWRITE, 1);
+  }
+  return r;
+}
+
+int odbc_locktab(int h) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  char text[kSqlNameRoom + 96];
+  snprintf(text, sizeof text, kLockTable, st->name);
+  return odbc_execimm(text, static_cast<int>(std::strlen(text)), nullptr, nullptr);
+}
+
+int odbc_count(int h, int32_t* out) {
+  *out = 0;
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  TextBuf text{};
+  int r = varinit(0, &text, 256);
+  if (r >= 0) r = varcat(&text, "select count(*) from ");
+  if (r >= 0) r = put_name(&text, st);
+  if (r >= 0) r = sql_hooks()->readint(text.text, text.len, nullptr, out);
+  var_freezone(&text);
+  return r;
+}
+
+void odbc_dialect(SqlDialect* d) {
+  d->subcol = d_subcol;
+  d->subcol2 = d_subcol;
+  d->marker = d_marker;
+  d->collist = d_collist;
+  d->where = d_where;
+  d->forupdate = d_forupdate;
+  d->rowid = d_rowid;
+  d->selhead = d_selhead;
+  d->delhead = d_delhead;
+  d->deltail = d_deltail;
+  d->rewrite = d_rewrite;
+  d->colalias = d_colalias;
+  d->samerow = d_samerow;
+  d->storage = d_storage;
+  d->celinit = d_celinit;
+  d->cnxfile = d_cnxfile;
+  d->from = d_from;
+  d->keycmp = d_keycmp;
+  d->colnames = d_colnames;
+  d->typeword = odbc_typeword;
+  d->rowhint = d_rowhint;
+  static const char* const names[kSqlFuncs] = {"ABS", "LEN", "CHAR", "UPPER", "LOWER", "ASCII", "Substring"};
+  for (int i = 0; i < kSqlFuncs; ++i) d->fname[i] = names[i];
+  d->props = 0;
+}
+
+}  // namespace tmr
