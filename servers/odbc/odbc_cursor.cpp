@@ -16,6 +16,8 @@
 // - A locking read sets the lock time-out to 0 for its execution and back
 //   to -1 on every way out, so that a locked row answers 1 at once and
 //   later statements wait as usual.
+// - Every first row comes from SQLFetch after the execution (no
+//   autofetch cursors: see kCursorOptions).
 // - Large columns (binary, long text) are skipped only when the request
 //   says so (flag 0x400).
 #include <cstring>
@@ -26,6 +28,13 @@
 namespace tmr {
 
 namespace {
+
+// SQL Server's statement attribute of its cursor options, and the fast
+// forward-only cursor. The options with autofetch (2, 3), where the
+// execution brings the first row, are never asked: a driver manager
+// refuses SQLGetData before SQLFetch, so every first row is fetched.
+constexpr SQLINTEGER kCursorOptions = 1230;
+constexpr intptr_t kFastForward = 1;
 
 const char* const kKindWord[kOdbcKinds] = {"Read", "For", "Rewrite", "Write", "Delete"};
 
@@ -42,7 +51,6 @@ void free_stmt(OdbcStmt* s) {
   s->h = SQL_NULL_HSTMT;
   s->params.clear();
   s->cols.clear();
-  s->autofetch = 0;
 }
 
 int set_attr(SQLHSTMT h, SQLINTEGER attr, intptr_t v) {
@@ -113,8 +121,7 @@ int cur_open(int t, int kind, int, int mode, int flags) {
   const bool dyn = (flags & 0x2000) != 0;
   if (lock) {
     if (dyn) r = set_attr(os->h, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_DYNAMIC);
-    else r = set_attr(os->h, 1230, 3);
-    os->autofetch = dyn ? 0 : 1;
+    else r = set_attr(os->h, kCursorOptions, kFastForward);
     char name[24];
     snprintf(name, sizeof name, "%s%d", kind == CK_READ ? "RD_CUR" : "FR_CUR", t);
     if (r >= 0 && !ok(SQLSetCursorName(os->h, reinterpret_cast<SQLCHAR*>(name), SQL_NTS))) return 0;
@@ -125,24 +132,17 @@ int cur_open(int t, int kind, int, int mode, int flags) {
     otrace("Read de mode : %i\n", mode);
     if (mode == 4 || mode == 5) {
       r = set_attr(os->h, SQL_ATTR_CURSOR_TYPE, dyn ? SQL_CURSOR_DYNAMIC : SQL_CURSOR_FORWARD_ONLY);
-      os->autofetch = 0;
     } else if (dyn) {
       r = set_attr(os->h, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_DYNAMIC);
-      os->autofetch = 0;
     } else {
-      r = set_attr(os->h, 1230, 3);
-      os->autofetch = 1;
+      r = set_attr(os->h, kCursorOptions, kFastForward);
     }
   } else if ((flags & 0x200) != 0) {
-    if (!dyn) r = set_attr(os->h, 1230, 2);
-    os->autofetch = dyn ? 0 : 1;
-    if (r >= 0) r = set_attr(os->h, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC);
+    r = set_attr(os->h, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC);
   } else if (dyn) {
     r = set_attr(os->h, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_DYNAMIC);
-    os->autofetch = 0;
   } else {
-    r = set_attr(os->h, 1230, 3);
-    os->autofetch = 1;
+    r = set_attr(os->h, kCursorOptions, kFastForward);
   }
   otab(t).state[kind] = 'r';
   return r;
@@ -228,8 +228,7 @@ int cur_readfirst(int t, const char* text, int len, SqlBinds* b, int, int kind, 
   if (x == SQL_NEED_DATA) {
     r = seterr(E_INVALID, "WHERE/BLOB");
   } else if (ok(x)) {
-    if (os->autofetch == 0) x = SQLFetch(os->h);
-    else if (os->fetched == 0) x = SQL_NO_DATA;
+    x = SQLFetch(os->h);
     otrace("Resultat 1er Fetch to Record : %i\n", static_cast<int>(x));
     if (x == SQL_NO_DATA) r = kTabNotFound;
     else if (!ok(x)) r = odbc_err(SQL_HANDLE_STMT, os->h);
@@ -283,11 +282,9 @@ int cur_sqlread(int t, int kind, int) {
   otrace("Resultat execution from sql : %i\n", static_cast<int>(x));
   if (x == SQL_NO_DATA) return 5;
   if (!ok(x)) return odbc_err(SQL_HANDLE_STMT, os->h);
-  if (os->autofetch == 0 || os->fetched == 0) {
-    x = SQLFetch(os->h);
-    if (x == SQL_NO_DATA) return 5;
-    if (!ok(x)) return odbc_err(SQL_HANDLE_STMT, os->h);
-  }
+  x = SQLFetch(os->h);
+  if (x == SQL_NO_DATA) return 5;
+  if (!ok(x)) return odbc_err(SQL_HANDLE_STMT, os->h);
   return deliver(os, 0);
 }
 

@@ -29,8 +29,6 @@ struct OdbcStmt {
   std::vector<SqlCell*> params;     // cells of the markers, in order
   std::vector<OdbcCol> cols;        // result columns, from 1
   SQLULEN fetched = 0;              // rows-fetched counter
-  int autofetch = 0;                // the execution brings the first row
-  int fetched_first = 0;            // the first row came with the execution
 };
 
 // What the driver keeps of an open table (by handle).

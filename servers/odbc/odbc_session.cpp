@@ -123,8 +123,9 @@ int end_tran(SQLHDBC c, int commit) {
   return check(SQLEndTran(SQL_HANDLE_DBC, c, commit ? SQL_COMMIT : SQL_ROLLBACK), SQL_HANDLE_DBC, c);
 }
 
-// Column size of SQL type t from the server's type list (0 when none).
-int type_size(SQLSMALLINT t) {
+// Column size of SQL type t from the server's type list into *out (left
+// as it is when the server gives none or no positive size).
+int type_size(SQLSMALLINT t, int* out) {
   OdbcSession& s = odbc();
   SQLHSTMT h = SQL_NULL_HSTMT;
   if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, s.main, &h))) return odbc_err(SQL_HANDLE_DBC, s.main);
@@ -140,7 +141,8 @@ int type_size(SQLSMALLINT t) {
     }
   }
   SQLFreeHandle(SQL_HANDLE_STMT, h);
-  return r < 0 ? r : static_cast<int>(v);
+  if (r >= 0 && v > 0) *out = static_cast<int>(v);
+  return r < 0 ? r : 0;
 }
 
 // 1 when the database knows file group `name`, 0 when not.
@@ -236,9 +238,7 @@ int open_session(const char* source, const char* user, const char* password) {
                {SQL_LONGVARBINARY, &s.size_image}, {SQL_WLONGVARCHAR, &s.size_ntext},
                {SQL_TYPE_TIMESTAMP, &s.prec_date}};
   for (auto& p : precs) {
-    int v = type_size(p.type);
-    if (v < 0) return v;
-    if (v > 0) *p.out = v;
+    if (int v = type_size(p.type, p.out); v < 0) return v;
   }
   s.scale_date = 0;
   otrace("float : %i\ndouble : %i\ndate : %i,%i\nntexte : %i\nimage : %i\n", s.prec_real, s.prec_float,

@@ -16,8 +16,7 @@
 //   driver tells apart (unique violation 2627, lock time-out 1222,
 //   deadlock 1205);
 // - the connection attribute 1204 (cursor preservation) and the statement
-//   attribute 1230 (fast forward-only cursors, autofetch) are accepted;
-//   autofetch is played by fetching the first row right after SQLExecute.
+//   attribute 1230 (fast forward-only cursors) are accepted and ignored.
 //
 // The catalog views and functions the driver queries (dbo.syscolumns,
 // dbo.sysindexes, dbo.SS_NOCOL, dbo.SS_SEQUENCE, object_id, index_col, ...)
@@ -29,10 +28,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <regex>
 #include <string>
-#include <unordered_map>
 
 // ---- the entries passed through unchanged ----
 
@@ -42,8 +39,8 @@
   X(SQLColAttributeW) X(SQLColumnPrivileges) X(SQLColumnPrivilegesW) X(SQLColumns) X(SQLColumnsW)      \
   X(SQLConnect) X(SQLConnectW) X(SQLCopyDesc) X(SQLDataSources) X(SQLDataSourcesW) X(SQLDescribeCol)   \
   X(SQLDescribeColW) X(SQLDescribeParam) X(SQLDisconnect) X(SQLDriverConnect) X(SQLDriverConnectW)     \
-  X(SQLEndTran) X(SQLExtendedFetch) X(SQLFetch) X(SQLFetchScroll) X(SQLForeignKeys)                    \
-  X(SQLForeignKeysW) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetConnectAttrW) X(SQLGetCursorName)     \
+  X(SQLEndTran) X(SQLExecute) X(SQLExtendedFetch) X(SQLFetch) X(SQLFetchScroll) X(SQLForeignKeys)                    \
+  X(SQLForeignKeysW) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetConnectAttrW) X(SQLGetCursorName)     \
   X(SQLGetCursorNameW) X(SQLGetData) X(SQLGetDescField) X(SQLGetDescFieldW) X(SQLGetDescRec)           \
   X(SQLGetDescRecW) X(SQLGetEnvAttr) X(SQLGetFunctions) X(SQLGetInfo) X(SQLGetInfoW)                   \
   X(SQLGetStmtAttr) X(SQLGetStmtAttrW) X(SQLGetTypeInfo) X(SQLGetTypeInfoW) X(SQLMoreResults)          \
@@ -57,10 +54,9 @@
 // ---- the entries written out here (psqlODBC's own kept to call) ----
 
 #define SHIM_OWN_LIST(X)                                                                  \
-  X(SQLPrepare) X(SQLPrepareW) X(SQLExecDirect) X(SQLExecDirectW) X(SQLExecute)            \
+  X(SQLPrepare) X(SQLPrepareW) X(SQLExecDirect) X(SQLExecDirectW)            \
   X(SQLGetDiagRec) X(SQLGetDiagRecW) X(SQLGetDiagField) X(SQLGetDiagFieldW)               \
-  X(SQLSetConnectAttr) X(SQLSetConnectAttrW) X(SQLSetStmtAttr) X(SQLSetStmtAttrW)         \
-  X(SQLFreeHandle)
+  X(SQLSetConnectAttr) X(SQLSetConnectAttrW) X(SQLSetStmtAttr) X(SQLSetStmtAttrW)
 
 #define SHIM_PTR(name) extern "C" __attribute__((visibility("hidden"))) void* shim_##name;
 SHIM_PASS_LIST(SHIM_PTR)
@@ -247,17 +243,6 @@ std::string text_of(SQLCHAR* t, SQLINTEGER n) {
   return n == SQL_NTS ? std::string(reinterpret_cast<char*>(t)) : std::string(reinterpret_cast<char*>(t), n);
 }
 
-// ---- statements with autofetch ----
-
-std::mutex g_mu;
-std::unordered_map<SQLHSTMT, int> g_autofetch;
-
-bool autofetch(SQLHSTMT s) {
-  std::lock_guard<std::mutex> g(g_mu);
-  auto it = g_autofetch.find(s);
-  return it != g_autofetch.end() && it->second != 0;
-}
-
 // ---- native numbers ----
 
 SQLINTEGER native_of(const char* state, SQLINTEGER native) {
@@ -291,19 +276,6 @@ SQLRETURN SQL_API SQLPrepareW(SQLHSTMT s, SQLWCHAR* text, SQLINTEGER n) {
 SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT s, SQLWCHAR* text, SQLINTEGER n) {
   std::basic_string<SQLWCHAR> w = widen(rewrite(narrow(text, n)));
   return real<SQLRETURN (*)(SQLHSTMT, SQLWCHAR*, SQLINTEGER)>(shim_SQLExecDirectW)(s, w.data(), SQL_NTS);
-}
-
-// Autofetch: the first row comes with the execution; no row leaves the
-// rows-fetched count at 0 and the execution a success.
-SQLRETURN SQL_API SQLExecute(SQLHSTMT s) {
-  SQLRETURN r = real<SQLRETURN (*)(SQLHSTMT)>(shim_SQLExecute)(s);
-  if ((r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) || !autofetch(s)) return r;
-  SQLSMALLINT cols = 0;
-  real<SQLRETURN (*)(SQLHSTMT, SQLSMALLINT*)>(shim_SQLNumResultCols)(s, &cols);
-  if (cols == 0) return r;
-  SQLRETURN f = real<SQLRETURN (*)(SQLHSTMT)>(shim_SQLFetch)(s);
-  if (f == SQL_NO_DATA) return r;
-  return f;
 }
 
 SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, SQLCHAR* state,
@@ -360,25 +332,13 @@ SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC c, SQLINTEGER attr, SQLPOINTER v, S
 }
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT s, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER n) {
-  if (attr == 1230) {
-    std::lock_guard<std::mutex> g(g_mu);
-    g_autofetch[s] = reinterpret_cast<intptr_t>(v) >= 2 ? 1 : 0;
-    return SQL_SUCCESS;
-  }
+  if (attr == 1230) return SQL_SUCCESS;
   return real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>(shim_SQLSetStmtAttr)(s, attr, v, n);
 }
 
 SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT s, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER n) {
-  if (attr == 1230) return SQLSetStmtAttr(s, attr, v, n);
+  if (attr == 1230) return SQL_SUCCESS;
   return real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>(shim_SQLSetStmtAttrW)(s, attr, v, n);
-}
-
-SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE h) {
-  if (type == SQL_HANDLE_STMT) {
-    std::lock_guard<std::mutex> g(g_mu);
-    g_autofetch.erase(h);
-  }
-  return real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE)>(shim_SQLFreeHandle)(type, h);
 }
 
 }  // extern "C"
