@@ -28,6 +28,10 @@
 
 namespace tmr {
 
+// The driver as stmora hands it to ora_main: its operations, hooks and
+// dialect.
+const SqlDriver* ora_driver();
+
 // ---- record <-> database forms (ora_conv.cpp) ----
 
 constexpr int kVarnumSize = 22;   // count byte + exponent + 20 digit bytes

@@ -1,12 +1,67 @@
-// ora_internal.h - what the files of the Oracle driver share: the schema
-// cache and the process-wide settings of the connection.
+// ora_internal.h - what the files of the Oracle driver share: the
+// process-wide client objects, the per-table state, the cells, the error
+// map, the trace and the schema cache.
 #pragma once
 
+#include <cstdio>
+
+#include "servers/oci/oci.h"
 #include "servers/ora/ora.h"
 
 namespace tmr {
 
 constexpr int kOraSchemaName = 12;   // characters of a schema-cache name
+constexpr int kOraKinds = 5;         // cursor kinds of a table
+constexpr int kOraRowidText = 256;
+
+// The process-wide objects of the connection (one a process).
+struct OraSession {
+  OciEnv* env = nullptr;
+  OciError* err = nullptr;
+  OciSvc* svc = nullptr;
+  OciStmt* imm = nullptr;     // the shared immediate statement
+  OciStmt* link = nullptr;    // the database-link lookup
+  char user[256] = "";
+  char datats[256] = "";
+  char idxts[256] = "";
+};
+OraSession& ora();
+
+// The driver's part of a cell.
+struct OraCell {
+  int octype;       // external type (kOciString with csid for UTF-16)
+  int csid;         // 0, kOciCsLatin1 or kOciCsUtf16
+  int size;         // buffer bytes
+  uint8_t* buf;     // the buffer (for large objects: holds `lob`)
+  OciLob* lob;
+  int16_t ind;
+  uint16_t rlen, rcode;
+};
+
+// The driver's part of an open table.
+struct OraTable {
+  OciStmt* stmt[kOraKinds];
+  OciRowid* rowid;
+  SqlCell rowcell;            // the ROWID as a bind cell
+  OraCell rowora;
+  char rowtext[kOraRowidText];  // the identity of the row read last
+  int32_t objnum;             // object number from the dictionary
+};
+OraTable* ora_tab(int t);
+
+// The error map applied to the error handle after a failing call, with
+// the name of table t (0: none): status 3, 1, 4, 0, error 106 or 75.
+int ora_err(int t);
+// Trace line (printf form) to the trace file when one is open.
+void ora_trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The message to the trace file, else the log file.
+void ora_note(const char* text);
+
+// Cells (ora_cursor.cpp).
+int ora_celinit(int t);
+int ora_celconv(SqlCell* c, int dir);
+// Binds the cells of b from position 1. Returns 0 or the error map's.
+int ora_bind(OciStmt* s, SqlBinds* b, int t);
 
 // The schema cache: entry 0 is the logged-on database, the others "@"
 // and a database link's name. Returns the entry's index, after adding it
@@ -17,5 +72,15 @@ int ora_schema(const char* name);
 void ora_suffix(int idx, char* out);
 // Forgets every entry.
 void ora_schema_clear();
+
+// Hooks and dialect slots (ora_cursor.cpp, ora_session.cpp, ora_ops.cpp).
+void ora_hooks(CurHooks* h);
+void ora_fill_dialect(SqlDialect* d);
+void ora_ops(DrvFn ops[kSqlOps]);
+int ora_end();
+int ora_update(int h);
+int ora_readint(const char* text, int len, SqlBinds* b, int32_t* value);
+int ora_execimm(const char* text, int len, SqlBinds* b, int32_t* rows);
+int ora_cnxfile(const char* folder, char* db, char* db2, char* user);
 
 }  // namespace tmr

@@ -47,7 +47,8 @@ int read_text(TextBuf* text, SqlBinds* b, SqlTable* st, int key, int parts, int 
   if (r >= 0 && mode == RM_CURRENT) {
     r = d->where(text, b, st, markers);
     if (r >= 0) markers = r;
-  } else if (r >= 0 && kv != nullptr) {
+  } else if (r >= 0 && kv != nullptr && (mode_bits(mode) & kMbNeedKey) != 0) {
+    // First and last ignore a key value the client sends with them.
     r = sql_keyqry(text, st, kv, key, parts, mode, b, &markers, mode == RM_EQ ? 0 : level, link);
   }
   if (r >= 0) r = sql_presel(text, b, markers, st, link);

@@ -1,0 +1,727 @@
+// ora_cursor.cpp - the cursor hooks and the cells: statements prepared,
+// bound and defined by position, executed and fetched; each fetched cell
+// converted into the record image, each record value into its cell before
+// a write; large objects read and written in chunks.
+//
+//   CUR_READFIRST: text changed? -> prepare, bind, define (ROWID, cells,
+//                  linked tables' cells) -> execute 1 row -> gt_cel each
+//   CUR_FETCH:     fetch next -> gt_cel each
+#include <cstring>
+#include <string>
+
+#include "core/err/error.h"
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/values/values.h"
+#include "servers/ora/ora_internal.h"
+
+namespace tmr {
+
+namespace {
+
+const char* const kKindWord[kOraKinds] = {"Read", "For", "Rewrite", "Write", "Delete"};
+
+// Scratch buffers of value cells bound by position (converted when bound).
+uint8_t g_vals[kSqlBinds][kSqlValRoom + 8];
+
+bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
+
+uint32_t be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+void put_be32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// External type, character set and buffer size of a storage type (typora).
+int typora(int type, int len, int* octype, int* csid, int* size) {
+  *csid = 0;
+  switch (type) {
+    case VT_BYTE: *octype = kOciUnsigned; *size = 1; return 0;
+    case VT_SHORT: case VT_INT: *octype = kOciInt; *size = len; return 0;
+    case VT_DECIMAL: case VT_PACKED: *octype = kOciVarnum; *size = kVarnumSize; return 0;
+    case VT_FLOAT: case VT_DOUBLE: *octype = kOciFloat; *size = len; return 0;
+    case VT_TEXT8: case VT_TEXTZ:
+      *octype = kOciString; *csid = kOciCsLatin1; *size = len + 1;
+      return 0;
+    case VT_DATE: *octype = kOciDate; *size = kOraDateSize; return 0;
+    case VT_TEXT16: *octype = kOciString; *csid = kOciCsUtf16; *size = len + 2; return 0;
+    case VT_BINARY: *octype = kOciBlob; *size = sizeof(OciLob*); return 0;
+    case VT_LONGTEXT: *octype = kOciClob; *size = sizeof(OciLob*); return 0;
+    default: return seterr(E_INVALID, "typora");
+  }
+}
+
+// Record value -> database buffer (the cell's storage form).
+int to_db(const uint8_t* rec, int type, int len, int size, OraCell* oc) {
+  uint8_t* b = oc->buf;
+  switch (type) {
+    case VT_BYTE: b[0] = rec[0]; return 0;
+    case VT_SHORT: {
+      int16_t v = static_cast<int16_t>((rec[0] << 8) | rec[1]);
+      std::memcpy(b, &v, 2);
+      return 0;
+    }
+    case VT_INT: {
+      int32_t v = static_cast<int32_t>(be32(rec));
+      std::memcpy(b, &v, 4);
+      return 0;
+    }
+    case VT_FLOAT: case VT_DOUBLE: {
+      TypedValue v{};
+      int r = ld_val(&v, rec, type, size, 0);
+      if (r < 0) return r;
+      if (len == 4) {
+        float f = static_cast<float>(v.real);
+        std::memcpy(b, &f, 4);
+      } else {
+        std::memcpy(b, &v.real, 8);
+      }
+      return 0;
+    }
+    case VT_DECIMAL: return ora_dec2vn(rec, len, b);
+    case VT_PACKED: {
+      Decimal d{};
+      if (pckdcb(rec, len, &d, size & 0x1f) < 0) return seterr(E_TYPE, "gt_cel");
+      return oci_vn_from_dec(&d, b);
+    }
+    case VT_DATE: return ora_date2db(rec, len, b);
+    case VT_TEXT8: case VT_TEXTZ: {
+      int n = 0;
+      while (n < len && rec[n] != 0) ++n;
+      if (n == 0) {
+        b[0] = ' ';
+        b[1] = 0;
+      } else {
+        std::memcpy(b, rec, static_cast<size_t>(n));
+        b[n] = 0;
+      }
+      return 0;
+    }
+    case VT_TEXT16: {
+      int n = 0;
+      char16_t* w = reinterpret_cast<char16_t*>(b);
+      for (; 2 * n + 1 < len; ++n) {
+        char16_t c = static_cast<char16_t>((rec[2 * n] << 8) | rec[2 * n + 1]);
+        if (c == 0) break;
+        w[n] = c;
+      }
+      if (n == 0) w[n++] = u' ';
+      w[n] = 0;
+      return 0;
+    }
+    case VT_BINARY: case VT_LONGTEXT: {
+      OraSession& s = ora();
+      uint32_t n = len >= 4 ? be32(rec) : 0;
+      if (n > static_cast<uint32_t>(len - 4)) n = static_cast<uint32_t>(len - 4);
+      bool clob = type == VT_LONGTEXT;
+      if (n == 0) return ok(OCILobSetEmpty(oc->lob, s.err)) ? 0 : ora_err(0);
+      int temp = 0;
+      OCILobIsTemporary(s.env, s.err, oc->lob, &temp);
+      if (!temp && !ok(OCILobCreateTemporary(s.svc, s.err, oc->lob, kOciCsUtf16, 1,
+                                             clob ? kOciTempClob : kOciTempBlob, 0, 10)))
+        return ora_err(0);
+      uint32_t k = 0;
+      OCILobGetChunkSize(s.svc, s.err, oc->lob, &k);
+      if (k == 0) k = 4096;
+      if (clob) n &= ~1u;
+      std::u16string w;
+      const uint8_t* data = rec + 4;
+      if (clob) {
+        w.resize(n / 2);
+        for (uint32_t i = 0; i < n / 2; ++i)
+          w[i] = static_cast<char16_t>((data[2 * i] << 8) | data[2 * i + 1]);
+        data = reinterpret_cast<const uint8_t*>(w.data());
+      }
+      uint32_t done = 0;
+      int r = kOciSuccess;
+      while (done < n) {
+        uint32_t piece = n - done < k ? n - done : k;
+        int kind = n <= k ? kOciOnePiece : done == 0 ? kOciFirstPiece
+                                         : done + piece >= n ? kOciLastPiece : kOciNextPiece;
+        uint32_t amount = piece;
+        r = OCILobWrite(s.svc, s.err, oc->lob, &amount, 1, data + done, piece, kind,
+                        clob ? kOciCsUtf16 : 0, 1);
+        if (!ok(r) && r != kOciNeedData) return ora_err(0);
+        done += piece;
+      }
+      if (!ok(OCILobTrim(s.svc, s.err, oc->lob, clob ? n / 2 : n))) return ora_err(0);
+      return 0;
+    }
+    default: return seterr(E_INVALID, "celconv");
+  }
+}
+
+// Large object -> record field (4-byte length, then the bytes; a CLOB's
+// characters big-endian and two zero bytes), cut at the field's area.
+int lob_read(OraCell* oc, uint8_t* rec, int len, bool clob) {
+  OraSession& s = ora();
+  std::memset(rec, 0, static_cast<size_t>(len));
+  uint32_t l = 0;
+  if (!ok(OCILobGetLength(s.svc, s.err, oc->lob, &l))) return ora_err(0);
+  uint32_t room = len > 4 ? static_cast<uint32_t>(len - 4) : 0;
+  if (clob) room = room >= 2 ? (room - 2) / 2 : 0;  // characters
+  if (l > room) l = room;
+  put_be32(rec, clob ? 2 * l : l);
+  if (l == 0) return 0;
+  uint32_t k = 0;
+  OCILobGetChunkSize(s.svc, s.err, oc->lob, &k);
+  if (k == 0) k = 4096;
+  std::u16string work;
+  if (clob) work.assign(k, u'\0');  // k characters: 2k bytes of UTF-16
+  uint32_t done = 0;
+  while (done < l) {
+    uint32_t want = l - done < k ? l - done : k;
+    uint32_t amount = want;
+    int r = clob ? OCILobRead(s.svc, s.err, oc->lob, &amount, done + 1, work.data(), want * 2,
+                              kOciCsUtf16, 1)
+                 : OCILobRead(s.svc, s.err, oc->lob, &amount, done + 1, rec + 4 + done, want, 0, 1);
+    if (!ok(r) && r != kOciNeedData) return ora_err(0);
+    if (amount == 0) break;
+    if (clob)
+      for (uint32_t i = 0; i < amount; ++i) {
+        rec[4 + 2 * (done + i)] = static_cast<uint8_t>(work[i] >> 8);
+        rec[4 + 2 * (done + i) + 1] = static_cast<uint8_t>(work[i]);
+      }
+    done += amount;
+  }
+  return 0;
+}
+
+// Database buffer -> record (gt_cel).
+int gt_cel(SqlCell* c) {
+  auto* oc = static_cast<OraCell*>(c->drv);
+  uint8_t* rec = c->data;
+  int len = c->len;
+  int type = c->type + 256;
+  bool null = oc->ind == -1 || oc->rcode == kOraNull;
+  uint8_t* b = oc->buf;
+  switch (type) {
+    case VT_BYTE: rec[0] = null ? 0 : b[0]; return 0;
+    case VT_SHORT: {
+      int16_t v = 0;
+      if (!null) std::memcpy(&v, b, 2);
+      rec[0] = static_cast<uint8_t>(v >> 8);
+      rec[1] = static_cast<uint8_t>(v);
+      return 0;
+    }
+    case VT_INT: {
+      int32_t v = 0;
+      if (!null) std::memcpy(&v, b, 4);
+      put_be32(rec, static_cast<uint32_t>(v));
+      return 0;
+    }
+    case VT_FLOAT: case VT_DOUBLE: {
+      TypedValue v{};
+      v.type = VT_DOUBLE;
+      if (!null) {
+        if (len == 4) {
+          float f;
+          std::memcpy(&f, b, 4);
+          v.real = f;
+        } else {
+          std::memcpy(&v.real, b, 8);
+        }
+      }
+      return st_val(rec, type, c->size, &v, 0);
+    }
+    case VT_DECIMAL: {
+      if (null) {
+        std::memset(rec, 0, static_cast<size_t>(len));
+        rec[0] = 0x80;
+        return 0;
+      }
+      return ora_vn2dec(b, rec, len);
+    }
+    case VT_PACKED: {
+      Decimal d{0, 1, 0, {}};
+      if (!null) {
+        int r = oci_vn_to_dec(b, &d);
+        if (r < 0) return r;
+      }
+      return dcbpck(&d, rec, len, c->size & 0x1f) < 0 ? seterr(E_RANGE, "gt_cel") : 0;
+    }
+    case VT_DATE: return ora_db2date(b, null, rec, len);
+    case VT_TEXT8: case VT_TEXTZ: {
+      std::memset(rec, 0, static_cast<size_t>(len));
+      if (null || (b[0] == ' ' && b[1] == 0) || (b[0] == 1 && b[1] == 0)) return 0;
+      int n = 0;
+      while (n < len && n < oc->size - 1 && b[n] != 0) ++n;
+      if (type == VT_TEXTZ && n >= len) n = len - 1;
+      std::memcpy(rec, b, static_cast<size_t>(n));
+      return 0;
+    }
+    case VT_TEXT16: {
+      std::memset(rec, 0, static_cast<size_t>(len));
+      const char16_t* w = reinterpret_cast<const char16_t*>(b);
+      if (null || (w[0] == u' ' && w[1] == 0)) return 0;
+      for (int i = 0; 2 * i + 1 < len && 2 * i < oc->size && w[i] != 0; ++i) {
+        rec[2 * i] = static_cast<uint8_t>(w[i] >> 8);
+        rec[2 * i + 1] = static_cast<uint8_t>(w[i]);
+      }
+      return 0;
+    }
+    case VT_BINARY: case VT_LONGTEXT:
+      if (null) {
+        std::memset(rec, 0, static_cast<size_t>(len));
+        return 0;
+      }
+      return lob_read(oc, rec, len, type == VT_LONGTEXT);
+    default: return seterr(E_INVALID, "gt_cel");
+  }
+}
+
+OciStmt* stmt_of(int t, int kind) {
+  OraTable* ot = ora_tab(t);
+  return ot != nullptr && kind >= 0 && kind < kOraKinds ? ot->stmt[kind] : nullptr;
+}
+
+// Defines the cells of table st from position pos; returns the next one.
+int define_cells(OciStmt* s, SqlTable* st, int pos, bool rowid, bool subset, int link) {
+  OraSession& ses = ora();
+  OraTable* ot = static_cast<OraTable*>(st->drv);
+  if (rowid && (st->oflags & kOpnNoRowid) == 0) {
+    if (!ok(OCIDefineByPos(s, ses.err, pos++, ot->rowora.buf, sizeof(OciRowid*), kOciRowidType,
+                           &ot->rowora.ind, &ot->rowora.rlen, &ot->rowora.rcode)))
+      return ora_err(st->handle);
+  }
+  SqlCell* list[kSqlSubCells];
+  int n = 0;
+  if (subset) {
+    n = sqlSSCel(list, kSqlSubCells, st->handle);
+    if (n < 0) return n;
+  } else {
+    for (int c = 0; c < st->ncols && n < kSqlSubCells; ++c) list[n++] = &st->cells[c];
+  }
+  (void)link;
+  for (int i = 0; i < n; ++i) {
+    auto* oc = static_cast<OraCell*>(list[i]->drv);
+    if (oc->lob != nullptr) {
+      int temp = 0;
+      OCILobIsTemporary(ses.env, ses.err, oc->lob, &temp);
+      if (temp) OCILobFreeTemporary(ses.svc, ses.err, oc->lob);
+    }
+    if (!ok(OCIDefineByPos(s, ses.err, pos, oc->buf, oc->size, oc->octype, &oc->ind, &oc->rlen,
+                           &oc->rcode)))
+      return ora_err(st->handle);
+    if (oc->csid != 0) OCIDefineAttr(s, ses.err, pos, kOciAttrCharsetId, oc->csid);
+    ++pos;
+  }
+  return pos;
+}
+
+int convert_cells(SqlTable* st, bool subset) {
+  if (subset) {
+    SqlCell* list[kSqlSubCells];
+    int n = sqlSSCel(list, kSqlSubCells, st->handle);
+    if (n < 0) return n;
+    for (int i = 0; i < n; ++i)
+      if (int r = gt_cel(list[i]); r < 0) return r;
+    return 0;
+  }
+  for (int c = 0; c < st->ncols; ++c)
+    if (int r = gt_cel(&st->cells[c]); r < 0) return r;
+  return 0;
+}
+
+// Converts the fetched row of st and of the link's tables.
+int convert_row(SqlTable* st, int link, int flags) {
+  bool sub = sql_subset(st, link, flags) != 0 && link >= 0;
+  int r = convert_cells(st, false);
+  (void)sub;
+  const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
+  for (int i = 0; lk != nullptr && i < lk->n && r >= 0; ++i) {
+    SqlTable* o = sql_table(lk->handle[i]);
+    if (o != nullptr) r = convert_cells(o, false);
+  }
+  return r;
+}
+
+// ---- hooks ----
+
+int h_open(int t, int kind, int rows, int, int) {
+  SqlTable* st = sql_table(t);
+  OraTable* ot = ora_tab(t);
+  if (st == nullptr || ot == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  if (kind < 0 || kind >= kOraKinds) return seterr(E_INVALID, "open_curs");
+  ora_trace("ouverture du curseur de %s de %s\n", kKindWord[kind], st->name);
+  if (kind <= CK_FOR) var_clr(&st->last[kind]);
+  if (ot->stmt[kind] == nullptr) {
+    void* h = nullptr;
+    if (!ok(OCIHandleAlloc(ora().env, &h, kOciHtStmt))) return ora_err(t);
+    ot->stmt[kind] = static_cast<OciStmt*>(h);
+  }
+  if (kind == CK_FOR && rows > 1) {
+    OCIAttrSet(ot->stmt[kind], kOciAttrPrefetchRows, rows > 300 ? 300 : rows, ora().err);
+    ora_trace("Nombre de lignes prefetchee: %d ok \n", rows > 300 ? 300 : rows);
+  }
+  return 0;
+}
+
+int h_close(int t, int kind, int free) {
+  if (kind < 0 || kind >= kOraKinds) return seterr(E_INVALID, "close_curs");
+  if (free == 0) return 0;
+  OraTable* ot = ora_tab(t);
+  SqlTable* st = sql_table(t);
+  if (ot == nullptr || ot->stmt[kind] == nullptr) return 0;
+  ora_trace("fermeture du curseur de %s de %s\n", kKindWord[kind], st != nullptr ? st->name : "");
+  OCIHandleFree(ot->stmt[kind], kOciHtStmt);
+  ot->stmt[kind] = nullptr;
+  if (kind <= CK_FOR && st != nullptr) var_clr(&st->last[kind]);
+  return 0;
+}
+
+int h_prepare(int t, int kind, const char* text, int len, SqlBinds* b) {
+  if (kind < CK_FOR || kind > CK_DELETE) return seterr(E_INVALID, "exec_curs");
+  SqlTable* st = sql_table(t);
+  OciStmt* s = stmt_of(t, kind);
+  if (st == nullptr || s == nullptr) return seterr(E_INVALID, "exec_curs");
+  ora_trace("preparation du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len, text);
+  if (!ok(OCIStmtPrepare(s, ora().err, text, len, 1, 0))) return ora_err(t);
+  return t != 0 ? ora_bind(s, b, t) : 0;
+}
+
+int h_exec(int t, int kind, SqlBinds* b) {
+  if (kind < CK_REWRITE || kind > CK_DELETE) return seterr(E_INVALID, "exec_curs");
+  SqlTable* st = sql_table(t);
+  OciStmt* s = stmt_of(t, kind);
+  if (st == nullptr || s == nullptr) return seterr(E_INVALID, "exec_curs");
+  ora_trace("execution du curseur de %s pour le %s\n", st->name, kKindWord[kind]);
+  if (kind != CK_DELETE) {
+    if (b != nullptr) {
+      for (int i = 0; i < b->n; ++i)
+        if (b->cell[i]->drv != nullptr && b->cell[i] != &static_cast<OraTable*>(st->drv)->rowcell)
+          if (int r = ora_celconv(b->cell[i], 1); r < 0) return r;
+    } else {
+      for (int c = 0; c < st->ncols; ++c)
+        if (int r = ora_celconv(&st->cells[c], 1); r < 0) return r;
+    }
+  }
+  if (!ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
+  return 0;
+}
+
+int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kind, int, int,
+                int flags) {
+  if (kind != CK_READ && kind != CK_FOR) return seterr(E_INVALID, "read_record");
+  SqlTable* st = sql_table(t);
+  OciStmt* s = stmt_of(t, kind);
+  if (st == nullptr || s == nullptr) return seterr(E_INVALID, "read_record");
+  OraSession& ses = ora();
+  bool changed = st->last[kind].text == nullptr || st->last[kind].len != len ||
+                 std::strncmp(st->last[kind].text, text, static_cast<size_t>(len)) != 0;
+  if (changed) {
+    ora_trace("Analyse du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len, text);
+    if (!ok(OCIStmtPrepare(s, ses.err, text, len, 1, 0))) return ora_err(t);
+    int pos = define_cells(s, st, 1, true, false, link);
+    const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
+    for (int i = 0; lk != nullptr && i < lk->n && pos >= 0; ++i) {
+      SqlTable* o = sql_table(lk->handle[i]);
+      if (o != nullptr) pos = define_cells(s, o, pos, false, false, link);
+    }
+    if (pos < 0) return pos;
+    if (len < 255) varset(&st->last[kind], std::string(text, static_cast<size_t>(len)).c_str());
+    else var_clr(&st->last[kind]);
+  }
+  int r = ora_bind(s, b, t);
+  if (r < 0) return r;
+  ora_trace("lecture 1er enreg du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len,
+            text);
+  r = OCIStmtExecute(ses.svc, s, ses.err, 1, 0, 0);
+  if (!ok(r)) return ora_err(t);
+  return convert_row(st, link, flags);
+}
+
+int h_fetch(int t, int link, int kind, int flags) {
+  if (kind != CK_READ && kind != CK_FOR) return seterr(E_INVALID, "fetch_curs");
+  SqlTable* st = sql_table(t);
+  OciStmt* s = stmt_of(t, kind);
+  if (st == nullptr || s == nullptr) return seterr(E_INVALID, "fetch_curs");
+  ora_trace("lecture sur le curseur de %s\n", st->name);
+  if (!ok(OCIStmtFetch(s, ora().err, 1, kOciFetchNext, 0))) return ora_err(t);
+  return convert_row(st, link, flags);
+}
+
+int h_rows(int t, int kind, int32_t* rows) {
+  OciStmt* s = stmt_of(t, kind);
+  if (s == nullptr) return seterr(E_INVALID, "close_curs");
+  if (!ok(OCIAttrGet(s, kOciAttrRowCount, rows, ora().err))) return ora_err(t);
+  return 0;
+}
+
+int h_lobfree(int t) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr || st->cells == nullptr) return 0;
+  for (int c = 0; c < st->ncols; ++c) {
+    auto* oc = static_cast<OraCell*>(st->cells[c].drv);
+    if (oc == nullptr || oc->lob == nullptr) continue;
+    int temp = 0;
+    OCILobIsTemporary(ora().env, ora().err, oc->lob, &temp);
+    if (temp) OCILobFreeTemporary(ora().svc, ora().err, oc->lob);
+    OCIDescriptorFree(oc->lob, kOciDtLob);
+    oc->lob = nullptr;
+  }
+  OraTable* ot = ora_tab(t);
+  if (ot != nullptr && ot->rowid != nullptr) {
+    for (int k = 0; k < kOraKinds; ++k)
+      if (ot->stmt[k] != nullptr) {
+        OCIHandleFree(ot->stmt[k], kOciHtStmt);
+        ot->stmt[k] = nullptr;
+      }
+    OCIDescriptorFree(ot->rowid, kOciDtRowid);
+    ot->rowid = nullptr;
+  }
+  return 0;
+}
+
+int h_execuni(ZoneHandle, const char16_t* text) {
+  ora_trace("execution immediate d SQL Unicode\n");
+  std::string u;
+  for (const char16_t* p = text; *p != 0; ++p) {
+    uint32_t c = *p;
+    if (c < 0x80) u += static_cast<char>(c);
+    else if (c < 0x800) {
+      u += static_cast<char>(0xC0 | (c >> 6));
+      u += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      u += static_cast<char>(0xE0 | (c >> 12));
+      u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      u += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return ora_execimm(u.c_str(), static_cast<int>(u.size()), nullptr, nullptr);
+}
+
+int h_rollback() {
+  OraSession& s = ora();
+  if (s.svc == nullptr) return 0;
+  ora_trace("Transaction Fin (Rollback)\n");
+  return ok(OCITransRollback(s.svc, s.err, 0)) ? 0 : ora_err(0);
+}
+
+int h_zero(int) { return 0; }
+
+}  // namespace
+
+// ---- cells ----
+
+int ora_celinit(int t) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  auto* ot = static_cast<OraTable*>(tmg_malloc(st->zone, sizeof(OraTable)));
+  if (ot == nullptr) return -err_last();
+  std::memset(ot, 0, sizeof *ot);
+  st->drv = ot;
+  void* rid = nullptr;
+  if (!ok(OCIDescriptorAlloc(ora().env, &rid, kOciDtRowid))) return ora_err(t);
+  ot->rowid = static_cast<OciRowid*>(rid);
+  ot->rowora.octype = kOciRowidType;
+  ot->rowora.size = sizeof(OciRowid*);
+  ot->rowora.buf = reinterpret_cast<uint8_t*>(&ot->rowid);
+  ot->rowcell.drv = &ot->rowora;
+  ot->rowcell.field = -1;
+  ot->rowcell.type = 299 - 256;
+  for (int c = 0; c < st->ncols; ++c) {
+    SqlCell& cell = st->cells[c];
+    const FldDesc& f = st->fields[cell.field];
+    if (f.dims > 1) return seterr(E_INVALID, "ora_cel_init");
+    auto* oc = static_cast<OraCell*>(tmg_malloc(st->zone, sizeof(OraCell)));
+    if (oc == nullptr) return -err_last();
+    std::memset(oc, 0, sizeof *oc);
+    int r = typora(cell.type + 256, cell.len, &oc->octype, &oc->csid, &oc->size);
+    if (r < 0) return r;
+    if (oc->octype == kOciClob || oc->octype == kOciBlob) {
+      void* l = nullptr;
+      if (!ok(OCIDescriptorAlloc(ora().env, &l, kOciDtLob))) return ora_err(t);
+      oc->lob = static_cast<OciLob*>(l);
+      oc->buf = reinterpret_cast<uint8_t*>(&oc->lob);
+    } else {
+      oc->buf = static_cast<uint8_t*>(tmg_malloc(st->zone, static_cast<size_t>(oc->size + 8)));
+      if (oc->buf == nullptr) return -err_last();
+      std::memset(oc->buf, 0, static_cast<size_t>(oc->size + 8));
+    }
+    cell.drv = oc;
+    if (oc->octype == kOciClob || oc->octype == kOciBlob) st->flags |= kStBinary;
+  }
+  return 0;
+}
+
+int ora_celconv(SqlCell* c, int) {
+  auto* oc = static_cast<OraCell*>(c->drv);
+  if (oc == nullptr) return 0;  // a value cell: converted when it is bound
+  return to_db(c->data, c->type + 256, c->len, c->size, oc);
+}
+
+int ora_bind(OciStmt* s, SqlBinds* b, int t) {
+  if (b == nullptr) return 0;
+  OraSession& ses = ora();
+  for (int i = 0; i < b->n && b->cell[i] != nullptr; ++i) {
+    SqlCell* c = b->cell[i];
+    OraCell tmp{};
+    OraCell* oc = static_cast<OraCell*>(c->drv);
+    if (oc == nullptr) {
+      // A value cell: converted now into its scratch buffer.
+      oc = &tmp;
+      int r = typora(c->type + 256, c->len, &oc->octype, &oc->csid, &oc->size);
+      if (r < 0) return r;
+      if (oc->size > kSqlValRoom) return seterr(E_NOMEM, "offset > 0x8000:too many values");
+      oc->buf = g_vals[i];
+      if (oc->octype == kOciClob || oc->octype == kOciBlob) return seterr(E_NOTAVAIL, "CLOB");
+      r = to_db(c->data, c->type + 256, c->len, c->size, oc);
+      if (r < 0) return r;
+    }
+    if (!ok(OCIBindByPos(s, ses.err, i + 1, oc->buf, oc->size, oc->octype, nullptr))) return ora_err(t);
+    if (oc->csid != 0) OCIBindAttr(s, ses.err, i + 1, kOciAttrCharsetId, oc->csid);
+  }
+  return 0;
+}
+
+int ora_subcol(char* out, int t, int32_t off, int32_t len) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  for (int c = 0; c < st->ncols; ++c) {
+    int32_t at = static_cast<int32_t>(st->cells[c].data - st->fsr->rec);
+    if (off < at || off >= at + st->cells[c].len) continue;
+    const char* q = (st->flags & kStAlias) != 0 && !st->noalias ? st->alias : st->name;
+    int type = st->cells[c].type + 256;
+    bool text = type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16;
+    std::string col = std::string(q) + "." + st->colname[c];
+    if (off != at || (len < st->cells[c].len && text)) {
+      int div = type == VT_TEXT16 ? 2 : 1;
+      col = "Substr(" + col + "," + std::to_string((off - at) / div + 1) + "," +
+            std::to_string(len / div) + ")";
+    }
+    if (col.size() > 255) return seterr(E_BOUNDS, "sqlsubcol");
+    std::memcpy(out, col.c_str(), col.size() + 1);
+    return 0;
+  }
+  return seterr(E_INVALID, "sqlCelPtr");
+}
+
+int ora_from(TextBuf*, SqlBinds*, SqlTable*, int link, int*) {
+  return link == 0 ? 0 : seterr(E_NOTAVAIL, "Link");
+}
+
+int ora_rowid(SqlTable* st) {
+  auto* ot = static_cast<OraTable*>(st->drv);
+  uint16_t n = kOraRowidText;
+  if (!ok(OCIRowidToChar(ot->rowid, ot->rowtext, &n, ora().err))) return ora_err(st->handle);
+  return 0;
+}
+
+int ora_samerow(SqlTable* st) {
+  auto* ot = static_cast<OraTable*>(st->drv);
+  char now[kOraRowidText];
+  uint16_t n = kOraRowidText;
+  if (!ok(OCIRowidToChar(ot->rowid, now, &n, ora().err))) return ora_err(st->handle);
+  int c = std::strcmp(now, ot->rowtext);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int ora_where(TextBuf* text, SqlBinds* b, SqlTable* st, int markers) {
+  auto* ot = static_cast<OraTable*>(st->drv);
+  int r = varcat(text, std::strstr(text->text, "\nWhere ") != nullptr ? "\nAnd " : "\nWhere ");
+  if (r >= 0) r = varcat(text, (st->flags & kStAlias) != 0 && !st->noalias ? st->alias : st->name);
+  char m[24];
+  snprintf(m, sizeof m, ".Rowid=:%d", markers + 1);
+  if (r >= 0) r = varcat(text, m);
+  if (r >= 0) r = sql_bind(b, &ot->rowcell);
+  return r < 0 ? r : markers + 1;
+}
+
+int ora_collist(TextBuf* text, SqlBinds* b, int t, int assign) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  int r = 0;
+  for (int c = 0; c < st->ncols && r >= 0; ++c) {
+    if (c > 0) r = varcat(text, ",");
+    if (r >= 0 && assign) {
+      r = varcat(text, st->colname[c]);
+      if (r >= 0) r = varcat(text, "=");
+    }
+    char m[24];
+    snprintf(m, sizeof m, ":%d", b->n + 1);
+    if (r >= 0) r = varcat(text, m);
+    if (r >= 0) r = sql_bind(b, &st->cells[c]);
+  }
+  return r < 0 ? r : 0;
+}
+
+int ora_readint(const char* text, int len, SqlBinds* b, int32_t* value) {
+  OraSession& s = ora();
+  *value = 0;
+  if (len == 0) len = static_cast<int>(std::strlen(text));
+  ora_trace("lecture d'un entier pour %.*s\n", len, text);
+  if (!ok(OCIStmtPrepare(s.imm, s.err, text, len, 1, 0))) return ora_err(0);
+  int32_t v = 0;
+  int16_t ind = 0;
+  uint16_t rcode = 0;
+  if (!ok(OCIDefineByPos(s.imm, s.err, 1, &v, 4, kOciInt, &ind, nullptr, &rcode))) return ora_err(0);
+  int r = ora_bind(s.imm, b, 0);
+  if (r < 0) return r;
+  int e = OCIStmtExecute(s.svc, s.imm, s.err, 1, 0, 0);
+  OCIDefineClear(s.imm, 1);
+  if (!ok(e)) return ora_err(0);
+  *value = ind == -1 ? 0 : v;
+  return 0;
+}
+
+int ora_execimm(const char* text, int len, SqlBinds* b, int32_t* rows) {
+  OraSession& s = ora();
+  if (len == 0) len = static_cast<int>(std::strlen(text));
+  ora_trace("execution immediate de %.*s\n", len, text);
+  if (!ok(OCIStmtPrepare(s.imm, s.err, text, len, 1, 0))) return ora_err(0);
+  int r = ora_bind(s.imm, b, 0);
+  if (r < 0) return r;
+  if (!ok(OCIStmtExecute(s.svc, s.imm, s.err, 1, 0, 0))) return ora_err(0);
+  if (rows != nullptr) OCIAttrGet(s.imm, kOciAttrRowCount, rows, s.err);
+  return 0;
+}
+
+void ora_hooks(CurHooks* h) {
+  h->end = ora_end;
+  h->open = h_open;
+  h->close = h_close;
+  h->prepare = h_prepare;
+  h->execimm = ora_execimm;
+  h->exec = h_exec;
+  h->readfirst = h_readfirst;
+  h->fetch = h_fetch;
+  h->rows = h_rows;
+  h->lobfree = h_lobfree;
+  h->opened = h_zero;
+  h->described = h_zero;
+  h->afterread = h_zero;
+  h->execuni = h_execuni;
+  h->readint = ora_readint;
+  h->rollback = h_rollback;
+}
+
+void ora_fill_dialect(SqlDialect* d) {
+  d->marker = ora_marker;
+  d->collist = ora_collist;
+  d->where = ora_where;
+  d->forupdate = ora_forupdate;
+  d->rowid = ora_rowid;
+  d->selhead = ora_selhead;
+  d->colalias = ora_colalias;
+  d->samerow = ora_samerow;
+  d->celinit = ora_celinit;
+  d->keycmp = ora_keycmp;
+  d->celconv = ora_celconv;
+  d->typeword = ora_typeword;
+  d->cnxfile = ora_cnxfile;
+  static const char* names[kSqlFuncs] = {"ABS", "LENGTH", "CHR", "UPPER", "LOWER", "ASCII", "Substr"};
+  for (int i = 0; i < kSqlFuncs; ++i) d->fname[i] = names[i];
+  d->rewrite = ora_update;
+  d->subcol = ora_subcol;
+  d->subcol2 = ora_subcol;
+  d->from = ora_from;
+  d->props = 0;
+}
+
+}  // namespace tmr

@@ -1,0 +1,272 @@
+// ora_session.cpp - the connection of stmora: DRV_CONNECT (connection
+// file, logon), the trace and log files and their switches, the error map,
+// and the end of the session (CUR_END).
+//
+//   DRV_CONNECT -> folder table -> connection file "tmrora" (unless
+//   TMRSDC) -> ORACLE_SID -> logon (trace on, environment, handles)
+//   -> statement buffer, folder entry 0 -> ready
+//   CUR_END -> empty trace / log file removed -> statements freed -> logoff
+//
+// NOTES
+// - The trace names the user, never the password.
+// - There is no built-in password: without one in the connection file the
+//   logon gives none, and the database decides (peer or trust
+//   authentication, a password file of the client library).
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/err/error.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/sys/sys.h"
+#include "core/text/cnx_scrambler.h"
+#include "core/text/text.h"
+#include "servers/ora/ora_internal.h"
+
+namespace tmr {
+
+namespace {
+
+struct LogFile {
+  int slot = -1;
+  FileRef ref;
+};
+LogFile g_trace, g_log;
+
+bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
+
+void put_line(LogFile& f, const char* text) {
+  if (f.slot < 0) return;
+  tmf_fwrite(f.slot, text, static_cast<int>(std::strlen(text)));
+  tmf_fflush(f.slot);
+}
+
+// Closes the file; removes it when nothing was written to it.
+void close_file(LogFile& f) {
+  if (f.slot < 0) return;
+  bool empty = tmf_ftell(f.slot) == 0;
+  tmf_close(f.slot);
+  f.slot = -1;
+  if (empty) tmf_remove(f.ref);
+  raz_err();
+}
+
+// Opens "ora<pid>.<ext>" in dir for appending; an empty dir closes.
+void switch_file(LogFile& f, const char* dir, const char* ext) {
+  close_file(f);
+  if (dir == nullptr || dir[0] == '\0') return;
+  char name[64];
+  snprintf(name, sizeof name, "ora%d.%s", static_cast<int>(sys_pid()), ext);
+  if (fn_build(f.ref, dir, name, "", nullptr, "", nullptr) < 0) {
+    raz_err();
+    return;
+  }
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int slot = z == 0 ? -1 : tmf_open(z, f.ref, "a");
+  if (slot < 0) {
+    raz_err();
+    return;
+  }
+  f.slot = slot;
+}
+
+// Reads a line of at most 255 bytes.
+int read_line(int slot, char* out) {
+  int count = 0;
+  int r = tmf_uget(slot, out, '\n', 255, &count);
+  if (r < 0) return r;
+  out[count < 256 ? count : 255] = '\0';
+  return 0;
+}
+
+// The connection file of folder: the values it gives.
+int read_cnx(const char* folder, char* db, char* user, char* password, char* datats, char* idxts) {
+  FileRef ref;
+  char path[kFileNameMax + 1] = "";
+  int r = fn_build(ref, "", kCnxOraName, "", folder, "", nullptr);
+  if (r >= 0) r = tmf_path(ref, path);
+  if (r <= 0) return r;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return -err_last();
+  int slot = tmf_open(z, ref, "r");
+  if (slot < 0) return slot;
+  uint8_t block[kCnxPasswordField] = {};
+  r = read_line(slot, db);
+  if (r >= 0) r = read_line(slot, user);
+  if (r >= 0) {
+    int n = tmf_fread(slot, block, kCnxPasswordField);
+    if (n >= 0 && n != kCnxPasswordField) n = seterr(E_FORMAT, kCnxOraName);
+    r = n;
+  }
+  if (r >= 0) r = read_line(slot, datats);
+  if (r >= 0) r = read_line(slot, idxts);
+  int c = tmf_close(slot);
+  if (r >= 0) r = c;
+  if (r < 0) return r;
+  char pw[kCnxBlock + 1] = {};
+  cnxunscr(pw, block);
+  pw[kCnxBlock] = '\0';
+  std::memcpy(password, pw, kCnxBlock + 1);
+  std::memset(pw, 0, sizeof pw);
+  std::memset(block, 0, sizeof block);
+  return 0;
+}
+
+int logon(const char* user, const char* password, const char* folder) {
+  OraSession& s = ora();
+  const char* tra = sys_getenv("TMRTRA");
+  switch_file(g_trace, tra != nullptr ? tra : "!tra", "tra");
+  if (g_trace.slot < 0) {
+    const char* log = sys_getenv("TMRLOG");
+    switch_file(g_log, log != nullptr ? log : "!log", "log");
+  }
+  for (const char* v : {"ORACLE_SID", "ORACLE_HOME", "NLS_LANG", "PATH"})
+    if (const char* x = sys_getenv(v)) ora_trace("%s : %s\n", v, x);
+  ora_trace("Volume : %s\n", folder);
+  ora_trace("Connection usr %s\n", user);
+  void* h = nullptr;
+  if (!ok(OCIInitialize(0)) || !ok(OCIEnvInit(&s.env, 0))) return seterr(E_DATABASE, "OCIEnvInit");
+  if (!ok(OCIHandleAlloc(s.env, &h, kOciHtError))) return seterr(E_DATABASE, "OCIHandleAlloc");
+  s.err = static_cast<OciError*>(h);
+  if (!ok(OCILogon(s.env, s.err, &s.svc, user, static_cast<int>(std::strlen(user)), password,
+                   static_cast<int>(std::strlen(password)), "", 0)))
+    return ora_err(0);
+  if (!ok(OCIHandleAlloc(s.env, &h, kOciHtStmt))) return ora_err(0);
+  s.link = static_cast<OciStmt*>(h);
+  if (!ok(OCIHandleAlloc(s.env, &h, kOciHtStmt))) return ora_err(0);
+  s.imm = static_cast<OciStmt*>(h);
+  cpyn(s.user, user, sizeof s.user);
+  ora_schema_clear();
+  int r = ora_schema("");
+  if (r < 0) return r;
+  const char* stu = sys_getenv("STUSIZE");
+  ora_set_stusize(stu != nullptr ? std::atoi(stu) : 1);
+  return 0;
+}
+
+int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
+  OraSession& s = ora();
+  const char* nbd = sys_getenv("TMRNBD");
+  int folders = nbd != nullptr ? std::atoi(nbd) : 0;
+  if (folders <= kSqlFolderMin) folders = kSqlFolderMin;
+  char service[256], database[256], server[256];
+  int r = sql_cnxsplit(designation, service, database, server);
+  if (r < 0) return r;
+  if (tmrmsz(memkb) < 0) raz_err();
+  // The folder: the designation's text before its "@", without "#".
+  char folder[256];
+  cpyn(folder, designation[0] == '#' ? designation + 1 : designation, sizeof folder);
+  if (char* at = std::strchr(folder, '@')) *at = '\0';
+  char db[256] = "", user[256] = "", password[kCnxBlock + 1] = "", datats[256] = "", idxts[256] = "";
+  bool sdc = sys_getenv("TMRSDC") != nullptr;
+  if (!sdc) {
+    r = fldusr(folder, nullptr);
+    if (r >= 0) r = read_cnx(folder, db, user, password, datats, idxts);
+    if (r < 0) raz_err();
+  }
+  if (idxts[0] != '\0' && !sdc) cpyn(s.idxts, idxts, sizeof s.idxts);
+  else snprintf(s.idxts, sizeof s.idxts, "%.200s_idx", folder);
+  cpyn(s.datats, datats, sizeof s.datats);
+  if (db[0] != '\0') sys_setenv("ORACLE_SID", db);
+  if (user[0] == '\0') cpyn(user, folder, sizeof user);
+  r = logon(user, password, folder);
+  std::memset(password, 0, sizeof password);
+  if (r < 0) return r;
+  r = sql_session_open(folders, srvno);
+  if (r < 0) return r;
+  return 0;
+}
+
+void ora_trace_switch(int, const char* dir) { switch_file(g_trace, dir, "tra"); }
+void ora_log_switch(int, const char* dir) { switch_file(g_log, dir, "log"); }
+
+}  // namespace
+
+OraSession& ora() {
+  static OraSession s;
+  return s;
+}
+
+OraTable* ora_tab(int t) {
+  SqlTable* st = sql_table(t);
+  return st != nullptr ? static_cast<OraTable*>(st->drv) : nullptr;
+}
+
+void ora_trace(const char* fmt, ...) {
+  if (g_trace.slot < 0) return;
+  char line[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  put_line(g_trace, line);
+}
+
+void ora_note(const char* text) {
+  if (g_trace.slot >= 0) put_line(g_trace, text);
+  else put_line(g_log, text);
+}
+
+int ora_err(int t) {
+  OraSession& s = ora();
+  int32_t code = 0;
+  char text[257] = "";
+  if (s.err == nullptr || OCIErrorGet(s.err, 1, &code, text, sizeof text) != kOciSuccess)
+    return seterr(E_DATABASE, "database");
+  switch (code) {
+    case kOraUnique: case kOraUnique2: return kTabDup;
+    case kOraBusy: case kOraDeadlock: return kTabLocked;
+    case kOraNoData: return kTabNotFound;
+    case kOraNull: return 0;
+    case kOraNoTable: {
+      SqlTable* st = t != 0 ? sql_table(t) : nullptr;
+      return seterr(E_NOTABLE, st != nullptr ? st->name : "");
+    }
+    default: {
+      char line[300];
+      snprintf(line, sizeof line, "%s\n", text);
+      ora_note(line);
+      return seterr(E_DATABASE, text);
+    }
+  }
+}
+
+int ora_end() {
+  OraSession& s = ora();
+  close_file(g_trace);
+  close_file(g_log);
+  if (s.link != nullptr) OCIHandleFree(s.link, kOciHtStmt);
+  if (s.imm != nullptr) OCIHandleFree(s.imm, kOciHtStmt);
+  s.link = s.imm = nullptr;
+  if (s.svc != nullptr) OCILogoff(s.svc, s.err);
+  s.svc = nullptr;
+  if (s.err != nullptr) OCIHandleFree(s.err, kOciHtError);
+  s.err = nullptr;
+  return 0;
+}
+
+int ora_cnxfile(const char* folder, char* db, char*, char* user) {
+  char d[256] = "", u[256] = "", pw[kCnxBlock + 1] = "", ts1[256] = "", ts2[256] = "";
+  int r = read_cnx(folder, d, u, pw, ts1, ts2);
+  std::memset(pw, 0, sizeof pw);
+  if (r < 0) return r;
+  if (db != nullptr) cpyn(db, d, 256);
+  cpyn(user, u, 256);
+  return 0;
+}
+
+void ora_session_ops(DrvFn ops[kSqlOps]) {
+  drv_put<DRV_CONNECT>(ops, ora_connect);
+  drv_put<DRV_TRACE>(ops, +[](int h, const char* d) {
+    ora_trace_switch(h, d);
+    return 0;
+  });
+  drv_put<DRV_LOG>(ops, +[](int h, const char* d) {
+    ora_log_switch(h, d);
+    return 0;
+  });
+}
+
+}  // namespace tmr

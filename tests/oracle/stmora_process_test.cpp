@@ -1,0 +1,196 @@
+// stmora_process_test.cpp - the Oracle data server for real: a real tamrol
+// opens tables of kind 2 whose server is the built stmora, installed as
+// bin/stmora of a private installation and started by the launcher on
+// pipes; stmora reads the folder's connection file written by the real
+// tmrora tool and logs on to a PostgreSQL cluster the test starts
+// (testkit::PgCluster). What the program wrote, and what psql finds in the
+// database afterwards, are compared with what they must be.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/tables/tables.h"
+#include "data/table_open/fde_testkit.h"
+#include "frontend/testing/front_testkit.h"
+#include "tests/support/app_install.h"
+#include "tests/support/pg_cluster.h"
+#include "tests/support/test_support.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 30000;
+
+// ART: CODE (integer), NOM (text of 10), PRIX (decimal), DAT (date); key
+// ARTK unique on CODE, key ARTN on NOM.
+std::string art_fde() {
+  FdeFixture f;
+  f.abbr = "ART";
+  f.kind = TK_ORACLE;
+  f.path = "";
+  f.fields = {{"CODE", 302, 0, 1}, {"NOM", 306, 10, 1}, {"PRIX", 303, 17, 1}, {"DAT", 307, 3, 1}};
+  f.reclen = 4 + 10 + 17 + 3;
+  f.keys = {{"ARTK", 1, {{1}}}, {"ARTN", 0, {{2}}}};
+  return f.bytes();
+}
+
+const char* kTable =
+    "create table art (rowid bigint generated always as identity primary key,"
+    " code_0 numeric(10) not null, nom_0 varchar(10) not null, prix_0 numeric not null,"
+    " dat_0 timestamp(0) not null);"
+    "create unique index art_artk on art (code_0);"
+    "create index art_artn on art (nom_0);"
+    "create sequence seq_art;";
+
+class Stmora : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pg_.ok()) GTEST_SKIP() << pg_.log();
+    std::string why;
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
+        << why;
+    fs::create_directories(inst_.root() + "/APP/FIL");
+    fs::create_directories(inst_.root() + "/tra");
+    inst_.put_program("stmora", TMR_STMORA);
+    ASSERT_EQ(pg_.psql("create role app login password 'secret'; create database appdb owner app;").status, 0);
+    testkit::RunResult r = pg_.psql("create schema app authorization app;", "appdb");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = pg_.psql(kTable, "appdb", "app");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << art_fde();
+    r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, runtime_env(), 1, "",
+                     kWaitMs);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  std::vector<std::string> runtime_env() const {
+    return {"TMRDIR=" + inst_.root(), "TMRREG=" + inst_.root() + "/reg", "TMRNOAR=1", "HOMEPATH",
+            "PGHOST=" + pg_.socket_dir(), "TMRTRA=" + inst_.root() + "/tra"};
+  }
+
+  void menu(const std::string& source) {
+    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, runtime_env(), inst_.root(), "MENU", source);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  testkit::RunResult run() {
+    return testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, runtime_env(), 1, "", kWaitMs);
+  }
+
+  std::string output() const {
+    std::ifstream in(inst_.root() + "/APP/OUT", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string traces() const {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(inst_.root() + "/tra")) {
+      std::ifstream in(e.path(), std::ios::binary);
+      all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+  }
+  std::string rows(const std::string& sql) const {
+    testkit::RunResult r = pg_.psql(sql, "appdb", "app");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+
+  testkit::PgCluster pg_;
+  testing::FrontInstall inst_;
+};
+
+// Writes, reads in every mode, rewrites and deletes; a duplicate key is
+// status 3; Trbegin ... Rollback leaves nothing behind, Commit keeps it.
+TEST_F(Stmora, RowsWrittenReadRewrittenAndDeletedThroughTheRuntime) {
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Ora
+tmrifs = ";"
+Integer i
+Openo "OUT", 0
+File "ART" [ART]
+For i = 1 To 4
+  [ART]CODE = i * 10
+  [ART]NOM = mid$("dcba", i, 1)
+  [ART]PRIX = -12.5 * i
+  [ART]DAT = [2024/1/31]
+  Write [ART]
+Next i
+[ART]NOM = ""
+[ART]CODE = 50
+Write [ART]
+Wrseq "write", fstat, nbrecord([ART])
+[ART]CODE = 20
+Write [ART]
+Wrseq "dup", fstat
+Read [ART] First
+Wrseq "first", fstat, [ART]CODE, [ART]NOM, [ART]PRIX
+Read [ART] Next
+Wrseq "next", fstat, [ART]CODE
+Read [ART] Last
+Wrseq "last", fstat, [ART]CODE, "[" + [ART]NOM + "]"
+Read [ART] Prev
+Wrseq "prev", fstat, [ART]CODE, [ART]DAT
+Read [ART]ARTK = 30
+Wrseq "equal", fstat, [ART]CODE, [ART]NOM
+Read [ART]ARTK = 35
+Wrseq "none", fstat
+Read [ART]ARTK >= 35
+Wrseq "ge", fstat, [ART]CODE
+Read [ART]ARTN First
+Wrseq "byname", fstat, [ART]CODE
+Read [ART]ARTK = 30
+[ART]NOM = "neuf"
+Rewrite [ART]
+Wrseq "rewrite", fstat
+Delete [ART] Where [ART]CODE = 40
+Wrseq "delete", fstat, nbrecord([ART])
+For [ART] Where [ART]CODE >= 20
+  Wrseq "where", [ART]CODE, [ART]NOM
+Next
+Trbegin "ART" [ART]
+[ART]CODE = 60
+[ART]NOM = "rb"
+Write [ART]
+Rollback
+Trbegin "ART" [ART]
+[ART]CODE = 70
+[ART]NOM = "ok"
+Write [ART]
+Commit
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(),
+            "write;0;5\n"
+            "dup;3\n"
+            "first;0;10;d;-12.5\n"
+            "next;0;20\n"
+            "last;0;50;[]\n"
+            "prev;0;40;31/01/2024\n"
+            "equal;0;30;b\n"
+            "none;5\n"
+            "ge;0;40\n"
+            "byname;0;50\n"
+            "rewrite;0\n"
+            "delete;0;4\n"
+            "where;20;c\n"
+            "where;30;neuf\n"
+            "where;50;\n")
+      << r.err << traces();
+  EXPECT_EQ(rows("select code_0, nom_0, prix_0 from art order by code_0"),
+            "10|d|-12.5\n20|c|-25\n30|neuf|-37.5\n50| |-50\n70|ok|0\n");
+  // The trace names the user, never the password.
+  std::string t = traces();
+  EXPECT_NE(t.find("Connection usr app"), std::string::npos) << t;
+  EXPECT_EQ(t.find("secret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tmr
