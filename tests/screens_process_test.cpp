@@ -251,6 +251,8 @@ TEST_P(ScreensProcess, FieldEventsInOrder) {
 // (7: its values come back); on a full block neither an insertion nor a
 // paste takes place. (After an abandoned input the next one starts from
 // the last field: the process sets status to 0 to start from the first.)
+// The row stack: a pop with nothing pushed is refused; a row pushed and
+// popped comes back.
 TEST_P(ScreensProcess, BlockRows) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Lignes\n"
@@ -274,7 +276,15 @@ TEST_P(ScreensProcess, BlockRows) {
           "[M:SAISIE]LIG = 10\n"
           "status = 0\n"
           "Saizo [M:SAISIE]\n"
-          "Wrseq status, [M:SAISIE]LIG, [M:SAISIE]CA(0), [M:SAISIE]CA(1)\n");
+          "Wrseq status, [M:SAISIE]LIG, [M:SAISIE]CA(0), [M:SAISIE]CA(1)\n"
+          "Onerrgo VIDE\n"
+          "Pikltb [M:SAISIE] LIG\n"
+          "VIDE\n"
+          "Wrseq errn\n"
+          "Pokltb [M:SAISIE] LIG\n"
+          "[M:SAISIE]CA(0) = \"z\"\n"
+          "Pikltb [M:SAISIE] LIG\n"
+          "Wrseq [M:SAISIE]CA(0)\n");
   for (int k = 0; k < 2; ++k) {
     field(1, "");
     field(1, "0");
@@ -297,7 +307,53 @@ TEST_P(ScreensProcess, BlockRows) {
   }
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "7;3\nn;9;8\na;1;2\nb;3;4\n7;10;n;a\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "7;3\nn;9;8\na;1;2\nb;3;4\n7;10;n;a\n50\nn\n");
+}
+
+// Setmode: the statements are recorded, one item each (a field-list entry
+// each), with what they change on the page itself (Effzo clears NOM,
+// Grizo greys lines 3 and 4) and nothing sent to the client; the answer
+// variable of a recorded box keeps its value. An item beyond the arrays is
+// an error and is not counted. Setmode alone sends again.
+TEST_P(ScreensProcess, SetmodeRecords) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Enregistrement\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer PIL(4), ACT(4), ITDIND(4), ITDRNG(4), ITDCOD(4), ITDRAC(4), r, i\n"
+          "Char ABV(5)(4), ITDZON(12)(4), ITDCOM(40)(4)\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "[M:SAISIE]NOM = \"x\"\n"
+          "Setmode PIL, ACT, ABV\n"
+          "Nap \"A\"\n"
+          "Effzo [M:SAISIE] NOM\n"
+          "Grizo [M:SAISIE] 3-4\n"
+          "r = 4\n"
+          "Qstbox \"Sur \", 1, \" ?\" Titled \"T\" Using r\n"
+          "Enable 130\n"
+          "Onerrgo PLEIN\n"
+          "Affzo [M:SAISIE]\n"
+          "Wrseq \"non\"\n"
+          "PLEIN\n"
+          "Wrseq errn, PIL(0)\n"
+          "Nap \"B\"\n"
+          "Setmode\n"
+          "For i = 0 To 3\n"
+          "  Wrseq ACT(i), ABV(i), ITDZON(i), ITDIND(i), ITDCOM(i), ITDRNG(i), ITDCOD(i), ITDRAC(i)\n"
+          "Next i\n"
+          "Wrseq r, \"[\" + [M:SAISIE]NOM + \"]\", varmode([M:SAISIE]QTE), varmode([M:SAISIE]NOM)\n"
+          "Affzo [M:SAISIE]\n");
+  std::vector<Shown> recorded, after;
+  run(GetParam(), &recorded, &after);
+  EXPECT_EQ(dump(recorded), "");
+  EXPECT_NE(dump(after).find("17/70"), std::string::npos) << dump(after);
+  EXPECT_EQ(slurp(app_ + "/OUT"),
+            "8;4\n"
+            "25;SAIS;NOM;-1;NOM;0;0;0\n"
+            "34;SAIS;;-1;;3;4;0\n"
+            "139;;T;4;Sur 1 ?;0;0;0\n"
+            "64;;;130;;0;0;0\n"
+            "4;[];1;0\n");
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,

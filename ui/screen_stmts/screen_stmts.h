@@ -33,6 +33,16 @@ int zone_i(CodeUnit* u, int i);    // Affzo, Effzo, Dspzo, Saizo
 int close_i(CodeUnit* u, int i);
 int dlgbox_i(CodeUnit* u, int i);  // Dlgbox, Inpbox, Mesbox, Dbgbox
 int msgbox_i(CodeUnit* u, int i);  // Errbox, Wrnbox, Qstbox, Infbox, Endbox
+// Setmode A, B ...: the recorders in place of 16 screen statements (the
+// Affzo family, the message boxes but Endbox, Enable, Disable, Boxact,
+// Boxclr, Inftxt, Infimg) and the item variables renamed; Setmode alone:
+// the executors back.
+int setmode_i(CodeUnit* u, int i);
+// Pokltb / Pikltb: the current row of a block pushed on / popped from the
+// session's row stack; a pop with nothing pushed or pushed from a block of
+// another column count is refused (error 50).
+int pokltb_i(CodeUnit* u, int i);
+int pikltb_i(CodeUnit* u, int i);
 
 // Stores the executors above in the executor table (start-up). Returns 0
 // or exec_reg's error.

@@ -226,7 +226,8 @@ int scr_stmts_reg() {
       {ST_MASK, mask_i},     {ST_AFFZO, zone_i},    {ST_EFFZO, zone_i},    {ST_DSPZO, zone_i},
       {ST_SAIZO, zone_i},    {ST_CLOSE, close_i},   {ST_DLGBOX, dlgbox_i}, {ST_INPBOX, dlgbox_i},
       {ST_MESBOX, dlgbox_i}, {ST_DBGBOX, dlgbox_i}, {ST_ERRBOX, msgbox_i}, {ST_WRNBOX, msgbox_i},
-      {ST_QSTBOX, msgbox_i}, {ST_INFBOX, msgbox_i}, {ST_ENDBOX, msgbox_i},
+      {ST_QSTBOX, msgbox_i}, {ST_INFBOX, msgbox_i}, {ST_ENDBOX, msgbox_i}, {ST_SETMODE, setmode_i},
+      {ST_POKLTB, pokltb_i}, {ST_PIKLTB, pikltb_i},
   };
   for (const auto& row : kRows) {
     int r = exec_reg(row.opcode, row.fn);
