@@ -1,7 +1,8 @@
 // odbc_ddl.cpp - the SQL Server driver's definitions and sequences: the
 // numbers of a table kept in dbo.SS_SEQUENCE on the read connection
-// (DRV_NEXTSEQ, DRV_RESEQ), drop, exists and rename of tables and views,
-// the column definitions (SQL_TYPEWORD).
+// (DRV_NEXTSEQ, DRV_RESEQ), drop, exists and rename of tables and views
+// (DRV_DROP, DRV_EXISTS, DRV_RENAME), the column definitions
+// (SQL_TYPEWORD).
 //
 //   next number: begin (read) -> select value with (UPDLOCK HOLDLOCK)
 //     -> value + 1 -> commit: two sessions never get the same number
@@ -117,6 +118,79 @@ int odbc_reseq(int h, const char*, int32_t, int32_t number) {
   return seq_tran([](SeqArgs* x, int32_t* v) { return seq_run(3, x, v); }, &a, &number, false);
 }
 
+int seq_delete(SeqArgs* a, int32_t*) { return seq_run(1, a, nullptr); }
+int seq_rename(SeqArgs* a, int32_t*) { return seq_run(4, a, nullptr); }
+
+int immediate(const char* text) { return odbc_execimm(text, static_cast<int>(std::strlen(text)), nullptr, nullptr); }
+
+// DRV_DROP: the table or view, then its sequence row.
+int odbc_drop(int, int view, const char* full) {
+  char owner[256], name[256], text[600];
+  odbc_split(full, owner, name);
+  snprintf(text, sizeof text, "Drop %s %s.%s", view ? "View" : "Table", owner, name);
+  int r = immediate(text);
+  if (r < 0) return r;
+  SeqArgs a{};
+  names(&a, 0, full);
+  return seq_tran(seq_delete, &a, nullptr, true);
+}
+
+// DRV_EXISTS: 7 when the catalog lists the table or view, else 0.
+int odbc_exists(int, const char* full, const char* db) {
+  OdbcSession& s = odbc();
+  char owner[256], name[256];
+  odbc_split(full, owner, name);
+  int d = 0;
+  if (db != nullptr && db[0] != '\0') {
+    d = sql_dialect()->storage(db);
+    if (d < 0) return d;
+  }
+  SQLHSTMT h = SQL_NULL_HSTMT;
+  if (!s.connected || !ok(SQLAllocHandle(SQL_HANDLE_STMT, s.main, &h))) return odbc_err(SQL_HANDLE_DBC, s.main);
+  SQLRETURN x = SQLTables(h, reinterpret_cast<SQLCHAR*>(s.dbs[d]), SQL_NTS, reinterpret_cast<SQLCHAR*>(owner),
+                          SQL_NTS, reinterpret_cast<SQLCHAR*>(name), SQL_NTS, nullptr, 0);
+  int r = 0;
+  if (ok(x)) {
+    x = SQLFetch(h);
+    r = ok(x) ? 7 : x == SQL_NO_DATA ? 0 : odbc_err(SQL_HANDLE_STMT, h);
+  } else {
+    r = odbc_err(SQL_HANDLE_STMT, h);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, h);
+  return r;
+}
+
+// DRV_RENAME: the object, its sequence row, and for a table its identity
+// constraint and indexes (OLD_K becomes NEW_K).
+int odbc_rename(int, int view, const char* oldfull, const char* newfull, const char*) {
+  char oo[256], on[256], no[256], nn[256], text[1200];
+  odbc_split(oldfull, oo, on);
+  odbc_split(newfull, no, nn);
+  snprintf(text, sizeof text, "sp_rename '%s.%s', '%s'", oo, on, nn);
+  int r = odbc_direct(text);
+  if (r < 0) return r;
+  SeqArgs a{};
+  names(&a, 0, newfull);
+  names(&a, 2, oldfull);
+  r = seq_tran(seq_rename, &a, nullptr, true);
+  if (r < 0 || view) return r;
+  snprintf(text, sizeof text, "alter table %s.%s drop constraint %s_ROWID ", no, nn, on);
+  if (immediate(text) < 0) raz_err();
+  snprintf(text, sizeof text, "Drop index %s.%s_ROWID", nn, on);
+  if (immediate(text) < 0) raz_err();
+  std::vector<OdbcIndex> idx;
+  r = odbc_indexes(no, nn, &idx);
+  if (r < 0) return r;
+  for (const OdbcIndex& ix : idx) {
+    const char* tail = std::strchr(ix.name, '_');
+    snprintf(text, sizeof text, "sp_rename '%s.%s.%s', '%s%s'", no, nn, ix.name, nn, tail != nullptr ? tail : "");
+    if ((r = immediate(text)) < 0) return r;
+  }
+  snprintf(text, sizeof text, "alter table %s.%s add constraint %s_ROWID primary key nonclustered (ROWID) ", no, nn,
+           nn);
+  return immediate(text);
+}
+
 }  // namespace
 
 int odbc_seqprep() {
@@ -173,6 +247,9 @@ int odbc_typeword(TextBuf* text, const FldDesc* f, int idx, int, int flags) {
 void odbc_ddl_ops(DrvFn* ops) {
   drv_put<DRV_NEXTSEQ>(ops, odbc_nextseq);
   drv_put<DRV_RESEQ>(ops, odbc_reseq);
+  drv_put<DRV_DROP>(ops, odbc_drop);
+  drv_put<DRV_EXISTS>(ops, odbc_exists);
+  drv_put<DRV_RENAME>(ops, odbc_rename);
 }
 
 }  // namespace tmr

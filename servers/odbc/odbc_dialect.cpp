@@ -363,6 +363,7 @@ void odbc_dialect(SqlDialect* d) {
   d->colnames = d_colnames;
   d->typeword = odbc_typeword;
   d->rowhint = d_rowhint;
+  odbc_catalog(d);
   static const char* const names[kSqlFuncs] = {"ABS", "LEN", "CHAR", "UPPER", "LOWER", "ASCII", "Substring"};
   for (int i = 0; i < kSqlFuncs; ++i) d->fname[i] = names[i];
   d->props = 0;

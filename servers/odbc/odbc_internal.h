@@ -106,6 +106,8 @@ void odbc_hooks(CurHooks* h);
 
 // ---- dialect (odbc_dialect.cpp) ----
 void odbc_dialect(SqlDialect* d);
+// The catalog entries SQL_SYSDESC and SQL_SYSCELS (odbc_catalog.cpp).
+void odbc_catalog(SqlDialect* d);
 int odbc_update(int h);
 int odbc_locktab(int h);
 int odbc_count(int h, int32_t* out);

@@ -16,7 +16,9 @@
 //   driver tells apart (unique violation 2627, lock time-out 1222,
 //   deadlock 1205);
 // - the connection attribute 1204 (cursor preservation) and the statement
-//   attribute 1230 (fast forward-only cursors) are accepted and ignored.
+//   attribute 1230 (fast forward-only cursors) are accepted and ignored;
+// - SQLTables compares names without case (SQL Server's collation), in
+//   the connection's database.
 //
 // The catalog views and functions the driver queries (dbo.syscolumns,
 // dbo.sysindexes, dbo.SS_NOCOL, dbo.SS_SEQUENCE, object_id, index_col, ...)
@@ -26,6 +28,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -49,14 +52,15 @@
   X(SQLPutData) X(SQLRowCount) X(SQLSetCursorName) X(SQLSetCursorNameW) X(SQLSetDescField)             \
   X(SQLSetDescFieldW) X(SQLSetDescRec) X(SQLSetDescRecW) X(SQLSetEnvAttr) X(SQLSetParam) X(SQLSetPos)  \
   X(SQLSpecialColumns) X(SQLSpecialColumnsW) X(SQLStatistics) X(SQLStatisticsW) X(SQLTablePrivileges)   \
-  X(SQLTablePrivilegesW) X(SQLTables) X(SQLTablesW)
+  X(SQLTablePrivilegesW) X(SQLTablesW)
 
 // ---- the entries written out here (psqlODBC's own kept to call) ----
 
 #define SHIM_OWN_LIST(X)                                                                  \
   X(SQLPrepare) X(SQLPrepareW) X(SQLExecDirect) X(SQLExecDirectW)            \
   X(SQLGetDiagRec) X(SQLGetDiagRecW) X(SQLGetDiagField) X(SQLGetDiagFieldW)               \
-  X(SQLSetConnectAttr) X(SQLSetConnectAttrW) X(SQLSetStmtAttr) X(SQLSetStmtAttrW)
+  X(SQLSetConnectAttr) X(SQLSetConnectAttrW) X(SQLSetStmtAttr) X(SQLSetStmtAttrW)         \
+  X(SQLTables)
 
 #define SHIM_PTR(name) extern "C" __attribute__((visibility("hidden"))) void* shim_##name;
 SHIM_PASS_LIST(SHIM_PTR)
@@ -339,6 +343,26 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT s, SQLINTEGER attr, SQLPOINTER v, SQLI
 SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT s, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER n) {
   if (attr == 1230) return SQL_SUCCESS;
   return real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>(shim_SQLSetStmtAttrW)(s, attr, v, n);
+}
+
+// SQL Server compares names without case; PostgreSQL keeps the folded
+// names of unquoted identifiers. The catalog is the connection's database.
+SQLRETURN SQL_API SQLTables(SQLHSTMT s, SQLCHAR* cat, SQLSMALLINT ncat, SQLCHAR* sch, SQLSMALLINT nsch, SQLCHAR* tab,
+                            SQLSMALLINT ntab, SQLCHAR* type, SQLSMALLINT ntype) {
+  (void)cat;
+  (void)ncat;
+  auto lower = [](SQLCHAR* t, SQLSMALLINT n) {
+    std::string v = t == nullptr ? std::string() : text_of(t, n);
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v;
+  };
+  std::string a = lower(sch, nsch), b = lower(tab, ntab);
+  return real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                            SQLSMALLINT)>(shim_SQLTables)(s, nullptr, 0,
+                                                          sch != nullptr ? reinterpret_cast<SQLCHAR*>(a.data()) : nullptr,
+                                                          SQL_NTS,
+                                                          tab != nullptr ? reinterpret_cast<SQLCHAR*>(b.data()) : nullptr,
+                                                          SQL_NTS, type, ntype);
 }
 
 }  // extern "C"
