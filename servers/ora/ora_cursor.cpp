@@ -86,7 +86,7 @@ int to_db(const uint8_t* rec, int type, int len, int size, OraCell* oc) {
     case VT_DECIMAL: return ora_dec2vn(rec, len, b);
     case VT_PACKED: {
       Decimal d{};
-      if (pckdcb(rec, len, &d, size & 0x1f) < 0) return seterr(E_TYPE, "gt_cel");
+      if (pckdcb(rec, len, &d, size & 15) < 0) return seterr(E_TYPE, "gt_cel");
       return oci_vn_from_dec(&d, b);
     }
     case VT_DATE: return ora_date2db(rec, len, b);
@@ -243,7 +243,7 @@ int gt_cel(SqlCell* c) {
         int r = oci_vn_to_dec(b, &d);
         if (r < 0) return r;
       }
-      return dcbpck(&d, rec, len, c->size & 0x1f) < 0 ? seterr(E_RANGE, "gt_cel") : 0;
+      return dcbpck(&d, rec, len, c->size & 15) < 0 ? seterr(E_RANGE, "gt_cel") : 0;
     }
     case VT_DATE: return ora_db2date(b, null, rec, len);
     case VT_TEXT8: case VT_TEXTZ: {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sys/sys.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
 #include "frontend/testing/front_testkit.h"
@@ -40,13 +41,28 @@ std::string art_fde() {
   return f.bytes();
 }
 
+// CLO: CODE (integer), TXT (large text of 32 KB); key CLOK on CODE.
+std::string clo_fde() {
+  FdeFixture f;
+  f.abbr = "CLO";
+  f.kind = TK_ORACLE;
+  f.path = "";
+  f.fields = {{"CODE", 302, 0, 1}, {"TXT", 381, 5, 1}};
+  f.reclen = 4 + 32768;
+  f.keys = {{"CLOK", 1, {{1}}}};
+  return f.bytes();
+}
+
 const char* kTable =
     "create table art (rowid bigint generated always as identity primary key,"
     " code_0 numeric(10) not null, nom_0 varchar(10) not null, prix_0 numeric not null,"
     " dat_0 timestamp(0) not null);"
     "create unique index art_artk on art (code_0);"
     "create index art_artn on art (nom_0);"
-    "create sequence seq_art;";
+    "create sequence seq_art;"
+    "create table clo (rowid bigint generated always as identity primary key,"
+    " code_0 numeric(10) not null, txt_0 text);"
+    "create unique index clo_clok on clo (code_0);";
 
 class Stmora : public ::testing::Test {
  protected:
@@ -64,6 +80,7 @@ class Stmora : public ::testing::Test {
     r = pg_.psql(kTable, "appdb", "app");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << art_fde();
+    std::ofstream(inst_.root() + "/APP/FIL/CLO.fde", std::ios::binary) << clo_fde();
     r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, runtime_env(), 1, "",
                      kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -190,6 +207,66 @@ End
   std::string t = traces();
   EXPECT_NE(t.find("Connection usr app"), std::string::npos) << t;
   EXPECT_EQ(t.find("secret"), std::string::npos);
+}
+
+// A row locked by another session: a locking read answers 1 at once
+// (nowait), a read of another row goes on.
+TEST_F(Stmora, ARowLockedByAnotherSessionAnswersLockedAtOnce) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values"
+                 " (10, 'a', 1, '2024-01-31'), (20, 'b', 2, '2024-01-31');"),
+            "");
+  SysChild holder;
+  ASSERT_EQ(testkit::spawn({"/usr/bin/psql", "-X", "-q", "-A", "-t", "-h", pg_.socket_dir(), "-U", "app", "-d", "appdb"},
+                           {}, 1, &holder),
+            0);
+  const char take[] = "begin;\nselect 'held' from art where code_0 = 10 for update;\n";
+  ASSERT_GE(sys_fd_write(holder.in_fd, take, sizeof take - 1), 0);
+  char got[5] = {};
+  ASSERT_EQ(sys_read_wait(holder.out_fd, got, 4, kWaitMs), 4);
+  ASSERT_STREQ(got, "held");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Lock
+tmrifs = ";"
+Openo "OUT", 0
+File "ART" [ART]
+Readlock [ART]ARTK = 10
+Wrseq "locked", fstat
+Readlock [ART]ARTK = 20
+Wrseq "free", fstat, [ART]NOM
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  testkit::finish(&holder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "locked;1\nfree;0;b\n") << r.err << traces();
+}
+
+// A large text of 10,000 characters comes from the database into the
+// record and from the record back to the database, in pieces of the large
+// object's chunk size, character for character (the program copies the
+// row without looking into the text).
+TEST_F(Stmora, ALargeTextOfTenThousandCharactersInPieces) {
+  ASSERT_EQ(rows("insert into clo (code_0, txt_0) select 1, string_agg('0123456789', '')"
+                 " from generate_series(1, 1000);"),
+            "");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Clob
+tmrifs = ";"
+Openo "OUT", 0
+File "CLO" [CLO]
+Read [CLO]CLOK = 1
+Wrseq "read", fstat
+[CLO]CODE = 2
+Write [CLO]
+Wrseq "write", fstat
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "read;0\nwrite;0\n") << r.err << traces();
+  EXPECT_EQ(rows("select code_0, length(txt_0), substr(txt_0, 8191, 4), md5(txt_0) = (select md5(txt_0)"
+                 " from clo where code_0 = 1) from clo order by code_0"),
+            "1|10000|0123|t\n2|10000|0123|t\n");
 }
 
 }  // namespace
