@@ -16,6 +16,9 @@
 // - A locking read sets the lock time-out to 0 for its execution and back
 //   to -1 on every way out, so that a locked row answers 1 at once and
 //   later statements wait as usual.
+// - A `for` cursor stays open when the layer closes it without freeing it
+//   after a row (a For loop goes on fetching from it); its next execution
+//   closes it first.
 // - Every first row comes from SQLFetch after the execution (no
 //   autofetch cursors: see kCursorOptions).
 // - Large columns (binary, long text) are skipped only when the request
@@ -159,7 +162,7 @@ int cur_close(int t, int kind, int free) {
       free_stmt(os);
       otab(t).state[kind] = 0;
       if (st != nullptr) var_clr(&st->last[kind]);
-    } else if (os->h != SQL_NULL_HSTMT) {
+    } else if (os->h != SQL_NULL_HSTMT && kind == CK_READ) {
       SQLFreeStmt(os->h, SQL_CLOSE);
     }
     return 0;
