@@ -246,6 +246,29 @@ TEST_P(ScreensProcess, FieldEventsInOrder) {
             "fin;4;x;2;5\n");
 }
 
+// A field named in zonsui during an event is where input goes next: NOM
+// validated, input jumps over QTE to PRIX.
+TEST_P(ScreensProcess, JumpByZonsui) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Saut\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Onevent BEFORE_AREA Gosub LAV\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq \"fin\", status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX, zonsor\n"
+          "End\n"
+          "LAV\n"
+          "Wrseq 1, zoncou\n"
+          "If zoncou = \"NOM\" Then zonsui = \"PRIX\" Endif\n"
+          "Return\n");
+  field(1, "a");
+  field(4, "5");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "1;NOM\n1;PRIX\nfin;4;a;0;5;PRIX\n");
+}
+
 // Rows of a block: an empty row inserted (73) and filled, a row deleted
 // (65: into the clipboard) and pasted back (67), a changed row abandoned
 // (7: its values come back); on a full block neither an insertion nor a
@@ -354,6 +377,56 @@ TEST_P(ScreensProcess, SetmodeRecords) {
             "139;;T;4;Sur 1 ?;0;0;0\n"
             "64;;;130;;0;0;0\n"
             "4;[];1;0\n");
+}
+
+// The smaller statements: field modes (14/31 and what varmode reads),
+// the box's title, keys enabled and disabled (14/64), a help text and an
+// information text, the box cleared and activated (14/60); a row inserted
+// by the process and entered alone, then deleted.
+TEST_P(ScreensProcess, SmallerStatements) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Divers\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "Nap \"A\"\n"
+          "Grizo [M:SAISIE] QTE\n"
+          "Diszo [M:SAISIE] 4\n"
+          "Titled [D] \"Titre\"\n"
+          "Enable 130\n"
+          "Disable 131\n"
+          "Hlpbox \"aide\"\n"
+          "Inftxt \"info\" At 2\n"
+          "Boxclr [D]\n"
+          "Boxact [D]\n"
+          "Nap \"B\"\n"
+          "Wrseq varmode([M:SAISIE]NOM), varmode([M:SAISIE]QTE), varmode([M:SAISIE]PRIX)\n"
+          "[M:SAISIE]LIG = 1\n"
+          "[M:SAISIE]CA(0) = \"a\"\n"
+          "Insli [M:SAISIE] LIG(1)\n"
+          "Wrseq status, [M:SAISIE]LIG, [M:SAISIE]CA(0), [M:SAISIE]CA(1)\n"
+          "Supli [M:SAISIE] LIG(2)\n"
+          "Wrseq [M:SAISIE]LIG, [M:SAISIE]CA(0)\n");
+  field(1, "n");
+  field(1, "1");
+  field(4, "2");
+  std::vector<Shown> shown, rest;
+  run(GetParam(), &shown, &rest);
+  EXPECT_EQ(dump(shown),
+            "14/31 code 0: 0e 1f 02 01 00 02 00 00 00\n"
+            "14/31 code 0: 0e 1f 02 01 00 03 00 00 02\n"
+            "14/51 code 0: 0e 33 02 00 00 00 00 00 00 07 00 05 54 69 74 72 65\n"
+            "14/64 code 0: 0e 40 00 00 04 82 01\n"
+            "14/64 code 0: 0e 40 00 00 04 83 00\n"
+            "14/1/3 code 0: 0e 01 03 00 06 00 04 61 69 64 65\n"
+            "14/1/71 code 1: 0e 01 47 01 00 00 00 00 00 02 00 00 00 06 00 04 69 6e 66 6f 00 02 00 00 00 00\n"
+            "14/60 code 0: 0e 3c 02 00 00 00 00 00 03\n"
+            "14/60 code 0: 0e 3c 02 00 00 00 00 00 04\n");
+  // The inserted row alone is entered: its three cells, nothing else.
+  const std::string in = dump(rest);
+  EXPECT_EQ(in.find("14/30 code 2: 0e 1e 02 01 00 01 00 00"), std::string::npos) << in;
+  EXPECT_NE(in.find("14/30 code 2: 0e 1e 02 01 00 03 00 01"), std::string::npos) << in;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n");
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,

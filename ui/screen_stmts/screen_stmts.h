@@ -43,6 +43,20 @@ int setmode_i(CodeUnit* u, int i);
 // another column count is refused (error 50).
 int pokltb_i(CodeUnit* u, int i);
 int pikltb_i(CodeUnit* u, int i);
+int zonmode_i(CodeUnit* u, int i);  // Grizo (greyed), Actzo (active), Diszo (display-only)
+int boxact_i(CodeUnit* u, int i);   // Boxact, Boxclr
+int titled_i(CodeUnit* u, int i);
+int hlpbox_i(CodeUnit* u, int i);
+int inftxt_i(CodeUnit* u, int i);   // Inftxt, Infimg
+int enable_i(CodeUnit* u, int i);   // Enable, Disable
+int envzo_i(CodeUnit* u, int i);
+int setmok_i(CodeUnit* u, int i);
+// Boxinp: an input pass over a box that shows pages (a box without pages
+// is refused: error 4 "BOXINP").
+int boxinp_i(CodeUnit* u, int i);
+// Insli: an empty row inserted at the row given (nolign by default) and
+// input on it; Supli: the row deleted (into the clipboard).
+int insli_i(CodeUnit* u, int i);
 
 // Stores the executors above in the executor table (start-up). Returns 0
 // or exec_reg's error.

@@ -227,7 +227,11 @@ int scr_stmts_reg() {
       {ST_SAIZO, zone_i},    {ST_CLOSE, close_i},   {ST_DLGBOX, dlgbox_i}, {ST_INPBOX, dlgbox_i},
       {ST_MESBOX, dlgbox_i}, {ST_DBGBOX, dlgbox_i}, {ST_ERRBOX, msgbox_i}, {ST_WRNBOX, msgbox_i},
       {ST_QSTBOX, msgbox_i}, {ST_INFBOX, msgbox_i}, {ST_ENDBOX, msgbox_i}, {ST_SETMODE, setmode_i},
-      {ST_POKLTB, pokltb_i}, {ST_PIKLTB, pikltb_i},
+      {ST_POKLTB, pokltb_i}, {ST_PIKLTB, pikltb_i},   {ST_GRIZO, zonmode_i},  {ST_ACTZO, zonmode_i},
+      {ST_DISZO, zonmode_i}, {ST_BOXACT, boxact_i},   {ST_BOXCLR, boxact_i},  {ST_TITLED, titled_i},
+      {ST_HLPBOX, hlpbox_i}, {ST_INFTXT, inftxt_i},   {ST_INFIMG, inftxt_i},  {ST_ENABLE, enable_i},
+      {ST_DISABLE, enable_i}, {ST_ENVZO, envzo_i},    {ST_SETMOK, setmok_i},  {ST_BOXINP, boxinp_i},
+      {ST_INSLI, insli_i},   {ST_SUPLI, insli_i},
   };
   for (const auto& row : kRows) {
     int r = exec_reg(row.opcode, row.fn);

@@ -99,7 +99,7 @@ int rec_zone(CodeUnit* u, int i) {
   const int page = stmt_page(u, ins.op1, "fnsap_i");
   if (page < 0) return page;
   ScreenPage* p = pg_at(page);
-  const int mode = ins.opcode == ST_GRIZO ? 0 : ins.opcode == ST_ACTZO ? 2 : ins.opcode == ST_DISZO ? 1 : -1;
+  const int mode = ins.opcode == ST_GRIZO ? 0 : ins.opcode == ST_ACTZO ? 1 : ins.opcode == ST_DISZO ? 2 : -1;
   auto apply = [&](int first_var, int last_var, int occ, int lo, int hi) -> int {
     if (ins.opcode == ST_EFFZO)
       return first_var > 0 ? raz_range(page, first_var, last_var, occ) : raz_lines(page, lo, hi);

@@ -1,0 +1,325 @@
+// stmt_misc.cpp - the smaller screen statements: field modes (Grizo,
+// Actzo, Diszo), boxes activated, cleared, titled and entered (Boxact,
+// Boxclr, Titled, Boxinp), help and information texts (Hlpbox, Inftxt,
+// Infimg), keys enabled and disabled (Enable, Disable), Envzo, Setmok,
+// and block rows inserted or deleted by the process (Insli, Supli).
+//
+//   14/31  | designation | mode (0 greyed, 1 active, 2 display-only)
+//   14/64  | BE32 key code + 1024 | 1 enabled, 0 disabled
+#include <cstring>
+#include <string>
+
+#include "core/screens/screens.h"
+#include "core/text/text.h"
+#include "core/wire/wire.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
+#include "ui/channel/channel.h"
+#include "ui/input/input.h"
+#include "ui/messages/messages.h"
+#include "ui/screen_stmts/screen_stmts.h"
+#include "ui/screen_stmts/stmt_internal.h"
+#include "ui/screens/screens.h"
+
+namespace tmr {
+namespace {
+
+// Field modes: set 0 (active) and set 2 (enterable) of a mode.
+bool mode_active(int mode) { return mode > 0; }
+bool mode_enterable(int mode) { return mode < 2; }
+
+bool protected_field(const PageField& f) {
+  const char* colon = std::strchr(f.format, ':');
+  if (colon == nullptr) return false;
+  for (const char* c = f.format; c < colon; ++c)
+    if (*c == 'P') return true;
+  return false;
+}
+
+int mode_field(ScreenPage* p, PageField* f, int mode) {
+  PageBlock* b = fld_block(p, f);
+  if (b == nullptr) {
+    if (protected_field(*f)) return 0;
+    chav(0, f->pv, f->occ, mode_active(mode));
+    chav(2, f->pv, f->occ, mode_enterable(mode));
+    return fld_state31(p, f, nullptr, mode);
+  }
+  const int16_t row = b->cur_row;
+  const uint8_t col = b->cur_col;
+  int r = 0;
+  for (int c = 0; c < b->ncols && r >= 0; ++c) {
+    PageColumn& pc = b->cols[c];
+    if (pc.code[0] == 0 && pc.code[1] == 0 && cli_level() >= 2) continue;
+    chav(0, pc.pv, -1, mode_active(mode));
+    chav(2, pc.pv, -1, mode_enterable(mode));
+    pc.mode = static_cast<uint8_t>((mode_active(mode) ? 0 : 1) | (mode_enterable(mode) ? 0 : 4));
+    b->cur_row = 0;
+    b->cur_col = static_cast<uint8_t>(c + 1);
+    r = fld_state31(p, f, b, mode);
+  }
+  b->cur_row = row;
+  b->cur_col = col;
+  return r;
+}
+
+int fld_mode(CodeUnit* u, const InstrRec& ins, int mode) {
+  const int page = stmt_page(u, ins.op1, "coltit_i");
+  if (page < 0) return page;
+  ScreenPage* p = pg_at(page);
+  if (p->desigs == nullptr || p->box == 0) return 0;  // not on the client
+  if (ins.op2 == 0) {
+    for (int k = 0; k < p->nfields; ++k) {
+      int r = mode_field(p, &p->fields[k], mode);
+      if (r < 0) return r;
+    }
+    return 0;
+  }
+  for (int n = ins.op2; n != 0; n = gtep(u, n)->next) {
+    const ExprNode* e = gtep(u, n);
+    int lo = 0, hi = -1, va = 0, vb = -1, occ = -1;
+    if (e->code == ND_INT) {
+      lo = e->first != 0 ? gtint(u, e->first) : gtint(u, e->oper);
+      hi = e->second != 0 ? gtint(u, e->second) : lo;
+    } else if (e->code == ND_IDENT) {
+      const bool range = e->first != 0 && e->second != 0;
+      const char* a = scr_name(u, range ? e->first : e->oper);
+      const char* b = range ? scr_name(u, e->second) : a;
+      va = var_num(page, a);
+      vb = var_num(page, b);
+      if (va == 0) return seterr(E_NOVAR, a);
+      if (vb == 0) return seterr(E_NOVAR, b);
+      if (e->vtype != 0) {
+        int32_t ix = 0;
+        int r = calint(u, e->vtype, &ix);
+        if (r < 0) return r;
+        occ = ix;
+      }
+    } else {
+      return seterr(E_SYNTAX, "coltit_i");
+    }
+    for (int k = 0; k < p->nfields; ++k) {
+      PageField& f = p->fields[k];
+      const int v = static_cast<int>(f.pv - p->vars) + 1;
+      const bool hit = e->code == ND_INT ? f.line >= lo && f.line <= hi
+                                         : v >= va && v <= vb && (occ < 0 || f.block != 0 || f.occ == occ);
+      if (!hit) continue;
+      int r = mode_field(p, &f, mode);
+      if (r < 0) return r;
+    }
+  }
+  return 0;
+}
+
+int box_of(CodeUnit* u, int clref, const char* dflt) {
+  const char* name = dflt;
+  if (clref != 0) {
+    int kind = inf_clref(u, clref, &name);
+    if (kind < 0) return kind;
+    if (kind != 0) return seterr(E_NOCLASS, name);
+  }
+  if (name == nullptr || name[0] == '\0') return seterr(E_NOBOX, "");
+  return box_find(name);
+}
+
+int text_of(CodeUnit* u, int n, std::u16string* out, const char* who) {
+  EvalTemp t;
+  int r = calchk(&t.v, u, n);
+  if (r < 0) return r;
+  if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, who);
+  if (t.v.text != nullptr) out->assign(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
+  return 0;
+}
+
+int key_msg(int code, int flag) {
+  UiMsg m;
+  msg_start(&m, 14, 64);
+  msg_w32(&m, code);
+  msg_byte(&m, flag);
+  return msg_send(&m, 0);
+}
+
+}  // namespace
+
+int zonmode_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int mode = ins.opcode == ST_GRIZO ? 0 : ins.opcode == ST_ACTZO ? 1 : 2;
+  int r = fld_mode(u, ins, mode);
+  return r < 0 ? r : ins.next;
+}
+
+int boxact_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int code = box_of(u, ins.op1, nullptr);
+  if (code < 0) return code;
+  int r;
+  if (ins.opcode == ST_BOXCLR) {
+    r = win_open(code, 0, '<');
+  } else {
+    int32_t n = 1;
+    if (ins.op2 != 0) {
+      EvalTemp v;
+      r = calchk(&v.v, u, ins.op2);
+      if (r < 0) return r;
+      if (v.v.type != VT_INT) return seterr(E_TYPE, "Boxact");
+      n = v.v.integer;
+    }
+    r = win_open(code, n, '=');
+  }
+  return r < 0 ? r : ins.next;
+}
+
+int titled_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int code = box_of(u, ins.op1, "_ad1");
+  if (code < 0) return code;
+  if (ins.op3 == 0) return ins.next;
+  std::u16string t;
+  const char* name = "_ad1";
+  if (ins.op1 != 0) inf_clref(u, ins.op1, &name);
+  int r = text_of(u, ins.op3, &t, name);
+  if (r >= 0) r = win_title(code, t.c_str());
+  return r < 0 ? r : ins.next;
+}
+
+int hlpbox_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (ins.op1 == 0) return ins.next;
+  std::u16string t;
+  int r = text_of(u, ins.op1, &t, "Hlpbox");
+  if (r >= 0) r = cli_help(t.c_str());
+  return r < 0 ? r : ins.next;
+}
+
+int inftxt_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const char* who = ins.opcode == ST_INFTXT ? "Inftxt" : "Infimg";
+  if (ins.op1 == 0 || ins.op2 == 0) return seterr(E_SYNTAX, who);
+  std::u16string t;
+  int r = text_of(u, ins.op1, &t, who);
+  if (r < 0) return r;
+  int32_t n = 0, k = 0;
+  r = calint(u, ins.op2, &n);
+  if (r < 0) return r;
+  if (ins.opcode == ST_INFTXT) {
+    r = cli_info(n, 0, t.c_str(), u"");
+  } else {
+    if (ins.op3 != 0) {
+      r = calint(u, ins.op3, &k);
+      if (r < 0) return r;
+    }
+    r = cli_info(k, n, u"", t.c_str());
+  }
+  return r < 0 ? r : ins.next;
+}
+
+int enable_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  for (int n = ins.op1; n != 0; n = gtep(u, n)->next) {
+    int32_t v = 0;
+    if (calint(u, n, &v) < 0) {
+      raz_err();
+      continue;  // a value that is no integer is passed over
+    }
+    int r = key_msg(v + 1024, ins.opcode == ST_ENABLE ? 1 : 0);
+    if (r < 0) return r;
+  }
+  return ins.next;
+}
+
+int envzo_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (cli_chan() >= 0) {
+    int r = w_flush(cli_chan());
+    if (r < 0) return r;
+  }
+  return ins.next;
+}
+
+int setmok_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int page = stmt_page(u, ins.op1, "Setmok");
+  if (page < 0) return seterr(E_FREEPAGE, "Setmok");
+  int32_t v = 0;
+  int r = ins.op3 != 0 ? calint(u, ins.op3, &v) : 0;
+  if (r < 0) return r;
+  pg_at(page)->complete = static_cast<uint8_t>(v != 0 ? 1 : 0);
+  return ins.next;
+}
+
+int boxinp_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (ins.op1 == 0) return seterr(E_NOBOX, "");
+  const int code = box_of(u, ins.op1, nullptr);
+  if (code < 0) return code;
+  if (box_page(code, 0) == 0) return seterr(E_NOTAVAIL, "BOXINP");  // boxes without pages
+  const int status_var = ins.op3;
+  const int16_t saved = sv_status;
+  if (status_var != 0) {
+    int32_t s = 0;
+    int r = calint(u, status_var, &s);
+    if (r < 0) return r;
+    sv_status = static_cast<int16_t>(s);
+  }
+  int r = box_run(code, 0, nullptr, 0);
+  if (r < 0) return r;
+  if (status_var != 0) {
+    EvalTemp v;
+    val_setint(&v.v, r);
+    sv_status = saved;
+    int e = stvar(u, status_var, &v.v);
+    if (e < 0) return e;
+  }
+  return ins.next;
+}
+
+int insli_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int page = stmt_page(u, ins.op1, "fnsat_i");
+  if (page < 0) return page;
+  const ExprNode* e = gtep(u, ins.op2);
+  if (e == nullptr || e->code != ND_IDENT || (e->first != 0 && e->second != 0)) return seterr(E_SYNTAX, "fnsat_i");
+  const char* name = scr_name(u, e->oper);
+  const int bn = fld_num(page, name);
+  if (bn == 0) return seterr(E_NOBLOCK, name);
+  ScreenPage* p = pg_at(page);
+  PageBlock* b = &p->blocks[bn - 1];
+  int32_t row = scr_sv().nolign;
+  if (ins.op3 != 0) {
+    int r = calint(u, ins.op3, &row);
+    if (r < 0) return r;
+  }
+  const int16_t saved = sv_status;
+  b->cur_row = static_cast<int16_t>(row);
+  b->cur_col = 1;
+  if (ins.opcode == ST_SUPLI) {
+    row_op(b, nullptr, 65);
+    b->cur_row = 1;
+    return ins.next;
+  }
+  const bool done = row_op(b, nullptr, 73) > 0;
+  if (p->box == 0) {
+    b->cur_row = 1;
+    return ins.next;
+  }
+  // Input on the new row alone (or on the current row's when nothing was
+  // inserted).
+  BoxBits bits;
+  const int index = page == box_page(p->box, 0) ? 0 : box_pageidx(p->box, page);
+  box_bits(p->box, &bits, index, false);
+  for (int c = 0; c < b->ncols; ++c) sel_set(&bits.bits[index], b->cols[c].pv, row - 1);
+  sel_set(&bits.bits[index], p->fields[b->field - 1].pv, -1);
+  (void)done;
+  int restrict_page = 0;
+  if (ins.variant != 0) {
+    restrict_page = stmt_page(u, ins.variant, "fnsat_i");
+    if (restrict_page < 0) return restrict_page;
+  }
+  int r = box_run(p->box, 0, &bits, restrict_page);
+  sv_status = saved;
+  b->cur_row = 1;
+  return r < 0 ? r : ins.next;
+}
+
+}  // namespace tmr
