@@ -241,9 +241,11 @@ int drv_rename(int, int view, const char* from, const char* to, const char* pref
 }  // namespace
 
 void ora_session_ops(DrvFn ops[kSqlOps]);
+void ora_ddl_ops(DrvFn ops[kSqlOps]);
 
 void ora_ops(DrvFn ops[kSqlOps]) {
   ora_session_ops(ops);
+  ora_ddl_ops(ops);
   drv_put<DRV_BEGIN>(ops, drv_begin);
   drv_put<DRV_COMMIT>(ops, drv_commit);
   drv_put<DRV_ROLLBACK>(ops, drv_rollback);

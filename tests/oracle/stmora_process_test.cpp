@@ -269,5 +269,52 @@ End
             "1|10000|0123|t\n2|10000|0123|t\n");
 }
 
+// tabsync on a table of kind 2: created with its row identity, index and
+// sequence; a field added at the end keeps the rows; a rename takes the
+// sequence's next number along.
+TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
+  auto srf = [&](bool qte) {
+    std::ofstream(inst_.root() + "/APP/FIL/NEW.srf")
+        << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n3\n" << (qte ? 3 : 2) << "\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n"
+        << (qte ? "QTE\t3\t0\t1\t\n" : "") << "1\nK1\t2\tCODE\n";
+  };
+  auto tabsync = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TMR_TABSYNC);
+    testkit::RunResult r = testkit::run(args, runtime_env(), 1, "", kWaitMs);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
+  };
+  // The application's roles and its procedure of the grants.
+  ASSERT_EQ(pg_.psql("create role app_tmr; create role app_tmr_sys;").status, 0);
+  ASSERT_EQ(rows("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';"), "");
+  srf(false);
+  tabsync({"-s", "APP", "NEW"});
+  EXPECT_EQ(rows("select column_name, data_type from information_schema.columns"
+                 " where table_name = 'new' order by ordinal_position"),
+            "rowid|bigint\ncode_0|numeric\nnom_0|character varying\n");
+  EXPECT_EQ(rows("select indexname from pg_indexes where tablename = 'new' and indexname <> 'new_pkey'"),
+            "new_k1\n");
+  EXPECT_EQ(rows("insert into new (code_0, nom_0) values (1, 'un'), (2, 'deux');"
+                 "select nextval('seq_new'), nextval('seq_new');"),
+            "1|2\n");
+
+  srf(true);
+  tabsync({"-s", "APP", "NEW"});
+  EXPECT_EQ(rows("select code_0, nom_0, qte_0 from new order by code_0"), "1|un|0\n2|deux|0\n");
+
+  tabsync({"-m", "APP", "NEW", "NEW2"});
+  EXPECT_EQ(rows("select count(*) from pg_class where relname in ('new', 'seq_new')"), "0\n");
+  EXPECT_EQ(rows("select code_0 from new2 order by code_0; select nextval('seq_new2');"), "1\n2\n3\n");
+
+  // The rights again, the application's role gone: an error that names
+  // it, and no other grant in its place.
+  ASSERT_EQ(pg_.psql("drop owned by app_tmr; drop role app_tmr;", "appdb").status, 0);
+  testkit::RunResult r = testkit::run({TMR_TABSYNC, "-r", "APP", "NEW2"}, runtime_env(), 1, "", kWaitMs);
+  EXPECT_EQ(r.status, 75) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("role \"app_tmr\" does not exist"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(rows("select count(*) from information_schema.role_table_grants where table_name = 'new2'"
+                 " and grantee <> 'app'"),
+            "0\n");
+}
+
 }  // namespace
 }  // namespace tmr
