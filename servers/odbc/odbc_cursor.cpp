@@ -10,9 +10,8 @@
 //
 // NOTES
 // - The result columns of a read follow the select list the dialect wrote
-//   for it (OdbcTab::plan): the row identity, every cell of a table listed
-//   whole (then its identity column, which "T.*" brings last, skipped), or
-//   the cells of a column subset.
+//   for it (OdbcTab::plan): the row identity, then the cells of each table
+//   in the order they were named.
 // - A locking read sets the lock time-out to 0 for its execution and back
 //   to -1 on every way out, so that a locked row answers 1 at once and
 //   later statements wait as usual.
@@ -83,7 +82,6 @@ int deliver(OdbcStmt* s, int flags) {
   int n = 1;
   for (const OdbcCol& c : s->cols) {
     int col = n++;
-    if (c.cell == -2) continue;
     if (c.cell == -1) {
       SQLINTEGER id = 0;
       SQLLEN ind = 0;

@@ -12,7 +12,10 @@
 //   connection, independent of the session's transaction.
 // - A table's sequence row follows its renames.
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
+#include "core/units/units.h"
 #include "servers/odbc/odbc_internal.h"
 
 namespace tmr {
@@ -191,6 +194,233 @@ int odbc_rename(int, int view, const char* oldfull, const char* newfull, const c
   return immediate(text);
 }
 
+const ExprNode* node(const CodeUnit* u, int i) {
+  if (u == nullptr || i < 1 || i > u->exp.count || u->exp.buf == nullptr) return nullptr;
+  return reinterpret_cast<const ExprNode*>(u->exp.buf) + i;
+}
+
+// The 8-bit text of string `off` of u's pool (characters above 255 as '?').
+std::string pool_text(const CodeUnit* u, int off) {
+  std::string s;
+  if (off < 1 || off > u->stu.count) return s;
+  const auto* w = static_cast<const char16_t*>(gc_item(&u->stu, off));
+  for (int i = 0; off + i <= u->stu.count && w[i] != 0; ++i) s += w[i] < 256 ? static_cast<char>(w[i]) : '?';
+  return s;
+}
+
+// The field described by node n of a description (name, type, size, dim).
+FldDesc field_of(const CodeUnit* u, const ExprNode* n) {
+  FldDesc f{};
+  snprintf(f.name, sizeof f.name, "%s", pool_text(u, n->oper).c_str());
+  f.type = static_cast<int16_t>(n->vtype);
+  f.size = static_cast<uint8_t>(n->first);
+  if (n->vtype == VT_DECIMAL) f.extra = static_cast<int16_t>(n->first);
+  f.dim = static_cast<int16_t>(n->second > 0 ? n->second : 1);
+  return f;
+}
+
+// Column definitions of the fields chained from `first`: "NAME_j type not
+// NULL", separated by commas, then the identity column.
+int columns(TextBuf* text, const CodeUnit* u, int first) {
+  int r = 0, n = 0, steps = 0;
+  for (int i = first; i != 0 && r >= 0; ++steps) {
+    const ExprNode* e = node(u, i);
+    if (e == nullptr || steps > 32767) return seterr(E_INVALID, "sqlTableCreation");
+    FldDesc f = field_of(u, e);
+    for (int j = 0; j < f.dim && r >= 0; ++j) {
+      r = varcat(text, n++ > 0 ? ",\n" : "\n");
+      if (r >= 0) r = odbc_typeword(text, &f, j, 0, 2);
+    }
+    i = e->next;
+  }
+  if (r >= 0) r = varcat(text, ",\nROWID int identity not null\n");
+  return r < 0 ? r : n;
+}
+
+// Configuration lines chained from `first` (text nodes), each followed by a
+// newline.
+int config(TextBuf* text, const CodeUnit* u, int first) {
+  int r = 0, steps = 0;
+  for (int i = first; i != 0 && r >= 0; ++steps) {
+    const ExprNode* e = node(u, i);
+    if (e == nullptr || steps > 32767 || e->code != ND_TARGET_STR) return seterr(E_INVALID, "cmdcfg");
+    r = varcat(text, pool_text(u, e->oper).c_str());
+    if (r >= 0) r = varcat(text, "\n");
+    i = e->next;
+  }
+  return r;
+}
+
+int seq_create(SeqArgs* a, int32_t*) {
+  int r = seq_run(1, a, nullptr);
+  return r < 0 ? r : seq_run(0, a, nullptr);
+}
+
+int text_run(TextBuf* t) { return odbc_execimm(t->text, t->len, nullptr, nullptr); }
+
+// DRV_CREATE: the table (with its identity column and constraint) or the
+// view, its sequence row, its grants.
+int odbc_create(const char* full, const char*, CodeUnit* u, int first, int cfg, int grant, int table,
+                const char* option, int) {
+  char owner[256], name[256];
+  odbc_split(full, owner, name);
+  OdbcSession& s = odbc();
+  TextBuf t{};
+  int r = varinit(0, &t, 1024);
+  if (r >= 0 && table) {
+    r = varcat(&t, "Create Table ");
+    for (const char* p : std::initializer_list<const char*>{owner, ".", name, "("})
+      if (r >= 0) r = varcat(&t, p);
+    if (r >= 0) r = columns(&t, u, first);
+    if (r >= 0) r = varcat(&t, ")");
+    if (r >= 0 && cfg != 0) {
+      r = varcat(&t, "\n");
+      if (r >= 0) r = config(&t, u, cfg);
+    } else if (r >= 0 && s.datafg[0] != '\0') {
+      r = varcat(&t, "\nON ");
+      if (r >= 0) r = varcat(&t, s.datafg);
+      if (r >= 0 && option != nullptr && option[0] != '\0' && std::strchr(option, '\t') == nullptr) {
+        r = varcat(&t, "\n");
+        if (r >= 0) r = varcat(&t, option);
+      }
+    }
+    if (r >= 0) r = text_run(&t);
+  } else if (r >= 0) {
+    const ExprNode* q = node(u, first);
+    if (q == nullptr) {
+      r = seterr(E_INVALID, "Create View");
+    } else {
+      std::string v = std::string("Create View ") + owner + "." + name + " " + pool_text(u, q->oper);
+      r = odbc_execimm(v.c_str(), static_cast<int>(v.size()), nullptr, nullptr);
+    }
+  }
+  if (r >= 0) {
+    SeqArgs a{};
+    names(&a, 0, full);
+    r = seq_tran(seq_create, &a, nullptr, true);
+  }
+  int c = odbc_commit(0);
+  if (r >= 0 && c < 0) r = c;
+  if (r >= 0 && grant != 0) r = gvright(owner, name, u, grant, nullptr, 0, table);
+  if (r >= 0 && table) {
+    var_clr(&t);
+    r = varcat(&t, "alter table ");
+    for (const char* p : std::initializer_list<const char*>{owner, ".", name, " add constraint ", name, "_ROWID primary key nonclustered (ROWID) "})
+      if (r >= 0) r = varcat(&t, p);
+    if (r >= 0) r = text_run(&t);
+  }
+  var_freezone(&t);
+  return r;
+}
+
+// The column of the key part `ref` (a field reference) in table st, or an
+// error 21 with the key name.
+int part_column(SqlTable* st, const ExprNode* ref, const char* key) {
+  if (ref == nullptr || ref->code != ND_FIELD) return seterr(E_NOKEY, key);
+  for (int c = 0; c < st->ncols; ++c) {
+    int32_t at = static_cast<int32_t>(st->cells[c].data - st->fsr->rec);
+    if (at == ref->first && valsiz(ref->vtype, st->cells[c].size) == st->cells[c].len) return c;
+  }
+  return seterr(E_NOKEY, key);
+}
+
+// DRV_CREIDX: one index a key of the chain from `first` (16 at most).
+int odbc_creidx(int h, CodeUnit* u, int first, const int16_t* cfgs, int n, int) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  char owner[256], name[256];
+  odbc_split(st->name, owner, name);
+  TextBuf t{};
+  int r = varinit(0, &t, 512);
+  int k = 0;
+  for (int i = first; i != 0 && r >= 0; ++k) {
+    const ExprNode* e = node(u, i);
+    if (e == nullptr) {
+      r = seterr(E_INVALID, "ci_ora");
+      break;
+    }
+    if (k >= kFsrKeys) {
+      r = seterr(E_INVALID, "ci_ora");
+      break;
+    }
+    std::string key = pool_text(u, e->oper).substr(0, 32);
+    var_clr(&t);
+    r = varcat(&t, e->vtype != 0 ? "Create Unique Index " : "Create Index ");
+    for (const char* p : std::initializer_list<const char*>{name, "_", key.c_str(), " On ", owner, ".", name, "("})
+      if (r >= 0) r = varcat(&t, p);
+    int parts = 0;
+    for (int p = e->first; p != 0 && r >= 0; ++parts) {
+      const ExprNode* kp = node(u, p);
+      if (kp == nullptr) {
+        r = seterr(E_NOKEY, key.c_str());
+        break;
+      }
+      int c = part_column(st, node(u, kp->oper), key.c_str());
+      if (c < 0) {
+        r = c;
+        break;
+      }
+      if (parts > 0) r = varcat(&t, ",");
+      if (r >= 0) r = varcat(&t, " ");
+      if (r >= 0) r = varcat(&t, st->colname[c]);
+      if (r >= 0 && kp->vtype != 0) r = varcat(&t, " Desc");
+      p = kp->next;
+    }
+    if (r >= 0) r = varcat(&t, ")\n");
+    if (r >= 0 && cfgs != nullptr && k < n && cfgs[k] != 0) r = config(&t, u, cfgs[k]);
+    else if (r >= 0 && odbc().indexfg[0] != '\0') {
+      r = varcat(&t, "ON ");
+      if (r >= 0) r = varcat(&t, odbc().indexfg);
+    }
+    if (r >= 0) r = text_run(&t);
+    i = e->next;
+  }
+  var_freezone(&t);
+  return r < 0 ? r : 0;
+}
+
+// DRV_DROPIDX: each index of the chain; an index already gone is no error.
+int odbc_dropidx(int h, CodeUnit* u, int first, int) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  char owner[256], name[256];
+  odbc_split(st->name, owner, name);
+  int steps = 0;
+  for (int i = first; i != 0 && steps < 256; ++steps) {
+    const ExprNode* e = node(u, i);
+    if (e == nullptr) break;
+    std::string text = std::string("Drop Index ") + owner + "." + name + "." + name + "_" +
+                       pool_text(u, e->oper).substr(0, 32);
+    if (odbc_execimm(text.c_str(), static_cast<int>(text.size()), nullptr, nullptr) < 0) raz_err();
+    i = e->next;
+  }
+  return 0;
+}
+
+// DRV_ALTER: the new fields added with empty values. The identity column
+// and the rows' numbers stay as they are: nothing is renumbered under
+// other sessions.
+int odbc_alter(int h, CodeUnit* u, int first) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  int steps = 0;
+  for (int i = first; i != 0 && steps < 32767; ++steps) {
+    const ExprNode* e = node(u, i);
+    if (e == nullptr) return seterr(E_INVALID, "DRV_ALTER");
+    FldDesc f = field_of(u, e);
+    int r = sql_addcol(h, &f);
+    if (r < 0) return r;
+    i = e->next;
+  }
+  return odbc_commit(0);
+}
+
+int odbc_grantprc(const char* full, const char*, CodeUnit* u, int, int, int grant, int table, const char*, int) {
+  char owner[256], name[256];
+  odbc_split(full, owner, name);
+  return grant != 0 ? gvright(owner, name, u, grant, nullptr, 0, table) : 0;
+}
+
 }  // namespace
 
 int odbc_seqprep() {
@@ -250,6 +480,11 @@ void odbc_ddl_ops(DrvFn* ops) {
   drv_put<DRV_DROP>(ops, odbc_drop);
   drv_put<DRV_EXISTS>(ops, odbc_exists);
   drv_put<DRV_RENAME>(ops, odbc_rename);
+  drv_put<DRV_CREATE>(ops, odbc_create);
+  drv_put<DRV_CREIDX>(ops, odbc_creidx);
+  drv_put<DRV_DROPIDX>(ops, odbc_dropidx);
+  drv_put<DRV_ALTER>(ops, odbc_alter);
+  drv_put<DRV_GRANTPRC>(ops, odbc_grantprc);
 }
 
 }  // namespace tmr

@@ -3,15 +3,14 @@
 // record (DRV_UPDATE), the table lock (DRV_LOCKTAB), the count
 // (DRV_COUNT), the database list (SQL_STORAGE).
 //
-//   Select [/* hint */] T.ROWID, T.* [/* Verrouillant */]
+//   Select [/* hint */] T.ROWID, T.A_0, T.B_0 [/* Verrouillant */]
 //   From OWN.T T [with ( UPDLOCK HOLDLOCK )] [/* With Stability */]
 //   Where ... Order by ... [Option (FAST n)]
 //
 // NOTES
 // - The select head records the columns it lists (OdbcTab::plan) for the
-//   cursor hooks: the row identity first, then each table listed whole
-//   ("T.*", whose identity column comes last and is dropped) or the cells
-//   of a column subset.
+//   cursor hooks: the row identity first, then the columns of each table
+//   (named one by one) or the cells of a column subset.
 // - The row position of a rewrite or delete is the identity column read
 //   with the row, bound as a value: the table state keeps it, the record
 //   image never holds it.
@@ -205,13 +204,18 @@ int d_delhead(TextBuf* text, int t) {
 
 int d_deltail(TextBuf*, int) { return 1; }
 
+// Table reference (mode 0), or the table's columns by name (modes 1, 3):
+// named rather than "T.*", so that a column added later behind the
+// identity column changes nothing in the result's order.
 int d_colalias(TextBuf* text, SqlTable* st, int mode, int) {
   if ((mode & 2) == 0 && mode != kCaFirst) return put_from(text, st);
-  int r = put_ref(text, st);
-  if (r >= 0) r = varcat(text, ".*");
-  if (g_plan != nullptr) {
-    for (int c = 0; c < st->ncols; ++c) g_plan->push_back(OdbcCol{st, c});
-    if ((st->oflags & kOpnNoRowid) == 0) g_plan->push_back(OdbcCol{st, -2});
+  int r = 0;
+  for (int c = 0; c < st->ncols && r >= 0; ++c) {
+    if (c > 0) r = varcat(text, ", ");
+    if (r >= 0) r = put_ref(text, st);
+    if (r >= 0) r = varcat(text, ".");
+    if (r >= 0) r = varcat(text, st->colname[c]);
+    if (g_plan != nullptr) g_plan->push_back(OdbcCol{st, c});
   }
   return r;
 }

@@ -53,19 +53,19 @@ TEST_F(OdbcDialect, ReadsOnAKey) {
     const char* text;
   } cases[] = {
       {"equal", RM_EQ,
-       "read 1/0: Select ITM_.ROWID, ITM_.*\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\n"
+       "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\n"
        "Order by ITM_.CODE_0\nOption (FAST 1) [3]"},
       {"locking equal", RM_EQ | kModeLock,
-       "read 1/0: Select ITM_.ROWID, ITM_.* /* Verrouillant */ \nFrom ITEMS ITM_ with ( UPDLOCK HOLDLOCK ) "
+       "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0 /* Verrouillant */ \nFrom ITEMS ITM_ with ( UPDLOCK HOLDLOCK ) "
        "\nWhere ( ITM_.CODE_0 = ? )\nOrder by ITM_.CODE_0\nOption (FAST 1) [3]"},
       {"from a value on", RM_GE,
-       "read 1/0: Select ITM_.ROWID, ITM_.*\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 >= ? )\n"
+       "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 >= ? )\n"
        "Order by ITM_.CODE_0\nOption (FAST 1) [3]"},
       {"before a value", RM_LT,
-       "read 1/0: Select ITM_.ROWID, ITM_.*\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 < ? )\n"
+       "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 < ? )\n"
        "Order by ITM_.CODE_0 Desc\nOption (FAST 1) [3]"},
       {"no hint", RM_EQ | kModeNoHint,
-       "read 1/0: Select ITM_.ROWID, ITM_.*\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\n"
+       "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\n"
        "Order by ITM_.CODE_0 [3]"},
   };
   for (const Case& c : cases) {

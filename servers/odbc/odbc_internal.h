@@ -16,11 +16,10 @@ namespace tmr {
 // Cursor kinds a table has a statement for (SqlCursorKind).
 constexpr int kOdbcKinds = 5;
 
-// One result column of a read: a table's cell, its row identity, or a
-// column that is read and dropped.
+// One result column of a read: a table's cell or its row identity.
 struct OdbcCol {
   SqlTable* st;
-  int cell;          // cell index, -1 the row identity, -2 skipped
+  int cell;          // cell index, -1 the row identity
 };
 
 // A statement of a table and cursor kind.

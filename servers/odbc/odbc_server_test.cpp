@@ -305,5 +305,90 @@ TEST_F(OdbcServer, ExistsRenamesAndDrops) {
   EXPECT_EQ(db_->sql("select value from dbo.SS_SEQUENCE where name = 'GONE'"), "5\n");
 }
 
+// A description unit as tabsync sends it: field nodes (name, size, dim,
+// type) and key nodes (name, parts, unique flag).
+struct Desc {
+  Unit f;
+  int add(int* head, int* last, int code, int oper, int first, int second, int vtype) {
+    int n = newep(&f.u, code, oper, first, second, vtype, 0);
+    if (*last != 0) gtep(&f.u, *last)->next = static_cast<uint16_t>(n);
+    else *head = n;
+    *last = n;
+    return n;
+  }
+  int str(const char* t) { return stfstr(&f.u, t); }
+};
+
+TEST_F(OdbcServer, CreatesIndexesAltersWithRowsKept) {
+  // Create NEWT (A integer, B text of 10 twice).
+  Desc d;
+  int fields = 0, last = 0;
+  d.add(&fields, &last, 0, d.str("A"), 0, 1, VT_INT);
+  d.add(&fields, &last, 0, d.str("B"), 10, 2, VT_TEXT8);
+  d.f.sized();
+  TabBody b;
+  tab_create(&b, 2, TC_CREATE, "NEWT", "", "", 2, 0, fields, 0, 0, d.f.sizes);
+  send(0, b, [&](int c) {
+    uint8_t work[8192];
+    ASSERT_EQ(snd_sec(c, d.f.sizes, &d.f.u, work, sizeof work), 0);
+  });
+  ASSERT_EQ(answer(), Bytes{0}) << err_name();
+  EXPECT_EQ(db_->sql("select column_name, data_type, is_nullable from information_schema.columns"
+                     " where table_schema = 'app' and table_name = 'newt' order by ordinal_position"),
+            "a_0|integer|NO\nb_0|character varying|NO\nb_1|character varying|NO\nrowid|integer|NO\n");
+  EXPECT_EQ(db_->sql("select indexname from pg_indexes where tablename = 'newt'"), "newt_rowid\n");
+  EXPECT_EQ(db_->sql("select name, usr, value from dbo.SS_SEQUENCE where name = 'NEWT'"), "NEWT|APP|1\n");
+
+  // An index K3 on QTY of ITEMS, created then dropped (twice: no error).
+  ASSERT_EQ(insert(image(1, 10, "AA")), Bytes{0});
+  ASSERT_EQ(insert(image(2, 20, "BB")), Bytes{0});
+  Desc k;
+  int keys = 0, kl = 0, parts = 0, pl = 0;
+  int ref = newep(&k.f.u, ND_FIELD, h_, 4, 4, VT_INT, 0);
+  k.add(&parts, &pl, ND_KEYPART, ref, 0, 0, 1);
+  k.add(&keys, &kl, 0, k.str("K3"), parts, 0, 0);
+  k.f.sized();
+  int none[1] = {0};
+  tab_creidx(&b, 2, 0, keys, none, 0, k.f.sizes);
+  send(h_, b, [&](int c) {
+    uint8_t work[8192];
+    ASSERT_EQ(snd_sec(c, k.f.sizes, &k.f.u, work, sizeof work), 0);
+  });
+  ASSERT_EQ(answer(), Bytes{0}) << err_name();
+  EXPECT_EQ(db_->sql("select indexdef from pg_indexes where indexname = 'items_k3'"),
+            "CREATE INDEX items_k3 ON app.items USING btree (qty_0 DESC)\n");
+  for (int round = 0; round < 2; ++round) {
+    tab_dropidx(&b, 2, TT_DROPIDX, 1, keys, k.f.sizes);
+    send(h_, b, [&](int c) {
+      uint8_t work[8192];
+      ASSERT_EQ(snd_sec(c, k.f.sizes, &k.f.u, work, sizeof work), 0);
+    });
+    EXPECT_EQ(answer(), Bytes{0}) << round;
+  }
+  EXPECT_EQ(db_->sql("select count(*) from pg_indexes where indexname = 'items_k3'"), "0\n");
+
+  // A field added: the rows and their identities are kept, the new column
+  // holds the empty value, the open table reads on.
+  std::string before = db_->sql("select rowid, code_0 from app.items order by code_0");
+  Desc a;
+  int added = 0, al = 0;
+  a.add(&added, &al, 0, a.str("EXTRA"), 0, 1, VT_INT);
+  a.f.sized();
+  tab_alter(&b, 2, added, a.f.sizes);
+  send(h_, b, [&](int c) {
+    uint8_t work[8192];
+    ASSERT_EQ(snd_sec(c, a.f.sizes, &a.f.u, work, sizeof work), 0);
+  });
+  ASSERT_EQ(answer(), Bytes{0}) << err_name();
+  EXPECT_EQ(db_->sql("select rowid, code_0 from app.items order by code_0"), before);
+  EXPECT_EQ(db_->sql("select code_0, extra_0 from app.items order by code_0"), "1|0\n2|0\n");
+  auto [st, rec] = status(read(1, RM_EQ, 2));
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(rec, image(2, 20, "BB"));
+  ASSERT_EQ(status(read(1, RM_EQ | kModeLock, 2)).first, 0);
+  EXPECT_EQ(request(h_, TT_UPDATE, image(2, 22, "B2")), Bytes{0});
+  EXPECT_EQ(rows(), "1|10|AA\n2|22|B2\n");
+}
+
 }  // namespace
 }  // namespace tmr::sqltest
