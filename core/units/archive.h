@@ -198,15 +198,18 @@ int atx_ld(int slot, const char* name, CodeUnit* u);
 // when it is 12 or more, 0 when it is below (a unit compiled without the
 // archive) or when no entry matches. A last entry cut short is not read.
 // Errors: 26 "ind_fnd" for a null or empty name; 19 named by the index's
-// name for a position above 2^31 - 1; read errors.
+// name for a position above 2^31 - 1; 65 named by the index's name for an
+// index of more than kIndMaxEntries entries; read errors.
 int ind_fnd(int fn, const char* name);
 
 // Lists the names of the index entries that are in the archive (name not
 // empty, position 12 or more) and match `pattern` (patcmp: "*" any run,
 // "?" any character, "!" a letter, "#" a digit), sorted in unsigned byte
 // order, into an array allocated in `zone` and given in *names: the names,
-// then an empty name. Returns the number of names.
-// Errors: read errors; memory errors (*names is then null).
+// then an empty name. Returns the number of names. The array's room grows
+// with the names kept, whatever the file's size.
+// Errors: 65 named by the index's name for an index of more than
+// kIndMaxEntries entries; read errors; memory errors (*names is then null).
 int ind_lst(int fn, ZoneHandle zone, AtxName** names, const char* pattern);
 
 // The number of whole entries of the index (its size / 18), or error.

@@ -25,16 +25,24 @@ constexpr uint32_t kPosMax = 0x7fffffff;
 
 // Calls fn(entry bytes) for each whole entry from the start, block by
 // block, until fn returns non-zero (then returns that) or the entries end
-// (0). Read errors are returned.
+// (0). Read errors are returned; an index of more than kIndMaxEntries
+// entries is refused with error 65 under the source's name, before any
+// read when its size already says so.
 template <class Fn>
 int each_entry(AtxSource& src, Fn fn) {
+  int64_t size = src.size();
+  if (size < 0) return static_cast<int>(size);
+  if (size / kIndEntry > kIndMaxEntries) return seterr(E_FBIG, src.name());
   int r = src.seek(0);
   if (r < 0) return r;
   uint8_t block[kIndBlock];
+  int64_t seen = 0;
   for (;;) {
     int got = src.read(block, kIndBlock);
     if (got < 0) return got;
     int n = got / kIndEntry;
+    seen += n;
+    if (seen > kIndMaxEntries) return seterr(E_FBIG, src.name());  // grew meanwhile
     for (int i = 0; i < n; ++i) {
       int v = fn(block + i * kIndEntry);
       if (v != 0) return v;
@@ -72,25 +80,34 @@ int ind_list(AtxSource& src, ZoneHandle zone, AtxName** names,
              const char* pattern) {
   *names = nullptr;
   if (pattern == nullptr) pattern = "*";
-  int64_t size = src.size();
-  if (size < 0) return static_cast<int>(size);
-  int64_t room = size / kIndEntry + 1;
-  if (room > (int64_t{1} << 31) / static_cast<int64_t>(sizeof(AtxName)))
-    return seterr(E_NOMEM, "ind_lst");
+  // The room grows with the names kept, never from the file's size: an
+  // index grown with empty (or sparse) space costs its reading, not room.
+  int64_t room = 64;
   auto* out = static_cast<AtxName*>(
       tmg_malloc(zone, static_cast<size_t>(room) * sizeof(AtxName)));
   if (out == nullptr) return -err_last();
   int64_t kept = 0;
+  int failed = 0;
   int r = each_entry(src, [&](const uint8_t* e) {
-    if (kept + 1 >= room) return 1;  // the file grew: list what was there
     uint32_t pos = wire_get32u(e + kIndPosOff);
     if (e[kIndNameOff] == 0 || pos < kAtxFirstEntry || pos > kPosMax) return 0;
+    if (kept + 1 >= room) {  // one more for the closing empty name
+      auto* more = static_cast<AtxName*>(
+          tmg_realloc(zone, out, static_cast<size_t>(room) * 2 * sizeof(AtxName)));
+      if (more == nullptr) {
+        failed = -err_last();
+        return 1;
+      }
+      out = more;
+      room *= 2;
+    }
     char* slot = out[kept];
     std::memcpy(slot, e + kIndNameOff, kIndNameLen);
     slot[kIndNameLen] = 0;
     if (patcmp(slot, pattern) != 0) ++kept;
     return 0;
   });
+  if (failed < 0) r = failed;
   if (r < 0) {
     tmg_memfree(zone, out);
     return r;

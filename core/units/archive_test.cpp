@@ -1,6 +1,7 @@
 // archive_test.cpp - the archive reader against archives made by a small
 // writer that lays entries out as prcomp does: opening a folder's archive,
 // entry headers, loading units, failures, locks.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -808,6 +809,81 @@ TEST_F(ArchiveTest, LostTreeZoneReadsAsEmptyUntilRebuilt) {
   ASSERT_EQ(ini_avlatx(one), 0);
   EXPECT_EQ(atx_fnd(one, "A"), 1);
   EXPECT_EQ(atx_fnd(two, "A"), -1);
+}
+
+// The largest block the zones ask of the back end (allocations and
+// reallocations), through a back end that passes everything on.
+class LargestBlock {
+ public:
+  LargestBlock() : saved_(tmg_back_end()) {
+    under_ = saved_;
+    largest_ = 0;
+    tmg_set_back_end({al, under_.fr, ra});
+  }
+  ~LargestBlock() { tmg_set_back_end(saved_); }
+  static uint32_t largest() { return largest_; }
+
+ private:
+  static void* al(uint32_t size) {
+    largest_ = std::max(largest_, size);
+    return under_.al(size);
+  }
+  static void* ra(void* addr, uint32_t size) {
+    largest_ = std::max(largest_, size);
+    return under_.ra(addr, size);
+  }
+  ZoneBackEnd saved_;
+  static inline ZoneBackEnd under_{};
+  static inline uint32_t largest_ = 0;
+};
+
+TEST_F(ArchiveTest, IndexGrownWithEmptySpaceCostsItsNamesNotItsSize) {
+  namespace fs = std::filesystem;
+  TestArchive a;
+  a.index("A", 12);
+  a.index("B", 12);
+  write_archive(a);
+  int conn = 0;
+  int slot = open_archive("APP", &conn);
+  ASSERT_GT(slot, 0);
+  const int64_t most = kIndMaxEntries * kIndEntry;
+  struct Case {
+    const char* what;
+    int64_t size;  // the index grown (sparse) to this size
+    bool last;     // a name "Z" in its last whole entry
+    int result;    // of ini_avlatx and atx_pos
+  } cases[] = {
+      {"grown to the most entries, a name at the end", most, true, 0},
+      {"grown to the most entries and a cut entry", most + kIndEntry - 1, false, 0},
+      {"one entry too many", most + kIndEntry, true, -E_FBIG},
+      {"grown to 1 GiB", int64_t{1} << 30, false, -E_FBIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_archive(a);
+    fs::resize_file(path("APP/atx.ind"), static_cast<uintmax_t>(c.size));
+    if (c.last) {
+      std::fstream f(path("APP/atx.ind"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp((c.size / kIndEntry - 1) * kIndEntry);
+      const char z[kIndEntry] = {0, 0, 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12};
+      f.write(z, kIndEntry);
+    }
+    LargestBlock blocks;
+    ASSERT_EQ(ini_avlatx(slot), c.result);
+    EXPECT_LT(LargestBlock::largest(), 65536u) << "room taken for the file's size";
+    if (c.result < 0) {
+      EXPECT_EQ(err_last(), E_FBIG);
+      EXPECT_STREQ(err_name(), "@APP.atx$ind");
+      raz_err();
+      EXPECT_EQ(atx_pos(slot, "A"), -E_FBIG);
+      raz_err();
+      continue;
+    }
+    EXPECT_EQ(atx_fnd(slot, "A"), 1);
+    EXPECT_EQ(atx_fnd(slot, "B"), 1);
+    EXPECT_EQ(atx_fnd(slot, "Z"), c.last ? 1 : -1);
+    EXPECT_EQ(atx_pos(slot, "Z"), c.last ? 12 : 0);
+  }
 }
 
 TEST_F(ArchiveTest, WriterLocksExcludeEachOtherAcrossOpens) {

@@ -151,6 +151,10 @@ constexpr int kIndNameLen = 12;
 constexpr int kIndPosOff = 14;
 constexpr int kIndBlockEntries = 227;
 constexpr int kIndBlock = kIndEntry * kIndBlockEntries;  // 4086
+// The most entries an index may hold (18 MiB): readers refuse a longer
+// index and the writer adds no entry past it (error 65), so that one
+// lookup or listing of names never reads more than that.
+constexpr int64_t kIndMaxEntries = int64_t{1} << 20;
 
 // ---- locks ----
 constexpr int64_t kAtxLockOffset = 0;

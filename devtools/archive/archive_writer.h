@@ -121,7 +121,8 @@ int64_t ind_free(int ind);
 // entry is written over); the position is written before the name, so that
 // a reader never finds the name with another position. Sets ctx->entry,
 // then looks for the next free slot into ctx->free_slot. Returns 1.
-// Errors: read and write errors. REQUIRES: the index lock.
+// Errors: 65 "ind_add" when the end of the index is taken and it holds
+// kIndMaxEntries entries; read and write errors. REQUIRES: the index lock.
 int ind_add(AtxCtx* ctx, uint32_t position);
 
 // Writes the data position of the entry at `entry`; gives the position it

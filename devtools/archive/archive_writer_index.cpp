@@ -72,6 +72,7 @@ int ind_add(AtxCtx* ctx, uint32_t position) {
     int64_t size = aw_size(ctx->ind);
     if (size < 0) return static_cast<int>(size);
     at = size - size % kIndEntry;
+    if (at / kIndEntry >= kIndMaxEntries) return seterr(E_FBIG, "ind_add");
   }
   uint8_t e[kIndEntry] = {};
   wire_put32(e + kIndPosOff, position);

@@ -410,6 +410,26 @@ TEST_F(ArchiveWriter, IndexSlotsAreReusedButNeverTheFirst) {
   EXPECT_TRUE(loads_as("D", 4, 1));
 }
 
+TEST_F(ArchiveWriter, AFullIndexTakesNoNewName) {
+  AtxCtx ctx;
+  reopen(&ctx);
+  ASSERT_EQ(put(&ctx, "A", 1, 1), 0);
+  // Every entry up to the most an index may hold is taken by a name.
+  std::vector<uint8_t> taken(static_cast<size_t>(kIndMaxEntries - 1) * kIndEntry);
+  for (size_t at = 0; at < taken.size(); at += kIndEntry) {
+    taken[at + kIndNameOff] = 'N';
+    wire_put32(taken.data() + at + kIndPosOff, 1);
+  }
+  ASSERT_EQ(aw_write(ctx.ind, kIndEntry, taken.data(), static_cast<int>(taken.size())), 0);
+  EXPECT_EQ(put(&ctx, "B", 2, 1), -E_FBIG);
+  EXPECT_EQ(err_last(), E_FBIG);
+  EXPECT_STREQ(err_name(), "ind_add");
+  raz_err();
+  EXPECT_EQ(aw_size(ctx.ind), kIndMaxEntries * kIndEntry);
+  EXPECT_EQ(put(&ctx, "A", 3, 1), 0);  // a name already there is replaced
+  arch_close(&ctx);
+}
+
 TEST_F(ArchiveWriter, WithoutTheArchiveOnlyTheIndexKnowsTheUnit) {
   AtxCtx ctx;
   open(&ctx, 0);
