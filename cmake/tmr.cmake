@@ -15,6 +15,10 @@
 option(TMR_PCH "Precompiled headers for the test programs" OFF)
 option(TMR_UNITY "Unity builds of the libraries and test programs" OFF)
 set(TMR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# The test programs' own code is compiled without optimisation: it runs
+# once per test and its compile time dominates the build, while the
+# libraries and programs under test keep the build type's options.
+set(TMR_TEST_COPTS "-O0" CACHE STRING "Compile options added to the test programs' own sources")
 # Seconds each fuzz target runs in the suite: a short run from the seeds
 # that catches a regression on the paths they reach (scripts/fuzz_long runs
 # them for long).
@@ -82,6 +86,7 @@ function(tmr_room name)
     add_executable(${name}_tests ${test_src})
     tmr_test_pch(${name}_tests)
     tmr_unity(${name}_tests)
+    target_compile_options(${name}_tests PRIVATE ${TMR_TEST_COPTS})
     target_link_libraries(${name}_tests PRIVATE ${name} tmr_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TMR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
