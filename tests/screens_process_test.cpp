@@ -463,6 +463,46 @@ TEST_P(ScreensProcess, MessageBoxes) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "2\n1\n1\n");
 }
 
+// Selbox: the items as the list of a temporary box (its code 2): the box
+// announced (14/1/87 "&SELBOX", the title, ";8n;4w"), the list between
+// 14/36 and 14/37, one 14/1/43 an item; the row answered with code 28 into
+// the variable and the code into status; code 7 gives 0; the box closed
+// after each.
+TEST_P(ScreensProcess, SelectionBox) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Choix\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer r\n"
+          "r = 1\n"
+          "Nap \"A\"\n"
+          "Selbox \"un\", \"deux\" Titled \"Choix\" Using r\n"
+          "Nap \"B\"\n"
+          "Wrseq r, status\n"
+          "Selbox \"un\", \"deux\" Titled \"Choix\" Using r\n"
+          "Wrseq r, status\n");
+  for (int code : {28, 7}) {
+    uic::DialogAnswer a;
+    a.value = 2;
+    a.code = code;
+    c_.dialogs.push_back(a);
+  }
+  std::vector<Shown> shown, rest;
+  run(GetParam(), &shown, &rest);
+  EXPECT_EQ(dump(shown),
+            "14/1/87 code 0: 0e 01 57 02 00 00 00 00 00 00 09 00 07 26 53 45 4c 42 4f 58 00 07 00 05 43 68"
+            " 6f 69 78 00 08 00 06 3b 31 36 3b 31 36\n"
+            "14/36 code 0: 0e 24 02 00 00 00 00 00\n"
+            "14/1/43 code 0: 0e 01 2b 02 00 00 00 00 00 00 01 01 00 02 00 00 00 09 01 7a 02 00 75 00 6e 00"
+            " 00 00 05 01 2d 02 00 01 00 01 00\n"
+            "14/1/43 code 0: 0e 01 2b 02 00 00 00 00 00 00 02 01 00 02 00 00 00 0d 01 7a 04 00 64 00 65 00"
+            " 75 00 78 00 00 00 05 01 2d 02 00 02 00 01 00\n"
+            "14/37 code 0: 0e 25 02 00 00 00 00 00\n"
+            "14/30 code 2: 0e 1e 02 00 00 00 00 00\n"
+            "14/20 code 0: 0e 14 02 00 00 00 00 00\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "2;28\n0;7\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));
 
 }  // namespace

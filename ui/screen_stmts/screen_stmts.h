@@ -33,6 +33,7 @@ int zone_i(CodeUnit* u, int i);    // Affzo, Effzo, Dspzo, Saizo
 int close_i(CodeUnit* u, int i);
 int dlgbox_i(CodeUnit* u, int i);  // Dlgbox, Inpbox, Mesbox, Dbgbox
 int msgbox_i(CodeUnit* u, int i);  // Errbox, Wrnbox, Qstbox, Infbox, Endbox
+int selbox_i(CodeUnit* u, int i);
 // Setmode A, B ...: the recorders in place of 16 screen statements (the
 // Affzo family, the message boxes but Endbox, Enable, Disable, Boxact,
 // Boxclr, Inftxt, Infimg) and the item variables renamed; Setmode alone:

@@ -1,12 +1,15 @@
 // stmt_boxes.cpp - dialog boxes (Dlgbox, Inpbox, Mesbox, Dbgbox) and
 // message boxes (Errbox, Wrnbox, Qstbox, Infbox, Endbox); the
 // registration of the screen statements.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/screens/screens.h"
 #include "core/text/text.h"
+#include "core/wire/wire.h"
+#include "lang/calls/calls.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec.h"
 #include "lang/parse/parse.h"
@@ -218,6 +221,152 @@ int msgbox_i(CodeUnit* u, int i) {
   return ins.next;
 }
 
+// Selbox: the items as a list of a temporary box "_sel"; the row chosen
+// (from 1, 0 when abandoned) into the answer variable, the code into
+// status.
+//   14/1/87  | designation | "&SELBOX" | title | ";8n;4w"  (level >= 2)
+//   14/36    | designation                          (the list begins)
+//   14/1/43  | designation | BE16 item | 1 | empty text | BE16 n + 1 | 1 |
+//            WireValue of n bytes | 0 5 1 45 2 BE16 item 0 1 0
+//            (below level 2: 14/1/35 | designation | BE16 item | 0 | 0 |
+//            BE16 n + 1 | 1 | WireValue)
+//   14/37    | designation                          (the list ends)
+//   14/30    | designation, answered until code 7, 28, 48 or 49
+int selbox_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const ExprNode* list = gtep(u, ins.op1);
+  if (list == nullptr || list->code != ND_LIST) return seterr(E_SYNTAX, "Selbox");
+  std::u16string title;
+  if (list->second != 0) {
+    EvalTemp t;
+    int r = calchk(&t.v, u, list->second);
+    if (r < 0) return r;
+    if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, "Selbox");
+    if (t.v.text != nullptr) title.assign(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
+  }
+  std::vector<std::u16string> items;
+  size_t longest = 0;
+  const ExprNode* msgs = list->oper != 0 ? gtep(u, list->oper) : nullptr;
+  for (int n = msgs != nullptr ? msgs->first : 0; n != 0; n = gtep(u, n)->next) {
+    items.emplace_back();
+    int r = eval_text(u, n, &items.back());
+    if (r < 0) return r;
+    if (items.back().size() > static_cast<size_t>(kBoxText)) items.back().resize(kBoxText);
+    longest = std::max(longest, items.back().size());
+  }
+  int32_t current = 0;
+  if (ins.op3 != 0) {
+    EvalTemp d;
+    int r = calchk(&d.v, u, ins.op3);
+    if (r < 0) return r;
+    if (exintg(&d.v, &current) < 0) {
+      raz_err();
+      current = 0;
+    }
+  }
+  int result = current;
+  int code = 0;
+  if ((cli_mode() & kModeBackground) == 0) {
+    const int slot = box_open("_sel", 0, 0, 0, call_lvl() + 1);
+    if (slot < 0) return slot;
+    const int box = box_at(slot)->code;
+    const bool current_level = cli_level() >= 2;
+    FieldDesig d = win_desig(box);
+    int r = 0;
+    if (current_level) {
+      char16_t sizes[32];
+      char s8[32];
+      std::snprintf(s8, sizeof s8, ";%d;%d", static_cast<int>(8 * items.size()), static_cast<int>(4 * longest));
+      atostu(sizes, s8, 32);
+      r = cli_ltext(&d, u"&SELBOX", title.c_str(), sizes, nullptr);
+    }
+    UiMsg m;
+    if (r >= 0) {
+      msg_start(&m, 14, 36);
+      msg_desig(&m, &d);
+      r = msg_send(&m, 0);
+    }
+    for (size_t k = 0; r >= 0 && k < items.size(); ++k) {
+      const int item = static_cast<int>(k + 1);
+      msg_start(&m, 14, 1);
+      msg_byte(&m, current_level ? 43 : 35);
+      msg_desig(&m, &d);
+      msg_w16(&m, item);
+      msg_byte(&m, current_level ? 1 : 0);
+      if (current_level) msg_str(&m, "");
+      else msg_byte(&m, 0);
+      EvalTemp v;
+      r = val_text(&v.v, static_cast<int>(items[k].size()) + 1);
+      if (r >= 0) r = wst_set(v.v.text, items[k].c_str());
+      if (r < 0) break;
+      v.v.type = VT_LONGTEXT;
+      uint8_t wv[kUiMsgRoom];
+      const int n = pk_val(wv, sizeof wv, &v.v, 1);
+      if (n < 0) {
+        r = n;
+        break;
+      }
+      if (m.n + 3 + n + (current_level ? 10 : 0) > 1501) continue;  // too long: left out
+      msg_w16(&m, n + 1);
+      msg_byte(&m, 1);
+      std::memcpy(m.b + m.n, wv, static_cast<size_t>(n));
+      m.n += n;
+      if (current_level) {
+        const uint8_t tail[10] = {0, 5, 1, 45, 2, static_cast<uint8_t>(item >> 8),
+                                  static_cast<uint8_t>(item & 0xff), 0, 1, 0};
+        for (uint8_t b : tail) msg_byte(&m, b);
+      }
+      r = msg_send(&m, 0);
+    }
+    if (r >= 0) {
+      msg_start(&m, 14, 37);
+      msg_desig(&m, &d);
+      r = msg_send(&m, 0);
+    }
+    while (r >= 0) {
+      uint8_t req[64];
+      const int len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&d));
+      EvalTemp answer;
+      uint8_t desig[sizeof(FieldDesig)] = {};
+      desig[0] = static_cast<uint8_t>(box);
+      uint8_t data[kUiMsgRoom];
+      r = cli_dlg(req, len, &answer.v, desig, data, sizeof data);
+      if (r < 0) break;
+      code = r;
+      if (code != 7 && code != 28 && code != 48 && code != 49) continue;
+      if (code == 7) {
+        result = 0;
+      } else if (current_level) {
+        int32_t row = 0;
+        if (answer.v.type != VT_EMPTY && exintg(&answer.v, &row) < 0) {
+          raz_err();
+          row = 0;
+        }
+        result = row >= 0 && row <= static_cast<int32_t>(items.size()) ? row : 0;
+      } else {
+        result = 0;
+        if (answer.v.type == VT_LONGTEXT && answer.v.text != nullptr) {
+          const std::u16string got(wst_buf(answer.v.text), static_cast<size_t>(wst_len(answer.v.text)));
+          for (size_t k = 0; k < items.size() && result == 0; ++k)
+            if (items[k] == got) result = static_cast<int>(k + 1);
+        }
+      }
+      break;
+    }
+    int c = box_close(0, box, 0);
+    if (r >= 0 && c < 0) r = c;
+    if (r < 0) return r;
+    sv_status = static_cast<int16_t>(code);
+  }
+  if (ins.op3 != 0) {
+    EvalTemp out;
+    val_setint(&out.v, result);
+    int r = stvar(u, ins.op3, &out.v);
+    if (r < 0) return r;
+  }
+  return ins.next;
+}
+
 int scr_stmts_reg() {
   static const struct {
     int opcode;
@@ -231,7 +380,7 @@ int scr_stmts_reg() {
       {ST_DISZO, zonmode_i}, {ST_BOXACT, boxact_i},   {ST_BOXCLR, boxact_i},  {ST_TITLED, titled_i},
       {ST_HLPBOX, hlpbox_i}, {ST_INFTXT, inftxt_i},   {ST_INFIMG, inftxt_i},  {ST_ENABLE, enable_i},
       {ST_DISABLE, enable_i}, {ST_ENVZO, envzo_i},    {ST_SETMOK, setmok_i},  {ST_BOXINP, boxinp_i},
-      {ST_INSLI, insli_i},   {ST_SUPLI, insli_i},
+      {ST_INSLI, insli_i},   {ST_SUPLI, insli_i},     {ST_SELBOX, selbox_i},
   };
   for (const auto& row : kRows) {
     int r = exec_reg(row.opcode, row.fn);
