@@ -382,7 +382,8 @@ TEST_P(ScreensProcess, SetmodeRecords) {
 // The smaller statements: field modes (14/31 and what varmode reads),
 // the box's title, keys enabled and disabled (14/64), a help text and an
 // information text, the box cleared and activated (14/60); a row inserted
-// by the process and entered alone, then deleted.
+// by the process and entered alone, then deleted; the pages counted by
+// dbglong (12 kept, 13 loaded, 15 their bytes).
 TEST_P(ScreensProcess, SmallerStatements) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Divers\n"
@@ -406,7 +407,10 @@ TEST_P(ScreensProcess, SmallerStatements) {
           "Insli [M:SAISIE] LIG(1)\n"
           "Wrseq status, [M:SAISIE]LIG, [M:SAISIE]CA(0), [M:SAISIE]CA(1)\n"
           "Supli [M:SAISIE] LIG(2)\n"
-          "Wrseq [M:SAISIE]LIG, [M:SAISIE]CA(0)\n");
+          "Wrseq [M:SAISIE]LIG, [M:SAISIE]CA(0)\n"
+          "Wrseq dbglong(12), dbglong(13), dbglong(15) > 1000\n"
+          "Close Mask\n"
+          "Wrseq dbglong(12), dbglong(13), dbglong(15)\n");
   field(1, "n");
   field(1, "1");
   field(4, "2");
@@ -426,7 +430,7 @@ TEST_P(ScreensProcess, SmallerStatements) {
   const std::string in = dump(rest);
   EXPECT_EQ(in.find("14/30 code 2: 0e 1e 02 01 00 01 00 00"), std::string::npos) << in;
   EXPECT_NE(in.find("14/30 code 2: 0e 1e 02 01 00 03 00 01"), std::string::npos) << in;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n1;1;1\n0;0;0\n");
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,

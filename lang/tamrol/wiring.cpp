@@ -115,6 +115,38 @@ int max_file(TypedValue* v, int) { return set_int(v, gt_maxfile()); }
 
 int opened_count(TypedValue* v, int) { return set_int(v, fsr_opencount()); }
 
+// Screen pages: 12 the pages kept, 13 the pages loaded, 15 the bytes their
+// zones hold.
+int page_cnt(TypedValue* v, int element) {
+  int64_t n = 0;
+  for (int k = 1; k <= kPages; ++k) {
+    const ScreenPage* p = pg_at(k);
+    if (p->number == 0 || p->zone == 0 || tmg_index(p->zone) == 0) continue;
+    if (element == 12) n += pg_get(k) != 0 ? 1 : 0;
+    if (element == 13) ++n;
+    if (element == 15) n += tmg_size(p->zone);
+  }
+  return set_int(v, static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n));
+}
+
+// What a debugger stop saves of the screen layer and puts back.
+void scr_save(DbgScreenState* s) {
+  const ScreenVars& sv = scr_sv();
+  s->words[0] = sv.mkstat;
+  s->words[1] = sv.indice;
+  s->words[2] = sv.nolign;
+  std::memcpy(s->field, sv.zoncou, sizeof s->field - 1);
+  s->field[sizeof s->field - 1] = '\0';
+}
+
+void scr_restore(const DbgScreenState* s) {
+  ScreenVars& sv = scr_sv();
+  sv.mkstat = s->words[0];
+  sv.indice = s->words[1];
+  sv.nolign = s->words[2];
+  std::memcpy(sv.zoncou, s->field, sizeof sv.zoncou);
+}
+
 int client_level(TypedValue* v, int) {
   int c = cli_chan();
   return set_int(v, c >= 0 ? chnver(c) : 0);
@@ -146,8 +178,10 @@ int diag_start() {
   static constexpr struct {
     int element;
     DbglFn read;
-  } kReaders[] = {{3, client_level}, {9, tab_cnt}, {10, opened_count}, {11, max_file}, {27, tab_cnt}};
+  } kReaders[] = {{3, client_level}, {9, tab_cnt},    {10, opened_count}, {11, max_file},
+                  {12, page_cnt},     {13, page_cnt},   {15, page_cnt},     {27, tab_cnt}};
   for (const auto& d : kReaders) dbgl_set(d.element, d.read);
+  dbg_set_screen(scr_save, scr_restore);
   return 0;
 }
 
