@@ -381,7 +381,8 @@ TEST_P(ScreensProcess, SetmodeRecords) {
 
 // The smaller statements: field modes (14/31 and what varmode reads),
 // the box's title, keys enabled and disabled (14/64), a help text and an
-// information text, the box cleared and activated (14/60); a row inserted
+// information text, the box cleared and activated (14/60), a field's new
+// format (14/67, sent once) and its text (14/51); a row inserted
 // by the process and entered alone, then deleted; the pages counted by
 // dbglong (12 kept, 13 loaded, 15 their bytes).
 TEST_P(ScreensProcess, SmallerStatements) {
@@ -400,6 +401,9 @@ TEST_P(ScreensProcess, SmallerStatements) {
           "Inftxt \"info\" At 2\n"
           "Boxclr [D]\n"
           "Boxact [D]\n"
+          "Chgfmt [M:SAISIE]QTE With \"99\"\n"
+          "Chgfmt [M:SAISIE]QTE With \"99\"\n"
+          "Chgtzn [M:SAISIE]NOM With \"Nom\"\n"
           "Nap \"B\"\n"
           "Wrseq varmode([M:SAISIE]NOM), varmode([M:SAISIE]QTE), varmode([M:SAISIE]PRIX)\n"
           "[M:SAISIE]LIG = 1\n"
@@ -425,7 +429,9 @@ TEST_P(ScreensProcess, SmallerStatements) {
             "14/1/3 code 0: 0e 01 03 00 06 00 04 61 69 64 65\n"
             "14/1/71 code 1: 0e 01 47 01 00 00 00 00 00 02 00 00 00 06 00 04 69 6e 66 6f 00 02 00 00 00 00\n"
             "14/60 code 0: 0e 3c 02 00 00 00 00 00 03\n"
-            "14/60 code 0: 0e 3c 02 00 00 00 00 00 04\n");
+            "14/60 code 0: 0e 3c 02 00 00 00 00 00 04\n"
+            "14/67 code 0: 0e 43 02 01 00 02 00 00 00 04 00 02 39 39\n"
+            "14/51 code 0: 0e 33 02 01 00 01 00 00 00 05 00 03 4e 6f 6d\n");
   // The inserted row alone is entered: its three cells, nothing else.
   const std::string in = dump(rest);
   EXPECT_EQ(in.find("14/30 code 2: 0e 1e 02 01 00 01 00 00"), std::string::npos) << in;

@@ -58,6 +58,9 @@ int boxinp_i(CodeUnit* u, int i);
 // Insli: an empty row inserted at the row given (nolign by default) and
 // input on it; Supli: the row deleted (into the clipboard).
 int insli_i(CodeUnit* u, int i);
+// Chgfmt: the field's format replaced and sent (14/67) when it differs;
+// Chgtzn: a text for the field (14/51).
+int chgfmt_i(CodeUnit* u, int i);
 
 // Stores the executors above in the executor table (start-up). Returns 0
 // or exec_reg's error.

@@ -322,4 +322,54 @@ int insli_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
+namespace {
+
+// A field reference operand: the page, the field (its number) and the
+// occurrence of a variable node with at most one index.
+int zon_ref(CodeUnit* u, int node, int* page, int* field) {
+  int clarg = 0, ref = 0;
+  int16_t idx[kVarMaxDims] = {};
+  int n = ev_vref(u, node, &clarg, &ref, idx);
+  if (n < 0) return n;
+  VarDesc* d = nullptr;
+  int r = fnd_vref(u, clarg, ref, &d);
+  if (r < 0) return r;
+  if (r == 0) return err_vref(u, clarg, ref, E_NOVAR);
+  if (n > 1) return seterr(E_NINDEX, d->name);
+  *page = pg_bykey(d->cls);
+  if (*page == 0 || pg_get(*page) == 0) return seterr(E_NOCLASS, dsp_class(d->cls));
+  const int occ = n == 1 ? idx[0] - d->lower : 0;
+  *field = zon_num(*page, d->name, occ);
+  if (*field == 0) return seterr(E_NOVAR, d->name);
+  return 0;
+}
+
+}  // namespace
+
+// Chgfmt: a new format for the field, sent when it differs; Chgtzn: a
+// text for the field (14/51).
+int chgfmt_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int page = 0, field = 0;
+  int r = zon_ref(u, ins.op1, &page, &field);
+  if (r < 0) return r;
+  if (ins.op2 == 0) return ins.next;
+  ScreenPage* p = pg_at(page);
+  PageField& f = p->fields[field - 1];
+  FieldDesig d = fld_desig(p, fld_block(p, &f), &f);
+  if (ins.opcode == ST_CHGTZN) {
+    std::u16string t;
+    r = text_of(u, ins.op2, &t, "Chgtzn");
+    if (r >= 0) r = fld_txt51(&d, t.c_str());
+    return r < 0 ? r : ins.next;
+  }
+  char text[kFormatLen];
+  r = calstr(text, sizeof text, u, ins.op2);
+  if (r < 0) return r == -E_TYPE ? seterr(E_TYPE, "Chgfmt") : r;
+  if (std::strcmp(text, f.format) == 0) return ins.next;
+  std::memcpy(f.format, text, sizeof text);
+  r = fld_text67(&d, text);
+  return r < 0 ? r : ins.next;
+}
+
 }  // namespace tmr
