@@ -439,6 +439,43 @@ TEST_P(ScreensProcess, SmallerStatements) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n1;1;1\n0;0;0\n");
 }
 
+// A row cut from a block of three columns and pasted into a block of two:
+// the two columns they share are pasted, the third is left out.
+TEST_P(ScreensProcess, PasteIntoFewerColumns) {
+  std::ofstream(app_ + "/ECR/COPIE.srm", std::ios::binary)
+      << "#<TmrVL> @(#) 1.0.0.0 Copie\n0,0\t24,80\n"
+         "%\n8,1\t5,60\n3,0\t\"X\"\tBB\t1\t1\n\n"
+         "{\n1\t\"A10\"\nDA\t378\t10\n0\t0\n\n}\n"
+         "{\n2\t\"9\"\nDB\t302\t4\n0\t0\n\n}\n%\n"
+         "%\n2,1\t5,60\n3,0\t\"X\"\tBA\t1\t1\n\n"
+         "{\n1\t\"A10\"\nCA\t378\t10\n0\t0\n\n}\n"
+         "{\n2\t\"9\"\nCB\t302\t4\n0\t0\n\n}\n"
+         "{\n3\t\"9\"\nCC\t302\t4\n0\t0\n\n}\n%\n";
+  testkit::RunResult rc = testkit::run({TMR_SCRCOMP, "APP", "COPIE"}, env_, 1);
+  ASSERT_EQ(rc.status, 0) << rc.out;
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Copie\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"COPIE\" [M:COPIE] As [D]\n"
+          "[M:COPIE]BA = 1\n"
+          "[M:COPIE]CA(0) = \"a\"\n"
+          "[M:COPIE]CB(0) = 1\n"
+          "[M:COPIE]CC(0) = 2\n"
+          "[M:COPIE]BB = 1\n"
+          "[M:COPIE]DA(0) = \"d\"\n"
+          "[M:COPIE]DB(0) = 4\n"
+          "Saizo [M:COPIE]\n"
+          "Wrseq [M:COPIE]BA, [M:COPIE]BB, [M:COPIE]DA(0), [M:COPIE]DB(0), [M:COPIE]DA(1), [M:COPIE]DB(1),"
+          " \"[\" + [M:COPIE]CA(0) + \"]\"\n");
+  field(65, "a");  // BA's row cut
+  field(67, "d");  // pasted into BB before d
+  field(7, "x");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "0;2;a;1;d;4;[]\n");
+}
+
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
 // the title, the extra byte) and the answer mapped into the variable (3
 // gives 2, 5 gives 1); a box without answer variable stores nothing.
