@@ -550,6 +550,25 @@ TEST_P(ScreensProcess, SelectionBox) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "2;28\n0;7\n");
 }
 
+// In a background session nobody answers: an input pass takes every field
+// as it stands and goes round once (status 1); the values are kept.
+TEST_F(ScreensProcess, BackgroundInputKeepsTheValues) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Fond\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "[M:SAISIE]NOM = \"x\"\n"
+          "[M:SAISIE]QTE = 5\n"
+          "[M:SAISIE]LIG = 1\n"
+          "[M:SAISIE]CA(0) = \"a\"\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]LIG, [M:SAISIE]CA(0)\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "1;x;5;1;a\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));
 
 }  // namespace

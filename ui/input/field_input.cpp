@@ -18,6 +18,7 @@
 #include "core/text/text.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec.h"
+#include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/formats/formats.h"
@@ -121,6 +122,9 @@ bool known(const PageField* f) {
 }
 
 int request(InputCtx* ctx, TypedValue* v) {
+  // Nobody answers in a background session: each field is taken as it
+  // stands (validated unchanged) and the pass goes round once.
+  if ((cli_mode() & kModeBackground) != 0) return 1;
   ScreenPage* p = pg_at(ctx->page);
   FieldDesig d = fld_desig(p, ctx->block, ctx->field);
   uint8_t req[64];
