@@ -82,11 +82,18 @@ int cmd_open(CmdTable* t, const char* name, int nfields) {
     if (server[0] != '\0') return seterr(E_SYSTEM, server);
     command = at + 1;
   }
+  return cmd_run(t, command, nfields, kCmdWords);
+}
+
+int cmd_run(CmdTable* t, const char* command, int nfields, CmdRun how) {
+  std::memset(t, 0, sizeof *t);
+  t->nfields = nfields;
+  t->start = -1;
   int fd = sys_tmpfile("tmrt");
   if (fd < 0) return fd;
   int fn = loc_fdopen("tmrt", fd, "w+b");
   if (fn < 0) return fn;
-  int pipe = loc_popen(command, "r");
+  int pipe = how == kCmdShell ? loc_popen_shell(command, "r") : loc_popen(command, "r");
   if (pipe < 0) {
     loc_close(fn);
     return pipe;

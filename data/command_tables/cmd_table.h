@@ -40,6 +40,15 @@ struct CmdTable {
 // temporary file's errors. On failure nothing stays open.
 int cmd_open(CmdTable* t, const char* name, int nfields);
 
+// How a command runs: as words without a shell (the in-process tables),
+// or as one /bin/sh -c word (the server's tables, whose commands are shell
+// command lines).
+enum CmdRun : int { kCmdWords = 0, kCmdShell = 1 };
+
+// Runs `command` as it is (no server part: an @ is part of the command)
+// and copies its output. Returns 0 or the errors of cmd_open.
+int cmd_run(CmdTable* t, const char* command, int nfields, CmdRun how);
+
 // Reads the record that `mode` gives (0 first, 1 last, 2 next, 3
 // previous, 4 current) into rec (nfields x 255 bytes). Returns 0, 4 when
 // there is no such record; error 4 "rd_sys" for another mode; read errors.

@@ -92,5 +92,25 @@ TEST(CmdTable, CommandOnAnotherServerIsRefused) {
   cmd_close(&t);
 }
 
+// A server's command: the whole text is one shell command line (its @
+// and quotes included), never split into a server part or into words.
+TEST(CmdTable, ServerCommandIsOneShellWord) {
+  struct Case {
+    const char* command;
+    const char* first;
+  } cases[] = {
+      {"echo a@b", "a@b"},
+      {"printf '%s\\n' 'x y' | tr ' ' _", "x_y"},
+  };
+  for (const Case& c : cases) {
+    CmdTable t;
+    ASSERT_EQ(cmd_run(&t, c.command, kFields, kCmdShell), 0) << c.command;
+    uint8_t rec[kFields * kCmdField];
+    ASSERT_EQ(cmd_read(&t, 0, rec), 0) << c.command;
+    EXPECT_STREQ(reinterpret_cast<char*>(rec), c.first) << c.command;
+    cmd_close(&t);
+  }
+}
+
 }  // namespace
 }  // namespace tmr

@@ -13,10 +13,19 @@ namespace tmr {
 namespace {
 
 CmdTable* g_state[kFsrTables + 1];
+// Server mode: the gate every open passes first, and the commands run as
+// shell command lines given whole (the client already took the server
+// part off the name).
+bool g_server = false;
+SysGate g_gate = nullptr;
 
 CmdTable* state(int h) { return h >= 1 && h <= kFsrTables ? g_state[h] : nullptr; }
 
 int op_cis(int, DrvOpenBlock* blk) {
+  if (g_server && g_gate != nullptr) {
+    int r = g_gate();
+    if (r < 0) return r;
+  }
   auto* t = static_cast<FsrTable*>(tmg_malloc(blk->zone, sizeof(FsrTable)));
   auto* ct = static_cast<CmdTable*>(tmg_malloc(blk->zone, sizeof(CmdTable)));
   if (t == nullptr || ct == nullptr) return -E_NOMEM;
@@ -30,7 +39,8 @@ int op_cis(int, DrvOpenBlock* blk) {
     return seterr(E_INVALID, "op_cis");
   }
   t->rec = static_cast<uint8_t*>(tmg_malloc(blk->zone, static_cast<size_t>(t->reclen) + 1));
-  int r = t->rec == nullptr ? -E_NOMEM : cmd_open(ct, blk->name, blk->nfields);
+  int r = t->rec == nullptr ? -E_NOMEM : g_server ? cmd_run(ct, blk->name, blk->nfields, kCmdShell)
+                                              : cmd_open(ct, blk->name, blk->nfields);
   if (r < 0) {
     tblunr(t);
     return r;
@@ -121,9 +131,8 @@ int sys_errtext(int, char* area) {
   return 0;
 }
 
-}  // namespace
-
-int sys_reg() {
+// The operations both registrations put in the driver table.
+int sys_ops() {
   DrvFn ops[kDrvSlots] = {};
   drv_put<DRV_OPEN>(ops, op_cis);
   drv_put<DRV_EXISTS>(ops, sys_exists);
@@ -136,5 +145,20 @@ int sys_reg() {
   loc_formula_ops(ops);
   return fsrreg(TK_SYSCMD, ops);
 }
+
+}  // namespace
+
+int sys_reg() {
+  g_server = false;
+  g_gate = nullptr;
+  return sys_ops();
+}
+
+int sys_reg_server(SysGate gate) {
+  g_server = true;
+  g_gate = gate;
+  return sys_ops();
+}
+
 
 }  // namespace tmr

@@ -231,15 +231,25 @@ int fil_load(FilOpen* req, int slot, ZoneHandle zone, int level) {
     d.fields = f;
     d.nfields = req->nfields;
     d.reclen = off;
-    std::snprintf(d.name, sizeof d.name, "%s",
-                  req->kind == TK_SYSCMD ? req->name : "FILE FROM VARIABLE");
+    // "server@command": the command runs in the system-command server of
+    // that server, which is sent the command alone.
+    char server[256] = {};
+    const char* at = req->kind == TK_SYSCMD ? std::strchr(req->name, '@') : nullptr;
+    if (at != nullptr && at != req->name) {
+      std::snprintf(server, sizeof server, "%.*s", static_cast<int>(at - req->name), req->name);
+      std::snprintf(d.name, sizeof d.name, "%s", at + 1);
+    } else {
+      std::snprintf(d.name, sizeof d.name, "%s",
+                    req->kind == TK_SYSCMD ? req->name : "FILE FROM VARIABLE");
+    }
     if (req->kind == TK_VIRTUAL) {
       std::snprintf(number, sizeof number, "%d", req->vars);
       num = number;
     }
     std::memcpy(d.abbr, req->abbr, sizeof d.abbr);
-    d.conn = static_cast<int16_t>(fsrcon(req->kind, ""));
-    if (d.conn < 0) return d.conn;
+    int c = fsrcon(req->kind, server);
+    if (c < 0) return c;
+    d.conn = static_cast<int16_t>(c);
   } else {
     if (unsafe_name(req->name)) return seterr(E_INVALID, req->name);
     int r = rd_fde(&d, req->name, zone);

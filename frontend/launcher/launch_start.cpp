@@ -59,7 +59,11 @@ int srvlaunch(int kind, int sock, int mode, int* pid) {
     sndError(sock, 2, "CreateProcess(AsUser)");
     return -E_NOTFOUND;
   }
-  return start_answered(path, words, st.env, user, sock, "CreateProcess(AsUser)", pid);
+  // The program learns how its client got in: 0 without a logon, else the
+  // mode whose logon succeeded (servers refuse what needs a logon).
+  std::vector<std::string> env = st.env;
+  env.push_back("TMRSECMODE=" + std::to_string(mode >= 0 && mode <= 2 ? mode : 0));
+  return start_answered(path, words, env, user, sock, "CreateProcess(AsUser)", pid);
 }
 
 int stdstart(int kind, int mode) {
