@@ -98,8 +98,14 @@ int tab_dsp(int code, const uint8_t* body, int len) {
     if (g_chan >= 0) w_byte(g_chan, e & 0xff);
     return e;
   }
+  // No zone of an open table is purged while a request is served: in a
+  // data-server process everything runs here, and a purge would free a
+  // table its driver still holds.
+  int saved = g_purge;
+  g_purge = 0;
   int r = rq_exec(&ReqNodes, drv_row(kind), g_chan, code,
                   code == 0 ? 0 : kTableStart, body + 1, len - 1);
+  g_purge = saved;
   return r < 0 ? r : 0;
 }
 

@@ -555,6 +555,12 @@ TEST_F(TabDispatch, PurgeConsentIsClearedWhileDispatching) {
   uint8_t st = 0xff;
   ASSERT_EQ(r_byte(link.req, &st), 0);
   EXPECT_EQ(st, 0);
+  // A server process dispatches what it reads itself (no srv_cb): the
+  // consent is cleared there too.
+  seen = -1;
+  ASSERT_EQ(tab_dsp(0, b.b, b.n), 0);
+  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(purge_ok(0), 1);
 }
 
 TEST_F(TabDispatch, EmptySlotsAnswerZeroOrNothing) {

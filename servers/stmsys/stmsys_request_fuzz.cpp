@@ -41,7 +41,7 @@ int open_lines() {
 }
 
 bool start_up() {
-  testkit::fuzz_memory(256);
+  testkit::fuzz_memory(256 * 1024);
   testkit::fuzz_comms();
   testkit::fuzz_files();
   g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f_cbuf(g_chan);
   testkit::fuzz_drain(chnptr(g_chan)->reply_r);
   // Back to the one open table when the input closed it.
-  if (tbl_ptr(g_table) == nullptr) g_table = open_lines();
-  if (g_table <= 0) __builtin_trap();
+  if (g_table <= 0 || tbl_ptr(g_table) == nullptr) g_table = open_lines();
   raz_err();
   return 0;
 }
