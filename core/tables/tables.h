@@ -732,8 +732,7 @@ int tab_chn();
 // kind outside 0..6 is answered with error 26 as its status byte and
 // ends. ctx = code; start node 0 for code 0, else 50; the rest of the body
 // runs through rq_exec on the kind's row. Returns the negative result of
-// rq_exec (-1 after a disconnect), else 0. The purge-consent flag is 0
-// while it runs.
+// rq_exec (-1 after a disconnect), else 0.
 int tab_dsp(int code, const uint8_t* body, int len);
 
 // After-send callback of the in-process channels: reads one message from

@@ -1,6 +1,7 @@
 // cmd_table.cpp - copying a command's output and reading it back by lines.
 #include "data/command_tables/cmd_table.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -20,14 +21,35 @@ int put_record(int fn, const uint8_t* p, int n, int64_t* size) {
   return r;
 }
 
-// Copies the pipe's output into the copy, a record per line piece.
-int copy_output(int pipe, int fn, int64_t* size) {
+// The command's output: the command pipe's file number (words), or the
+// stream of a shell command line.
+struct Output {
+  int pipe = 0;
+  std::FILE* shell = nullptr;
+  int read(uint8_t* p, int n) {
+    if (shell == nullptr) return loc_fread(pipe, n, p);
+    size_t got = std::fread(p, 1, static_cast<size_t>(n), shell);
+    if (got == 0 && std::ferror(shell)) return seterr(E_SYSTEM, "popen_shell");
+    return static_cast<int>(got);
+  }
+  // The command's exit code does not make a table fail.
+  void close() {
+    if (shell != nullptr) {
+      pclosew32(shell);
+    } else {
+      loc_close(pipe);
+    }
+  }
+};
+
+// Copies the command's output into the copy, a record per line piece.
+int copy_output(Output* out, int fn, int64_t* size) {
   uint8_t in[4096];
   uint8_t line[kCmdPiece];
   int n = 0;
   bool split = false;  // the last record ended because it was full
   for (;;) {
-    int got = loc_fread(pipe, static_cast<int>(sizeof in), in);
+    int got = out->read(in, static_cast<int>(sizeof in));
     if (got < 0) return got;
     if (got == 0) break;
     for (int i = 0; i < got; i++) {
@@ -93,14 +115,14 @@ int cmd_run(CmdTable* t, const char* command, int nfields, CmdRun how) {
   if (fd < 0) return fd;
   int fn = loc_fdopen("tmrt", fd, "w+b");
   if (fn < 0) return fn;
-  int pipe = how == kCmdShell ? loc_popen_shell(command, "r") : loc_popen(command, "r");
-  if (pipe < 0) {
+  Output out;
+  int r = how == kCmdShell ? popen_shell(command, "r", &out.shell) : (out.pipe = loc_popen(command, "r"));
+  if (r < 0) {
     loc_close(fn);
-    return pipe;
+    return r;
   }
-  int r = copy_output(pipe, fn, &t->size);
-  int c = loc_close(pipe);
-  (void)c;  // the command's exit code does not make a table fail
+  r = copy_output(&out, fn, &t->size);
+  out.close();
   if (r >= 0) r = loc_fflush(fn);
   if (r < 0) {
     loc_close(fn);

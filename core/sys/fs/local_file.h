@@ -100,9 +100,6 @@ int loc_fdopen(const char* name, int fd, const char* mode);
 // file number, or the error of popenw32 (error 29 named by the command when
 // the table is full; the command is then not started).
 int loc_popen(const char* command, const char* mode);
-// The same for a shell command line: /bin/sh -c with the whole text as its
-// one command word (popen_shell).
-int loc_popen_shell(const char* command, const char* mode);
 
 // Closes file number `fn`; the entry is freed in every case. For a file: 0
 // or the mapped error. For a pipe: the command's exit code (0 when the

@@ -96,15 +96,6 @@ int loc_popen(const char* command, const char* mode) {
   return loc_take(fn, kLocPipe, f, command);
 }
 
-int loc_popen_shell(const char* command, const char* mode) {
-  int fn = loc_free();
-  if (fn == 0) return seterr(E_NFILES, command);
-  std::FILE* f;
-  int r = popen_shell(command, mode, &f);
-  if (r < 0) return r;
-  return loc_take(fn, kLocPipe, f, command);
-}
-
 int loc_close(int fn) {
   LocalEntry* e = loc_entry(fn, "loc_close");
   if (e == nullptr) return -E_INVALID;
