@@ -113,7 +113,8 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
   }
 
   // Runs MENU at `level` to its end; the frames between the texts "A" and
-  // "B" (14/26) go to *display, the frames after "B" to *input.
+  // "B" (14/26) go to *display, the frames after "B" (but other texts) to
+  // *input.
   void run(int level, std::vector<Shown>* display, std::vector<Shown>* input) {
     c_.level = level;
     ASSERT_TRUE(c_.start(TMR_TAMROL, {"APP"}, env_)) << c_.error;
@@ -133,7 +134,7 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
       }
       Shown s{f.name(), f.code, uic::to_hex(f.body.data(), static_cast<int>(f.body.size()))};
       if (part == 1) display->push_back(s);
-      if (part == 2) input->push_back(s);
+      if (part >= 2) input->push_back(s);
     }
     c_.drain();
     EXPECT_EQ(c_.wait_exit(10000), 0) << c_.stderr_text();
@@ -412,6 +413,9 @@ TEST_P(ScreensProcess, SmallerStatements) {
           "Wrseq status, [M:SAISIE]LIG, [M:SAISIE]CA(0), [M:SAISIE]CA(1)\n"
           "Supli [M:SAISIE] LIG(2)\n"
           "Wrseq [M:SAISIE]LIG, [M:SAISIE]CA(0)\n"
+          "Nap \"C\"\n"
+          "Close Dlgbox\n"
+          "Nap \"D\"\n"
           "Wrseq dbglong(12), dbglong(13), dbglong(15) > 1000\n"
           "Close Mask\n"
           "Wrseq dbglong(12), dbglong(13), dbglong(15)\n");
@@ -436,6 +440,9 @@ TEST_P(ScreensProcess, SmallerStatements) {
   const std::string in = dump(rest);
   EXPECT_EQ(in.find("14/30 code 2: 0e 1e 02 01 00 01 00 00"), std::string::npos) << in;
   EXPECT_NE(in.find("14/30 code 2: 0e 1e 02 01 00 03 00 01"), std::string::npos) << in;
+  // Close Dlgbox closes the dialog box (window 2), not the session's first.
+  EXPECT_NE(in.find("14/20 code 0: 0e 14 02 00 00 00 00 00\n"), std::string::npos) << in;
+  EXPECT_EQ(in.find("0e 14 01"), std::string::npos) << in;
   EXPECT_EQ(slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n1;1;1\n0;0;0\n");
 }
 

@@ -288,8 +288,15 @@ int close_i(CodeUnit* u, int i) {
       return seterr(E_INVALID, "close_i");
   }
   if (ins.op2 == 0) {
-    int r = box_close(what, 0, key);
-    return r < 0 ? r : ins.next;
+    // Every box the statements opened (of that level key with Local); the
+    // session's own first box (level 0) stays.
+    for (int s = 1; s <= kBoxes; ++s) {
+      const BoxSlot* b = box_at(s);
+      if (b->code == 0 || b->level == 0 || (key != 0 && b->level != key)) continue;
+      int r = box_close(what, b->code, 0);
+      if (r < 0) return r;
+    }
+    return ins.next;
   }
   for (int n = ins.op2; n != 0; n = gtep(u, n)->next) {
     const char* name = "";
