@@ -291,6 +291,64 @@ int odbc_log(int, const char* dir) {
   return open_switch(&s.log, s.logpath, dir, "log");
 }
 
+int odbc_cnxparse(const uint8_t* bytes, int n, OdbcCnx* out) {
+  std::memset(out, 0, sizeof *out);
+  if (bytes == nullptr || n < 0) return seterr(E_INVALID, "tmrodbc");
+  int at = 0;
+  // A line of at most `room` bytes, ended by a line feed (consumed) or
+  // the end of the bytes.
+  auto line = [&](char* dst, int room) {
+    int k = 0;
+    while (at < n && bytes[at] != kCnxFieldEnd) {
+      if (k < room) dst[k++] = static_cast<char>(bytes[at]);
+      ++at;
+    }
+    if (at < n) ++at;
+    dst[k] = '\0';
+  };
+  uint8_t block[kCnxBlock] = {};
+  // First field: a NUL before any line feed makes the fixed form.
+  int k = 0;
+  while (k < n && k < 255 && bytes[k] != 0 && bytes[k] != kCnxFieldEnd) ++k;
+  if (k < n && bytes[k] == 0) {
+    // Fixed form: 13-byte fields (base, user, password block, source).
+    if (n < 4 * 13) return seterr(E_FORMAT, "tmrodbc");
+    auto field = [&](int no, char* dst, int room) {
+      int len = 0;
+      while (len < 13 && len < room && bytes[no * 13 + len] != 0) {
+        dst[len] = static_cast<char>(bytes[no * 13 + len]);
+        ++len;
+      }
+      dst[len] = '\0';
+    };
+    field(0, out->base, 255);
+    field(1, out->user, 255);
+    std::memcpy(block, bytes + 2 * 13, kCnxBlock);
+    field(3, out->source, 255);
+  } else {
+    line(out->base, 254);
+    line(out->user, 255);
+    if (n - at < kCnxBlock) return seterr(E_FORMAT, "tmrodbc");
+    std::memcpy(block, bytes + at, kCnxBlock);
+    at += kCnxBlock;
+    if (at < n && bytes[at] == kCnxFieldEnd) ++at;
+    line(out->source, 255);
+    line(out->datafg, 255);
+    line(out->indexfg, 255);
+  }
+  bool any = false;
+  for (uint8_t b : block) any = any || b != 0;
+  if (any) {
+    char pw[kCnxBlock];
+    cnxunscr(pw, block);
+    std::memcpy(out->password, pw, kCnxBlock);
+    out->password[kCnxBlock] = '\0';
+    std::memset(pw, 0, sizeof pw);
+  }
+  std::memset(block, 0, sizeof block);
+  return 0;
+}
+
 int odbc_cnxread(const char* folder, OdbcCnx* out) {
   std::memset(out, 0, sizeof *out);
   FileRef ref;
@@ -303,51 +361,23 @@ int odbc_cnxread(const char* folder, OdbcCnx* out) {
   if (z == 0) return -err_last();
   int slot = tmf_open(z, ref, "r");
   if (slot < 0) return slot;
-  // First field byte by byte: a NUL ends the fixed form, a line feed the
-  // text form.
-  int n = 0, got = 0;
-  char c = 0;
-  while (n < 255 && (got = tmf_getc(slot, &c)) == 1 && c != '\0' && c != kCnxFieldEnd) out->base[n++] = c;
-  out->base[n] = '\0';
-  uint8_t block[kCnxBlock] = {};
-  if (got < 0) r = got;
-  if (r >= 0 && got == 1 && c == '\0') {
-    // Fixed form: 13-byte fields (base, user, password block, source).
-    char field[13];
-    int rest = 13 - n - 1;
-    if (rest > 0) r = tmf_fread(slot, field, rest);
-    char user[14] = {}, source[14] = {};
-    if (r >= 0) r = tmf_fread(slot, user, 13);
-    if (r >= 0) r = tmf_fread(slot, field, 13);
-    if (r >= 0) std::memcpy(block, field, kCnxBlock);
-    if (r >= 0) r = tmf_fread(slot, source, 13);
-    if (r >= 0) {
-      snprintf(out->user, sizeof out->user, "%s", user);
-      snprintf(out->source, sizeof out->source, "%s", source);
+  // Six fields of at most 255 bytes and their line feeds.
+  uint8_t bytes[6 * 256];
+  int n = 0;
+  while (n < static_cast<int>(sizeof bytes)) {
+    int got = tmf_fread(slot, bytes + n, static_cast<int>(sizeof bytes) - n);
+    if (got < 0) {
+      r = got;
+      break;
     }
-  } else if (r >= 0) {
-    char pw[kCnxPasswordField] = {};
-    int cnt = 0;
-    r = tmf_uget(slot, out->user, kCnxFieldEnd, 255, &cnt);
-    if (r >= 0) r = tmf_fread(slot, pw, kCnxPasswordField);
-    if (r >= 0) std::memcpy(block, pw, kCnxBlock);
-    if (r >= 0) r = tmf_uget(slot, out->source, kCnxFieldEnd, 255, &cnt);
-    if (r >= 0) r = tmf_uget(slot, out->datafg, kCnxFieldEnd, 255, &cnt);
-    if (r >= 0) r = tmf_uget(slot, out->indexfg, kCnxFieldEnd, 255, &cnt);
+    if (got == 0) break;
+    n += got;
   }
   int cr = tmf_close(slot);
   if (r >= 0 && cr < 0) r = cr;
-  if (r < 0) return r;
-  bool any = false;
-  for (uint8_t b : block) any = any || b != 0;
-  if (any) {
-    char pw[kCnxBlock];
-    cnxunscr(pw, block);
-    std::memcpy(out->password, pw, kCnxBlock);
-    out->password[kCnxBlock] = '\0';
-  }
-  std::memset(block, 0, sizeof block);
-  return 0;
+  if (r >= 0) r = odbc_cnxparse(bytes, n, out);
+  std::memset(bytes, 0, sizeof bytes);
+  return r;
 }
 
 namespace {

@@ -56,7 +56,8 @@ const char* kTable =
 
 class StmodbcRuntime : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { db_ = new testkit::MssqlStandIn({"APP"}); }
+  // The data source has a name of its own: only the connection file gives it.
+  static void SetUpTestSuite() { db_ = new testkit::MssqlStandIn({"APP"}, "appdsn"); }
   static void TearDownTestSuite() {
     delete db_;
     db_ = nullptr;
@@ -73,7 +74,7 @@ class StmodbcRuntime : public ::testing::Test {
     db_->sql(kTable, &err);
     ASSERT_EQ(err, "");
     std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << art_fde();
-    testkit::RunResult r = testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "tmr", "APP"},
+    testkit::RunResult r = testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "appdsn", "APP"},
                                         runtime_env(), 1, "", kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
@@ -190,7 +191,7 @@ End
             "10|d|-12.50\n20|c|-25.00\n30|neuf|-37.50\n50| |-50.00\n70|ok|0.00\n");
   // The trace names the user, never the password.
   std::string t = traces();
-  EXPECT_NE(t.find("usr: APP"), std::string::npos) << t;
+  EXPECT_NE(t.find("usr: APP datasource: appdsn"), std::string::npos) << t;
   EXPECT_EQ(t.find("secret"), std::string::npos);
 }
 
