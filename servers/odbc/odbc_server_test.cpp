@@ -3,11 +3,14 @@
 // channel, unixODBC, the test shim (tests/sqlserver) and psqlODBC to a
 // PostgreSQL cluster the suite starts. The table ITEMS of the layer's
 // fixture lives in the schema of the folder APP.
+#include <fstream>
+
 #include "servers/odbc/odbc_internal.h"
 #include "servers/sql/sql_table_testkit.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/mssql_standin.h"
 #include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace tmr::sqltest {
 namespace {
@@ -303,6 +306,38 @@ TEST_F(OdbcServer, ExistsRenamesAndDrops) {
   EXPECT_NE(conn([](TabBody* b) { tab_drop(b, 2, 0, "GONE"); }), Bytes{0});
   raz_err();
   EXPECT_EQ(db_->sql("select value from dbo.SS_SEQUENCE where name = 'GONE'"), "5\n");
+}
+
+// Without a trace the log takes the server's messages; a log nothing was
+// written to is removed at the end (the file this session opened), one
+// with a message is kept.
+TEST_F(OdbcServer, LogKeptOnlyWithMessages) {
+  testkit::TempDir dir("tmrodbclog");
+  std::string log = dir.file("odbc" + std::to_string(sys_pid()) + ".log");
+  auto reconnect = [&] {
+    sql_hooks()->end();
+    TabBody b;
+    tab_opendb(&b, 2, 0, 16384, "APP");
+    send(0, b);
+    return answer();
+  };
+  EnvGuard g("TMRLOG", dir.path().c_str());
+  ASSERT_EQ(reconnect(), Bytes{0});
+  EXPECT_EQ(dir.read(log.substr(dir.path().size() + 1)), "");
+  EXPECT_TRUE(std::ifstream(log).good());
+  sql_hooks()->end();
+  EXPECT_FALSE(std::ifstream(log).good());
+
+  ASSERT_EQ(reconnect(), Bytes{0});
+  EXPECT_EQ(request(0, TC_BEGIN), Bytes{0});
+  int32_t rows = 0;
+  EXPECT_LT(sql_hooks()->execimm("select nothing from nowhere", 27, nullptr, &rows), 0);
+  raz_err();
+  sql_hooks()->end();
+  std::string kept = dir.read(log.substr(dir.path().size() + 1));
+  EXPECT_NE(kept.find("nowhere"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("secret"), std::string::npos);
+  ASSERT_EQ(reconnect(), Bytes{0});
 }
 
 // A description unit as tabsync sends it: field nodes (name, size, dim,
