@@ -340,6 +340,25 @@ TEST_F(OdbcServer, LogKeptOnlyWithMessages) {
   ASSERT_EQ(reconnect(), Bytes{0});
 }
 
+// Execsql: the text as the client sends it, in lines, run at once; a
+// failing text answers the server's error.
+TEST_F(OdbcServer, ExecsqlRunsTheClientsText) {
+  ASSERT_EQ(insert(image(1, 10, "AA")), Bytes{0});
+  ASSERT_EQ(insert(image(2, 20, "BB")), Bytes{0});
+  auto execsql = [&](std::vector<const char16_t*> lines) {
+    TabBody b;
+    tab_cmd(&b, 2, TC_EXECSQL);
+    send(0, b, [&](int c) { ASSERT_EQ(snd_sqlblk(c, lines.data(), static_cast<int>(lines.size())), 0); });
+    return answer();
+  };
+  EXPECT_EQ(execsql({u"update APP.ITEMS set QTY_0 = QTY_0 + 1 ", u"where CODE_0 = 2"}), Bytes{0}) << err_name();
+  EXPECT_EQ(rows(), "1|10|AA\n2|21|BB\n");
+  Bytes a = execsql({u"update APP.NOSUCH set X = 1"});
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0], static_cast<uint8_t>(-kOdbcError));
+  raz_err();
+}
+
 // A description unit as tabsync sends it: field nodes (name, size, dim,
 // type) and key nodes (name, parts, unique flag).
 struct Desc {
