@@ -237,6 +237,8 @@ const char* dictionary(const std::string& low) {
            " and a.attname <> 'rowid')::int"
            " from pg_index i, unnest(i.indkey) with ordinality as k(attnum, pos)"
            " where i.indrelid = $1::int::oid and not i.indisprimary order by 1, k.pos";
+  if (starts(low, "select count(*) from user_tablespaces"))
+    return "select count(*)::int from pg_tablespace where upper(spcname) = $1";
   if (starts(low, "select userid from sys.link$")) return "select null::text where $1::text is null";
   if (low.find("from all_tables") != std::string::npos) return "select null::int where false";
   return nullptr;

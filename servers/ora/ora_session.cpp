@@ -23,6 +23,7 @@
 #include "core/sys/sys.h"
 #include "core/text/cnx_scrambler.h"
 #include "core/text/text.h"
+#include "core/values/values.h"
 #include "servers/ora/ora_internal.h"
 
 namespace tmr {
@@ -146,6 +147,28 @@ int logon(const char* user, const char* password, const char* folder) {
   return 0;
 }
 
+// The index tablespace is kept only when the database knows it; a failing
+// question leaves it as it is.
+void check_idxts() {
+  OraSession& s = ora();
+  if (s.idxts[0] == '\0') return;
+  static SqlBinds b;
+  sql_binds_clear(&b);
+  char up[256];
+  uppcpy(up, s.idxts);
+  TypedValue v{};
+  val_settext8(&v, up);
+  int r = sql_bindval(&b, &v, VT_TEXTZ, 255);
+  if (v.text != nullptr) tmg_free(v.text->zone);
+  int32_t n = 0;
+  if (r >= 0) r = ora_readint("Select count(*) from User_Tablespaces Where Tablespace_Name = :1", 0, &b, &n);
+  if (r < 0 || r == kTabNotFound) {
+    raz_err();
+    return;
+  }
+  if (n == 0) s.idxts[0] = '\0';
+}
+
 int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
   OraSession& s = ora();
   const char* nbd = sys_getenv("TMRNBD");
@@ -176,6 +199,7 @@ int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
   if (r < 0) return r;
   r = sql_session_open(folders, srvno);
   if (r < 0) return r;
+  check_idxts();
   return 0;
 }
 

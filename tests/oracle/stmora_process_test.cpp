@@ -293,6 +293,10 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
             "rowid|bigint\ncode_0|numeric\nnom_0|character varying\n");
   EXPECT_EQ(rows("select indexname from pg_indexes where tablename = 'new' and indexname <> 'new_pkey'"),
             "new_k1\n");
+  // The default index tablespace APP_idx does not exist, the table's extent
+  // is unknown: neither clause.
+  EXPECT_NE(traces().find("Create Unique Index APP.NEW_K1 On APP.NEW ( CODE_0)\n"), std::string::npos)
+      << traces();
   EXPECT_EQ(rows("insert into new (code_0, nom_0) values (1, 'un'), (2, 'deux');"
                  "select nextval('seq_new'), nextval('seq_new');"),
             "1|2\n");

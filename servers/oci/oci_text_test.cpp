@@ -1,0 +1,72 @@
+// oci_text_test.cpp - Oracle statement texts as PostgreSQL runs them, and
+// what the texts are taken for (run, nothing to run, a definition).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "servers/oci/oci.h"
+
+namespace tmr {
+namespace {
+
+TEST(OciText, Translations) {
+  struct Case {
+    const char* name;
+    const char* in;
+    int kind;
+    const char* out;
+  } cases[] = {
+      {"markers, not inside quotes", "Select A.X from T A Where A.X = :1 and A.Y = ':2' and A.Z > :12", 0,
+       "Select A.X from T A Where A.X = $1 and A.Y = ':2' and A.Z > $12"},
+      {"sequence", "Select APP.seq_ART.nextval from dual", 0, "Select nextval('APP.seq_ART')"},
+      {"table with storage",
+       "Create Table APP.T\n(\nA_0 number(10) not NULL,\nB_0 varchar2(20),\nC_0 number,\nD_0 date,\n"
+       "E_0 clob,\nF_0 blob\n)\n Tablespace DATA\nStorage ( Initial 10K Next 10K ) PCTUSED 40 PCTFREE 10"
+       " NOLOGGING",
+       2,
+       "Create Table APP.T\n(\nrowid bigint generated always as identity primary key,\nA_0 numeric(10) not "
+       "NULL,\nB_0 varchar(20),\nC_0 numeric,\nD_0 timestamp(0),\nE_0 text,\nF_0 bytea\n)\n \n   "},
+      {"index in the table's schema", "Create Unique Index APP.T_K1 On APP.T ( A_0, B_0 Desc) Tablespace I",
+       2, "Create Unique Index T_K1 On APP.T ( A_0, B_0 Desc) "},
+      {"logging switch", "Alter Index APP.T_K1 LOGGING", 1, ""},
+      {"view compiled", "Alter View T2 Compile", 1, ""},
+      {"columns made not null", "Alter Table APP.T Modify \n(\nA_0 not NULL,\nB_0 not NULL\n)\n", 2,
+       "ALTER TABLE APP.T ALTER COLUMN A_0 SET NOT NULL, ALTER COLUMN B_0 SET NOT NULL"},
+      {"columns added", "Alter table APP.T Add Q_0 number(5), Q_1 varchar2(3)", 2,
+       "Alter table APP.T ADD Q_0 numeric(5), ADD Q_1 varchar(3)"},
+      {"rename", "Rename T1 To T2", 2, "ALTER TABLE T1 RENAME TO T2"},
+      {"grant", "Grant Select On APP.SEQ_T To APP_TMR_SYS", 2, "Grant Select On APP.SEQ_T To APP_TMR_SYS"},
+      {"outer join",
+       "Select A.ROWID, A.*, B.*\nFrom APP.T A, APP.U B Where ((B.K_0(+) = A.X_0) AND (B.L_0(+) = $9))"
+       "\nOrder by A.X_0",
+       0,
+       "Select A.ROWID, A.*, B.*\nFrom APP.T A LEFT JOIN APP.U B ON ((B.K_0 = A.X_0) AND (B.L_0 = $9))"
+       "\nOrder by A.X_0"},
+      {"extent unknown", "Select Initial_Extent from All_Tables where Table_name = 'T' and Owner = 'APP'", 0,
+       "select null::int where false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    EXPECT_EQ(oci_translate(c.in, &out), c.kind);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(OciText, DictionaryQueriesComeFromTheCatalog) {
+  const char* dict[] = {
+      "Select sys.obj$.obj#\nfrom sys.obj$, sys.user$\nWhere sys.user$.name = :1 and sys.obj$.name = :2",
+      "Select sys.col$.name\nfrom sys.col$\nWhere sys.col$.obj# = :1 and sys.col$.col# > 0",
+      "Select sys.obj$.name, to_number(bitand(sys.ind$.property, 1)), sys.ind$.obj#\nfrom sys.ind$",
+      "Select sys.icol$.obj#, sys.icol$.col#\nfrom sys.icol$\nWhere sys.icol$.bo# = :1",
+  };
+  for (const char* d : dict) {
+    std::string out;
+    EXPECT_EQ(oci_translate(d, &out), 0);
+    EXPECT_NE(out.find("pg_"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sys."), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace tmr
