@@ -715,6 +715,9 @@ void ora_fill_dialect(SqlDialect* d) {
   d->celconv = ora_celconv;
   d->typeword = ora_typeword;
   d->cnxfile = ora_cnxfile;
+  d->sysdesc = ora_sysdesc;
+  d->syscels = ora_syscels;
+
   static const char* names[kSqlFuncs] = {"ABS", "LENGTH", "CHR", "UPPER", "LOWER", "ASCII", "Substr"};
   for (int i = 0; i < kSqlFuncs; ++i) d->fname[i] = names[i];
   d->rewrite = ora_update;

@@ -81,6 +81,13 @@ int ora_end();
 int ora_update(int h);
 int ora_readint(const char* text, int len, SqlBinds* b, int32_t* value);
 int ora_execimm(const char* text, int len, SqlBinds* b, int32_t* rows);
+// The driver's own bind list (dictionary and definition statements).
+SqlBinds* ora_binds();
+// The object number of schema.table from the dictionary (0: none).
+// Returns 0 or the error.
+int ora_objnum(const char* schema, const char* table, int32_t* out);
+int ora_sysdesc(SqlTable* st);
+int ora_syscels(int t);
 int ora_cnxfile(const char* folder, char* db, char* db2, char* user);
 
 }  // namespace tmr

@@ -20,11 +20,7 @@ namespace {
 
 bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
 
-// The driver's own bind list (the definition statements' values).
-SqlBinds* binds() {
-  static SqlBinds b;
-  return &b;
-}
+
 
 int imm(const std::string& text) {
   return ora_execimm(text.c_str(), static_cast<int>(text.size()), nullptr, nullptr);
@@ -59,7 +55,7 @@ int ora_update(int h) {
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
-  SqlBinds* b = binds();
+  SqlBinds* b = ora_binds();
   int r = 0;
   bool listed = st->fsr->links[0].unit != nullptr;
   if ((st->flags & kStRewrite) == 0) {
@@ -133,37 +129,6 @@ int drv_count(int h, int32_t* out) {
   return ora_readint(t.c_str(), static_cast<int>(t.size()), nullptr, out);
 }
 
-// The object number of schema.table (0: none).
-int objnum(const char* schema, const char* table, int32_t* out) {
-  char s[kSqlNameRoom], t[kSqlNameRoom];
-  uppcpy(s, schema);
-  uppcpy(t, table);
-  ora_trace("Oragon sur : %s /  %s \n", s, t);
-  SqlBinds* b = binds();
-  sql_binds_clear(b);
-  TypedValue v{};
-  val_settext8(&v, s);
-  int r = sql_bindval(b, &v, VT_TEXTZ, 255);
-  if (v.text != nullptr) tmg_free(v.text->zone);
-  TypedValue w{};
-  val_settext8(&w, t);
-  if (r >= 0) r = sql_bindval(b, &w, VT_TEXTZ, 255);
-  if (w.text != nullptr) tmg_free(w.text->zone);
-  if (r < 0) return r;
-  const char* q =
-      "Select sys.obj$.obj#\nfrom sys.obj$, sys.user$\nWhere sys.user$.name = :1 and sys.obj$.name = :2"
-      "\nand sys.obj$.owner# = sys.user$.user#";
-  r = ora_readint(q, 0, b, out);
-  if (r == kTabNotFound) {
-    *out = 0;
-    r = 0;
-  }
-  if (r < 0) return r;
-  if (*out == 0) ora_trace("Table ou vue inexistante\n");
-  else ora_trace("Table ou vue no %d\n", *out);
-  return 0;
-}
-
 int drv_exists(int, const char* name, const char* link) {
   char schema[kSqlNameRoom], table[kSqlNameRoom];
   int r = split(name, schema, table);
@@ -173,7 +138,7 @@ int drv_exists(int, const char* name, const char* link) {
     if (r < 0) return r;
   }
   int32_t n = 0;
-  r = objnum(schema, table, &n);
+  r = ora_objnum(schema, table, &n);
   if (r < 0) return r;
   return n != 0 ? 7 : 0;
 }
@@ -239,6 +204,42 @@ int drv_rename(int, int view, const char* from, const char* to, const char* pref
 }
 
 }  // namespace
+
+SqlBinds* ora_binds() {
+  static SqlBinds b;
+  return &b;
+}
+
+// The object number of schema.table (0: none).
+int ora_objnum(const char* schema, const char* table, int32_t* out) {
+  char s[kSqlNameRoom], t[kSqlNameRoom];
+  uppcpy(s, schema);
+  uppcpy(t, table);
+  ora_trace("Oragon sur : %s /  %s \n", s, t);
+  SqlBinds* b = ora_binds();
+  sql_binds_clear(b);
+  TypedValue v{};
+  val_settext8(&v, s);
+  int r = sql_bindval(b, &v, VT_TEXTZ, 255);
+  if (v.text != nullptr) tmg_free(v.text->zone);
+  TypedValue w{};
+  val_settext8(&w, t);
+  if (r >= 0) r = sql_bindval(b, &w, VT_TEXTZ, 255);
+  if (w.text != nullptr) tmg_free(w.text->zone);
+  if (r < 0) return r;
+  const char* q =
+      "Select sys.obj$.obj#\nfrom sys.obj$, sys.user$\nWhere sys.user$.name = :1 and sys.obj$.name = :2"
+      "\nand sys.obj$.owner# = sys.user$.user#";
+  r = ora_readint(q, 0, b, out);
+  if (r == kTabNotFound) {
+    *out = 0;
+    r = 0;
+  }
+  if (r < 0) return r;
+  if (*out == 0) ora_trace("Table ou vue inexistante\n");
+  else ora_trace("Table ou vue no %d\n", *out);
+  return 0;
+}
 
 void ora_session_ops(DrvFn ops[kSqlOps]);
 void ora_ddl_ops(DrvFn ops[kSqlOps]);

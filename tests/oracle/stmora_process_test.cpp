@@ -96,8 +96,10 @@ class Stmora : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.out;
   }
 
-  testkit::RunResult run() {
-    return testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, runtime_env(), 1, "", kWaitMs);
+  testkit::RunResult run(std::vector<std::string> extra_env = {}) {
+    std::vector<std::string> env = runtime_env();
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    return testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env, 1, "", kWaitMs);
   }
 
   std::string output() const {
@@ -318,6 +320,33 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
   EXPECT_EQ(rows("select count(*) from information_schema.role_table_grants where table_name = 'new2'"
                  " and grantee <> 'app'"),
             "0\n");
+}
+
+// TBLSYS: the columns and keys of an open table come from the database's
+// dictionary (the column, index and index-column queries), not from the
+// description; reads by both keys work on them.
+TEST_F(Stmora, TablesDescribedFromTheDictionary) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values"
+                 " (10, 'z', 1, '2024-01-31'), (20, 'y', 2, '2024-01-31'), (30, 'x', 3, '2024-01-31');"),
+            "");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Dict
+tmrifs = ";"
+Openo "OUT", 0
+File "ART" [ART]
+Read [ART]ARTK = 20
+Wrseq "bycode", fstat, [ART]CODE, [ART]NOM
+Read [ART]ARTN First
+Wrseq "byname", fstat, [ART]CODE, [ART]NOM
+Read [ART]ARTN Next
+Wrseq "next", fstat, [ART]CODE
+Openo ""
+End
+)");
+  testkit::RunResult r = run({"TBLSYS=1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "bycode;0;20;y\nbyname;0;30;x\nnext;0;20\n") << r.err << traces();
+  EXPECT_NE(traces().find("Nbre de colonnes : 4 sur 4"), std::string::npos);
+  EXPECT_NE(traces().find("Nbre de parties : 2"), std::string::npos);
 }
 
 }  // namespace
