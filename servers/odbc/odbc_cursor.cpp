@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "lang/vars/var_ref.h"
 #include "servers/odbc/odbc_internal.h"
 
 namespace tmr {
@@ -344,6 +345,58 @@ int cur_readint(const char* text, int len, SqlBinds* b, int32_t* value) {
   return r;
 }
 
+// DRV_DESCSQL: the language's type number of each result column of the
+// client's text (Anasql).
+int odbc_descsql(ZoneHandle, const char16_t* text, uint16_t* out) {
+  SQLHSTMT h = SQL_NULL_HSTMT;
+  int r = new_stmt(&h);
+  if (r < 0) return r;
+  std::vector<SQLWCHAR> w;
+  for (const char16_t* p = text; *p != 0; ++p) w.push_back(static_cast<SQLWCHAR>(*p));
+  w.push_back(0);
+  SQLSMALLINT ncols = 0;
+  if (!ok(SQLPrepareW(h, w.data(), SQL_NTS)) || !ok(SQLNumResultCols(h, &ncols))) r = odbc_err(SQL_HANDLE_STMT, h);
+  for (SQLUSMALLINT c = 1; r >= 0 && c <= ncols; ++c) {
+    SQLCHAR name[256];
+    SQLSMALLINT nlen = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!ok(SQLDescribeCol(h, c, name, sizeof name, &nlen, &type, &size, &digits, &nullable))) {
+      r = odbc_err(SQL_HANDLE_STMT, h);
+      break;
+    }
+    int st = 0, code = 0;
+    int chars = size > 255 ? 255 : static_cast<int>(size);
+    switch (type) {
+      case SQL_WLONGVARCHAR: st = VT_LONGTEXT; break;
+      case SQL_WVARCHAR:
+      case SQL_WCHAR: st = VT_TEXT16; code = chars; break;
+      case SQL_TINYINT: st = VT_BYTE; break;
+      case SQL_LONGVARBINARY: st = VT_BINARY; break;
+      case SQL_CHAR:
+      case SQL_VARCHAR: st = VT_TEXT8; code = chars; break;
+      case SQL_NUMERIC:
+      case SQL_DECIMAL: st = VT_DECIMAL; break;
+      case SQL_INTEGER: st = VT_INT; break;
+      case SQL_SMALLINT: st = VT_SHORT; break;
+      case SQL_FLOAT:
+      case SQL_DOUBLE: st = VT_DOUBLE; break;
+      case SQL_REAL: st = VT_FLOAT; break;
+      case SQL_TYPE_TIMESTAMP: st = VT_DATE; break;
+      case SQL_BINARY: r = seterr(E_NOTAVAIL, "Binary"); break;
+      case SQL_VARBINARY: r = seterr(E_NOTAVAIL, "Varbinary"); break;
+      case SQL_GUID: r = seterr(E_NOTAVAIL, "uniqueidentifier"); break;
+      default: r = seterr(E_NOTAVAIL, ""); break;
+    }
+    if (r < 0) break;
+    if (c > kDscMax) break;
+    int t = type_f(st, code);
+    if (t < 0) r = t;
+    else out[c - 1] = static_cast<uint16_t>(t);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, h);
+  return r < 0 ? r : (ncols > kDscMax ? kDscMax : ncols);
+}
+
 }  // namespace
 
 int odbc_execimm(const char* text, int len, SqlBinds* b, int32_t* rows) {
@@ -383,6 +436,8 @@ int odbc_direct(const char* text) {
   SQLFreeHandle(SQL_HANDLE_STMT, h);
   return r;
 }
+
+void odbc_desc_ops(DrvFn* ops) { drv_put<DRV_DESCSQL>(ops, odbc_descsql); }
 
 void odbc_hooks(CurHooks* h) {
   h->open = cur_open;

@@ -102,6 +102,8 @@ int odbc_execimm(const char* text, int len, SqlBinds* b, int32_t* rows);
 // mapped error (SQL_NO_DATA is 0).
 int odbc_direct(const char* text);
 void odbc_hooks(CurHooks* h);
+// DRV_DESCSQL into the operation slots.
+void odbc_desc_ops(DrvFn* ops);
 
 // ---- dialect (odbc_dialect.cpp) ----
 void odbc_dialect(SqlDialect* d);

@@ -359,6 +359,27 @@ TEST_F(OdbcServer, ExecsqlRunsTheClientsText) {
   raz_err();
 }
 
+// Anasql: the language's type number of each result column; a column
+// the language has no type for is refused with its SQL Server name.
+TEST_F(OdbcServer, DescribesTheClientsSelect) {
+  auto desc = [&](const char16_t* line) {
+    TabBody b;
+    tab_cmd(&b, 2, TC_DESCSQL);
+    const char16_t* lines[1] = {line};
+    send(0, b, [&](int c) { ASSERT_EQ(snd_sqlblk(c, lines, 1), 0); });
+    return answer();
+  };
+  // integer, text of 8, timestamp, numeric: 4, 10 + 8, 3, 7.
+  EXPECT_EQ(desc(u"select CODE_0, NAME_0, now()::timestamp, 1.5::numeric from APP.ITEMS"),
+            (Bytes{0, 0, 4, 0, 4, 0, 18, 0, 3, 0, 7}))
+      << err_name();
+  Bytes a = desc(u"select gen_random_uuid()");
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0], static_cast<uint8_t>(-E_NOTAVAIL));
+  EXPECT_STREQ(err_name(), "uniqueidentifier");
+  raz_err();
+}
+
 // A description unit as tabsync sends it: field nodes (name, size, dim,
 // type) and key nodes (name, parts, unique flag).
 struct Desc {

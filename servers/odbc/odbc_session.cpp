@@ -512,6 +512,7 @@ void odbc_ops(DrvFn ops[kSqlOps]) {
   drv_put<DRV_LOCKTAB>(ops, odbc_locktab);
   drv_put<DRV_COUNT>(ops, odbc_count);
   odbc_ddl_ops(ops);
+  odbc_desc_ops(ops);
 }
 
 void all_hooks(CurHooks* h) {
