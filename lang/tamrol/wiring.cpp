@@ -26,6 +26,7 @@
 #include "core/tables/tables.h"
 #include "core/wire/wire.h"
 #include "data/common_areas/common_areas.h"
+#include "data/ldap/ldap.h"
 #include "data/seq/seq_channel.h"
 #include "data/seq/seq_channel_builtins.h"
 #include "data/seq/seq_channel_exec.h"
@@ -64,6 +65,7 @@ int seq_rooms() {
   static constexpr int (*const kRegister[])() = {
       ini_chan,     seq_exec_reg, seq_builtins_reg, tbl_exec_reg, whr_nodes_reg,
       trs_exec_reg, xml_exec_reg, lnk_exec_reg,     com_rooms,    tbl_builtins_reg,
+      ldap_exec_reg,
   };
   int r = 0;
   for (auto step : kRegister) {
