@@ -97,7 +97,13 @@ class Stmora : public ::testing::Test {
   }
 
   testkit::RunResult run(std::vector<std::string> extra_env = {}) {
-    std::vector<std::string> env = runtime_env();
+    std::vector<std::string> env;
+    for (const std::string& e : runtime_env()) {
+      bool replaced = false;
+      for (const std::string& x : extra_env)
+        if (x.substr(0, x.find('=') + 1) == e.substr(0, e.find('=') + 1)) replaced = true;
+      if (!replaced) env.push_back(e);
+    }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     return testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env, 1, "", kWaitMs);
   }
@@ -347,6 +353,35 @@ End
   EXPECT_EQ(output(), "bycode;0;20;y\nbyname;0;30;x\nnext;0;20\n") << r.err << traces();
   EXPECT_NE(traces().find("Nbre de colonnes : 4 sur 4"), std::string::npos);
   EXPECT_NE(traces().find("Nbre de parties : 2"), std::string::npos);
+}
+
+// Without a trace (its folder missing), the log: a session that wrote nothing to it leaves no
+// file behind; one whose statement the database refused keeps its log
+// with the database's message.
+TEST_F(Stmora, AnEmptyLogIsRemovedAtTheSessionsEnd) {
+  std::string logs = inst_.root() + "/logs";
+  fs::create_directories(logs);
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Quiet
+File "ART" [ART]
+Read [ART] First
+End
+)");
+  testkit::RunResult r = run({"TMRTRA=" + inst_.root() + "/none", "TMRLOG=" + logs});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_empty(logs));
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values (1, 'a', 1, now());"
+                 "alter table art drop column nom_0;"),
+            "");
+  r = run({"TMRTRA=" + inst_.root() + "/none", "TMRLOG=" + logs});
+  int files = 0;
+  std::string text;
+  for (const auto& e : fs::directory_iterator(logs)) {
+    ++files;
+    std::ifstream in(e.path(), std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(files, 1) << r.err;
+  EXPECT_NE(text.find("variable not in select list"), std::string::npos) << text;
 }
 
 }  // namespace
