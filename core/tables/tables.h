@@ -220,6 +220,26 @@ constexpr int kTabErrBit = 0x80;  // bit 7: error 256 - status
 // 0xFF -> 1); 0 for a status without bit 7.
 int tab_errnum(int status);
 
+// Data-access statistics: the results of the table requests a program
+// makes, counted by fsrstat while the statistics are on (a tool switches
+// them on; the table client counts each status it reads, fsrsta).
+constexpr int kFsrStatuses = 8;  // statuses 0..6 one by one, then 7 and above
+struct FsrStats {
+  int64_t requests;              // results counted
+  int64_t status[kFsrStatuses];  // by status (kTabFound ...): the last one counts 7..127
+  int64_t errors;                // negative results (error statuses, broken channels)
+};
+// Switches the statistics on or off; they are off when a program starts.
+// The counts stay as they are.
+void fsrstat_set(bool on);
+bool fsrstat_on();
+// Counts one result (a status 0..127 or a negative error) when the
+// statistics are on; does nothing when they are off.
+void fsrstat(int result);
+// The counts so far, and their clearing (to 0).
+const FsrStats& fsrstat_block();
+void fsrstat_clear();
+
 // KeyVal.
 constexpr int kKeyValSize = 500;
 constexpr int kKeyParts = 16;     // parts of a key at most

@@ -76,7 +76,11 @@ int chn_tabkind(int c) {
   return 0;
 }
 
-int fsrsta(int c, int kind) {
+namespace {
+
+// The status of the request just sent on c, or its error with the server's
+// text.
+int status_of(int c, int kind) {
   uint8_t s = 0;
   int r = r_byte(c, &s);
   if (r < 0) return r;
@@ -89,6 +93,14 @@ int fsrsta(int c, int kind) {
     if (r_str(c, text) < 0) text[0] = 0;
   }
   return seterr(tab_errnum(s), (s2 & kTabErrBit) == 0 ? text : "");
+}
+
+}  // namespace
+
+int fsrsta(int c, int kind) {
+  int r = status_of(c, kind);
+  fsrstat(r);
+  return r;
 }
 
 int opn_db(const char* folder, int c, int kind) {

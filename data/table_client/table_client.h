@@ -97,6 +97,8 @@ int opn_db(const char* folder, int c, int kind);
 // bit 7 set, fetches the error text (connection command 10 of `kind`) and
 // returns error 256 - status named by that text (no name when the second
 // status is itself an error); the read error when no status can be read.
+// The result is counted in the data-access statistics (fsrstat) while they
+// are on: every table request's status is read here.
 int fsrsta(int c, int kind);
 
 // Connection command 8 on channel c (no answer).

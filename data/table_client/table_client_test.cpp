@@ -88,6 +88,38 @@ TEST_F(Tables, BinaryTableFromItsDescription) {
   cls_rec(&d, h);
 }
 
+TEST_F(Tables, StatusesOfRequestsAreCountedWhileStatisticsAreOn) {
+  write("ART.fde", art().bytes());
+  write("ART.dat", std::string(4, '\0'));
+  FilDesc d;
+  int h = open(&d, "ART", 12);
+  ASSERT_GE(h, 1) << err_name();
+  fsrstat_clear();
+  fsrstat_set(true);
+  for (int i = 0; i < 3; i++) {
+    put(&d, "AB", i);
+    ASSERT_EQ(wr_rec(&d, h, 12), 0);
+  }
+  fsrstat_set(false);
+  ASSERT_EQ(cls_rec(&d, h), 0);
+  h = open(&d, "ART", 8);
+  ASSERT_GE(h, 1) << err_name();
+  EXPECT_EQ(fsrstat_block().requests, 3) << "counted while off";
+  fsrstat_set(true);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(rd_rec(&d, h, 0, 0, 0, i == 0 ? RM_FIRST : RM_NEXT, nullptr, 0, 0), 0);
+  EXPECT_EQ(rd_rec(&d, h, 0, 0, 0, RM_NEXT, nullptr, 0, 0), kTabNotFound);
+  EXPECT_EQ(rd_rec(&d, h, 0, 0, 0, RM_LAST, nullptr, 0, 0), -E_NOTAVAIL);  // its text is no request of its own
+  raz_err();
+  fsrstat_set(false);
+  cls_rec(&d, h);
+  const FsrStats& s = fsrstat_block();
+  EXPECT_EQ(s.requests, 8);
+  EXPECT_EQ(s.status[kTabFound], 6);
+  EXPECT_EQ(s.status[kTabNotFound], 1);
+  EXPECT_EQ(s.errors, 1);
+  fsrstat_clear();
+}
+
 TEST_F(Tables, ServerTablesNeedTheirServer) {
   struct Case {
     int kind;
