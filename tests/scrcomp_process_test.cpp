@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/app_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
@@ -52,9 +53,9 @@ class Scrcomp : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     app_ = root_ + "/APP";
-    fs::copy(TMR_INSTALL_TREE, root_, fs::copy_options::recursive);
+    std::string why;
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
     fs::create_directories(app_ + "/ECR");
-    std::ofstream(app_ + "/.users").flush();
     env_ = {"TMRDIR=" + root_, "HOMEPATH"};
   }
 
