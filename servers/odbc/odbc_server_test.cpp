@@ -12,6 +12,11 @@
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
+// psqlODBC keeps a few blocks of a statement described before it is run
+// (Anasql's describe): the test's own memory is checked, the ODBC
+// driver's is not (leak checker builds only).
+extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
+
 namespace tmr::sqltest {
 namespace {
 
