@@ -252,18 +252,49 @@ TEST_F(Tamrol, BackgroundTaskRunsMenu) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Tamrol, MenuFailureIsShownAndTheSessionEndsNormally) {
+// A background task whose MENU ends on an unhandled error says so on
+// standard error and ends with status 1: a batch caller tells it from a
+// normal end. Its session still ends normally (the channels are written).
+TEST_F(Tamrol, MenuFailureEndsABackgroundTaskWithStatus1) {
   UnitAssembler a("MENU");
   a.assign(a.var("X"), a.op(ND_DIV, a.integer(1), a.integer(0)));
   write_menu(a);
   Result r = run({"-a", "-b", "APP"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err, "");
-  Result none;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Division par z"), std::string::npos) << r.err;
   fs::remove(inst_ + "/APP/TRT/MENU.tmr");
-  none = run({"-a", "-b", "APP"});
-  EXPECT_EQ(none.status, 0);
+  Result none = run({"-a", "-b", "APP"});
+  EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("MENU"), std::string::npos) << none.err;
+}
+
+// A folder with no archive holds no MENU: the runtime reports it and
+// creates nothing in the folder.
+TEST_F(Tamrol, MissingMenuCreatesNoArchive) {
+  env_.erase(std::find(env_.begin(), env_.end(), "TMRNOAR=1"));
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("MENU"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(inst_ + "/APP/archive.atx"));
+  EXPECT_FALSE(fs::exists(inst_ + "/APP/atx.ind"));
+}
+
+// With no client, a start-up error goes to standard error too, as a line
+// naming the file looked for, the system's reason and the missing setting.
+TEST_F(Tamrol, StartupErrorOfABackgroundTaskIsALineOnStandardError) {
+  std::vector<std::string> env = env_;
+  env_.erase(env_.begin());  // TMRDIR
+  Result r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_NE(r.out.find("/lan/FRA"), std::string::npos) << r.out;  // the client's frame stays
+  EXPECT_NE(r.err.find("tamrol: /lan/FRA : "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::strerror(ENOENT)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("TMRDIR is not set"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.back(), '\n');
+  env_ = env;
+  r = run({"-a", "-b", "NOAPP"});  // a folder that is not there
+  EXPECT_NE(r.err.find("tamrol: NOAPP : " + message(E_NOFOLDER)), std::string::npos) << r.err;
 }
 
 TEST_F(Tamrol, RunShowsItsErrorAndGoesOn) {
@@ -272,7 +303,7 @@ TEST_F(Tamrol, RunShowsItsErrorAndGoesOn) {
   a.assign(a.var("X"), a.op(ND_DIV, a.integer(1), a.integer(0)));
   write_menu(a);
   Result r = run({"-a", "-b", "APP"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // MENU's own failure
   size_t run_error = r.err.find("NOSUCH");
   ASSERT_NE(run_error, std::string::npos) << r.err;
   EXPECT_GT(r.err.size(), r.err.find('\n', run_error) + 1) << r.err;  // the next line is MENU's
@@ -292,7 +323,8 @@ TEST_F(Tamrol, RebEndsABackgroundTaskNormally) {
 TEST_F(Tamrol, BackgroundTaskGetsTheDefaultAnswersOfItsDialogs) {
   // Nobody answers a background task: line editing comes back empty (Pmt
   // runs nothing), a menu ends with nothing chosen, the error boxes of a
-  // failing statement are acknowledged and the task ends normally.
+  // failing statement are acknowledged and the task ends (with status 1:
+  // MENU failed).
   compile("MENU",
           "Openo \"OUT\", 0\n"
           "Nap \"fond\"\n"
@@ -308,7 +340,7 @@ TEST_F(Tamrol, BackgroundTaskGetsTheDefaultAnswersOfItsDialogs) {
           "i = 1 / 0\n");
   compile("SUB", "Openo \"SUBRAN\", 0\nWrseq \"sub\"\n");
   Result r = run({"-a", "-b", "APP"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(app_file("OUT"), "edi\npmt\nmen0\n") << r.err;
   EXPECT_FALSE(fs::exists(inst_ + "/APP/SUBRAN"));
   EXPECT_NE(r.err.find("1 / 0"), std::string::npos) << r.err;
@@ -421,7 +453,7 @@ TEST_F(Tamrol, TheErrorLineNamesAndQuotesTheFailingStatement) {
     compile("MENU", c.menu);
     if (c.lib != nullptr) compile("LIB", c.lib);
     Result r = run({"-a", "-b", "APP"});
-    EXPECT_EQ(r.status, 0) << c.menu;
+    EXPECT_EQ(r.status, 1) << c.menu;  // MENU failed
     EXPECT_NE(r.err.find(c.want), std::string::npos) << c.menu << "\n" << r.err;
   }
 }

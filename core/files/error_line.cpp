@@ -1,5 +1,6 @@
 // error_line.cpp - the error line shown after a chain of failures
-// (`errtxt`) and the first error's name (`errnam`).
+// (`errtxt`), the same line with the system's reason (`errline`) and the
+// first error's name (`errnam`).
 //
 // NOTES
 // The line is "name : " + the text of the first error (message n of the
@@ -15,6 +16,7 @@
 #include "core/mem/mem.h"
 #include "core/files/message_file.h"
 #include "core/text/text.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 
@@ -60,6 +62,20 @@ void errtxt(char out[256]) {
     add(out, len, " : ");
     add(out, len, "\n");
     wtou8(out + len, namew, kLineMax + 1 - len, nullptr);
+  }
+}
+
+void errline(char* out, int size) {
+  if (size <= 0) return;
+  char line[256];
+  errtxt(line);
+  int code = err_syscode();
+  int32_t first = err_first();
+  bool from_system = first == E_SYSTEM || first == E_SYSCODE || first == errno_to_error(code);
+  if (code != 0 && first != 0 && from_system) {
+    std::snprintf(out, static_cast<size_t>(size), "%s: %s", line, sys_reason(code));
+  } else {
+    std::snprintf(out, static_cast<size_t>(size), "%s", line);
   }
 }
 

@@ -68,6 +68,13 @@ const char* nxt_mess(int slot);
 // Returns out.
 char* err_mess(char* out, int number, const char* lang, const char* dir);
 
+// The pending error as one line for a person (error_line.cpp), in `out`
+// (at most size - 1 characters): the error line of errtxt, then ": " and
+// the operating system's reason (sys_reason) when the first error is one
+// of the system's own (23, 25) or came from a system code. Leaves the
+// error state as it is.
+void errline(char* out, int size);
+
 // Test support: forgets both slots and the message zone without touching
 // zones or files (for a test that starts a zone state of its own).
 void mess_test_reset();

@@ -111,6 +111,11 @@ struct AtxConnect {
 // atx_ini and ratx_ini. *conn is 0 on failure.
 int atx_get(const FileRef& archive, int* conn);
 
+// The same for a reader: a local archive whose data file does not exist
+// is not created (nor its index); returns 0 then, an archive holding
+// nothing. A remembered or remote archive is atx_get's.
+int atx_find(const FileRef& archive, int* conn);
+
 // Copies the remembered archives into table[1..n] (table holds kAtxSlots
 // entries; entry 0 is left as it is) and returns n + 1.
 int get_Connect_atx(AtxConnect* table);

@@ -217,6 +217,25 @@ int atx_get(const FileRef& archive, int* conn) {
   return slot;
 }
 
+int atx_find(const FileRef& archive, int* conn) {
+  *conn = 0;
+  const char* folder = archive.folder != nullptr ? archive.folder : "";
+  bool local = archive.server == nullptr || archive.server[0] == '\0';
+  if (local && folder[0] != '\0' && sys_getenv("TMRNOAR") == nullptr) {
+    for (int i = 0; i < kAtxRemembered && g_known[i].folder[0] != '\0'; ++i)
+      if (g_known[i].conn == 0 && std::strcmp(g_known[i].folder, folder) == 0) return g_known[i].slot;
+    const char* name = archive.name != nullptr && archive.name[0] != '\0' ? archive.name : kAtxDataName;
+    FileRef ref;
+    int r = local_ref(ref, name, kAtxDataSuffix, folder);
+    if (r < 0) return r;
+    int64_t access = 0;
+    r = loc_stat(0, ref.full, &access);
+    if (r < 0) return r;
+    if (access == 0) return 0;  // missing (or a folder)
+  }
+  return atx_get(archive, conn);
+}
+
 int get_Connect_atx(AtxConnect* table) {
   int n = 0;
   while (n < kAtxRemembered && g_known[n].folder[0] != '\0') {

@@ -10,6 +10,8 @@
 //               own folder) -> ld_ctx (format 11 or more, type 't')
 //
 // NOTES
+// - A folder without archive holds no process: the loader never creates
+//   one (atx_find).
 // - When no folder of the table holds the process, error 107 is named by
 //   the process name as requested; an archive that cannot be had is
 //   skipped in that search (the next folder is tried) but its error is
@@ -40,7 +42,7 @@ int archive_of(const char* server, const char* folder, int* conn) {
   text += ".archive$atx";
   FileRef ref;
   if (fn_parse(ref, text.c_str()) == nullptr) return -err_last();
-  return atx_get(ref, conn);
+  return atx_find(ref, conn);
 }
 
 // The position of unit `unit` in the archive, 0 when absent.

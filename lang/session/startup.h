@@ -17,16 +17,19 @@
 //
 // Every step that fails before "MENU" runs ends the process with the
 // start-up error (start_err): an end box sent on standard output, one
-// acknowledgement byte read from standard input, exit code 1. A failure of
-// "MENU" itself is shown in an error box and the session ends normally.
+// acknowledgement byte read from standard input, exit code 1; a background
+// task, with no client to read the frame, also writes its text as a line on
+// standard error. A failure of "MENU" itself is shown in an error box and
+// the session ends normally; a background task then exits with code 1, so
+// that a batch caller tells the failure from a normal end.
 //
 // Services of other rooms are optional members of StartServices: a step
 // whose service is not installed is passed over and noted (start_skipped),
 // never reported as done; a step the command line asked for (-k, -v) fails
 // instead with error 4 named by the missing service.
 //
-// Exit codes: 0 normal end, -v, Reb outside pipe mode; 1 usage text or
-// start-up error; for a signal the flag of its row (3 end or hang-up, 1
+// Exit codes: 0 normal end, -v, Reb outside pipe mode; 1 usage text,
+// start-up error, or a background task whose MENU failed; for a signal the flag of its row (3 end or hang-up, 1
 // termination), 128 + the signal for an interrupt; a crash signal ends the
 // process by that signal.
 #pragma once

@@ -13,6 +13,9 @@
 // - The text is "name :" (the first error's name, when one is recorded),
 //   " text", "(code)" (the saved system code, when not 0). Message texts
 //   are UTF-8: the byte count counts bytes, the character count characters.
+// - A background task writes the same text on standard error too, as a
+//   line, with the operating system's reason for the saved code and a
+//   word when TMRDIR is not set: nobody reads the frame.
 // - Pending output of the client channel is sent before the frame, so the
 //   client reads the messages in the order they were made.
 #include <cstdio>
@@ -72,6 +75,19 @@ void start_err(const char* text) {
   if (err_syscode() != 0)
     std::snprintf(full + len, sizeof full - len, "(%d)", static_cast<int>(err_syscode()));
 
+  if ((start_cfg.mode & kModeBackground) != 0) {
+    // No client reads the frame: the same text for the person who started
+    // the task, with the system's reason.
+    char line[kErrTextMax + 200];
+    int k = std::snprintf(line, sizeof line, "tamrol: %s", full);
+    if (err_syscode() != 0 && k > 0 && k < static_cast<int>(sizeof line))
+      k += std::snprintf(line + k, sizeof line - static_cast<size_t>(k), ": %s", sys_reason(err_syscode()));
+    const char* dir = sys_getenv("TMRDIR");
+    if ((dir == nullptr || dir[0] == 0) && start_cfg.instdir[0] == 0 && k > 0 &&
+        k < static_cast<int>(sizeof line))
+      std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (TMRDIR is not set)");
+    msgbox(line);
+  }
   std::fflush(stdout);
   int chan = chnfind((1 * 256 + 1) * 65536);  // the client channel, when open
   if (chan >= 0) w_flush(chan);

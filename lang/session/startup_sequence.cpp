@@ -316,7 +316,7 @@ void tamrol_main(int argc, char** argv) {
   if (r >= 0) r = run_prg("MENU", 1);
   if (r < 0) ses_show(-r);
   ses_end(nullptr, 0);  // closes the channels, writing what they hold
-  sys_exit(0);
+  sys_exit(r < 0 && (c.mode & kModeBackground) != 0 ? 1 : 0);
 }
 
 }  // namespace tmr

@@ -5,6 +5,7 @@
 #include "core/sys/base/sys_errno.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/err/err.h"
 
@@ -24,5 +25,7 @@ int sys_fail(int code, const char* name) {
   int n = -errsys(code);
   return seterr(n, name);
 }
+
+const char* sys_reason(int code) { return code == 0 ? "" : std::strerror(code); }
 
 }  // namespace tmr

@@ -28,4 +28,8 @@ void set_syserr(int code);
 // Returns the error number negated. A `code` of 0 maps to error 25.
 int sys_fail(int code, const char* name);
 
+// The operating system's reason for system code `code` (its text for an
+// errno value), "" for 0.
+const char* sys_reason(int code);
+
 }  // namespace tmr
