@@ -290,7 +290,7 @@ TEST_F(Tamrol, StartupErrorOfABackgroundTaskIsALineOnStandardError) {
   ASSERT_NE(r.out.find("/lan/FRA"), std::string::npos) << r.out;  // the client's frame stays
   EXPECT_NE(r.err.find("tamrol: /lan/FRA : "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(std::strerror(ENOENT)), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("TMRDIR is not set"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("TMRDIR non defini"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.back(), '\n');
   env_ = env;
   r = run({"-a", "-b", "NOAPP"});  // a folder that is not there

@@ -69,8 +69,14 @@ void errline(char* out, int size) {
   if (size <= 0) return;
   char line[256];
   errtxt(line);
-  int code = err_syscode();
   int32_t first = err_first();
+  // Without a message file the text is empty: the number stands for it.
+  int len = static_cast<int>(std::strlen(line));
+  while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == ':')) line[--len] = '\0';
+  if (first != 0 && get_mess(0, kMessChapterError, first)[0] == '\0')
+    std::snprintf(line + len, sizeof line - static_cast<size_t>(len), "%sErreur %d", len > 0 ? " : " : "",
+                  static_cast<int>(first));
+  int code = err_syscode();
   bool from_system = first == E_SYSTEM || first == E_SYSCODE || first == errno_to_error(code);
   if (code != 0 && first != 0 && from_system) {
     std::snprintf(out, static_cast<size_t>(size), "%s: %s", line, sys_reason(code));

@@ -85,7 +85,7 @@ void start_err(const char* text) {
     const char* dir = sys_getenv("TMRDIR");
     if ((dir == nullptr || dir[0] == 0) && start_cfg.instdir[0] == 0 && k > 0 &&
         k < static_cast<int>(sizeof line))
-      std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (TMRDIR is not set)");
+      std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (TMRDIR non defini)");
     msgbox(line);
   }
   std::fflush(stdout);

@@ -50,4 +50,14 @@ int adm_status(int r) {
   return -r <= 255 ? -r : 1;
 }
 
+int adm_fail(const char* program, int r) {
+  char line[512];
+  errline(line, sizeof line);
+  if (line[0] == '\0') std::snprintf(line, sizeof line, "Erreur %d", r < 0 ? -r : r);
+  std::fprintf(stderr, "%s: %s\n", program, line);
+  std::fflush(stderr);
+  raz_err();
+  return adm_status(r);
+}
+
 }  // namespace tmr

@@ -29,4 +29,10 @@ char* adm_errtext(int number, char out[256]);
 // caller of the tool reads it back), 1 when it does not fit in 1..255.
 int adm_status(int r);
 
+// A failure the tool ends on: writes "<program>: <what failed>" on the
+// standard-error stream (the error line with the operating system's
+// reason, core/files errline) and returns adm_status(r). The error state
+// is cleared.
+int adm_fail(const char* program, int r);
+
 }  // namespace tmr

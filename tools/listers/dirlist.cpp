@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kDirlistMemKb = 1024;
 constexpr const char kUsage[] =
-    "Usage: lstmr -a 'applications...' 'repertoire' 'fichier de depart' 'Nb d'envois' "
+    "Usage: dirlist -a 'applications...' 'repertoire' 'fichier de depart' 'Nb d'envois' "
     "'extensions...'\n";
 
 using NameList = std::vector<std::string>;
@@ -91,18 +91,33 @@ NameList ls_merge(const NameList& a, const NameList& b) {
 }
 
 // The merged list of the directory over the applications. An application
-// whose directory cannot be built or read is left out (its error cleared).
-NameList ls_obj(const std::vector<std::string>& apps, const char* dir, const NameList& patterns) {
+// whose directory cannot be built or read is left out (its error cleared),
+// unless none can be read: then *failed is the first application's error
+// and *why its line (errline), and the list is empty.
+NameList ls_obj(const std::vector<std::string>& apps, const char* dir, const NameList& patterns,
+                int* failed, std::string* why) {
   NameList all;
+  int first = 0;
+  bool any = false;
   for (const auto& app : apps) {
     std::string path;
     NameList one;
-    if (ls_app_dir(app.c_str(), dir, &path) < 0 || ls_dir(path.c_str(), patterns, &one) < 0) {
+    int r = ls_app_dir(app.c_str(), dir, &path);
+    if (r >= 0) r = ls_dir(path.c_str(), patterns, &one);
+    if (r < 0) {
+      if (first == 0) {
+        first = r;
+        char line[512];
+        errline(line, sizeof line);
+        *why = line;
+      }
       raz_err();
       continue;
     }
+    any = true;
     all = ls_merge(all, one);
   }
+  *failed = any ? 0 : first;
   return all;
 }
 
@@ -140,15 +155,21 @@ int dirlist_main(int argc, char** argv) {
   }
 
   int r = Ini_malloc(kDirlistMemKb, kZoneBackSystem);
-  if (r < 0) return adm_status(r);
+  if (r < 0) return adm_fail("dirlist", r);
   inivol(nullptr);
   if (apps_given && !apps.empty()) {
     r = fldusr(apps[0].c_str(), nullptr);
-    if (r < 0) return adm_status(r);
+    if (r < 0) return adm_fail("dirlist", r);
   }
   if (apps.empty() && fld_name(0)[0] != '\0') apps.push_back(fld_name(0));
 
-  NameList all = ls_obj(apps, dir, patterns);
+  int failed = 0;
+  std::string why;
+  NameList all = ls_obj(apps, dir, patterns, &failed, &why);
+  if (failed < 0) {
+    std::fprintf(stderr, "dirlist: %s\n", why.c_str());
+    return adm_status(failed);
+  }
   for (const auto& name : all) {
     if (count <= 0) break;
     if (std::strcmp(name.c_str(), start) < 0) continue;

@@ -2,7 +2,9 @@
 // folders with overlapping names and set modification times.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,10 +94,24 @@ TEST_F(Listers, RefusedWordsAndUsage) {
   }
   EXPECT_EQ(run(TMR_PROG_DIRLIST, {"-a", "../A1", "TRT", "", "9"}, &st),
             "../A1 : application refusee\n");
-  EXPECT_EQ(run(TMR_PROG_DIRLIST, {"-a", "A1", "TRT", "M"}, &st).rfind("Usage: lstmr -a", 0), 0u);
+  EXPECT_EQ(run(TMR_PROG_DIRLIST, {"-a", "A1", "TRT", "M"}, &st).rfind("Usage: dirlist -a", 0), 0u);
   EXPECT_EQ(st, 1);
   EXPECT_EQ(run(TMR_PROG_LSTMR, {"-a", "A1"}, &st).rfind("    Usage: lstmr", 0), 0u);
   EXPECT_EQ(st, 1);
+}
+
+// A directory that no application has is a failure that names it, with
+// the system's reason; one application without it is only left out.
+TEST_F(Listers, MissingDirectoryFails) {
+  int st = 0;
+  std::string out = run(TMR_PROG_DIRLIST, {"-a", "A1,A2", "NODIR", "", "5"}, &st);
+  EXPECT_NE(st, 0);
+  EXPECT_EQ(out.rfind("dirlist: ", 0), 0u) << out;
+  EXPECT_NE(out.find("A1/NODIR"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::strerror(ENOENT)), std::string::npos) << out;
+  out = run(TMR_PROG_LSTMR, {"-a", "A1", "NODIR"}, &st);
+  EXPECT_NE(st, 0) << out;
+  EXPECT_NE(out.find("NODIR"), std::string::npos) << out;
 }
 
 TEST(ListNames, PlainBaseNamesAndPatterns) {

@@ -108,13 +108,13 @@ int lstmr_main(int argc, char** argv) {
   patterns.push_back(nullptr);
 
   int r = Ini_malloc(kLstmrMemKb, kZoneBackSystem);
-  if (r < 0) return adm_status(r);
+  if (r < 0) return adm_fail("lstmr", r);
   ZoneHandle zone = tmg_new(nullptr, nullptr);
-  if (zone == 0) return adm_status(-err_last());
+  if (zone == 0) return adm_fail("lstmr", -err_last());
   inivol(nullptr);
   if (!apps.empty()) {
     r = fldusr(apps[0].c_str(), nullptr);
-    if (r < 0) return adm_status(r);
+    if (r < 0) return adm_fail("lstmr", r);
   } else if (fld_name(0)[0] != '\0') {
     apps.push_back(fld_name(0));
   }
@@ -137,19 +137,19 @@ int lstmr_main(int argc, char** argv) {
   w.flags = by_time ? kWalkTimes : 0;
   for (const auto& p : paths) {
     r = dir_walk(p.c_str(), &w);
-    if (r < 0) return adm_status(r);
+    if (r < 0) return adm_fail("lstmr", r);
   }
   if (w.count > 0) {
     int n = w.count;
     w.count = n - 1;
     r = lst_grow(&w);
-    if (r < 0) return adm_status(r);
+    if (r < 0) return adm_fail("lstmr", r);
   }
   w.count = 0;
   w.collector = ls_col;
   for (const auto& p : paths) {
     r = dir_walk(p.c_str(), &w);
-    if (r < 0) return adm_status(r);
+    if (r < 0) return adm_fail("lstmr", r);
   }
 
   auto* list = static_cast<LsEntry*>(w.list);
