@@ -11,14 +11,10 @@
 #   DIR/share/tamrol/demo/DEMO
 #                           the demo application's sources (demo/)
 #
-# A program that is not part of this build (a data server still to come)
-# is skipped; the test programs and benches are never installed.
-set(tmr_installed_programs
-  tamrol prcomp tabsync scrcomp
-  tmrd tmrdsrv tmrsrv tmrdwhat svcman tmrperf
-  stmfsq stmodbc stmora stmldap stmsys
-  tmrora tmrodbc killtmr dirlist lstmr pstmr mailtmr)
-foreach(p ${tmr_installed_programs})
+# The programs are TMR_PROGRAMS (CMakeLists.txt); one that is not part of
+# this build (a data server still to come) is skipped; the test programs
+# and benches are never installed.
+foreach(p ${TMR_PROGRAMS})
   if(TARGET ${p})
     install(TARGETS ${p} RUNTIME DESTINATION bin)
   endif()

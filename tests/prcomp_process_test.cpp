@@ -128,11 +128,12 @@ class Prcomp : public ::testing::Test {
     std::ofstream(app_ + "/TRT/" + name + ".src", std::ios::binary) << text;
   }
 
-  // Runs prcomp with the arguments; standard output and the exit status.
+  // Runs prcomp with the arguments; standard output, standard error and
+  // the exit status.
   Result run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_PRCOMP};
     words.insert(words.end(), args.begin(), args.end());
-    Result r = testkit::run(words, env_, 0, "", kWaitMs);
+    Result r = testkit::run(words, env_, 1, "", kWaitMs);
     EXPECT_NE(r.status, -1000) << "prcomp did not run to its end";
     return r;
   }
@@ -217,6 +218,9 @@ TEST_F(Prcomp, PatternRunWritesArchiveAndFilesAndReportsTheFailure) {
   EXPECT_NE(r.out.find("Erreur n\xc2\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe\n"),
             std::string::npos)
       << r.out;
+  // Standard error names the failing source by its path, line and column.
+  EXPECT_NE(r.err.find(app_ + "/TRT/BAD.src:2:8: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("GOOD"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(app_ + "/archive.atx"));
   EXPECT_TRUE(fs::exists(app_ + "/timestamp"));
   EXPECT_TRUE(fs::exists(app_ + "/TRT/GOOD1.tmr"));
@@ -444,7 +448,20 @@ TEST_F(Prcomp, RecompiledSourceReplacesItsUnit) {
 TEST_F(Prcomp, UsageError) {
   Result r = run({"APP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, std::string("\n\n") + TMR_PRCOMP + "  [-f] Application Traitement\n\n");
+  EXPECT_EQ(r.out, std::string("\n\n") + TMR_PRCOMP + "  Application Traitement\n\t-? -h : Affiche l'Usage\n\n");
+}
+
+// prcomp takes no option: "-f" (once in its usage text) is refused, never
+// taken for a folder; -? and -h give the usage.
+TEST_F(Prcomp, OptionsAreRefusedAndHelpIsTheUsage) {
+  Result r = run({"-f", "APP", "MENU"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("option inconnue -f"), std::string::npos) << r.err;
+  for (const char* ask : {"-?", "-h"}) {
+    r = run({ask});
+    EXPECT_EQ(r.status, 0) << ask;
+    EXPECT_EQ(r.out, std::string(TMR_PRCOMP) + "  Application Traitement\n\t-? -h : Affiche l'Usage\n") << ask;
+  }
 }
 
 // Without the message file the start-up fails with its own text.
@@ -454,6 +471,14 @@ TEST_F(Prcomp, MissingMessageFile) {
   Result r = run({"APP", "GOOD1"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("\nErreur d'ouverture du fichier message"), std::string::npos) << r.out;
+}
+
+// Without TMRDIR the start-up names the setting that is missing.
+TEST_F(Prcomp, WithoutTmrdirTheSettingIsNamed) {
+  env_[0] = "TMRDIR";  // unset
+  Result r = run({"APP", "GOOD1"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("TMRDIR : Erreur d'Initialisation (TMRDIR non defini)"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST_F(Scrcomp, FailureLeavesThePreviousFile) {
 // The command line: the usage text on -? and -h, an unknown option named,
 // too few words, only the first mask compiled.
 TEST_F(Scrcomp, CommandLine) {
-  const std::string usage = std::string(TMR_SCRCOMP) + " : Application [ Liste de Masques ]\n";
+  const std::string usage =
+      std::string(TMR_SCRCOMP) + " : Application [ Liste de Masques ]\n\t-? -h : Affiche l'Usage\n";
   for (const char* opt : {"-?", "-h"}) {
     SCOPED_TRACE(opt);
     testkit::RunResult r = run({opt});

@@ -94,7 +94,7 @@ class Tabsync : public ::testing::Test {
   Result run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_TABSYNC};
     words.insert(words.end(), args.begin(), args.end());
-    Result r = testkit::run(words, {"TMRDIR=" + root_}, 0, "", kWaitMs);
+    Result r = testkit::run(words, {"TMRDIR=" + root_}, 1, "", kWaitMs);
     EXPECT_NE(r.status, -1000) << "tabsync did not run to its end";
     return r;
   }
@@ -103,19 +103,27 @@ class Tabsync : public ::testing::Test {
   std::string root_, app_;
 };
 
-// Too few words for the operation, "-?" or an unknown option: the usage
-// text and status 1, nothing done.
+// Too few words for the operation or an unknown option: the usage text
+// and status 1, the bad option named, nothing done; "-?" and "-h": the
+// usage and status 0.
 TEST_F(Tabsync, UsageErrors) {
   std::string usage = std::string("Usage :\r\n") + TMR_TABSYNC + "\t[-b|-s] [-k i]\n";
-  const std::vector<std::vector<std::string>> cases = {
-      {"-c", "APP", "ART"}, {"-m", "APP", "ART"}, {"APP"}, {"-?", "APP", "ART"},
-      {"-q", "APP", "ART"}, {"-n", "-k"},         {}};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } const cases[] = {
+      {{"-c", "APP", "ART"}, 1, ""},   {{"-m", "APP", "ART"}, 1, ""},
+      {{"APP"}, 1, ""},                {{"-?", "APP", "ART"}, 0, ""},
+      {{"-h"}, 0, ""},                 {{"-q", "APP", "ART"}, 1, "option inconnue -q"},
+      {{"-n", "-k"}, 1, "valeur manquante pour -k"}, {{}, 1, ""}};
   file("FIL/ART.srf", kSource);
-  for (const auto& args : cases) {
-    Result r = run(args);
-    EXPECT_EQ(r.status, 1) << args.size();
+  for (const auto& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.size();
     EXPECT_EQ(r.out.substr(0, usage.size()), usage) << r.out;
     EXPECT_NE(r.out.find("\t-m :\tMove de Fichier\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(app_ + "/FIL/ART.fde"));
 }
@@ -161,7 +169,7 @@ TEST_F(Tabsync, Failures) {
     int status;
     const char* text;
   } cases[] = {
-      {{"-n", "APP", "BAD"}, 19, "BAD"},
+      {{"-n", "APP", "BAD"}, 19, "/APP/FIL/BAD.srf ligne 7 : "},  // its path and the line of NOM
       {{"-n", "APP", "NONE"}, 20, "NONE"},
       {{"-r", "APP", "NONE"}, 20, "NONE"},
       {{"-c", "APP", "ART", "ART2"}, 20, "ART"},

@@ -36,7 +36,7 @@ constexpr int kWaitMs = 20000;  // the longest any run may take
 
 std::string usage_text(const std::string& program) {
   return "Usage :\r\n" + program +
-         " [-abcgmpuv?] [-e Chemin de Registre Environnement] [-l Langue]"
+         " [-abcgkmpuvz?h] [-e Chemin de Registre Environnement] [-l Langue]"
          " [-o Utilisateur Applicatif] [-r Serveur] [-s Service]"
          " [-w Mot de passe Applicatif] [-x Utilisateur Serveur]"
          " [-y Mot de passe Serveur] [-# Temps] [APPLI]\r\n"
@@ -44,11 +44,14 @@ std::string usage_text(const std::string& program) {
          "b -> Mode Test \r\n"
          "c -> Appel par l'Interface \r\n"
          "g -> Memoire Fixe \r\n"
+         "k -> Authentification Kerberos \r\n"
          "m -> Mono-utilisateur tamrol\r\n"
          "p -> Appel par Pipe \r\n"
          "u -> Mono-utilisateur application\r\n"
          "v -> Version d'TAMROL\r\n"
-         "? -> Affiche l'Usage\r\n";
+         "z -> Sans effet \r\n"
+         "? -> Affiche l'Usage\r\n"
+         "h -> Affiche l'Usage\r\n";
 }
 
 // The start-up error frame of a text, then the end of the session.
@@ -171,11 +174,22 @@ class Tamrol : public ::testing::Test {
 };
 
 TEST_F(Tamrol, BadCommandLinesPrintTheUsage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-q"}, {"APP", "OTHER"}, {"-l"}, {"-?"}}) {
-    Result r = run(args);
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.out, usage_text(TMR_TAMROL)) << args[0];
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // what standard error must hold
+  } const cases[] = {
+      {{"-q"}, 1, "option inconnue -q"},
+      {{"APP", "OTHER"}, 1, ""},
+      {{"-l"}, 1, "valeur manquante pour -l"},
+      {{"-?"}, 0, ""},
+      {{"-h"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, usage_text(TMR_TAMROL)) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << "\n" << r.err;
   }
 }
 
@@ -295,6 +309,11 @@ TEST_F(Tamrol, StartupErrorOfABackgroundTaskIsALineOnStandardError) {
   env_ = env;
   r = run({"-a", "-b", "NOAPP"});  // a folder that is not there
   EXPECT_NE(r.err.find("tamrol: NOAPP : " + message(E_NOFOLDER)), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".users absent"), std::string::npos) << r.err;
+  fs::remove(inst_ + "/APP/.users");  // there, but not an application
+  r = run({"-a", "-b", "APP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/APP/.users absent"), std::string::npos) << r.err;
 }
 
 TEST_F(Tamrol, RunShowsItsErrorAndGoesOn) {

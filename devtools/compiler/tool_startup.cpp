@@ -20,6 +20,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
+#include "core/sys/sys.h"
 #include "data/startup/startup_file.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
@@ -92,7 +93,13 @@ int tool_init(int argc, char** argv, int required, const char* usage) {
   }
   r = ini_memory();
   if (r < 0) {
-    set_errbuf(kToolInitFailed);
+    // Say what is missing: the setting, or the installation's files.
+    const char* dir = sys_getenv("TMRDIR");
+    if (dir == nullptr || dir[0] == '\0') {
+      set_errbuf((std::string("TMRDIR : ") + kToolInitFailed + " (TMRDIR non defini)").c_str());
+    } else {
+      set_errbuf((std::string(dir) + " : " + kToolInitFailed).c_str());
+    }
     return r;
   }
   r = ini_mess("FRA");

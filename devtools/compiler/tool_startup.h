@@ -46,8 +46,8 @@ constexpr const char* kToolInitFailed = "Erreur d'Initialisation";
 constexpr const char* kToolMessFailed = "Erreur d'ouverture du fichier message";
 
 // The usage texts of prcomp and scrcomp ("%s" is the program's name).
-constexpr const char* kPrcompUsage = "%s  [-f] Application Traitement\n";
-constexpr const char* kScrcompUsage = "%s : Application [ Liste de Masques ]\n";
+constexpr const char* kPrcompUsage = "%s  Application Traitement\n\t-? -h : Affiche l'Usage\n";
+constexpr const char* kScrcompUsage = "%s : Application [ Liste de Masques ]\n\t-? -h : Affiche l'Usage\n";
 
 // The error text buffer (kToolErrBuf bytes, empty at start).
 char* tool_errbuf();
@@ -110,5 +110,10 @@ int err_status();
 // Prints the error report on standard output; then ends the program as
 // err_exit when `stop` is not 0, else returns.
 void err_prt(const char* text, int stop);
+
+// The source file the tool is working on ("" or null: none). While one is
+// set, err_print also writes "<path>:<line>:<column>: <error line>" on
+// standard error, so that every failure names its file.
+void tool_source(const char* path);
 
 }  // namespace tmr

@@ -24,6 +24,8 @@ namespace tmr {
 
 namespace {
 
+std::string g_source;  // tool_source
+
 // Appends c to out (holding *len characters, room n).
 void put(char* out, int n, int* len, char c) {
   if (*len < n - 1) out[(*len)++] = c;
@@ -36,6 +38,8 @@ void put_int(char* out, int n, int* len, int value) {
 }
 
 }  // namespace
+
+void tool_source(const char* path) { g_source = path != nullptr ? path : ""; }
 
 char* tool_mess(char* out, int n, int number, int a, int b) {
   if (n < 1) return out;
@@ -102,6 +106,10 @@ void err_print(void* out, const char* text) {
   err_line(e);
   std::fprintf(f, "\n%s\n", e);
   std::fflush(f);
+  if (!g_source.empty()) {
+    std::fprintf(stderr, "%s:%d:%d: %s\n", g_source.c_str(), line, col, e);
+    std::fflush(stderr);
+  }
 }
 
 int err_status() {

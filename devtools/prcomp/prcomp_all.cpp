@@ -142,6 +142,7 @@ int one(PrcompRun* run, int i, const char* name) {
     r = wr_tmrf(run->folder, name);
     if (r < 0) return r;
   }
+  tool_source(nullptr);  // what fails after this source is not its fault
   run->atx.created = 1;
   return 0;
 }

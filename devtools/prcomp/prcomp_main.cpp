@@ -13,6 +13,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "devtools/prcomp/prcomp.h"
 #include "devtools/compiler/tool_startup.h"
 
@@ -88,6 +89,19 @@ int finish(PrcompRun* run, int r) {
 }  // namespace
 
 int prcomp_main(int argc, char** argv) {
+  // No option but the usage: a first word "-..." is never a folder.
+  const char* program = argc > 0 ? argv[0] : "prcomp";
+  if (opt_help(argc, argv)) {
+    std::printf(kPrcompUsage, program);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    opt_reset();
+    opt_refused(program, argc, argv, "");
+    std::fprintf(stderr, kPrcompUsage, program);
+    return 1;
+  }
   if (tool_init(argc, argv, 3, kPrcompUsage) < 0) err_exit(nullptr);
   const char* arg = argv[2];
   if (std::strlen(arg) > kNameMax) {

@@ -31,6 +31,14 @@ int src_ref(FileRef& ref, const char* folder, const char* name) {
 // counted as the runtime reads them; the context is emptied after a
 // failure.
 int compile(const FileRef& src) {
+  // The file every failure from here on names: its local path.
+  char path[256];
+  if (loc_path(src.full, path) >= 0) {
+    tool_source(path);
+  } else {
+    raz_err();  // no local path: the file's own name then
+    tool_source(src.full);
+  }
   int r = cmp_file(src, kSrcProcess);
   if (r >= 0) r = ins_pass(cmp_ctx(), 1);
   if (r >= 0) cmp_unit_lines(cmp_ctx(), cmp_src_lines());

@@ -12,9 +12,11 @@ namespace tmr {
 struct SrfReader {
   const char* p;
   const char* end;
-  const char* path;  // names the source in the errors
+  const char* path;   // names the source in the errors
+  const char* begin;  // the source's first byte, to count lines
+  const char* item = nullptr;  // where the last line or item read began
 
-  // Error 19 named by the path.
+  // Error 19 named by the path and the line being read ("PATH ligne N").
   int fail();
   // One line without its line end (CR LF or LF). Returns 1, 0 at the end of
   // the source, -1 when the line holds more than max characters (unless

@@ -189,9 +189,18 @@ bool srf_number(const std::string& text, long* out) {
   return true;
 }
 
-int SrfReader::fail() { return seterr(E_FORMAT, path); }
+int SrfReader::fail() {
+  // The line of the last line or item read.
+  const char* at = item != nullptr ? item : p;
+  int line = 1;
+  for (const char* q = begin; q < at && q < end; ++q)
+    if (*q == '\n') ++line;
+  std::string name = std::string(path) + " ligne " + std::to_string(line);
+  return seterr(E_FORMAT, name.c_str());
+}
 
 int SrfReader::line(std::string* out, int max, bool long_ok) {
+  item = p;
   out->clear();
   if (p >= end) return 0;
   const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
@@ -206,6 +215,7 @@ int SrfReader::line(std::string* out, int max, bool long_ok) {
 }
 
 int SrfReader::field_item(std::string* out, int max, int* delim) {
+  item = p;
   out->clear();
   *delim = 0;
   if (p >= end) return 0;
@@ -228,7 +238,7 @@ void SrfReader::skip_line() {
 int srf_parse(const char* data, size_t n, const char* path, ZoneHandle zone, SrfDesc* s) {
   std::memset(s, 0, sizeof *s);
   s->d.subtype = 'L';
-  SrfReader r{data, data + n, path != nullptr ? path : ""};
+  SrfReader r{data, data + n, path != nullptr ? path : "", data};
   int rc = header(r, s);
   if (rc >= 0) rc = table_lines(r, s);
   if (rc >= 0) rc = fields(r, s, zone);

@@ -45,7 +45,15 @@ int rd_srf(SrfDesc* s, const char* table, const char* folder, ZoneHandle zone) {
   tmg_free(own);
   if (rc < 0) return rc;
   if (closed < 0) return closed;
-  rc = srf_parse(bytes.data(), bytes.size(), ref.full, zone, s);
+  // Errors name the source by its local path.
+  char local[256];
+  const char* shown = ref.full;
+  if (loc_path(ref.full, local) >= 0) {
+    shown = local;
+  } else {
+    raz_err();
+  }
+  rc = srf_parse(bytes.data(), bytes.size(), shown, zone, s);
   if (rc < 0) return rc;
   fn_nosfx(ref, s->name, sizeof s->name);
   return 0;

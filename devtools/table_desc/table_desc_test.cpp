@@ -256,7 +256,9 @@ TEST_F(TableDesc, SourceCases) {
 // errors.
 TEST_F(TableDesc, ErrorNames) {
   EXPECT_EQ(parse(source("p", "4", {"A\t3\t0\t1\t"}, {})), -19);
-  EXPECT_STREQ(err_name(), "FIL/ART.srf");
+  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 4");  // the kind line
+  EXPECT_EQ(parse(source("p", "2", {"A\t3\t0\t1\t", "ABCDEFGHIJKLM\t3\t0\t1\t"}, {})), -19);
+  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 7");  // the second field
   EXPECT_EQ(parse(source("p", "2", {"A\t3\t0\t1\t"}, {"K\t0\tA+ZZ"})), -6);
   EXPECT_STREQ(err_name(), "ZZ");
 }

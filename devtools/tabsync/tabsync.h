@@ -35,7 +35,10 @@ constexpr const char* kTabsyncUsage =
     "\t-g :\toption NOLOGGING (Oracle)\n\t-n :\tGeneration du fde Seul\n"
     "\t-v :\tRecopie + Init\n\t-z :\tTroncature du Fichier\n\t-f :\tRevalidation forcee\n"
     "\t-e :\tForce la recreation des indexes\n\t-x :\tRevalidation rapide\n\n"
-    "\t-c :\tCopie de Fichier\n\t-m :\tMove de Fichier\n";
+    "\t-c :\tCopie de Fichier\n\t-m :\tMove de Fichier\n"
+    "\t-o s :\tStockage de la table (remplace la ligne 4 du source)\n"
+    "\t-t n :\tCopie : type n - 1 pour la table destination\n"
+    "\t-? -h :\tAffiche l'Usage\n";
 
 constexpr const char* kTabsyncOptions = "abcdefgk:mno:rst:vxz?";
 

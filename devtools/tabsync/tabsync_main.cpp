@@ -16,6 +16,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/wire/wire.h"
 #include "data/startup/startup_file.h"
 #include "data/table_builtins/table_builtins.h"
@@ -104,12 +105,15 @@ int tabsync_opts(int argc, char** argv, TabsyncRun* run) {
 
 int tabsync_main(int argc, char** argv) {
   static TabsyncRun run;
-  int first = tabsync_opts(argc, argv, &run);
+  const char* program = argc > 0 ? argv[0] : "tabsync";
+  bool help = opt_help(argc, argv);
+  int first = help ? -1 : tabsync_opts(argc, argv, &run);
   if (first < 0) {
+    if (!help) opt_refused(program, argc, argv, kTabsyncOptions);
     std::printf("Usage :\r\n");
-    std::printf(kTabsyncUsage, argc > 0 ? argv[0] : "tabsync");
+    std::printf(kTabsyncUsage, program);
     std::fflush(stdout);
-    return 1;
+    return help ? 0 : 1;
   }
   std::vector<char*> words = {argv[0]};
   for (int i = first; i < argc; ++i) words.push_back(argv[i]);

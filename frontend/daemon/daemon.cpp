@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "core/connect/connect.h"
 #include "frontend/evtlog/evtlog.h"
@@ -99,9 +100,9 @@ void dmn_openlog(const char* dir) {
 }
 
 [[noreturn]] void dmn_fatal(const char* label) {
-  char text[256];
-  errtxt(text);
-  std::fprintf(stderr, "%s[%d] : %s\n", label, err_syscode(), text);
+  char text[512];
+  errline(text, sizeof text);
+  std::fprintf(stderr, "%s[%d] : port %d : %s\n", label, err_syscode(), g.port, text);
   std::fflush(stderr);
   sys_exit(1);
 }
@@ -204,6 +205,23 @@ void dmn_client_desc(char* out, int size, const char* client, int client_port, i
   std::snprintf(out, static_cast<size_t>(size), "(client=%s,port=%d,srv=%d)", client, client_port, port);
 }
 
+void dmn_usage(const char* program) {
+  std::printf(
+      "Usage :\n%s [-v] [-t {repertoire de trace}] [-l {repertoire du journal}]\n"
+      "   [-s {nom service | numero service }] [-e {langue}] [-r {chemin de registre}]\n"
+      "   [-o {descripteur:argument de stmfsq}] [-? | -h]\n"
+      "-v -> trace (repertoire TMRDTRA)\n"
+      "-t -> trace dans ce repertoire\n"
+      "-l -> journal des erreurs dans ce repertoire (TMRDLOG)\n"
+      "-s -> port d'ecoute (defaut tamrol)\n"
+      "-e -> langue des messages du journal d'evenements (defaut FRA)\n"
+      "-r -> registre copie dans l'environnement (defaut Tamrol/Tamrol)\n"
+      "-o -> lance stmfsq avec l'argument et se termine\n"
+      "-? -h -> Affiche l'Usage\n",
+      program);
+  std::fflush(stdout);
+}
+
 int dmn_main(int argc, char** argv, const char* service, int service_build) {
   g = DaemonState{};
   g.service_build = service_build;
@@ -212,7 +230,7 @@ int dmn_main(int argc, char** argv, const char* service, int service_build) {
   bool trace_on = false, tracedir_given = false, logdir_given = false, fsq_given = false;
   opt_reset();
   int c;
-  while ((c = getopt(argc, argv, "?l:o:r:s:vt:e:")) != -1) {
+  while ((c = getopt(argc, argv, kDaemonOptions)) != -1) {
     switch (c) {
       case 'e': lang = opt_arg; break;
       case 'l': logdir = opt_arg; logdir_given = true; break;

@@ -25,6 +25,13 @@ namespace tmr {
 // or a negative error of the start-up; does not return while serving.
 int dmn_main(int argc, char** argv, const char* service, int service_build);
 
+// The daemon's option letters.
+constexpr const char* kDaemonOptions = "?l:o:r:s:vt:e:";
+
+// Prints the usage text of both builds on standard output, `program` in
+// its first line, and flushes it.
+void dmn_usage(const char* program);
+
 // Builds the client description into out (size bytes).
 void dmn_client_desc(char* out, int size, const char* client, int client_port, int port);
 

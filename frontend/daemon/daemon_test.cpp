@@ -4,6 +4,8 @@
 // the requested program; the double reports its argv, uid and pid.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -235,11 +237,32 @@ TEST(DaemonQuery, ARefusedQueryIsPrintedAsARefusal) {
   int port = 0;
   ASSERT_GT(inst.start_listener("tmrd", {}, &port), 0);
   std::string out;
-  EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out), 1);
+  std::string err;
+  EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out, &err), 1);
   EXPECT_EQ(out, "tmrdwhat : refus 27 (security mode unavailable)\n");
+  EXPECT_NE(err.find("TMRMODE0 doit lister le type 9"), std::string::npos) << err;
   out.clear();
   EXPECT_EQ(inst.run("tmrdwhat", {}, &out), 1);
-  EXPECT_EQ(out, "\nUsage : tmrdwhat [VAR] Service\n");
+  EXPECT_EQ(out, "\nUsage : tmrdwhat [VAR] Service\n-? -h -> Affiche l'Usage\n");
+}
+
+// Failures that name their cause on standard error: no daemon on the
+// port, and a daemon whose port is taken.
+TEST(DaemonQuery, FailuresNameTheirCause) {
+  FrontInstall inst;
+  int port = 0;
+  int ls = sys_listen_on("*", 0, 0, &port);
+  ASSERT_GE(ls, 0);
+  std::string out, err;
+  EXPECT_EQ(inst.run("tmrd", {"-s", std::to_string(port)}, &out, &err), 1);  // the port is taken
+  EXPECT_NE(err.find("port " + std::to_string(port)), std::string::npos) << err;
+  EXPECT_NE(err.find(std::strerror(EADDRINUSE)), std::string::npos) << err;
+  sys_close(ls);  // now nothing listens there
+  out.clear();
+  err.clear();
+  EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out, &err), 1);
+  EXPECT_NE(err.find(std::strerror(ECONNREFUSED)), std::string::npos) << err;
+  EXPECT_NE(err.find("service " + std::to_string(port)), std::string::npos) << err;
 }
 
 TEST(LauncherAnswer, AStartWhoseAnswerCannotBeWrittenNeverRuns) {

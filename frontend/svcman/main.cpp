@@ -1,14 +1,17 @@
 // main.cpp - svcman: installs a program as a service (a systemd unit),
 // registers its event source, starts it when asked, or removes both.
 //
-//   svcman [-a] [-i] [-u Domain\User] [-p] <abbreviation> <name> <command>
+//   svcman [-a] [-i] [-n] [-u Domain\User] [-p] <abbreviation> <name> <command>
 //   svcman -d <abbreviation>
+//   svcman -? | -h
 //
 // -a enables the unit (automatic start), -i starts it after the install,
 // -u names the account it runs as (the part after the last backslash; a
 // name without one is a local account, ".\" in front), -p reads the
 // account's password from standard input (one line): never from the
-// command line, and never written anywhere (a unit needs none).
+// command line, and never written anywhere (a unit needs none). -n (dry
+// run) prints the unit file and the commands the install would run, and
+// writes, registers and starts nothing.
 //
 // NOTES
 // - The unit file is <dir>/<abbreviation>.service, dir the setting
@@ -19,8 +22,12 @@
 //   control characters are refused (they would add lines to the unit).
 // - Where systemd does not run (containers, CI), -i says so and starts the
 //   command detached, as the account when one is given.
-// - Exit code: 0 when every step succeeded, 1 when one failed, 255 (-1)
-//   with the usage text.
+// - The command's program must be an absolute path (the unit's ExecStart
+//   and the start without systemd need one): a relative one is refused
+//   before anything is written.
+// - Exit code: 0 when every step succeeded, 1 when one failed or for an
+//   unknown option (named on standard error), 255 (-1) with the usage text
+//   of a command line that breaks its rules; -? and -h print it, exit 0.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +35,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 
 namespace tmr {
 namespace {
@@ -35,14 +43,20 @@ namespace {
 constexpr const char* kMessageLibrary = "tmrmess150.dll";
 constexpr const char* kDefaultUnitDir = "/etc/systemd/system";
 
-[[noreturn]] void usage() {
+constexpr const char* kOptions = "aiu:pd:n";
+
+[[noreturn]] void usage(int code = -1) {
   std::printf(
-      "usage: svcman [-a] [-i] [-u Domain\\User] [-p] <Abreviation Service> <Service> <Commande>\n");
+      "usage: svcman [-a] [-i] [-n] [-u Domain\\User] [-p] <Abreviation Service> <Service> <Commande>\n");
   std::printf("Pour Installer le Service\n");
   std::printf("svcman -d <Abreviation Service>\n");
   std::printf("Pour Supprimer le Service\n");
+  std::printf("-a -> demarrage automatique\n-i -> demarre le service apres l'installation\n"
+              "-n -> affiche l'unite et les commandes sans rien faire\n"
+              "-u -> compte du service\n-p -> mot de passe du compte lu sur l'entree standard\n"
+              "-d -> supprime le service\n-? -h -> Affiche l'Usage\n");
   std::fflush(stdout);
-  sys_exit(-1);
+  sys_exit(code);
 }
 
 struct Options {
@@ -50,6 +64,7 @@ struct Options {
   int start = 0;
   int remove = 0;
   int password = 0;
+  int dry = 0;
   std::string account;
   std::string removed;
 };
@@ -109,6 +124,14 @@ void read_password() {
   std::memset(line, 0, sizeof line);  // a unit runs as its user without one
 }
 
+// The program word of a command (its first word).
+std::string command_program(const char* command) {
+  std::string line = command;
+  std::vector<char*> words(line.size() / 2 + 2, nullptr);
+  int n = split_args(line.data(), words.data(), static_cast<int>(words.size()) - 1);
+  return n > 0 ? words[0] : "";
+}
+
 bool svm_install(const Options& o, const char* name, const char* display, const char* command) {
   std::string account = o.account;
   if (!account.empty() && account.find('\\') == std::string::npos) account = ".\\" + account;
@@ -117,12 +140,26 @@ bool svm_install(const Options& o, const char* name, const char* display, const 
     std::printf("CreateService : Erreur %d\n", 22);
     return false;
   }
+  std::string program = command_program(command);
+  if (program.empty() || program[0] != '/') {
+    std::printf("CreateService : Erreur %d\n", 2);
+    std::fprintf(stderr, "svcman : %s : le programme doit etre donne par un chemin absolu\n", program.c_str());
+    return false;
+  }
   std::string unit = "[Unit]\nDescription=" + unit_text(display) +
                      "\n\n[Service]\nType=simple\nEnvironment=TMRSERVICE=" + name +
                      "\nExecStart=" + unit_text(command) + "\n";
   if (!account.empty()) unit += "User=" + account_user(account) + "\n";
   unit += "\n[Install]\nWantedBy=multi-user.target\n";
   std::string path = unit_path(name);
+  if (o.dry) {
+    std::printf("# %s\n%s", path.c_str(), unit.c_str());
+    std::printf("# event source %s (%s)\n", name, kMessageLibrary);
+    std::printf("systemctl daemon-reload\n");
+    if (o.automatic) std::printf("systemctl enable %s\n", name);
+    if (o.start) std::printf("systemctl start %s\n", name);
+    return true;
+  }
   if (sys_create_file(path.c_str(), unit.data(), static_cast<int>(unit.size()), 0644) < 0) {
     std::printf("CreateService : Erreur %d\n", err_syscode());
     return false;
@@ -217,7 +254,8 @@ int svcman_main(int argc, char** argv) {
   int options = 0;
   int c;
   opt_reset();
-  while ((c = getopt(argc, argv, "aiu:pd:")) != -1) {
+  if (opt_help(argc, argv)) usage(0);
+  while ((c = getopt(argc, argv, kOptions)) != -1) {
     ++options;
     switch (c) {
       case 'a':
@@ -227,7 +265,9 @@ int svcman_main(int argc, char** argv) {
       case 'i':
       case 'u':
       case 'p':
+      case 'n':
         if (o.remove) usage();
+        if (c == 'n') o.dry = 1;
         if (c == 'i') o.start = 1;
         if (c == 'u') o.account = opt_arg;
         if (c == 'p') o.password = 1;
@@ -240,19 +280,22 @@ int svcman_main(int argc, char** argv) {
       default: usage();
     }
   }
-  if (opt_ind < argc && argv[opt_ind][0] == '-') usage();  // an unknown option
+  if (opt_ind < argc && argv[opt_ind][0] == '-') {  // an unknown option, or a value missing
+    if (opt_refused("svcman", argc, argv, kOptions) == 1) usage(1);
+    usage();
+  }
   int positional = argc - opt_ind;
   if (o.remove) {
     if (positional != 0 || options != 1) usage();
     return svm_remove(o.removed.c_str()) ? 0 : 1;
   }
   if (positional < 3) usage();
-  if (o.password) read_password();
+  if (o.password && !o.dry) read_password();
   const char* name = argv[opt_ind];
   const char* display = argv[opt_ind + 1];
   const char* command = argv[opt_ind + 2];
   bool ok = svm_install(o, name, display, command);
-  if (ok && o.start) ok = svm_start(o, name, command);
+  if (ok && o.start && !o.dry) ok = svm_start(o, name, command);
   return ok ? 0 : 1;
 }
 

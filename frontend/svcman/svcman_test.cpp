@@ -83,11 +83,37 @@ TEST_F(SvcmanTest, InstallWritesTheUnitAndTheEventSourceAndRemoveTakesThemAway) 
 TEST_F(SvcmanTest, BreachesOfTheCommandLineGiveTheUsage) {
   std::vector<std::vector<std::string>> rows = {
       {"-a", "-d", "x"}, {"-d", "x", "-a"}, {"-d", "x", "y"}, {"-d"},          {"-a", "-a", "s", "n", "c"},
-      {"-x", "s", "n", "c"}, {"s", "n"},     {"-dx"},          {"-i", "-d", "x"}};
+      {"s", "n"},     {"-dx"},          {"-i", "-d", "x"}};
   for (auto& r : rows) {
     std::string out;
     EXPECT_EQ(run(r, &out), 255) << r[0];
     EXPECT_EQ(out.rfind("usage: svcman [-a] [-i]", 0), 0u) << r[0];
+  }
+}
+
+// -n shows what an install would do and does none of it.
+TEST_F(SvcmanTest, DryRunPrintsTheUnitAndTheCommandsAndWritesNothing) {
+  std::string out;
+  EXPECT_EQ(run({"-n", "-a", "-i", "-u", "tmr", "-p", "tmrd", "Daemon", "/opt/tamrol/bin/tmrdsrv -s 5000"}, &out), 0);
+  EXPECT_EQ(out,
+            "# " + unit("tmrd") + "\n"
+            "[Unit]\nDescription=Daemon\n\n[Service]\nType=simple\nEnvironment=TMRSERVICE=tmrd\n"
+            "ExecStart=/opt/tamrol/bin/tmrdsrv -s 5000\nUser=tmr\n\n[Install]\nWantedBy=multi-user.target\n"
+            "# event source tmrd (tmrmess150.dll)\n"
+            "systemctl daemon-reload\nsystemctl enable tmrd\nsystemctl start tmrd\n");
+  EXPECT_FALSE(std::filesystem::exists(unit("tmrd")));
+  EXPECT_FALSE(std::filesystem::exists(source("tmrd")));
+}
+
+// A program named by a relative path is refused before anything is
+// written; the reason goes to standard error.
+TEST_F(SvcmanTest, ARelativeProgramIsRefusedBeforeAnythingIsWritten) {
+  for (const char* command : {"tmrdsrv -s 5000", "bin/tmrdsrv", "\"\" x"}) {
+    std::string out;
+    EXPECT_EQ(run({"-i", "tmrd", "Daemon", command}, &out), 1) << command;
+    EXPECT_EQ(out, "CreateService : Erreur 2\n") << command;
+    EXPECT_FALSE(std::filesystem::exists(unit("tmrd"))) << command;
+    EXPECT_FALSE(std::filesystem::exists(source("tmrd"))) << command;
   }
 }
 

@@ -117,12 +117,14 @@ class FrontInstall {
     return -1;
   }
   // Runs `program` to its end; its output into *out. Returns the exit code.
-  int run(const char* program, std::vector<std::string> args, std::string* out) {
+  // With `err`, standard error is captured into it too.
+  int run(const char* program, std::vector<std::string> args, std::string* out, std::string* err = nullptr) {
     args.insert(args.begin(), build_path((std::string("frontend/") + program).c_str()));
     SysChild c;
-    EXPECT_EQ(testkit::spawn(args, env_, 0, &c), 0);
+    EXPECT_EQ(testkit::spawn(args, env_, err != nullptr ? 1 : 0, &c), 0);
     testkit::RunResult r = testkit::finish(&c, 10000);
     *out += r.out;
+    if (err != nullptr) *err += r.err;
     return r.status;
   }
   void forget(int pid) { std::erase(daemons_, pid); }

@@ -15,7 +15,9 @@
 
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/wire/wire.h"
 #include "frontend/query/query.h"
 
@@ -24,8 +26,16 @@ namespace {
 int fd_reader(void* ctx, void* p, int n) { return tmr::sys_fd_read(*static_cast<int*>(ctx), p, n); }
 int chan_reader(void* ctx, void* p, int n) { return tmr::r_raw(*static_cast<int*>(ctx), p, n); }
 
+const char* g_service = "";
+
+// The failure: the short line on standard output, and what failed with the
+// system's reason on standard error.
 [[noreturn]] void fail(int r) {
   std::printf("\n%s : Err %d\n", "tmrdwhat", r);
+  std::fflush(stdout);
+  char why[512];
+  tmr::errline(why, sizeof why);
+  std::fprintf(stderr, "tmrdwhat : le daemon de 127.0.0.1 (service %s) : %s\n", g_service, why);
   std::exit(1);
 }
 
@@ -34,6 +44,7 @@ int wht_client(int argc, char** argv) {
   std::string var = argc == 3 ? argv[1] : "";
   tmr::Ini_malloc(5120, tmr::kZoneBackSystem);
   tmr::set_svc(argv[argc - 1]);
+  g_service = argv[argc - 1];
   tmr::ChanHandle h[2];
   if (int r = tmr::tcpcnx("127.0.0.1", 0, h); r < 0) fail(r);
   const int32_t ident = tmr::cnxid(tmr::kKindTmrdwhat, tmr::kSlotClient);
@@ -48,6 +59,9 @@ int wht_client(int argc, char** argv) {
   if (r < 0) fail(r);
   if (r == 1) {
     std::printf("%s : refus %d (%s)\n", "tmrdwhat", answer.code, answer.text);
+    if (answer.code == 27)  // the kind needs security mode 0
+      std::fprintf(stderr, "tmrdwhat : le daemon refuse le mode 0 : TMRMODE0 doit lister le type %d\n",
+                   tmr::kKindTmrdwhat);
     return 1;
   }
   std::string value;
@@ -71,11 +85,26 @@ int wht_server(char** argv) {
   return 0;
 }
 
+void usage(FILE* out) {
+  std::fprintf(out, "\nUsage : tmrdwhat [VAR] Service\n-? -h -> Affiche l'Usage\n");
+  std::fflush(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tmr::opt_help(argc, argv)) {
+    usage(stdout);
+    return 0;
+  }
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    tmr::opt_reset();
+    tmr::opt_refused("tmrdwhat", argc, argv, "");
+    usage(stdout);
+    return 1;
+  }
   if (argc == 2 || argc == 3) return wht_client(argc, argv);
   if (argc == 5 || argc == 6) return wht_server(argv);
-  std::printf("\nUsage : tmrdwhat [VAR] Service\n");
+  usage(stdout);
   return 1;
 }

@@ -7,19 +7,41 @@
 // absent); BYTES the size of the buffer handed to the collection (65536).
 // Prints "bytes N objects M", then the objects (perf_data_print.h); a
 // failed open or collection prints "open : CODE" or "collect : CODE" and
-// ends with exit code 1. Usage errors end with exit code 2.
+// ends with exit code 1. Usage errors end with exit code 2, an unknown
+// option with 1; -? and -h print the usage text (exit code 0).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "frontend/perfdata/perfdata.h"
 #include "frontend/tmrmnt130/tmrmnt130.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tmrperf LIBRARY [VALUE [BYTES]]\n"
+    "  LIBRARY  the counters library (tmrmnt130.so)\n"
+    "  VALUE    the value name asked for (Global)\n"
+    "  BYTES    the size of the collection buffer (65536)\n"
+    "  -? -h    this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tmr::opt_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    tmr::opt_reset();
+    tmr::opt_refused("tmrperf", argc, argv, "");
+    return 1;
+  }
   if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: tmrperf LIBRARY [VALUE [BYTES]]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::u16string value;

@@ -20,6 +20,7 @@
 //   client reads the messages in the order they were made.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/wire/wire.h"
 #include "core/mem/mem.h"
@@ -84,8 +85,16 @@ void start_err(const char* text) {
       k += std::snprintf(line + k, sizeof line - static_cast<size_t>(k), ": %s", sys_reason(err_syscode()));
     const char* dir = sys_getenv("TMRDIR");
     if ((dir == nullptr || dir[0] == 0) && start_cfg.instdir[0] == 0 && k > 0 &&
-        k < static_cast<int>(sizeof line))
+        k < static_cast<int>(sizeof line)) {
       std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (TMRDIR non defini)");
+    } else if (err_first() == E_NOFOLDER && start_cfg.folder[0] != 0 && dir != nullptr && k > 0 &&
+               k < static_cast<int>(sizeof line)) {
+      // A folder that is there but holds no sessions file is not an
+      // application yet: say so rather than "does not exist".
+      std::string folder = std::string(dir) + "/" + start_cfg.folder;
+      if (sys_exists(folder.c_str()) && !sys_exists((folder + "/.users").c_str()))
+        std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (%s/.users absent)", folder.c_str());
+    }
     msgbox(line);
   }
   std::fflush(stdout);

@@ -143,7 +143,7 @@ int st_opts(int argc, char** argv, StartSettings* s) {
 
 void st_usage(const char* program) {
   static const char* const kLines[] = {
-      " [-abcgmpuv?]",
+      " [-abcgkmpuvz?h]",
       " [-e Chemin de Registre Environnement]",
       " [-l Langue]",
       " [-o Utilisateur Applicatif]",
@@ -158,11 +158,14 @@ void st_usage(const char* program) {
       "b -> Mode Test \r\n",
       "c -> Appel par l'Interface \r\n",
       "g -> Memoire Fixe \r\n",
+      "k -> Authentification Kerberos \r\n",
       "m -> Mono-utilisateur tamrol\r\n",
       "p -> Appel par Pipe \r\n",
       "u -> Mono-utilisateur application\r\n",
       "v -> Version d'TAMROL\r\n",
+      "z -> Sans effet \r\n",
       "? -> Affiche l'Usage\r\n",
+      "h -> Affiche l'Usage\r\n",
   };
   std::fputs("Usage :\r\n", stdout);
   std::fputs(program != nullptr ? program : "", stdout);

@@ -36,6 +36,7 @@
 #include "core/files/files.h"
 #include "core/text/text.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "lang/exec/exec.h"
 #include "lang/builtins/builtins.h"
 #include "lang/parse/parse.h"
@@ -241,7 +242,12 @@ void tamrol_main(int argc, char** argv) {
   sys_user_name(os_user, sizeof os_user);
   raz_err();
   step_srvusr(1, "#", os_user, "");
+  if (opt_help(argc, argv)) {  // -? or -h alone: the usage asked for
+    st_usage(argc > 0 ? argv[0] : "tamrol");
+    sys_exit(0);
+  }
   if (st_opts(argc, argv, &c) != 0) {
+    opt_refused(c.program, argc, argv, kStartOptions);
     st_usage(c.program);
     sys_exit(1);
   }

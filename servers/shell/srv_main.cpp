@@ -1,5 +1,6 @@
 // srv_main.cpp - srvmain: the start of a data server and its request
 // loop.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/values/values.h"
 #include "core/wire/wire.h"
 #include "servers/shell/shell.h"
@@ -102,7 +104,33 @@ void init_layers() {
 int srv_secmode() { return g_secmode; }
 const char* srv_client_host() { return g_client_host; }
 
+// The usage text of every data server.
+static void srv_usage(const char* program) {
+  std::printf(
+      "Usage :\n"
+      "%s [-k]                          entree et sortie standard\n"
+      "%s [-k] tube [client]            socket : le port ecrit sur le tube\n"
+      "%s [-k] lecture ecriture [...]   descripteurs herites\n"
+      "-k -> authentification Kerberos\n"
+      "-? -h -> Affiche l'Usage\n",
+      program, program, program);
+  std::fflush(stdout);
+}
+
 void srvmain(int argc, char** argv, const SrvEntry& e) {
+  // Options are only -k; a word "-<letter>" is never taken for a number.
+  const char* program = argc > 0 ? argv[0] : "server";
+  if (opt_help(argc, argv)) {
+    srv_usage(program);
+    sys_exit(0);
+  }
+  if (argc > 1 && argv[1][0] == '-' && std::isalpha(static_cast<unsigned char>(argv[1][1])) &&
+      strcmp(argv[1], "-k") != 0) {
+    opt_reset();
+    opt_refused(program, argc, argv, "k");
+    srv_usage(program);
+    sys_exit(1);
+  }
   sys_std_open();
   // 2: a leading -k
   bool kerberos = argc > 1 && strcmp(argv[1], "-k") == 0;

@@ -9,6 +9,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/text/text.h"
 #include "tools/common/common.h"
 
@@ -21,6 +22,7 @@ const char* const kOraUsage[] = {"Usage :\r\n",
                                  " [ -d tablespace des donnees ]\n",
                                  " [ -i tablespace des index ]\n",
                                  " nom_de_l'appli\n",
+                                 " -? -h : Affiche l'Usage\n",
                                  nullptr};
 const char* const kOdbcUsage[] = {"Usage :\r\n",
                                   "    %s [-b base] -u user -p mot_de_passe\n",
@@ -28,6 +30,7 @@ const char* const kOdbcUsage[] = {"Usage :\r\n",
                                   " [-t Groupe_de_fichiers_tables] \n",
                                   " [-i Groupe_de_fichiers_indexes] \n",
                                   " nom_de_l'application\n",
+                                  " -? -h : Affiche l'Usage\n",
                                   nullptr};
 
 constexpr int kMemKb = 128;
@@ -113,7 +116,14 @@ int cnx_main(const CnxTool& tool, int argc, char** argv) {
   static CnxArgs a;
   a = CnxArgs{};
   const char* argv0 = argc > 0 ? argv[0] : tool.file;
-  if (read_args(tool, argc, argv, &a) < 0) return usage(tool, argv0);
+  if (opt_help(argc, argv)) {
+    usage(tool, argv0);
+    return 0;
+  }
+  if (read_args(tool, argc, argv, &a) < 0) {
+    opt_refused(argv0, argc, argv, tool.options);
+    return usage(tool, argv0);
+  }
 
   inivol(nullptr);
   int r = fldusr(a.app, nullptr);

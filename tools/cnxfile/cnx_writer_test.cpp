@@ -108,7 +108,8 @@ TEST_F(CnxWriter, UsageErrors) {
   const std::string prog = TMR_PROG_TMRORA;
   const std::string ora_usage = "Usage :\r\n    " + prog +
                                 " -b base -u user -p mot_de_passe\n [ -d tablespace des donnees ]\n"
-                                " [ -i tablespace des index ]\n nom_de_l'appli\n";
+                                " [ -i tablespace des index ]\n nom_de_l'appli\n"
+                                " -? -h : Affiche l'Usage\n";
   struct Case {
     const char* why;
     std::vector<std::string> args;

@@ -9,6 +9,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "tools/common/common.h"
 
 namespace tmr {
@@ -34,6 +35,7 @@ int usage(const char* argv0) {
   std::printf("Usage :\r\n");
   std::printf("%s ", argv0);
   std::printf("[-as](NT) [-l language] [[-e][-1][-9] pid]\r\n");
+  std::printf("-? -h : Affiche l'Usage\r\n");
   std::fflush(stdout);
   return 0;
 }
@@ -151,7 +153,16 @@ int getmes(char* buffer, int file, int chapter, int line) {
 
 int killtmr_main(int argc, char** argv) {
   KtArgs a;
-  if (read_args(argc, argv, &a) < 0) return usage(argc > 0 ? argv[0] : "killtmr");
+  const char* argv0 = argc > 0 ? argv[0] : "killtmr";
+  if (opt_help(argc, argv)) return usage(argv0);
+  if (read_args(argc, argv, &a) < 0) {
+    // An unknown option is named and fails; another breach gives the usage.
+    if (opt_refused(argv0, argc, argv, "asel:19?") == 1) {
+      usage(argv0);
+      return 1;
+    }
+    return usage(argv0);
+  }
   inivol(nullptr);
   const char* lang = a.lang != nullptr ? a.lang : "FRA";
   int r = adm_memory(kKillMemKb, lang, kSlots);

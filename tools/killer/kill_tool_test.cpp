@@ -109,15 +109,19 @@ TEST_F(Killtmr, OneProcessById) {
 
 TEST_F(Killtmr, UsageBreaches) {
   const std::string usage = std::string("Usage :\r\n") + TMR_PROG_KILLTMR +
-                            " [-as](NT) [-l language] [[-e][-1][-9] pid]\r\n";
+                            " [-as](NT) [-l language] [[-e][-1][-9] pid]\r\n"
+                            "-? -h : Affiche l'Usage\r\n";
   const std::vector<std::vector<std::string>> cases = {
       {"-a", "-e"}, {"-a", "123"}, {}, {"-e"}, {"0"}, {"12x"}, {"-s", "-s", "1"},
-      {"-l"},       {"-?"},        {"-z", "1"}, {"1", "2"}};
+      {"-l"},       {"-?"},        {"-h"}, {"1", "2"}};
   for (const auto& args : cases) {
     auto r = kill(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, usage) << (args.empty() ? "" : args[0]);
   }
+  auto r = kill({"-z", "1"});  // an unknown option fails
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, usage);
 }
 
 }  // namespace

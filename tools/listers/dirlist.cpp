@@ -10,6 +10,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/text/text.h"
 #include "tools/common/common.h"
 #include "tools/listers/listers.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr int kDirlistMemKb = 1024;
 constexpr const char kUsage[] =
     "Usage: dirlist -a 'applications...' 'repertoire' 'fichier de depart' 'Nb d'envois' "
-    "'extensions...'\n";
+    "'extensions...'\n"
+    "       -? -h : Affiche l'Usage\n";
 
 using NameList = std::vector<std::string>;
 
@@ -126,6 +128,10 @@ int dirlist_main(int argc, char** argv) {
   std::vector<std::string> apps;
   int c;
   bool apps_given = false;
+  if (opt_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   while ((c = getopt(argc, argv, "a:")) != -1) {
     if (ls_apps(opt_arg, &apps) < 0) {
       std::fputs(kUsage, stdout);
@@ -134,6 +140,11 @@ int dirlist_main(int argc, char** argv) {
     apps_given = true;
   }
   int words = argc - opt_ind;
+  if (words > 0 && argv[opt_ind][0] == '-') {
+    opt_refused("dirlist", argc, argv, "a:");
+    std::fputs(kUsage, stdout);
+    return 1;
+  }
   if (words < 3 || words > 3 + kDirlistPatterns) {
     std::fputs(kUsage, stdout);
     return 1;

@@ -10,6 +10,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/files/dir_walk.h"
 #include "tools/common/common.h"
 #include "tools/listers/listers.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr int kLstmrMemKb = 8192;
 constexpr const char kLstmrUsage[] =
     "    Usage: lstmr -a 'applications...' \t-n nombre maximum de fichiers affiches\t-t (tri "
-    "dans l'ordre des dates)\t-r (tri inverse)\trepertoire [extensions|pattern]...\n";
+    "dans l'ordre des dates)\t-r (tri inverse)\trepertoire [extensions|pattern]...\n"
+    "\t-? -h (affiche l'usage)\n";
 
 // A list entry: the name (at most 59 characters, zero-padded to 60 bytes)
 // and the modification time in seconds (filled when sorting by time).
@@ -52,15 +54,16 @@ int ls_col(void* entry, const char* /*dir*/, const char* name, int /*is_dir*/, i
   return 0;
 }
 
-int usage() {
+int usage(int status = 1) {
   std::fputs(kLstmrUsage, stdout);
   std::fflush(stdout);
-  return 1;
+  return status;
 }
 
 }  // namespace
 
 int lstmr_main(int argc, char** argv) {
+  if (opt_help(argc, argv)) return usage(0);
   opt_reset();
   std::vector<std::string> apps;
   long max = 0;
@@ -85,6 +88,7 @@ int lstmr_main(int argc, char** argv) {
     }
   }
   int words = argc - opt_ind;
+  if (words > 0 && argv[opt_ind][0] == '-') opt_refused("lstmr", argc, argv, "a:n:rt?");
   if (words < 1 || argv[opt_ind][0] == '-' || words > 1 + kLstmrPatterns) return usage();
   const char* dir = argv[opt_ind];
   std::vector<std::string> pats;

@@ -7,6 +7,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "core/wire/wire.h"
 #include "tools/mail/mail.h"
 
@@ -162,11 +163,26 @@ int mailtmr_main(int argc, char** argv) {
   const char* sender = nullptr;
   const char* server = nullptr;
   bool verbose = false;
-  // Options "r:s:v"; other letters are ignored.
+  const char* program = argc > 0 ? argv[0] : "mailtmr";
+  if (opt_help(argc, argv)) {
+    std::printf(
+        "Usage :\n%s [-v] [-r expediteur] [-s serveur SMTP] < description du mail\n"
+        "-v -> affiche le dialogue SMTP\n-r -> expediteur\n-s -> serveur SMTP\n"
+        "-? -h -> Affiche l'Usage\n",
+        program);
+    std::fflush(stdout);
+    return 0;
+  }
+  // Options "r:s:v"; another letter is named and refused before the
+  // description is read.
   for (int i = 1; i < argc; i++) {
     const char* w = argv[i];
     if (w[0] != '-') continue;
     for (int k = 1; w[k] != '\0'; k++) {
+      if (w[k] != 'v' && w[k] != 'r' && w[k] != 's') {
+        std::fprintf(stderr, "%s : option inconnue -%c\n", program, w[k]);
+        return 1;
+      }
       if (w[k] == 'v') {
         verbose = true;
       } else if (w[k] == 'r' || w[k] == 's') {
@@ -206,8 +222,13 @@ int mailtmr_main(int argc, char** argv) {
   if (r < 0) {
     char name[256];
     errnam(name);
+    char why[512];
+    errline(why, sizeof why);
     std::printf("%s : Erreur No %d\n", name, -r);
     std::fflush(stdout);
+    // What failed, with the system's reason, for the person who ran it.
+    std::fprintf(stderr, "%s : %s (serveur %s)\n", program, why, server != nullptr ? server : "local");
+    std::fflush(stderr);
     return -r <= 255 ? -r : 1;
   }
   return r;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +286,20 @@ TEST_F(Mailtmr, BoundaryLineInABody) {
   EXPECT_NE(m.find("\nparts=2\n"), std::string::npos) << m;
   EXPECT_EQ(m.find("\nboundary=----- =_aaaaaaaaaa0\n"), std::string::npos) << m;
   EXPECT_NE(m.find("\npart1.body=" + hex("------- =_aaaaaaaaaa0")), std::string::npos) << m;
+}
+
+// A server that does not answer: the short line on standard output, and on
+// standard error what failed, with the system's reason and the server.
+TEST_F(Mailtmr, AClosedPortNamesItsCause) {
+  int bound = 0;
+  int ls = sys_listen_on("127.0.0.1", 0, 0, &bound);
+  ASSERT_GE(ls, 0);
+  sys_close(ls);  // nothing listens there any more
+  std::string server = "127.0.0.1:" + std::to_string(bound);
+  auto r = inst_.run(TMR_PROG_MAILTMR, {"-s", server, "-r", "s@example.com"}, "To: ok@example.com\n\nhi\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find(std::strerror(ECONNREFUSED)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(server), std::string::npos) << r.err;
 }
 
 TEST_F(Mailtmr, RefusalsAndErrors) {

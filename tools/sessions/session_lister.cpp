@@ -9,6 +9,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/usage.h"
 #include "tools/common/common.h"
 
 namespace tmr {
@@ -57,16 +58,18 @@ struct PsState {
 };
 
 const char* const kUsage[] = {
-    "[ -l fichier langue]\r\n", "[-u User_Q5 ] [-b Dossier]\r\n", "a -> Adresse du client. \r\n",
+    "[ -l fichier langue]\r\n", "[-u User_Q5 ] [-b Dossier] [-s Service]\r\n", "a -> Adresse du client. \r\n",
     "f -> Dossier utilise.\r\n", "g -> User Q5 (GUSER).\r\n", "h -> Jour et heure de connexion.\r\n",
     "i -> Id tamrol.\r\n", "m -> Numero de module.\r\n", "n -> Login utilise.\r\n",
     "o -> Fonction en cours d'execution.\r\n", "t -> Type de session.\r\n",
     "p -> No de port utilise.\r\n", "x -> Processus.\r\n", "z -> Temp cpu du processus tamrol\r\n",
     "? -> Affiche l'Usage.\r\n"};
 
+constexpr const char* kOptions = "afghimnoptxz?b:u:s:l:";
+
 int usage(const char* argv0, int status) {
   std::printf("Usage :\r\n");
-  std::printf("%s [-afghimopx?]", argv0);
+  std::printf("%s [-afghimnoptxz?]", argv0);
   for (const char* line : kUsage) std::fputs(line, stdout);
   std::fflush(stdout);
   return status;
@@ -199,7 +202,7 @@ int getEnreg(const PsState& st, const uint8_t* rec, int l, std::string* line) {
 int read_args(int argc, char** argv, PsState* st, int* status) {
   opt_reset();
   int c;
-  while ((c = getopt(argc, argv, "afghimnoptxz?b:u:s:l:")) != -1) {
+  while ((c = getopt(argc, argv, kOptions)) != -1) {
     switch (c) {
       case 'b':
       case 'u':
@@ -222,9 +225,10 @@ int read_args(int argc, char** argv, PsState* st, int* status) {
   if (opt_ind < argc) {
     const char* w = argv[opt_ind];
     // An option whose value is missing, or a positional word: -1; an
-    // unknown option: 0.
+    // unknown option: 1, named on standard error.
     bool missing = w[0] == '-' && std::strchr("buls", w[opt_pos]) != nullptr && w[opt_pos] != '\0';
-    *status = (w[0] != '-' || missing) ? -1 : 0;
+    *status = (w[0] != '-' || missing) ? -1 : 1;
+    if (*status == 1) opt_refused(argc > 0 ? argv[0] : "pstmr", argc, argv, kOptions);
     return -1;
   }
   return 0;

@@ -127,8 +127,10 @@ TEST_F(Pstmr, Usage) {
   int st = 0;
   EXPECT_EQ(pstmr({"-?"}, &st).rfind("Usage :\r\n", 0), 0u);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(pstmr({"-k"}, &st).rfind("Usage :\r\n", 0), 0u);
-  EXPECT_EQ(st, 0);
+  std::string out = pstmr({"-k"}, &st);
+  EXPECT_EQ(out.rfind("Usage :\r\n", 0), 0u);
+  EXPECT_NE(out.find("option inconnue -k"), std::string::npos) << out;
+  EXPECT_EQ(st, 1);
   EXPECT_EQ(pstmr({"word"}, &st).rfind("Usage :\r\n", 0), 0u);
   EXPECT_EQ(st, 255);
   EXPECT_EQ(pstmr({"-b"}, &st).rfind("Usage :\r\n", 0), 0u);
