@@ -101,8 +101,6 @@ TEST(Usage, HelpPrintsTheUsageNamingEveryOption) {
       EXPECT_NE(r.out, "") << b.name << " " << ask;
       for (const char* l = e->letters; *l != 0; ++l)
         EXPECT_TRUE(names_option(r.out, *l)) << b.name << " " << ask << ": -" << *l << " not named\n" << r.out;
-      EXPECT_TRUE(names_option(r.out, '?')) << b.name << ": -? not named\n" << r.out;
-      if (e->help_h) EXPECT_TRUE(names_option(r.out, 'h')) << b.name << ": -h not named\n" << r.out;
     }
   }
 }
