@@ -84,6 +84,10 @@ enum ErrorNumber : int {
   E_NOTINARCHIVE = 107,  // the unit is not in the archive
   E_BINDS = 105,      // a statement needs more parameter markers than its bind list holds
   E_PROCNAME = 108,    // a process name of 13 characters or more
+  E_RRTOPEN = 126,     // the channel name already holds a channel (a remote runtime, a file)
+  E_REMOTE = 129,      // the remote side reported errors (named by their text)
+  E_RRTLOST = 130,     // the connection to a remote runtime could not be read
+  E_RRTNONE = 131,     // no remote runtime on that channel
 };
 
 // A file or table server answered status s with bit 7 set: error 256 - s.

@@ -92,7 +92,8 @@ struct SeqChan {
   int32_t file;       // sequential-file slot, 0 = standard input / output
   int32_t sock;       // the same slot for a socket channel, else 0
   int32_t pos;        // opening position + bytes read or written since
-  int32_t remote;     // channel number of a remote runtime, 0 for none
+  int32_t remote;     // 1 + the connection (core/wire channel number) of a
+                      // remote runtime, 0 for none
 };
 
 // ---- table (seq_channel_table.cpp) ----
@@ -162,6 +163,32 @@ const char* chn_dft_write();
 // cannot be told; the sequential-file layer's and tcpopn's errors. On
 // failure the entry stays free and nothing stays open.
 int opn_chan(const char* file, int32_t pos, const char* name, int mode);
+
+// ---- remote runtimes (seq_channel_remote.cpp) ----
+//
+// A remote-runtime channel reads and writes the connection `conn` itself
+// (request stream: w_qraw, r_qraw, w_flush); Seek on it is error 57, and
+// cl_iof refuses it (50 "cl_iof") until rrt_drop clears its connection.
+
+// Opens channel `name` on the connection `conn` to a remote runtime.
+// Returns the slot (1..8). Errors: 126 named by the name when a channel
+// of that name is open (file, socket or remote: nothing of it changes);
+// 85 when all 8 entries are in use; 31 for memory; 26 "opn_rrt" for a
+// connection number outside the channel table.
+int opn_rrt(const char* name, int conn);
+
+// The connection of the remote runtime on channel `name`, -1 when the
+// name holds no channel or a channel without remote runtime.
+int rrt_conn(const char* name);
+
+// Clears the remote connection of channel `name` and closes the channel
+// (the connection itself is the caller's to close). Returns 0 (nothing to
+// do when the name holds no channel), or cl_iof's error.
+int rrt_drop(const char* name);
+
+// The slot of the channel that holds connection `conn` and its name into
+// out (5 bytes, terminated); 0 (out empty) when none does.
+int rrt_chan(int conn, char out[5]);
 
 // ---- reading and writing (seq_channel_io.cpp) ----
 

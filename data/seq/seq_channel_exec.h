@@ -75,6 +75,12 @@ int setcod_i(CodeUnit* u, int i);
 // record in the installation's sessions file when it holds one.
 int stinfops_i(CodeUnit* u, int i);
 
+// The channel name of class reference `clref` of the unit into out (5
+// bytes). Returns 1 with a name, 0 when clref is 0 (out empty), or error 7
+// named by the reference's display text for a kind letter or a qualified
+// name (26 named `op` for a reference outside the pools).
+int exe_chan_name(CodeUnit* u, int clref, char out[5], const char* op);
+
 // Stores the executors above in the executor table (exec_reg). Run once
 // at start-up, after the executor table is made. Returns 0 or the first
 // error of exec_reg.

@@ -39,11 +39,6 @@ void set_ses_code(int32_t code);
 
 // ---- statements (seq_channel_exec_*.cpp) ----
 
-// The channel name of class reference `clref` of the unit into out (5
-// bytes). Returns 1 with a name, 0 when clref is 0 (out empty), or error 7
-// named by the reference's display text for a kind letter or a qualified
-// name (26 named `op` for a reference outside the pools).
-int exe_chan_name(CodeUnit* u, int clref, char out[5], const char* op);
 
 // The statement keyword of an opcode (for error names).
 const char* exe_kw(int opcode);

@@ -13,6 +13,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/sys/sys.h"
+#include "core/wire/wire.h"
 #include "data/seq/seq_channel.h"
 #include "data/seq/seq_channel_internal.h"
 
@@ -73,7 +74,13 @@ int chn_work_init() {
 int rd_byte(const char* name, char* out) {
   SeqChan* c = chn_find(name);
   if (c == nullptr) return -E_CHANNEL;
-  int r = c->file > 0 ? tmf_getc(c->file, out) : sys_stdin_read(out, 1, name);
+  int r;
+  if (c->remote != 0) {
+    r = r_qraw(c->remote - 1, out, 1);
+    r = r < 0 ? r : 1;
+  } else {
+    r = c->file > 0 ? tmf_getc(c->file, out) : sys_stdin_read(out, 1, name);
+  }
   if (r == 1) c->pos++;
   return r;
 }
@@ -81,7 +88,13 @@ int rd_byte(const char* name, char* out) {
 int rd_bytes(const char* name, void* buf, int n) {
   SeqChan* c = chn_find(name);
   if (c == nullptr) return -E_CHANNEL;
-  int r = c->file > 0 ? tmf_fread(c->file, buf, n) : sys_stdin_read(buf, n, name);
+  int r;
+  if (c->remote != 0) {
+    r = r_qraw(c->remote - 1, buf, n);
+    r = r < 0 ? r : n;
+  } else {
+    r = c->file > 0 ? tmf_fread(c->file, buf, n) : sys_stdin_read(buf, n, name);
+  }
   if (r > 0) c->pos += r;
   return r;
 }
@@ -90,7 +103,12 @@ int wr_bytes(const char* name, const void* buf, int n) {
   SeqChan* c = chn_find(name);
   if (c == nullptr) return -E_CHANNEL;
   int slot = c->sock != 0 ? c->sock : c->file;
-  int r = slot > 0 ? tmf_fwrite(slot, buf, n) : sys_fd_write(1, buf, n);
+  int r;
+  if (c->remote != 0) {
+    r = w_qraw(c->remote - 1, buf, n);
+  } else {
+    r = slot > 0 ? tmf_fwrite(slot, buf, n) : sys_fd_write(1, buf, n);
+  }
   if (r < 0) return r;
   c->pos += n;
   return 0;
@@ -132,6 +150,7 @@ int wr_fldsep(const char* name) {
 int flu_chan(const char* name) {
   SeqChan* c = chn_find(name);
   if (c == nullptr) return -E_CHANNEL;
+  if (c->remote != 0) return w_flush(c->remote - 1);
   int slot = c->sock != 0 ? c->sock : c->file;
   if (slot > 0) return tmf_fflush(slot);
   if (std::fflush(stdout) != 0) return seterr(E_SEEK, "");
@@ -142,7 +161,7 @@ int sk_chan(const char* name, int whence, int32_t offset) {
   SeqChan* c = chn_find(name);
   if (c == nullptr) return -E_CHANNEL;
   if (whence == 1 && offset == 0) return flu_chan(name);
-  if (c->file <= 0) return seterr(E_SEEK, "");
+  if (c->file <= 0 || c->remote != 0) return seterr(E_SEEK, "");
   int rc = tmf_fseek(c->file, offset, whence);
   if (rc < 0) return rc;
   int64_t p = tmf_ftell(c->file);

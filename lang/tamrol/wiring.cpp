@@ -51,6 +51,7 @@
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
 #include "ui/screen_stmts/screen_stmts.h"
+#include "ui/remote/remote.h"
 #include "ui/screens/screens.h"
 #include "ui/terminal/terminal.h"
 #include "ui/text_builtins/text_builtins.h"
@@ -215,6 +216,7 @@ int rooms_exec() {
   if (r < 0) return r;
   r = ui_nodes(node_active());
   if (r >= 0) r = scr_stmts_reg();
+  if (r >= 0) r = rrt_reg();
   return r < 0 ? r : mask_nodes(node_active());
 }
 
@@ -293,6 +295,7 @@ void tamrol_wire() {
   session.box_list = box_list;
   session.box_restore = box_restore;
   session.pg_rel = pg_rel;
+  session.exe_wsreq = exe_wsreq;
   ses_set_services(&session);
 
   ExecClient client{};

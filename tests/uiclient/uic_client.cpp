@@ -176,6 +176,44 @@ bool Client::answer_dialog(const Frame& f) {
   return send(answer(level, a.value, a.code, a.data));
 }
 
+// 17/11: the blocks after the frame, then the answer: an empty value, the
+// count byte, the body (code 1025, no field, the head from its error on),
+// the result block and the outputs block.
+bool Client::answer_wscall(const Frame& f) {
+  int pos = 8;
+  model.call_target.clear();
+  get_text(f.body.data(), static_cast<int>(f.body.size()), &pos, &model.call_target);
+  Bytes* blocks[2] = {&model.call_desc, &model.call_values};
+  for (Bytes* b : blocks) {
+    Bytes head;
+    if (!read_exact(4, &head)) return false;
+    int32_t len = get32(head.data());
+    if (len < 0 || len > 1 << 20) return fail("call block length " + num(len));
+    if (!read_exact(len, b)) return false;
+  }
+  if (ws_answers.empty()) return fail("no answer queued for the call " + model.call_target);
+  CallAnswer a = ws_answers.front();
+  ws_answers.pop_front();
+  Bytes body;
+  put16(&body, 1025);
+  for (int i = 0; i < 6; ++i) body.push_back(0);
+  put16(&body, a.err);
+  put16(&body, 0);
+  put_text(&body, a.proc);
+  body.push_back(a.err != 0 ? 1 : 0);
+  put_text(&body, a.msg);
+  Bytes out = {0, 0};
+  if (level > 64) out.push_back(0);
+  put16(&out, static_cast<int>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  Bytes result = a.result.empty() ? Bytes{0, 0} : a.result;
+  put32(&out, static_cast<int32_t>(result.size()));
+  out.insert(out.end(), result.begin(), result.end());
+  put32(&out, static_cast<int32_t>(a.outputs.size()));
+  out.insert(out.end(), a.outputs.begin(), a.outputs.end());
+  return send(out);
+}
+
 int Client::next_call_value() {
   if (call_values.empty()) return 0;
   int v = call_values.front();
@@ -245,6 +283,7 @@ bool Client::serve(const Frame& f) {
     interrupt_armed = false;
     return send({b});
   }
+  if (name == "17/11") return answer_wscall(f);
   if (name == "14/2" || name == "17/16") return send({0});
   if (name == "17/17") return send({0, 0, 0, 0});
   if (name == "17/10") {

@@ -12,6 +12,8 @@
 //                then the queued answer lines and an empty block;
 //                Report and Send: the Text1 arguments to the end block;
 //                18/2 (the end of a call on a host): nothing
+//   17/11        its descriptor and values blocks read, then the queued
+//                CallAnswer (none queued: a failure)
 // Dialogs (14/1/8, 14/1/10..14, 17/18, 14/30, 19/1) take the next queued
 // dialog answer; none queued is a failure. Out-of-frame blocks (after
 // 14/1/87) are read with their frame.
@@ -37,6 +39,17 @@ struct Frame {
   std::string name() const;  // "14/1/8", "14/60"
 };
 
+// The answer to a call (17/11): the head's error, process and message, the
+// result block's bytes (a WireValue; empty: the empty value) and the
+// outputs block's bytes (count and entries, as the caller reads them).
+struct CallAnswer {
+  int err = 0;
+  std::string proc;
+  std::string msg;
+  Bytes result;
+  Bytes outputs = {0, 0};
+};
+
 struct DialogAnswer {
   int32_t value = 0;
   int code = 1;
@@ -54,6 +67,8 @@ struct Model {
   std::vector<std::string> edits;         // texts offered for editing
   std::vector<std::vector<int>> blks;     // numbers sent by 17/19
   std::vector<std::string> call_lines;    // argument lines of the last call
+  std::string call_target;                // target of the last 17/11
+  Bytes call_desc, call_values;           // its descriptor and values blocks
   int calls = 0;
   int call_end = -1;                      // status byte of the last 18/2
   std::string bye;                        // 14/25 text
@@ -71,6 +86,7 @@ class Client {
   Model model;
   std::deque<DialogAnswer> dialogs;
   std::deque<std::vector<int>> blk_answers;
+  std::deque<CallAnswer> ws_answers;
   std::deque<std::vector<std::string>> call_answers;
   // The answers of Report and Send (BE16) and of Askui (a typed integer),
   // in the order of the calls; 0 when none is queued.
@@ -119,6 +135,7 @@ class Client {
   bool serve(const Frame& f);
   bool read_status_blocks(std::vector<std::string>* lines);
   bool answer_dialog(const Frame& f);
+  bool answer_wscall(const Frame& f);
   int next_call_value();
   tmr::SysChild child_;
   std::string err_;

@@ -34,6 +34,7 @@ namespace {
 
 int g_dec_chan = -1;
 bool g_drain_args = false;
+bool g_relay = true;
 
 // The error state, saved while the client reads its own streams to their
 // end (the reads that find the end record an error that is not the
@@ -77,7 +78,7 @@ int walk(CliCursor* cur, int s) {
       n = cli_fallback(n);
       continue;
     }
-    if (CliCb[t] != nullptr && t == kCliNode17_10) {
+    if (CliCb[t] != nullptr && t == kCliNode17_10 && g_relay) {
       // The local server request does its own work, not its callback's.
       ErrGuard guard;
       int r = cli_server_relay(cur->chan);
@@ -270,6 +271,12 @@ int cli_decode(int chan, int code, const uint8_t* body, int len) {
 }
 
 void dfc_set_chan(int chan) { g_dec_chan = chan; }
+
+int cli_set_relay(int on) {
+  int was = g_relay ? 1 : 0;
+  g_relay = on != 0;
+  return was;
+}
 
 void dfc_drain_args() { g_drain_args = true; }
 

@@ -154,6 +154,12 @@ int cli_decode(int chan, int code, const uint8_t* body, int len);
 // message is not an error).
 int cli_recv();
 
+// Whether a 17/10 decoded with its slot set starts the local file server
+// and relays its report (on, the default), or runs the slot's callback
+// like any other node (off: a remote runtime's request, which the
+// remote-session callbacks refuse). Returns the previous setting.
+int cli_set_relay(int on);
+
 // The channel cli_recv serves (set by the client channel's opening).
 void dfc_set_chan(int chan);
 

@@ -1,0 +1,274 @@
+// remote_session_test.cpp - two real runtimes over 127.0.0.1: A (started
+// by the test client) opens a remote runtime session with Optmrd through
+// the listener daemon `tmrd` and the real launcher (PAM through
+// pam_wrapper, bob through nss_wrapper); B, the runtime the launcher
+// starts for server kind 7, runs MENU, whose Execws serves A's calls. A
+// calls labels of B's process SRV with Calliu and funciu, sees the changed
+// element of its array, gets error 129 for a failing label, closes B, and
+// opens a second B that drops the connection (error 130, the channel name
+// free again: a later call is error 131).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/sys/sys.h"
+#include "frontend/testing/front_testkit.h"
+#include "tests/support/app_install.h"
+#include "tests/support/test_support.h"
+#include "tests/uiclient/uic_client.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FrontInstall;
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The process B serves: a label that changes element 2 of its array, a
+// function, a label that fails, and one that ends B's session.
+const char* kSrv = R"(End
+Subprog CHG(w)
+Variable Integer w
+w(2) = 42
+w(3) = w(3)
+End
+Funprog DBL(n)
+Value Integer n
+End n * 2
+Subprog BAD(w)
+Variable Integer w
+Integer z
+z = 0
+z = 1 / z
+End
+Subprog QUIT(w)
+Variable Integer w
+Reb "APP"
+End
+)";
+
+// MENU: B (no ROLE in its environment) serves calls; A drives B.
+std::string menu(const std::string& server, const std::string& errfile) {
+  return "If getenv$(\"ROLE\") <> \"A\" Then\n"
+         "  Execws\n"
+         "  End\n"
+         "Endif\n"
+         "Integer T(5), V\n"
+         "Char M(250)\n"
+         "Onerrgo E1\n"
+         "Optmrd \"" + server + "\" With \"APP\" Using [RT]\n"
+         "T(2) = 1\n"
+         "T(3) = 7\n"
+         "Calliu \"X.SRV:CHG\" With T Using [RT]\n"
+         "If T(2) = 42 And T(3) = 7 Then\n"
+         "  Nap \"calliu ok\"\n"
+         "Else\n"
+         "  Nap \"calliu faux\"\n"
+         "Endif\n"
+         "V = funciu \"X.SRV:DBL\" Using [RT] With (21)\n"
+         "If V = 42 Then\n"
+         "  Nap \"funciu ok\"\n"
+         "Else\n"
+         "  Nap \"funciu faux\"\n"
+         "Endif\n"
+         "Onerrgo E2\n"
+         "Calliu \"X.SRV:BAD\" With T Using [RT]\n"
+         "Nap \"bad passe\"\n"
+         "End\n"
+         "E1\n"
+         "Nap \"echec optmrd\"\n"
+         "End\n"
+         "E2\n"
+         "M = errm\n"
+         "Openo \"" + errfile + "\"\n"
+         "Wrseq M\n"
+         "Openo \"\"\n"
+         "If errn = 129 Then\n"
+         "  Nap \"erreur 129\"\n"
+         "Else\n"
+         "  Nap \"autre erreur\"\n"
+         "Endif\n"
+         "Onerrgo E3\n"
+         "Optmrd Using [RT]\n"
+         "Nap \"ferme\"\n"
+         "Optmrd \"" + server + "\" With \"APP\" Using [RT]\n"
+         "Calliu \"X.SRV:QUIT\" With T Using [RT]\n"
+         "Nap \"quit passe\"\n"
+         "End\n"
+         "E3\n"
+         "If errn = 130 Then\n"
+         "  Nap \"perdu\"\n"
+         "Else\n"
+         "  Nap \"autre perte\"\n"
+         "Endif\n"
+         "Onerrgo E4\n"
+         "Calliu \"X.SRV:CHG\" With T Using [RT]\n"
+         "Nap \"encore\"\n"
+         "End\n"
+         "E4\n"
+         "If errn = 131 Then\n"
+         "  Nap \"libre\"\n"
+         "Else\n"
+         "  Nap \"pas libre\"\n"
+         "Endif\n"
+         "End\n";
+}
+
+class RemoteSessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
+        << why;
+    inst_.set("TMRNOAR=1");
+    inst_.put_program("tamrol", TMR_TAMROL);
+    server_ = "127.0.0.1:" + std::to_string(port_);
+    compile("SRV", kSrv);
+  }
+
+  // Compiles MENU, then gives the installation to bob when the test runs
+  // as root (the sessions the launcher starts run as bob).
+  void menu_is(const std::string& source) {
+    compile("MENU", source);
+    if (sys_euid() == 0) {
+      for (const auto& e : fs::recursive_directory_iterator(inst_.root()))
+        sys_chown_file(e.path().c_str(), testing::kTestUid, testing::kTestUid);
+      sys_chown_file(inst_.root().c_str(), testing::kTestUid, testing::kTestUid);
+    }
+  }
+
+  void compile(const std::string& name, const std::string& source) {
+    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, inst_.env(), inst_.root(), name, source);
+    ASSERT_EQ(r.status, 0) << name << ": " << r.out;
+  }
+
+  // A's environment: the installation and ROLE=A.
+  std::vector<std::string> runtime_env() {
+    return {"TMRDIR=" + inst_.root(), "TMRREG=" + inst_.root() + "/reg", "TMRNOAR=1", "HOMEPATH", "ROLE=A"};
+  }
+
+  FrontInstall inst_;
+  int port_ = testing::free_port();
+  std::string server_;
+};
+
+TEST_F(RemoteSessions, ARuntimeDrivesAnotherThroughTheDaemonAndCallsItsLabels) {
+  std::string errfile = inst_.root() + "/err129.txt";
+  menu_is(menu(server_, errfile));
+  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  uic::Client client;
+  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150066";
+  lines[8] = "bob";      // server user
+  lines[9] = "secret";   // server password
+  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  std::vector<std::string> naps;
+  uic::Frame f;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+    naps.push_back(client.model.nap);
+  }
+  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  EXPECT_EQ(naps[0], "calliu ok");
+  EXPECT_EQ(naps[1], "funciu ok");
+  // Error 129 is named by B's process and message: "PROCESS:", a line
+  // feed, the message, a line feed.
+  EXPECT_EQ(naps[2], "erreur 129");
+  std::string named = slurp(errfile);
+  EXPECT_NE(named.find("SRV"), std::string::npos) << named;
+  EXPECT_NE(named.find(":\n"), std::string::npos) << named;
+  EXPECT_NE(named.find("Division"), std::string::npos) << named;
+  EXPECT_EQ(naps[3], "ferme");
+  EXPECT_EQ(naps[4], "perdu");
+  EXPECT_EQ(naps[5], "libre");
+}
+
+// Calliu without a channel goes to the session's own client (17/11): the
+// test client reads the blocks and answers; what it changed is stored
+// back, an error it reports is 129 named by its message, an output index
+// beyond the argument is refused (30).
+TEST_F(RemoteSessions, CalliuThroughTheSessionsOwnClient) {
+  menu_is("Integer T(5)\n"
+          "Char M(250)\n"
+          "T(2) = 1\n"
+          "Onerrgo E1\n"
+          "Calliu \"X.SRV:CHG\" With T, 5\n"
+          "If T(2) = 42 Then\n"
+          "  Nap \"client ok\"\n"
+          "Else\n"
+          "  Nap \"client faux\"\n"
+          "Endif\n"
+          "Calliu \"X.SRV:BAD\" With T\n"
+          "Nap \"bad passe\"\n"
+          "End\n"
+          "E1\n"
+          "M = errm\n"
+          "If errn = 129 And left$(M, 1) = \":\" And len(M) = 20 Then\n"
+          "  Nap \"erreur client\"\n"
+          "Else\n"
+          "  Nap \"autre\"\n"
+          "Endif\n"
+          "Onerrgo E2\n"
+          "Calliu \"X.SRV:OUT\" With T\n"
+          "Nap \"hors passe\"\n"
+          "End\n"
+          "E2\n"
+          "If errn = 30 And T(4) = 0 Then\n"
+          "  Nap \"hors bornes\"\n"
+          "Else\n"
+          "  Nap \"autre hors\"\n"
+          "Endif\n"
+          "End\n");
+  uic::Client client;
+  uic::CallAnswer changed;
+  changed.outputs = {0, 1, 0, 0, 0, 2, 0x2E, 0, 0, 0, 0, 42};
+  uic::CallAnswer failed;
+  failed.err = 53;
+  failed.proc = "SRV";
+  failed.msg = "division par z\xc3\xa9ro";
+  uic::CallAnswer beyond;
+  beyond.outputs = {0, 2, 0, 0, 0, 4, 0x2E, 0, 0, 0, 0, 9, 0, 0, 0, 7, 0x2E, 0, 0, 0, 0, 9};
+  client.ws_answers = {changed, failed, beyond};
+  std::vector<std::string> env = runtime_env();
+  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, env)) << client.error;
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150066";
+  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  std::vector<std::string> naps;
+  uic::Frame f;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+    naps.push_back(client.model.nap);
+    if (i == 0) {
+      // The first call's blocks: two arguments, T (5 integers) and 5.
+      EXPECT_EQ(client.model.call_target, "X.SRV:CHG");
+      uic::Bytes desc = {0, 8, 0, 5, 0, 5, 0, 0, 1, 46, 0, 1, 0, 1, 0, 0, 1, 46};
+      EXPECT_EQ(client.model.call_desc, desc);
+      ASSERT_EQ(client.model.call_values.size(), 2u + 6 * 6);
+      EXPECT_EQ(client.model.call_values[1], 6);
+    }
+  }
+  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  EXPECT_EQ(naps[0], "client ok");
+  // 129 named ":", a line feed, the client's message and a line feed.
+  EXPECT_EQ(naps[1], "erreur client");
+  EXPECT_EQ(naps[2], "hors bornes");
+}
+
+}  // namespace
+}  // namespace tmr
