@@ -54,7 +54,8 @@ int trs_open() { return in_trans(); }
 
 int trs_enter(const char* who) {
   if (g_level > 0 || in_trans()) return seterr(E_INTRANS, who);
-  sv_lev(&g_save);
+  int r = sv_lev(&g_save);
+  if (r < 0) return r;
   g_saved = true;
   set_call_lvl(call_lvl() + 1);
   g_level = call_lvl();

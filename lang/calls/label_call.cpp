@@ -29,13 +29,14 @@ LevelCloser g_closers[kClosersMax] = {};
 int g_closer_count = 0;
 
 // What a call sets aside for its caller. The caller's event block is
-// copied only when it holds a binding: most calls are made from levels that
-// bound nothing, and their callee starts from the same cleared block.
+// copied only when it holds a binding, into a block of the event blocks'
+// zone made for the call and freed after it: most calls are made from
+// levels that bound nothing, and their callee starts from the same cleared
+// block, so a level's record holds no block.
 struct CallSave {
   LevelSave level;
-  bool events_kept = false;
   bool busy = false;
-  EventBlock events;
+  EventBlock* events = nullptr;
 };
 
 // The record of each call level, made on its first call.
@@ -54,7 +55,7 @@ CallSave* take_save(int level, std::unique_ptr<CallSave>* spare) {
   }
   if (s != nullptr) {
     s->busy = true;
-    s->events_kept = false;
+    s->events = nullptr;
   }
   return s;
 }
@@ -95,11 +96,28 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
 
   EventBlock* current = evt_current();
   if (!evt_clear(current)) {
-    save->events = *current;
-    save->events_kept = true;
+    save->events = new_evt();
+    if (save->events == nullptr) {
+      save->busy = false;
+      int e = err_last();
+      return e > 0 ? -e : seterr(E_NOMEM, "call_lab");
+    }
+    // The bindings move with their uses: the block set aside holds them
+    // until they come back.
+    *save->events = *current;
     std::memset(static_cast<void*>(current), 0, sizeof(EventBlock));
   }
-  sv_lev(&save->level);
+  int saved = sv_lev(&save->level);
+  if (saved < 0) {
+    if (save->events != nullptr) {
+      *current = *save->events;
+      std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
+      fre_evt(save->events);
+      save->events = nullptr;
+    }
+    save->busy = false;
+    return saved;
+  }
   set_call_lvl(g_level + 1);
 
   int caller = g_level - 1;
@@ -113,7 +131,12 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
   // call's level, stay.
   keep(&first, cl_lev(g_level + 1));
   raz_evt(nullptr);
-  if (save->events_kept) *current = save->events;
+  if (save->events != nullptr) {
+    *current = *save->events;
+    std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
+    fre_evt(save->events);  // cleared: no use is released twice
+    save->events = nullptr;
+  }
   rs_lev(&save->level);
   save->busy = false;
   return first;

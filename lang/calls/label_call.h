@@ -81,8 +81,10 @@ int cl_lev(int level);
 // their processes (lang/exec/exec_loop.h exec_state), the default-instance
 // lists 0, 1, 2, 3, 5, 6 and 8 (a mark: they are copied aside when first
 // changed), and a mark of the symbol generation. The record stays linked
-// until rs_lev (or until sv_lev takes it again).
-void sv_lev(LevelSave* s);
+// until rs_lev (or until sv_lev takes it again). Returns 0, or error 31
+// when the room for the lists' copies cannot be had (nothing is saved:
+// no rs_lev then).
+int sv_lev(LevelSave* s);
 
 // Puts a saved state back (closing its lists' mark; also when records
 // taken after it are still open) and gives back the symbol generation's mark that
@@ -99,7 +101,9 @@ void set_scr_flag(int (*get)(), void (*put)(int));
 // Calls label `label` of `u` one level deeper (above). `flags` and
 // `report` as for prg_run (subprog.h). Returns 0 or the first error;
 // error 32 "call_lab" when the call level is already kCallDepthMax
-// (nothing is run); 31 when the saved state cannot be had.
+// (nothing is run); 31 when the saved state cannot be had (the caller's
+// event block, when it holds a binding, is copied into a block of the
+// event blocks' zone for the call).
 int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report);
 
 // The entry point of Call, the XML parser and web services: with `proc`

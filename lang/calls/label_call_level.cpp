@@ -34,7 +34,9 @@ void set_scr_flag(int (*get)(), void (*put)(int)) {
   g_put_flag = put;
 }
 
-void sv_lev(LevelSave* s) {
+int sv_lev(LevelSave* s) {
+  int r = dft_save(&s->dft);
+  if (r < 0) return r;
   s->screen_flag = static_cast<uint8_t>(g_get_flag != nullptr ? g_get_flag() : 0);
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(call_lvl());
@@ -42,8 +44,8 @@ void sv_lev(LevelSave* s) {
   copy_text(s->onint_proc, exec_state.onint_proc);
   copy_text(s->onerr_lab, exec_state.onerr_lab);
   copy_text(s->onerr_proc, exec_state.onerr_proc);
-  dft_save(&s->dft);
   s->sym = sym_save();
+  return 0;
 }
 
 void rs_lev(LevelSave* s) {

@@ -172,7 +172,11 @@ int run_prg(const char* name, int silent) {
     rls_prg(u);
     return seterr(E_NOMEM, "run_prg");
   }
-  sv_lev(save.get());
+  r = sv_lev(save.get());
+  if (r < 0) {
+    rls_prg(u);
+    return r;
+  }
   r = prg_run(u, "", kRunNewL, nullptr, 1);
   rs_lev(save.get());
   const ExecTables& t = exec_tables();

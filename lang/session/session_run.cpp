@@ -68,14 +68,16 @@ int run_i(CodeUnit* u, int i) {
   int r = ses_text(u, ins->op1, name, sizeof name, stmt_name(ST_RUN));
   if (r >= 0) {
     LevelSave saved;
-    sv_lev(&saved);
-    int level = call_lvl();
-    set_call_lvl(level + 1);
-    r = rst_dft();
-    if (r >= 0) r = run_prg(name, 0);
-    int c = cl_lev(level + 2);  // what the run at level + 1 opened
-    if (r >= 0 && c < 0) r = c;
-    rs_lev(&saved);
+    r = sv_lev(&saved);
+    if (r >= 0) {
+      int level = call_lvl();
+      set_call_lvl(level + 1);
+      r = rst_dft();
+      if (r >= 0) r = run_prg(name, 0);
+      int c = cl_lev(level + 2);  // what the run at level + 1 opened
+      if (r >= 0 && c < 0) r = c;
+      rs_lev(&saved);
+    }
   }
   if (r < 0) ses_show(-r);
   return next;

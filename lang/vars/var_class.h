@@ -83,8 +83,9 @@ struct VarClass {
   uint8_t* data;          // data area, null when none
   DimEntry* dims;         // dimension list, entry 0 heads the free chain
   AliasEntry* aliases;    // alias entries, entry 0 unused
-  AliasEntry* alias_own;  // kAliasOwn entries after the record (local
-                          // classes), taken as the first alias array
+  AliasEntry* alias_own;  // local classes: kAliasOwn entries made with
+                          // the first alias and kept while the class is set
+                          // aside, taken as the first alias array
   int32_t data_cap;       // data capacity in bytes
   int32_t data_used;      // used data bytes: the next variable starts here
   ZoneHandle zone;        // owns the record and its arrays
@@ -96,6 +97,8 @@ struct VarClass {
   int16_t extensible;     // 0: the arrays never grow
   int32_t kind;           // kClassPlain .. kClassLocal
   char name[kVarNameLen + 1];
+  uint8_t inblock;        // arrays that live in the record's own block
+                          // (kInBlock*): grown by a new block, never freed
   uint64_t birth;         // creation stamp (saved generations)
   uint64_t changed;       // stamp of the last change of its variable set,
                           // data area or aliases, unique to the class and
@@ -104,6 +107,12 @@ struct VarClass {
                           // arguments' binding declared: the binding's tag
                           // (0: set aside empty)
 };
+
+// Bits of VarClass::inblock: a local class is made as one block holding
+// its record, descriptors, dimension list and data area.
+constexpr uint8_t kInBlockDesc = 0x01;
+constexpr uint8_t kInBlockData = 0x02;
+constexpr uint8_t kInBlockDims = 0x04;
 
 // ---- tuning (var_class_table.cpp) ----
 
@@ -162,11 +171,11 @@ void sym_restore(SymMark m);
 
 // ---- the class table (var_class_table.cpp) ----
 
-// Creates a class in `zone`: reserves a table entry, allocates the record
-// (a local class's with kAliasOwn alias entries after it),
+// Creates a class in `zone`: reserves a table entry, allocates the record,
 // a descriptor array of `desc_cap` entries (none for 0) and, when
 // `data_size` is above 0, a zeroed data area of that size and a dimension
-// list of max(desc_cap, 10) entries chained as free. The name is cut to
+// list of max(desc_cap, 10) entries chained as free (a local class's
+// arrays in the record's block: one zone block for the class). The name is cut to
 // 12 characters. Returns the class number 1..1014; error 26 "cre_class"
 // for a negative size or a capacity outside 0..65535; 85 when the table is
 // full; the zone layer's errors (the entry is then given back).
@@ -193,8 +202,7 @@ int cre_lcl(const char* name);
 
 // Ends a class made by cre_lcl. While fewer than 2 are set aside, a local
 // class whose arrays still have the sizes a new one gets is emptied, loses
-// an alias array grown past the entries its record holds (the class then
-// holds what a new one holds), gives its
+// its alias arrays (the class then holds what a new one holds), gives its
 // table entry back and is set aside in its zone, which becomes purgeable:
 // a purge for memory takes it like any cache. Otherwise, and for any other
 // class, del_class. Gives a new symbol generation either way. Returns 0 or

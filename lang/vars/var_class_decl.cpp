@@ -27,9 +27,17 @@ namespace {
 constexpr int kDimGrowth = 32;    // entries added to an empty free chain
 constexpr int64_t kMaxData = std::numeric_limits<int32_t>::max();
 
-// Grows a block of the class's zone (or allocates it when absent).
-void* grow_block(ZoneHandle zone, void* p, size_t bytes) {
-  return p == nullptr ? tmg_malloc(zone, bytes) : tmg_realloc(zone, p, bytes);
+// Grows an array of the class (or allocates it when absent): a block of
+// its zone, or, for an array that lives in the record's block (`bit` of
+// inblock), a new block holding its `old` bytes.
+void* grow_block(VarClass* c, void* p, size_t old, size_t bytes, uint8_t bit) {
+  if (p == nullptr) return tmg_malloc(c->zone, bytes);
+  if ((c->inblock & bit) == 0) return tmg_realloc(c->zone, p, bytes);
+  void* n = tmg_malloc(c->zone, bytes);
+  if (n == nullptr) return nullptr;
+  std::memcpy(n, p, old < bytes ? old : bytes);
+  c->inblock = static_cast<uint8_t>(c->inblock & ~bit);
+  return n;
 }
 
 // Room in the data area for `total` more bytes.
@@ -40,7 +48,8 @@ int data_room(VarClass* c, int64_t total) {
   int64_t step = var_step(kTuneDataStep);
   int64_t cap = (need + step - 1) / step * step;
   if (cap > kMaxData) cap = need;
-  void* p = grow_block(c->zone, c->data, static_cast<size_t>(cap));
+  void* p = grow_block(c, c->data, static_cast<size_t>(c->data_cap), static_cast<size_t>(cap),
+                       kInBlockData);
   if (p == nullptr) return -err_last();
   c->data = static_cast<uint8_t*>(p);
   c->data_cap = static_cast<int32_t>(cap);
@@ -53,7 +62,8 @@ int desc_room(VarClass* c) {
   int64_t cap = static_cast<int64_t>(c->desc_cap) + var_step(kTuneDescStep);
   if (c->extensible == 0 || c->desc_cap >= 65535) return seterr(E_NOMEM, c->name);
   if (cap > 65535) cap = 65535;
-  void* p = grow_block(c->zone, c->desc, sizeof(VarDesc) * static_cast<size_t>(cap));
+  void* p = grow_block(c, c->desc, sizeof(VarDesc) * c->desc_cap,
+                       sizeof(VarDesc) * static_cast<size_t>(cap), kInBlockDesc);
   if (p == nullptr) return -err_last();
   c->desc = static_cast<VarDesc*>(p);
   c->desc_cap = static_cast<uint16_t>(cap);
@@ -67,7 +77,8 @@ int dim_grow(VarClass* c) {
   int base = old == 0 ? 1 : old;  // entry 0 is made with the first growth
   int cap = base + kDimGrowth;
   if (c->extensible == 0 || cap > 65535) return seterr(E_NOMEM, c->name);
-  void* p = grow_block(c->zone, c->dims, sizeof(DimEntry) * static_cast<size_t>(cap));
+  void* p = grow_block(c, c->dims, sizeof(DimEntry) * static_cast<size_t>(old),
+                       sizeof(DimEntry) * static_cast<size_t>(cap), kInBlockDims);
   if (p == nullptr) return -err_last();
   c->dims = static_cast<DimEntry*>(p);
   for (int i = base; i < cap; ++i)

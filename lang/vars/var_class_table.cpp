@@ -153,13 +153,15 @@ bool dims_whole(const VarClass* c) {
   return true;
 }
 
-// Empties a local class: no variable, no data, no alias (an alias array
-// grown past the entries its record holds is freed), the dimension list
-// whole. False when that array cannot be freed.
+// Empties a local class: no variable, no data, no alias (its alias
+// arrays are freed: a class with the variables of its binding keeps them
+// through end_lclk instead), the dimension list whole. False when that array cannot be freed.
 bool empty_local(VarClass* c) {
   bool whole = dims_whole(c);
   if (c->aliases != nullptr && c->aliases != c->alias_own && tmg_memfree(c->zone, c->aliases) < 0)
     return false;
+  if (c->alias_own != nullptr && tmg_memfree(c->zone, c->alias_own) < 0) return false;
+  c->alias_own = nullptr;
   c->aliases = nullptr;
   c->alias_cap = 0;
   c->alias_count = 0;
@@ -204,6 +206,37 @@ int alloc_arrays(VarClass* c, int32_t data_size, int desc_cap) {
     free_dims(c);
   }
   return 0;
+}
+
+// A local class's record with its arrays in one block of `zone` (a call
+// level holds one block, not four, each rounded to the zone's granule):
+// record, descriptors, dimension list, data area. The arrays are laid out
+// as alloc_arrays would make them; the record's other fields are zero.
+VarClass* alloc_local(ZoneHandle zone, int32_t data_size, int desc_cap) {
+  auto up8 = [](size_t n) { return (n + 7) & ~size_t{7}; };
+  int ndim = data_size > 0 ? new_dim_cap(desc_cap) : 0;
+  size_t at_desc = up8(sizeof(VarClass));
+  size_t at_dims = at_desc + sizeof(VarDesc) * static_cast<size_t>(desc_cap);
+  size_t at_data = up8(at_dims + sizeof(DimEntry) * static_cast<size_t>(ndim));
+  size_t total = at_data + static_cast<size_t>(data_size);
+  auto* base = static_cast<uint8_t*>(tmg_malloc(zone, total));
+  if (base == nullptr) return nullptr;
+  auto* c = reinterpret_cast<VarClass*>(base);
+  std::memset(c, 0, sizeof *c);
+  if (desc_cap > 0) {
+    c->desc = reinterpret_cast<VarDesc*>(base + at_desc);
+    c->desc_cap = static_cast<uint16_t>(desc_cap);
+    c->inblock |= kInBlockDesc;
+  }
+  if (data_size > 0) {
+    c->dims = reinterpret_cast<DimEntry*>(base + at_dims);
+    c->dim_cap = static_cast<uint16_t>(ndim);
+    c->data = base + at_data;
+    c->data_cap = data_size;
+    c->inblock |= kInBlockDims | kInBlockData;
+    free_dims(c);
+  }
+  return c;
 }
 
 }  // namespace
@@ -266,21 +299,27 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
   if (table < 0) return table;
   int cls = rsvslt(table, 0);
   if (cls < 0) return cls;
-  size_t own = kind == kClassLocal ? sizeof(AliasEntry) * kAliasOwn : 0;
-  auto* c = static_cast<VarClass*>(tmg_malloc(zone, sizeof(VarClass) + own));
-  if (c == nullptr) return -err_last();
-  std::memset(c, 0, sizeof *c);
-  if (own > 0) c->alias_own = reinterpret_cast<AliasEntry*>(c + 1);
+  VarClass* c;
+  if (kind == kClassLocal) {
+    c = alloc_local(zone, data_size, desc_cap);
+    if (c == nullptr) return -err_last();
+  } else {
+    c = static_cast<VarClass*>(tmg_malloc(zone, sizeof(VarClass)));
+    if (c == nullptr) return -err_last();
+    std::memset(c, 0, sizeof *c);
+  }
   c->zone = zone;
   c->birth = ++g_clock;
   c->changed = ++g_changes;
   c->extensible = static_cast<int16_t>(extensible != 0);
   c->kind = kind;
   vname_copy(c->name, name != nullptr ? name : "");
-  int r = alloc_arrays(c, data_size, desc_cap);
-  if (r < 0) {
-    free_block(zone, c);
-    return r;
+  if (kind != kClassLocal) {
+    int r = alloc_arrays(c, data_size, desc_cap);
+    if (r < 0) {
+      free_block(zone, c);
+      return r;
+    }
   }
   g_slots[cls] = ClassSlot{c, zone};
   g_entries[cls] = &g_slots[cls];

@@ -459,6 +459,42 @@ TEST_F(VarClassTest, EndedLocalClassesComeBackAsNewOnes) {
   ASSERT_EQ(end_lcl(e), 0);
 }
 
+// A call's class L is one zone block (what a level of recursion costs);
+// its descriptors, data area and dimension list each move out of it as
+// they grow, and every variable keeps its value through each move.
+TEST_F(VarClassTest, ALocalClassOutgrowsItsBlockKeepingItsVariables) {
+  int a = cre_lcl("CALL");
+  ASSERT_GT(a, 0);
+  EXPECT_LE(inf_class(a, 4), 448);
+  auto var = [&](const std::string& name) {
+    VarDesc* d = nullptr;
+    EXPECT_EQ(fnd_var(a, name.c_str(), &d), 1) << name;
+    return d;
+  };
+  int32_t sz[2] = {2, 3};
+  ASSERT_EQ(dcl_var(a, "M0", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
+  ASSERT_EQ(put_int(var("M0"), {1, 2}, 70), 0);
+  ASSERT_EQ(put_int(int_array(a, "A", 3, 1), {2}, 41), 0);
+  for (int i = 1; i < 12; ++i) {  // two dimension entries each
+    std::string n = "M" + std::to_string(i);
+    ASSERT_EQ(dcl_var(a, n.c_str(), VT_INT, 0, sz, nullptr, 2, nullptr), 0);
+    ASSERT_EQ(put_int(var(n), {1, 2}, 70 + i), 0);
+  }
+  for (int i = 0; i < 40; ++i) {
+    std::string n = "G" + std::to_string(i);
+    ASSERT_EQ(put_int(int_array(a, n.c_str(), 1, 0), {0}, i), 0);
+  }
+  EXPECT_EQ(get_int(var("A"), {2}), 41);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(get_int(var("M" + std::to_string(i)), {1, 2}), 70 + i);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(get_int(var("G" + std::to_string(i)), {0}), i);
+  EXPECT_EQ(inf_class(a, 1), 53);
+  ASSERT_EQ(end_lcl(a), 0);  // grown: freed, not set aside
+  int b = cre_lcl("NEXT");
+  EXPECT_LE(inf_class(b, 4), 448);
+  EXPECT_EQ(inf_class(b, 1), 0);
+  ASSERT_EQ(end_lcl(b), 0);
+}
+
 // A local class set aside with the variables of its arguments' binding
 // (end_lclk) comes back with them only to a binding of the same tag, and
 // only when it holds exactly those variables, of one dimension; otherwise

@@ -135,17 +135,29 @@ int cur_dft(int kind);
 // later mark that has one, else the list as it stands.
 
 constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
+constexpr int kDftOwn = 48;  // entries a mark holds in its record
 
+// A mark reserves, when it is opened, room for each kept list as long as
+// it is then (with its 0): a copy taken under the mark is never longer
+// (the list is unchanged until its first change under the mark, and a
+// later mark's copy handed down is the list as this mark found it). The
+// room is the mark's own entries when they suffice, else a block of the
+// default zone freed when the mark closes.
 struct DftMark {
   DftMark* prev = nullptr;
   DftMark* next = nullptr;
-  uint8_t copied = 0;  // bit j: lists[j] holds kept list j
+  uint8_t copied = 0;  // bit j: the copy of kept list j is taken
   uint8_t linked = 0;
-  uint16_t lists[kDftKept][kDftMax + 1];  // each ended by 0
+  uint16_t at[kDftKept] = {};   // where the copy of list j starts in buf
+  uint16_t cap[kDftKept] = {};  // entries reserved for it, its 0 included
+  uint16_t* buf = nullptr;      // own, or the block of the default zone
+  uint16_t own[kDftOwn] = {};
 };
 
 // Opens the mark after the open ones (a mark still open is first dropped).
-void dft_save(DftMark* m);
+// Returns 0, or error 31 when the room for its copies cannot be had (the
+// mark is then not open).
+int dft_save(DftMark* m);
 // Puts back the lists as they were when the mark was opened and closes it
 // (and nothing for a mark that is not open). Does not bump the generation.
 void dft_restore(DftMark* m);

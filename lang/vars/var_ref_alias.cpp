@@ -40,11 +40,16 @@ namespace {
 bool is_text(int t) { return t == VT_TEXT8 || t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
 bool is_target_text(int t) { return t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
 
-// Room for one more alias entry: the entries the record holds first, then
-// an array of the zone.
+// Room for one more alias entry: a local class's own entries first (made
+// with its first alias, kept while the class is set aside for the next
+// call), then an array of the zone.
 int alias_room(VarClass* c) {
   if (c->alias_count + 1 < c->alias_cap) return 0;
-  if (c->aliases == nullptr && c->alias_own != nullptr && c->extensible != 0) {
+  if (c->aliases == nullptr && c->kind == kClassLocal && c->extensible != 0) {
+    if (c->alias_own == nullptr) {
+      c->alias_own = static_cast<AliasEntry*>(tmg_malloc(c->zone, sizeof(AliasEntry) * kAliasOwn));
+      if (c->alias_own == nullptr) return -err_last();
+    }
     c->aliases = c->alias_own;
     c->alias_cap = kAliasOwn;
     return 0;

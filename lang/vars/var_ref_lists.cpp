@@ -51,11 +51,24 @@ void copy_list(uint16_t* dst, const uint16_t* src) {
   dst[n] = 0;
 }
 
+// The copy of kept list j in mark m.
+uint16_t* copy_of(DftMark* m, int j) { return m->buf + m->at[j]; }
+
+// Copies list src into the room of list j in m (never past that room: a
+// list longer than it was when the mark was opened would be cut).
+void copy_into(DftMark* m, int j, const uint16_t* src) {
+  int n = list_len(src);
+  if (n > m->cap[j] - 1) n = m->cap[j] - 1;
+  uint16_t* dst = copy_of(m, j);
+  std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint16_t));
+  dst[n] = 0;
+}
+
 // Kept list j copied into the last open mark unless it holds it already.
 void keep_aside(int j) {
   DftMark* m = g_last;
   if (m == nullptr || (m->copied & (1u << j)) != 0) return;
-  copy_list(m->lists[j], g_lists[kKeptKind[j]]);
+  copy_into(m, j, g_lists[kKeptKind[j]]);
   m->copied = static_cast<uint8_t>(m->copied | (1u << j));
 }
 
@@ -73,6 +86,8 @@ void unlink_mark(DftMark* m) {
   if (g_last == m) g_last = m->prev;
   m->prev = m->next = nullptr;
   m->linked = 0;
+  if (m->buf != nullptr && m->buf != m->own) tmg_dmemfree(m->buf);
+  m->buf = nullptr;
 }
 
 // The mark before m gets m's copies of the lists it has none of.
@@ -82,7 +97,7 @@ void hand_down(DftMark* m) {
   for (int j = 0; j < kDftKept; ++j) {
     unsigned bit = 1u << j;
     if ((m->copied & bit) == 0 || (p->copied & bit) != 0) continue;
-    copy_list(p->lists[j], m->lists[j]);
+    copy_into(p, j, copy_of(m, j));
     p->copied = static_cast<uint8_t>(p->copied | bit);
   }
 }
@@ -238,30 +253,45 @@ int fr_dftl(int kind, int inst) {
 
 // ---- lists kept by a call level ----
 
-void dft_save(DftMark* m) {
+int dft_save(DftMark* m) {
   if (m->linked != 0) dft_drop(m);
+  int total = 0;
+  for (int j = 0; j < kDftKept; ++j) {
+    m->at[j] = static_cast<uint16_t>(total);
+    m->cap[j] = static_cast<uint16_t>(list_len(g_lists[kKeptKind[j]]) + 1);
+    total += m->cap[j];
+  }
+  m->buf = m->own;
+  if (total > kDftOwn) {
+    m->buf = static_cast<uint16_t*>(tmg_dmalloc(sizeof(uint16_t) * static_cast<size_t>(total)));
+    if (m->buf == nullptr) {
+      int e = err_last();
+      return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
+    }
+  }
   m->copied = 0;
   m->linked = 1;
   m->next = nullptr;
   m->prev = g_last;
   if (g_last != nullptr) g_last->next = m;
   g_last = m;
+  return 0;
 }
 
 void dft_restore(DftMark* m) {
   if (m->linked == 0) return;
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (int j = 0; j < kDftKept; ++j)
-      if ((m->copied & (1u << j)) != 0) copy_list(g_lists[kKeptKind[j]], m->lists[j]);
+      if ((m->copied & (1u << j)) != 0) copy_list(g_lists[kKeptKind[j]], copy_of(m, j));
     unlink_mark(m);
     return;
   }
   for (int j = 0; j < kDftKept; ++j) {
-    const DftMark* from = m;
+    DftMark* from = m;
     while (from != nullptr && (from->copied & (1u << j)) == 0) from = from->next;
     if (from == nullptr) continue;  // unchanged since the mark
     keep_aside(j);                  // the last mark still needs the list as it is
-    copy_list(g_lists[kKeptKind[j]], from->lists[j]);
+    copy_list(g_lists[kKeptKind[j]], copy_of(from, j));
   }
   hand_down(m);
   unlink_mark(m);

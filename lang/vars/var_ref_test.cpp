@@ -127,7 +127,17 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
 // Marks opened and closed in any order, with every kind of change in
 // between, give back what a full copy taken at the mark would: each close
 // is checked against such copies kept beside the marks.
+// Run with short lists (the copies in the marks' own room) and with lists
+// too long for it (each mark's room a block of the default zone).
 TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
+ for (int prefill : {0, 20}) {
+  SCOPED_TRACE(prefill);
+  for (int k : {0, 1, 2, 3, 5, 6, 8}) {
+    std::vector<uint16_t> l;
+    for (int i = 0; i < prefill; ++i) l.push_back(static_cast<uint16_t>(100 + i));
+    l.push_back(0);
+    ASSERT_EQ(st_dftl(k, l.data()), 0);
+  }
   constexpr int kMarks = 5;
   std::vector<std::unique_ptr<DftMark>> marks;
   std::vector<std::vector<std::vector<int>>> copies(kMarks);
@@ -159,7 +169,7 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
     if (what < 2 && open.size() < static_cast<size_t>(kMarks)) {
       int m = next(kMarks);  // an open mark taken again is dropped first
       if (std::find(open.begin(), open.end(), m) != open.end()) close(m, false);
-      dft_save(marks[m].get());
+      ASSERT_EQ(dft_save(marks[m].get()), 0);
       copies[m] = all_lists();
       open.push_back(m);
     } else if (what < 4 && !open.empty()) {
@@ -186,6 +196,7 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
   now[kKindC] = list_of(kKindC);
   dft_restore(marks[0].get());  // closed already: nothing is put back
   EXPECT_EQ(all_lists(), now);
+ }
 }
 
 TEST_F(VarRefTest, InstancesThroughResolversAndHooks) {

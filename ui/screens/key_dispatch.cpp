@@ -64,9 +64,9 @@ int scr_eval(InputCtx* ctx, CodeUnit* u, int node, TypedValue* out) {
 
 int run_action(InputCtx* ctx, TypedValue* value, KeyRunner run, int code, EventBlock* events) {
   LevelSave save;
-  sv_lev(&save);
+  int r = sv_lev(&save);
+  if (r < 0) return r;
   EvalTemp copy;
-  int r = 0;
   if (value != nullptr) {
     r = cpyval(&copy.v, value);
     if (r < 0) {
