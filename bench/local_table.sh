@@ -3,7 +3,7 @@
 # binary table (the in-process driver, through the table-server client, as
 # a session reaches it), beside the sqlite3 command-line program doing the
 # same rows in one transaction. Prints rows/s of both and the ratios; the
-# aim is reads at least as fast as SQLite's.
+# aims: inserts at least as fast as SQLite's, reads twice as fast.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -29,6 +29,6 @@ ins_ms=$(ms sqlite3 "$work/t.db" ".read $sql")
 rd_ms=$(ms sqlite3 "$work/t.db" "SELECT id, nom, qte FROM t;")
 awk -v n="$N" -v ti="$ins" -v tr="$rd" -v si="$ins_ms" -v sr="$rd_ms" 'BEGIN {
   si = n * 1000 / (si > 0 ? si : 1); sr = n * 1000 / (sr > 0 ? sr : 1)
-  printf "local_table insert: tamrol %10.0f rows/s   sqlite3 %10.0f rows/s   ratio %5.2fx\n", ti, si, ti / si
-  printf "local_table read:   tamrol %10.0f rows/s   sqlite3 %10.0f rows/s   ratio %5.2fx   goal >= 1\n", tr, sr, tr / sr
+  printf "local_table insert: tamrol %10.0f rows/s   sqlite3 %10.0f rows/s   ratio %5.2fx   goal >= 1\n", ti, si, ti / si
+  printf "local_table read:   tamrol %10.0f rows/s   sqlite3 %10.0f rows/s   ratio %5.2fx   goal >= 2\n", tr, sr, tr / sr
 }'

@@ -81,6 +81,7 @@ int mark_get(const char* mark, int64_t* size, int32_t* count) {
 int put_count(LocTable* t, int32_t count) {
   uint8_t b[kTivCountBytes];
   wire_put32(b, count);
+  t->at_end = false;
   int r = loc_fseek(t->fn, 0, 0);
   if (r >= 0) r = loc_fwrite(t->fn, b, kTivCountBytes);
   if (r >= 0) r = loc_fflush(t->fn);
@@ -108,6 +109,7 @@ void lt_release(LocTable* t) {
   if (loc_lock(t->fn, kLockRelease, 0, 1) < 0) raz_err();  // it goes with the file
   t->locked = false;
   t->wrote = true;
+  t->at_end = false;
 }
 
 int lt_commit(LocTable* t) {
@@ -130,6 +132,7 @@ int lt_commit(LocTable* t) {
 
 int lt_rollback(LocTable* t) {
   if (t->dirty) {
+    t->at_end = false;
     int r = loc_ftrunc(t->fn, t->csize);
     if (r < 0) return r;
     t->size = t->csize;

@@ -55,6 +55,7 @@ int take_lock(LocTable* t, int wait_ms) {
 // Reads exactly n bytes at the current position. Returns 1 when all were
 // read, 0 at the end of the file (a short read), or the read error.
 int read_all(LocTable* t, void* buf, int n) {
+  t->at_end = false;
   int r = loc_fread(t->fn, n, buf);
   if (r < 0) return seterr(-r, t->name);
   return r == n ? 1 : 0;
@@ -65,11 +66,13 @@ int read_all(LocTable* t, void* buf, int n) {
 int to_read(LocTable* t) {
   if (!t->wrote) return 0;
   t->wrote = false;
+  t->at_end = false;
   return loc_fseek(t->fn, 0, t->rdpos);
 }
 
 int count_of(LocTable* t) {
   uint8_t b[kTivCountBytes];
+  t->at_end = false;
   int r = loc_fseek(t->fn, 0, 0);
   if (r < 0) return r;
   r = read_all(t, b, kTivCountBytes);
@@ -106,6 +109,7 @@ int committed(LocTable* t) {
   }
   int r = loc_fflush(t->fn);
   t->wrote = true;
+  t->at_end = false;
   return r;
 }
 
@@ -188,6 +192,7 @@ int lt_take(LocTable* t) {
   if (r >= 0) r = loc_fsize(t->fn, &t->size);
   if (r >= 0) r = loc_fflush(t->fn);  // nothing read before the lock is used again
   t->wrote = true;
+  t->at_end = false;
   if (r < 0) {
     lt_release(t);
     return r;
@@ -257,11 +262,15 @@ int lt_insert(LocTable* t, const uint8_t* rec) {
   }
   // The lock is held and the mark exists before the first record goes
   // past the committed end.
+  // Appends follow one another in the stream's buffer: the stream is
+  // positioned only when something else moved it (a seek gives the
+  // buffer to the system at each record).
   int r = lt_take(t);
   if (r >= 0 && !t->marked) r = lt_mark(t);
-  if (r >= 0) r = loc_fseek(t->fn, 0, t->size);
+  if (r >= 0 && !t->at_end) r = loc_fseek(t->fn, 0, t->size);
   if (r < 0) return r;
   t->wrote = true;
+  t->at_end = false;
   int64_t at = t->size;
   if (t->kind == 0) {
     std::memcpy(t->rec, rec, static_cast<size_t>(t->reclen));
@@ -282,6 +291,7 @@ int lt_insert(LocTable* t, const uint8_t* rec) {
     if (loc_ftrunc(t->fn, at) < 0) raz_err();
     return seterr(-r, t->kind == 0 ? ".dat" : ".dt2");
   }
+  t->at_end = true;
   t->count++;
   t->dirty = true;
   return 0;

@@ -56,6 +56,9 @@ struct LocTable {
   int enclen;                  // its size (the largest encoded record + 1)
   int64_t rdpos;               // where the next read starts
   bool wrote;                  // the stream was last written
+  bool at_end;                 // the stream stands at `size` after this
+                               // writer's own appends, nothing else done
+                               // to it since: an insert needs no seek
   int8_t counter;              // records read since the first
   int wait_ms;                 // how long a writer waits for the lock
   bool locked;                 // the writer holds the lock

@@ -2,6 +2,8 @@
 #include "data/local_tables/loc_table.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/sys/sys.h"
 #include "core/values/values.h"
@@ -80,6 +82,71 @@ TEST_F(LocTables, InsertAfterOpenAppendsAndReadGoesOn) {
     EXPECT_STREQ(reinterpret_cast<char*>(t.rec), names[i]);
   }
   lt_close(&t);
+}
+
+// Appends follow one another without positioning the stream. A random
+// mix of inserts, reads, counts, commits and rollbacks on table ART must
+// read what a model of the table holds, and leave the same bytes as table
+// REF, given the same records with a read before each insert (the stream
+// positioned for every record).
+TEST_F(LocTables, AppendsInARowMatchAppendsPositionedOneByOne) {
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    const LocField* fields = kind == 1 ? kLocFields : nullptr;
+    int nf = kind == 1 ? 2 : 0;
+    ASSERT_EQ(lt_create(kind, "ART", "APP"), 0);
+    ASSERT_EQ(lt_create(kind, "REF", "APP"), 0);
+    LocTable t, ref;
+    ASSERT_EQ(lt_open(&t, kind, "ART", 12, kRec, fields, nf, zone_, 0), 0);
+    ASSERT_EQ(lt_open(&ref, kind, "REF", 12, kRec, fields, nf, zone_, 0), 0);
+    std::vector<std::string> all, committed;
+    auto read_back = [&](LocTable* x, const std::vector<std::string>& want) {
+      std::vector<std::string> got;
+      for (int r = lt_read(x, 0); r == 0; r = lt_read(x, 2))
+        got.emplace_back(reinterpret_cast<char*>(x->rec), kRec);
+      EXPECT_EQ(got, want);
+    };
+    uint32_t seed = 99;
+    auto next = [&seed](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int step = 0; step < 600; ++step) {
+      int what = next(20);
+      if (what < 14) {
+        std::string r = rec(("R" + std::to_string(step)).c_str(), step);
+        ASSERT_EQ(lt_insert(&t, u8(r)), 0);
+        int got = lt_read(&ref, 0);
+        ASSERT_TRUE(got == 0 || got == 4) << got;
+        ASSERT_EQ(lt_insert(&ref, u8(r)), 0);
+        all.push_back(r);
+      } else if (what < 16) {
+        read_back(&t, all);
+      } else if (what == 16) {
+        int32_t n = 0;
+        ASSERT_EQ(lt_count(&t, &n), 0);
+        EXPECT_EQ(n, static_cast<int32_t>(all.size()));
+      } else if (what < 19) {
+        ASSERT_EQ(lt_commit(&t), 0);
+        ASSERT_EQ(lt_commit(&ref), 0);
+        committed = all;
+      } else {
+        ASSERT_EQ(lt_rollback(&t), 0);
+        ASSERT_EQ(lt_rollback(&ref), 0);
+        all = committed;
+      }
+    }
+    ASSERT_EQ(lt_commit(&t), 0);
+    ASSERT_EQ(lt_commit(&ref), 0);
+    ASSERT_EQ(lt_close(&t), 0);
+    ASSERT_EQ(lt_close(&ref), 0);
+    EXPECT_EQ(read("ART.dat"), read("REF.dat"));
+    ASSERT_EQ(lt_open(&t, kind, "ART", 8, kRec, fields, nf, zone_, 0), 0);
+    read_back(&t, all);
+    lt_close(&t);
+    ASSERT_EQ(lt_drop("ART", "APP"), 0);
+    ASSERT_EQ(lt_drop("REF", "APP"), 0);
+  }
 }
 
 TEST_F(LocTables, TextTableRecordsAndIncompleteTail) {

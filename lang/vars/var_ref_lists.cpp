@@ -22,6 +22,9 @@ namespace tmr {
 namespace {
 
 uint16_t g_lists[kKindCount][kDftMax + 1];
+// Entries of each list before its 0, kept with every change, so that a
+// call level's mark reserves its room without walking the lists.
+uint16_t g_len[kKindCount];
 KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
@@ -44,12 +47,16 @@ int list_len(const uint16_t* l) {
   return n;
 }
 
-// Copies a list with its 0.
-void copy_list(uint16_t* dst, const uint16_t* src) {
+// Copies a list with its 0. Returns its length.
+int copy_list(uint16_t* dst, const uint16_t* src) {
   int n = list_len(src);
   std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint16_t));
   dst[n] = 0;
+  return n;
 }
+
+// The length kept for the list of a valid kind.
+uint16_t& len_of(int kind) { return g_len[kind == kKindG ? kKindF : kind]; }
 
 // The copy of kept list j in mark m.
 uint16_t* copy_of(DftMark* m, int j) { return m->buf + m->at[j]; }
@@ -111,12 +118,13 @@ uint16_t* checked(int kind, int inst, const char* routine) {
   return writable(kind);
 }
 
-// Drops every entry equal to `inst`.
-void remove_all(uint16_t* l, int inst) {
+// Drops every entry equal to `inst`. Returns the new length.
+int remove_all(uint16_t* l, int inst) {
   int w = 0;
   for (int r = 0; r < kDftMax && l[r] != 0; ++r)
     if (l[r] != inst) l[w++] = l[r];
   l[w] = 0;
+  return w;
 }
 
 // Step 4 of the lookup: an unqualified class name, through list 0. Sets
@@ -185,6 +193,7 @@ int st_dftl(int kind, const uint16_t* list) {
   int n = 0;
   for (; list != nullptr && n < kDftMax && list[n] != 0; ++n) l[n] = list[n];
   l[n] = 0;
+  len_of(kind) = static_cast<uint16_t>(n);
   return 0;
 }
 
@@ -207,15 +216,16 @@ int top_dftl(int kind, int inst) {
     for (int r = 1; r < kDftMax && l[r] != 0; ++r)
       if (l[r] != inst) l[w++] = l[r];
     l[w] = 0;
+    len_of(kind) = static_cast<uint16_t>(w);
     symgen_lst(kind);
     return 0;
   }
-  remove_all(l, inst);
-  int len = list_len(l);
+  int len = remove_all(l, inst);
   if (len == kDftMax) --len;
   for (int i = len; i > 0; --i) l[i] = l[i - 1];
   l[0] = static_cast<uint16_t>(inst);
   l[len + 1] = 0;
+  len_of(kind) = static_cast<uint16_t>(len + 1);
   symgen_lst(kind);
   return 0;
 }
@@ -223,7 +233,7 @@ int top_dftl(int kind, int inst) {
 int rmv_dftl(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "rmv_dftl");
   if (l == nullptr) return -E_INVALID;
-  remove_all(l, inst);
+  len_of(kind) = static_cast<uint16_t>(remove_all(l, inst));
   symgen_lst(kind);
   return 0;
 }
@@ -233,7 +243,7 @@ int rpl_dftl(int kind, int old, int nw) {
   if (l == nullptr) return -E_INVALID;
   if (nw < 0 || nw > 65535) return seterr(E_INVALID, "rpl_dftl");
   if (nw == 0) {
-    remove_all(l, old);
+    len_of(kind) = static_cast<uint16_t>(remove_all(l, old));
   } else {
     for (int i = 0; i < kDftMax && l[i] != 0; ++i)
       if (l[i] == old) l[i] = static_cast<uint16_t>(nw);
@@ -246,7 +256,10 @@ int fr_dftl(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "fr_dftl");
   if (l == nullptr) return -E_INVALID;
   if (l[0] == inst) return 0;
-  if (l[0] == 0) l[1] = 0;
+  if (l[0] == 0) {
+    l[1] = 0;
+    len_of(kind) = 1;
+  }
   l[0] = static_cast<uint16_t>(inst);
   return 0;
 }
@@ -258,7 +271,7 @@ int dft_save(DftMark* m) {
   int total = 0;
   for (int j = 0; j < kDftKept; ++j) {
     m->at[j] = static_cast<uint16_t>(total);
-    m->cap[j] = static_cast<uint16_t>(list_len(g_lists[kKeptKind[j]]) + 1);
+    m->cap[j] = static_cast<uint16_t>(g_len[kKeptKind[j]] + 1);
     total += m->cap[j];
   }
   m->buf = m->own;
@@ -282,7 +295,8 @@ void dft_restore(DftMark* m) {
   if (m->linked == 0) return;
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (int j = 0; j < kDftKept; ++j)
-      if ((m->copied & (1u << j)) != 0) copy_list(g_lists[kKeptKind[j]], copy_of(m, j));
+      if ((m->copied & (1u << j)) != 0)
+        g_len[kKeptKind[j]] = static_cast<uint16_t>(copy_list(g_lists[kKeptKind[j]], copy_of(m, j)));
     unlink_mark(m);
     return;
   }
@@ -291,7 +305,7 @@ void dft_restore(DftMark* m) {
     while (from != nullptr && (from->copied & (1u << j)) == 0) from = from->next;
     if (from == nullptr) continue;  // unchanged since the mark
     keep_aside(j);                  // the last mark still needs the list as it is
-    copy_list(g_lists[kKeptKind[j]], copy_of(from, j));
+    g_len[kKeptKind[j]] = static_cast<uint16_t>(copy_list(g_lists[kKeptKind[j]], copy_of(from, j)));
   }
   hand_down(m);
   unlink_mark(m);
