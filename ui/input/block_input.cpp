@@ -253,7 +253,9 @@ int row_run(InputCtx* ctx, PageBlock* b) {
   val_setint(&rows.v, b->filled);
   ctx->block = b;
   fld_event(ctx, &rows.v, 7, ctx->events);
-  PageField cell{};
+  // The cell is the context's own: `last` (zonsor, read when the pass
+  // ends) may still point at it after this row.
+  PageField& cell = ctx->cell;
   int c = b->cur_col >= 1 ? b->cur_col : 1;
   int r = 0;
   while (c >= 1 && c <= b->ncols) {

@@ -335,6 +335,8 @@ struct InputCtx {
   int target_row;       // its row in a block
   const uint8_t* sel;   // selection bitmap of the page (null: every field)
   PageField* last;      // the last field processed (zonsor)
+  PageField cell;       // the block cell under input: field and last may
+                        // point at it, so it lives as long as the context
   char win_desig[kCodeLen];
 };
 
