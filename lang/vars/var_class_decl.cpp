@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kDimGrowth = 32;    // entries added to an empty free chain
 constexpr int64_t kMaxData = std::numeric_limits<int32_t>::max();
+constexpr int kMaxSizeCode = 1 << 28;  // 2 * k + 2 still fits an int
 
 // Grows an array of the class (or allocates it when absent): a block of
 // its zone, or, for an array that lives in the record's block (`bit` of
@@ -232,6 +233,9 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
   place = -place - 1;
   symgen_cls(c);
 
+  // A length beyond any that fits the data (read from a compiled file)
+  // is refused before the element size is worked out in an int.
+  if (sizecode > kMaxSizeCode) return seterr(E_INDEX, name);
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
     sizecode = 1;
@@ -271,7 +275,7 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
 
 bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
                const int16_t* lowers, int ndims, bool alias) {
-  if (d == nullptr || ndims < 0 || ndims > 1) return false;
+  if (d == nullptr || ndims < 0 || ndims > 1 || sizecode > kMaxSizeCode) return false;
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
     sizecode = 1;

@@ -109,6 +109,9 @@ TEST_F(VarClassTest, DeclarationShapes) {
       // 64-bit totals: 4 x 1 GiB does not fit the 32-bit data size
       {"HUGE", VT_LONGTEXT, 20, 1, {4}, -E_INDEX, 0},
       {"HUGE2", VT_DOUBLE, 0, 4, {65535, 65535, 65535, 2}, -E_INDEX, 0},
+      // a length whose element size does not fit an int (a compiled screen's field)
+      {"WIDETEXT", VT_TEXT16, 2046820362, 0, {}, -E_INDEX, 0},
+      {"WIDEZ", VT_TEXTZ, 0x7fffffff, 0, {}, -E_INDEX, 0},
   };
   for (const Case& k : cases) {
     int c = new_class("SHAPES", kClassPlain, 16, 4, 1);
