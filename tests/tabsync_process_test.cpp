@@ -169,7 +169,7 @@ TEST_F(Tabsync, Failures) {
     int status;
     const char* text;
   } cases[] = {
-      {{"-n", "APP", "BAD"}, 19, "/APP/FIL/BAD.srf ligne 7 : "},  // its path and the line of NOM
+      {{"-n", "APP", "BAD"}, 19, "/APP/FIL/BAD.srf ligne 7 (champ NOM : longueur) : "},
       {{"-n", "APP", "NONE"}, 20, "NONE"},
       {{"-r", "APP", "NONE"}, 20, "NONE"},
       {{"-c", "APP", "ART", "ART2"}, 20, "ART"},

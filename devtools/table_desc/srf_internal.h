@@ -15,9 +15,16 @@ struct SrfReader {
   const char* path;   // names the source in the errors
   const char* begin;  // the source's first byte, to count lines
   const char* item = nullptr;  // where the last line or item read began
+  std::string what;            // the item being read, as the errors name it
 
-  // Error 19 named by the path and the line being read ("PATH ligne N").
+  // Error 19 named by the path, the line being read and its item
+  // ("PATH ligne N (champ NOM : longueur)").
   int fail();
+  // Error `number` named by `name`, then the path, line and item
+  // ("NAME (PATH ligne N, cle K)").
+  int fail_on(int number, const std::string& name);
+  // "PATH ligne N" of the last line or item read.
+  std::string place() const;
   // One line without its line end (CR LF or LF). Returns 1, 0 at the end of
   // the source, -1 when the line holds more than max characters (unless
   // long_ok: it is then cut to max).

@@ -25,8 +25,8 @@ bool is_text(int type) { return type == VT_TEXT8 || type == VT_TEXTZ || type == 
 
 // One part of the parser's chain into p; *len grows by the part's element
 // size + 2.
-int mk_keypart(const CodeUnit* u, const ExprNode* e, const SrfDesc* s, FdePart* p, int* len,
-               std::string* name) {
+int mk_keypart(SrfReader& r, const CodeUnit* u, const ExprNode* e, const SrfDesc* s, FdePart* p,
+               int* len, std::string* name) {
   if (e->code <= 0 || e->code > u->ide.count) return seterr(E_INVALID, "mk_keypart");
   const char* ide = static_cast<const char*>(gc_item(&u->ide, e->code));
   *name = ide != nullptr ? ide : "";
@@ -37,19 +37,19 @@ int mk_keypart(const CodeUnit* u, const ExprNode* e, const SrfDesc* s, FdePart* 
       break;
     }
   }
-  if (field == 0) return seterr(E_NOVAR, name->c_str());
+  if (field == 0) return r.fail_on(E_NOVAR, *name);
   const FdeField& f = s->d.fields[field - 1];
   long occ = e->oper != 0 ? gtint(u, e->oper) : 0;
   bool has_start = e->first != 0;
   bool has_end = e->second != 0;
   long start = has_start ? gtint(u, e->first) : 0;
   long end = has_end ? gtint(u, e->second) : 0;
-  if (occ < 0 || occ >= f.dim) return seterr(E_INDEX, name->c_str());
+  if (occ < 0 || occ >= f.dim) return r.fail_on(E_INDEX, *name);
   if (is_text(f.type)) {
     if (has_start && !has_end) end = f.size;
-    if (start < 0 || start > end || end > f.size) return seterr(E_INDEX, name->c_str());
+    if (start < 0 || start > end || end > f.size) return r.fail_on(E_INDEX, *name);
   } else if (has_start || has_end) {
-    return seterr(E_INDEX, name->c_str());
+    return r.fail_on(E_INDEX, *name);
   }
   p->field = static_cast<uint16_t>(field);
   p->index = static_cast<uint16_t>(occ);
@@ -66,11 +66,13 @@ int mk_keypart(const CodeUnit* u, const ExprNode* e, const SrfDesc* s, FdePart* 
 }
 
 // One key line into k, its expression compiled in u.
-int key_line(SrfReader& r, SrfDesc* s, CodeUnit* u, FdeKey* k) {
+int key_line(SrfReader& r, SrfDesc* s, int number, CodeUnit* u, FdeKey* k) {
   std::string name, kind, expr;
   int delim = 0;
+  r.what = "cle " + std::to_string(number);
   if (r.field_item(&name, kFdeNameMax, &delim) <= 0 || delim != '\t' || name.empty())
     return r.fail();
+  r.what = "cle " + name;
   if (r.field_item(&kind, kNumberItemMax, &delim) <= 0 || delim != '\t') return r.fail();
   if (r.line(&expr, kKeyExprMax, false) < 0) return r.fail();
   long kk = 0;
@@ -93,12 +95,12 @@ int key_line(SrfReader& r, SrfDesc* s, CodeUnit* u, FdeKey* k) {
   int parts = 0;
   for (int n = root; n != 0; n = gtep(u, n)->next) {
     if (parts == kFdePartsMax || n > u->exp.count) return r.fail();
-    int rc = mk_keypart(u, gtep(u, n), s, &k->parts[parts], &len, &last);
+    int rc = mk_keypart(r, u, gtep(u, n), s, &k->parts[parts], &len, &last);
     if (rc < 0) return rc;
     ++parts;
   }
   k->nparts = parts;
-  if (len > kSrfKeyLenMax) return seterr(E_NINDEX, last.c_str());
+  if (len > kSrfKeyLenMax) return r.fail_on(E_NINDEX, last);
   return 0;
 }
 
@@ -107,12 +109,13 @@ int key_line(SrfReader& r, SrfDesc* s, CodeUnit* u, FdeKey* k) {
 int srf_keys(SrfReader& r, SrfDesc* s) {
   std::string count;
   long m = 0;
+  r.what = "nombre de cles";
   if (r.line(&count, kNumberItemMax, false) <= 0 || !srf_number(count, &m) || m < 0 ||
       m > kFdeKeysMax)
     return r.fail();
   CodeUnit u{};
   int rc = 0;
-  for (long i = 0; i < m && rc >= 0; ++i) rc = key_line(r, s, &u, &s->d.keys[i]);
+  for (long i = 0; i < m && rc >= 0; ++i) rc = key_line(r, s, static_cast<int>(i) + 1, &u, &s->d.keys[i]);
   if (u.zone != 0 && tmg_index(u.zone) != 0) tmg_free(u.zone);
   if (rc < 0) return rc;
   s->d.nkeys = static_cast<int>(m);

@@ -38,6 +38,12 @@ bool valid_kind(int kind) {
   return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 5 || kind == 6;
 }
 
+// Whether the length item sizes a field of `type`.
+bool has_length(int type) {
+  return type == VT_DECIMAL || type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16 ||
+         type == VT_BINARY || type == VT_LONGTEXT || type == VT_PACKED;
+}
+
 // The size byte and extra word of a field of `type` and length l.d.
 // Returns false when they do not fit their bytes.
 bool size_of(int type, long l, long d, int* size, int* extra) {
@@ -75,6 +81,7 @@ bool size_of(int type, long l, long d, int* size, int* extra) {
 // The header line: type 'F'; its title.
 int header(SrfReader& r, SrfDesc* s) {
   std::string line;
+  r.what = "entete";
   if (r.line(&line, kHeaderLineMax + 1024, true) <= 0 || line.empty() || line[0] != '#')
     return r.fail();
   UnitHeader h;
@@ -89,8 +96,10 @@ int header(SrfReader& r, SrfDesc* s) {
 // Lines 2 to 4: abbreviation, path, kind and storage text.
 int table_lines(SrfReader& r, SrfDesc* s) {
   std::string abbr, path, kind;
+  r.what = "abreviation";
   if (r.line(&abbr, kSrfAbbrMax, false) <= 0) return r.fail();
   std::memcpy(s->d.abbr, abbr.data(), abbr.size() < 4 ? abbr.size() : 4);
+  r.what = "chemin de la table";
   if (r.line(&path, kFdePathMax, false) <= 0) return r.fail();
   if (!path.empty() && (path[0] == '"' || path[0] == '\'')) {
     // The quotes removed: the first character and the line's last one.
@@ -101,11 +110,14 @@ int table_lines(SrfReader& r, SrfDesc* s) {
     }
   }
   std::memcpy(s->d.path, path.data(), path.size());
+  r.what = "type de table";
   if (r.line(&kind, kSrfNumberItemMax + 1 + kSrfStorageMax, false) <= 0) return r.fail();
   size_t tab = kind.find('\t');
   if (tab != std::string::npos) {
     std::string storage = kind.substr(tab + 1);
+    r.what = "stockage";
     if (storage.size() > kSrfStorageMax) return r.fail();
+    r.what = "type de table";
     std::memcpy(s->storage, storage.data(), storage.size());
     kind.resize(tab);
   }
@@ -124,23 +136,34 @@ bool length_of(const std::string& text, long* l, long* d) {
   return true;
 }
 
-// One field line into f; *sum is the record length so far.
-int field_line(SrfReader& r, const SrfDesc* s, FdeField* f, int64_t* sum) {
+// Field `number` (from 1) into f; *sum is the record length so far.
+int field_line(SrfReader& r, const SrfDesc* s, int number, FdeField* f, int64_t* sum) {
   std::string name, code, len, dim;
   int end = 0;
+  r.what = "champ " + std::to_string(number);
   if (r.field_item(&name, kFdeNameMax, &end) <= 0 || end != '\t' || name.empty()) return r.fail();
+  const std::string field = "champ " + name;
+  r.what = field + " : type";
   if (r.field_item(&code, kSrfNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
+  r.what = field + " : longueur";
   if (r.field_item(&len, kSrfNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
+  r.what = field + " : dimension";
   if (r.field_item(&dim, kSrfNumberItemMax, &end) <= 0) return r.fail();
   if (end == '\t') r.skip_line();
   long c = 0, l = 0, d = 0, n = 0;
+  r.what = field + " : type";
   if (!srf_number(code, &c) || c < 1 || c > INT_MAX - 299) return r.fail();
-  if (!length_of(len, &l, &d) || !srf_number(dim, &n) || n < 1 || n > kDimMax) return r.fail();
+  r.what = field + " : longueur";
+  if (!length_of(len, &l, &d)) return r.fail();
+  r.what = field + " : dimension";
+  if (!srf_number(dim, &n) || n < 1 || n > kDimMax) return r.fail();
   int type = static_cast<int>(c + 299);
   int size = 0, extra = 0;
+  r.what = field + " : longueur";
   if (!size_of(type, l, d, &size, &extra)) return r.fail();
   if (type == VT_TEXT8 && sql_kind(s->d.kind)) type = VT_TEXTZ;
   int elem = valsiz(type, size);
+  r.what = field + (elem <= 0 && has_length(type) ? " : longueur" : " : type");
   if (elem <= 0 || type > UINT16_MAX) return r.fail();
   std::memcpy(f->name, name.data(), name.size());
   f->type = static_cast<uint16_t>(type);
@@ -150,6 +173,7 @@ int field_line(SrfReader& r, const SrfDesc* s, FdeField* f, int64_t* sum) {
   f->offset = static_cast<int32_t>(*sum);
   f->elem = elem;
   *sum += static_cast<int64_t>(elem) * n;
+  r.what = field + " : longueur d'enregistrement";
   if (*sum > INT32_MAX) return r.fail();
   return 0;
 }
@@ -157,6 +181,7 @@ int field_line(SrfReader& r, const SrfDesc* s, FdeField* f, int64_t* sum) {
 int fields(SrfReader& r, SrfDesc* s, ZoneHandle zone) {
   std::string count;
   long n = 0;
+  r.what = "nombre de champs";
   if (r.line(&count, kSrfNumberItemMax, false) <= 0 || !srf_number(count, &n) || n < 1)
     return r.fail();
   // Each field takes a line of at least eight bytes: a count that the
@@ -170,7 +195,7 @@ int fields(SrfReader& r, SrfDesc* s, ZoneHandle zone) {
   s->d.nfields = static_cast<int>(n);
   int64_t sum = 0;
   for (long i = 0; i < n; ++i) {
-    int rc = field_line(r, s, &f[i], &sum);
+    int rc = field_line(r, s, static_cast<int>(i) + 1, &f[i], &sum);
     if (rc < 0) return rc;
   }
   s->d.reclen = static_cast<int32_t>(sum);
@@ -189,14 +214,25 @@ bool srf_number(const std::string& text, long* out) {
   return true;
 }
 
-int SrfReader::fail() {
+std::string SrfReader::place() const {
   // The line of the last line or item read.
   const char* at = item != nullptr ? item : p;
   int line = 1;
   for (const char* q = begin; q < at && q < end; ++q)
     if (*q == '\n') ++line;
-  std::string name = std::string(path) + " ligne " + std::to_string(line);
+  return std::string(path) + " ligne " + std::to_string(line);
+}
+
+int SrfReader::fail() {
+  std::string name = place();
+  if (!what.empty()) name += " (" + what + ")";
   return seterr(E_FORMAT, name.c_str());
+}
+
+int SrfReader::fail_on(int number, const std::string& name) {
+  std::string shown = name + " (" + place();
+  if (!what.empty()) shown += ", " + what;
+  return seterr(number, (shown + ")").c_str());
 }
 
 int SrfReader::line(std::string* out, int max, bool long_ok) {
@@ -238,7 +274,7 @@ void SrfReader::skip_line() {
 int srf_parse(const char* data, size_t n, const char* path, ZoneHandle zone, SrfDesc* s) {
   std::memset(s, 0, sizeof *s);
   s->d.subtype = 'L';
-  SrfReader r{data, data + n, path != nullptr ? path : "", data};
+  SrfReader r{data, data + n, path != nullptr ? path : "", data, nullptr, {}};
   int rc = header(r, s);
   if (rc >= 0) rc = table_lines(r, s);
   if (rc >= 0) rc = fields(r, s, zone);

@@ -72,15 +72,17 @@ struct SrfDesc {
 // Parses the n bytes of a description source held at `data` into *s
 // (cleared first; sub-type 'L'); the field array is allocated in `zone`.
 // `path` names the source in the errors (s->name is left empty). Returns 0.
-// Errors: 19 named by `path` for a header not of type 'F', a missing or
-// malformed line, a kind outside 0, 1, 2, 4, 5, 6, a field count below 1,
-// a type code, length or dimension out of range (see the head of this
-// file), a key count outside 0..16, a negative key kind, a key of more than
-// 16 parts, an over-long item; from the keys: the expression parser's
-// error (5), 6 named by an unknown field, 8 named by a part whose
-// occurrence or bounds do not fit its field, 55 named by the last part of
-// a key whose length passes 500; the zone's memory error. Stops at the
-// first error; *s then holds no fields (nfields 0).
+// Errors: 19 named "PATH ligne N (ITEM)" - the source, the line and the
+// item read there ("type de table", "champ NOM : longueur", "cle K" ...) -
+// for a header not of type 'F', a missing or malformed line, a kind
+// outside 0, 1, 2, 4, 5, 6, a field count below 1, a type code, length or
+// dimension out of range (see the head of this file), a key count outside
+// 0..16, a negative key kind, a key of more than 16 parts, an over-long
+// item; from the keys: the expression parser's error (5), 6 named by an
+// unknown field, 8 named by a part whose occurrence or bounds do not fit
+// its field, 55 named by the last part of a key whose length passes 500,
+// each part's name followed by "(PATH ligne N, cle K)"; the zone's memory
+// error. Stops at the first error; *s then holds no fields (nfields 0).
 int srf_parse(const char* data, size_t n, const char* path, ZoneHandle zone, SrfDesc* s);
 
 // Reads FIL/<table>.srf of application folder `folder` into *s with

@@ -168,7 +168,8 @@ struct Case {
   const char* what;
   std::string text;
   int error;           // 0: accepted
-  const char* expect;  // accepted: a line of the dump that must appear
+  const char* expect;  // accepted: a line of the dump that must appear; refused: the end
+                       // of the error's name (what was read, and where)
 };
 
 std::vector<Case> cases() {
@@ -181,53 +182,63 @@ std::vector<Case> cases() {
        "[base!V1] kind 1 flags 64"},
       {"plain path", source("base!ART", k2, one, {}), 0, "[base!ART] kind 1"},
       {"empty path", source("", k2, one, {}), 0, "[] kind 1"},
-      {"kind line 4 (kind 3)", source("p", "4", one, {}), 19, nullptr},
+      {"kind line 4 (kind 3)", source("p", "4", one, {}), 19, "ligne 4 (type de table)"},
       {"kind line 7", source("p", "7", one, {}), 0, "kind 6"},
-      {"kind line 0", source("p", "0", one, {}), 19, nullptr},
+      {"kind line 0", source("p", "0", one, {}), 19, "ligne 4 (type de table)"},
       {"decimal 10.2", source("p", k2, {"D\t4\t10.2\t1\t"}, {}), 0, "D 303 7 1 1002 @0/7"},
       {"decimal 10.3", source("p", k2, {"D\t4\t10.3\t1\t"}, {}), 0, "D 303 8 1 1003 @0/8"},
       {"decimal 10", source("p", k2, {"D\t4\t10\t1\t"}, {}), 0, "D 303 6 1 1000 @0/6"},
       {"key A+B(2)-C(1,5)",
        source("p", k2, {"A\t3\t0\t1\t", "B\t3\t0\t3\t", "C\t7\t10\t1\t"}, {"K\t2\tA+B(2)-C(1,5)"}),
        0, "K 1: 1(0)[0,0]+302/0 2(2)[0,0]+302/0 3(0)[1,5]-306/5"},
-      {"text of 300 characters", source("p", k2, {"T\t7\t300\t1\t"}, {}), 19, nullptr},
+      {"text of 300 characters", source("p", k2, {"T\t7\t300\t1\t"}, {}), 19,
+       "ligne 6 (champ T : longueur)"},
       {"text of 255 characters", source("p", k2, {"T\t7\t255\t1\t"}, {}), 0, "T 306 255 1 0"},
-      {"binary code of 256", source("p", k2, {"T\t81\t256\t1\t"}, {}), 19, nullptr},
+      {"binary code of 256", source("p", k2, {"T\t81\t256\t1\t"}, {}), 19,
+       "ligne 6 (champ T : longueur)"},
       {"packed l + d = 30", source("p", k2, {"P\t9\t20.10\t1\t"}, {}), 19, nullptr},
       {"packed l + d = 29", source("p", k2, {"P\t9\t19.10\t1\t"}, {}), 0, "P 308 250 1 0 @0/15"},
       {"packed with 16 decimals", source("p", k2, {"P\t9\t2.16\t1\t"}, {}), 19, nullptr},
       {"decimal size byte over 255", source("p", k2, {"D\t4\t600\t1\t"}, {}), 19, nullptr},
-      {"type without a stored form", source("p", k2, {"X\t5000\t1\t1\t"}, {}), 19, nullptr},
-      {"text of length 0", source("p", k2, {"T\t7\t0\t1\t"}, {}), 19, nullptr},
-      {"type code 0", source("p", k2, {"X\t0\t1\t1\t"}, {}), 19, nullptr},
-      {"dimension 0", source("p", k2, {"X\t3\t0\t0\t"}, {}), 19, nullptr},
+      {"type without a stored form", source("p", k2, {"X\t5000\t1\t1\t"}, {}), 19,
+       "ligne 6 (champ X : type)"},
+      {"text of length 0", source("p", k2, {"T\t7\t0\t1\t"}, {}), 19,
+       "ligne 6 (champ T : longueur)"},
+      {"type code 0", source("p", k2, {"X\t0\t1\t1\t"}, {}), 19, "ligne 6 (champ X : type)"},
+      {"dimension 0", source("p", k2, {"X\t3\t0\t0\t"}, {}), 19, "ligne 6 (champ X : dimension)"},
       {"dimension 32768", source("p", k2, {"X\t3\t0\t32768\t"}, {}), 19, nullptr},
-      {"field count 0", source("p", k2, {}, {}), 19, nullptr},
+      {"field count 0", source("p", k2, {}, {}), 19, "ligne 5 (nombre de champs)"},
       {"name of 12 characters", source("p", k2, {"ABCDEFGHIJKL\t3\t0\t1\t"}, {}), 0,
        "ABCDEFGHIJKL 302"},
-      {"name of 13 characters", source("p", k2, {"ABCDEFGHIJKLM\t3\t0\t1\t"}, {}), 19, nullptr},
+      {"name of 13 characters", source("p", k2, {"ABCDEFGHIJKLM\t3\t0\t1\t"}, {}), 19,
+       "ligne 6 (champ 1)"},
       {"no tab after the dimension", source("p", k2, {"A\t3\t0\t2", "B\t3\t0\t1"}, {}), 0,
        "B 302 0 1 0 @8/4"},
       {"abbreviation of 6 characters",
-       "#<TmrFL> @(#) 1.0.0.0 T\nABCDEF\np\n2\n1\nA\t3\t0\t1\t\n0\n", 19, nullptr},
+       "#<TmrFL> @(#) 1.0.0.0 T\nABCDEF\np\n2\n1\nA\t3\t0\t1\t\n0\n", 19, "ligne 2 (abreviation)"},
       {"path of 256 characters", source("'" + std::string(256, 'x') + "'", k2, one, {}), 19,
-       nullptr},
+       "ligne 3 (chemin de la table)"},
       {"lines ended by CR LF", source("\"base!ART\"", k2, {"A\t3\t0\t1\t"}, {"K\t0\tA"}, "\r\n"), 0,
        "[base!ART] kind 1 flags 0 reclen 4"},
       {"a source header of another type",
-       "#<TmrTL> @(#) 1.0.0.0 T\nA\np\n2\n1\nA\t3\t0\t1\t\n0\n", 19, nullptr},
-      {"no header", "A\np\n2\n1\nA\t3\t0\t1\t\n0\n", 19, nullptr},
-      {"key count 17", source("p", k2, one, std::vector<std::string>(17, "K\t0\tA")), 19, nullptr},
-      {"key kind -1", source("p", k2, one, {"K\t-1\tA"}), 19, nullptr},
-      {"key on an unknown field", source("p", k2, one, {"K\t0\tA+Z"}), 6, nullptr},
-      {"range on a number", source("p", k2, one, {"K\t0\tA(1,2)"}), 8, nullptr},
+       "#<TmrTL> @(#) 1.0.0.0 T\nA\np\n2\n1\nA\t3\t0\t1\t\n0\n", 19, "ligne 1 (entete)"},
+      {"no header", "A\np\n2\n1\nA\t3\t0\t1\t\n0\n", 19, "ligne 1 (entete)"},
+      {"key count 17", source("p", k2, one, std::vector<std::string>(17, "K\t0\tA")), 19,
+       "ligne 7 (nombre de cles)"},
+      {"key kind -1", source("p", k2, one, {"K\t-1\tA"}), 19, "ligne 8 (cle K)"},
+      {"key on an unknown field", source("p", k2, one, {"K\t0\tA+Z"}), 6,
+       "Z (FIL/ART.srf ligne 8, cle K)"},
+      {"range on a number", source("p", k2, one, {"K\t0\tA(1,2)"}), 8,
+       "A (FIL/ART.srf ligne 8, cle K)"},
       {"occurrence beyond the dimension", source("p", k2, one, {"K\t0\tA(1)"}), 8, nullptr},
       {"range beyond the text", source("p", k2, {"C\t7\t10\t1\t"}, {"K\t0\tC(2,11)"}), 8, nullptr},
       {"range start after its end", source("p", k2, {"C\t7\t10\t1\t"}, {"K\t0\tC(6,5)"}), 8,
        nullptr},
       {"key of 515 bytes",
-       source("p", k2, {"C\t7\t255\t1\t", "D\t7\t255\t1\t"}, {"K\t0\tC+D"}), 55, nullptr},
-      {"key name of 13 characters", source("p", k2, one, {"ABCDEFGHIJKLM\t0\tA"}), 19, nullptr},
+       source("p", k2, {"C\t7\t255\t1\t", "D\t7\t255\t1\t"}, {"K\t0\tC+D"}), 55,
+       "D (FIL/ART.srf ligne 9, cle K)"},
+      {"key name of 13 characters", source("p", k2, one, {"ABCDEFGHIJKLM\t0\tA"}), 19,
+       "ligne 8 (cle 1)"},
       {"key of 17 parts",
        source("p", k2, {"A\t3\t0\t20\t"},
               {"K\t0\tA(0)+A(1)+A(2)+A(3)+A(4)+A(5)+A(6)+A(7)+A(8)+A(9)+A(10)+A(11)+A(12)+"
@@ -244,6 +255,9 @@ TEST_F(TableDesc, SourceCases) {
     if (c.error != 0) {
       EXPECT_EQ(rc, -c.error) << c.what;
       EXPECT_EQ(s_.d.nfields, 0) << c.what;
+      if (c.expect != nullptr) {
+        EXPECT_TRUE(std::string(err_name()).ends_with(c.expect)) << c.what << ": " << err_name();
+      }
     } else {
       ASSERT_EQ(rc, 0) << c.what << ": " << err_last() << " " << err_name();
       std::string d = dump(s_.d);
@@ -252,15 +266,18 @@ TEST_F(TableDesc, SourceCases) {
   }
 }
 
-// The names of the errors: the source for format errors, the part for key
+// The names of the errors: the source, its line and the item read there
+// for format errors; the part, then the source, line and key for key
 // errors.
 TEST_F(TableDesc, ErrorNames) {
   EXPECT_EQ(parse(source("p", "4", {"A\t3\t0\t1\t"}, {})), -19);
-  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 4");  // the kind line
+  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 4 (type de table)");
   EXPECT_EQ(parse(source("p", "2", {"A\t3\t0\t1\t", "ABCDEFGHIJKLM\t3\t0\t1\t"}, {})), -19);
-  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 7");  // the second field
-  EXPECT_EQ(parse(source("p", "2", {"A\t3\t0\t1\t"}, {"K\t0\tA+ZZ"})), -6);
-  EXPECT_STREQ(err_name(), "ZZ");
+  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 7 (champ 2)");  // the second field
+  EXPECT_EQ(parse(source("p", "2", {"A\t3\t0\t1\t", "B\t4\t600\t1\t"}, {})), -19);
+  EXPECT_STREQ(err_name(), "FIL/ART.srf ligne 7 (champ B : longueur)");
+  EXPECT_EQ(parse(source("p", "2", {"A\t3\t0\t1\t"}, {"K1\t0\tA", "K2\t0\tA+ZZ"})), -6);
+  EXPECT_STREQ(err_name(), "ZZ (FIL/ART.srf ligne 9, cle K2)");
 }
 
 // A missing source is error 20, and a failed write leaves the previous
