@@ -469,9 +469,11 @@ int sql_addcol(int t, const FldDesc* f);
 // Formula-call processes (node 350)
 // =========================================================================
 
-// Loads the processes the formulas of table t for `link` call, and copies
-// the called subprograms. Returns 0; error 38 with the process name when
-// the cache holds 25 kept processes and no free entry; error 39 with the
+// Loads the processes the formulas of table t for `link` call (before the
+// rows of a read, count, delete or rewrite are tested) and checks their
+// subprograms; a call then runs the subprogram in the loaded unit with the
+// runtime's engine. Returns 0; error 38 with the process name when the
+// cache holds 25 kept processes and no free entry; error 39 with the
 // subprogram name; the loader's errors.
 int sql_proc_load(SqlTable* st, int link);
 // DRV_FRMCLEAN: frees every entry no longer kept. Returns 0; error 26

@@ -111,12 +111,20 @@ int sql_colnames(TextBuf* text, SqlTable* st);
 // The process cache (sql_proc.cpp): the reader of compiled processes
 // (null: the runtime's archive or TRT reader, as the loader in force);
 // the count of kept processes; one process loaded by name with its label
-// checked (entry index, or 38 / 39 / the reader's error).
+// checked (entry index, or 38 / 39 / the reader's error); `table`, when
+// not null, gives its folder to a name without one.
 void sql_proc_set_reader(ProcReader r);
 int sql_proc_kept();
-// Forgets every entry without freeing (a test's fresh start).
+// Forgets every entry without freeing, and the engine (a test's fresh
+// start).
 void sql_proc_reset();
-int sql_proc_get(const char* name, const char* label);
+int sql_proc_get(const char* name, const char* label, const char* table = nullptr);
+// The runner of node 350 (fsr_set_runner): runs `label` of u (its entry
+// when empty) with `count` arguments by value; its result is what its End
+// gives. Sets up the runtime's engine on the first call. Returns 0 or the
+// call's error.
+int sql_proc_run(CodeUnit* u, const char* label, TypedValue* args, int count,
+                 TypedValue* result);
 
 // 1 when h is 1..255 and open.
 SqlTable* sql_state(int h);

@@ -14,11 +14,22 @@
 //   entry: a zone the memory layer purged is never read again.
 // - The subprogram a formula calls must be a label of the process (error
 //   39 named by the label, at load time).
+// - A called subprogram runs in the loaded unit itself, with the runtime's
+//   engine (a label call one level deeper, its arguments by value, its
+//   result the value its End gives). The engine (classes V and S, default
+//   lists, node table, executors, call layer) is set up on the first call.
+// - A process named without a folder is read from the folder of the
+//   table whose formula calls it, when that table's name has one; the
+//   cache knows it by the name the formula gives.
 #include <cstring>
 
 #include "data/server_formula/server_formula.h"
-#include "lang/calls/process_loader.h"
+#include "lang/calls/calls.h"
+#include "lang/eval/eval.h"
 #include "lang/exec/control_flow.h"
+#include "lang/exec/exec.h"
+#include "lang/session/session.h"
+#include "lang/vars/vars.h"
 #include "servers/sql/sql_internal.h"
 
 namespace tmr {
@@ -37,6 +48,7 @@ int g_kept = 0;
 int g_next_free = 0;
 int g_next_evict = 0;
 ProcReader g_reader = nullptr;
+bool g_engine = false;
 
 bool live(const Entry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
 
@@ -83,6 +95,38 @@ int has_label(CodeUnit* u, const char* label) {
   return ide > 0 && fnd_lab(u, ide, 0) > 0;
 }
 
+// The runtime's engine, as its start-up leaves it for running labels.
+int engine() {
+  if (g_engine) return 0;
+  int v = 0, s = 0;
+  int r = ini_class(&v, &s);
+  if (r < 0) return r;
+  const uint16_t lv[] = {static_cast<uint16_t>(v), 0};
+  const uint16_t ls[] = {static_cast<uint16_t>(s), 0};
+  st_dftl(kKindV, lv);
+  st_dftl(kKindL, lv);
+  st_dftl(kKindS, ls);
+  r = rst_dft();
+  if (r >= 0) r = ini_nodes();
+  if (r >= 0) r = ini_exec(nullptr);
+  if (r >= 0) r = ini_calls();
+  if (r < 0) return r;
+  g_engine = true;
+  return 0;
+}
+
+// The name the reader is given: `name`, or folder.name when the name has
+// no folder and `table` has one.
+void read_name(char out[kSqlNameRoom], const char* name, const char* table) {
+  const char* dot = table != nullptr ? std::strrchr(table, '.') : nullptr;
+  if (dot == nullptr || std::strchr(name, '.') != nullptr || std::strchr(name, '@') != nullptr ||
+      static_cast<size_t>(dot - table) + 1 + std::strlen(name) >= kSqlNameRoom) {
+    snprintf(out, kSqlNameRoom, "%s", name);
+    return;
+  }
+  snprintf(out, kSqlNameRoom, "%.*s.%s", static_cast<int>(dot - table), table, name);
+}
+
 }  // namespace
 
 void sql_proc_set_reader(ProcReader r) { g_reader = r; }
@@ -90,13 +134,38 @@ void sql_proc_set_reader(ProcReader r) { g_reader = r; }
 void sql_proc_reset() {
   for (Entry& e : g_cache) e = Entry{};
   g_kept = g_next_free = g_next_evict = 0;
+  g_engine = false;
   fsr_proc_clear();
+}
+
+int sql_proc_run(CodeUnit* u, const char* label, TypedValue* args, int count,
+                 TypedValue* result) {
+  if (count < 0 || count > 255) return seterr(E_INDEX, "fsrxprc");
+  int r = engine();
+  if (r < 0) return r;
+  ArgRec* recs = nullptr;
+  if (count > 0) {
+    size_t size = sizeof(ArgRec) * static_cast<size_t>(count + 1);
+    recs = static_cast<ArgRec*>(tmg_dmalloc(size));
+    if (recs == nullptr) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "fsrxprc");
+    std::memset(static_cast<void*>(recs), 0, size);
+    for (int i = 0; i < count; ++i) {
+      recs[i].value = args[i];  // the caller's values, freed by the caller
+      recs[i].mode = kArgByValue;
+    }
+    recs[count].mode = kArgEnd;
+  }
+  TypedValue* previous = set_unit_result(u, result);
+  r = call_lab(u, label, recs, kRunDeclL | kRunNewL, 0);
+  set_unit_result(u, previous);
+  if (recs != nullptr) tmg_dmemfree(recs);
+  return r;
 }
 
 int sql_proc_kept() { return g_kept; }
 
 // Loads process `name` and checks its label. Returns the entry index.
-int sql_proc_get(const char* name, const char* label) {
+int sql_proc_get(const char* name, const char* label, const char* table) {
   if (name == nullptr || name[0] == '\0' || std::strlen(name) >= kSqlNameRoom)
     return seterr(E_BOUNDS, "fsrxprc");
   for (int i = 0; i < kSqlProcCache; ++i) {
@@ -136,7 +205,9 @@ int sql_proc_get(const char* name, const char* label) {
   std::memset(static_cast<void*>(u), 0, sizeof *u);
   u->zone = z;
   ini_ctx(u);
-  int r = reader()(name, u);
+  char as_read[kSqlNameRoom];
+  read_name(as_read, name, table);
+  int r = reader()(as_read, u);
   if (r < 0) {
     if (tmg_index(z) != 0) tmg_free(z);
     return r;
@@ -163,16 +234,18 @@ int sql_proc_load(SqlTable* st, int link) {
       TypedValue lv{}, pv{};
       int r = evafsr(&lv, f.unit, c->second);
       if (r >= 0) r = evafsr(&pv, f.unit, lab->next);
-      char label[kSqlNameRoom] = "", name[kSqlNameRoom] = "";
+      // One character more than a name may have: a longer one is refused
+      // by the lookup, never cut to another name.
+      char label[kSqlNameRoom + 1] = "", name[kSqlNameRoom + 1] = "";
       if (r >= 0 && (lv.type != VT_LONGTEXT || pv.type != VT_LONGTEXT)) r = seterr(E_TYPE, "fsrxprc");
       if (r >= 0) {
-        int a = valtxt(&lv, label);
-        int b = a < 0 ? a : valtxt(&pv, name);
+        int a = restostr(label, sizeof label, &lv);
+        int b = a < 0 ? a : restostr(name, sizeof name, &pv);
         if (b < 0) r = b;
       }
       if (lv.text != nullptr) tmg_free(lv.text->zone);
       if (pv.text != nullptr) tmg_free(pv.text->zone);
-      if (r >= 0) r = sql_proc_get(name, label);
+      if (r >= 0) r = sql_proc_get(name, label, st->name);
       if (r < 0) return r;
     }
   }

@@ -150,6 +150,7 @@ int sql_read(int h, int keyword, int parts, int mode_word, const uint8_t* kv, Dr
     if (level > nparts) level = nparts;
     if (parts > 0 && parts < level) level = parts;
   }
+  if (r == 0) r = sql_proc_load(st, link);
   TextBuf* text = sql_stmt();
   if (text == nullptr && r == 0) r = -err_last();
   SqlBinds* b = sql_binds();

@@ -6,7 +6,9 @@
 //   that answers 0, so the layer never calls through a null pointer.
 #include <cstring>
 
+#include "core/sys/sys.h"
 #include "data/server_formula/server_formula.h"
+#include "lang/calls/calls.h"
 #include "servers/shell/shell.h"
 #include "servers/sql/sql_internal.h"
 
@@ -104,6 +106,8 @@ int sqlreg(const SqlDriver* d) {
   if (d->dialect != nullptr) d->dialect(&g_dialect);
   fill_hooks(&g_hooks);
   fill_dialect(&g_dialect);
+  if (sys_getenv("TMRNOAR") != nullptr) set_prg_loader(kLoaderFiles);
+  fsr_set_runner(sql_proc_run);
   return fsrreg(d->kind, ops);
 }
 

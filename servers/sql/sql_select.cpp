@@ -196,6 +196,7 @@ int sql_countif(int h, int32_t link, int32_t* out) {
   }
   if (r >= 0) r = d->from(text, b, st, l, &markers);
   if (r >= 0) r = sql_presel(text, b, markers, st, l);
+  if (r >= 0) r = sql_proc_load(st, l);
   if (r >= 0) r = ch->readfirst(h, text->text, text->len, b, l, CK_READ, 0, RM_FIRST, rqf);
   int32_t n = 0;
   while (r == 0 || r == kTabNear) {

@@ -67,6 +67,7 @@ int scan_first(SqlTable* st, int rqflags) {
   r = d->from(text, b, st, 0, &markers);
   if (r >= 0) r = sql_presel(text, b, markers, st, 0);
   if (r >= 0) r = d->forupdate(text, kLockScan);
+  if (r >= 0) r = sql_proc_load(st, 0);
   if (r >= 0) r = ch->readfirst(h, text->text, text->len, b, 0, CK_READ, 0, RM_FIRST, rqflags);
   return r;
 }
