@@ -58,7 +58,11 @@ int rd_ans(FilDesc* d, int status, int mode, bool packed) {
     int s = zon_slot(d->zone);
     if (s > 0) raz_fil(s);
   }
-  int r = rd_img(d, d->base, packed, d->recbuf, d->reclen);
+  // A Link's base image goes to the base's buffer in use (a loop over the
+  // Link swaps it), not to the copy of its pointer the Link was made with.
+  FilDesc* b = d->lnkno != 0 ? gt_fil(d->base) : d;
+  if (b == nullptr || b->recbuf == nullptr) return seterr(E_BADANSWER, "rd_rec");
+  int r = rd_img(d, d->base, packed, b->recbuf, b->reclen);
   uint8_t trailer[kTabTrailer];
   if (r >= 0) r = r_raw(d->conn, trailer, kTabTrailer);
   for (int i = 0; r >= 0 && d->lnkno != 0 && i < d->nlinked && i < kFsrLinked; ++i) {

@@ -19,6 +19,7 @@
 #include "data/where/where.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 namespace {
@@ -241,6 +242,28 @@ TEST_F(LinkTest, ReadsBringTheJoinedRecordsIntoTheirBuffers) {
   ASSERT_EQ(rd_reco1(ac, 0, 0, 0, RM_NEXT, nullptr, 0, 0), 0) << err_name();
   EXPECT_EQ(row(ac), "A2/C10/F40");
   EXPECT_EQ(rd_reco1(ac, 0, 0, 0, RM_NEXT, nullptr, 0, 0), kTabNotFound);
+}
+
+// A loop over the Link reads into buffers of its own, swapped in for the
+// base and the joined tables: every image goes to the buffer in use.
+TEST_F(LinkTest, ReadsFillTheBuffersInUse) {
+  ASSERT_EQ(link("AC", 0), 0) << err_name();
+  int ac = fnd_abr("AC");
+  std::vector<std::vector<uint8_t>> loop;
+  std::vector<std::pair<int, uint8_t*>> own;
+  for (int s : {art_, cli_, fou_}) {
+    FilDesc* d = gt_fil(s);
+    loop.emplace_back(static_cast<size_t>(d->reclen), 0);
+    own.emplace_back(s, d->recbuf);
+    d->recbuf = loop.back().data();
+    cls_get(d->fcla)->data = loop.back().data();
+  }
+  ASSERT_EQ(rd_reco1(ac, 0, 0, 0, RM_FIRST, nullptr, 0, 0), 0) << err_name();
+  EXPECT_EQ(row(ac), "A1/C20/F30");
+  for (auto& [s, b] : own) {
+    gt_fil(s)->recbuf = b;
+    cls_get(gt_fil(s)->fcla)->data = b;
+  }
 }
 
 TEST_F(LinkTest, WhereConditionOfALink) {

@@ -15,6 +15,7 @@
 //   a Where group "(x.C(+) = y.D)" on table x -> x LEFT JOIN ON the group
 //   the dictionary queries (sys.obj$, sys.col$, sys.ind$, sys.icol$,
 //   sys.link$, All_Tables)      -> pg_catalog
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -150,8 +151,11 @@ std::string outer_joins(const std::string& in) {
   if (in.find("(+)") == std::string::npos) return in;
   std::string low = lower(in);
   size_t from = low.find("\nfrom ");
-  size_t where = low.find(" where ", from == std::string::npos ? 0 : from);
-  if (from == std::string::npos || where == std::string::npos) return in;
+  if (from == std::string::npos) return in;
+  // The join opens the Where clause right after the table list, on the
+  // same line or on the next.
+  size_t where = std::min(low.find(" where ", from), low.find("\nwhere ", from));
+  if (where == std::string::npos) return in;
   std::string list = in.substr(from + 6, where - from - 6);
   // The tables of the list.
   std::vector<std::string> tabs;

@@ -42,6 +42,14 @@ TEST(OciText, Translations) {
        0,
        "Select A.ROWID, A.*, B.*\nFrom APP.T A LEFT JOIN APP.U B ON ((B.K_0 = A.X_0) AND (B.L_0 = $9))"
        "\nOrder by A.X_0"},
+      {"outer join opening the Where clause, a condition after it",
+       "Select A.ROWID, A.*, B.*\nFrom APP.T A, APP.U B\nWhere ((B.K_0(+) = A.X_0))\nAnd A.X_0 > :1", 0,
+       "Select A.ROWID, A.*, B.*\nFrom APP.T A LEFT JOIN APP.U B ON ((B.K_0 = A.X_0))\nWhere A.X_0 > $1"},
+      {"outer and inner joins",
+       "Select A.*, B.*, C.*\nFrom APP.T A, APP.U B, APP.V C\nWhere ((B.K_0(+) = A.X_0)) AND ((C.K_0 = A.Y_0))",
+       0,
+       "Select A.*, B.*, C.*\nFrom APP.T A LEFT JOIN APP.U B ON ((B.K_0 = A.X_0)) CROSS JOIN APP.V C"
+       " Where ((C.K_0 = A.Y_0))"},
       {"extent unknown", "Select Initial_Extent from All_Tables where Table_name = 'T' and Owner = 'APP'", 0,
        "select null::int where false"},
   };

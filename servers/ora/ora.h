@@ -65,6 +65,17 @@ int ora_keycmp(TextBuf* text, const char* col, int code, int marker);
 int ora_marker(TextBuf* text, int n);
 // SQL_COLALIAS: the table list (mode 0) or "alias.*" (modes 1, 3).
 int ora_colalias(TextBuf* text, SqlTable* st, int mode, int link);
+// SQL_SUBCOL: the column of table t holding len bytes at off (qualified by
+// the alias or the name), or "Substr(" column "," start "," length ")"
+// over a part of a text column. out: 256 bytes. Returns 0 or an error.
+int ora_subcol(char* out, int t, int32_t off, int32_t len);
+// SQL_FROM: the join of link `link` after the From list ("\nWhere ", or
+// "\nAnd " when a Where clause is open): per linked table a group of its
+// key's parts each equal to the next value of its node in the link
+// formula, "(+)" on the linked side of an outer link. *markers counts the
+// markers. Returns the marker count (0 for link 0) or an error (error 4
+// named by the keyword of a value with no SQL form).
+int ora_from(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int* markers);
 // SQL_FORUPDATE.
 int ora_forupdate(TextBuf* text, int code);
 // SQL_TYPEWORD (cd_ora for one column): " number(10)", " varchar2(n)"...

@@ -602,10 +602,6 @@ int ora_subcol(char* out, int t, int32_t off, int32_t len) {
   return seterr(E_INVALID, "sqlCelPtr");
 }
 
-int ora_from(TextBuf*, SqlBinds*, SqlTable*, int link, int*) {
-  return link == 0 ? 0 : seterr(E_NOTAVAIL, "Link");
-}
-
 int ora_rowid(SqlTable* st) {
   auto* ot = static_cast<OraTable*>(st->drv);
   uint16_t n = kOraRowidText;

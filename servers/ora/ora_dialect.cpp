@@ -11,6 +11,7 @@
 #include "core/err/error.h"
 #include "core/sys/sys.h"
 #include "core/text/text.h"
+#include "core/units/units.h"
 #include "servers/ora/ora_internal.h"
 
 namespace tmr {
@@ -207,6 +208,55 @@ int cd_ora(TextBuf* text, const FldDesc* f, int n, int mode) {
   }
   if (r >= 0) r = varcat(text, "\n)\n");
   return r < 0 ? r : n;
+}
+
+namespace {
+
+// Node i of u, or null outside the unit.
+const ExprNode* node_of(CodeUnit* u, int i) {
+  return u != nullptr && i >= 1 && i <= u->exp.count ? gtep(u, i) : nullptr;
+}
+
+}  // namespace
+
+// The join of link `link`: for each linked table a group holding, for
+// each part of its key, the part's column equal to the next value of the
+// table's node in the link formula; "(+)" on the linked side of an outer
+// link (marker 1 in the node).
+//
+//   \nWhere ((CLI_.CODE_0(+) = ART_.CLI_0)) AND ((FOU_.CODE_0 = :1))
+int ora_from(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int* markers) {
+  if (link == 0) return 0;
+  const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
+  if (lk == nullptr) return seterr(E_INVALID, "link");
+  int r = varcat(text, std::strstr(text->text, "\nWhere ") != nullptr ? "\nAnd " : "\nWhere ");
+  for (int i = 0; i < lk->n && r >= 0; ++i) {
+    SqlTable* o = sql_table(lk->handle[i]);
+    const ExprNode* node = node_of(lk->unit, lk->root[i]);
+    int key = lk->key[i];
+    if (o == nullptr || node == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+    if (key < 1 || key > kFsrKeys || o->keys[key].nparts == 0) return seterr(E_NOKEY, "");
+    const SqlKey& k = o->keys[key];
+    if (i > 0) r = varcat(text, " AND ");
+    if (r >= 0) r = varcat(text, "(");
+    int value = node->first;
+    for (int p = 0; p < k.nparts && value != 0 && r >= 0; ++p) {
+      if (k.col[p] < 0) return seterr(E_NOTAVAIL, "Link");
+      char col[kSqlNameRoom];
+      r = ora_subcol(col, o->handle, k.off[p], k.len[p]);
+      if (r >= 0 && p > 0) r = varcat(text, " AND ");
+      if (r >= 0) r = varcat(text, "(");
+      if (r >= 0) r = varcat(text, col);
+      if (r >= 0 && node->oper == 1) r = varcat(text, "(+)");
+      if (r >= 0) r = varcat(text, " = ");
+      if (r >= 0) r = sql_jointext(text, st, lk->unit, value, b, markers, link);
+      if (r >= 0) r = varcat(text, ")");
+      const ExprNode* v = node_of(lk->unit, value);
+      value = v != nullptr ? v->next : 0;
+    }
+    if (r >= 0) r = varcat(text, ")");
+  }
+  return r < 0 ? r : *markers;
 }
 
 }  // namespace tmr

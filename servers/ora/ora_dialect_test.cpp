@@ -1,9 +1,12 @@
 // ora_dialect_test.cpp - the Oracle texts of the select head, the key
 // comparisons, the lock clauses and the column definitions, on the SQL
 // layer's test table ITEMS (alias ITM_, keys K1 unique and K2).
+#include <array>
 #include <string>
+#include <vector>
 
 #include "core/sys/sys.h"
+#include "lang/parse/parse.h"
 #include "servers/ora/ora.h"
 #include "servers/sql/sql_table_testkit.h"
 #include "tests/support/env_guard.h"
@@ -20,6 +23,7 @@ class OraDialect : public SqlFixture {
     d->colalias = ora_colalias;
     d->marker = ora_marker;
     d->keycmp = ora_keycmp;
+    d->subcol = ora_subcol;
     ora_opt_reset();
     st_ = sql_table(h_);
     ASSERT_NE(st_, nullptr);
@@ -91,6 +95,87 @@ TEST_F(OraDialect, OptionNamesTheSchemaOrAsksForNestedLoops) {
   // Read once a process: a later change is not seen.
   testkit::EnvGuard later("TMRORAOPT", "0");
   EXPECT_EQ(head(0, 1, 0, 1).rfind("Select /*+ ORDERED ", 0), 0u);
+}
+
+// The join of a link: per linked table its key's parts equal to the
+// values of its node in the link formula (fields of the main table bound
+// as columns, constants as markers), "(+)" on the linked side of an outer
+// link; a Where clause already open is continued.
+TEST_F(OraDialect, JoinsOfALink) {
+  plain();
+  int other = open_items();  // ITEMS again, alias ITM_
+  ASSERT_GT(other, 0);
+  Unit u;
+  auto chain = [&](std::initializer_list<int> values) {
+    int first = 0, prev = 0;
+    for (int v : values) {
+      if (prev != 0) gtep(&u.u, prev)->next = static_cast<uint16_t>(v);
+      else first = v;
+      prev = v;
+    }
+    return first;
+  };
+  // Key K2 (QTY, NAME) of the other table joined on CODE and a text; key
+  // K1 (CODE) on QTY + 1.
+  int k2 = chain({u.fld(h_, 0), u.txt("ab")});
+  int k1 = chain({u.op(258, u.fld(h_, 4), u.num(1), VT_INT)});
+  struct Case {
+    const char* name;
+    std::vector<std::array<int, 3>> joins;  // key, values, outer marker
+    const char* before;
+    const char* text;
+    int markers;
+  } cases[] = {
+      {"outer link on two parts", {{2, k2, 1}}, "",
+       "\nWhere ((ITM_.QTY_0(+) = ORA.ITEMS.CODE_0) AND (ITM_.NAME_0(+) =  :1))", 1},
+      {"inner link, an expression", {{1, k1, 0}}, "", "\nWhere ((ITM_.CODE_0 = (ORA.ITEMS.QTY_0 +  :1)))", 1},
+      {"two tables, a Where open", {{1, k1, 0}, {2, k2, 1}}, "\nWhere X",
+       "\nWhere X\nAnd ((ITM_.CODE_0 = (ORA.ITEMS.QTY_0 +  :1))) AND"
+       " ((ITM_.QTY_0(+) = ORA.ITEMS.CODE_0) AND (ITM_.NAME_0(+) =  :2))",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SqlLink lk{};
+    lk.unit = &u.u;
+    for (const auto& j : c.joins) {
+      lk.handle[lk.n] = static_cast<uint8_t>(other);
+      lk.key[lk.n] = static_cast<uint8_t>(j[0]);
+      lk.root[lk.n] = static_cast<uint8_t>(newep(&u.u, 0, j[2], j[1], 0, 0, 0));
+      ++lk.n;
+    }
+    st_->links[1] = &lk;
+    TextBuf t{};
+    ASSERT_EQ(varinit(st_->zone, &t, 255), 0);
+    ASSERT_GE(varcat(&t, c.before), 0);
+    SqlBinds b{};
+    int markers = 0;
+    EXPECT_EQ(ora_from(&t, &b, st_, 1, &markers), c.markers);
+    EXPECT_EQ(markers, c.markers);
+    EXPECT_EQ(b.n, c.markers);
+    EXPECT_STREQ(t.text, c.text);
+    var_freetext(&t);
+  }
+  // No link: nothing; a value with no SQL form: error 4 with its keyword.
+  TextBuf t{};
+  ASSERT_EQ(varinit(st_->zone, &t, 255), 0);
+  SqlBinds b{};
+  int markers = 0;
+  EXPECT_EQ(ora_from(&t, &b, st_, 0, &markers), 0);
+  EXPECT_EQ(t.len, 0);
+  sql_dialect()->fname[SF_UPPER] = nullptr;
+  int up = u.fn(95, {u.fld(h_, 8, VT_TEXT8, 8)}, VT_LONGTEXT);
+  SqlLink lk{};
+  lk.unit = &u.u;
+  lk.n = 1;
+  lk.handle[0] = static_cast<uint8_t>(other);
+  lk.key[0] = 1;
+  lk.root[0] = static_cast<uint8_t>(newep(&u.u, 0, 0, up, 0, 0, 0));
+  st_->links[1] = &lk;
+  EXPECT_EQ(ora_from(&t, &b, st_, 1, &markers), -E_NOTAVAIL);
+  EXPECT_STREQ(err_name(), kw_name(KW_FUNCTION, 95));
+  raz_err();
+  var_freetext(&t);
 }
 
 TEST_F(OraDialect, NoRowidWhenTheOpenSaysSo) {

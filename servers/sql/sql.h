@@ -456,6 +456,14 @@ int sqlSSCel(SqlCell** out, int room, int t);
 // columns link", 31 "255 sub-cel", 26 "sqlAdjustSelect").
 int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset);
 
+// A value of a link's join: node `node` of the link formula u (a
+// constant, bound with a marker; a field of st or of the link's tables;
+// an expression of them) written by the Where translation. *markers
+// counts the markers. Returns 0; error 4 named by the node's keyword when
+// it has no exact SQL form; the translation's errors.
+int sql_jointext(TextBuf* text, SqlTable* st, CodeUnit* u, int node, SqlBinds* b,
+                 int* markers, int link);
+
 // 1 when a read of st through `link` with request flags `flags` reads the
 // link's column subset: the for cursor (flag 0x10) whenever the subset
 // exists, the read cursor only when DRV_CRESEL's flags byte had 0x80.

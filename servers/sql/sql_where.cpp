@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "data/server_formula/server_formula.h"
+#include "lang/parse/parse.h"
 #include "servers/sql/sql_internal.h"
 
 namespace tmr {
@@ -754,6 +755,16 @@ int sql_exprtext(TextBuf* text, SqlTable* st, CodeUnit* u, int node, SqlBinds* b
   *family = fam(t, node, integer);
   int r = tr_value(t, node);
   return r < 0 ? r : r == kTrExact ? 0 : 1;
+}
+
+int sql_jointext(TextBuf* text, SqlTable* st, CodeUnit* u, int node, SqlBinds* b, int* markers,
+                 int link) {
+  int family = 0, integer = 0;
+  int r = sql_exprtext(text, st, u, node, b, markers, link, &family, &integer);
+  if (r <= 0) return r;
+  const ExprNode* n = sql_node(u, node);
+  const char* word = n != nullptr ? kw_name(KW_FUNCTION, n->code) : "";
+  return seterr(E_NOTAVAIL, word[0] != '\0' ? word : "Link");
 }
 
 }  // namespace tmr

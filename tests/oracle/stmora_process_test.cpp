@@ -53,6 +53,18 @@ std::string clo_fde() {
   return f.bytes();
 }
 
+// CLI: CODE (integer), LIB (text of 10); key CLIK unique on CODE.
+std::string cli_fde() {
+  FdeFixture f;
+  f.abbr = "CLI";
+  f.kind = TK_ORACLE;
+  f.path = "";
+  f.fields = {{"CODE", 302, 0, 1}, {"LIB", 306, 10, 1}};
+  f.reclen = 4 + 10;
+  f.keys = {{"CLIK", 1, {{1}}}};
+  return f.bytes();
+}
+
 const char* kTable =
     "create table art (rowid bigint generated always as identity primary key,"
     " code_0 numeric(10) not null, nom_0 varchar(10) not null, prix_0 numeric not null,"
@@ -62,7 +74,10 @@ const char* kTable =
     "create sequence seq_art;"
     "create table clo (rowid bigint generated always as identity primary key,"
     " code_0 numeric(10) not null, txt_0 text);"
-    "create unique index clo_clok on clo (code_0);";
+    "create unique index clo_clok on clo (code_0);"
+    "create table cli (rowid bigint generated always as identity primary key,"
+    " code_0 numeric(10) not null, lib_0 varchar(10) not null);"
+    "create unique index cli_clik on cli (code_0);";
 
 class Stmora : public ::testing::Test {
  protected:
@@ -81,6 +96,7 @@ class Stmora : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
     std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << art_fde();
     std::ofstream(inst_.root() + "/APP/FIL/CLO.fde", std::ios::binary) << clo_fde();
+    std::ofstream(inst_.root() + "/APP/FIL/CLI.fde", std::ios::binary) << cli_fde();
     r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, runtime_env(), 1, "",
                      kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -215,6 +231,49 @@ End
   std::string t = traces();
   EXPECT_NE(t.find("Connection usr app"), std::string::npos) << t;
   EXPECT_EQ(t.find("secret"), std::string::npos);
+}
+
+// Link: the server joins the linked table on its key; an inner link reads
+// only the rows that have a linked row, an outer one (~=) every row, the
+// linked record empty where none matches; a Where of the loop narrows it.
+TEST_F(Stmora, LinkedTablesReadTogether) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values"
+                 " (10, 'a', 1, '2024-01-31'), (20, 'b', 2, '2024-01-31'), (30, 'c', 3, '2024-01-31');"
+                 "insert into cli (code_0, lib_0) values (10, 'dix'), (30, 'trente'), (40, 'quarante');"),
+            "");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Link
+tmrifs = ";"
+Openo "OUT", 0
+File "ART" [ART], "CLI" [CLI]
+Link [ART] With [CLI]CLIK = [ART]CODE As [AC]
+Read [AC] First
+Wrseq "first", fstat, [ART]CODE, [ART]NOM, [CLI]LIB
+Read [AC] Next
+Wrseq "next", fstat, [ART]CODE, [CLI]LIB
+Read [AC] Next
+Wrseq "end", fstat
+Link [ART] With [CLI]CLIK ~= [ART]CODE As [AO]
+For [AO]
+  Wrseq "outer", [ART]CODE, "[" + [CLI]LIB + "]"
+Next
+For [AO] Where [ART]CODE >= 20
+  Wrseq "where", [ART]CODE, "[" + [CLI]LIB + "]"
+Next
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(),
+            "first;0;10;a;dix\n"
+            "next;0;30;trente\n"
+            "end;4\n"
+            "outer;10;[dix]\n"
+            "outer;20;[]\n"
+            "outer;30;[trente]\n"
+            "where;20;[]\n"
+            "where;30;[trente]\n")
+      << r.err << traces();
 }
 
 // A row locked by another session: a locking read answers 1 at once
