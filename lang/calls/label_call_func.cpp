@@ -5,7 +5,7 @@
 // label of the current process). The arguments are evaluated into argument
 // records on the stack (a long list: in a zone of its own, freed after the
 // call).
-#include <string>
+#include <cstring>
 
 #include "core/mem/mem.h"
 #include "lang/builtins/builtins.h"
@@ -17,27 +17,37 @@ namespace {
 
 constexpr int kNameMax = 255;
 
-// The identifier at offset `off` of the unit's identifier pool ("" when
-// outside it).
-std::string ide_at(const CodeUnit* u, int off) {
-  if (off <= 0 || off > u->ide.count || u->ide.buf == nullptr) return "";
+// A process or label name, cut to kNameMax characters.
+using Name = char[kNameMax + 1];
+
+// Copies n bytes of s as a name.
+void put_name(Name& dst, const char* s, size_t n) {
+  std::memcpy(dst, s, n);
+  dst[n] = 0;
+}
+
+// The identifier at offset `off` of the unit's identifier pool, cut to the
+// pool's end ("" when outside it).
+void ide_at(const CodeUnit* u, int off, Name& dst) {
+  dst[0] = 0;
+  if (off <= 0 || off > u->ide.count || u->ide.buf == nullptr) return;
   const char* s = static_cast<const char*>(gc_item(&u->ide, off));
-  size_t n = 0;
-  while (off + static_cast<int>(n) <= u->ide.count && s[n] != '\0' && n < kNameMax) ++n;
-  return std::string(s, n);
+  size_t room = static_cast<size_t>(u->ide.count - off + 1);
+  put_name(dst, s, strnlen(s, room < kNameMax ? room : kNameMax));
 }
 
 // The process (empty: the current one) and the label the call names.
-int target(CodeUnit* u, const ExprNode& call, std::string* proc, std::string* label) {
+int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label) {
+  proc[0] = 0;
   int node = call.first;
   if (node < 1 || node > u->exp.count) return bi_err(E_SYNTAX, &call);
   const ExprNode f = *gtep(u, node);
   if (f.code == ND_ROUTINE) {
     if (f.second != 0) {
-      *proc = ide_at(u, f.first);
-      *label = ide_at(u, f.second);
+      ide_at(u, f.first, proc);
+      ide_at(u, f.second, label);
     } else {
-      *label = ide_at(u, f.first);
+      ide_at(u, f.first, label);
     }
     return 0;
   }
@@ -48,13 +58,14 @@ int target(CodeUnit* u, const ExprNode& call, std::string* proc, std::string* la
   char buf[kNameMax + 1];
   r = restostr(buf, sizeof buf, &t.v);
   if (r < 0) return r;
-  std::string s = buf;
-  size_t dot = s.find('.');
-  if (dot == std::string::npos) {
-    *label = s;
+  size_t len = strnlen(buf, kNameMax);
+  const char* dot = static_cast<const char*>(std::memchr(buf, '.', len));
+  if (dot == nullptr) {
+    put_name(label, buf, len);
   } else {
-    *proc = s.substr(0, dot);
-    *label = s.substr(dot + 1);
+    size_t at = static_cast<size_t>(dot - buf);
+    put_name(proc, buf, at);
+    put_name(label, dot + 1, len - at - 1);
   }
   return 0;
 }
@@ -63,8 +74,8 @@ int target(CodeUnit* u, const ExprNode& call, std::string* proc, std::string* la
 
 int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode call = *n;
-  std::string proc, label;
-  int r = target(u, call, &proc, &label);
+  Name proc, label;
+  int r = target(u, call, proc, label);
   if (r < 0) return r;
   // A short argument list goes to records on the stack, a long one to a
   // zone of its own.
@@ -78,8 +89,7 @@ int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     r = ev_args(u, call.second, zone, 0, &args);
   }
   if (r >= 0) {
-    r = call_labx(u, proc.empty() ? nullptr : proc.c_str(), label.c_str(), r > 0 ? args : nullptr,
-                  v);
+    r = call_labx(u, proc[0] == 0 ? nullptr : proc, label, r > 0 ? args : nullptr, v);
     free_args(args);
   }
   int f = zone != 0 ? tmg_free(zone) : 0;

@@ -27,12 +27,16 @@ const char* stmt_name(int stmt) {
   return n[0] != '\0' ? n : "ev_args";
 }
 
-// The identifier at offset `off`, null when outside the pool.
-const char* stmt_ide_at(const CodeUnit* u, int off) {
+// The identifier at offset `off`, null when outside the pool; *len (when
+// given) its length.
+const char* stmt_ide_at(const CodeUnit* u, int off, size_t* len = nullptr) {
   int n = gc_len(&u->ide);
   if (off <= 0 || off >= n) return nullptr;
   const char* p = static_cast<const char*>(gc_item(&u->ide, off));
-  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
+  const void* end = std::memchr(p, 0, static_cast<size_t>(n - off + 1));
+  if (end == nullptr) return nullptr;
+  if (len != nullptr) *len = static_cast<size_t>(static_cast<const char*>(end) - p);
+  return p;
 }
 
 // Copies a name into a field of N bytes, cut to N - 1 and terminated.
@@ -143,6 +147,9 @@ int call_i(CodeUnit* u, int i) {
   char label[kLabelLen + 1];
   proc[0] = '\0';
   label[0] = '\0';
+  // The label named by an identifier short enough is read in the unit's
+  // pool, which stays while the unit runs.
+  const char* lname = label;
   int r = 0;
   CallSite* site = nullptr;
   if ((ins.variant & 1) != 0) {
@@ -169,9 +176,14 @@ int call_i(CodeUnit* u, int i) {
     r = eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
     if (r < 0) return r;
   } else {
-    const char* l = stmt_ide_at(u, ins.op1);
+    size_t len = 0;
+    const char* l = stmt_ide_at(u, ins.op1, &len);
     if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
-    copy_name(label, l);
+    if (len <= kLabelLen) {
+      lname = l;
+    } else {
+      copy_name(label, l);
+    }
   }
   // A short argument list is evaluated into records on the stack, a long
   // one into a zone of its own.
@@ -200,9 +212,9 @@ int call_i(CodeUnit* u, int i) {
     // its last load (its name looked up when the cache changed since).
     CodeUnit* unit = nullptr;
     r = prg_loadm(proc, &site->memo, &unit);
-    if (r >= 0) r = call_labu(unit, label, n > 0 ? args : nullptr, nullptr);
+    if (r >= 0) r = call_labu(unit, lname, n > 0 ? args : nullptr, nullptr);
   } else {
-    r = call_labx(u, proc, label, n > 0 ? args : nullptr, nullptr);
+    r = call_labx(u, proc, lname, n > 0 ? args : nullptr, nullptr);
   }
   free_args(args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);

@@ -137,19 +137,24 @@ int cur_dft(int kind);
 constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
 constexpr int kDftOwn = 48;  // entries a mark holds in its record
 
-// A mark reserves, when it is opened, room for each kept list as long as
-// it is then (with its 0): a copy taken under the mark is never longer
-// (the list is unchanged until its first change under the mark, and a
-// later mark's copy handed down is the list as this mark found it). The
-// room is the mark's own entries when they suffice, else a block of the
-// default zone freed when the mark closes.
+// A mark reserves, when it is opened, room for every kept list as long as
+// it is then (with its 0): the lists' total length is kept with the lists,
+// so opening a mark reads one figure. A copy taken under the mark is never
+// longer than its list was at the mark (the list is unchanged until its
+// first change under the mark, and a later mark's copy handed down is the
+// list as this mark found it), so the copies taken one after the other
+// never need more than that room. Each copy takes its place in the room
+// when it is taken. The room is the mark's own entries when they suffice,
+// else a block of the default zone freed when the mark closes.
 struct DftMark {
   DftMark* prev = nullptr;
   DftMark* next = nullptr;
   uint8_t copied = 0;  // bit j: the copy of kept list j is taken
   uint8_t linked = 0;
+  uint16_t room = 0;            // entries of buf
+  uint16_t used = 0;            // entries of buf taken by the copies
   uint16_t at[kDftKept] = {};   // where the copy of list j starts in buf
-  uint16_t cap[kDftKept] = {};  // entries reserved for it, its 0 included
+  uint16_t len[kDftKept] = {};  // entries of that copy, its 0 not counted
   uint16_t* buf = nullptr;      // own, or the block of the default zone
   uint16_t own[kDftOwn] = {};
 };

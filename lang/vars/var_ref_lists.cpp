@@ -10,6 +10,7 @@
 // - A mark closed in order (the last one) needs only its own copies put
 //   back; one closed out of order also hands its copies to the mark
 //   before it, which had counted on finding them there.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -22,9 +23,11 @@ namespace tmr {
 namespace {
 
 uint16_t g_lists[kKindCount][kDftMax + 1];
-// Entries of each list before its 0, kept with every change, so that a
-// call level's mark reserves its room without walking the lists.
+// Entries of each list before its 0, kept with every change, and their
+// sum over the kept lists, so that a call level's mark reserves its room
+// by reading one figure.
 uint16_t g_len[kKindCount];
+int g_kept_len = 0;
 KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
@@ -41,42 +44,59 @@ uint16_t* list_of(int kind) {
   return g_lists[kind == kKindG ? kKindF : kind];
 }
 
-int list_len(const uint16_t* l) {
-  int n = 0;
-  while (n < kDftMax && l[n] != 0) ++n;
-  return n;
+// Sets the length kept for the list of a valid kind (and the kept lists'
+// sum).
+void set_len(int kind, int n) {
+  int k = kind == kKindG ? kKindF : kind;
+  if (kKeptOf[k] >= 0) g_kept_len += n - g_len[k];
+  g_len[k] = static_cast<uint16_t>(n);
 }
 
-// Copies a list with its 0. Returns its length.
-int copy_list(uint16_t* dst, const uint16_t* src) {
-  int n = list_len(src);
-  std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint16_t));
-  dst[n] = 0;
-  return n;
+// Copies n entries (a call's lists hold a few: no library call for them).
+inline void copy_entries(uint16_t* dst, const uint16_t* src, int n) {
+  if (n > 8) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint16_t));
+    return;
+  }
+  for (int i = 0; i < n; ++i) dst[i] = src[i];
 }
-
-// The length kept for the list of a valid kind.
-uint16_t& len_of(int kind) { return g_len[kind == kKindG ? kKindF : kind]; }
 
 // The copy of kept list j in mark m.
 uint16_t* copy_of(DftMark* m, int j) { return m->buf + m->at[j]; }
 
-// Copies list src into the room of list j in m (never past that room: a
-// list longer than it was when the mark was opened would be cut).
-void copy_into(DftMark* m, int j, const uint16_t* src) {
-  int n = list_len(src);
-  if (n > m->cap[j] - 1) n = m->cap[j] - 1;
-  uint16_t* dst = copy_of(m, j);
-  std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint16_t));
+// Takes the copy of kept list j in m, which has none, from src of n
+// entries before its 0: in the next free entries of the mark's room (never
+// past it: a list longer than it was when the mark was opened would be
+// cut, and one finding no room at all left unkept).
+void copy_into(DftMark* m, int j, const uint16_t* src, int n) {
+  int at = m->used;
+  if (at + n + 1 > m->room) {
+    n = m->room - at - 1;
+    if (n < 0) return;
+  }
+  uint16_t* dst = m->buf + at;
+  copy_entries(dst, src, n);
   dst[n] = 0;
+  m->at[j] = static_cast<uint16_t>(at);
+  m->len[j] = static_cast<uint16_t>(n);
+  m->used = static_cast<uint16_t>(at + n + 1);
+  m->copied = static_cast<uint8_t>(m->copied | (1u << j));
 }
 
 // Kept list j copied into the last open mark unless it holds it already.
 void keep_aside(int j) {
   DftMark* m = g_last;
   if (m == nullptr || (m->copied & (1u << j)) != 0) return;
-  copy_into(m, j, g_lists[kKeptKind[j]]);
-  m->copied = static_cast<uint8_t>(m->copied | (1u << j));
+  copy_into(m, j, g_lists[kKeptKind[j]], g_len[kKeptKind[j]]);
+}
+
+// Puts the copy of kept list j in m back as the list.
+void put_back(const DftMark* m, int j) {
+  int n = m->len[j];
+  int k = kKeptKind[j];
+  copy_entries(g_lists[k], m->buf + m->at[j], n + 1);
+  g_kept_len += n - g_len[k];
+  g_len[k] = static_cast<uint16_t>(n);
 }
 
 // The list of a valid kind (0..8), about to change.
@@ -104,8 +124,7 @@ void hand_down(DftMark* m) {
   for (int j = 0; j < kDftKept; ++j) {
     unsigned bit = 1u << j;
     if ((m->copied & bit) == 0 || (p->copied & bit) != 0) continue;
-    copy_into(p, j, copy_of(m, j));
-    p->copied = static_cast<uint8_t>(p->copied | bit);
+    copy_into(p, j, copy_of(m, j), m->len[j]);
   }
 }
 
@@ -193,7 +212,7 @@ int st_dftl(int kind, const uint16_t* list) {
   int n = 0;
   for (; list != nullptr && n < kDftMax && list[n] != 0; ++n) l[n] = list[n];
   l[n] = 0;
-  len_of(kind) = static_cast<uint16_t>(n);
+  set_len(kind, n);
   return 0;
 }
 
@@ -201,9 +220,10 @@ int top_dftl(int kind, int inst) {
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
     const uint16_t* f = list_of(kind);
     if (f[0] == inst) {  // already in front (each call's case)
+      int n = g_len[kind == kKindG ? kKindF : kind];
       int r = 1;
-      while (r < kDftMax && f[r] != 0 && f[r] != inst) ++r;
-      if (r == kDftMax || f[r] == 0) {  // no later copy: nothing changes
+      while (r < n && f[r] != inst) ++r;
+      if (r >= n) {  // no later copy: nothing changes
         symgen_lst(kind);
         return 0;
       }
@@ -216,7 +236,7 @@ int top_dftl(int kind, int inst) {
     for (int r = 1; r < kDftMax && l[r] != 0; ++r)
       if (l[r] != inst) l[w++] = l[r];
     l[w] = 0;
-    len_of(kind) = static_cast<uint16_t>(w);
+    set_len(kind, w);
     symgen_lst(kind);
     return 0;
   }
@@ -225,7 +245,7 @@ int top_dftl(int kind, int inst) {
   for (int i = len; i > 0; --i) l[i] = l[i - 1];
   l[0] = static_cast<uint16_t>(inst);
   l[len + 1] = 0;
-  len_of(kind) = static_cast<uint16_t>(len + 1);
+  set_len(kind, len + 1);
   symgen_lst(kind);
   return 0;
 }
@@ -233,7 +253,7 @@ int top_dftl(int kind, int inst) {
 int rmv_dftl(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "rmv_dftl");
   if (l == nullptr) return -E_INVALID;
-  len_of(kind) = static_cast<uint16_t>(remove_all(l, inst));
+  set_len(kind, remove_all(l, inst));
   symgen_lst(kind);
   return 0;
 }
@@ -243,7 +263,7 @@ int rpl_dftl(int kind, int old, int nw) {
   if (l == nullptr) return -E_INVALID;
   if (nw < 0 || nw > 65535) return seterr(E_INVALID, "rpl_dftl");
   if (nw == 0) {
-    len_of(kind) = static_cast<uint16_t>(remove_all(l, old));
+    set_len(kind, remove_all(l, old));
   } else {
     for (int i = 0; i < kDftMax && l[i] != 0; ++i)
       if (l[i] == old) l[i] = static_cast<uint16_t>(nw);
@@ -258,7 +278,7 @@ int fr_dftl(int kind, int inst) {
   if (l[0] == inst) return 0;
   if (l[0] == 0) {
     l[1] = 0;
-    len_of(kind) = 1;
+    set_len(kind, 1);
   }
   l[0] = static_cast<uint16_t>(inst);
   return 0;
@@ -268,20 +288,17 @@ int fr_dftl(int kind, int inst) {
 
 int dft_save(DftMark* m) {
   if (m->linked != 0) dft_drop(m);
-  int total = 0;
-  for (int j = 0; j < kDftKept; ++j) {
-    m->at[j] = static_cast<uint16_t>(total);
-    m->cap[j] = static_cast<uint16_t>(g_len[kKeptKind[j]] + 1);
-    total += m->cap[j];
-  }
+  int room = g_kept_len + kDftKept;
   m->buf = m->own;
-  if (total > kDftOwn) {
-    m->buf = static_cast<uint16_t*>(tmg_dmalloc(sizeof(uint16_t) * static_cast<size_t>(total)));
+  if (room > kDftOwn) {
+    m->buf = static_cast<uint16_t*>(tmg_dmalloc(sizeof(uint16_t) * static_cast<size_t>(room)));
     if (m->buf == nullptr) {
       int e = err_last();
       return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
     }
   }
+  m->room = static_cast<uint16_t>(room);
+  m->used = 0;
   m->copied = 0;
   m->linked = 1;
   m->next = nullptr;
@@ -294,10 +311,13 @@ int dft_save(DftMark* m) {
 void dft_restore(DftMark* m) {
   if (m->linked == 0) return;
   if (m == g_last) {  // closed in order: its copies are the whole answer
-    for (int j = 0; j < kDftKept; ++j)
-      if ((m->copied & (1u << j)) != 0)
-        g_len[kKeptKind[j]] = static_cast<uint16_t>(copy_list(g_lists[kKeptKind[j]], copy_of(m, j)));
-    unlink_mark(m);
+    for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
+    g_last = m->prev;
+    if (g_last != nullptr) g_last->next = nullptr;
+    m->prev = nullptr;
+    m->linked = 0;
+    if (m->buf != m->own) tmg_dmemfree(m->buf);
+    m->buf = nullptr;
     return;
   }
   for (int j = 0; j < kDftKept; ++j) {
@@ -305,7 +325,7 @@ void dft_restore(DftMark* m) {
     while (from != nullptr && (from->copied & (1u << j)) == 0) from = from->next;
     if (from == nullptr) continue;  // unchanged since the mark
     keep_aside(j);                  // the last mark still needs the list as it is
-    g_len[kKeptKind[j]] = static_cast<uint16_t>(copy_list(g_lists[kKeptKind[j]], copy_of(from, j)));
+    put_back(from, j);
   }
   hand_down(m);
   unlink_mark(m);
