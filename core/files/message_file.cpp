@@ -76,8 +76,6 @@ int read_line(int seq, char line[kMessLineMax + 1], int64_t* used) {
   return 1;
 }
 
-bool is_break(const char* line) { return line[0] == '\f' && line[1] == '\0'; }
-
 void drop(int slot) {
   MessSlot& m = g_slot[slot];
   if (live(slot)) {
@@ -112,7 +110,7 @@ int index_chapters(MessSlot& m, const FileRef& ref) {
     if (rc < 0) return unreadable(m.seq, ref);
     if (rc == 0) break;
     pos += used;
-    if (!is_break(line)) continue;
+    if (!mess_is_break(line)) continue;
     if (count == kMaxChapters) return unreadable(m.seq, ref);
     if (count == m.cap) {
       void* p = tmg_realloc(m.zone, m.starts, sizeof(int64_t) * (m.cap + kTableStep));
@@ -191,7 +189,7 @@ const char* get_mess(int slot, int chapter, int number) {
   for (int i = 0; i <= number; ++i) {
     int64_t used = 0;
     int rc = read_line(m.seq, line, &used);
-    if (rc <= 0 || is_break(line)) {
+    if (rc <= 0 || mess_is_break(line)) {
       // The chapter has fewer lines: leave the file at that line.
       tmf_fseek(m.seq, pos, 0);
       return g_answer;

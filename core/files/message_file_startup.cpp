@@ -37,8 +37,6 @@ bool next_line(std::FILE* f, char line[kMessLineMax + 1]) {
   return !(c == EOF && (n == 0 || std::ferror(f)));
 }
 
-bool is_break(const char* line) { return line[0] == '\f' && line[1] == '\0'; }
-
 }  // namespace
 
 char* err_mess(char* out, int number, const char* lang, const char* dir) {
@@ -59,11 +57,11 @@ char* err_mess(char* out, int number, const char* lang, const char* dir) {
   bool found = false;
   int at = 0;  // chapter of the next line
   while (at < chapter && next_line(f, line)) {
-    if (is_break(line)) ++at;
+    if (mess_is_break(line)) ++at;
   }
   if (at == chapter) {
     long long i = 0;
-    while (next_line(f, line) && !is_break(line)) {
+    while (next_line(f, line) && !mess_is_break(line)) {
       if (i++ == line_no) {
         found = true;
         break;

@@ -7,6 +7,9 @@
 
 namespace tmr {
 
+// The registry's root folder when TMRREG is not set.
+constexpr const char* kRegDefaultRoot = "/etc/tamrol/registry";
+
 // Reads the values file of `key` into *bytes. Returns 1 when read, 0 when
 // the key has no values file (*bytes empty), -1 when it cannot be read or
 // is larger than kRegFileMax bytes.

@@ -23,7 +23,6 @@ namespace tmr {
 
 namespace {
 
-constexpr const char* kRegDefaultRoot = "/etc/tamrol/registry";
 constexpr const char* kRootKeys[] = {"HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT",
                                      "HKEY_CURRENT_USER", "HKEY_USERS"};
 

@@ -15,6 +15,7 @@
 
 #include "core/err/err.h"
 #include "core/sys/base/clock_env.h"
+#include "core/sys/host/registry_internal.h"
 #include "core/sys/proc/exec_report.h"
 #include "core/sys/base/sys_errno.h"
 
@@ -22,7 +23,6 @@ namespace tmr {
 
 namespace {
 
-constexpr const char* kRegDefaultRoot = "/etc/tamrol/registry";  // as the registry's reader
 constexpr const char* kEventKey = "HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/EventLog/Application/";
 
 std::string source_dir(const char* name) {
