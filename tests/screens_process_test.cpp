@@ -9,8 +9,10 @@
 // 10), CB and CC (integers) on line 6.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,7 +117,8 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
   // Runs MENU at `level` to its end; the frames between the texts "A" and
   // "B" (14/26) go to *display, the frames after "B" (but other texts) to
   // *input.
-  void run(int level, std::vector<Shown>* display, std::vector<Shown>* input) {
+  void run(int level, std::vector<Shown>* display, std::vector<Shown>* input,
+           std::vector<Shown>* before = nullptr) {
     c_.level = level;
     ASSERT_TRUE(c_.start(TMR_TAMROL, {"APP"}, env_)) << c_.error;
     std::vector<std::string> lines(17);
@@ -133,6 +136,7 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
         continue;
       }
       Shown s{f.name(), f.code, uic::to_hex(f.body.data(), static_cast<int>(f.body.size()))};
+      if (part == 0 && before != nullptr) before->push_back(s);
       if (part == 1) display->push_back(s);
       if (part >= 2) input->push_back(s);
     }
@@ -574,6 +578,73 @@ TEST_F(ScreensProcess, BackgroundInputKeepsTheValues) {
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(slurp(app_ + "/OUT"), "1;x;5;1;a\n");
+}
+
+// An old client (level 1): the page declared when the box opens (the
+// window, each field from its format: 14/1/30, its width 4 x the shown
+// width, flag 0 for a number else 4; the block's frame with its rows shown, its
+// columns declared and placed in the frame), then the same display and
+// input as above in the old forms: the kind byte (30 a declared field, 22
+// a block cell), the designation as a text (the box code, the field's or
+// the block's name) with the row and column when it is a cell; the key
+// labels before each wait; what was entered stored as at the other levels.
+TEST_F(ScreensProcess, OldClientDeclaredShownAndEntered) {
+  compile("MENU", kMenu);
+  field(2, "Dupont-Durand");
+  field(5, "7");
+  field(1, "Dupont-Dur");
+  field(1, "7");
+  field(4, "12");
+  field(7, "Autre");
+  std::vector<Shown> start, display, input;
+  run(1, &display, &input, &start);
+  // The declaration: from the box's window (14/1/4, kind 516) on.
+  std::string decl = dump(start);
+  decl = decl.substr(std::min(decl.find("14/1/4 "), decl.size()));
+  EXPECT_EQ(decl,
+            "14/1/4 code 2: 0e 01 04 00 00 00 00 00 00 00 00 02 00 00\n"
+            "14/1/26 code 0: 0e 01 1a 00 01 1a 00 00 00 00 00 02\n"
+            "14/1/30 code 0: 0e 01 1e 00 01 1e 01 00 08 00 2c 04 01 00 02 00 00\n"
+            "14/1/30 code 0: 0e 01 1e 00 01 1e 02 00 08 00 24 00 01 00 02 00 00\n"
+            "14/1/30 code 0: 0e 01 1e 00 01 1e 03 00 08 00 24 00 01 00 02 00 00\n"
+            "14/1/21 code 0: 0e 01 15 00 01 15 01 00 06 00 01 07 03 00 00 00 01 0a 01 00 05 00 03 4c 49 47\n"
+            "14/1/30 code 0: 0e 01 1e 00 01 81 01 00 08 00 2c 04 01 00 02 00 00\n"
+            "14/1/22 code 0: 0e 01 16 00 01 81 01 00 01 15 01 01 00 2c 15 00 04 00 02 43 41\n"
+            "14/1/30 code 0: 0e 01 1e 00 01 81 02 00 08 00 24 00 01 00 02 00 00\n"
+            "14/1/22 code 0: 0e 01 16 00 01 81 02 00 01 15 01 02 00 24 15 00 04 00 02 43 42\n"
+            "14/1/30 code 0: 0e 01 1e 00 01 81 03 00 08 00 24 00 01 00 02 00 00\n"
+            "14/1/22 code 0: 0e 01 16 00 01 81 03 00 01 15 01 03 00 24 15 00 04 00 02 43 43\n"
+            "14/60 code 0: 0e 3c 00 03 00 01 02 03 01\n");
+  // What the client holds: the page's window, the three fields, the
+  // block's frame and its three columns (declared, then placed in the
+  // frame).
+  const std::map<int32_t, std::vector<int>> declared = {
+      {0x11a00, {26}}, {0x11e01, {30}}, {0x11e02, {30}}, {0x11e03, {30}}, {0x11501, {21}},
+      {0x18101, {30, 22}}, {0x18102, {30, 22}}, {0x18103, {30, 22}}};
+  EXPECT_EQ(c_.model.declared, declared);
+  const std::string labels = "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n";
+  const std::string nom = "17/70 code 2: 11 46 1e 00 06 00 04 02 4e 4f 4d 7a 0a 00 44 00 75 00 70 00 6f 00 6e 00 74 00 2d 00 44 00 75 00 72 00 00\n";
+  const std::string ask_nom = "14/30 code 2: 0e 1e 01 00 06 00 04 02 4e 4f 4d\n";
+  const std::string ask_qte = "14/30 code 2: 0e 1e 01 00 06 00 04 02 51 54 45\n";
+  EXPECT_EQ(dump(display),
+            "17/70 code 2: 11 46 1e 00 06 00 04 02 4e 4f 4d 7a 06 00 43 00 6c 00 69 00 65 00 6e 00 74 00 00\n"
+            "17/70 code 2: 11 46 1e 00 06 00 04 02 51 54 45 2e 00 00 00 00 03\n"
+            "14/11 code 0: 0e 0b 00 06 00 04 02 4c 49 47 00 01 00 02\n"
+            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 01 00 01 7a 01 00 61 00 00\n"
+            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 01 00 02 2e 00 00 00 00 01\n"
+            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 01 00 03 2e 00 00 00 00 02\n"
+            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 02 00 01 7a 01 00 62 00 00\n"
+            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 02 00 02 2e 00 00 00 00 03\n" +
+                labels);
+  EXPECT_EQ(dump(input),
+            labels + ask_nom + nom + labels + ask_qte +
+                "17/70 code 2: 11 46 1e 00 06 00 04 02 51 54 45 2e 00 00 00 00 03\n" + labels + ask_nom +
+                labels + ask_qte + labels + "14/30 code 2: 0e 1e 01 00 07 00 05 02 50 52 49 58\n" + labels +
+                labels + ask_nom + nom + labels +
+                "14/20 code 0: 0e 14 00 03 00 01 02\n"
+                "14/22 code 0: 0e 16 00 00 00 02 01\n"
+                "14/21 code 1: 0e 15 00\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));

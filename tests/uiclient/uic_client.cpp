@@ -284,7 +284,20 @@ bool Client::serve(const Frame& f) {
     return send({b});
   }
   if (name == "17/11") return answer_wscall(f);
-  if (name == "14/2" || name == "17/16") return send({0});
+  if (name == "14/2") {
+    uint8_t b = 0;
+    if (!cursor_answers.empty()) {
+      b = static_cast<uint8_t>(cursor_answers.front());
+      cursor_answers.pop_front();
+    }
+    return send({b});
+  }
+  if (level < kLevelCurrent && f.cls() == 14 && f.sub() == 1 && n >= 7 &&
+      ((f.op() >= 20 && f.op() <= 32) || f.op() == 81)) {
+    model.declared[get32(f.body.data() + 3)].push_back(f.op());
+    return true;
+  }
+  if (name == "17/16") return send({0});
   if (name == "17/17") return send({0, 0, 0, 0});
   if (name == "17/10") {
     if (server_answers.empty()) return send({0});

@@ -5,7 +5,8 @@
 //
 // Answers given without being asked by the script:
 //   14/60        one byte 1            17/5   one byte (0, or 1 once armed)
-//   14/2, 17/16  one byte 0            17/17  two BE16 0
+//   14/2         the queued cursor byte, else 0
+//   17/16        one byte 0            17/17  two BE16 0
 //   17/10        the queued answer,    17/19  the queued Blk answer, else 0
 //                else length byte 0
 //   class 18     line mode: the argument blocks are read to the empty one,
@@ -71,6 +72,10 @@ struct Model {
   Bytes call_desc, call_values;           // its descriptor and values blocks
   int calls = 0;
   int call_end = -1;                      // status byte of the last 18/2
+  // Old clients (below level 2): the objects declared to the client
+  // (14/1/20 to 32 and 81: BE32 number first), by number: the operations
+  // in the order they came.
+  std::map<int32_t, std::vector<int>> declared;
   std::string bye;                        // 14/25 text
   bool ended = false;                     // 14/21 or 14/25 seen
 };
@@ -86,6 +91,7 @@ class Client {
   Model model;
   std::deque<DialogAnswer> dialogs;
   std::deque<std::vector<int>> blk_answers;
+  std::deque<int> cursor_answers;  // bytes answering 14/2 (old clients)
   std::deque<CallAnswer> ws_answers;
   std::deque<std::vector<std::string>> call_answers;
   // The answers of Report and Send (BE16) and of Askui (a typed integer),

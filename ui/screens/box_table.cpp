@@ -81,15 +81,15 @@ int box_open(const char* name, ZoneHandle zone, int code, int first_page, int le
 int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int level, int kind,
                int n, int m, const uint8_t* pages, const char16_t* const* tab_titles,
                void* items, int nitems) {
-  (void)geom;
-  (void)kind;
   int s = box_open(name, zone, 0, n > 0 ? pages[0] : 0, level);
   if (s < 0) return s;
   BoxSlot& b = g_boxes[s];
   const int code = b.code;
   const bool current = cli_level() >= 2;
-  int r = 0;
-  if (n > 0) r = attach(pages[0], code, current ? 1 : 0);
+  // An old client's window: the box kind's two bytes (operation, then the
+  // byte v) and the geometry.
+  int r = drv_window(code, kind & 0xff, kind >> 8 & 0xff, geom);
+  if (r >= 0 && n > 0) r = attach(pages[0], code, current ? 1 : 0);
   if (r >= 0 && n > 1) b.cur_tab = 1;
   for (int i = 1; r >= 0 && i < n && i < kBoxPages; ++i) {
     r = attach(pages[i], code, current ? i + 1 : 0);

@@ -170,13 +170,6 @@ int fill(ScreenPage* p, const ScreenImage& img) {
   return 0;
 }
 
-template <typename T>
-T* zalloc(ZoneHandle z, int n) {
-  void* m = tmg_malloc(z, sizeof(T) * static_cast<size_t>(n > 0 ? n : 1));
-  if (m != nullptr) std::memset(m, 0, sizeof(T) * static_cast<size_t>(n > 0 ? n : 1));
-  return static_cast<T*>(m);
-}
-
 int screen_ref(FileRef& ref, const char* name) { return fn_build(ref, "ECR", name, "msk", "", "", nullptr); }
 
 // The page release callback: the class released, the box closed, the

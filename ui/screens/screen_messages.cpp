@@ -68,9 +68,14 @@ FieldDesig fld_desig(const ScreenPage* p, const PageBlock* b, const PageField* f
   }
   if (prefix.text[0] == '\0') return d;
   scr_copy(d.text, sizeof d.text, prefix.text);
+  const size_t at = std::strlen(d.text);
   if (b != nullptr) {
+    scr_copy(d.text + at, sizeof d.text - at, b->code);
+    const PageColumn* c = b->cur_col >= 1 && b->cur_col <= b->ncols ? &b->cols[b->cur_col - 1] : nullptr;
     d.number = b->cur_row;
-    d.second = b->cur_col;
+    d.second = c != nullptr ? c->old_code : b->cur_col;
+  } else if (f != nullptr) {
+    scr_copy(d.text + at, sizeof d.text - at, f->code);
   }
   return d;
 }
@@ -81,7 +86,12 @@ FieldDesig blk_desig(const PageBlock* b) {
   if (p == nullptr || p->desigs == nullptr) return d;
   d.text[0] = p->desigs[0].text[0];
   d.text[1] = p->desigs[0].text[1];
-  if (current()) put_code(d.text, b->code);
+  if (current()) {
+    put_code(d.text, b->code);
+  } else if (d.text[0] != '\0') {
+    const size_t at = std::strlen(d.text);
+    scr_copy(d.text + at, sizeof d.text - at, b->code);
+  }
   return d;
 }
 
@@ -278,6 +288,7 @@ int key_labels(EventBlock* events) {
 int pg_send(int page) {
   ScreenPage* p = pg_at(page);
   if (p == nullptr || p->number == 0) return 0;
+  if (!current()) return pg_decl0(page);
   const int lig = scr_sv().tmrlig;
   for (int f = 0; f < p->nfields; ++f) {
     PageField& fd = p->fields[f];

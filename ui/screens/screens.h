@@ -116,6 +116,13 @@ struct PageBlock {
   char name[kVarNameLen + 1];
 };
 
+// An entry of an old client's designation table: the object's client
+// number and the name it is designated by.
+struct OldEntry {
+  int32_t number;
+  char name[kCodeLen];
+};
+
 struct ScreenPage {
   int32_t win_value;        // window control: client value
   char win_desig[kCodeLen]; // and designation of the page's window node
@@ -124,6 +131,8 @@ struct ScreenPage {
   PageBlock* blocks;
   FieldDesig* desigs;       // designation table (entry 0: the page's prefix)
   int ndesigs;
+  OldEntry* olds;           // old clients: the objects declared (pg_decl0)
+  int nold;
   PageVar* vars;
   PageColumn* cols;
   uint8_t* sets;            // four change bitmaps, one after the other
@@ -378,7 +387,9 @@ void key_set(int code, KeyRunner run);
 // Designations from protocol level 2: four bytes, the page's prefix (box
 // code, tab index) then the field's or column's client code (its 1-based
 // ordinal as BE16; a block's is its field's), and the row as number (0 for
-// a plain field). Below level 2: the name of the page's designation table.
+// a plain field). Below level 2: the page's prefix followed by the field's
+// client code (its name, pg_decl0) or, for a block cell, the block's name,
+// with the row and the column's display position as numbers.
 
 // fld_desig: the designation of a field (block: of its current cell).
 FieldDesig fld_desig(const ScreenPage* p, const PageBlock* b, const PageField* f);
@@ -405,12 +416,51 @@ void blk_clip(PageBlock* b, int n);
 // label" message). Returns 0 or the channel's error.
 int key_labels(EventBlock* events);
 // Sends the page to the client once it is attached to a box: the field
-// kinds and client codes, the blocks' rows per page. Returns 0.
+// kinds and client codes, the blocks' rows per page; below level 2 the
+// page's declaration (pg_decl0). Returns 0 or pg_decl0's error.
 int pg_send(int page);
 // A display pass without events over the whole page (the fields' values
 // not yet shown, the blocks' known rows and their cells); the field engine
 // runs the full passes. Returns 0 or the first error.
 int pg_display(int page);
+
+// ---- the old-client driver (old_client.cpp) -----------------------------------
+//
+// The screen driver of clients below protocol level 2: every operation
+// sends nothing and returns 0 from level 2. a is an object's client
+// number (sent as BE32), b and c positions or sizes, v a byte.
+
+int drv_value(int32_t a, int b, int c, int v);                      // 14/1/26
+int drv_text(int32_t a, int b, int c, const char16_t* text);        // 14/1/81
+// A field declared from its display format (`type` the field's storage
+// type): 14/1/29, 23 (and 24 an entry), 25, 31, 32 or 30. *width: the width
+// to send, 0 to work it out; on return the width sent. Returns the
+// operation number sent (the field's kind), 0 for a format that starts with
+// "-" or an image without "width/height" data, or a negative error.
+int drv_decl(int32_t a, int* width, const char* format, const char* data, const char16_t* label,
+             int type);
+int drv_label(int32_t a, const char16_t* label, const char16_t* help, int help_no);  // 14/1/20
+int drv_frame(int32_t a, int b, int c, const char* text, int v);     // 14/1/21
+int drv_field2(int32_t a, int32_t e, int c, int v, const char16_t* text, int u);  // 14/1/22
+int drv_clear(int32_t a, int b, int c);                             // 14/1/27
+// 14/1/op with the box's code byte: the geometry, v, 0 0.
+int drv_window(int code, int op, int v, const int32_t geom[4]);
+// 14/2, then the client's one-byte answer (returned).
+int drv_cursor(int32_t a, int32_t a2, int c, int d);
+// The local menu of slot `slot` for the format text after the kind letter
+// ("S12", "A3" or a plain number): below level 2 sent as 14/1/36 and one
+// 14/66 an entry. Returns the key n + 256 x c (c: 'S', 'A' or 'L').
+int lst_menu(int slot, const char* after);
+// Names entry `entry` of the page's old-client table: the client's byte
+// for (entry's number, object, line, col) appended to its name. Returns the
+// byte; 31 "FN_RAT" for a name above 11 characters.
+int fn_rat(ScreenPage* p, int entry, int32_t object, int line, int col, char* name_out);
+// Declares the page to an old client: its window, boxes, texts, titles,
+// fields (their kind: the declaration's operation; their client code: the
+// field's name), blocks (frame, and each column declared with its display
+// position as code) and window node; the old-client table filled. Nothing
+// from level 2. Returns 0 or the first error.
+int pg_decl0(int page);
 
 // ---- screen system variables (screen_sysvars.cpp) --------------------------
 

@@ -2,6 +2,8 @@
 // themselves (not for other folders: they include screens.h).
 #pragma once
 
+#include <cstring>
+
 #include "core/text/textbuf.h"
 #include "ui/screens/screens.h"
 
@@ -24,6 +26,14 @@ inline void scr_copy(char* dst, size_t size, const char* src) {
     ++n;
   }
   if (size > 0) dst[n] = '\0';
+}
+
+// n zeroed records (at least one) in zone z, null when the zone refuses.
+template <typename T>
+T* zalloc(ZoneHandle z, int n) {
+  void* m = tmg_malloc(z, sizeof(T) * static_cast<size_t>(n > 0 ? n : 1));
+  if (m != nullptr) std::memset(m, 0, sizeof(T) * static_cast<size_t>(n > 0 ? n : 1));
+  return static_cast<T*>(m);
 }
 
 // ---- buffers (screen_sysvars.cpp) ----

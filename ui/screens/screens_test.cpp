@@ -432,7 +432,7 @@ TEST_F(Screens, TabPagesTakeTheirPrefixAndClosingTellsTheClient) {
     std::vector<std::string> close;
   } const cases[] = {
       {66, "01 02 00 01 00 00", {"0: 0e 14 01 00 00 00 00 00"}},
-      {1, "00 03 00 01 01", {"0: 0e 14 00 03 00 01 01", "0: 0e 16 00 00 00 01 01"}},
+      {1, "00 04 00 02 01 41", {"0: 0e 14 00 03 00 01 01", "0: 0e 16 00 00 00 01 01"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -498,10 +498,11 @@ TEST_F(Screens, KeyLoopRunsTheHandlerOfTheCodeAnswered) {
 TEST_F(Screens, DisplayOfAPageAtEachLevel) {
   // From level 2: designations (box 1, tab 1, the field's or column's
   // ordinal) and the row; the empty C and Z(2) are shown already (a new
-  // page is all empty). Level 5 sends what 66 sends. Below level 2 a field
-  // is known to the client only once declared to it: the block (kind 21)
-  // shows its rows and cells under the box's old designation text, the
-  // row and the column.
+  // page is all empty). Level 5 sends what 66 sends. Below level 2 the
+  // page is declared when it is sent: a field has the kind its
+  // declaration gave it (30) and is designated by the box's code and its
+  // name; a block cell (kind 22) by the box's code and the block's name,
+  // the row and the column.
   const std::vector<std::string> current = {"1: 11 46 01 01 00 01 00 00 2e 00 00 00 00 0b",
         "1: 11 46 01 01 00 02 00 00 2e 00 00 00 00 16",
         "0: 0e 0b 01 01 00 04 00 00 00 01 00 02",
@@ -517,12 +518,14 @@ TEST_F(Screens, DisplayOfAPageAtEachLevel) {
       {66, current},
       {5, current},
       {1,
-       {"0: 0e 0b 00 03 00 01 01 00 01 00 02",
-        "1: 11 46 16 00 03 00 01 01 00 01 00 01 2e 00 00 00 00 64",
-        "1: 11 46 16 00 03 00 01 01 00 01 00 02 2e 00 00 00 00 65",
-        "1: 11 46 16 00 03 00 01 01 00 01 00 03 2e 00 00 00 00 66",
-        "1: 11 46 16 00 03 00 01 01 00 02 00 01 2e 00 00 00 00 c8",
-        "1: 11 46 16 00 03 00 01 01 00 02 00 02 2e 00 00 00 00 c9"}},
+       {"1: 11 46 1e 00 04 00 02 01 41 2e 00 00 00 00 0b",
+        "1: 11 46 1e 00 04 00 02 01 42 2e 00 00 00 00 16",
+        "0: 0e 0b 00 06 00 04 01 42 4c 4b 00 01 00 02",
+        "1: 11 46 16 00 06 00 04 01 42 4c 4b 00 01 00 01 2e 00 00 00 00 64",
+        "1: 11 46 16 00 06 00 04 01 42 4c 4b 00 01 00 02 2e 00 00 00 00 65",
+        "1: 11 46 16 00 06 00 04 01 42 4c 4b 00 01 00 03 2e 00 00 00 00 66",
+        "1: 11 46 16 00 06 00 04 01 42 4c 4b 00 02 00 01 2e 00 00 00 00 c8",
+        "1: 11 46 16 00 06 00 04 01 42 4c 4b 00 02 00 02 2e 00 00 00 00 c9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -555,6 +558,51 @@ TEST_F(Screens, DisplayOfAPageAtEachLevel) {
     box_close(0, 0, 0);
     pg_rel(0, 1, 0);
   }
+}
+
+
+// ---- the old-client driver ---------------------------------------------------------
+
+// Field declarations from display formats, as an old client receives them
+// (number 0x00011e01): "-" declares nothing; an image without
+// "width/height" data declares nothing; a number (flag 0) and a text (flag
+// 4) with their widths; an image with its size; an "L" followed by a plain
+// number (no local menu an old client could be sent) as a text field.
+// From level 2 nothing is sent and the result is 0.
+TEST_F(Screens, OldClientFieldDeclarations) {
+  struct Case {
+    const char* format;
+    const char* data;
+    int type;
+    int result;
+    int width;  // sent back
+    std::string sent;
+  } const cases[] = {
+      {"-N:9", "", VT_INT, 0, 0, ""},
+      {"i:", "120", VT_TEXTZ, 0, 0, ""},
+      {"i:", "120/80", VT_TEXTZ, 32, 0, "0: 0e 01 20 00 01 1e 01 00 78 00 50 01"},
+      {"N:5", "", VT_INT, 30, 20, "0: 0e 01 1e 00 01 1e 01 00 08 00 14 00 01 00 02 00 00"},
+      {"K:12", "ab", VT_TEXTZ, 30, 48, "0: 0e 01 1e 00 01 1e 01 00 08 00 30 04 01 00 04 00 02 61 62"},
+      {"L5:12", "", VT_TEXTZ, 30, 48, "0: 0e 01 1e 00 01 1e 01 00 08 00 30 04 01 00 02 00 00"},
+  };
+  for (int l : {1, 66}) {
+    level(l);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.format) + " at " + std::to_string(l));
+      g_msgs.clear();
+      int w = 0;
+      EXPECT_EQ(drv_decl(0x00011e01, &w, c.format, c.data, u"", c.type), l == 1 ? c.result : 0);
+      if (l == 1) {
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(g_msgs, c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
+      } else {
+        EXPECT_TRUE(g_msgs.empty());
+      }
+    }
+  }
+  // The key of a local menu: its number and letter.
+  EXPECT_EQ(lst_menu(0, "S12"), 12 + 256 * 'S');
+  EXPECT_EQ(lst_menu(0, "7"), 7 + 256 * 'L');
 }
 
 }  // namespace
