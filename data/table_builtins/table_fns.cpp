@@ -20,7 +20,13 @@ namespace {
 
 int count_f(TypedValue* v, CodeUnit* u, const ExprNode* n, int formulas) {
   if (n->vtype != ND_CLASS) return seterr(E_INVALID, "nbrecord_f");
-  int slot = ref_slot(u, n->first);
+  // The open table the abbreviation names, a Link's own slot among them
+  // (its count joins its tables); the table of the class otherwise.
+  const char* name = nullptr;
+  int kind = inf_clref(u, n->first, &name);
+  if (kind < 0) return kind;
+  int slot = name != nullptr && name[0] != '\0' ? fnd_inst(kKindF, name, kKindF) : 0;
+  if (slot <= 0 || gt_fil(slot) == nullptr) slot = ref_slot(u, n->first);
   if (slot < 0) return slot;
   int32_t count = 0;
   int r = nbrecord(slot, formulas, &count);

@@ -251,11 +251,26 @@ int d_cnxfile(const char* folder, char*, char*, char* user) {
   return 0;
 }
 
-int d_from(TextBuf*, SqlBinds*, SqlTable* st, int link, int* markers) {
-  if (link >= 1 && link <= kSqlLinks && st->links[link] != nullptr && st->links[link]->n > 0)
-    return seterr(E_NOTAVAIL, "SQL_FROM");
-  if (markers != nullptr) *markers = 0;
-  return 0;
+// The joins of a link: each linked table, in the link's order, joined on
+// its key ("LEFT OUTER" for an entry written with "~="). The From clause
+// of the table itself is the select head's.
+int d_from(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int* markers) {
+  const int before = markers != nullptr ? *markers : 0;
+  int r = 0;
+  const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
+  for (int i = 0; lk != nullptr && i < lk->n && r >= 0; ++i) {
+    SqlTable* o = sql_table(lk->handle[i]);
+    if (o == nullptr) return seterr(E_NOTFOUND, "SQL_FROM");
+    int m = 0;
+    if (sql_joinouter(st, link, i)) r = varcat(text, " LEFT OUTER ");
+    if (r >= 0) r = varcat(text, " JOIN ");
+    if (r >= 0) r = put_from(text, o);
+    if (r >= 0) r = varcat(text, " ON (");
+    if (r >= 0) r = sql_joinon(text, b, st, link, i, nullptr, &m);
+    if (r >= 0) r = varcat(text, ")");
+  }
+  if (markers != nullptr) *markers = before;
+  return r < 0 ? r : 0;
 }
 
 int d_keycmp(TextBuf* text, const char* col, int code, int) {

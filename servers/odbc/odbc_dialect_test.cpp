@@ -101,6 +101,110 @@ TEST_F(OdbcDialect, RowHintKeyComparisonsSubstringCount) {
   EXPECT_EQ(lines("readint: ").back(), "readint: select count(*) from ITEMS []");
 }
 
+// Joins of a link: CLIENTS (CLI: CODE integer at 0, NAME text of 8 at 4;
+// key 1 unique on CODE, key 2 on CODE and NAME) joined to ITEMS on one of
+// its keys with values of the ITEMS row.
+TEST_F(OdbcDialect, LinksJoinOnTheLinkedTablesKey) {
+  TabBody ob;
+  tab_open(&ob, 2, 0, "CLIENTS", "CLI", "", 2, 2, 12);
+  send(0, ob, [](int c) {
+    FldDesc f[2]{};
+    f[0].type = VT_INT;
+    f[0].dim = 1;
+    std::strcpy(f[0].name, "CODE");
+    f[1].offset = 4;
+    f[1].type = VT_TEXT8;
+    f[1].size = 8;
+    f[1].dim = 1;
+    std::strcpy(f[1].name, "NAME");
+    FilKey k1{}, k2{};
+    std::strcpy(k1.name, "K1");
+    k1.flags = 1;
+    k1.nparts = 1;
+    k1.field[0] = 1;
+    std::strcpy(k2.name, "K2");
+    k2.nparts = 2;
+    k2.field[0] = 1;
+    k2.field[1] = 2;
+    const FilKey* keys[2] = {&k1, &k2};
+    ASSERT_EQ(snd_descs(c, f, 2, keys, 2), 0);
+  });
+  Bytes opened = answer();
+  ASSERT_EQ(opened.size(), 2u);
+  const int cli = opened[1];
+  const std::string head =
+      "Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0, CLI_.CODE_0, CLI_.NAME_0\nFrom ITEMS ITM_";
+  struct Case {
+    const char* name;
+    int outer, key;
+    int values;  // 1 QTY; 2 QTY, NAME; 3 the constant 7; 4 QTY ^ 2
+    std::string joins;  // empty: the read fails with error 4
+    const char* binds;
+  } cases[] = {
+      {"inner on one part", 0, 1, 1, " JOIN CLIENTS CLI_ ON ((CLI_.CODE_0 = ITM_.QTY_0))", "[]"},
+      {"outer on two parts", 1, 2, 2,
+       " LEFT OUTER  JOIN CLIENTS CLI_ ON ((CLI_.CODE_0 = ITM_.QTY_0) AND (CLI_.NAME_0 = ITM_.NAME_0))", "[]"},
+      {"fewer values than parts", 0, 2, 1, " JOIN CLIENTS CLI_ ON ((CLI_.CODE_0 = ITM_.QTY_0))", "[]"},
+      {"more values than parts", 0, 1, 2, " JOIN CLIENTS CLI_ ON ((CLI_.CODE_0 = ITM_.QTY_0))", "[]"},
+      {"a constant is bound", 0, 1, 3, " JOIN CLIENTS CLI_ ON ((CLI_.CODE_0 =  ?))", "[7]"},
+      {"no SQL form", 0, 1, 4, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit u;
+    int first = 0;
+    if (c.values == 1 || c.values == 2) {
+      first = u.fld(h_, 4);
+      if (c.values == 2) gtep(&u.u, first)->next = static_cast<uint16_t>(u.fld(h_, 8, VT_TEXT8, 8));
+    } else if (c.values == 3) {
+      first = u.num(7);
+    } else {
+      first = u.op(262, u.fld(h_, 4), u.num(2));
+    }
+    int root = newep(&u.u, 0, c.outer, first, 0, 0, 0);
+    u.sized();
+    int hs[1] = {cli}, ks[1] = {c.key}, rs[1] = {root};
+    TabBody lb;
+    ASSERT_GE(tab_link(&lb, 2, 1, u.sizes, hs, ks, rs), 0);
+    send(h_, lb, [&](int ch) {
+      uint8_t work[512];
+      ASSERT_EQ(snd_sec(ch, u.sizes, &u.u, work, sizeof work), 0);
+    });
+    Bytes l = answer();
+    ASSERT_EQ(l.size(), 1u);
+    const int link = l[0];
+    sqlrec::rec().log.clear();
+    TabBody rb;
+    tab_read(&rb, 2, 1, 0, RM_FIRST, nullptr, link, "");
+    send(h_, rb);
+    Bytes a = answer();
+    std::string why = err_name();
+    raz_err();
+    std::vector<std::string> texts = lines("read ");
+    if (c.joins.empty()) {
+      EXPECT_TRUE(texts.empty());
+      EXPECT_EQ(a, Bytes{256 - E_NOTAVAIL});
+    } else {
+      ASSERT_EQ(texts.size(), 1u) << (a.empty() ? -1 : a[0]) << " " << why;
+      EXPECT_EQ(texts[0], "read " + std::to_string(h_) + "/0 link " + std::to_string(link) + ": " + head + c.joins +
+                              "\nOrder by ITM_.CODE_0\nOption (FAST 1) " + c.binds);
+      // The count of the link names the same tables and joins.
+      sqlrec::rec().log.clear();
+      TabBody cb;
+      tab_long(&cb, 2, TT_COUNTIF, link);
+      send(h_, cb);
+      answer();
+      raz_err();
+      EXPECT_EQ(lines("readint: "),
+                std::vector<std::string>{"readint: Select count(*) From ITEMS ITM_" + c.joins + " " + c.binds});
+    }
+    TabBody ub;
+    tab_byte(&ub, 2, TT_UNLINK, link);
+    send(h_, ub);
+    EXPECT_EQ(answer(), Bytes{0});
+  }
+}
+
 TEST_F(OdbcDialect, StorageListsEachDatabaseOnceAndRefusesTheThirtyThird) {
   SqlDialect* d = sql_dialect();
   for (auto& db : odbc().dbs) db[0] = '\0';

@@ -469,6 +469,20 @@ int sql_jointext(TextBuf* text, SqlTable* st, CodeUnit* u, int node, SqlBinds* b
 // exists, the read cursor only when DRV_CRESEL's flags byte had 0x80.
 int sql_subset(SqlTable* st, int link, int flags);
 
+// The join condition of linked table i (0..n-1) of link `link` of st:
+// for each part of the linked table's key, while the entry's values last,
+// "(" part [outer] " = " value ")" with " AND " between pairs; `outer` is
+// written after the part only when the entry is an outer one (null: never).
+// Both sides go through the where-clause translation (values bound,
+// *markers counted; the values by sql_jointext). Returns 0; error 4 for a
+// side without an exact SQL form (a key part: "SQL_FROM"; a value: named
+// as sql_jointext names it); 26 "link" for an entry that does not exist.
+int sql_joinon(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int i,
+               const char* outer, int* markers);
+// 1 when linked table i of link `link` is joined as an outer one (its
+// entry was written with "~="), else 0.
+int sql_joinouter(const SqlTable* st, int link, int i);
+
 // The add-column helper of DRV_ALTER: "Alter table ... Add" SQL_TYPEWORD,
 // then the new columns set to empty values. Returns 0 or an error.
 int sql_addcol(int t, const FldDesc* f);

@@ -181,6 +181,58 @@ int sql_orderby(TextBuf* text, SqlTable* st, int key, int desc) {
   return r;
 }
 
+// ---- joins of a link ----
+
+namespace {
+
+// The root node of linked table i of link l (a node 0 whose operand is
+// the outer marker and whose arguments are the values), or null.
+const ExprNode* join_root(const SqlTable* st, int l, int i) {
+  if (l < 1 || l > kSqlLinks || st->links[l] == nullptr) return nullptr;
+  const SqlLink* lk = st->links[l];
+  if (i < 0 || i >= lk->n) return nullptr;
+  const ExprNode* n = sql_node(lk->unit, lk->root[i]);
+  return n != nullptr && n->code == 0 ? n : nullptr;
+}
+
+}  // namespace
+
+int sql_joinouter(const SqlTable* st, int link, int i) {
+  const ExprNode* n = join_root(st, link, i);
+  return n != nullptr && n->oper == 1 ? 1 : 0;
+}
+
+int sql_joinon(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int i, const char* outer,
+               int* markers) {
+  const ExprNode* root = join_root(st, link, i);
+  if (root == nullptr) return seterr(E_INVALID, "link");
+  const SqlLink* lk = st->links[link];
+  SqlTable* o = sql_state(lk->handle[i]);
+  if (o == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  KeyPart kp[kKeyParts];
+  int n = key_parts(o, lk->key[i], kp);
+  if (n < 0) return n;
+  const bool out = outer != nullptr && root->oper == 1;
+  int r = 0, steps = 0;
+  int value = root->first;
+  for (int p = 0; p < n && value != 0 && r >= 0 && ++steps < 65536; ++p) {
+    const ExprNode* v = sql_node(lk->unit, value);
+    if (v == nullptr) return seterr(E_INVALID, "SQL_FROM");
+    if (p > 0) r = varcat(text, " AND ");
+    if (r >= 0) r = varcat(text, "(");
+    if (r >= 0) {
+      r = part_text(text, o, kp[p], b, markers, 0);
+      if (r == -E_NOTAVAIL) r = seterr(E_NOTAVAIL, "SQL_FROM");
+    }
+    if (r >= 0 && out) r = varcat(text, outer);
+    if (r >= 0) r = varcat(text, " = ");
+    if (r >= 0) r = sql_jointext(text, st, lk->unit, value, b, markers, link);
+    if (r >= 0) r = varcat(text, ")");
+    value = v->next;
+  }
+  return r < 0 ? r : 0;
+}
+
 // ---- sub-query plan ----
 
 namespace {

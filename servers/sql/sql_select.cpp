@@ -178,7 +178,8 @@ int sql_countif(int h, int32_t link, int32_t* out) {
   sql_binds_clear(b);
   int markers = 0;
   if (sql_exact(st, l)) {
-    int r = varcat(text, "Select count(*)");
+    int r = varcat(text, "Select count(*) From ");
+    if (r >= 0) r = d->colalias(text, st, kCaPlain, l);
     if (r >= 0) r = d->from(text, b, st, l, &markers);
     if (r >= 0) r = sql_presel(text, b, markers, st, l);
     int32_t n = 0;

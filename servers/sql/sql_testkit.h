@@ -9,8 +9,9 @@
 //   column        ALIAS.NAME_0 (the alias while it qualifies, the table
 //                 name while an UPDATE or DELETE is built), or NAME_0
 //   marker        ?
-//   select head   "Select *"
-//   from          " From NAME ALIAS" (", NAME2 ALIAS2" for a link)
+//   select head   "Select * From NAME ALIAS" (", NAME2 ALIAS2" for a link)
+//   table list    "NAME ALIAS" (", NAME2 ALIAS2" for a link)
+//   from          nothing
 //   row identity  "\nWhere ROWID = ?" / "\nAnd ROWID = ?"
 //   lock          " For Update"
 //   key part      column, " = ", " >= ", " <= ", " > ", " < ", marker
@@ -798,19 +799,8 @@ inline int d_rowid(SqlTable* st) {
   d[3] = static_cast<uint8_t>(id);
   return 0;
 }
-inline int d_selhead(TextBuf* text, SqlTable*, int, int, int, int, const char*, int) {
-  varcat(text, "Select *");
-  return 0;
-}
-inline int d_colalias(TextBuf* text, SqlTable* st, int, int) { return varcat(text, st->name); }
-inline int d_samerow(SqlTable* st) { return rec().current[st->handle] == rec().kept[st->handle] ? 0 : 1; }
-inline int d_storage(const char*) { return 1; }
-inline int d_cnxfile(const char* folder, char*, char*, char* user) {
-  snprintf(user, 256, "U_%s", folder);
-  return 0;
-}
-inline int d_from(TextBuf* text, SqlBinds*, SqlTable* st, int link, int*) {
-  varcat(text, " From ");
+// The table and the link's tables, as a From clause names them.
+inline int d_tables(TextBuf* text, SqlTable* st, int link) {
   varcat(text, st->name);
   if ((st->flags & kStAlias) != 0 && !st->noalias) {
     varcat(text, " ");
@@ -831,6 +821,21 @@ inline int d_from(TextBuf* text, SqlBinds*, SqlTable* st, int link, int*) {
   }
   return 0;
 }
+inline int d_selhead(TextBuf* text, SqlTable* st, int, int, int, int link, const char*, int) {
+  varcat(text, "Select * From ");
+  return d_tables(text, st, link);
+}
+inline int d_colalias(TextBuf* text, SqlTable* st, int mode, int link) {
+  return mode == kCaPlain ? d_tables(text, st, link) : varcat(text, st->name);
+}
+inline int d_samerow(SqlTable* st) { return rec().current[st->handle] == rec().kept[st->handle] ? 0 : 1; }
+inline int d_storage(const char*) { return 1; }
+inline int d_cnxfile(const char* folder, char*, char*, char* user) {
+  snprintf(user, 256, "U_%s", folder);
+  return 0;
+}
+// The select head and the table list name the tables: no joins to add.
+inline int d_from(TextBuf*, SqlBinds*, SqlTable*, int, int*) { return 0; }
 inline int d_keycmp(TextBuf* text, const char* col, int code, int) {
   static const char* ops[] = {" < ", " <= ", " = ", " >= ", " > "};
   varcat(text, col);
