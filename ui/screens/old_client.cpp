@@ -42,17 +42,17 @@
 namespace tmr {
 namespace {
 
-bool old() { return cli_level() < 2; }
+bool oc_old() { return cli_level() < 2; }
 
-void head(UiMsg* m, int op, int32_t a) {
+void oc_head(UiMsg* m, int op, int32_t a) {
   msg_start(m, 14, 1);
   msg_byte(m, op);
   msg_w32(m, a);
 }
 
-bool has_p(const char* fmt) { return std::strchr(fmt, 'P') != nullptr || std::strchr(fmt, 'p') != nullptr; }
+bool oc_protected(const char* fmt) { return std::strchr(fmt, 'P') != nullptr || std::strchr(fmt, 'p') != nullptr; }
 
-int to_num(const char* s) {
+int oc_number(const char* s) {
   int n = 0;
   while (*s >= '0' && *s <= '9' && n < 100000) n = n * 10 + (*s++ - '0');
   return n;
@@ -60,21 +60,21 @@ int to_num(const char* s) {
 
 // Number of entries of local menu 0 (its title's length: one code a
 // character), the title into `title`.
-int menu_size(char16_t* title) {
+int oc_menu_size(char16_t* title) {
   char16_t codes[258] = {};
   lib_get(0, -1, title);
   lib_get(0, 0, codes);
   return stulen(codes);
 }
 
-int32_t page_base(int page) { return static_cast<int32_t>(page) << 16; }
+int32_t oc_base(int page) { return static_cast<int32_t>(page) << 16; }
 
 }  // namespace
 
 int drv_value(int32_t a, int b, int c, int v) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
-  head(&m, 26, a);
+  oc_head(&m, 26, a);
   msg_w16(&m, b);
   msg_w16(&m, c);
   msg_byte(&m, v);
@@ -82,9 +82,9 @@ int drv_value(int32_t a, int b, int c, int v) {
 }
 
 int drv_text(int32_t a, int b, int c, const char16_t* text) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
-  head(&m, 81, a);
+  oc_head(&m, 81, a);
   msg_w16(&m, b);
   msg_w16(&m, c);
   msg_wstr(&m, text);
@@ -94,15 +94,15 @@ int drv_text(int32_t a, int b, int c, const char16_t* text) {
 
 int lst_menu(int slot, const char* after) {
   int c = after[0] == 'S' || after[0] == 'A' ? after[0] : 'L';
-  const int n = to_num(after[0] == 'S' || after[0] == 'A' ? after + 1 : after);
+  const int n = oc_number(after[0] == 'S' || after[0] == 'A' ? after + 1 : after);
   const int32_t k = n + 256 * c;
-  if (!old()) return k;
+  if (!oc_old()) return k;
   char16_t title[258] = {}, codes[258] = {};
   lib_get(slot, -1, title);
   lib_get(slot, 0, codes);
   const int count = stulen(codes);
   UiMsg m;
-  head(&m, 36, k);
+  oc_head(&m, 36, k);
   msg_byte(&m, count);
   msg_wstr(&m, title);
   int r = msg_send(&m, 0);
@@ -120,7 +120,7 @@ int lst_menu(int slot, const char* after) {
 
 int drv_decl(int32_t a, int* width, const char* format, const char* data, const char16_t* label,
              int type) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   const char* f = format;
   if (*f == '+' || *f == '/') ++f;
   if (*f == '-') {
@@ -140,19 +140,19 @@ int drv_decl(int32_t a, int* width, const char* format, const char* data, const 
   if (kind == 'L' && f[1] == 'O') {
     op = 29;
     const int w = given > 0 ? given : 4 * dsp_width(format, type) + 8;
-    head(&m, op, a);
+    oc_head(&m, op, a);
     msg_byte(&m, 0);
     msg_byte(&m, 8);
     msg_w16(&m, w);
-    msg_byte(&m, 1 + (has_p(f) ? 8 : 0));
+    msg_byte(&m, 1 + (oc_protected(f) ? 8 : 0));
     msg_wstr(&m, label);
     *width = w;
   } else if (kind == 'L' && (f[1] == 'R' || f[1] == 'r')) {
     op = 23;
-    if (lib_mess(0, to_num(f + 2), false) < 0) raz_err();
+    if (lib_mess(0, oc_number(f + 2), false) < 0) raz_err();
     char16_t title[258] = {};
-    const int n = menu_size(title);
-    head(&m, op, a);
+    const int n = oc_menu_size(title);
+    oc_head(&m, op, a);
     const int w = given;
     if (f[1] == 'R') {
       msg_w16(&m, 8 * n);
@@ -162,13 +162,13 @@ int drv_decl(int32_t a, int* width, const char* format, const char* data, const 
       msg_byte(&m, 8);
       msg_w16(&m, n * w);
     }
-    msg_byte(&m, (f[1] == 'R' ? 4 : 5) + (has_p(f) ? 128 : 0));
+    msg_byte(&m, (f[1] == 'R' ? 4 : 5) + (oc_protected(f) ? 128 : 0));
     msg_byte(&m, n);
     int r = msg_send(&m, 0);
     for (int i = 1; r >= 0 && i <= n; ++i) {
       char16_t entry[258] = {};
       lib_get(0, i, entry);
-      head(&m, 24, a);
+      oc_head(&m, 24, a);
       msg_byte(&m, i);
       msg_wstr(&m, entry);
       r = msg_send(&m, 0);
@@ -176,21 +176,21 @@ int drv_decl(int32_t a, int* width, const char* format, const char* data, const 
     return r < 0 ? r : op;
   } else if (kind == 'L' && !plain_menu) {
     op = 25;
-    if ((f[1] == 'S' || f[1] == 'A') && lib_mess(0, to_num(f + 2), f[1] == 'A') < 0) raz_err();
+    if ((f[1] == 'S' || f[1] == 'A') && lib_mess(0, oc_number(f + 2), f[1] == 'A') < 0) raz_err();
     const int k = lst_menu(0, f + 1);
     if (k < 0) return k;
     const int w = given > 0 ? given : 4 * dsp_width(format, type);
-    head(&m, op, a);
+    oc_head(&m, op, a);
     msg_byte(&m, 0);
     msg_byte(&m, 8);
     msg_w16(&m, w);
-    msg_byte(&m, 2 + (has_p(f) ? 8 : 0));
+    msg_byte(&m, 2 + (oc_protected(f) ? 8 : 0));
     msg_w16(&m, k);
     *width = w;
   } else if (kind == 'p') {
     op = 31;
     const int w = given > 0 ? given : 4 * dsp_width(("N" + std::string(data)).c_str(), type) + 8;
-    head(&m, op, a);
+    oc_head(&m, op, a);
     msg_byte(&m, 0);
     msg_byte(&m, 8);
     msg_w16(&m, w);
@@ -200,14 +200,14 @@ int drv_decl(int32_t a, int* width, const char* format, const char* data, const 
     const char* slash = std::strchr(data, '/');
     if (slash == nullptr) return 0;
     op = 32;
-    head(&m, op, a);
-    msg_w16(&m, given > 0 ? given : to_num(data));
-    msg_w16(&m, given > 0 ? given : to_num(slash + 1));
+    oc_head(&m, op, a);
+    msg_w16(&m, given > 0 ? given : oc_number(data));
+    msg_w16(&m, given > 0 ? given : oc_number(slash + 1));
     msg_byte(&m, f[1] == '\0' ? 1 : 0);
   } else {
     op = 30;
     const int w = given > 0 ? given : 4 * dsp_width(format, type);
-    head(&m, op, a);
+    oc_head(&m, op, a);
     msg_byte(&m, 0);
     msg_byte(&m, 8);
     msg_w16(&m, w);
@@ -221,9 +221,9 @@ int drv_decl(int32_t a, int* width, const char* format, const char* data, const 
 }
 
 int drv_label(int32_t a, const char16_t* label, const char16_t* help, int help_no) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
-  head(&m, 20, a);
+  oc_head(&m, 20, a);
   msg_wstr(&m, label);
   msg_byte(&m, 0);
   if (help != nullptr) {
@@ -240,9 +240,9 @@ int drv_label(int32_t a, const char16_t* label, const char16_t* help, int help_n
 }
 
 int drv_frame(int32_t a, int b, int c, const char* text, int v) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
-  head(&m, 21, a);
+  oc_head(&m, 21, a);
   msg_w16(&m, b);
   msg_w16(&m, c);
   for (int x : {7, 3, 0, 0, 0, 1, v, 1}) msg_byte(&m, x);
@@ -251,9 +251,9 @@ int drv_frame(int32_t a, int b, int c, const char* text, int v) {
 }
 
 int drv_field2(int32_t a, int32_t e, int c, int v, const char16_t* text, int u) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
-  head(&m, 22, a);
+  oc_head(&m, 22, a);
   msg_w32(&m, e);
   msg_byte(&m, v);
   msg_w16(&m, c);
@@ -263,9 +263,9 @@ int drv_field2(int32_t a, int32_t e, int c, int v, const char16_t* text, int u) 
 }
 
 int drv_clear(int32_t a, int b, int c) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
-  head(&m, 27, a);
+  oc_head(&m, 27, a);
   msg_w16(&m, b);
   msg_w16(&m, c);
   msg_byte(&m, 0);
@@ -273,7 +273,7 @@ int drv_clear(int32_t a, int b, int c) {
 }
 
 int drv_window(int code, int op, int v, const int32_t geom[4]) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
   msg_start(&m, 14, 1);
   msg_byte(&m, op);
@@ -284,7 +284,7 @@ int drv_window(int code, int op, int v, const int32_t geom[4]) {
 }
 
 int drv_cursor(int32_t a, int32_t a2, int c, int d) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   UiMsg m;
   msg_start(&m, 14, 2);
   msg_w32(&m, a);
@@ -312,30 +312,30 @@ int fn_rat(ScreenPage* p, int entry, int32_t object, int line, int col, char* na
 
 namespace {
 
-int declare(ScreenPage* p, int page);
+int oc_declare(ScreenPage* p, int page);
 
 }  // namespace
 
 // The page's zone is locked once built: unlocked while its declaration
 // reads the screen and fills the old-client table.
 int pg_decl0(int page) {
-  if (!old()) return 0;
+  if (!oc_old()) return 0;
   ScreenPage* p = pg_at(page);
   if (p == nullptr || p->number == 0) return 0;
   int r = tmg_unlock(p->zone);
   if (r < 0) return r;
-  r = declare(p, page);
+  r = oc_declare(p, page);
   const int l = tmg_lock(p->zone);
   return r < 0 ? r : l < 0 ? l : 0;
 }
 
 namespace {
 
-int declare(ScreenPage* p, int page) {
+int oc_declare(ScreenPage* p, int page) {
   ScreenImage img{};
   int r = scr_read(&p->unit, p->zone, &img);
   if (r < 0) return r;
-  const int32_t base = page_base(page);
+  const int32_t base = oc_base(page);
   const int lig = scr_sv().tmrlig;
   const int count = 1 + img.box_count + img.text_count + p->nfields + img.column_count;
   // The count is the same at every declaration of the page.
