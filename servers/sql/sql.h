@@ -191,7 +191,10 @@ struct SqlKey {
                                       // is an expression); col/off unset
   int16_t col[kKeyParts];             // cell index from 0 (-1 expression)
   int32_t off[kKeyParts];             // record offset of the part
-  int32_t len[kKeyParts];             // bytes of the part
+  int32_t len[kKeyParts];             // bytes of the part (a computed
+                                      // text part: its length)
+  int16_t ptype[kKeyParts];           // type of a computed part (0: no
+                                      // key type)
   uint8_t dir[kKeyParts];             // 1 descending part
   char sqlname[kSqlNameRoom];         // table name "_" key name
 };
@@ -490,6 +493,13 @@ int sql_addcol(int t, const FldDesc* f);
 // =========================================================================
 // Formula-call processes (node 350)
 // =========================================================================
+
+// The type and length of key part `node` of u, a field, a constant or an
+// expression of them: *type 0 when it has no key type; *len the length of
+// a text (0 for other types). Returns 0; error 10 for operands of types
+// that do not combine, 4 for a node without key type analysis, 26
+// "sqlKeyAnalyse" for a node outside the unit.
+int sqlKeyAnalyse(const CodeUnit* u, int node, int* type, int* len);
 
 // Loads the processes the formulas of table t for `link` call (before the
 // rows of a read, count, delete or rewrite are tested) and checks their

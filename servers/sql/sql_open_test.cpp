@@ -1,5 +1,8 @@
 // sql_open_test.cpp - opening and closing SQL tables (names, alias, column
 // names, keys) and keys declared by the client, through request bytes.
+#include <functional>
+
+#include "lang/parse/parse.h"
 #include "servers/sql/sql_table_testkit.h"
 
 namespace tmr::sqltest {
@@ -136,6 +139,70 @@ TEST_F(SqlOpen, ADeclaredKeyOrdersTheReads) {
   tab_read(&r, 2, key, 0, RM_FIRST, nullptr, 0, "");
   send(h_, r);
   EXPECT_EQ(answer(), Bytes{256 - E_NOKEY});
+}
+
+// A key computed from an expression takes the expression's type and
+// length; an expression whose operands do not combine, or a node without
+// key type, refuses the declaration and leaves nothing declared.
+TEST_F(SqlOpen, AComputedKeyPartTakesTheTypeOfItsExpression) {
+  auto date = [](Unit& u, int32_t day) {
+    TypedValue v{};
+    val_setdate(&v, day);
+    return stfcst(&u.u, &v);
+  };
+  auto qty = [this](Unit& u) { return u.fld(h_, 4); };
+  auto name = [this](Unit& u) { return u.fld(h_, 8, VT_TEXT8, 8); };
+  struct Case {
+    const char* what;
+    std::function<int(Unit&)> part;
+    Bytes answer;  // {slot, key} or the error
+    int type;
+    int len;
+  } cases[] = {
+      {"text field", [&](Unit& u) { return name(u); }, {1, 3}, VT_TEXT8, 8},
+      {"texts added", [&](Unit& u) { return u.op(ND_ADD, name(u), u.txt("XY")); }, {1, 3}, VT_TEXTZ, 10},
+      {"texts joined by -", [&](Unit& u) { return u.op(ND_SUB, name(u), u.txt("XY")); }, {1, 3}, VT_TEXTZ,
+       11},
+      {"integers added", [&](Unit& u) { return u.op(ND_ADD, qty(u), u.num(1)); }, {1, 3}, VT_INT, 0},
+      {"integers multiplied", [&](Unit& u) { return u.op(ND_MUL, qty(u), u.num(2)); }, {1, 3}, VT_DECIMAL,
+       0},
+      {"integer and decimal", [&](Unit& u) { return u.op(ND_ADD, qty(u), u.dec(1.5)); }, {1, 3},
+       VT_DECIMAL, 0},
+      {"date plus days", [&](Unit& u) { return u.op(ND_ADD, date(u, 9000), qty(u)); }, {1, 3}, VT_DATE, 0},
+      {"date minus date", [&](Unit& u) { return u.op(ND_SUB, date(u, 9000), date(u, 8000)); }, {1, 3},
+       VT_INT, 0},
+      {"abs of an integer", [&](Unit& u) { return u.fn(FN_ABS, {qty(u)}); }, {1, 3}, VT_INT, 0},
+      {"upper case of a text", [&](Unit& u) { return u.fn(FN_TOUPPER, {name(u)}); }, {1, 3}, VT_TEXT8, 8},
+      {"a comparison", [&](Unit& u) { return u.op(ND_GT, qty(u), u.num(1)); }, {1, 3}, 0, 0},
+      {"text plus integer", [&](Unit& u) { return u.op(ND_ADD, name(u), qty(u)); },
+       {256 - E_TYPE}, 0, 0},
+      {"integer minus date", [&](Unit& u) { return u.op(ND_SUB, qty(u), date(u, 9000)); },
+       {256 - E_TYPE}, 0, 0},
+      {"unary minus", [&](Unit& u) { return newep(&u.u, ND_NEG, 0, qty(u), 0, 0, 0); },
+       {256 - E_NOTAVAIL}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit u;
+    int roots[1] = {c.part(u)};
+    u.sized();
+    TabBody b;
+    tab_keydcl(&b, 2, u.sizes, 1, 0, roots);
+    send(h_, b, [&](int ch) {
+      uint8_t work[1024];
+      ASSERT_EQ(snd_sec(ch, u.sizes, &u.u, work, sizeof work), 0);
+    });
+    Bytes a = answer();
+    EXPECT_EQ(a, c.answer);
+    raz_err();
+    if (a.size() != 2) continue;  // refused: the next case declares key 3 again
+    const SqlKey& k = sql_table(h_)->keys[a[1]];
+    EXPECT_EQ(k.ptype[0], c.type);
+    EXPECT_EQ(k.len[0], c.len);
+    tab_byte(&b, 2, TT_KEYREL, a[0]);
+    send(h_, b);
+    EXPECT_EQ(answer(), Bytes{0});
+  }
 }
 
 }  // namespace
