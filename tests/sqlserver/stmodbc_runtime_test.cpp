@@ -292,5 +292,52 @@ End
       << r.err << traces();
 }
 
+// The client's own SQL on the folder's server: Execsql runs it, Anasql
+// describes its columns (the count, then the language's type of each),
+// Sql loops over its rows as a table of its own; a query with no row goes
+// on after the loop; a text the server refuses is the server's error.
+TEST_F(StmodbcRuntime, TheClientsSqlRunDescribedAndLoopedOver) {
+  std::string err;
+  db_->sql("insert into app.art (code_0, nom_0, prix_0, dat_0) values"
+           " (10, 'a', 1, '2024-01-31'), (20, 'b', 2.5, '2024-01-31'), (30, 'c', 3, '2024-02-29');",
+           &err);
+  ASSERT_EQ(err, "");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Sql
+tmrifs = ";"
+Integer T(10)
+Openo "OUT", 0
+Execsql From "S" Sql "update app.art set nom_0 = 'maj' where code_0 = 20"
+Wrseq "exec", fstat
+Anasql From "S" Sql "select code_0, nom_0, prix_0, dat_0 from app.art" Using T(1..6)
+Wrseq "ana", T(1), T(2), T(3), T(4), T(5), T(6)
+For (Integer C, Char N(10), Decimal P) From "S" Sql "select code_0, nom_0, prix_0 from app.art where code_0 >= 20 order by code_0" As [Q]
+  Wrseq "row", [Q]C, [Q]N, [Q]P
+Next
+For (Integer C) From "S" Sql "select code_0 from app.art where code_0 > 1000" As [Q]
+  Wrseq "never", [Q]C
+Next
+Wrseq "after"
+Onerrgo Refused
+Execsql From "S" Sql "update app.nosuch set x = 1"
+Wrseq "not refused"
+End
+Refused:
+Wrseq "refused", errn
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(),
+            "exec;0\n"
+            "ana;4;4;20;7;3;0\n"
+            "row;20;maj;2.5\n"
+            "row;30;c;3\n"
+            "after\n"
+            "refused;76\n")
+      << r.err << traces();
+  EXPECT_EQ(db_->sql("select code_0, nom_0 from app.art order by code_0"), "10|a\n20|maj\n30|c\n");
+}
+
 }  // namespace
 }  // namespace tmr
