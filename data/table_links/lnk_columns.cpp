@@ -214,6 +214,34 @@ int sel_cla(int slot, FilDesc* d, CodeUnit* u, int chain, uint16_t* root) {
   return 0;
 }
 
+// One element of a field of table fslot.
+int sel_elem(FilDesc* d, int fslot, const FldDesc& fd, int e, uint16_t* root) {
+  const int esize = valsiz(fd.type, fd.size);
+  const int type = fd.type == VT_TEXTZ ? static_cast<int>(VT_TEXT8) : fd.type;
+  int added = 0;
+  int r = add_selnode(d->selunit, ND_FIELD, gt_filnum(fslot) & 0xff, fd.offset + esize * e, fd.size,
+                      type, root, &added);
+  if (r < 0) return r;
+  if (added && (d->sellen[fslot] & kSelWhole) == 0)
+    d->sellen[fslot] = static_cast<int16_t>(d->sellen[fslot] + valsiz(type, fd.size));
+  return 0;
+}
+
+// Every variable node of u that is a field of the table (or of one of its
+// joined tables); the program's own variables are left out.
+int sel_refs(int slot, FilDesc* d, CodeUnit* u, uint16_t* root) {
+  for (int node = 1; u != nullptr && node <= u->exp.count; ++node) {
+    if (gtep(u, node)->code != ND_VAR) continue;
+    int f = isgfld(slot, u, node);
+    if (f < 0) return f;
+    if (f == 0) continue;
+    int r = sel_var(slot, d, u, node, root);
+    if (r < 0) return r;
+  }
+  largest(d, slot);
+  return 0;
+}
+
 int send_sel(FilDesc* d, int slot) {
   uint8_t sizes[kSizeTable];
   int big = 0;
@@ -266,6 +294,43 @@ int end_colsel(int slot) {
 int fin_sel(int slot) {
   end_colsel(slot);
   raz_err();
+  return 0;
+}
+
+int def_sel(int slot, CodeUnit* u, int key) {
+  int r = end_colsel(slot);
+  if (r < 0) return r;
+  FilDesc* d = gt_fil(slot);
+  if (d == nullptr) return -err_last();
+  r = sel_reset(d, slot);
+  if (r < 0) return r;
+  uint16_t root = 0;
+  r = sel_refs(slot, d, u, &root);
+  const FilKey* k = key >= 1 && key <= kKeyParts ? d->keyptr[key] : nullptr;
+  for (int p = 0; r >= 0 && k != nullptr && p < k->nparts && p < kKeyParts; ++p) {
+    if (k->field[p] >= 1 && k->field[p] <= d->nfields) {
+      const FldDesc& fd = d->fields[k->field[p] - 1];
+      const int dim = fd.dim > 0 ? fd.dim : 1;
+      const int e = k->elem[p] >= 0 && k->elem[p] < dim ? k->elem[p] : 0;
+      r = sel_elem(d, slot, fd, e, &root);
+      if (r >= 0) largest(d, slot);
+    } else if (k->node[p] != 0) {
+      // An expression part: the fields its unit refers to.
+      const int ui = d->kunit_idx[key];
+      CodeUnit* ku = ui >= 0 && ui < kFilKeyUnits ? d->kunit[ui] : nullptr;
+      r = sel_refs(slot, d, ku, &root);
+    }
+  }
+  if (r < 0) {
+    sel_reset(d, slot);
+    return r;
+  }
+  d->selroot = root;
+  d->selext = 0;
+  if (root >= 1) {
+    r = send_sel(d, slot);
+    if (r < 0) return r;
+  }
   return 0;
 }
 

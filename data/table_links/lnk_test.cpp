@@ -428,6 +428,46 @@ TEST_F(ColumnsTest, ALinkSelectsAJoinedTableWhole) {
   EXPECT_EQ(g_unlinked, 1);
 }
 
+// The selection of a list: the fields its column expressions name (a
+// field used twice once, in an expression too) and the parts of its key
+// (CLE: N), ending the selection made before; without key, the columns
+// alone; a list that names no field selects nothing and sends nothing.
+TEST_F(ColumnsTest, ListSelectionTakesItsColumnsAndItsKey) {
+  FilDesc* d = gt_fil(art_);
+  raz_cmp(&u_);
+  const int before = cmp_str(&u_, "*NOM; N");
+  ASSERT_GT(before, 0);
+  ASSERT_EQ(columns("ART", before), 0) << err_name();
+  struct Case {
+    const char* columns;
+    int key;
+    int nodes;
+    int bytes;
+  } const cases[] = {
+      {"*NOM; NC + 1; NOM", 1, 3, 18},
+      {"*NOM; NC + 1", 0, 2, 14},
+      {"*NF * 2", 1, 2, 8},
+      {"*1 + 2", 0, 0, 0},
+  };
+  int selects = g_selects;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    CodeUnit cols{};
+    ASSERT_EQ(ini_cmp(&cols, 0), 0);
+    ASSERT_GT(cmp_str(&cols, c.columns), 0);
+    const int ended = g_unselects;
+    const bool active = d->selroot > 0;
+    ASSERT_EQ(def_sel(art_, &cols, c.key), 0) << err_name();
+    EXPECT_EQ(g_unselects, ended + (active ? 1 : 0));
+    EXPECT_EQ(nbepnx(d->selunit, d->selroot, 0), c.nodes);
+    EXPECT_EQ(d->sellen[art_], c.bytes);
+    EXPECT_EQ(d->selext, 0);
+    if (c.nodes > 0) ++selects;
+    EXPECT_EQ(g_selects, selects);
+    tmg_free(cols.zone);
+  }
+}
+
 TEST_F(ColumnsTest, ClassesSelectTheFieldsNamedLikeTheirVariables) {
   // A class with NOM, T (no such field) and N: the fields NOM and N.
   int cls = new_class("MSK", 0, 256, 8, 0);

@@ -100,5 +100,14 @@ int stselect(int slot, CodeUnit* src, int chain);
 int end_colsel(int slot);
 // Ends the selection of a slot (end_colsel, errors not passed on).
 int fin_sel(int slot);
+// The selection of a list over table `slot`: any selection ended, then
+// every field the variable nodes of u refer to (the list's compiled
+// columns; the program's own variables left out) and the parts of key
+// `key` (0: none; a field part its element, an expression part the fields
+// of its key unit), sent as one selection (not extended). Returns 0 (an
+// empty selection sends nothing: the whole record travels); sel_var's
+// errors (55 more than one index, 8 an element out of range), the
+// request's errors (the selection is then cleared).
+int def_sel(int slot, CodeUnit* u, int key);
 
 }  // namespace tmr
