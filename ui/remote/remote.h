@@ -155,6 +155,30 @@ int exe_wsreq(int code, const uint8_t* part, int len);
 // by exe_wsreq from the event wait); any other answer is error 4.
 int execws_i(CodeUnit* u, int i);
 
+// Callws (202): op1 the texts L1, L2 (sent) and L3 (the server), op2 the
+// three screen classes (input, input, output), op3 the optional texts T1,
+// T2, T3 (a node whose operand, first and second argument they are).
+// Sends the fields of the first two screens to the web-services server
+// (kind 11) named L3 and stores its answer into the fields of the third.
+// Errors: 69 "Callws" for fewer than three screens; 10 "Callws" for an
+// optional operand, 70 "Callws" for an operand of the list that is not a
+// text; 4 (name) for a field variable of more than one dimension; the
+// server's error number named by its message; 30 "Callws" for an answer
+// out of its format; consrv's and the wire errors. The fields of the
+// third screen change only when the whole answer was accepted.
+int callws_i(CodeUnit* u, int i);
+
+// Takes the answer of a web-services server: `head` its head body (from
+// 19 1 on, hlen bytes), `outs` its outputs block (olen bytes, without its
+// length). The header's error, when not 0, is returned named by its
+// message. Otherwise the entries fill `vars` in order, one entry per
+// element, each stored at the entry's index. Every entry is checked first:
+// error 30 "Callws" for a head out of its format, an index beyond its
+// variable or more entries than elements, and nothing is stored then;
+// ca_head_get's, ca_outs' and the store's errors.
+int ws_fill(const uint8_t* head, int hlen, const uint8_t* outs, int olen, VarDesc* const* vars,
+            int nvars);
+
 // Stores the room's executors and funciu's evaluator, and makes exe_wsreq
 // the event wait's server of calls (remote_reg.cpp). Returns 0 or the
 // first error.

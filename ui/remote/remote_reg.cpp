@@ -11,7 +11,7 @@ int rrt_reg() {
   static const struct {
     int opcode;
     ExecFn fn;
-  } kRows[] = {{ST_OPTMRD, optmrd_i}, {ST_CALLIU, calliu_i}, {ST_EXECWS, execws_i}};
+  } kRows[] = {{ST_OPTMRD, optmrd_i}, {ST_CALLIU, calliu_i}, {ST_EXECWS, execws_i}, {ST_CALLWS, callws_i}};
   for (const auto& row : kRows) {
     int r = exec_reg(row.opcode, row.fn);
     if (r < 0) return r;

@@ -14,6 +14,7 @@
 #include "core/wire/wire.h"
 #include "data/seq/seq.h"
 #include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
 #include "ui/decode/decode.h"
 #include "ui/remote/remote.h"
 #include "tests/support/test_support.h"
@@ -217,6 +218,100 @@ TEST(CallCodec, OutputsAreReadInOrderAndEveryCountIsChecked) {
   EXPECT_EQ(ca_outs(stop.data(), static_cast<int>(stop.size()), note, &seen), -E_INDEX);
   EXPECT_EQ(seen.entries.size(), 1u);
   raz_err();
+}
+
+// ---- the answer of a web-services server ----
+
+// Three field variables as a screen would give them: T (text of 10), A (3
+// integers), N (integer); the answer's entries fill them in that order.
+class CallwsAnswer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zone_ = tmg_new(nullptr, nullptr);
+    ASSERT_NE(zone_, 0);
+    int cls = cre_class(zone_, "WS", kClassPlain, 0, 8, 1);
+    ASSERT_GT(cls, 0);
+    ASSERT_EQ(add_var(cls, "T", VT_TEXT16, 10, 1, text_, nullptr), 0);
+    ASSERT_EQ(add_var(cls, "A", VT_INT, 0, 3, arr_, nullptr), 0);
+    ASSERT_EQ(add_var(cls, "N", VT_INT, 0, 1, num_, nullptr), 0);
+    const char* names[3] = {"T", "A", "N"};
+    for (int k = 0; k < 3; ++k) ASSERT_GE(fnd_varer(cls, names[k], &vars_[k]), 0);
+  }
+  void TearDown() override {
+    tmg_free(zone_);
+    raz_err();
+  }
+
+  // What the variables hold: "T|A0,A1,A2|N".
+  std::string held() {
+    std::string out;
+    for (int k = 0; k < 3; ++k) {
+      int count = vars_[k]->dim > 0 ? vars_[k]->dim : 1;
+      for (int j = 0; j < count; ++j) {
+        int16_t idx[1] = {static_cast<int16_t>(j)};
+        EvalTemp v;
+        EXPECT_EQ(ld_var(vars_[k], idx, 1, &v.v), 0);
+        out += testkit::value_text(v.v) + (j + 1 < count ? "," : "");
+      }
+      if (k < 2) out += "|";
+    }
+    return out;
+  }
+
+  ZoneHandle zone_ = 0;
+  uint8_t text_[64] = {};
+  uint8_t arr_[12] = {};
+  uint8_t num_[4] = {};
+  VarDesc* vars_[3] = {};
+};
+
+Bytes ws_head(int err, const std::string& msg) {
+  return cat({Bytes{19, 1, 1, 0, 0, 0, 0, 0}, be16(err), be16(0), wstr("WSS"), Bytes{uint8_t(err != 0)},
+              wstr(msg)});
+}
+Bytes ws_int(int index, int v) { return cat({be16(0), be16(index), Bytes{'.', 0}, be32(v)}); }
+Bytes ws_text(int index, const std::string& utf8) {
+  return cat({be16(0), be16(index), Bytes{'}', 4}, be32(static_cast<int>(utf8.size())), str(utf8)});
+}
+
+TEST_F(CallwsAnswer, EntriesFillTheFieldsInOrderAndAFaultyAnswerChangesNothing) {
+  const Bytes five = cat({ws_text(0, "\xc3\xa9t\xc3\xa9"), ws_int(2, 7), ws_int(0, 8), ws_int(1, 9), ws_int(0, 4)});
+  const std::string none = "t:|i:0,i:0,i:0|i:0";
+  Bytes other = ws_head(0, "");
+  other[1] = 2;  // 19/2: not the end of a call
+  struct Case {
+    const char* what;
+    Bytes head;
+    Bytes outs;
+    int result;
+    std::string held;
+  } cases[] = {
+      {"each element at its index", ws_head(0, ""), cat({be16(5), five}), 0, "t:\xc3\xa9t\xc3\xa9|i:8,i:9,i:7|i:4"},
+      {"fewer entries than elements", ws_head(0, ""), cat({be16(2), ws_text(0, "x"), ws_int(1, 3)}), 0,
+       "t:x|i:0,i:3,i:0|i:0"},
+      {"an entry too many", ws_head(0, ""), cat({be16(6), five, ws_int(0, 1)}), -E_BADANSWER, none},
+      {"an index beyond its variable", ws_head(0, ""), cat({be16(2), ws_text(0, "x"), ws_int(3, 1)}),
+       -E_BADANSWER, none},
+      {"an entry cut short", ws_head(0, ""), cat({be16(2), ws_text(0, "x"), Bytes{0, 0, 0}}), -E_BADANSWER, none},
+      {"the server's error", ws_head(53, "hors service"), cat({be16(1), ws_text(0, "x")}), -53, none},
+      {"a head that is no end of call", other, cat({be16(1), ws_text(0, "x")}), -E_BADANSWER, none},
+  };
+  for (const Case& c : cases) {
+    std::memset(text_, 0, sizeof text_);
+    std::memset(arr_, 0, sizeof arr_);
+    std::memset(num_, 0, sizeof num_);
+    EXPECT_EQ(ws_fill(c.head.data(), static_cast<int>(c.head.size()), c.outs.data(),
+                      static_cast<int>(c.outs.size()), vars_, 3),
+              c.result)
+        << c.what;
+    EXPECT_EQ(held(), c.held) << c.what;
+    if (c.result == -53) {
+      char text[256];
+      errtxt(text);
+      EXPECT_NE(std::string(text).find("hors service"), std::string::npos) << text;
+    }
+    raz_err();
+  }
 }
 
 // ---- the remote error list ----

@@ -28,6 +28,12 @@
 
 namespace tmr {
 
+// The page of a page operand: class reference `clref` of u (a screen
+// class [M:NAME] by its screen name or abbreviation, a class [ABBR] by its
+// abbreviation), or the default screen when 0. Error 26 named `who` when
+// there is no such live page.
+int stmt_page(CodeUnit* u, int clref, const char* who);
+
 int mask_i(CodeUnit* u, int i);
 int zone_i(CodeUnit* u, int i);    // Affzo, Effzo, Dspzo, Saizo
 int close_i(CodeUnit* u, int i);
