@@ -11,8 +11,11 @@
 
 #include "core/err/error.h"
 #include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/text/text.h"
+#include "core/text/utf8.h"
 #include "core/values/values.h"
+#include "lang/vars/var_ref.h"
 #include "servers/ora/ora_internal.h"
 
 namespace tmr {
@@ -25,6 +28,55 @@ const char* const kKindWord[kOraKinds] = {"Read", "For", "Rewrite", "Write", "De
 uint8_t g_vals[kSqlBinds][kSqlValRoom + 8];
 
 bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
+
+// The statement text of a UCS-2 text: UTF-8 when `utf8`, else the low
+// byte of each character (ISO 8859-1, carried as UTF-8 to the server).
+std::string stmt_text(const char16_t* w, bool utf8) {
+  std::string out;
+  char b[4];
+  for (const char16_t* p = w; *p != 0; ++p) {
+    char16_t c = utf8 ? *p : static_cast<char16_t>(*p & 0xff);
+    int n = u8put(b, sizeof b, c);
+    out.append(b, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// The client's character set is UTF-8: NLS_LANG's part after its first
+// "." (the whole value without one) is AL32UTF8.
+bool nls_utf8() {
+  const char* v = sys_getenv("NLS_LANG");
+  if (v == nullptr) return false;
+  const char* dot = std::strchr(v, '.');
+  return std::strcmp(dot != nullptr ? dot + 1 : v, "AL32UTF8") == 0;
+}
+
+// The driver's state of table st, made (zeroed, in the table's zone) on
+// first need. Null when memory fails (the error recorded).
+OraTable* table_state(SqlTable* st) {
+  if (st->drv == nullptr) {
+    auto* ot = static_cast<OraTable*>(tmg_malloc(st->zone, sizeof(OraTable)));
+    if (ot == nullptr) return nullptr;
+    std::memset(ot, 0, sizeof *ot);
+    st->drv = ot;
+  }
+  return static_cast<OraTable*>(st->drv);
+}
+
+// Whether a described column of type `dtype` (precision `prec`) suits a
+// cell of external type `octype`. Texts take CLOB too: the server's one
+// text type stands for both.
+int cmptyp(int octype, int dtype, int prec) {
+  switch (octype) {
+    case kOciInt: case kOciFloat: case kOciVarnum: return dtype == kOciTypNumber;
+    case kOciString:
+      return dtype == kOciTypVarchar2 || dtype == kOciTypLong || dtype == kOciTypChar ||
+             dtype == kOciTypClob;
+    case kOciDate: return dtype == kOciTypDate;
+    case kOciUnsigned: return dtype == kOciTypNumber && prec == 3;
+    default: return seterr(E_INVALID, "cmptyp");
+  }
+}
 
 uint32_t be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -345,8 +397,10 @@ int convert_row(SqlTable* st, int link, int flags) {
 
 int h_open(int t, int kind, int rows, int, int) {
   SqlTable* st = sql_table(t);
-  OraTable* ot = ora_tab(t);
-  if (st == nullptr || ot == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  // A table opened on an SQL statement opens its cursor before its cells.
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  OraTable* ot = table_state(st);
+  if (ot == nullptr) return -err_last();
   if (kind < 0 || kind >= kOraKinds) return seterr(E_INVALID, "open_curs");
   ora_trace("ouverture du curseur de %s de %s\n", kKindWord[kind], st->name);
   if (kind <= CK_FOR) var_clr(&st->last[kind]);
@@ -376,8 +430,10 @@ int h_close(int t, int kind, int free) {
 }
 
 int h_prepare(int t, int kind, const char* text, int len, SqlBinds* b) {
-  if (kind < CK_FOR || kind > CK_DELETE) return seterr(E_INVALID, "exec_curs");
   SqlTable* st = sql_table(t);
+  if (kind < CK_READ || kind > CK_DELETE ||
+      (kind == CK_FOR && (st == nullptr || (st->oflags & kOpnSql) == 0)))
+    return seterr(E_INVALID, "exec_curs");
   OciStmt* s = stmt_of(t, kind);
   if (st == nullptr || s == nullptr) return seterr(E_INVALID, "exec_curs");
   ora_trace("preparation du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len, text);
@@ -446,6 +502,33 @@ int h_fetch(int t, int link, int kind, int flags) {
   return convert_row(st, link, flags);
 }
 
+// The first row of a table opened on an SQL statement (the for cursor,
+// its cells from position 1), or of the duplicate check (the read cursor,
+// subset 1: only the count of rows matters, nothing is defined).
+int h_sqlread(int t, int kind, int subset) {
+  if (kind != CK_READ && kind != CK_FOR) return seterr(E_INVALID, "read_record");
+  SqlTable* st = sql_table(t);
+  OciStmt* s = stmt_of(t, kind);
+  if (st == nullptr || s == nullptr) return seterr(E_INVALID, "read_record");
+  if (subset == 0) {
+    OCIDefineClear(s, 1);
+    int pos = define_cells(s, st, 1, false, false, 0);
+    if (pos < 0) return pos;
+  }
+  ora_trace("lecture 1er enreg d un for sql : %s\n", st->name);
+  if (!ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
+  return subset == 0 ? convert_cells(st, false) : 0;
+}
+
+int h_sqlprepare(int t, const char16_t* text) {
+  OciStmt* s = stmt_of(t, CK_FOR);
+  if (s == nullptr || text == nullptr) return seterr(E_INVALID, "exec_curs");
+  ora_trace("preparation du curseur de from sql\n");
+  std::string u = stmt_text(text, nls_utf8());
+  if (!ok(OCIStmtPrepare(s, ora().err, u.c_str(), static_cast<int>(u.size()), 1, 0))) return ora_err(t);
+  return 0;
+}
+
 int h_rows(int t, int kind, int32_t* rows) {
   OciStmt* s = stmt_of(t, kind);
   if (s == nullptr) return seterr(E_INVALID, "close_curs");
@@ -480,19 +563,7 @@ int h_lobfree(int t) {
 
 int h_execuni(ZoneHandle, const char16_t* text) {
   ora_trace("execution immediate d SQL Unicode\n");
-  std::string u;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    uint32_t c = *p;
-    if (c < 0x80) u += static_cast<char>(c);
-    else if (c < 0x800) {
-      u += static_cast<char>(0xC0 | (c >> 6));
-      u += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      u += static_cast<char>(0xE0 | (c >> 12));
-      u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      u += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  std::string u = stmt_text(text, true);
   return ora_execimm(u.c_str(), static_cast<int>(u.size()), nullptr, nullptr);
 }
 
@@ -512,10 +583,8 @@ int h_zero(int) { return 0; }
 int ora_celinit(int t) {
   SqlTable* st = sql_table(t);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
-  auto* ot = static_cast<OraTable*>(tmg_malloc(st->zone, sizeof(OraTable)));
+  OraTable* ot = table_state(st);
   if (ot == nullptr) return -err_last();
-  std::memset(ot, 0, sizeof *ot);
-  st->drv = ot;
   void* rid = nullptr;
   if (!ok(OCIDescriptorAlloc(ora().env, &rid, kOciDtRowid))) return ora_err(t);
   ot->rowid = static_cast<OciRowid*>(rid);
@@ -525,6 +594,17 @@ int ora_celinit(int t) {
   ot->rowcell.drv = &ot->rowora;
   ot->rowcell.field = -1;
   ot->rowcell.type = 299 - 256;
+  // A table opened on an SQL statement: its columns as the statement
+  // describes them.
+  OciStmt* desc = (st->oflags & kOpnSql) != 0 ? ot->stmt[CK_FOR] : nullptr;
+  if ((st->oflags & kOpnSql) != 0) {
+    int32_t n = 0;
+    if (desc == nullptr) return seterr(E_INVALID, "ora_cel_init");
+    if (!ok(OCIStmtExecute(ora().svc, desc, ora().err, 0, 0, kOciDescribeOnly)) ||
+        !ok(OCIAttrGet(desc, kOciAttrParamCount, &n, ora().err)))
+      return ora_err(t);
+    if (n != st->ncols) return seterr(E_PARAMS, st->name);
+  }
   for (int c = 0; c < st->ncols; ++c) {
     SqlCell& cell = st->cells[c];
     const FldDesc& f = st->fields[cell.field];
@@ -534,6 +614,21 @@ int ora_celinit(int t) {
     std::memset(oc, 0, sizeof *oc);
     int r = typora(cell.type + 256, cell.len, &oc->octype, &oc->csid, &oc->size);
     if (r < 0) return r;
+    if (desc != nullptr) {
+      OciParam* prm = nullptr;
+      int32_t dtype = 0, prec = 0;
+      if (!ok(OCIParamGet(desc, ora().err, &prm, c + 1))) return ora_err(t);
+      OCIParamAttr(prm, kOciAttrDataType, &dtype, nullptr, 0);
+      OCIParamAttr(prm, kOciAttrPrecision, &prec, nullptr, 0);
+      r = cmptyp(oc->octype, dtype, prec);
+      if (r < 0) return r;
+      if (r == 0) {
+        char name[14];
+        std::memcpy(name, f.name, 13);
+        name[13] = '\0';
+        return seterr(E_ARGKIND, name);
+      }
+    }
     if (oc->octype == kOciClob || oc->octype == kOciBlob) {
       void* l = nullptr;
       if (!ok(OCIDescriptorAlloc(ora().env, &l, kOciDtLob))) return ora_err(t);
@@ -578,6 +673,56 @@ int ora_bind(OciStmt* s, SqlBinds* b, int t) {
     if (oc->csid != 0) OCIBindAttr(s, ses.err, i + 1, kOciAttrCharsetId, oc->csid);
   }
   return 0;
+}
+
+int ora_descsql(ZoneHandle, const char16_t* text, uint16_t* out) {
+  if (text == nullptr || out == nullptr) return seterr(E_INVALID, "descsql");
+  OraSession& ses = ora();
+  void* h = nullptr;
+  if (!ok(OCIHandleAlloc(ses.env, &h, kOciHtStmt))) return ora_err(0);
+  auto* s = static_cast<OciStmt*>(h);
+  std::string u = stmt_text(text, nls_utf8());
+  int32_t n = 0;
+  int r = 0;
+  if (!ok(OCIStmtPrepare(s, ses.err, u.c_str(), static_cast<int>(u.size()), 1, 0)) ||
+      !ok(OCIStmtExecute(ses.svc, s, ses.err, 0, 0, kOciDescribeOnly)) ||
+      !ok(OCIAttrGet(s, kOciAttrParamCount, &n, ses.err)))
+    r = ora_err(0);
+  for (int c = 1; r >= 0 && c <= n && c <= kDscMax; ++c) {
+    OciParam* p = nullptr;
+    int32_t size = 0, prec = 0, dtype = 0;
+    if (!ok(OCIParamGet(s, ses.err, &p, c))) {
+      r = ora_err(0);
+      break;
+    }
+    OCIParamAttr(p, kOciAttrDataSize, &size, nullptr, 0);
+    OCIParamAttr(p, kOciAttrPrecision, &prec, nullptr, 0);
+    OCIParamAttr(p, kOciAttrDataType, &dtype, nullptr, 0);
+    int type = 0, code = 0;
+    switch (dtype) {
+      case kOciTypRaw: r = seterr(E_NOTAVAIL, "RAW"); break;
+      case kOciTypLongRaw: r = seterr(E_NOTAVAIL, "LONGRAW"); break;
+      case kOciTypRowid: r = seterr(E_NOTAVAIL, "ROWID"); break;
+      case kOciTypVarchar2: case kOciTypLong: case kOciTypChar:
+        type = VT_TEXT16;
+        code = size / ora_stusize();
+        if (code > 255) code = 255;
+        break;
+      case kOciTypNumber:
+        type = prec == 10 ? VT_INT : prec == 5 ? VT_SHORT : prec == 3 ? VT_BYTE : VT_DECIMAL;
+        break;
+      case kOciTypDate: type = VT_DATE; break;
+      case kOciTypClob: type = VT_LONGTEXT; break;
+      case kOciTypBlob: type = VT_BINARY; break;
+      default: r = seterr(E_NOTAVAIL, ""); break;
+    }
+    if (r < 0) break;
+    int w = type_f(type, code);
+    if (w < 0) r = w;
+    else out[c - 1] = static_cast<uint16_t>(w);
+  }
+  OCIHandleFree(s, kOciHtStmt);
+  return r < 0 ? r : n > kDscMax ? kDscMax : n;
 }
 
 int ora_subcol(char* out, int t, int32_t off, int32_t len) {
@@ -693,6 +838,8 @@ void ora_hooks(CurHooks* h) {
   h->described = h_zero;
   h->afterread = h_zero;
   h->execuni = h_execuni;
+  h->sqlread = h_sqlread;
+  h->sqlprepare = h_sqlprepare;
   h->readint = ora_readint;
   h->rollback = h_rollback;
 }

@@ -88,6 +88,11 @@ SqlBinds* ora_binds();
 int ora_objnum(const char* schema, const char* table, int32_t* out);
 int ora_sysdesc(SqlTable* st);
 int ora_syscels(int t);
+// DRV_DESCSQL: the language's type number of each result column of the
+// client's UCS-2 text into out (at most kDscMax). Returns the count; error
+// 4 naming "RAW", "LONGRAW" or "ROWID" (or unnamed for another type) for
+// a column the language has no type for; the error map's.
+int ora_descsql(ZoneHandle zone, const char16_t* text, uint16_t* out);
 int ora_cnxfile(const char* folder, char* db, char* db2, char* user);
 
 }  // namespace tmr

@@ -258,6 +258,7 @@ void ora_ops(DrvFn ops[kSqlOps]) {
   drv_put<DRV_NEXTSEQ>(ops, drv_nextseq);
   drv_put<DRV_COUNT>(ops, drv_count);
   drv_put<DRV_RESEQ>(ops, drv_reseq);
+  drv_put<DRV_DESCSQL>(ops, ora_descsql);
 }
 
 const SqlDriver* ora_driver() {

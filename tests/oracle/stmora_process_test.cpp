@@ -276,6 +276,50 @@ End
       << r.err << traces();
 }
 
+// A table opened on an SQL statement: a Sql loop reads the statement's
+// rows into its columns; Anasql gives the language's type of each column;
+// a column the loop declares with a type the statement's column does not
+// suit is refused with the column's name.
+TEST_F(Stmora, TablesOpenedOnAnSqlStatement) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values"
+                 " (10, 'a', 1.5, '2024-01-31'), (20, 'b', 2, '2024-02-29'), (30, 'c', 3, '2024-03-31');"),
+            "");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Sql
+tmrifs = ";"
+Integer T(10)
+Openo "OUT", 0
+For (Integer C, Char N, Date D) From "O" Sql "select code_0, nom_0, dat_0 from art where code_0 >= 20 order by code_0" As [R]
+  Wrseq "sql", [R]C, [R]N, [R]D
+Next
+For (Integer C) From "O" Sql "select code_0 from art where code_0 > 99" As [R]
+  Wrseq "none", [R]C
+Next
+Anasql From "O" Sql "select code_0, nom_0, prix_0, dat_0 from art" Using T(1..6)
+Wrseq "desc", T(1), T(2), T(3), T(4), T(5)
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "sql;20;b;29/02/2024\nsql;30;c;31/03/2024\ndesc;4;4;20;7;3\n") << r.err << traces();
+  // Refused, naming what: a column the language has no type for, a
+  // column whose type does not suit the loop's.
+  struct Bad {
+    const char* stmt;
+    const char* named;
+  } bad[] = {
+      {"Anasql From \"O\" Sql \"select code_0, rowid from art\" Using T(1..6)", "ROWID : "},
+      {"For (Integer C, Date D) From \"O\" Sql \"select code_0, nom_0 from art\" As [R]\nNext", "D : "},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.stmt);
+    menu(std::string("#<TmrTL> @(#) 1.0.0.0 Bad\nInteger T(10)\n") + b.stmt + "\nEnd\n");
+    r = run();
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(b.named), std::string::npos) << r.err;
+  }
+}
+
 // A row locked by another session: a locking read answers 1 at once
 // (nowait), a read of another row goes on.
 TEST_F(Stmora, ARowLockedByAnotherSessionAnswersLockedAtOnce) {
