@@ -394,6 +394,9 @@ int sql_session_open(int folders, int srvno);
 // The session's statement buffer (made on first need; null only when
 // memory fails, the error recorded).
 TextBuf* sql_stmt();
+// The head of every statement: the session's statement buffer and bind
+// list, both emptied. Returns 0, or the memory error of sql_stmt.
+int sql_stmt_begin(TextBuf** text, SqlBinds** binds);
 // The server number given at connect.
 int sql_srvno();
 // Ends the session objects (folder table, statement buffer). Returns 0.

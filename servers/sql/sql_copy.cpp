@@ -51,11 +51,9 @@ int sql_copy(int h, int32_t dest, int32_t* out) {
   auto by_name = [](const FldDesc* a, const FldDesc* b) { return name_cmp(a, b) < 0; };
   std::stable_sort(sf.begin(), sf.end(), by_name);
   std::stable_sort(df.begin(), df.end(), by_name);
-  TextBuf* text = sql_stmt();
-  if (text == nullptr) return -err_last();
-  SqlBinds* b = sql_binds();
-  var_clr(text);
-  sql_binds_clear(b);
+  TextBuf* text = nullptr;
+  SqlBinds* b = nullptr;
+  if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
   int r = varcat(text, "Insert into ");
   if (r >= 0) r = varcat(text, dst->name);
   if (r >= 0) r = varcat(text, " (");
@@ -179,11 +177,9 @@ int sql_dupchk(int h, CodeUnit* u, int head, int) {
 int sql_addcol(int t, const FldDesc* f) {
   SqlTable* st = sql_state(t);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
-  TextBuf* text = sql_stmt();
-  if (text == nullptr) return -err_last();
-  SqlBinds* b = sql_binds();
-  var_clr(text);
-  sql_binds_clear(b);
+  TextBuf* text = nullptr;
+  SqlBinds* b = nullptr;
+  if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
   int dim = f->dim > 1 ? f->dim : 1;
   int r = varcat(text, "Alter table ");
   if (r >= 0) r = varcat(text, st->name);

@@ -171,11 +171,9 @@ int sql_countif(int h, int32_t link, int32_t* out) {
   int l = static_cast<int>(link);
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
-  TextBuf* text = sql_stmt();
-  if (text == nullptr) return -err_last();
-  SqlBinds* b = sql_binds();
-  var_clr(text);
-  sql_binds_clear(b);
+  TextBuf* text = nullptr;
+  SqlBinds* b = nullptr;
+  if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
   int markers = 0;
   if (sql_exact(st, l)) {
     int r = varcat(text, "Select count(*) From ");

@@ -69,6 +69,15 @@ TextBuf* sql_stmt() {
   }
   return &g_stmt;
 }
+int sql_stmt_begin(TextBuf** text, SqlBinds** binds) {
+  *text = sql_stmt();
+  if (*text == nullptr) return -err_last();
+  *binds = &g_binds;
+  var_clr(*text);
+  sql_binds_clear(*binds);
+  return 0;
+}
+
 int sql_srvno() { return g_srvno; }
 
 int sql_session_close() {

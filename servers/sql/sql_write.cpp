@@ -57,11 +57,9 @@ int scan_first(SqlTable* st, int rqflags) {
   st->fsr->opt[kOptKey] = 0;
   int r = ch->open(h, CK_READ, 0, RM_FIRST, rqflags);
   if (r < 0) return r;
-  TextBuf* text = sql_stmt();
-  if (text == nullptr) return -err_last();
-  SqlBinds* b = sql_binds();
-  var_clr(text);
-  sql_binds_clear(b);
+  TextBuf* text = nullptr;
+  SqlBinds* b = nullptr;
+  if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
   int markers = d->selhead(text, st, 0x120, 0, 0, 0, nullptr, 0);
   if (markers < 0) return markers;
   r = d->from(text, b, st, 0, &markers);
@@ -69,6 +67,39 @@ int scan_first(SqlTable* st, int rqflags) {
   if (r >= 0) r = d->forupdate(text, kLockScan);
   if (r >= 0) r = sql_proc_load(st, 0);
   if (r >= 0) r = ch->readfirst(h, text->text, text->len, b, 0, CK_READ, 0, RM_FIRST, rqflags);
+  return r;
+}
+
+// The row-by-row walk of a delete or a rewrite, from the row scan_first
+// read: every row that passes the formulas of the table gets its identity
+// kept and `act` applied: 0 counts the row, a negative result ends the
+// walk with that error, 1 or 3 leave the row uncounted and become the
+// status; then the next row, until the fetch answers other than 0 and 2.
+// Returns the last read's answer or the error (the caller frees the read
+// cursor).
+template <class Act>
+int walk_rows(SqlTable* st, int r, int rqflags, int32_t* count, int* status, Act act) {
+  CurHooks* ch = sql_hooks();
+  int32_t n = 0;
+  while (r == 0 || r == kTabNear) {
+    int pass = sql_rowtest(st, 0);
+    if (pass < 0) {
+      r = pass;
+      break;
+    }
+    if (pass) {
+      int e = sql_dialect()->rowid(st);
+      if (e >= 0) e = act();
+      if (e < 0) {
+        r = e;
+        break;
+      }
+      if (e == 0) ++n;
+      else if (e == kTabLocked || e == kTabDup) *status = e;
+    }
+    r = ch->fetch(st->handle, 0, CK_READ, rqflags);
+  }
+  *count = n;
   return r;
 }
 
@@ -124,17 +155,15 @@ int sql_delete(int h, int32_t* out) {
   SqlDialect* d = sql_dialect();
   int mode = inexact_mode(st);
   if (mode >= RM_FIRST && mode <= RM_PREV) return seterr(E_NOTAVAIL, "First/LastPrev/Next");
-  TextBuf* text = sql_stmt();
-  if (text == nullptr) return -err_last();
-  SqlBinds* b = sql_binds();
   if ((st->flags & kStDelete) != 0) {
     ch->close(h, CK_DELETE, 1);
     st->flags &= ~kStDelete;
   }
   if (mode == RM_CURRENT || sql_exact(st, 0)) {
+    TextBuf* text = nullptr;
+    SqlBinds* b = nullptr;
+    if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
     NoAlias na(st);
-    var_clr(text);
-    sql_binds_clear(b);
     int r = delete_head(text, st, "DELETE FROM ");
     if (r >= 0) r = mode == RM_CURRENT ? d->where(text, b, st, 0) : sql_presel(text, b, 0, st, 0);
     if (r >= 0) r = ch->open(h, CK_DELETE, 0, 0, 0);
@@ -163,26 +192,9 @@ int sql_delete(int h, int32_t* out) {
     if (rr >= 0) rr = ch->prepare(h, CK_DELETE, dt->text, dt->len, db);
     if (rr >= 0) st->flags |= kStDelete;
     if (rr < 0) r = rr;
-    int32_t n = 0;
-    while (r == 0 || r == kTabNear) {
-      int pass = sql_rowtest(st, 0);
-      if (pass < 0) {
-        r = pass;
-        break;
-      }
-      if (pass) {
-        int e = d->rowid(st);
-        if (e >= 0) e = ch->exec(h, CK_DELETE, db);
-        if (e < 0) {
-          r = e;
-          break;
-        }
-        if (e == 0) ++n;
-      }
-      r = ch->fetch(h, 0, CK_READ, rqf);
-    }
+    int status = 0;  // a row left undeleted does not change the answer
+    r = walk_rows(st, r, rqf, out, &status, [&] { return ch->exec(h, CK_DELETE, db); });
     delete db;
-    *out = n;
   }
   sql_unposition(st, CK_READ);
   ch->close(h, CK_DELETE, 1);
@@ -258,11 +270,9 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
   if (sql_exact(st, 0)) {
-    TextBuf* text = sql_stmt();
-    if (text == nullptr) return -err_last();
-    SqlBinds* b = sql_binds();
-    var_clr(text);
-    sql_binds_clear(b);
+    TextBuf* text = nullptr;
+    SqlBinds* b = nullptr;
+    if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
     int markers = 0;
     int r;
     {
@@ -297,30 +307,12 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
     }
   }
   int rqf = sql_rqflags(st, 0, 1280);
-  int r = scan_first(st, rqf);
-  int32_t n = 0;
   int status = 0;
-  while (r == 0 || r == kTabNear) {
-    int pass = sql_rowtest(st, 0);
-    if (pass < 0) {
-      r = pass;
-      break;
-    }
-    if (pass) {
-      int e = d->rowid(st);
-      if (e >= 0) e = fsrexe(st, u, root);
-      if (e >= 0) e = d->rewrite(h);
-      if (e < 0) {
-        r = e;
-        break;
-      }
-      if (e == 0) ++n;
-      else if (e == kTabLocked || e == kTabDup) status = e;
-    }
-    r = ch->fetch(h, 0, CK_READ, rqf);
-  }
+  int r = walk_rows(st, scan_first(st, rqf), rqf, out, &status, [&] {
+    int e = fsrexe(st, u, root);
+    return e < 0 ? e : d->rewrite(h);
+  });
   sql_unposition(st, CK_READ);
-  *out = n;
   if (r < 0) return r;
   if (r == kTabLocked) return r;
   return status;
