@@ -128,16 +128,16 @@ TEST_P(ZoneTableTest, HandleGenerationWrapsWithoutZeroOrNegative) {
   EXPECT_NE(tmg_dmalloc(8), nullptr);
 }
 
-int g_released = 0;
-ZoneHandle g_released_handle = 0;
-int g_release_answer = 0;
+int g_zone_released = 0;
+ZoneHandle g_zone_released_handle = 0;
+int g_zone_release_answer = 0;
 std::vector<ZoneHandle> g_freed;
 uint32_t g_used_in_hook = 0;
 
 int release_cb(ZoneHandle z) {
-  ++g_released;
-  g_released_handle = z;
-  return g_release_answer;
+  ++g_zone_released;
+  g_zone_released_handle = z;
+  return g_zone_release_answer;
 }
 
 void freed_hook(ZoneHandle z) {
@@ -146,8 +146,8 @@ void freed_hook(ZoneHandle z) {
 }
 
 TEST_P(ZoneTableTest, ReleaseCallbackCanRefuseAndHookSeesOldHandle) {
-  g_released = 0;
-  g_release_answer = -43;
+  g_zone_released = 0;
+  g_zone_release_answer = -43;
   g_freed.clear();
   tmg_set_freed_hook(freed_hook);
   ZoneHandle z = tmg_new(release_cb, nullptr);
@@ -155,15 +155,15 @@ TEST_P(ZoneTableTest, ReleaseCallbackCanRefuseAndHookSeesOldHandle) {
   uint32_t used = tmg_used();
 
   EXPECT_EQ(tmg_free(z), -43);
-  EXPECT_EQ(g_released, 1);
-  EXPECT_EQ(g_released_handle, z);
+  EXPECT_EQ(g_zone_released, 1);
+  EXPECT_EQ(g_zone_released_handle, z);
   EXPECT_EQ(tmg_index(z), 2);
   EXPECT_EQ(tmg_size(z), used);
   EXPECT_TRUE(g_freed.empty());
 
-  g_release_answer = 0;
+  g_zone_release_answer = 0;
   EXPECT_EQ(tmg_free(z), 0);
-  EXPECT_EQ(g_released, 2);
+  EXPECT_EQ(g_zone_released, 2);
   ASSERT_EQ(g_freed.size(), 1u);
   EXPECT_EQ(g_freed[0], z);
   EXPECT_EQ(g_used_in_hook, 0u);  // blocks are gone before the hook runs
