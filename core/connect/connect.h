@@ -48,6 +48,7 @@
 
 #include <cstdint>
 
+#include "core/connect/tcp_open.h"
 #include "core/mem/mem.h"
 #include "core/wire/wire.h"
 

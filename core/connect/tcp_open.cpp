@@ -1,5 +1,5 @@
 // tcp_open.cpp - tcpopn: TCP client connections to a host and port.
-#include "core/wire/tcp_open.h"
+#include "core/connect/tcp_open.h"
 
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"

@@ -7,7 +7,7 @@
 //
 // NOTES
 // - Port 0 stands for the connection service's port (get_port,
-//   core/connect/connect.h).
+//   connect.h).
 #pragma once
 
 namespace tmr {

@@ -7,7 +7,6 @@
 
 #include "core/wire/channel.h"
 #include "core/wire/channel_debug.h"
-#include "core/wire/tcp_open.h"
 #include "core/wire/wire_format.h"
 #include "core/wire/wire_io.h"
 #include "core/wire/wire_value.h"

@@ -15,6 +15,7 @@
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "core/sys/sys.h"
+#include "core/connect/connect.h"
 #include "core/wire/wire.h"
 #include "data/seq/seq_channel.h"
 #include "data/seq/seq_channel_internal.h"

@@ -8,6 +8,7 @@
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/sys/base/usage.h"
+#include "core/connect/connect.h"
 #include "core/wire/wire.h"
 #include "tools/mail/mail.h"
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/connect/connect.h"
 #include "core/wire/wire.h"
 #include "core/mem/mem.h"
 #include "lang/vars/vars.h"
