@@ -647,6 +647,56 @@ TEST_F(ScreensProcess, OldClientDeclaredShownAndEntered) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
 }
 
+// The tests that an old client (level 1) runs as well.
+class ScreensAllLevels : public ScreensProcess {};
+
+// An answer that designates another field (code 20 with its designation)
+// validates the value typed and goes to that field, over the fields
+// between: from NOM to PRIX, then from PRIX to the block's second row,
+// where the value typed is stored in that row's cell. From level 2 a
+// designation is the prefix and the field's ordinal (the block's, with the
+// row); below level 2 the box code and the field's or the block's name
+// (with the row and column).
+TEST_P(ScreensAllLevels, JumpByDesignation) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Saut\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "[M:SAISIE]LIG = 3\n"
+          "[M:SAISIE]CA(0) = \"a\"\n"
+          "[M:SAISIE]CA(1) = \"b\"\n"
+          "[M:SAISIE]CA(2) = \"c\"\n"
+          "Nap \"A\"\n"
+          "Nap \"B\"\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq \"fin\", status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX, [M:SAISIE]CA(0),"
+          " [M:SAISIE]CA(1), zonsor\n");
+  const int level = GetParam();
+  const bool old = level < 2;
+  const uic::Bytes to_prix = old ? uic::old_desig("\x02PRIX", 0, 0) : uic::Bytes{2, 1, 0, 3, 0, 0};
+  const uic::Bytes to_row2 = old ? uic::old_desig("\x02LIG", 2, 1) : uic::Bytes{2, 1, 0, 4, 0, 2};
+  field(20, "n");
+  c_.dialogs.back().desig = to_prix;
+  field(20, "5");
+  c_.dialogs.back().desig = to_row2;
+  field(4, "z");
+  std::vector<Shown> display, input;
+  run(level, &display, &input);
+  std::string asked;
+  for (const Shown& x : input)
+    if (x.name == "14/30") asked += x.hex + "\n";
+  EXPECT_EQ(asked, old ? "0e 1e 01 00 06 00 04 02 4e 4f 4d\n"
+                         "0e 1e 01 00 07 00 05 02 50 52 49 58\n"
+                         "0e 1e 02 00 06 00 04 02 4c 49 47 00 02 00 01\n"
+                       : "0e 1e 02 01 00 01 00 00\n"
+                         "0e 1e 02 01 00 03 00 00\n"
+                         "0e 1e 02 01 00 01 00 02\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "fin;4;n;0;5;a;z;CA\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));
+
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));
 
 }  // namespace

@@ -172,8 +172,11 @@ bool Client::answer_dialog(const Frame& f) {
   if (dialogs.empty()) return hold || fail("no answer queued for the dialog " + f.name());
   DialogAnswer a = dialogs.front();
   dialogs.pop_front();
-  if (!a.typed.empty()) return send(answer_typed(level, a.typed, a.code, a.data));
-  return send(answer(level, a.value, a.code, a.data));
+  if (a.typed.empty()) {
+    a.typed = {0x2E, 0};
+    put32(&a.typed, a.value);
+  }
+  return send(answer_typed(level, a.typed, a.code, a.data, a.desig));
 }
 
 // 17/11: the blocks after the frame, then the answer: an empty value, the

@@ -56,6 +56,7 @@ struct DialogAnswer {
   int code = 1;
   Bytes data;
   Bytes typed;  // the typed value as bytes (typed_text); empty: the integer value
+  Bytes desig;  // the designation answered (see answer_typed); empty: none
 };
 
 // What the client shows.

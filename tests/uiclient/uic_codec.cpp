@@ -53,17 +53,32 @@ Bytes answer(int level, int32_t value, int code, const Bytes& data) {
   return answer_typed(level, typed, code, data);
 }
 
-Bytes answer_typed(int level, const Bytes& typed, int code, const Bytes& data) {
+Bytes old_desig(const std::string& text, int number, int second) {
+  Bytes d;
+  for (unsigned char c : text) put16(&d, c);
+  put16(&d, 0);
+  if (number != 0 || second != 0) {
+    put16(&d, number);
+    put16(&d, second);
+  }
+  return d;
+}
+
+Bytes answer_typed(int level, const Bytes& typed, int code, const Bytes& data, const Bytes& desig) {
   Bytes a = typed;
   if (level > 64) a.push_back(0);
   Bytes body;
   put16(&body, level >= 2 ? code + 1024 : code);
-  if (!data.empty()) {
+  if (!desig.empty()) {
+    body.insert(body.end(), desig.begin(), desig.end());
+  } else if (!data.empty()) {
     if (level >= 2) {
       for (int i = 0; i < 6; ++i) body.push_back(0);
     } else {
       put16(&body, 0);  // an empty designation text
     }
+  }
+  if (!data.empty()) {
     body.insert(body.end(), data.begin(), data.end());
   }
   if (level >= 2) {

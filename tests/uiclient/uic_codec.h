@@ -8,7 +8,9 @@
 //   text      typed value: 0x7A (378 - 256) | n | n BE16 characters | 0 0
 //   answer    typed value | level > 64: count byte 0 | L (1 byte below
 //             level 2, else BE16) | BE16 code (+1024 from level 2) |
-//             level >= 2 with data: designation (6 bytes) | data
+//             with data or a designation: the designation (6 bytes from
+//             level 2; below, a zero-ended big-endian UCS-2 text and,
+//             when they are not 0, its two numbers as BE16) | data
 //   status block  0 | BE32 length | bytes
 #pragma once
 
@@ -34,8 +36,14 @@ bool get_text(const uint8_t* body, int n, int* pos, std::string* out);
 
 // A dialog answer: typed integer `value`, code, optional data.
 Bytes answer(int level, int32_t value, int code, const Bytes& data);
-// The same with the typed value given as its bytes.
-Bytes answer_typed(int level, const Bytes& typed, int code, const Bytes& data);
+// The same with the typed value given as its bytes, and the designation
+// the answer names (its wire bytes, old_desig or the 6 bytes of level 2;
+// empty: zeros, or an empty text below level 2).
+Bytes answer_typed(int level, const Bytes& typed, int code, const Bytes& data,
+                   const Bytes& desig = {});
+// An old client's designation: the text (Latin-1) as zero-ended
+// big-endian UCS-2, then the two numbers when either is not 0.
+Bytes old_desig(const std::string& text, int number, int second);
 // A typed text ("z", UCS-2 big-endian, terminated) of Latin-1 text t
 // (at most 254 characters).
 Bytes typed_text(const std::string& t);

@@ -80,6 +80,38 @@ int field_action(InputCtx* ctx, ScreenPage* p, PageField* f, EventBlock* ev) {
   return r < 0 ? r : 0;
 }
 
+// The field of page q an answer designates: -1 when the designation does
+// not start with the page's prefix, else its field number (0 when none of
+// the page's fields has that code) and, for a block, the row in *row.
+// From level 2 the prefix is two bytes and the code the field's ordinal
+// (BE16); below, the prefix is the page's text and the code the field's
+// or the block's name.
+int desig_target(const ScreenPage* q, const FieldDesig& a, int* row) {
+  *row = 0;
+  if (q == nullptr || q->desigs == nullptr) return -1;
+  const char* prefix = q->desigs[0].text;
+  if (cli_level() >= 2) {
+    if (std::memcmp(prefix, a.text, 2) != 0) return -1;
+    const int code = static_cast<uint8_t>(a.text[2]) << 8 | static_cast<uint8_t>(a.text[3]);
+    if (code < 1 || code > q->nfields) return 0;
+    if (q->fields[code - 1].block != 0) *row = a.number;
+    return code;
+  }
+  const size_t n = strnlen(prefix, sizeof q->desigs[0].text);
+  if (n == 0 || std::strncmp(prefix, a.text, n) != 0) return -1;
+  const char* code = a.text + n;
+  const size_t rest = sizeof a.text - n;
+  for (int f = 0; f < q->nfields; ++f) {
+    const PageField& fd = q->fields[f];
+    const PageBlock* b = fld_block(q, &fd);
+    const char* name = b != nullptr ? b->code : fd.code;
+    if (name[0] == '\0' || strncmp(name, code, rest) != 0) continue;
+    if (b != nullptr) *row = a.number;
+    return f + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int pg_input(InputCtx* ctx) {
@@ -194,9 +226,8 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     if (r > 0 && ctx.target == 0) {
       // A field of another page of the box: start there.
       for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {
-        ScreenPage* q = pg_at(box_page(box, i));
-        if (q != nullptr && q->desigs != nullptr && std::memcmp(q->desigs[0].text, ctx.answer.text, 2) == 0)
-          step = i;
+        int row = 0;
+        if (desig_target(pg_at(box_page(box, i)), ctx.answer, &row) >= 0) step = i;
       }
     }
   }
@@ -218,16 +249,18 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     ctx.flags = act_class(&ctx);
     if ((ctx.flags & (kActLeave | kActValidate)) == kActLeave && (ctx.flags & kActDesig) == 0) break;
     if ((ctx.flags & kActDesig) != 0 && ctx.target == 0 && ctx.answer.text[0] != 0) {
-      int found = -1;
+      int found = -1, target = 0, row = 0;
       for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {
-        ScreenPage* q = pg_at(box_page(box, i));
-        if (q != nullptr && q->desigs != nullptr && std::memcmp(q->desigs[0].text, ctx.answer.text, 2) == 0)
-          found = i;
+        int at_row = 0;
+        const int t = desig_target(pg_at(box_page(box, i)), ctx.answer, &at_row);
+        if (t < 0) continue;
+        found = i;
+        target = t;
+        row = at_row;
       }
       if (found >= 0) {
-        ScreenPage* q = pg_at(box_page(box, found));
-        const int code = static_cast<uint8_t>(ctx.answer.text[2]) << 8 | static_cast<uint8_t>(ctx.answer.text[3]);
-        ctx.target = code >= 1 && code <= q->nfields ? code : 0;
+        ctx.target = target;
+        ctx.target_row = target != 0 ? row : 0;
         step = found;
         continue;
       }
