@@ -18,6 +18,7 @@
 #include "core/sys/sys.h"
 #include "frontend/testing/front_testkit.h"
 #include "tests/support/app_install.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 
@@ -268,6 +269,89 @@ TEST_F(RemoteSessions, CalliuThroughTheSessionsOwnClient) {
   // 129 named ":", a line feed, the client's message and a line feed.
   EXPECT_EQ(naps[1], "erreur client");
   EXPECT_EQ(naps[2], "hors bornes");
+}
+
+// Calliu From a field of a screen shown in a dialog box: the call carries
+// that field's designation (the box's prefix, the field's code); a
+// variable that is on no screen is refused (7) before anything is sent.
+TEST_F(RemoteSessions, CalliuFromAFieldCarriesItsDesignation) {
+  fs::create_directories(inst_.root() + "/APP/ECR");
+  std::ofstream(inst_.root() + "/APP/ECR/S.srm", std::ios::binary)
+      << "#<TmrVL> @(#) 1.0.0.0 Saisie\n0,0\t24,80\n"
+         "{\nNOM\t378\t10\n2,2\t\"A10\"\t1\n0\t1\n\n}\n"
+         "{\nQTE\t302\t4\n3,2\t\"9\"\t1\n0\t1\n\n}\n";
+  testkit::RunResult sc = testkit::run({TMR_SCRCOMP, "APP", "S"}, inst_.env(), 1);
+  ASSERT_EQ(sc.status, 0) << sc.out << sc.err;
+  menu_is("Integer T(5)\n"
+          "Dlgbox Mask \"S\" [M:S] As [D]\n"
+          "Onerrgo E1\n"
+          "Calliu \"X.SRV:CHG\" From [M:S]QTE With T\n"
+          "Nap \"champ\"\n"
+          "Calliu \"X.SRV:CHG\" From T With T\n"
+          "Nap \"passe\"\n"
+          "End\n"
+          "E1\n"
+          "If errn = 7 Then\n"
+          "  Nap \"pas un champ\"\n"
+          "Else\n"
+          "  Nap \"autre\"\n"
+          "Endif\n"
+          "End\n");
+  uic::Client client;
+  client.ws_answers = {uic::CallAnswer{}};
+  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150066";
+  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  std::vector<std::string> naps;
+  uic::Frame f;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+    naps.push_back(client.model.nap);
+    if (i == 0) {
+      // The box's code and tab, QTE's code (the second field), row 0.
+      ASSERT_EQ(client.model.call_desig.size(), 6u);
+      EXPECT_NE(client.model.call_desig[0], 0);
+      EXPECT_EQ(client.model.call_desig[1], 1);
+      EXPECT_EQ(client.model.call_desig[2], 0);
+      EXPECT_EQ(client.model.call_desig[3], 2);
+      EXPECT_EQ(client.model.call_desig[4], 0);
+      EXPECT_EQ(client.model.call_desig[5], 0);
+    }
+  }
+  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  EXPECT_EQ(naps[0], "champ");
+  EXPECT_EQ(naps[1], "pas un champ");
+}
+
+// A client below level 65 takes no calls: Calliu does nothing, funciu is
+// 0, and nothing reaches the client.
+TEST_F(RemoteSessions, AClientBelowLevel65IsNotCalled) {
+  menu_is("Integer T(5), V\n"
+          "V = 5\n"
+          "Calliu \"X.SRV:CHG\" With T\n"
+          "V = funciu \"X.SRV:DBL\" With (21)\n"
+          "If V = 0 Then\n"
+          "  Nap \"zero\"\n"
+          "Else\n"
+          "  Nap \"autre\"\n"
+          "Endif\n"
+          "End\n");
+  uic::Client client;
+  client.level = 64;
+  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150064";
+  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  uic::Frame f;
+  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+  EXPECT_EQ(client.model.nap, "zero");
+  EXPECT_EQ(client.model.call_target, "");
+  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
 }
 
 }  // namespace

@@ -184,6 +184,8 @@ bool Client::answer_dialog(const Frame& f) {
 // the result block and the outputs block.
 bool Client::answer_wscall(const Frame& f) {
   int pos = 8;
+  if (f.body.size() < 8) return fail("17/11 without its designation");
+  model.call_desig.assign(f.body.begin() + 2, f.body.begin() + 8);
   model.call_target.clear();
   get_text(f.body.data(), static_cast<int>(f.body.size()), &pos, &model.call_target);
   Bytes* blocks[2] = {&model.call_desc, &model.call_values};

@@ -70,6 +70,7 @@ struct Model {
   std::vector<std::vector<int>> blks;     // numbers sent by 17/19
   std::vector<std::string> call_lines;    // argument lines of the last call
   std::string call_target;                // target of the last 17/11
+  Bytes call_desig;                       // its field designation (6 bytes)
   Bytes call_desc, call_values;           // its descriptor and values blocks
   int calls = 0;
   int call_end = -1;                      // status byte of the last 18/2

@@ -4,7 +4,8 @@
 // up to the end of the call, 19/1).
 //
 //   arguments (ev_args) --> descriptor + values blocks
-//   client:  WireMessage 17 11 | no field | target, Block, Block --> the
+//   client:  WireMessage 17 11 | the field operand's designation (of no
+//            field without one) | target, Block, Block --> the
 //            client's answer (value, values, body whose head is a CallAns
 //            head from its error on) --> Block result --> Block outputs
 //   remote:  0 0 | 0 | length | 4 53/54 | no field | target, Block, Block
@@ -12,6 +13,11 @@
 //   outputs: each changed element stored back into the variable passed
 //
 // NOTES
+// - The field operand is a variable of a screen of this session
+//   (zon_ref): only a call through the session's client carries its
+//   designation.
+// - A client below level 65 takes no calls: Calliu does nothing and
+//   funciu is 0, nothing is sent.
 // - An output's argument and index are checked against the call's own
 //   arguments: an entry for an argument passed by value is passed over, an
 //   index beyond the range passed is error 30. Every entry is checked
@@ -31,7 +37,10 @@
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
+#include "ui/messages/messages.h"
 #include "ui/remote/remote.h"
+#include "ui/screen_stmts/screen_stmts.h"
+#include "ui/screens/screens.h"
 
 namespace tmr {
 
@@ -42,6 +51,7 @@ constexpr int kLevelCalls = 65;    // the client serves calls from this level
 constexpr int kLevelTyped = 64;    // above: four words per argument
 constexpr int kBlockMax = 64 << 20;
 constexpr int kCodeBase = 1024;
+constexpr int kDesigMax = 4 + 14 + 4;  // the old form: a text of 14 bytes, two numbers
 
 // One argument of the call being made.
 struct OutArg {
@@ -217,14 +227,34 @@ int read_results(int chan, int (*rd)(int, void*, int), ZoneHandle zone, TypedVal
   return r < 0 ? r : 0;
 }
 
-// The call through the session's own client.
-int cli_calliu(const char* target, const CallBuf* desc, const CallBuf* vals) {
+// The designation of the field of variable node `field` in the client's
+// encoding into out (room bytes); with no field operand, the designation
+// of no field. Returns its length or zon_ref's error.
+int field_desig(CodeUnit* u, int field, uint8_t* out, int room) {
+  FieldDesig d{};
+  if (field != 0) {
+    int page = 0, fld = 0;
+    int r = zon_ref(u, field, &page, &fld);
+    if (r < 0) return r;
+    ScreenPage* p = pg_at(page);
+    PageField* f = &p->fields[fld - 1];
+    d = fld_desig(p, fld_block(p, f), f);
+  }
+  int n = desig_encoder()(out, room, &d);
+  return n > 0 ? n : seterr(E_BOUNDS, "Calliu");
+}
+
+// The call through the session's own client, `desig` the designation of
+// its field (dn bytes).
+int cli_calliu(const char* target, const uint8_t* desig, int dn, const CallBuf* desc,
+               const CallBuf* vals) {
   int chan = cli_chan();
-  uint8_t body[8 + 4 + 3 * kCallTargetMax];
+  uint8_t body[2 + kDesigMax + 4 + 3 * kCallTargetMax];
   body[0] = 17;
   body[1] = 11;
-  std::memset(body + 2, 0, 6);  // no field
-  int n = 8 + put_str(body + 8, sizeof body - 8, target);
+  std::memcpy(body + 2, desig, static_cast<size_t>(dn));
+  int n = 2 + dn;
+  n += put_str(body + n, static_cast<int>(sizeof body) - n, target);
   int r = w_msg(chan, 0, n, body);
   if (r >= 0) r = send_blocks(chan, desc, vals);
   if (r < 0) return r;
@@ -306,7 +336,11 @@ int exe_calliu(TypedValue* result, CodeUnit* u, int field, int target, int args,
     conn = rrt_conn(name);
     if (conn < 0) return seterr(E_RRTNONE, name);
   }
-  (void)field;  // the designation of no field goes with every call
+  // A field operand names a field of a screen of this session: only the
+  // session's client knows it; a remote runtime gets no field.
+  uint8_t desig[kDesigMax];
+  int dn = field_desig(u, conn < 0 ? field : 0, desig, sizeof desig);
+  if (dn < 0) return dn;
   char text[kCallTargetMax + 1] = "";
   {
     EvalTemp t;
@@ -337,7 +371,7 @@ int exe_calliu(TypedValue* result, CodeUnit* u, int field, int target, int args,
   if (r >= 0) r = rrt_errs_new();
   if (r >= 0) {
     r = conn >= 0 ? rrt_calliu(name, conn, result != nullptr, text, &desc, &vals)
-                  : cli_calliu(text, &desc, &vals);
+                  : cli_calliu(text, desig, dn, &desc, &vals);
     if (r < 0 && conn >= 0 && r != -E_RRTLOST) {
       char16_t errs[kRrtErrsSize];
       rrt_errs(errs);
@@ -377,6 +411,12 @@ int funciu_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   char name[5] = {};
   int r = exe_chan_name(u, n->vtype, name, "funciu");
   if (r < 0) return r;
+  const ExprNode* tn = gtep(u, n->first);
+  bool named = name[0] != 0 || (tn != nullptr && tn->next != 0);
+  if (!named && cli_level() < kLevelCalls) {  // a client that takes no calls: 0
+    tmp_free(v);
+    return val_setint(v, 0);
+  }
   EvalTemp result;
   r = exe_calliu(&result.v, u, n->oper, n->first, n->second, name);
   if (r < 0) return r;

@@ -128,12 +128,15 @@ int optmrd_i(CodeUnit* u, int i);
 // ---- calls (calliu.cpp, wsreq.cpp) ----
 
 // The body of Calliu and funciu: `result` (null: none wanted), the field
-// operand (0: none), the target node, the first argument node, the
-// channel name (null or empty: the target's second operand when it has
-// one, else the session's client). Returns 0 or an error: 131 (channel)
-// without remote runtime, 129 named by the remote errors, 130 when the
-// remote runtime's connection is lost, 30 for an answer out of bounds,
-// 10, the wire errors.
+// operand (0: none; a variable of a screen of this session, whose field's
+// designation goes with a call through the session's client; a remote
+// runtime gets the designation of no field), the target node, the first
+// argument node, the channel name (null or empty: the target's second
+// operand when it has one, else the session's client). Returns 0 or an
+// error: 131 (channel) without remote runtime, 129 named by the remote
+// errors, 130 when the remote runtime's connection is lost, 30 for an
+// answer out of bounds, 10, zon_ref's errors for the field (7, 6, 55),
+// the wire errors.
 int exe_calliu(TypedValue* result, CodeUnit* u, int field, int target, int args,
                const char* channel);
 
@@ -143,7 +146,9 @@ int exe_calliu(TypedValue* result, CodeUnit* u, int field, int target, int args,
 int calliu_i(CodeUnit* u, int i);
 
 // funciu (87): the result of the call (node: oper the field, first the
-// target, second the arguments, vtype the channel identifier).
+// target, second the arguments, vtype the channel identifier). Without a
+// channel, the integer 0 without calling when the session's client speaks
+// a level below 65.
 int funciu_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // Serves one call on the session's client channel: `code` 53 (no result)

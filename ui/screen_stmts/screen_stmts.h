@@ -34,6 +34,13 @@ namespace tmr {
 // there is no such live page.
 int stmt_page(CodeUnit* u, int clref, const char* who);
 
+// A field reference operand: variable node `node` of u (at most one
+// index) resolved to the page of its class and the field (1-based) of that
+// variable and occurrence. Returns 0. Errors: 55 (name) for more than one
+// index; 7 (class) when its class is no live page; 6 (name) for a variable
+// of the page that has no field there; the reference's errors.
+int zon_ref(CodeUnit* u, int node, int* page, int* field);
+
 int mask_i(CodeUnit* u, int i);
 int zone_i(CodeUnit* u, int i);    // Affzo, Effzo, Dspzo, Saizo
 int close_i(CodeUnit* u, int i);

@@ -322,10 +322,6 @@ int insli_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
-namespace {
-
-// A field reference operand: the page, the field (its number) and the
-// occurrence of a variable node with at most one index.
 int zon_ref(CodeUnit* u, int node, int* page, int* field) {
   int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
@@ -343,8 +339,6 @@ int zon_ref(CodeUnit* u, int node, int* page, int* field) {
   if (*field == 0) return seterr(E_NOVAR, d->name);
   return 0;
 }
-
-}  // namespace
 
 // Chgfmt: a new format for the field, sent when it differs; Chgtzn: a
 // text for the field (14/51).
