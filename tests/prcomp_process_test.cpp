@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -464,13 +465,17 @@ TEST_F(Prcomp, OptionsAreRefusedAndHelpIsTheUsage) {
   }
 }
 
-// Without the message file the start-up fails with its own text.
+// Without the message file the start-up fails with its own text, naming
+// the file and the system's reason.
 TEST_F(Prcomp, MissingMessageFile) {
   source("GOOD1", kGood1);
   fs::remove(root_ + "/lan/FRA");
   Result r = run({"APP", "GOOD1"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("\nErreur d'ouverture du fichier message"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n" + root_ + "/lan/FRA : Erreur d'ouverture du fichier message (" +
+                       std::strerror(ENOENT) + ")"),
+            std::string::npos)
+      << r.out;
 }
 
 // Without TMRDIR the start-up names the setting that is missing.

@@ -8,7 +8,9 @@
 // the directory FIL).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,10 +93,11 @@ class Tabsync : public ::testing::Test {
     return s.str();
   }
 
-  Result run(const std::vector<std::string>& args) {
+  // tabsync with `args`, TMRDIR the private installation unless `tmrdir`.
+  Result run(const std::vector<std::string>& args, const std::string& tmrdir = "") {
     std::vector<std::string> words = {TMR_TABSYNC};
     words.insert(words.end(), args.begin(), args.end());
-    Result r = testkit::run(words, {"TMRDIR=" + root_}, 1, "", kWaitMs);
+    Result r = testkit::run(words, {"TMRDIR=" + (tmrdir.empty() ? root_ : tmrdir)}, 1, "", kWaitMs);
     EXPECT_NE(r.status, -1000) << "tabsync did not run to its end";
     return r;
   }
@@ -180,6 +183,39 @@ TEST_F(Tabsync, Failures) {
     EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
   }
   EXPECT_FALSE(fs::exists(app_ + "/FIL/BAD.fde"));
+}
+
+// Start-up failures say what failed, on what and why: an installation
+// that is not there, a folder that is there - under the root or on a
+// volume - without its sessions file (a folder that is nowhere gets no
+// such word), a missing message file; each with the system's reason.
+TEST_F(Tabsync, StartupFailuresNameTheirCause) {
+  std::string vol = root_ + "/vol";
+  fs::create_directories(vol + "/ONVOL");
+  fs::create_directories(root_ + "/BARE");
+  std::ofstream(root_ + "/tmrvolumes") << "V:" << vol << "\n";
+  std::string reason = std::string(" (") + std::strerror(ENOENT) + ")";
+  struct Case {
+    std::string tmrdir, folder;
+    int status;
+    std::string text;
+  } const cases[] = {
+      {root_ + "/none", "APP", 20, root_ + "/none : Erreur d'Initialisation" + reason + "\n"},
+      {root_, "BARE", 73, "\nBARE (" + root_ + "/BARE/.users absent) : "},
+      {root_, "ONVOL", 73, "\nONVOL (" + vol + "/ONVOL/.users absent) : "},
+      {root_, "NOAPP", 73, "\nNOAPP : "},
+  };
+  for (const Case& c : cases) {
+    Result r = run({"-n", c.folder, "ART"}, c.tmrdir);
+    EXPECT_EQ(r.status, c.status) << c.folder << r.out;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.folder << r.out;
+  }
+  fs::remove(root_ + "/lan/FRA");
+  Result r = run({"-n", "APP", "ART"});
+  EXPECT_EQ(r.status, 20) << r.out;
+  EXPECT_NE(r.out.find(root_ + "/lan/FRA : Erreur d'ouverture du fichier message" + reason),
+            std::string::npos)
+      << r.out;
 }
 
 // Delete: the table, its description file and its source go; a source

@@ -313,7 +313,13 @@ TEST_F(Tamrol, StartupErrorOfABackgroundTaskIsALineOnStandardError) {
   fs::remove(inst_ + "/APP/.users");  // there, but not an application
   r = run({"-a", "-b", "APP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("/APP/.users absent"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(" + inst_ + "/APP/.users absent)"), std::string::npos) << r.err;
+  // On a volume of the installation: the folder is named there.
+  fs::create_directories(inst_ + "/vol/ONVOL");
+  std::ofstream(inst_ + "/tmrvolumes") << "V:" << inst_ << "/vol\n";
+  r = run({"-a", "-b", "ONVOL"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(" + inst_ + "/vol/ONVOL/.users absent)"), std::string::npos) << r.err;
 }
 
 TEST_F(Tamrol, RunShowsItsErrorAndGoesOn) {

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace tmr {
 
@@ -79,6 +80,12 @@ int loc_path(const char* logical_name, char out[256]);
 // The first volume (1..15) under whose path folder/.users exists; 0 when
 // none.
 int fld_vol(const char* folder);
+
+// Where a folder without volume was looked for and is not an application:
+// the folder's directory on each volume, then under the installation root,
+// that exists but holds no ".users", each as "DIR/.users absent", joined
+// by ", " (each directory once); empty when there is none.
+std::string fld_nousers(const char* folder);
 
 // Folder table. fld_set: entry 0..8 takes the name (at most 12 characters)
 // and the server (at most 255; null counts as empty). Returns 0, or error 50

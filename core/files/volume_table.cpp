@@ -8,11 +8,14 @@
 // NOTES
 // A path longer than 255 characters is refused (its line, or the root),
 // never cut: a cut path would be another directory.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/files/file_name.h"
 #include "core/files/volume.h"
@@ -136,6 +139,24 @@ int fld_vol(const char* folder) {
     if (path.size() <= kFileNameMax && vol_exists(path)) return i;
   }
   return 0;
+}
+
+std::string fld_nousers(const char* folder) {
+  std::string out;
+  if (folder == nullptr || folder[0] == '\0') return out;
+  std::vector<std::string> seen;
+  for (int i = 1; i <= kVolumeCount; ++i) {
+    const char* base = i < kVolumeCount ? (g_volumes[i].letter != 0 ? g_volumes[i].path : nullptr)
+                                        : g_root;
+    if (base == nullptr || base[0] == '\0') continue;
+    std::string dir = vol_normalize(std::string(base) + "/" + folder);
+    if (std::find(seen.begin(), seen.end(), dir) != seen.end()) continue;
+    seen.push_back(dir);
+    if (!vol_exists(dir) || vol_exists(dir + "/.users")) continue;
+    if (!out.empty()) out += ", ";
+    out += dir + "/.users absent";
+  }
+  return out;
 }
 
 }  // namespace tmr

@@ -61,6 +61,13 @@ int ini_memory() {
   return tmf_init(kToolSeqSlots);
 }
 
+// " (reason)": the operating system's reason for the saved system code,
+// or nothing when none is saved.
+std::string with_reason() {
+  int code = err_syscode();
+  return code != 0 ? std::string(" (") + sys_reason(code) + ")" : std::string();
+}
+
 // Shows a failure of a start-up file; apl_ini resets the error state.
 int apl_report(int /*err*/) {
   err_prt(nullptr, 0);
@@ -98,16 +105,29 @@ int tool_init(int argc, char** argv, int required, const char* usage) {
     if (dir == nullptr || dir[0] == '\0') {
       set_errbuf((std::string("TMRDIR : ") + kToolInitFailed + " (TMRDIR non defini)").c_str());
     } else {
-      set_errbuf((std::string(dir) + " : " + kToolInitFailed).c_str());
+      set_errbuf((std::string(dir) + " : " + kToolInitFailed + with_reason()).c_str());
     }
     return r;
   }
   r = ini_mess("FRA");
   if (r < 0) {
-    set_errbuf(kToolMessFailed);
+    char name[256];
+    errnam(name);
+    std::string text = name[0] != '\0' ? std::string(name) + " : " + kToolMessFailed
+                                        : std::string(kToolMessFailed);
+    set_errbuf((text + with_reason()).c_str());
     return r;
   }
   r = fldusr(argv[1], nullptr);
+  if (r == -E_NOFOLDER) {
+    // A folder that is there without its sessions file is not an
+    // application yet: the error's name says where it was found.
+    std::string where = fld_nousers(argv[1]);
+    if (!where.empty()) {
+      raz_err();
+      r = seterr(E_NOFOLDER, (std::string(argv[1]) + " (" + where + ")").c_str());
+    }
+  }
   if (r < 0) return r;
   ini_kw();
   set_sysv_init(sysv_ini);

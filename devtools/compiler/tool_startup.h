@@ -63,9 +63,12 @@ int tool_cls_s();
 // Errors (the error state set by the failing step): the zone layer's
 // (Ini_malloc, limit 1048576 KB over the system heap) and the
 // sequential-file layer's (5 slots, the message file as reserve path), the
-// error text buffer then holding kToolInitFailed; ini_mess's, the buffer
-// holding kToolMessFailed; fldusr's for the application folder (73 named
-// by the folder when it has no ".users"); ini_class's; dcl_varsys's;
+// error text buffer then holding "ROOT : " kToolInitFailed and the system's
+// reason ("TMRDIR : ... (TMRDIR non defini)" without the setting);
+// ini_mess's, the buffer holding "PATH : " kToolMessFailed and the
+// system's reason; fldusr's for the application folder (73 named by the
+// folder when it has no ".users", followed by the places where the folder
+// is but its ".users" is not, fld_nousers); ini_class's; dcl_varsys's;
 // ini_dft's. Failures of the start-up files are not errors (apl_ini).
 int tool_init(int argc, char** argv, int required, const char* usage);
 

@@ -14,16 +14,19 @@
 //   " text", "(code)" (the saved system code, when not 0). Message texts
 //   are UTF-8: the byte count counts bytes, the character count characters.
 // - A background task writes the same text on standard error too, as a
-//   line, with the operating system's reason for the saved code and a
-//   word when TMRDIR is not set: nobody reads the frame.
+//   line, with the operating system's reason for the saved code, a word
+//   when TMRDIR is not set, and for a folder that is not an application
+//   the places looked at that have the folder but no ".users": nobody
+//   reads the frame.
 // - Pending output of the client channel is sent before the frame, so the
 //   client reads the messages in the order they were made.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/wire/wire.h"
+#include "core/files/files.h"
 #include "core/mem/mem.h"
+#include "core/wire/wire.h"
 #include "core/sys/sys.h"
 #include "lang/session/startup.h"
 
@@ -87,13 +90,14 @@ void start_err(const char* text) {
     if ((dir == nullptr || dir[0] == 0) && start_cfg.instdir[0] == 0 && k > 0 &&
         k < static_cast<int>(sizeof line)) {
       std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (TMRDIR non defini)");
-    } else if (err_first() == E_NOFOLDER && start_cfg.folder[0] != 0 && dir != nullptr && k > 0 &&
+    } else if (err_first() == E_NOFOLDER && start_cfg.folder[0] != 0 && k > 0 &&
                k < static_cast<int>(sizeof line)) {
-      // A folder that is there but holds no sessions file is not an
-      // application yet: say so rather than "does not exist".
-      std::string folder = std::string(dir) + "/" + start_cfg.folder;
-      if (sys_exists(folder.c_str()) && !sys_exists((folder + "/.users").c_str()))
-        std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (%s/.users absent)", folder.c_str());
+      // A folder that is there (on a volume or under the root) but holds
+      // no sessions file is not an application yet: say so rather than
+      // "does not exist".
+      std::string where = fld_nousers(start_cfg.folder);
+      if (!where.empty())
+        std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (%s)", where.c_str());
     }
     msgbox(line);
   }
