@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
-#include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
 #include "tests/support/pg_cluster.h"
+#include "tests/support/runtime_app.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -83,59 +83,32 @@ class Stmora : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!pg_.ok()) GTEST_SKIP() << pg_.log();
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
-    fs::create_directories(inst_.root() + "/APP/FIL");
-    fs::create_directories(inst_.root() + "/tra");
-    inst_.put_program("stmora", TMR_STMORA);
+    app_ = std::make_unique<testkit::RuntimeApp>(
+        testkit::RuntimePrograms{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL}, "stmora", TMR_STMORA,
+        std::vector<std::string>{"PGHOST=" + pg_.socket_dir()});
+    ASSERT_EQ(app_->why(), "");
     ASSERT_EQ(pg_.psql("create role app login password 'secret'; create database appdb owner app;").status, 0);
     testkit::RunResult r = pg_.psql("create schema app authorization app;", "appdb");
     ASSERT_EQ(r.status, 0) << r.err;
     r = pg_.psql(kTable, "appdb", "app");
     ASSERT_EQ(r.status, 0) << r.err;
-    std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << art_fde();
-    std::ofstream(inst_.root() + "/APP/FIL/CLO.fde", std::ios::binary) << clo_fde();
-    std::ofstream(inst_.root() + "/APP/FIL/CLI.fde", std::ios::binary) << cli_fde();
+    app_->put("APP/FIL/ART.fde", art_fde());
+    app_->put("APP/FIL/CLO.fde", clo_fde());
+    app_->put("APP/FIL/CLI.fde", cli_fde());
     r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, runtime_env(), 1, "",
                      kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
 
-  std::vector<std::string> runtime_env() const {
-    return {"TMRDIR=" + inst_.root(), "TMRREG=" + inst_.root() + "/reg", "TMRNOAR=1", "HOMEPATH",
-            "PGHOST=" + pg_.socket_dir(), "TMRTRA=" + inst_.root() + "/tra"};
-  }
-
+  std::string root() const { return app_->root(); }
+  std::vector<std::string> runtime_env() const { return app_->env(); }
   void menu(const std::string& source) {
-    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, runtime_env(), inst_.root(), "MENU", source);
+    testkit::RunResult r = app_->menu(source);
     ASSERT_EQ(r.status, 0) << r.out;
   }
-
-  testkit::RunResult run(std::vector<std::string> extra_env = {}) {
-    std::vector<std::string> env;
-    for (const std::string& e : runtime_env()) {
-      bool replaced = false;
-      for (const std::string& x : extra_env)
-        if (x.substr(0, x.find('=') + 1) == e.substr(0, e.find('=') + 1)) replaced = true;
-      if (!replaced) env.push_back(e);
-    }
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
-    return testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env, 1, "", kWaitMs);
-  }
-
-  std::string output() const {
-    std::ifstream in(inst_.root() + "/APP/OUT", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string traces() const {
-    std::string all;
-    for (const auto& e : fs::directory_iterator(inst_.root() + "/tra")) {
-      std::ifstream in(e.path(), std::ios::binary);
-      all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return all;
-  }
+  testkit::RunResult run(std::vector<std::string> extra_env = {}) { return app_->run(extra_env); }
+  std::string output() const { return app_->output(); }
+  std::string traces() const { return app_->traces(); }
   std::string rows(const std::string& sql) const {
     testkit::RunResult r = pg_.psql(sql, "appdb", "app");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -143,7 +116,7 @@ class Stmora : public ::testing::Test {
   }
 
   testkit::PgCluster pg_;
-  testing::FrontInstall inst_;
+  std::unique_ptr<testkit::RuntimeApp> app_;
 };
 
 // Writes, reads in every mode, rewrites and deletes; a duplicate key is
@@ -385,7 +358,7 @@ End
 // sequence's next number along.
 TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
   auto srf = [&](bool qte) {
-    std::ofstream(inst_.root() + "/APP/FIL/NEW.srf")
+    std::ofstream(root() + "/APP/FIL/NEW.srf")
         << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n3\n" << (qte ? 3 : 2) << "\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n"
         << (qte ? "QTE\t3\t0\t1\t\n" : "") << "1\nK1\t2\tCODE\n";
   };
@@ -462,20 +435,20 @@ End
 // file behind; one whose statement the database refused keeps its log
 // with the database's message.
 TEST_F(Stmora, AnEmptyLogIsRemovedAtTheSessionsEnd) {
-  std::string logs = inst_.root() + "/logs";
+  std::string logs = root() + "/logs";
   fs::create_directories(logs);
   menu(R"(#<TmrTL> @(#) 1.0.0.0 Quiet
 File "ART" [ART]
 Read [ART] First
 End
 )");
-  testkit::RunResult r = run({"TMRTRA=" + inst_.root() + "/none", "TMRLOG=" + logs});
+  testkit::RunResult r = run({"TMRTRA=" + root() + "/none", "TMRLOG=" + logs});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_empty(logs));
   ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values (1, 'a', 1, now());"
                  "alter table art drop column nom_0;"),
             "");
-  r = run({"TMRTRA=" + inst_.root() + "/none", "TMRLOG=" + logs});
+  r = run({"TMRTRA=" + root() + "/none", "TMRLOG=" + logs});
   int files = 0;
   std::string text;
   for (const auto& e : fs::directory_iterator(logs)) {

@@ -8,24 +8,20 @@
 // afterwards, are compared with what they must be.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
-#include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
 #include "tests/support/mssql_standin.h"
+#include "tests/support/runtime_app.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 30000;
 
@@ -76,48 +72,33 @@ class StmodbcRuntime : public ::testing::Test {
   }
   void SetUp() override {
     if (!db_->ok()) GTEST_SKIP() << db_->why();
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
-    fs::create_directories(inst_.root() + "/APP/FIL");
-    fs::create_directories(inst_.root() + "/tra");
-    inst_.put_program("stmodbc", TMR_STMODBC);
+    std::vector<std::string> env = {"DATASOURCE"};
+    for (const std::string& e : db_->env()) env.push_back(e);
+    app_ = std::make_unique<testkit::RuntimeApp>(
+        testkit::RuntimePrograms{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL}, "stmodbc",
+        TMR_STMODBC, env);
+    ASSERT_EQ(app_->why(), "");
     std::string err;
     db_->sql(kTable, &err);
     ASSERT_EQ(err, "");
-    std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << art_fde();
+    app_->put("APP/FIL/ART.fde", art_fde());
     testkit::RunResult r = testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "appdsn", "APP"},
                                         runtime_env(), 1, "", kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
 
-  std::vector<std::string> runtime_env() const {
-    std::vector<std::string> env = {"TMRDIR=" + inst_.root(), "TMRREG=" + inst_.root() + "/reg", "TMRNOAR=1",
-                                    "HOMEPATH", "TMRTRA=" + inst_.root() + "/tra", "DATASOURCE"};
-    for (const std::string& e : db_->env()) env.push_back(e);
-    return env;
-  }
-
+  std::string root() const { return app_->root(); }
+  std::vector<std::string> runtime_env() const { return app_->env(); }
   void menu(const std::string& source) {
-    testkit::RunResult r = testkit::app_compile(TMR_PRCOMP, runtime_env(), inst_.root(), "MENU", source);
+    testkit::RunResult r = app_->menu(source);
     ASSERT_EQ(r.status, 0) << r.out;
   }
-  testkit::RunResult run() { return testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, runtime_env(), 1, "", kWaitMs); }
-  std::string output() const {
-    std::ifstream in(inst_.root() + "/APP/OUT", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string traces() const {
-    std::string all;
-    for (const auto& e : fs::directory_iterator(inst_.root() + "/tra")) {
-      std::ifstream in(e.path(), std::ios::binary);
-      all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return all;
-  }
+  testkit::RunResult run() { return app_->run(); }
+  std::string output() const { return app_->output(); }
+  std::string traces() const { return app_->traces(); }
 
   static inline testkit::MssqlStandIn* db_ = nullptr;
-  testing::FrontInstall inst_;
+  std::unique_ptr<testkit::RuntimeApp> app_;
 };
 
 // Writes, reads in every mode, rewrites and deletes; a duplicate key is
@@ -259,7 +240,7 @@ TEST_F(StmodbcRuntime, LinkedTablesAreReadTogetherJoinedByTheServer) {
            "reset role;\n",
            &err);
   ASSERT_EQ(err, "");
-  std::ofstream(inst_.root() + "/APP/FIL/CLI.fde", std::ios::binary) << cli_fde();
+  app_->put("APP/FIL/CLI.fde", cli_fde());
   menu(R"(#<TmrTL> @(#) 1.0.0.0 Link
 tmrifs = ";"
 Openo "OUT", 0
