@@ -129,12 +129,14 @@ int immediate(const char* text) { return odbc_execimm(text, static_cast<int>(std
 // DRV_DROP: the table or view, then its sequence row.
 int odbc_drop(int, int view, const char* full) {
   char owner[256], name[256], text[600];
-  odbc_split(full, owner, name);
+  int r = odbc_names(full, owner, name);
+  if (r < 0) return r;
   snprintf(text, sizeof text, "Drop %s %s.%s", view ? "View" : "Table", owner, name);
-  int r = immediate(text);
+  r = immediate(text);
   if (r < 0) return r;
   SeqArgs a{};
-  names(&a, 0, full);
+  snprintf(text, sizeof text, "%s.%s", owner, name);
+  names(&a, 0, text);
   return seq_tran(seq_delete, &a, nullptr, true);
 }
 
@@ -142,8 +144,8 @@ int odbc_drop(int, int view, const char* full) {
 int odbc_exists(int, const char* full, const char* db) {
   OdbcSession& s = odbc();
   char owner[256], name[256];
-  odbc_split(full, owner, name);
-  int d = 0;
+  int d = odbc_names(full, owner, name);
+  if (d < 0) return d;
   if (db != nullptr && db[0] != '\0') {
     d = sql_dialect()->storage(db);
     if (d < 0) return d;
@@ -167,14 +169,17 @@ int odbc_exists(int, const char* full, const char* db) {
 // constraint and indexes (OLD_K becomes NEW_K).
 int odbc_rename(int, int view, const char* oldfull, const char* newfull, const char*) {
   char oo[256], on[256], no[256], nn[256], text[1200];
-  odbc_split(oldfull, oo, on);
-  odbc_split(newfull, no, nn);
+  int r = odbc_names(oldfull, oo, on);
+  if (r >= 0) r = odbc_names(newfull, no, nn);
+  if (r < 0) return r;
   snprintf(text, sizeof text, "sp_rename '%s.%s', '%s'", oo, on, nn);
-  int r = odbc_direct(text);
+  r = odbc_direct(text);
   if (r < 0) return r;
   SeqArgs a{};
-  names(&a, 0, newfull);
-  names(&a, 2, oldfull);
+  snprintf(text, sizeof text, "%s.%s", no, nn);
+  names(&a, 0, text);
+  snprintf(text, sizeof text, "%s.%s", oo, on);
+  names(&a, 2, text);
   r = seq_tran(seq_rename, &a, nullptr, true);
   if (r < 0 || view) return r;
   snprintf(text, sizeof text, "alter table %s.%s drop constraint %s_ROWID ", no, nn, on);
@@ -263,10 +268,11 @@ int text_run(TextBuf* t) { return odbc_execimm(t->text, t->len, nullptr, nullptr
 int odbc_create(const char* full, const char*, CodeUnit* u, int first, int cfg, int grant, int table,
                 const char* option, int) {
   char owner[256], name[256];
-  odbc_split(full, owner, name);
+  int r = odbc_names(full, owner, name);
+  if (r < 0) return r;
   OdbcSession& s = odbc();
   TextBuf t{};
-  int r = varinit(0, &t, 1024);
+  r = varinit(0, &t, 1024);
   if (r >= 0 && table) {
     r = varcat(&t, "Create Table ");
     for (const char* p : std::initializer_list<const char*>{owner, ".", name, "("})
@@ -296,7 +302,7 @@ int odbc_create(const char* full, const char*, CodeUnit* u, int first, int cfg, 
   }
   if (r >= 0) {
     SeqArgs a{};
-    names(&a, 0, full);
+    names(&a, 0, (std::string(owner) + "." + name).c_str());
     r = seq_tran(seq_create, &a, nullptr, true);
   }
   int c = odbc_commit(0);
@@ -417,7 +423,8 @@ int odbc_alter(int h, CodeUnit* u, int first) {
 
 int odbc_grantprc(const char* full, const char*, CodeUnit* u, int, int, int grant, int table, const char*, int) {
   char owner[256], name[256];
-  odbc_split(full, owner, name);
+  int r = odbc_names(full, owner, name);
+  if (r < 0) return r;
   return grant != 0 ? gvright(owner, name, u, grant, nullptr, 0, table) : 0;
 }
 

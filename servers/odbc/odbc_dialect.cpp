@@ -16,6 +16,7 @@
 //   image never holds it.
 // - SQL_STORAGE finds a database already listed before adding one, and
 //   refuses a 33rd.
+#include <cctype>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -302,6 +303,22 @@ void odbc_split(const char* full, char owner[256], char name[256]) {
   }
   snprintf(owner, 256, "%.*s", static_cast<int>(dot - full), full);
   snprintf(name, 256, "%s", dot + 1);
+}
+
+int odbc_names(const char* full, char owner[256], char name[256]) {
+  char q[kSqlNameRoom];
+  int r = sql_schema(full, q);
+  if (r < 0) return r;
+  odbc_split(q, owner, name);
+  // The names go into statement texts and literals as they are.
+  auto plain = [](const char* s) {
+    if (*s == '\0') return false;
+    for (; *s != '\0'; ++s)
+      if (!(std::isalnum(static_cast<unsigned char>(*s)) || *s == '_' || *s == '$' || *s == '#')) return false;
+    return true;
+  };
+  if (!plain(owner) || !plain(name)) return seterr(E_BOUNDS, full);
+  return 0;
 }
 
 int odbc_update(int h) {

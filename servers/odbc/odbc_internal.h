@@ -124,6 +124,11 @@ int odbc_indexes(const char* owner, const char* name, std::vector<OdbcIndex>* ou
 // The owner and name of a table name (an empty owner: the connection's
 // folder).
 void odbc_split(const char* full, char owner[256], char name[256]);
+// A name the client gives (a table of a folder, "@APP.FIL/T", or "O.T"):
+// the folder's schema and the name. Returns 0; error 50 with the name
+// when a part holds anything but letters, digits, "_", "$" and "#";
+// sql_schema's errors.
+int odbc_names(const char* full, char owner[256], char name[256]);
 
 // ---- definitions and sequences (odbc_ddl.cpp) ----
 void odbc_ddl_ops(DrvFn* ops);

@@ -311,6 +311,18 @@ TEST_F(OdbcServer, ExistsRenamesAndDrops) {
   EXPECT_NE(conn([](TabBody* b) { tab_drop(b, 2, 0, "GONE"); }), Bytes{0});
   raz_err();
   EXPECT_EQ(db_->sql("select value from dbo.SS_SEQUENCE where name = 'GONE'"), "5\n");
+  // Names go into the statements as they are: one holding anything but
+  // letters, digits, "_", "$" and "#" is refused before any is run.
+  db_->sql("create table app.keep (x int)");
+  const char* bad[] = {"KEEP', 'X", "KEEP;DROP", "KEEP X", "APP.KEEP--"};
+  for (const char* name : bad) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(conn([&](TabBody* b) { tab_rename(b, 2, 0, "KEEP", name, ""); }), Bytes{256 - E_BOUNDS});
+    EXPECT_EQ(conn([&](TabBody* b) { tab_drop(b, 2, 0, name); }), Bytes{256 - E_BOUNDS});
+    EXPECT_EQ(conn([&](TabBody* b) { tab_exists(b, 2, name, ""); }), Bytes{256 - E_BOUNDS});
+    raz_err();
+  }
+  EXPECT_EQ(db_->sql("select count(*) from app.keep"), "0\n");
 }
 
 // Without a trace the log takes the server's messages; a log nothing was

@@ -320,5 +320,60 @@ End
   EXPECT_EQ(db_->sql("select code_0, nom_0 from app.art order by code_0"), "10|a\n20|maj\n30|c\n");
 }
 
+// tabsync on a table of kind 4: created with its identity column, index,
+// sequence row and the application's rights; a field added at the end
+// keeps the rows; a rename takes the sequence row along; the rights again
+// with the application's role gone is an error that names it, and no
+// other role gets rights in its place.
+TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
+  std::string err;
+  db_->sql("drop table if exists app.new; drop table if exists app.new2;"
+           "drop role if exists app_tmr; create role app_tmr;",
+           &err);
+  ASSERT_EQ(err, "");
+  auto srf = [&](bool qte) {
+    std::ofstream(inst_.root() + "/APP/FIL/NEW.srf")
+        << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n5\n" << (qte ? 3 : 2) << "\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n"
+        << (qte ? "QTE\t3\t0\t1\t\n" : "") << "1\nK1\t2\tCODE\n";
+  };
+  auto tabsync = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TMR_TABSYNC);
+    testkit::RunResult r = testkit::run(args, runtime_env(), 1, "", kWaitMs);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
+  };
+  srf(false);
+  tabsync({"-s", "APP", "NEW"});
+  EXPECT_EQ(db_->sql("select column_name, data_type from information_schema.columns"
+                     " where table_schema = 'app' and table_name = 'new' order by ordinal_position"),
+            "code_0|integer\nnom_0|character varying\nrowid|integer\n");
+  EXPECT_EQ(db_->sql("select indexname from pg_indexes where schemaname = 'app' and tablename = 'new'"
+                     " order by indexname"),
+            "new_k1\nnew_rowid\n");
+  EXPECT_EQ(db_->sql("select privilege_type from information_schema.role_table_grants"
+                     " where table_name = 'new' and grantee = 'app_tmr' order by privilege_type"),
+            "DELETE\nINSERT\nSELECT\nUPDATE\n");
+  EXPECT_EQ(db_->sql("select count(*) from dbo.SS_SEQUENCE where upper(name) = 'NEW'"), "1\n");
+  ASSERT_EQ(db_->sql("insert into app.new (code_0, nom_0) values (1, 'un'), (2, 'deux');", &err), "");
+  ASSERT_EQ(err, "");
+
+  srf(true);
+  tabsync({"-s", "APP", "NEW"});
+  EXPECT_EQ(db_->sql("select code_0, nom_0, qte_0, rowid from app.new order by code_0"), "1|un|0|1\n2|deux|0|2\n");
+
+  tabsync({"-m", "APP", "NEW", "NEW2"});
+  EXPECT_EQ(db_->sql("select count(*) from pg_class where relname = 'new'"), "0\n");
+  EXPECT_EQ(db_->sql("select code_0 from app.new2 order by code_0"), "1\n2\n");
+  EXPECT_EQ(db_->sql("select upper(name) from dbo.SS_SEQUENCE where upper(name) like 'NEW%'"), "NEW2\n");
+
+  ASSERT_EQ(db_->sql("drop owned by app_tmr; drop role app_tmr;", &err), "");
+  ASSERT_EQ(err, "");
+  testkit::RunResult r = testkit::run({TMR_TABSYNC, "-r", "APP", "NEW2"}, runtime_env(), 1, "", kWaitMs);
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("app_tmr"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(db_->sql("select count(*) from information_schema.role_table_grants where table_name = 'new2'"
+                     " and grantee <> 'APP'"),
+            "0\n");
+}
+
 }  // namespace
 }  // namespace tmr
