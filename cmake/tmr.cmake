@@ -24,6 +24,18 @@ set(TMR_TEST_COPTS "-O0" CACHE STRING "Compile options added to the test program
 # them for long).
 set(TMR_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's run in the suite")
 
+# tmr_test_link(TARGET): how a test program or fuzz target is linked. In
+# the sanitizer build it is not position-independent: the coverage tables
+# of the fuzzing instrumentation hold one address per branch of the
+# libraries, which a position-independent program has the loader relocate
+# at every start (about a quarter of a test process's start, and ctest
+# starts one process per test); a fixed address resolves them at link time.
+function(tmr_test_link target)
+  if(TMR_SANITIZE OR TMR_FUZZ)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 # tmr_test_pch(TARGET): the test program's precompiled headers (TMR_PCH).
 function(tmr_test_pch target)
   if(TMR_PCH)
@@ -85,6 +97,7 @@ function(tmr_room name)
   if(test_src)
     add_executable(${name}_tests ${test_src})
     tmr_test_pch(${name}_tests)
+    tmr_test_link(${name}_tests)
     tmr_unity(${name}_tests)
     target_compile_options(${name}_tests PRIVATE ${TMR_TEST_COPTS})
     target_link_libraries(${name}_tests PRIVATE ${name} tmr_test_support GTest::gtest GTest::gmock GTest::gtest_main)
@@ -107,6 +120,7 @@ function(tmr_room name)
       add_executable(${fname} ${f})
       target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
+      tmr_test_link(${fname})
       target_link_libraries(${fname} PRIVATE ${name} tmr_test_support)
       # A short run in every test pass: a finding fails the test. The run
       # starts from the target's seeds (NAME_fuzz.seeds/ beside it, read
