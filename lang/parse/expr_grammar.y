@@ -88,7 +88,6 @@ struct ExpVal {
 #include "lang/parse/expr_parser_build.h"
 #include "lang/parse/expr_parser_internal.h"
 #include "lang/parse/keyword_list.h"
-#include "lang/eval/eval.h"
 #include "lang/parse/token.h"
 
 // Fixed stacks of 150 entries: a deeper parse fails ("memory exhausted",
