@@ -44,12 +44,33 @@ function(tmr_test_pch target)
   endif()
 endfunction()
 
-# tmr_unity(TARGET): the target's sources built in batches (TMR_UNITY).
+# Folders whose files still share file-local names (each file compiled on
+# its own): a folder leaves the list once its names differ.
+set(TMR_UNITY_SKIP servers/ora servers/sql ui/remote)
+
+# tmr_unity(TARGET SOURCES...): the target's sources built in batches
+# (TMR_UNITY). A batch holds files of one folder only, up to
+# TMR_UNITY_BATCH of them in name order: the files that can be compiled
+# together are those of a folder, whatever is added elsewhere.
 function(tmr_unity target)
-  if(TMR_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${TMR_UNITY_BATCH})
+  if(NOT TMR_UNITY)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(f ${ARGN})
+    get_filename_component(dir ${f} DIRECTORY)
+    file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${dir})
+    if(dir IN_LIST TMR_UNITY_SKIP)
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${TMR_UNITY_BATCH}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${f} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
 endfunction()
 
 # tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...] [TEST_LOCK name])
@@ -80,7 +101,7 @@ function(tmr_room name)
 
   if(lib_src)
     add_library(${name} STATIC ${lib_src})
-    tmr_unity(${name})
+    tmr_unity(${name} ${lib_src})
   else()
     # An empty room still gives its library target, so that programs can
     # name it before its first source lands.
@@ -98,7 +119,7 @@ function(tmr_room name)
     add_executable(${name}_tests ${test_src})
     tmr_test_pch(${name}_tests)
     tmr_test_link(${name}_tests)
-    tmr_unity(${name}_tests)
+    tmr_unity(${name}_tests ${test_src})
     target_compile_options(${name}_tests PRIVATE ${TMR_TEST_COPTS})
     target_link_libraries(${name}_tests PRIVATE ${name} tmr_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE

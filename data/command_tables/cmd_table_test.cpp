@@ -11,12 +11,12 @@
 namespace tmr {
 namespace {
 
-constexpr int kFields = 3;
+constexpr int kCmdFields = 3;
 
 // Reads a record and gives its fields as texts (empty for empty fields).
 std::vector<std::string> fields(const uint8_t* rec) {
   std::vector<std::string> out;
-  for (int k = 0; k < kFields; k++) {
+  for (int k = 0; k < kCmdFields; k++) {
     const char* p = reinterpret_cast<const char*>(rec + k * kCmdField);
     out.emplace_back(p, strnlen(p, kCmdField));
   }
@@ -27,8 +27,8 @@ using F = std::vector<std::string>;
 
 TEST(CmdTable, WordsOfEachLineAndTheLastLineWithoutLineFeed) {
   CmdTable t;
-  ASSERT_EQ(cmd_open(&t, "printf 'a  b\\nc d'", kFields), 0) << err_name();
-  uint8_t rec[kFields * kCmdField];
+  ASSERT_EQ(cmd_open(&t, "printf 'a  b\\nc d'", kCmdFields), 0) << err_name();
+  uint8_t rec[kCmdFields * kCmdField];
   ASSERT_EQ(cmd_read(&t, 0, rec), 0);
   EXPECT_EQ(fields(rec), (F{"a", "b", ""}));
   ASSERT_EQ(cmd_read(&t, 2, rec), 0);
@@ -51,8 +51,8 @@ TEST(CmdTable, WordsOfEachLineAndTheLastLineWithoutLineFeed) {
 
 TEST(CmdTable, EmptyOutputHasNoRecord) {
   CmdTable t;
-  ASSERT_EQ(cmd_open(&t, "true", kFields), 0);
-  uint8_t rec[kFields * kCmdField];
+  ASSERT_EQ(cmd_open(&t, "true", kCmdFields), 0);
+  uint8_t rec[kCmdFields * kCmdField];
   EXPECT_EQ(cmd_read(&t, 0, rec), 4);
   EXPECT_EQ(cmd_read(&t, 1, rec), 4);
   EXPECT_EQ(cmd_read(&t, 4, rec), 4);
@@ -73,8 +73,8 @@ TEST(CmdTable, LongLinesAreCutInPiecesOf256) {
   };
   for (const auto& c : cases) {
     CmdTable t;
-    ASSERT_EQ(cmd_open(&t, c.command, kFields), 0) << c.command;
-    uint8_t rec[kFields * kCmdField];
+    ASSERT_EQ(cmd_open(&t, c.command, kCmdFields), 0) << c.command;
+    uint8_t rec[kCmdFields * kCmdField];
     std::vector<size_t> got;
     for (int mode = 0; cmd_read(&t, mode, rec) == 0; mode = 2)
       got.push_back(strnlen(reinterpret_cast<char*>(rec), kCmdField));
@@ -86,9 +86,9 @@ TEST(CmdTable, LongLinesAreCutInPiecesOf256) {
 TEST(CmdTable, CommandOnAnotherServerIsRefused) {
   CmdTable t;
   raz_err();
-  EXPECT_EQ(cmd_open(&t, "host@ls", kFields), -E_SYSTEM);
+  EXPECT_EQ(cmd_open(&t, "host@ls", kCmdFields), -E_SYSTEM);
   EXPECT_STREQ(err_name(), "host");
-  EXPECT_EQ(cmd_open(&t, "@printf x", kFields), 0);  // empty server: this machine
+  EXPECT_EQ(cmd_open(&t, "@printf x", kCmdFields), 0);  // empty server: this machine
   cmd_close(&t);
 }
 
@@ -104,8 +104,8 @@ TEST(CmdTable, ServerCommandIsOneShellWord) {
   };
   for (const Case& c : cases) {
     CmdTable t;
-    ASSERT_EQ(cmd_run(&t, c.command, kFields, kCmdShell), 0) << c.command;
-    uint8_t rec[kFields * kCmdField];
+    ASSERT_EQ(cmd_run(&t, c.command, kCmdFields, kCmdShell), 0) << c.command;
+    uint8_t rec[kCmdFields * kCmdField];
     ASSERT_EQ(cmd_read(&t, 0, rec), 0) << c.command;
     EXPECT_STREQ(reinterpret_cast<char*>(rec), c.first) << c.command;
     cmd_close(&t);

@@ -17,18 +17,20 @@ namespace {
 
 // SEQ 32-bit, NOM text 8: record length 12.
 const LocField kFields[] = {{0, VT_INT, 0, 1}, {4, VT_TEXT8, 8, 1}};
-constexpr int kRec = 12;
+constexpr int kCommitRec = 12;
 
 std::string rec(int seq) {
-  std::string r(kRec, '\0');
+  std::string r(kCommitRec, '\0');
   wire_put32(reinterpret_cast<uint8_t*>(r.data()), seq);
   std::memcpy(r.data() + 4, "ROW", 3);
   return r;
 }
-const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* commit_bytes(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 int open_t(LocTable* t, int kind, int flags, ZoneHandle z) {
-  return lt_open(t, kind, "ART", flags, kRec, kFields, 2, z, 5000);
+  return lt_open(t, kind, "ART", flags, kCommitRec, kFields, 2, z, 5000);
 }
 
 // The sequence numbers a table's reader finds, and its count.
@@ -102,14 +104,14 @@ class LocCommit : public LocTableTest, public ::testing::WithParamInterface<int>
   }
   // The file's size for n records of this layout.
   int64_t size_for(int n) const {
-    return kind() == 1 ? 4 + n * (4 + 4 + 2 + 3 + 1) : n * (kRec + 1);
+    return kind() == 1 ? 4 + n * (4 + 4 + 2 + 3 + 1) : n * (kCommitRec + 1);
   }
 };
 
 TEST_P(LocCommit, ReadersSeeCommittedRecordsOnly) {
   LocTable w;
   ASSERT_EQ(open_t(&w, kind(), kLocRead | kLocWrite, zone_), 0);
-  for (int i = 0; i < 3; i++) ASSERT_EQ(lt_insert(&w, u8(rec(i))), 0);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(lt_insert(&w, commit_bytes(rec(i))), 0);
   int32_t n = -1;
   EXPECT_EQ(others_read(&n), seq(0, 0));  // nothing committed yet
   EXPECT_EQ(n, 0);
@@ -125,16 +127,16 @@ TEST_P(LocCommit, ReadersSeeCommittedRecordsOnly) {
 TEST_P(LocCommit, RollbackCutsBackToTheBegin) {
   LocTable w;
   ASSERT_EQ(open_t(&w, kind(), kLocRead | kLocWrite, zone_), 0);
-  ASSERT_EQ(lt_insert(&w, u8(rec(0))), 0);  // before the transaction: kept
+  ASSERT_EQ(lt_insert(&w, commit_bytes(rec(0))), 0);  // before the transaction: kept
   ASSERT_EQ(lt_trbegin(), 0);
-  for (int i = 1; i < 4; i++) ASSERT_EQ(lt_insert(&w, u8(rec(i))), 0);
+  for (int i = 1; i < 4; i++) ASSERT_EQ(lt_insert(&w, commit_bytes(rec(i))), 0);
   EXPECT_EQ(rows_of(&w, nullptr), seq(0, 4));
   ASSERT_EQ(lt_trend(0), 0);
   int32_t n = -1;
   EXPECT_EQ(rows_of(&w, &n), seq(0, 1));
   EXPECT_EQ(n, 1);
   // The table goes on after the rollback: the next record follows.
-  ASSERT_EQ(lt_insert(&w, u8(rec(9))), 0);
+  ASSERT_EQ(lt_insert(&w, commit_bytes(rec(9))), 0);
   ASSERT_EQ(lt_close(&w), 0);
   EXPECT_EQ(others_read(&n), (std::vector<int>{0, 9}));
   EXPECT_EQ(n, 2);
@@ -150,13 +152,13 @@ TEST_P(LocCommit, TableClosedInsideTheTransaction) {
     LocTable w, r;
     ASSERT_EQ(lt_trbegin(), 0);
     ASSERT_EQ(open_t(&w, kind(), kLocRead | kLocWrite, zone_), 0);
-    ASSERT_EQ(lt_insert(&w, u8(rec(10 * commit))), 0);
+    ASSERT_EQ(lt_insert(&w, commit_bytes(rec(10 * commit))), 0);
     ASSERT_EQ(lt_close(&w), 0);
     ASSERT_EQ(open_t(&r, kind(), kLocRead, zone_), 0);  // this session sees it
     EXPECT_EQ(rows_of(&r, nullptr).size(), 1u);
     lt_close(&r);
     ASSERT_EQ(open_t(&w, kind(), kLocRead | kLocWrite, zone_), 0);
-    ASSERT_EQ(lt_insert(&w, u8(rec(10 * commit + 1))), 0);
+    ASSERT_EQ(lt_insert(&w, commit_bytes(rec(10 * commit + 1))), 0);
     ASSERT_EQ(lt_close(&w), 0);
     ASSERT_EQ(lt_trend(commit), 0);
     EXPECT_FALSE(std::filesystem::exists(file("ART.mrk")));
@@ -166,7 +168,7 @@ TEST_P(LocCommit, TableClosedInsideTheTransaction) {
   EXPECT_EQ(n, 2);
   // The lock went with the end: another writer gets the table at once.
   LocTable w;
-  ASSERT_EQ(lt_open(&w, kind(), "ART", kLocWrite, kRec, kFields, 2, zone_, 0), 0);
+  ASSERT_EQ(lt_open(&w, kind(), "ART", kLocWrite, kCommitRec, kFields, 2, zone_, 0), 0);
   lt_close(&w);
 }
 
@@ -189,7 +191,7 @@ int writer(void* p) {
   for (int next = t.count;;) {
     if (lt_trbegin() < 0) return 2;
     for (int i = 0; i < a->batch; i++)
-      if (lt_insert(&t, u8(rec(next + i))) < 0) return 3;
+      if (lt_insert(&t, commit_bytes(rec(next + i))) < 0) return 3;
     if (lt_trend(1) < 0) return 4;
     next += a->batch;
     uint8_t b[4];

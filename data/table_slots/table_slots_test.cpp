@@ -15,7 +15,7 @@ namespace tmr {
 namespace {
 
 int g_closed = 0;
-int g_unlinked = 0;
+int g_slot_unlinked = 0;
 
 class TableSlots : public ::testing::Test {
  protected:
@@ -23,9 +23,9 @@ class TableSlots : public ::testing::Test {
     tmg_test_begin();
     ASSERT_EQ(Ini_malloc(64 * 1024, kZoneBackSystem), 0);
     raz_err();
-    g_closed = g_unlinked = 0;
+    g_closed = g_slot_unlinked = 0;
     slot_set_hooks(SlotHooks{[](FilDesc*) { return ++g_closed; },
-                             [](FilDesc*) { return ++g_unlinked; }, nullptr});
+                             [](FilDesc*) { return ++g_slot_unlinked; }, nullptr});
   }
   void TearDown() override {
     st_maxfile(kSlots);
@@ -143,7 +143,7 @@ TEST_F(TableSlots, FreeingABaseZoneClosesItsLinks) {
   EXPECT_EQ(fil_zon(base), 0);
   EXPECT_EQ(fil_zon(link), 0);
   EXPECT_EQ(g_closed, 1);
-  EXPECT_EQ(g_unlinked, 1);
+  EXPECT_EQ(g_slot_unlinked, 1);
   EXPECT_EQ(gt_filrow(base)->level, 0);
 }
 

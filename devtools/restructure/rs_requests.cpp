@@ -62,7 +62,7 @@ struct Formula {
 };
 
 bool req_is_view(const FilDesc& d) { return (d.flags & 0x40) != 0; }
-bool is_text(int type) { return type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16; }
+bool rs_is_text(int type) { return type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16; }
 
 // Field nodes for fields [from, nfields) of d; the root into *root.
 int field_list(Formula& f, const FilDesc& d, int from, int* root) {
@@ -94,7 +94,7 @@ int key_node(Formula& f, const FilDesc& d, int slot, const FilKey& k) {
     if (fno < 1 || fno > d.nfields) return seterr(E_INVALID, k.name);
     const FldDesc& fd = d.fields[fno - 1];
     int elem = valsiz(fd.type, fd.size);
-    int len = is_text(fd.type) ? k.psize[p] : elem;
+    int len = rs_is_text(fd.type) ? k.psize[p] : elem;
     int ref = f.err < 0 ? f.err
                         : newep(&f.u, ND_FIELD, slot + 256 * d.kind, fd.offset + k.elem[p] * elem,
                                 len, fd.type, 0);

@@ -26,7 +26,7 @@ namespace tmr {
 
 namespace {
 
-void call_hook(CodeUnit* u) {
+void label_hook(CodeUnit* u) {
   if (exec_state.hook != nullptr) exec_state.hook(u);
 }
 
@@ -88,7 +88,7 @@ int goto_lab(CodeUnit* u, const char* proc, const char* label, int lab_ix, int32
     exec_rls_prg(t);
     return r;
   }
-  if (t != u) call_hook(t);
+  if (t != u) label_hook(t);
   exec_state.pending = t;
   return ix;
 }
@@ -119,8 +119,8 @@ void relevel(CodeUnit* from, CodeUnit* to) {
   ExecState& st = exec_state;
   if (get_gsd() > st.gos_base) {
     const CodeUnit* f = gos_at(0)->unit;
-    if (from == f && to != f) call_hook(to);
-    if (from != f && to == f) call_hook(nullptr);
+    if (from == f && to != f) label_hook(to);
+    if (from != f && to == f) label_hook(nullptr);
   }
   st.pending = to;
 }
@@ -135,14 +135,14 @@ int goto_from(CodeUnit* u, const char* proc, const char* label) {
 }
 
 void drop_frame(CodeUnit* u, const GosubFrame& f) {
-  if (f.unit != u) call_hook(nullptr);
+  if (f.unit != u) label_hook(nullptr);
   leave_use(f.unit);
   relevel(f.unit, u);
 }
 
 void back_to(CodeUnit* u, const GosubFrame& f) {
   exec_state.pending = f.unit;
-  if (f.unit != u) call_hook(nullptr);
+  if (f.unit != u) label_hook(nullptr);
   exec_rls_prg(u);
 }
 

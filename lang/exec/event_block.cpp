@@ -13,7 +13,7 @@ namespace {
 EventBlock g_global;
 EventBlock g_current;
 EventBlock* g_screen = nullptr;
-ZoneHandle g_zone = 0;
+ZoneHandle g_event_zone = 0;
 
 constexpr const char* kEventNames[kEvtEvents + 1] = {
     "", "BEFORE_AREA", "INIT_AREA", "BEFORE_INPUT", "CONTROL", "AFTER_AREA",
@@ -39,16 +39,16 @@ int evt_num(const char* name) {
 }
 
 int ini_evt() {
-  if (g_zone != 0 && tmg_index(g_zone) != 0) return 0;
-  g_zone = tmg_new(nullptr, nullptr);
-  if (g_zone != 0) return 0;
+  if (g_event_zone != 0 && tmg_index(g_event_zone) != 0) return 0;
+  g_event_zone = tmg_new(nullptr, nullptr);
+  if (g_event_zone != 0) return 0;
   int last = err_last();
   return last > 0 ? -last : seterr(E_NOMEM, "ini_evt");
 }
 
 EventBlock* new_evt() {
   if (ini_evt() < 0) return nullptr;
-  auto* b = static_cast<EventBlock*>(tmg_malloc(g_zone, sizeof(EventBlock)));
+  auto* b = static_cast<EventBlock*>(tmg_malloc(g_event_zone, sizeof(EventBlock)));
   if (b != nullptr) std::memset(static_cast<void*>(b), 0, sizeof *b);
   return b;
 }
@@ -95,11 +95,11 @@ EventBlock* sw_evt(EventBlock* b) {
 
 int fre_evt(EventBlock* b) {
   if (b == nullptr) return 0;
-  if (b == &g_global || b == &g_current || tmg_index(g_zone) == 0)
+  if (b == &g_global || b == &g_current || tmg_index(g_event_zone) == 0)
     return seterr(E_INVALID, "fre_evt");
   raz_evt(b);
   if (g_screen == b) g_screen = nullptr;
-  return tmg_memfree(g_zone, b) < 0 ? seterr(E_INVALID, "fre_evt") : 0;
+  return tmg_memfree(g_event_zone, b) < 0 ? seterr(E_INVALID, "fre_evt") : 0;
 }
 
 EventBlock* evt_global() { return &g_global; }
@@ -110,7 +110,7 @@ void evt_test_reset() {
   raz_evt(&g_global);
   raz_evt(&g_current);
   g_screen = nullptr;
-  g_zone = 0;
+  g_event_zone = 0;
 }
 
 }  // namespace tmr
