@@ -274,6 +274,49 @@ TEST_P(ScreensProcess, JumpByZonsui) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "1;NOM\n1;PRIX\nfin;4;a;0;5;PRIX\n");
 }
 
+// The block field's own events: 1, 2 and 3 on the way in; 5 then 4 on the
+// way out, each with zoncou the block's name; a control that answers
+// mkstat 1 keeps input in the block (its row entered again), the second
+// lets it go. The rows' events 7 and 8 run around each row.
+TEST_P(ScreensProcess, BlockEvents) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Bloc\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer n\n"
+          "Onevent BEFORE_AREA Gosub E1\n"
+          "Onevent INIT_AREA Gosub E2\n"
+          "Onevent BEFORE_INPUT Gosub E3\n"
+          "Onevent CONTROL Gosub E4\n"
+          "Onevent AFTER_AREA Gosub E5\n"
+          "Onevent BEFORE_LINE Gosub E7\n"
+          "Onevent AFTER_LINE Gosub E8\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "[M:SAISIE]LIG = 1\n"
+          "[M:SAISIE]CA(0) = \"a\"\n"
+          "status = 0\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq \"fin\", status, [M:SAISIE]LIG, [M:SAISIE]CA(0)\n"
+          "End\n"
+          "E1\n If zoncou = \"LIG\" Then Wrseq 1, zoncou Endif\n Return\n"
+          "E2\n If zoncou = \"LIG\" Then Wrseq 2, zoncou Endif\n Return\n"
+          "E3\n If zoncou = \"LIG\" Then Wrseq 3, zoncou Endif\n Return\n"
+          "E4\n If zoncou = \"LIG\" Then\n n = n + 1\n Wrseq 4, zoncou, n\n"
+          " If n = 1 Then mkstat = 1 Endif\n Endif\n Return\n"
+          "E5\n If zoncou = \"LIG\" Then Wrseq 5, zoncou Endif\n Return\n"
+          "E7\n Wrseq 7, nolign\n Return\n"
+          "E8\n Wrseq 8, nolign\n Return\n");
+  for (const char* v : {"", "0", "0"}) field(1, v);
+  for (const char* v : {"b", "1", "2"}) field(1, v);  // row 1, then input leaves the block
+  field(4, "c");                                        // kept in: row 1 again, leave
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(slurp(app_ + "/OUT"),
+            "1;LIG\n2;LIG\n3;LIG\n7;1\n8;1\n5;LIG\n4;LIG;1\n"
+            "7;1\n8;1\n5;LIG\n4;LIG;2\n"
+            "fin;4;1;c\n");
+}
+
 // Rows of a block: an empty row inserted (73) and filled, a row deleted
 // (65: into the clipboard) and pasted back (67), a changed row abandoned
 // (7: its values come back); on a full block neither an insertion nor a

@@ -3,8 +3,9 @@
 // the client asks for (insert, delete, copy, cut, paste, go past the last
 // row).
 //
-//   blk_run: rows 1.. (the reachable rows: the filled ones, one more with
-//            option "R")
+//   blk_run: the block field's events 1, 2, 3; rows 1.. (the reachable
+//            rows: the filled ones, one more with option "R"); leaving:
+//            the block field's events 5 and 4 (mkstat set: input stays)
 //     row_run: the row's values kept; event 7; each column's cell
 //              (fld_input on a cell record: the column's variable,
 //              occurrence row - 1); event 8
@@ -327,6 +328,34 @@ int row_run(InputCtx* ctx, PageBlock* b) {
   return 0;
 }
 
+// The block field's events when input leaves the block: 5, then 4 when 5
+// left mkstat at 0. True when mkstat asks to stay in the block (the
+// action code becomes 1 again).
+bool leave_events(InputCtx* ctx, PageBlock* b) {
+  const int action = ctx->action;
+  const int flags = ctx->flags;
+  PageField* cell = ctx->field;
+  ctx->block = nullptr;
+  ctx->field = &pg_at(ctx->page)->fields[b->field - 1];
+  EvalTemp rows;
+  val_setint(&rows.v, b->filled);
+  fld_event(ctx, &rows.v, 5, ctx->events);
+  if (scr_sv().mkstat == 0) {
+    val_setint(&rows.v, b->filled);
+    fld_event(ctx, &rows.v, 4, ctx->events);
+  }
+  ctx->field = cell;
+  if (scr_sv().mkstat == 0) {
+    ctx->action = action;
+    ctx->flags = flags;
+    return false;
+  }
+  scr_sv().mkstat = 0;
+  ctx->action = 1;
+  ctx->flags = act_class(ctx);
+  return true;
+}
+
 }  // namespace
 
 int blk_run(InputCtx* ctx, PageBlock* b) {
@@ -350,10 +379,28 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
   int row = ctx->target_row > 0 ? ctx->target_row : backward ? (b->filled > 0 ? b->filled : 1) : 1;
   ctx->target_row = 0;
   scr_sv().tmrgtb = 1;
+  // The block field's own events on the way in: 1 (before), 2 (init), 3
+  // (before input), each given the filled rows.
+  EvalTemp rows;
+  ctx->block = nullptr;
+  for (int ev : {1, 2, 3}) {
+    val_setint(&rows.v, b->filled);
+    fld_event(ctx, &rows.v, ev, ctx->events);
+  }
   bool past_last = false;  // code 82 took the row after the last
+  int last_row = row;
   for (int laps = 0; r >= 0 && laps < 10000; ++laps) {
     const int reach = b->filled + (append ? 1 : 0) < b->capacity ? b->filled + (append ? 1 : 0) : b->capacity;
-    if (row < 1 || (row > reach && !(past_last && row == b->filled + 1))) break;
+    if (row < 1 || (row > reach && !(past_last && row == b->filled + 1))) {
+      // Leaving the block: its events 5 (after) and, when that reported
+      // nothing, 4 (control); a non-zero mkstat keeps input in the block
+      // at the row it left.
+      if (!leave_events(ctx, b)) break;
+      row = last_row < 1 ? 1 : last_row > reach ? (reach > 0 ? reach : 1) : last_row;
+      past_last = false;
+      continue;
+    }
+    last_row = row;
     past_last = false;
     b->cur_row = static_cast<int16_t>(row);
     ctx->action = 1;
@@ -368,9 +415,15 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
       continue;
     }
     b->cur_row = 0;
-    if ((ctx->flags & kActLeave) != 0) break;
+    if ((ctx->flags & kActLeave) != 0) {
+      if (leave_events(ctx, b)) continue;
+      break;
+    }
     if ((ctx->flags & (kActNoControl | kActDesig)) == kActNoControl) {
-      if (row == 1) break;
+      if (row == 1) {
+        if (leave_events(ctx, b)) continue;
+        break;
+      }
       --row;
       continue;
     }
