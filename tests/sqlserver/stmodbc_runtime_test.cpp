@@ -332,9 +332,9 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
            &err);
   ASSERT_EQ(err, "");
   auto srf = [&](bool qte) {
-    std::ofstream(inst_.root() + "/APP/FIL/NEW.srf")
-        << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n5\n" << (qte ? 3 : 2) << "\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n"
-        << (qte ? "QTE\t3\t0\t1\t\n" : "") << "1\nK1\t2\tCODE\n";
+    app_->put("APP/FIL/NEW.srf", std::string("#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n5\n") + (qte ? "3" : "2") +
+                                     "\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n" + (qte ? "QTE\t3\t0\t1\t\n" : "") +
+                                     "1\nK1\t2\tCODE\n");
   };
   auto tabsync = [&](std::vector<std::string> args) {
     args.insert(args.begin(), TMR_TABSYNC);
