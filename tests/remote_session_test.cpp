@@ -326,6 +326,34 @@ TEST_F(RemoteSessions, CalliuFromAFieldCarriesItsDesignation) {
   EXPECT_EQ(naps[1], "pas un champ");
 }
 
+// funciu through the session's client gives a binary: its bytes outlive
+// the call (they are kept until the next call's binary result).
+TEST_F(RemoteSessions, FunciuGivesABinaryResult) {
+  menu_is("Blbfile B(1)\n"
+          "Integer T(2)\n"
+          "B = funciu \"X.SRV:BIN\" With (T)\n"
+          "If len(B) = 3 Then\n"
+          "  Nap \"binaire ok\"\n"
+          "Else\n"
+          "  Nap \"binaire faux\"\n"
+          "Endif\n"
+          "End\n");
+  uic::Client client;
+  uic::CallAnswer bin;
+  bin.result = {'|', 4, 0, 0, 0, 3, 1, 2, 3};
+  client.ws_answers = {bin};
+  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150066";
+  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  uic::Frame f;
+  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+  EXPECT_EQ(client.model.nap, "binaire ok");
+  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+}
+
 // A client below level 65 takes no calls: Calliu does nothing, funciu is
 // 0, and nothing reaches the client.
 TEST_F(RemoteSessions, AClientBelowLevel65IsNotCalled) {

@@ -16,6 +16,9 @@
 // - The field operand is a variable of a screen of this session
 //   (zon_ref): only a call through the session's client carries its
 //   designation.
+// - A binary result outlives the call's zone in a buffer of its own, which
+//   the next binary result replaces (the convention of a binary read from
+//   a channel, which lives in the channel's scratch buffer).
 // - A client below level 65 takes no calls: Calliu does nothing and
 //   funciu is 0, nothing is sent.
 // - An output's argument and index are checked against the call's own
@@ -188,6 +191,27 @@ int store_out(void* ctx, int arg, int index, TypedValue* v) {
   return st_var(o.rec->desc, idx, o.rec->ndims, v);
 }
 
+// The binary result of the last call: a binary given as funciu's result
+// lives here until the next call gives one (as a binary read from a
+// channel lives in its scratch buffer).
+uint8_t* g_result_bin = nullptr;
+
+// Copies binary v (its 4-byte length and bytes) into the result buffer and
+// points v at it. 0 or the memory error.
+int keep_binary(TypedValue* v) {
+  int32_t n = v->binary != nullptr ? wire_get32(v->binary) : 0;
+  if (n < 0) return seterr(E_BADANSWER, "funciu");
+  auto* b = static_cast<uint8_t*>(tmg_dmalloc(static_cast<size_t>(n) + 4));
+  if (b == nullptr) return -E_NOMEM;
+  if (v->binary != nullptr) std::memcpy(b, v->binary, static_cast<size_t>(n) + 4);
+  else std::memset(b, 0, 4);
+  if (g_result_bin != nullptr) tmg_dmemfree(g_result_bin);
+  g_result_bin = b;
+  v->binary = b;
+  v->integer = n + 4;
+  return 0;
+}
+
 // The result block into *result (when wanted), then the outputs.
 int read_results(int chan, int (*rd)(int, void*, int), ZoneHandle zone, TypedValue* result,
                  OutArg* outs, int nargs) {
@@ -199,11 +223,12 @@ int read_results(int chan, int (*rd)(int, void*, int), ZoneHandle zone, TypedVal
     int used = 0;
     EvalTemp v;
     if ((r = get_callval(p, n, &v.v, &used)) < 0) return r;
+    // A binary points into the block, which goes with the call: it is
+    // kept in the result buffer.
+    if (v.v.type == VT_BINARY && (r = keep_binary(&v.v)) < 0) return r;
     tmp_free(result);
     *result = v.v;
     v.v = TypedValue{};
-    // A binary would point into the block, which goes with the call.
-    if (result->type == VT_BINARY) return seterr(E_TYPE, "funciu");
   }
   tratxt("Reading the output parameters: \n", kTrace);
   if ((r = read_block(chan, rd, zone, &p, &n)) < 0) {

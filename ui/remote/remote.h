@@ -148,7 +148,8 @@ int calliu_i(CodeUnit* u, int i);
 // funciu (87): the result of the call (node: oper the field, first the
 // target, second the arguments, vtype the channel identifier). Without a
 // channel, the integer 0 without calling when the session's client speaks
-// a level below 65.
+// a level below 65. A binary result points into a buffer that holds it
+// until the next call gives a binary result.
 int funciu_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // Serves one call on the session's client channel: `code` 53 (no result)
