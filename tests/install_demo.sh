@@ -16,7 +16,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$cmake" --install "$build" --prefix "$dir" > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "cmake --install"; }
 for f in bin/tamrol bin/prcomp bin/tabsync bin/scrcomp bin/tmrd bin/tmrdsrv bin/tmrsrv \
-         bin/tmrdwhat bin/svcman bin/stmfsq bin/pstmr bin/mailtmr bin/dirlist bin/lstmr \
+         bin/tmrdwhat bin/svcman bin/stmfsq bin/stmodbc bin/stmora bin/stmsys bin/stmldap \
+         bin/pstmr bin/mailtmr bin/dirlist bin/lstmr \
          lib/libQ5Serv.so lib/tmrmnt130.so lan/FRA tmrusers \
          share/tamrol/systemd/tmrdsrv.service share/tamrol/demo/DEMO/TRT/MENU.src; do
   [ -e "$dir/$f" ] || fail "the installation lacks $f"
