@@ -319,17 +319,6 @@ int odbc_create(const char* full, const char*, CodeUnit* u, int first, int cfg, 
   return r;
 }
 
-// The column of the key part `ref` (a field reference) in table st, or an
-// error 21 with the key name.
-int part_column(SqlTable* st, const ExprNode* ref, const char* key) {
-  if (ref == nullptr || ref->code != ND_FIELD) return seterr(E_NOKEY, key);
-  for (int c = 0; c < st->ncols; ++c) {
-    int32_t at = static_cast<int32_t>(st->cells[c].data - st->fsr->rec);
-    if (at == ref->first && valsiz(ref->vtype, st->cells[c].size) == st->cells[c].len) return c;
-  }
-  return seterr(E_NOKEY, key);
-}
-
 // DRV_CREIDX: one index a key of the chain from `first` (16 at most).
 int odbc_creidx(int h, CodeUnit* u, int first, const int16_t* cfgs, int n, int) {
   SqlTable* st = sql_table(h);
@@ -354,24 +343,7 @@ int odbc_creidx(int h, CodeUnit* u, int first, const int16_t* cfgs, int n, int) 
     r = varcat(&t, e->vtype != 0 ? "Create Unique Index " : "Create Index ");
     for (const char* p : std::initializer_list<const char*>{name, "_", key.c_str(), " On ", owner, ".", name, "("})
       if (r >= 0) r = varcat(&t, p);
-    int parts = 0;
-    for (int p = e->first; p != 0 && r >= 0; ++parts) {
-      const ExprNode* kp = node(u, p);
-      if (kp == nullptr) {
-        r = seterr(E_NOKEY, key.c_str());
-        break;
-      }
-      int c = part_column(st, node(u, kp->oper), key.c_str());
-      if (c < 0) {
-        r = c;
-        break;
-      }
-      if (parts > 0) r = varcat(&t, ",");
-      if (r >= 0) r = varcat(&t, " ");
-      if (r >= 0) r = varcat(&t, st->colname[c]);
-      if (r >= 0 && kp->vtype != 0) r = varcat(&t, " Desc");
-      p = kp->next;
-    }
+    if (r >= 0) r = sql_idxcols(&t, st, u, e->first, key.c_str(), nullptr);
     if (r >= 0) r = varcat(&t, ")\n");
     if (r >= 0 && cfgs != nullptr && k < n && cfgs[k] != 0) r = config(&t, u, cfgs[k]);
     else if (r >= 0 && odbc().indexfg[0] != '\0') {

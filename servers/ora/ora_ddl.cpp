@@ -226,20 +226,14 @@ int ci_ora(int h, CodeUnit* u, int head, const int16_t* cfgs, int n, int logging
     std::string idx = std::string(schema) + "." + table + "_" + kname;
     std::string text = std::string("Create ") + (key->vtype != 0 ? "Unique " : "") + "Index " + idx +
                        " On " + st->name + " (";
-    int32_t L = 16;
-    int parts = 0;
-    for (int pn = key->first; pn != 0 && parts < kKeyParts; ++parts) {
-      const ExprNode* part = node(u, pn);
-      const ExprNode* f = part != nullptr ? node(u, part->oper) : nullptr;
-      if (f == nullptr || f->code != ND_FIELD) return seterr(E_NOKEY, kname.c_str());
-      int c = -1;
-      for (int i = 0; i < st->ncols; ++i)
-        if (st->cells[i].data - st->fsr->rec == f->first && st->cells[i].len == f->second) c = i;
-      if (c < 0) return seterr(E_NOKEY, kname.c_str());
-      text += std::string(parts > 0 ? ", " : " ") + st->colname[c] + (part->vtype != 0 ? " Desc" : "");
-      L += st->cells[c].len;
-      pn = part->next;
-    }
+    int32_t L = 0;
+    TextBuf cols{};
+    r = varinit(0, &cols, 255);
+    if (r >= 0) r = sql_idxcols(&cols, st, u, key->first, kname.c_str(), &L);
+    if (r >= 0) text += cols.text;
+    var_freezone(&cols);
+    if (r < 0) return r;
+    L += 16;
     text += ")";
     bool configured = cfgs != nullptr && k < n && cfgs[k] != 0;
     if (configured) {

@@ -451,6 +451,17 @@ void uppcpy(char* out, const char* text);
 // out (room cells). Returns the count; error 26 "sqlSSCel" when the table
 // has no such list.
 int sqlSSCel(SqlCell** out, int room, int t);
+// The column of st that field reference `ref` covers whole (its offset,
+// and its size code or length), or -1.
+int sql_wholecol(const SqlTable* st, const ExprNode* ref);
+// The column list of an index on a key of a definition request, whose
+// parts are chained from node `first` of u (a part: oper its field
+// reference, vtype 1 when descending, next the next part), appended to
+// text: " C1, C2 Desc". Every part must be a whole column of st, and a
+// key has at most 16 parts: else error 21 named by kname. *bytes (not
+// null) gets the parts' lengths summed. Returns 0 or the error.
+int sql_idxcols(TextBuf* text, const SqlTable* st, const CodeUnit* u, int first,
+                const char* kname, int32_t* bytes);
 
 // =========================================================================
 // Shared pieces the drivers' hooks call back

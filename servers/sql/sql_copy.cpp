@@ -134,12 +134,7 @@ int sql_dupchk(int h, CodeUnit* u, int head, int) {
         break;
       }
       // Every part must be a whole column.
-      int c = -1;
-      if (f != nullptr && f->code == ND_FIELD)
-        for (int i = 0; i < st->ncols; ++i)
-          if (st->cells[i].data - st->fsr->rec == f->first &&
-              (f->second == st->cells[i].len || f->second == st->cells[i].size))
-            c = i;
+      int c = sql_wholecol(st, f);
       if (c < 0) {
         r = seterr(E_NOKEY, kname);
         break;

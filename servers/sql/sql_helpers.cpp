@@ -1,6 +1,6 @@
 // sql_helpers.cpp - small helpers the shared layer and the drivers use:
-// the connect-string split, 16-bit big-endian conversion, upper-case copy
-// and the cells of a table's own field list.
+// the connect-string split, 16-bit big-endian conversion, upper-case copy,
+// the cells of a table's own field list and the column list of an index.
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +98,34 @@ int sqlSSCel(SqlCell** out, int room, int t) {
     node = p->next;
   }
   return n;
+}
+
+int sql_wholecol(const SqlTable* st, const ExprNode* ref) {
+  if (ref == nullptr || ref->code != ND_FIELD) return -1;
+  for (int c = 0; c < st->ncols; ++c) {
+    const SqlCell& cell = st->cells[c];
+    if (cell.data - st->fsr->rec == ref->first && (ref->second == cell.len || ref->second == cell.size))
+      return c;
+  }
+  return -1;
+}
+
+int sql_idxcols(TextBuf* text, const SqlTable* st, const CodeUnit* u, int first,
+                const char* kname, int32_t* bytes) {
+  int32_t sum = 0;
+  int r = 0, parts = 0;
+  for (int p = first; p != 0 && r >= 0; ++parts) {
+    const ExprNode* part = sql_node(u, p);
+    int c = part != nullptr && parts < kKeyParts ? sql_wholecol(st, sql_node(u, part->oper)) : -1;
+    if (c < 0) return seterr(E_NOKEY, kname);
+    r = varcat(text, parts > 0 ? ", " : " ");
+    if (r >= 0) r = varcat(text, st->colname[c]);
+    if (r >= 0 && part->vtype != 0) r = varcat(text, " Desc");
+    sum += st->cells[c].len;
+    p = part->next;
+  }
+  if (bytes != nullptr) *bytes = sum;
+  return r < 0 ? r : 0;
 }
 
 }  // namespace tmr

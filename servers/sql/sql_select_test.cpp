@@ -231,5 +231,53 @@ TEST_F(SqlSelect, DuplicateCheckNamesTheKey) {
   EXPECT_EQ(check(5, 2), Bytes{256 - E_NOKEY});   // not a whole column
 }
 
+// The column list both drivers write for a new index: whole columns only,
+// at most 16 parts, descending ones marked.
+TEST_F(SqlSelect, IndexColumnsAreWholeColumnsOfTheTable) {
+  struct Part {
+    int offset, len, desc;
+    bool field = true;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Part> parts;
+    const char* text;  // null: refused with error 21 named by the key
+    int32_t bytes;
+  } cases[] = {
+      {"one integer column", {{0, 4, 0}}, " CODE_0", 4},
+      {"two columns, the second descending", {{4, 4, 0}, {8, 8, 1}}, " QTY_0, NAME_0 Desc", 12},
+      {"half a text", {{8, 4, 0}}, nullptr, 0},
+      {"inside a column", {{5, 2, 0}}, nullptr, 0},
+      {"a constant", {{0, 4, 0, false}}, nullptr, 0},
+      {"seventeen parts", std::vector<Part>(17, Part{0, 4, 0}), nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit u;
+    int first = 0, prev = 0;
+    for (const Part& p : c.parts) {
+      int ref = p.field ? u.fld(h_, p.offset, p.offset == 8 ? VT_TEXT8 : VT_INT, p.len) : u.num(1);
+      int part = newep(&u.u, ND_KEYPART, ref, 0, 0, p.desc, 0);
+      if (prev != 0) gtep(&u.u, prev)->next = static_cast<uint16_t>(part);
+      else first = part;
+      prev = part;
+    }
+    TextBuf t{};
+    ASSERT_EQ(varinit(0, &t, 64), 0);
+    int32_t bytes = -1;
+    int r = sql_idxcols(&t, sql_table(h_), &u.u, first, "K9", &bytes);
+    if (c.text != nullptr) {
+      EXPECT_EQ(r, 0);
+      EXPECT_STREQ(t.text, c.text);
+      EXPECT_EQ(bytes, c.bytes);
+    } else {
+      EXPECT_EQ(r, -E_NOKEY);
+      EXPECT_STREQ(err_name(), "K9");
+    }
+    raz_err();
+    var_freezone(&t);
+  }
+}
+
 }  // namespace
 }  // namespace tmr::sqltest
