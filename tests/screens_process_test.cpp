@@ -604,6 +604,42 @@ TEST_P(ScreensProcess, SelectionBox) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "2;28\n0;7\n");
 }
 
+// Selbox for an old client: the box's window (14/1/6, sizes 8 x items and
+// 4 x the longest item), the list declared in it (14/1/33 under box x
+// 65536 + 8449, flag 35; its text column 14/1/34), its number asked
+// (14/2, answered 7: the designation's second character), the title;
+// then the items (14/1/35) under that designation; the text answered is
+// looked up among the items.
+TEST_F(ScreensProcess, SelectionBoxOldClient) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Choix\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer r\n"
+          "Nap \"A\"\n"
+          "Selbox \"un\", \"deux\" Titled \"Choix\" Using r\n"
+          "Nap \"B\"\n"
+          "Wrseq r, status\n");
+  c_.cursor_answers.push_back(7);
+  field(28, "deux");
+  std::vector<Shown> shown, rest;
+  run(1, &shown, &rest);
+  EXPECT_EQ(dump(shown),
+            "14/1/6 code 2: 0e 01 06 00 00 00 00 00 10 00 10 00 00 00\n"
+            "14/1/33 code 0: 0e 01 21 00 02 21 01 00 10 00 10 23\n"
+            "14/1/34 code 0: 0e 01 22 00 02 21 01 01 00 10 7d 00 00 02 00 00\n"
+            "14/2 code 0: 0e 02 00 02 21 01 00 02 21 01 00 00 00 00\n"
+            "14/50 code 0: 0e 32 00 03 00 01 02 00 07 00 05 43 68 6f 69 78\n"
+            "14/36 code 0: 0e 24 00 04 00 02 02 07\n"
+            "14/1/35 code 0: 0e 01 23 00 04 00 02 02 07 00 01 00 00 00 09 01 7a 02 00 75 00 6e 00 00\n"
+            "14/1/35 code 0: 0e 01 23 00 04 00 02 02 07 00 02 00 00 00 0d 01 7a 04 00 64 00 65 00 75 00 78 00 00\n"
+            "14/37 code 0: 0e 25 00 04 00 02 02 07\n"
+            "14/30 code 2: 0e 1e 01 00 04 00 02 02 07\n"
+            "14/20 code 0: 0e 14 00 03 00 01 02\n"
+            "14/22 code 0: 0e 16 00 00 00 02 01\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "2;28\n");
+}
+
 // In a background session nobody answers: an input pass takes every field
 // as it stands and goes round once (status 1); the values are kept.
 TEST_F(ScreensProcess, BackgroundInputKeepsTheValues) {

@@ -221,10 +221,30 @@ int msgbox_i(CodeUnit* u, int i) {
   return ins.next;
 }
 
+// Declares a one-column list of texts to an old client in window `box`:
+// the window (14/1/6, the sizes x and y), the list under box x 65536 +
+// 8449 (14/1/33, flag 35) and its column (14/1/34, a text of y / 4
+// characters), then its number asked (14/2), which becomes the second
+// byte of the designation; the title (14/50) when there is one.
+static int selbox_old(int box, int x, int y, const std::u16string& title, FieldDesig* d) {
+  const int32_t geom[4] = {0, 0, x, y};
+  int r = drv_window(box, 6, 0, geom);
+  const int32_t number = (static_cast<int32_t>(box) << 16) + 8449;
+  if (r >= 0) r = fld_msg33(number, x, y, 35);
+  if (r >= 0) r = fld_msg34(number, 1, u"", VT_LONGTEXT, y / 4);
+  if (r < 0) return r;
+  const int b = drv_cursor(number, number, 0, 0);
+  if (b < 0) return b;
+  d->text[1] = static_cast<char>(b);
+  if (!title.empty()) r = win_title(box, title.c_str());
+  return r;
+}
+
 // Selbox: the items as a list of a temporary box "_sel"; the row chosen
 // (from 1, 0 when abandoned) into the answer variable, the code into
 // status.
-//   14/1/87  | designation | "&SELBOX" | title | ";8n;4w"  (level >= 2)
+//   14/1/87  | designation | "&SELBOX" | title | ";8n;4w"  (level >= 2;
+//            below: the window and the list declared, selbox_old)
 //   14/36    | designation                          (the list begins)
 //   14/1/43  | designation | BE16 item | 1 | empty text | BE16 n + 1 | 1 |
 //            WireValue of n bytes | 0 5 1 45 2 BE16 item 0 1 0
@@ -273,12 +293,18 @@ int selbox_i(CodeUnit* u, int i) {
     const bool current_level = cli_level() >= 2;
     FieldDesig d = win_desig(box);
     int r = 0;
+    const int x = static_cast<int>(8 * items.size()), y = static_cast<int>(4 * longest);
     if (current_level) {
       char16_t sizes[32];
       char s8[32];
-      std::snprintf(s8, sizeof s8, ";%d;%d", static_cast<int>(8 * items.size()), static_cast<int>(4 * longest));
+      std::snprintf(s8, sizeof s8, ";%d;%d", x, y);
       atostu(sizes, s8, 32);
       r = cli_ltext(&d, u"&SELBOX", title.c_str(), sizes, nullptr);
+    } else {
+      // An old client: the box's window (list operation 6), the list of
+      // one text column declared in it, its number asked (the second
+      // byte of the list's designation), the title.
+      r = selbox_old(box, x, y, title, &d);
     }
     UiMsg m;
     if (r >= 0) {

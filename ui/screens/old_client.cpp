@@ -283,6 +283,27 @@ int drv_window(int code, int op, int v, const int32_t geom[4]) {
   return msg_send(&m, code);
 }
 
+int fld_msg33(int32_t number, int x, int y, int v) {
+  UiMsg m;
+  oc_head(&m, 33, number);
+  msg_w16(&m, x);
+  msg_w16(&m, y);
+  msg_byte(&m, v);
+  return msg_send(&m, 0);
+}
+
+int fld_msg34(int32_t number, int v, const char16_t* text, int type, int length) {
+  UiMsg m;
+  oc_head(&m, 34, number);
+  msg_byte(&m, v);
+  const bool numeric = (type >= 300 && type <= 305) || type == 307;
+  msg_w16(&m, numeric ? 32 : 4 * length);
+  msg_byte(&m, type & 0xff);
+  msg_byte(&m, 0);
+  msg_wstr(&m, text);
+  return msg_send(&m, 0);
+}
+
 int drv_cursor(int32_t a, int32_t a2, int c, int d) {
   if (!oc_old()) return 0;
   UiMsg m;

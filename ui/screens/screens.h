@@ -447,6 +447,11 @@ int drv_clear(int32_t a, int b, int c);                             // 14/1/27
 int drv_window(int code, int op, int v, const int32_t geom[4]);
 // 14/2, then the client's one-byte answer (returned).
 int drv_cursor(int32_t a, int32_t a2, int c, int d);
+// An old client's list: 14/1/33 (BE32 number, BE16 x, BE16 y, byte v)
+// and one column of it, 14/1/34 (BE32 number, byte v, BE16 32 for a
+// number or a date else 4 x length, the type's low byte, 0, the title).
+int fld_msg33(int32_t number, int x, int y, int v);
+int fld_msg34(int32_t number, int v, const char16_t* text, int type, int length);
 // The local menu of slot `slot` for the format text after the kind letter
 // ("S12", "A3" or a plain number): below level 2 sent as 14/1/36 and one
 // 14/66 an entry. Returns the key n + 256 x c (c: 'S', 'A' or 'L').
