@@ -157,6 +157,9 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
   uic::Client c_;
 };
 
+// The tests that an old client (level 1) runs as well.
+class ScreensAllLevels : public ScreensProcess {};
+
 std::string dump(const std::vector<Shown>& v) {
   std::string s;
   for (const Shown& x : v) s += x.name + " code " + std::to_string(x.code) + ": " + x.hex + "\n";
@@ -216,7 +219,7 @@ TEST_P(ScreensProcess, ShownAndEntered) {
 // Field events bound by the process run in order around each field: 1
 // before it, 4 (control) after a validating answer, 6 after a change; a
 // control event that answers mkstat 1 has the field entered again.
-TEST_P(ScreensProcess, FieldEventsInOrder) {
+TEST_P(ScreensAllLevels, FieldEventsInOrder) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Evenements\n"
           "tmrifs = \";\"\n"
@@ -253,7 +256,7 @@ TEST_P(ScreensProcess, FieldEventsInOrder) {
 
 // A field named in zonsui during an event is where input goes next: NOM
 // validated, input jumps over QTE to PRIX.
-TEST_P(ScreensProcess, JumpByZonsui) {
+TEST_P(ScreensAllLevels, JumpByZonsui) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Saut\n"
           "tmrifs = \";\"\n"
@@ -278,7 +281,7 @@ TEST_P(ScreensProcess, JumpByZonsui) {
 // way out, each with zoncou the block's name; a control that answers
 // mkstat 1 keeps input in the block (its row entered again), the second
 // lets it go. The rows' events 7 and 8 run around each row.
-TEST_P(ScreensProcess, BlockEvents) {
+TEST_P(ScreensAllLevels, BlockEvents) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Bloc\n"
           "tmrifs = \";\"\n"
@@ -324,7 +327,7 @@ TEST_P(ScreensProcess, BlockEvents) {
 // the last field: the process sets status to 0 to start from the first.)
 // The row stack: a pop with nothing pushed is refused; a row pushed and
 // popped comes back.
-TEST_P(ScreensProcess, BlockRows) {
+TEST_P(ScreensAllLevels, BlockRows) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Lignes\n"
           "tmrifs = \";\"\n"
@@ -386,7 +389,7 @@ TEST_P(ScreensProcess, BlockRows) {
 // Grizo greys lines 3 and 4) and nothing sent to the client; the answer
 // variable of a recorded box keeps its value. An item beyond the arrays is
 // an error and is not counted. Setmode alone sends again.
-TEST_P(ScreensProcess, SetmodeRecords) {
+TEST_P(ScreensAllLevels, SetmodeRecords) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Enregistrement\n"
           "tmrifs = \";\"\n"
@@ -495,7 +498,7 @@ TEST_P(ScreensProcess, SmallerStatements) {
 
 // A row cut from a block of three columns and pasted into a block of two:
 // the two columns they share are pasted, the third is left out.
-TEST_P(ScreensProcess, PasteIntoFewerColumns) {
+TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
   std::ofstream(app_ + "/ECR/COPIE.srm", std::ios::binary)
       << "#<TmrVL> @(#) 1.0.0.0 Copie\n0,0\t24,80\n"
          "%\n8,1\t5,60\n3,0\t\"X\"\tBB\t1\t1\n\n"
@@ -531,9 +534,10 @@ TEST_P(ScreensProcess, PasteIntoFewerColumns) {
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
-// the title, the extra byte) and the answer mapped into the variable (3
-// gives 2, 5 gives 1); a box without answer variable stores nothing.
-TEST_P(ScreensProcess, MessageBoxes) {
+// the title, from level 2 the extra byte) and the answer mapped into the
+// variable (3 gives 2, 5 gives 1); a box without answer variable stores
+// nothing.
+TEST_P(ScreensAllLevels, MessageBoxes) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Boites\n"
           "tmrifs = \";\"\n"
@@ -556,11 +560,14 @@ TEST_P(ScreensProcess, MessageBoxes) {
   }
   std::vector<Shown> boxes, rest;
   run(GetParam(), &boxes, &rest);
+  const bool extra = GetParam() >= 2;
   EXPECT_EQ(dump(boxes),
             "14/1/8 code 0: 0e 01 08 0c 03 00 10 00 0e 43 6f 6e 74 69 6e 75 65 72 20 31 32 20 3f"
-            " 00 0a 00 08 51 75 65 73 74 69 6f 6e 01\n"
-            "14/1/8 code 0: 0e 01 08 0a 00 00 08 00 06 45 72 72 65 75 72 00 02 00 00 00\n"
-            "14/1/8 code 0: 0e 01 08 0e 01 00 05 00 03 46 69 6e 00 02 00 00 00\n");
+            " 00 0a 00 08 51 75 65 73 74 69 6f 6e" + std::string(extra ? " 01" : "") + "\n"
+            "14/1/8 code 0: 0e 01 08 0a 00 00 08 00 06 45 72 72 65 75 72 00 02 00 00" +
+                (extra ? " 00" : "") + "\n"
+            "14/1/8 code 0: 0e 01 08 0e 01 00 05 00 03 46 69 6e 00 02 00 00" + (extra ? " 00" : "") +
+                "\n");
   EXPECT_EQ(slurp(app_ + "/OUT"), "2\n1\n1\n");
 }
 
@@ -725,9 +732,6 @@ TEST_F(ScreensProcess, OldClientDeclaredShownAndEntered) {
                 "14/21 code 1: 0e 15 00\n");
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
 }
-
-// The tests that an old client (level 1) runs as well.
-class ScreensAllLevels : public ScreensProcess {};
 
 // An answer that designates another field (code 20 with its designation)
 // validates the value typed and goes to that field, over the fields
