@@ -167,9 +167,35 @@ int widen(char16_t* out, int cap, const char* in) {
 int errp_u(char16_t* out, int cap) { return widen(out, cap, exec_state.err_proc); }
 
 int errm_u(char16_t* out, int cap) {
+  if (cap < 1) return 0;
   char text[256];
   errtxt(text);
-  return widen(out, cap, text);
+  // The line is UTF-8 (message texts, a UCS-2 name written as UTF-8),
+  // decoded a character at a time; a byte that starts no sequence (an 8-bit
+  // name) stands for itself. The error being reported stays the one
+  // recorded.
+  const int16_t last = err_last();
+  const int32_t first = err_first();
+  const int len = static_cast<int>(std::strlen(text));
+  bool bad = false;
+  int n = 0;
+  for (int pos = 0; n < cap - 1 && pos < len;) {
+    char16_t c = 0;
+    int k = u8getn(&c, text + pos, len - pos);
+    if (k < 0) {
+      bad = true;
+      c = static_cast<unsigned char>(text[pos]);
+      k = 1;
+    }
+    out[n++] = c;
+    pos += k;
+  }
+  out[n] = 0;
+  if (bad) {
+    if (first == 0) raz_err();
+    else set_err_last(last);
+  }
+  return n;
 }
 
 // errl: the source line kept with the last reported error.

@@ -457,6 +457,29 @@ TEST_F(ExecLoopTest, ErrpGivesTheProcessOfTheLastError) {
   EXPECT_EQ(std::u16string(w), u"PROC7");
 }
 
+// The error line is UTF-8 (a UCS-2 name is written into it in UTF-8):
+// errm_u gives each character once, not each of its bytes.
+TEST(ErrmText, TheErrorLineIsReadAsUtf8) {
+  raz_err();
+  seterrw(E_DIVZERO, u"r\u00e9gl\u00e9 \u20ac");
+  char16_t w[256];
+  int n = errm_u(w, 256);
+  std::u16string line(w);
+  EXPECT_EQ(n, static_cast<int>(line.size()));
+  EXPECT_NE(line.find(u"r\u00e9gl\u00e9 \u20ac"), std::u16string::npos);
+  // A short room cuts at a character.
+  char16_t cut[4];
+  EXPECT_LE(errm_u(cut, 4), 3);
+  // A byte that starts no sequence (an 8-bit name) stands for itself, and
+  // the error being reported stays as it was.
+  raz_err();
+  seterr(E_DIVZERO, "ab\xe9z");
+  errm_u(w, 256);
+  EXPECT_EQ(std::u16string(w).rfind(u"ab\u00e9z", 0), 0u);
+  EXPECT_EQ(err_last(), E_DIVZERO);
+  raz_err();
+}
+
 TEST_F(ExecLoopTest, StartUpRegistersTmrium) {
   TearDown();
   set_sysv_init(sysv_ini);
