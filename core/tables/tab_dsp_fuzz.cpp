@@ -46,9 +46,7 @@ int open_op(int, DrvOpenBlock* b) {
 // kind's driver and a registered table, once. False when something is
 // missing.
 bool start_up() {
-  testkit::fuzz_memory(256 * 1024);
-  testkit::fuzz_comms();
-  g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
+  g_chan = testkit::fuzz_chan0(256 * 1024);
   tab_setchn(g_chan);
   DrvFn ops[kDrvSlots] = {};
   fill(ops, std::make_index_sequence<kDrvSlots>{});
@@ -66,22 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static const bool ready = start_up();
   if (!ready || size < 3) return 0;
-  int code = data[0] & 1 ? g_table->id : 0;
-  int len = data[1];
-  const uint8_t* body = data + 2;
-  size_t rest = size - 2;
-  if (static_cast<size_t>(len) > rest) len = static_cast<int>(rest);
-  // The bytes after the body are the request's stream blocks.
-  f_cbuf(g_chan);
-  if (rest > static_cast<size_t>(len))
-    w_cbuf(chnptr(g_chan)->req_w, body + len, static_cast<int>(rest - len));
-  // The body is copied so that a read past its end is caught.
-  uint8_t* copy = new uint8_t[len > 0 ? len : 1];
-  if (len > 0) std::memcpy(copy, body, static_cast<size_t>(len));
-  tab_dsp(code, copy, len);
-  delete[] copy;
-  f_cbuf(g_chan);
-  testkit::fuzz_drain(chnptr(g_chan)->reply_r);  // the answers
+  testkit::fuzz_table_request(g_chan, g_table->id, data, size);
   raz_err();
   return 0;
 }

@@ -17,9 +17,7 @@ namespace {
 int g_chan = -1;
 
 bool start_up() {
-  testkit::fuzz_memory(64 * 1024);
-  testkit::fuzz_comms();
-  g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
+  g_chan = testkit::fuzz_chan0(64 * 1024);
   return g_chan >= 0;
 }
 

@@ -72,9 +72,7 @@ int open_items() {
 }
 
 bool start_up() {
-  testkit::fuzz_memory(256 * 1024);
-  testkit::fuzz_comms();
-  g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
+  g_chan = testkit::fuzz_chan0(256 * 1024);
   tab_setchn(g_chan);
   ini_fsr();
   if (sqlrec::install(TK_ORACLE) < 0) return false;
@@ -89,20 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static const bool ready = start_up();
   if (!ready || size < 3) return 0;
-  int code = data[0] & 1 ? g_items : 0;
-  int len = data[1];
-  const uint8_t* body = data + 2;
-  size_t rest = size - 2;
-  if (static_cast<size_t>(len) > rest) len = static_cast<int>(rest);
-  f_cbuf(g_chan);
-  if (rest > static_cast<size_t>(len))
-    w_cbuf(chnptr(g_chan)->req_w, body + len, static_cast<int>(rest - len));
-  uint8_t* copy = new uint8_t[len > 0 ? len : 1];
-  if (len > 0) std::memcpy(copy, body, static_cast<size_t>(len));
-  tab_dsp(code, copy, len);
-  delete[] copy;
-  f_cbuf(g_chan);
-  testkit::fuzz_drain(chnptr(g_chan)->reply_r);
+  testkit::fuzz_table_request(g_chan, g_items, data, size);
   // Back to one table ITEMS with its rows, the session open.
   for (int h = 1; h < kSqlTables; ++h)
     if (sql_table(h) != nullptr) sql_close(h, TT_CLOSE);

@@ -41,10 +41,8 @@ int open_lines() {
 }
 
 bool start_up() {
-  testkit::fuzz_memory(256 * 1024);
-  testkit::fuzz_comms();
+  g_chan = testkit::fuzz_chan0(256 * 1024);
   testkit::fuzz_files();
-  g_chan = testkit::fuzz_channel(0) != 0 ? 0 : -1;
   tab_setchn(g_chan);
   ini_fsr();
   if (sys_reg_server(gate) < 0) return false;
@@ -59,20 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static const bool ready = start_up();
   if (!ready || size < 3) return 0;
-  int code = data[0] & 1 ? g_table : 0;
-  int len = data[1];
-  const uint8_t* body = data + 2;
-  size_t rest = size - 2;
-  if (static_cast<size_t>(len) > rest) len = static_cast<int>(rest);
-  f_cbuf(g_chan);
-  if (rest > static_cast<size_t>(len))
-    w_cbuf(chnptr(g_chan)->req_w, body + len, static_cast<int>(rest - len));
-  uint8_t* copy = new uint8_t[len > 0 ? len : 1];
-  if (len > 0) std::memcpy(copy, body, static_cast<size_t>(len));
-  tab_dsp(code, copy, len);
-  delete[] copy;
-  f_cbuf(g_chan);
-  testkit::fuzz_drain(chnptr(g_chan)->reply_r);
+  testkit::fuzz_table_request(g_chan, g_table, data, size);
   // Back to the one open table when the input closed it.
   if (g_table <= 0 || tbl_ptr(g_table) == nullptr) g_table = open_lines();
   raz_err();

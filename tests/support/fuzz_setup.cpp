@@ -33,6 +33,12 @@ const std::string& fuzz_folder(const char* tag) {
   return dir.path();
 }
 
+int fuzz_chan0(int kb) {
+  fuzz_memory(kb);
+  fuzz_comms();
+  return fuzz_channel(0) != 0 ? 0 : -1;
+}
+
 ZoneHandle fuzz_channel(int c, int32_t ident) {
   ZoneHandle z = tmg_new(nullptr, nullptr);
   if (z == 0) return 0;
@@ -54,6 +60,25 @@ void fuzz_drain(ChanHandle h) {
   uint8_t sink[256];
   while (r_cbuf(h, sink, 1) == 0) {
   }
+}
+
+void fuzz_table_request(int c, int table, const uint8_t* data, size_t size) {
+  int code = data[0] & 1 ? table : 0;
+  int len = data[1];
+  const uint8_t* body = data + 2;
+  size_t rest = size - 2;
+  if (static_cast<size_t>(len) > rest) len = static_cast<int>(rest);
+  // The bytes after the body are the request's stream blocks.
+  f_cbuf(c);
+  if (rest > static_cast<size_t>(len))
+    w_cbuf(chnptr(c)->req_w, body + len, static_cast<int>(rest - len));
+  // The body is copied so that a read past its end is caught.
+  uint8_t* copy = new uint8_t[len > 0 ? len : 1];
+  if (len > 0) std::memcpy(copy, body, static_cast<size_t>(len));
+  tab_dsp(code, copy, len);
+  delete[] copy;
+  f_cbuf(c);
+  fuzz_drain(chnptr(c)->reply_r);  // the answers
 }
 
 FsrTable* fuzz_table(int reclen) {

@@ -41,6 +41,11 @@ bool fuzz_files();
 // made.
 const std::string& fuzz_folder(const char* tag);
 
+// The start of a target that speaks on one channel: the memory limit
+// (`kb`), the communication layer, and memory channel 0 (fuzz_channel).
+// Returns 0, the channel, or -1 when it could not be made.
+int fuzz_chan0(int kb);
+
 // Memory channel `c` (identity `ident`) in a zone of its own: each stream
 // reads back what is written to it. Returns the zone (the channel goes
 // with chnfree or with the zone); 0 when it could not be made (nothing is
@@ -53,6 +58,15 @@ bool fuzz_feed(int c, const uint8_t* data, size_t size);
 
 // Drops everything readable on circular buffer h (a stream's answers).
 void fuzz_drain(ChanHandle h);
+
+// One table request made of a fuzz input (at least 3 bytes), through the
+// table server's dispatch (tab_dsp) on channel c: byte 0 chooses the
+// target (odd: table `table`, even: 0, the connection's own requests),
+// byte 1 the body's length (at most what follows), then the body; the
+// bytes after the body are the request's stream blocks. The body is given
+// in a copy of its own length, so that a read past it is caught; the
+// answers are dropped.
+void fuzz_table_request(int c, int table, const uint8_t* data, size_t size);
 
 // A server table registered in the table list (tblreg), zeroed, in a
 // purgeable zone of its own, with a record of `reclen` bytes and one
