@@ -117,6 +117,22 @@ class KeyedServer : public ::testing::Test {
   std::string output() const { return slurp(inst_.root() + "/APP/OUT"); }
   std::string journal() const { return slurp(store_ + "/journal"); }
 
+  // The journal once every server it names has written its disconnect.
+  // The session sends the disconnect without waiting for an answer, so a
+  // server its daemon started may still be writing after tamrol ended.
+  std::string settled_journal() const {
+    for (int waited = 0;; waited += 10) {
+      std::string j = journal();
+      size_t starts = 0, ends = 0;
+      for (const auto& [pid, commands] : servers(j)) {
+        starts++;
+        if (commands.ends_with("|disconnect")) ends++;
+      }
+      if (starts == ends || waited >= kWaitMs) return j;
+      sys_sleep_ms(10);
+    }
+  }
+
   static std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -201,7 +217,7 @@ TEST_F(KeyedServer, TablesOfANamedServerReachTheProgramItsDaemonStarts) {
   testkit::RunResult r = run({"-x", "bob", "-y", "secret"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(output(), kReadWriteOut) << r.err;
-  auto got = servers(journal());
+  auto got = servers(settled_journal());
   ASSERT_EQ(got.size(), 1u) << journal();
   EXPECT_EQ(got[0].second, "start|begin|commit|begin|rollback|disconnect");
 
@@ -236,7 +252,7 @@ End
   inst_.start("tmrd", {"-s", std::to_string(port)}, port);
   testkit::RunResult r = run({"-x", "bob", "-y", "secret"});
   EXPECT_EQ(r.status, 0) << r.err;
-  auto got = servers(journal());
+  auto got = servers(settled_journal());
   ASSERT_EQ(got.size(), 2u) << journal();
   for (const auto& [pid, commands] : got)
     EXPECT_EQ(commands, "start|begin|commit|begin|rollback|disconnect") << pid;
