@@ -232,10 +232,7 @@ int columns(TextBuf* text, const CodeUnit* u, int first) {
     const ExprNode* e = node(u, i);
     if (e == nullptr || steps > 32767) return seterr(E_INVALID, "sqlTableCreation");
     FldDesc f = field_of(u, e);
-    for (int j = 0; j < f.dim && r >= 0; ++j) {
-      r = varcat(text, n++ > 0 ? ",\n" : "\n");
-      if (r >= 0) r = odbc_typeword(text, &f, j, 0, 2);
-    }
+    r = sql_coldefs(text, &f, 1, 2, odbc_typeword, &n);
     i = e->next;
   }
   if (r >= 0) r = varcat(text, ",\nROWID int identity not null\n");

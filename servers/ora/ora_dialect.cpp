@@ -197,15 +197,8 @@ int ora_typeword(TextBuf* text, const FldDesc* f, int idx, int, int mode) {
 
 int cd_ora(TextBuf* text, const FldDesc* f, int n, int mode) {
   int r = varcat(text, "\n(");
-  bool first = true;
-  for (int i = 0; i < n && r >= 0; ++i) {
-    int dim = f[i].dim > 1 ? f[i].dim : 1;
-    for (int j = 0; j < dim && r >= 0; ++j) {
-      r = varcat(text, first ? "\n" : ",\n");
-      first = false;
-      if (r >= 0) r = ora_typeword(text, &f[i], j, 0, mode);
-    }
-  }
+  int count = 0;
+  if (r >= 0) r = sql_coldefs(text, f, n, mode, ora_typeword, &count);
   if (r >= 0) r = varcat(text, "\n)\n");
   return r < 0 ? r : n;
 }

@@ -451,6 +451,14 @@ void uppcpy(char* out, const char* text);
 // out (room cells). Returns the count; error 26 "sqlSSCel" when the table
 // has no such list.
 int sqlSSCel(SqlCell** out, int room, int t);
+// The column definitions of a new table or of added columns: for each
+// element of fields f[0..n-1], "\n" before the first element the call
+// chain writes (*count 0) and ",\n" before the others, then the driver's
+// type word (its SQL_TYPEWORD, given with `mode`). *count counts the
+// elements written. Returns 0 or the error of the type word.
+using SqlTypeword = int (*)(TextBuf* text, const FldDesc* f, int idx, int a, int mode);
+int sql_coldefs(TextBuf* text, const FldDesc* f, int n, int mode, SqlTypeword typeword,
+                int* count);
 // The column of st that field reference `ref` covers whole (its offset,
 // and its size code or length), or -1.
 int sql_wholecol(const SqlTable* st, const ExprNode* ref);

@@ -1,6 +1,7 @@
 // sql_helpers.cpp - small helpers the shared layer and the drivers use:
 // the connect-string split, 16-bit big-endian conversion, upper-case copy,
-// the cells of a table's own field list and the column list of an index.
+// the cells of a table's own field list, the column definitions of new
+// columns and the column list of an index.
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +99,19 @@ int sqlSSCel(SqlCell** out, int room, int t) {
     node = p->next;
   }
   return n;
+}
+
+int sql_coldefs(TextBuf* text, const FldDesc* f, int n, int mode, SqlTypeword typeword,
+                int* count) {
+  int r = 0;
+  for (int i = 0; i < n && r >= 0; ++i) {
+    int dim = f[i].dim > 1 ? f[i].dim : 1;
+    for (int j = 0; j < dim && r >= 0; ++j) {
+      r = varcat(text, (*count)++ > 0 ? ",\n" : "\n");
+      if (r >= 0) r = typeword(text, &f[i], j, 0, mode);
+    }
+  }
+  return r < 0 ? r : 0;
 }
 
 int sql_wholecol(const SqlTable* st, const ExprNode* ref) {
