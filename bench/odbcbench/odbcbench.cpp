@@ -1,0 +1,204 @@
+// odbcbench.cpp - stmodbc through the runtime beside a plain ODBC loop on
+// the same data source: N rows read by a 4GL For loop (tamrol, its
+// launcher and the built stmodbc) against the same rows fetched by an ODBC
+// fetch loop, and M rows written in one transaction by the 4GL Write
+// against prepared inserts in one transaction. Both go through unixODBC,
+// the SQL Server stand-in of tests/sqlserver and psqlODBC to a throwaway
+// PostgreSQL cluster. Prints the rows/s of both sides and their ratios.
+//
+//   odbcbench [N [M]]     (default 100000 and 10000)
+#include <sql.h>
+#include <sqlext.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/sys/sys.h"
+#include "core/tables/tables.h"
+#include "data/table_open/fde_testkit.h"
+#include "tests/support/mssql_standin.h"
+#include "tests/support/program_run.h"
+#include "tests/support/runtime_app.h"
+
+namespace {
+
+using tmr::testkit::RunResult;
+
+constexpr int kWaitMs = 600000;
+
+double now_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "odbcbench: %s\n", what.c_str());
+  return 1;
+}
+
+using tmr::FdeFixture;
+
+// The direct side: the same data source through unixODBC, in this process.
+struct Direct {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  std::string error;
+  ~Direct() {
+    if (dbc != SQL_NULL_HDBC) {
+      SQLDisconnect(dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  bool check(SQLRETURN r, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    if (SQL_SUCCEEDED(r)) return true;
+    SQLCHAR state[6] = {}, text[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
+    error = std::string(what) + ": " + reinterpret_cast<char*>(state) + " " + reinterpret_cast<char*>(text);
+    return false;
+  }
+  bool connect(const char* dsn) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string cs = std::string("DSN=") + dsn + ";UID=APP;PWD=secret";
+    return check(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
+                                  nullptr, SQL_DRIVER_NOPROMPT),
+                 SQL_HANDLE_DBC, dbc, "connect");
+  }
+  // Every row of the table fetched into bound columns. Returns the rows.
+  long read() {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+    const char* q = "select code_0, nom_0, qte_0 from app.bench order by code_0";
+    if (!check(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS), SQL_HANDLE_STMT, h,
+               "select")) {
+      SQLFreeHandle(SQL_HANDLE_STMT, h);
+      return -1;
+    }
+    SQLINTEGER code = 0, qte = 0;
+    char nom[32] = {};
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(h, 1, SQL_C_SLONG, &code, 0, &i1);
+    SQLBindCol(h, 2, SQL_C_CHAR, nom, sizeof nom, &i2);
+    SQLBindCol(h, 3, SQL_C_SLONG, &qte, 0, &i3);
+    long n = 0;
+    SQLRETURN r;
+    while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) ++n;
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return n;
+  }
+  // m rows inserted by one prepared insert in one transaction.
+  bool insert(long m, long from) {
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+    const char* q = "insert into app.bench (code_0, nom_0, qte_0) values (?, ?, ?)";
+    bool ok = check(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS), SQL_HANDLE_STMT, h,
+                    "prepare");
+    SQLINTEGER code = 0, qte = 0;
+    char nom[32] = {};
+    SQLLEN inom = SQL_NTS;
+    SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &code, 0, nullptr);
+    SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, nom, sizeof nom, &inom);
+    SQLBindParameter(h, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &qte, 0, nullptr);
+    for (long i = 0; ok && i < m; ++i) {
+      code = static_cast<SQLINTEGER>(from + i);
+      qte = static_cast<SQLINTEGER>(i % 97);
+      std::snprintf(nom, sizeof nom, "article %ld", from + i);
+      ok = check(SQLExecute(h), SQL_HANDLE_STMT, h, "insert");
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    ok = ok && check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "commit");
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return ok;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "-?") == 0)) {
+    std::printf("usage: odbcbench [rows read [rows written]]\n");
+    return 0;
+  }
+  if (argc > 1 && argv[1][0] == '-') {
+    std::fprintf(stderr, "odbcbench: unknown option %s\n", argv[1]);
+    return 1;
+  }
+  const long n = argc > 1 ? std::atol(argv[1]) : 100000;
+  const long m = argc > 2 ? std::atol(argv[2]) : 10000;
+  if (n < 1 || m < 1) return fail("the row counts must be positive");
+  tmr::testkit::MssqlStandIn db({"APP"}, "benchdsn");
+  if (!db.ok()) return fail(db.why());
+  std::string err;
+  db.sql("set role \"APP\";\n"
+         "create table app.bench (code_0 int not null, nom_0 varchar(20) not null, qte_0 int not null,"
+         " rowid int generated by default as identity, constraint bench_rowid primary key (rowid));\n"
+         "create unique index bench_bk on app.bench (code_0);\n"
+         "reset role;\n"
+         "insert into dbo.SS_SEQUENCE values ('BENCH', 'APP', 1);\n",
+         &err);
+  if (!err.empty()) return fail(err);
+  std::vector<std::string> env = {"DATASOURCE"};
+  for (const std::string& e : db.env()) env.push_back(e);
+  tmr::testkit::RuntimeApp app({TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL}, "stmodbc", TMR_STMODBC,
+                               env);
+  if (!app.why().empty()) return fail(app.why());
+  FdeFixture f;
+  f.abbr = "BEN";
+  f.kind = tmr::TK_ODBC;
+  f.path = "";
+  f.fields = {{"CODE", 302, 0, 1}, {"NOM", 306, 20, 1}, {"QTE", 302, 0, 1}};
+  f.reclen = 4 + 20 + 4;
+  f.keys = {{"BK", 1, {{1}}}};
+  app.put("APP/FIL/BENCH.fde", f.bytes());
+  RunResult r = tmr::testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "benchdsn", "APP"}, app.env(), 1,
+                                  "", kWaitMs);
+  if (r.status != 0) return fail("tmrodbc: " + r.out + r.err);
+  for (const std::string& e : db.env()) putenv(strdup(e.c_str()));
+
+  // Writes: the 4GL in one transaction, then the direct loop.
+  std::string w = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i\nTrbegin \"BENCH\" [B]\nFor i = 1 To " +
+                  std::to_string(m) +
+                  "\n  [B]CODE = i\n  [B]NOM = \"article \" + num$(i)\n  [B]QTE = mod(i, 97)\n  Write [B]\nNext i\n"
+                  "Commit\nFile \"BENCH\" [B]\nOpeno \"OUT\", 0\nWrseq nbrecord([B])\nOpeno \"\"\nEnd\n";
+  if ((r = app.menu(w)).status != 0) return fail("prcomp: " + r.out);
+  double t0 = now_s();
+  r = app.run({"TMRTRA"});
+  double tw = now_s() - t0;
+  if (r.status != 0 || app.output() != std::to_string(m) + "\n")
+    return fail("tamrol (writes): " + r.err + app.output() + app.traces());
+  Direct d;
+  if (!d.connect("benchdsn")) return fail(d.error);
+  t0 = now_s();
+  if (!d.insert(m, m + 1)) return fail(d.error);
+  double dw = now_s() - t0;
+
+  // Reads: up to n rows in the table, then both sides read them all.
+  if (n > 2 * m && !d.insert(n - 2 * m, 2 * m + 1)) return fail(d.error);
+  const long rows = n > 2 * m ? n : 2 * m;
+  std::string rd = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k, s\nFile \"BENCH\" [B]\nFor [B]\n  k = k + 1\n"
+                   "  s = s + [B]QTE\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
+  if ((r = app.menu(rd)).status != 0) return fail("prcomp: " + r.out);
+  t0 = now_s();
+  r = app.run({"TMRTRA"});
+  double tr = now_s() - t0;
+  if (r.status != 0 || app.output() != std::to_string(rows) + "\n")
+    return fail("tamrol (reads): " + r.err + app.output() + app.traces());
+  t0 = now_s();
+  long got = d.read();
+  double dr = now_s() - t0;
+  if (got != rows) return fail("direct read: " + std::to_string(got) + " rows " + d.error);
+
+  std::printf("stmodbc read:   tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx   aim >= 0.7\n",
+              rows / tr, rows / dr, dr / tr);
+  std::printf("stmodbc insert: tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx   aim >= 0.5\n",
+              m / tw, m / dw, dw / tw);
+  return 0;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# stmodbc.sh - the SQL Server data server through the runtime beside a
+# plain ODBC loop on the same data source: N rows (default 100,000) read by
+# a 4GL For loop against the same rows fetched by an ODBC fetch loop, and
+# M rows (default 10,000) written by the 4GL in one transaction against
+# prepared inserts in one transaction. Both sides go through unixODBC and
+# the SQL Server stand-in of the tests (tests/sqlserver) to a PostgreSQL
+# cluster started for the run. Prints rows/s of both and the ratios; the
+# aims: reads at least 0.7x, inserts at least 0.5x of the direct loop.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+build=${TMR_BENCH_BUILD:-$top/build-bench}
+N=${N:-100000}
+M=${M:-10000}
+[ -x "$build/bench/odbcbench" ] || { echo "build first: cmake --build $build --target odbcbench" >&2; exit 2; }
+"$build/bench/odbcbench" "$N" "$M"
