@@ -354,6 +354,51 @@ TEST_F(RemoteSessions, FunciuGivesABinaryResult) {
   EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
 }
 
+// Execws whose dialog a key handler ends with 54 (mkstat 1024 + 54) serves
+// calls without end on the target of the answer that ran the handler: each
+// call reads its own blocks, every one answering a result (the code of
+// the first), until the client goes.
+TEST_F(RemoteSessions, ExecwsEndedBy54ServesCallsUntilTheClientGoes) {
+  menu_is("Onkey 130 Titled \"cle\" Goto K7\n"
+          "Execws\n"
+          "End\n"
+          "K7\n"
+          "mkstat = 1078\n"
+          "End\n");
+  uic::Client client;
+  client.hold = true;  // the ends of the calls (19/1) are read here
+  uic::DialogAnswer key;
+  key.code = 130;
+  std::string target = "X.SRV:DBL";
+  key.data = {0, static_cast<uint8_t>(target.size() + 2), 0, static_cast<uint8_t>(target.size())};
+  key.data.insert(key.data.end(), target.begin(), target.end());
+  client.dialogs = {key};
+  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
+  std::vector<std::string> lines(17);
+  lines[0] = "APP";
+  lines[1] = "150066";
+  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  uic::Frame f;
+  ASSERT_TRUE(client.until("14/30", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+  // One integer argument (element count 1, one value, size code 0, 302).
+  const uic::Bytes desc = {0, 0, 0, 10, 0, 4, 0, 1, 0, 1, 0, 0, 1, 46};
+  for (int n : {21, 5}) {
+    uic::Bytes call = desc;
+    uic::Bytes vals = {0, 0, 0, 8, 0, 1, 0x2E, 0, 0, 0, 0, static_cast<uint8_t>(n)};
+    call.insert(call.end(), vals.begin(), vals.end());
+    ASSERT_TRUE(client.send(call)) << client.error;
+    ASSERT_TRUE(client.until("19/1", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+    EXPECT_EQ(f.body[8] << 8 | f.body[9], 0) << n;  // no error
+    uic::Bytes len, result, outs;
+    ASSERT_TRUE(client.read_exact(4, &len) && client.read_exact(len[3], &result)) << client.error;
+    EXPECT_EQ(result, (uic::Bytes{0x2E, 0, 0, 0, 0, static_cast<uint8_t>(2 * n)})) << n;
+    ASSERT_TRUE(client.read_exact(4, &len) && client.read_exact(len[3], &outs)) << client.error;
+    EXPECT_EQ(outs, (uic::Bytes{0, 0})) << n;
+  }
+  client.close();
+  EXPECT_NE(client.wait_exit(20000), -1000) << client.stderr_text();
+}
+
 // A client below level 65 takes no calls: Calliu does nothing, funciu is
 // 0, and nothing reaches the client.
 TEST_F(RemoteSessions, AClientBelowLevel65IsNotCalled) {

@@ -157,8 +157,13 @@ int funciu_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 // target's WireString). Returns the reading error, else the call's.
 int exe_wsreq(int code, const uint8_t* part, int len);
 
-// Execws (195): waits on the client, which sends calls meanwhile (served
-// by exe_wsreq from the event wait); any other answer is error 4.
+// Execws (195): the dialog (key_loop without input context) waits on the
+// client, which sends calls meanwhile (served by exe_wsreq from the event
+// wait); an answer that is no call is error 4, unless a key handler makes
+// it 53 or 54 (mkstat 1024 + code): then calls are served without end on
+// the target of that answer, each reading its own blocks and taking the
+// code of the first, until the client channel fails (its error, or 24
+// "Execws").
 int execws_i(CodeUnit* u, int i);
 
 // Callws (202): op1 the texts L1, L2 (sent) and L3 (the server), op2 the

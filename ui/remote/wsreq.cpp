@@ -13,6 +13,10 @@
 //   bytes of an empty result and outputs; a block is always read whole by
 //   its length, so the client channel stays in step.
 // - A store marks an element only when its stored bytes change.
+// - The endless form of Execws (its dialog ended with 53 or 54 by a key
+//   handler) gives every call the code of the first: the result of the
+//   previous call is no request code. It ends when the client channel
+//   fails (g_lost); a call that fails is answered and the next one read.
 // - Calls nest (a called label may wait on the client, which may send a
 //   call): each call has its own records; the current ones are put back
 //   when it ends.
@@ -31,6 +35,7 @@
 #include "ui/channel/channel.h"
 #include "ui/messages/messages.h"
 #include "ui/remote/remote.h"
+#include "ui/screens/screens.h"
 
 namespace tmr {
 
@@ -107,17 +112,29 @@ int acc_wsarg(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedVal
 
 // Reads a block (4-byte length, bytes) from the client's answers into the
 // zone. A block above kBlockMax is read and dropped: error 30.
+// Set when the client channel failed or can no longer be followed.
+bool g_lost = false;
+
 int read_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
   uint8_t head[4];
   int r = r_raw(chan, head, 4);
-  if (r < 0) return r;
+  if (r < 0) {
+    g_lost = true;
+    return r;
+  }
   int32_t n = wire_get32(head);
-  if (n < 0) return seterr(E_BADANSWER, "exe_wsreq");
+  if (n < 0) {
+    g_lost = true;  // nothing tells where the next block starts
+    return seterr(E_BADANSWER, "exe_wsreq");
+  }
   if (n > kBlockMax) {
     uint8_t piece[1024];
     for (int32_t left = n; left > 0;) {
       int take = left < 1024 ? left : 1024;
-      if ((r = r_raw(chan, piece, take)) < 0) return r;
+      if ((r = r_raw(chan, piece, take)) < 0) {
+        g_lost = true;
+        return r;
+      }
       left -= take;
     }
     return seterr(E_BADANSWER, "exe_wsreq");
@@ -125,7 +142,9 @@ int read_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
   *out = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(n) + 1));
   if (*out == nullptr) return -E_NOMEM;
   *len = n;
-  return r_raw(chan, *out, n);
+  r = r_raw(chan, *out, n);
+  if (r < 0) g_lost = true;
+  return r;
 }
 
 // Process and label of a target: between the first "." and the first ":",
@@ -283,8 +302,12 @@ int answer(int chan, ZoneHandle zone, int err, int failed, TypedValue* result, c
 }  // namespace
 
 int exe_wsreq(int code, const uint8_t* part, int len) {
+  g_lost = false;
   int chan = cli_chan();
-  if (chnptr(chan) == nullptr) return seterr(E_CHANNEL, "exe_wsreq");
+  if (chnptr(chan) == nullptr) {
+    g_lost = true;
+    return seterr(E_CHANNEL, "exe_wsreq");
+  }
   ZoneHandle zone = tmg_new(nullptr, nullptr);
   if (zone == 0) return -E_NOMEM;
   auto* call = static_cast<WsCall*>(tmg_malloc(zone, sizeof(WsCall)));
@@ -324,6 +347,7 @@ int exe_wsreq(int code, const uint8_t* part, int len) {
   }
   g_cur = saved;
   tmg_free(zone);
+  if (w < 0) g_lost = true;
   if (n < 0) return n;
   if (rc < 0) return rc;
   return w < 0 ? w : 0;
@@ -331,17 +355,33 @@ int exe_wsreq(int code, const uint8_t* part, int len) {
 
 int execws_i(CodeUnit* u, int i) {
   (void)u;
+  (void)i;
   FieldDesig none{};
   uint8_t msg[64];
   int len = zon_msg(msg, sizeof msg, reinterpret_cast<const uint8_t*>(&none));
   if (len < 0) return len;
   EvalTemp value;
   uint8_t desig[18] = {};
-  uint8_t data[64];
-  int code = cli_dlg(msg, len, &value.v, desig, data, sizeof data);
+  // The answer's part after its designation: its length (2 bytes), then
+  // the bytes when they fit (a target of 255 characters in UTF-8).
+  static uint8_t data[2 + 4 + 3 * kCallTargetMax];
+  // The dialog: calls that the client sends are served while it waits
+  // (exe_wsreq from the event wait); a key handler may end it with 53/54.
+  int code = key_loop(nullptr, msg, len, &value.v, desig, data, sizeof data);
   if (code < 0) return code;
-  (void)i;
-  return seterr(E_NOTAVAIL, "");
+  if (code != 53 && code != 54) return seterr(E_NOTAVAIL, "");
+  int n = wire_get16u(data);
+  if (n > static_cast<int>(sizeof data) - 2) return seterr(E_BADANSWER, "Execws");
+  uint8_t part[sizeof data];
+  std::memcpy(part, data + 2, static_cast<size_t>(n));
+  // Calls without end on that target, each reading its own blocks, every
+  // one with the code of the first; a call that fails is answered and the
+  // next one read, until the client channel fails.
+  for (;;) {
+    int r = exe_wsreq(code, part, n);
+    if (g_lost) return r < 0 ? r : seterr(E_CHANNEL, "Execws");
+    raz_err();
+  }
 }
 
 }  // namespace tmr
