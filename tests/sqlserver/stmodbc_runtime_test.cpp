@@ -363,10 +363,12 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
   tabsync({"-s", "APP", "NEW"});
   EXPECT_EQ(db_->sql("select code_0, nom_0, qte_0, rowid from app.new order by code_0"), "1|un|0|1\n2|deux|0|2\n");
 
+  ASSERT_EQ(db_->sql("update dbo.SS_SEQUENCE set value = 7 where upper(name) = 'NEW';", &err), "");
+  ASSERT_EQ(err, "");
   tabsync({"-m", "APP", "NEW", "NEW2"});
   EXPECT_EQ(db_->sql("select count(*) from pg_class where relname = 'new'"), "0\n");
   EXPECT_EQ(db_->sql("select code_0 from app.new2 order by code_0"), "1\n2\n");
-  EXPECT_EQ(db_->sql("select upper(name) from dbo.SS_SEQUENCE where upper(name) like 'NEW%'"), "NEW2\n");
+  EXPECT_EQ(db_->sql("select upper(name), value from dbo.SS_SEQUENCE where upper(name) like 'NEW%'"), "NEW2|7\n");
 
   ASSERT_EQ(db_->sql("drop owned by app_tmr; drop role app_tmr;", &err), "");
   ASSERT_EQ(err, "");
