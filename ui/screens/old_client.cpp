@@ -358,7 +358,9 @@ int oc_declare(ScreenPage* p, int page) {
   if (r < 0) return r;
   const int32_t base = oc_base(page);
   const int lig = scr_sv().tmrlig;
-  const int count = 1 + img.box_count + img.text_count + p->nfields + img.column_count;
+  // Room for every entry: the page, its boxes, texts, fields, columns and
+  // window node.
+  const int count = 2 + img.box_count + img.text_count + p->nfields + img.column_count;
   // The count is the same at every declaration of the page.
   if (p->olds == nullptr) p->olds = zalloc<OldEntry>(p->zone, count);
   if (p->olds == nullptr) {
@@ -366,7 +368,8 @@ int oc_declare(ScreenPage* p, int page) {
     return scr_memerr("pg_decl0");
   }
   p->nold = 0;
-  auto add = [p](int32_t number, const char* name) {
+  auto add = [p, count](int32_t number, const char* name) {
+    if (p->nold >= count) return count - 1;  // never: the count covers them all
     OldEntry& e = p->olds[p->nold++];
     e.number = number;
     scr_copy(e.name, sizeof e.name, name);

@@ -3,7 +3,9 @@
 // variables declared in the page's class, the fields sorted, the blocks
 // and their columns, the change sets), given its client codes (pg_send)
 // and walked; every table of a page that loads stays within its counts
-// and its change sets, and the page is freed again.
+// and its change sets, and the page is freed again. The page is sent on a
+// background session's channel twice: at the current level (client
+// codes) and to an old client (level 1: its declaration, pg_decl0).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,9 @@
 #include "lang/eval/node_table.h"
 #include "lang/exec/event.h"
 #include "lang/vars/vars.h"
+#include "core/wire/channel.h"
 #include "tests/support/fuzz_setup.h"
+#include "ui/channel/channel.h"
 #include "ui/screens/screens.h"
 
 namespace {
@@ -34,6 +38,15 @@ bool ready() {
     if (ini_class(&v, &s) < 0 || ini_msk() < 0 || ini_calc() < 0 || ini_evt() < 0) return false;
     set_kres(kKindM, scr_resolve, scr_hook);
     if (mask_nodes(&table) < 0) return false;
+    // A background session's channel: what is sent goes nowhere, and what
+    // the declaration asks is answered by the default answers.
+    if (inicom(nullptr, nullptr) < 0) return false;
+    int32_t mode = 4;
+    static char t[12][256] = {};
+    std::snprintf(t[0], sizeof t[0], "APP");
+    static uint8_t date[3] = {};
+    if (ini_cli(t[0], &mode, t[1], nullptr, t[2], t[3], t[4], date, t[5], t[6], t[7], t[8], t[9]) < 0)
+      return false;
     state = 1;
   }
   return state == 1;
@@ -74,8 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pg_load(&st, 1) == 0) {
     ScreenPage* p = pg_at(st.page);
     if (p == nullptr || pg_get(st.page) == 0) std::abort();
-    pg_send(st.page);
-    check(*p);
+    for (int level : {66, 1}) {
+      chnsver(cli_chan(), level);
+      set_desig_encoder(level < 2 ? cli_desig0 : cli_desig);
+      pg_send(st.page);
+      check(*p);
+    }
+    chnsver(cli_chan(), 66);
+    set_desig_encoder(cli_desig);
     pg_rel(0, 1, 0);
     if (p->number != 0) std::abort();  // freeing the zone clears the page
   }
