@@ -19,6 +19,7 @@ struct ProcEntry {
   char name[kText1Max + 1];
   CodeUnit* unit;
   int uses;
+  bool held;  // the call kept the unit's zone (it was not kept before)
 };
 
 ProcEntry g_procs[kFsrProcs];
@@ -58,9 +59,13 @@ int fsrxprc(int, const char* label, const char* name, TypedValue* args,
     if (p.unit == nullptr || std::strcmp(p.name, name) != 0) continue;
     if (g_runner == nullptr) break;
     ran = true;
-    if (p.uses++ == 0) tmg_keep(p.unit->zone);
+    // A zone its owner keeps stays kept after the call.
+    if (p.uses++ == 0) {
+      p.held = tmg_iskept(p.unit->zone) == 0;
+      if (p.held) tmg_keep(p.unit->zone);
+    }
     r = g_runner(p.unit, label, args, count, result);
-    if (--p.uses == 0) tmg_unkeep(p.unit->zone);
+    if (--p.uses == 0 && p.held) tmg_unkeep(p.unit->zone);
     break;
   }
   if (!ran) r = seterr(E_INVALID, "fsrxprc");

@@ -119,6 +119,8 @@ int sql_proc_kept();
 // start).
 void sql_proc_reset();
 int sql_proc_get(const char* name, const char* label, const char* table = nullptr);
+// The zone of cache entry i (0: empty).
+ZoneHandle sql_proc_zone(int i);
 // The runner of node 350 (fsr_set_runner): runs `label` of u (its entry
 // when empty) with `count` arguments by value; its result is what its End
 // gives. Sets up the runtime's engine on the first call. Returns 0 or the

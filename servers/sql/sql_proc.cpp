@@ -52,14 +52,20 @@ bool g_engine = false;
 
 bool live(const Entry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
 
+int publish();
+
+// A released zone takes its entry with it, in the evaluator's table too.
 int on_release(ZoneHandle z) {
+  bool gone = false;
   for (Entry& e : g_cache)
     if (e.unit != nullptr && e.zone == z) {
       if (e.kept) --g_kept;
       e.unit = nullptr;
       e.zone = 0;
       e.kept = 0;
+      gone = true;
     }
+  if (gone && publish() < 0) raz_err();
   return 0;
 }
 
@@ -158,11 +164,17 @@ int sql_proc_run(CodeUnit* u, const char* label, TypedValue* args, int count,
   TypedValue* previous = set_unit_result(u, result);
   r = call_lab(u, label, recs, kRunDeclL | kRunNewL, 0);
   set_unit_result(u, previous);
+  // The run's own uses of the unit (Gosub...) end by letting its zone
+  // go: a kept process stays kept.
+  for (const Entry& e : g_cache)
+    if (e.unit == u && e.kept && tmg_index(e.zone) != 0 && tmg_keep(e.zone) < 0) raz_err();
   if (recs != nullptr) tmg_dmemfree(recs);
   return r;
 }
 
 int sql_proc_kept() { return g_kept; }
+
+ZoneHandle sql_proc_zone(int i) { return i >= 0 && i < kSqlProcCache ? g_cache[i].zone : 0; }
 
 // Loads process `name` and checks its label. Returns the entry index.
 int sql_proc_get(const char* name, const char* label, const char* table) {

@@ -175,8 +175,11 @@ TEST_F(SqlProcCall, AFormulaCallsTheSubprogramOfAProcess) {
     send(h_, b);
     answer();
   }
-  // The process was read once and is kept.
+  // The process was read once and stays kept after its calls.
   EXPECT_EQ(sql_proc_kept(), 1);
+  int entry = sql_proc_get("CALC", "DOUBLE");
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(tmg_iskept(sql_proc_zone(entry)), 1);
 }
 
 TEST_F(SqlProcCall, AProcessNamedWithoutFolderIsReadFromTheTablesFolder) {
