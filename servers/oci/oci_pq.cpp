@@ -71,9 +71,8 @@ struct OciParam {
   int32_t type = 0, size = 0, prec = 0, scale = 0;
 };
 
-namespace {
-
-struct Slot {
+// A bound or defined buffer of a statement.
+struct OciSlot {
   void* buf = nullptr;
   int size = 0;
   int type = 0;
@@ -83,13 +82,11 @@ struct Slot {
   int csid = 0;
 };
 
-}  // namespace
-
 struct OciStmt {
   std::string text;
   int kind = 0;  // 0 run, 1 no effect, 2 definition
-  std::vector<Slot> binds;
-  std::vector<Slot> defs;
+  std::vector<OciSlot> binds;
+  std::vector<OciSlot> defs;
   PGresult* res = nullptr;
   int row = 0;
   int32_t processed = 0;
@@ -206,7 +203,7 @@ int hexval(char c) {
 
 // ---- bound values as parameter texts ----
 
-bool bind_text(const Slot& b, std::string* out, OciError* err) {
+bool bind_text(const OciSlot& b, std::string* out, OciError* err) {
   out->clear();
   const uint8_t* p = static_cast<const uint8_t*>(b.buf);
   char num[64];
@@ -284,7 +281,7 @@ bool bind_text(const Slot& b, std::string* out, OciError* err) {
 
 // ---- fetched values into defined buffers ----
 
-int put_value(const Slot& d, const char* v, int len, bool null, OciError* err) {
+int put_value(const OciSlot& d, const char* v, int len, bool null, OciError* err) {
   if (d.ind != nullptr) *d.ind = null ? -1 : 0;
   if (d.rcode != nullptr) *d.rcode = null ? kOraNull : 0;
   if (d.rlen != nullptr) *d.rlen = 0;
@@ -385,7 +382,7 @@ int put_value(const Slot& d, const char* v, int len, bool null, OciError* err) {
 int convert_row(OciStmt* st, OciError* err) {
   int n = static_cast<int>(st->defs.size());
   for (int i = 0; i < n; ++i) {
-    const Slot& d = st->defs[static_cast<size_t>(i)];
+    const OciSlot& d = st->defs[static_cast<size_t>(i)];
     if (d.buf == nullptr) continue;
     if (i >= static_cast<int>(st->cols.size()))
       return fail(err, 1007, "variable not in select list");
@@ -566,8 +563,8 @@ int OCIBindByPos(OciStmt* st, OciError* err, int pos, void* buf, int size, int t
                  int16_t* ind) {
   if (pos < 1 || pos > 65535) return fail(err, 1036, "illegal bind position");
   if (st->binds.size() < static_cast<size_t>(pos)) st->binds.resize(static_cast<size_t>(pos));
-  Slot& b = st->binds[static_cast<size_t>(pos - 1)];
-  b = Slot{buf, size, type, ind, nullptr, nullptr, 0};
+  OciSlot& b = st->binds[static_cast<size_t>(pos - 1)];
+  b = OciSlot{buf, size, type, ind, nullptr, nullptr, 0};
   return kOciSuccess;
 }
 
@@ -581,7 +578,7 @@ int OCIDefineByPos(OciStmt* st, OciError* err, int pos, void* buf, int size, int
                    int16_t* ind, uint16_t* rlen, uint16_t* rcode) {
   if (pos < 1 || pos > 65535) return fail(err, 1007, "illegal define position");
   if (st->defs.size() < static_cast<size_t>(pos)) st->defs.resize(static_cast<size_t>(pos));
-  st->defs[static_cast<size_t>(pos - 1)] = Slot{buf, size, type, ind, rlen, rcode, 0};
+  st->defs[static_cast<size_t>(pos - 1)] = OciSlot{buf, size, type, ind, rlen, rcode, 0};
   return kOciSuccess;
 }
 
@@ -628,7 +625,7 @@ int OCIStmtExecute(OciSvc* svc, OciStmt* st, OciError* err, int iters, int, int 
   std::vector<std::string> texts(st->binds.size());
   std::vector<const char*> values(st->binds.size(), nullptr);
   for (size_t i = 0; i < st->binds.size(); ++i) {
-    const Slot& b = st->binds[i];
+    const OciSlot& b = st->binds[i];
     if (b.buf == nullptr || (b.ind != nullptr && *b.ind == -1)) continue;
     if (!bind_text(b, &texts[i], err)) return kOciError;
     values[i] = texts[i].c_str();
