@@ -39,7 +39,7 @@ std::string text_of(const Decimal& d, int width = 40) {
   return rc < 0 ? "error " + std::to_string(-rc) : std::string(buf);
 }
 
-std::string hex(const uint8_t* p, int n) {
+std::string spaced_hex(const uint8_t* p, int n) {
   std::string s;
   char b[4];
   for (int i = 0; i < n; i++) {
@@ -417,9 +417,9 @@ TEST_F(DecimalTest, DigitStrings) {
 TEST_F(DecimalTest, DigitPacking) {
   uint8_t out[8];
   EXPECT_EQ(dcbdig("12345", out, 1), 3);
-  EXPECT_EQ(hex(out, 3), "01 17 2D");
+  EXPECT_EQ(spaced_hex(out, 3), "01 17 2D");
   EXPECT_EQ(dcbdig("12345", out, 0), 3);
-  EXPECT_EQ(hex(out, 3), "0C 22 32");
+  EXPECT_EQ(spaced_hex(out, 3), "0C 22 32");
   EXPECT_EQ(dcbdig("", out, 1), 0);
   EXPECT_EQ(dcbdig("7x9", out, 0), 1);
   EXPECT_EQ(out[0], 70);
@@ -457,7 +457,7 @@ TEST_F(DecimalTest, Keys) {
     Decimal d = dec(c.value);
     uint8_t key[20];
     ASSERT_EQ(dcbeky(&d, key, c.n), 0) << c.value;
-    EXPECT_EQ(hex(key, c.n), c.key) << c.value;
+    EXPECT_EQ(spaced_hex(key, c.n), c.key) << c.value;
   }
   // The five keys of the first rows sort in numeric order.
   const char* ordered[] = {"-2", "-1.5", "0", "0.001", "3"};
@@ -506,7 +506,7 @@ TEST_F(DecimalTest, KeyDecoding) {
   for (const Case& c : cases) {
     Decimal d = dec("42");
     int rc = dcbdky(c.key.data(), static_cast<int>(c.key.size()), &d);
-    EXPECT_EQ(rc < 0 ? "error " + std::to_string(-rc) : repr(d), c.want) << hex(c.key.data(), 2);
+    EXPECT_EQ(rc < 0 ? "error " + std::to_string(-rc) : repr(d), c.want) << spaced_hex(c.key.data(), 2);
     if (rc < 0) {
       EXPECT_EQ(text_of(d), "42");
     }
@@ -519,12 +519,12 @@ TEST_F(DecimalTest, KeyDecoding) {
 TEST_F(DecimalTest, Complement) {
   uint8_t run[] = {1, 0, 50, 0, 0};
   dcbcpl(run, 5);
-  EXPECT_EQ(hex(run, 5), "62 63 32 00 00");
+  EXPECT_EQ(spaced_hex(run, 5), "62 63 32 00 00");
   dcbcpl(run, 5);
-  EXPECT_EQ(hex(run, 5), "01 00 32 00 00");
+  EXPECT_EQ(spaced_hex(run, 5), "01 00 32 00 00");
   uint8_t zeros[] = {0, 0};
   dcbcpl(zeros, 2);
-  EXPECT_EQ(hex(zeros, 2), "00 00");
+  EXPECT_EQ(spaced_hex(zeros, 2), "00 00");
 }
 
 TEST_F(DecimalTest, Packed) {
@@ -558,7 +558,7 @@ TEST_F(DecimalTest, Packed) {
     Decimal d;
     int rc = pckdcb(c.bytes.data(), static_cast<int>(c.bytes.size()), &d, c.places);
     std::string got = rc < 0 ? "error " + std::to_string(rc) : text_of(d);
-    EXPECT_EQ(got, c.want) << hex(c.bytes.data(), static_cast<int>(c.bytes.size()));
+    EXPECT_EQ(got, c.want) << spaced_hex(c.bytes.data(), static_cast<int>(c.bytes.size()));
     if (rc == -1) {
       EXPECT_EQ(err_last(), 0);
     }
@@ -581,7 +581,7 @@ TEST_F(DecimalTest, Packed) {
     Decimal d = dec(c.value);
     uint8_t out[8];
     ASSERT_EQ(dcbpck(&d, out, c.len, c.places), 0) << c.value;
-    EXPECT_EQ(hex(out, c.len), c.want) << c.value;
+    EXPECT_EQ(spaced_hex(out, c.len), c.want) << c.value;
   }
   Decimal bad = dec("5");
   bad.digits[0] = 120;
@@ -595,10 +595,10 @@ TEST_F(DecimalTest, RawForm) {
   uint8_t raw[kDecRawSize];
   dcbraw(&d, raw);
   // Exponent -1 little-endian, sign 0, one digit 50.
-  EXPECT_EQ(hex(raw, 6), "FF FF 00 01 32 00");
+  EXPECT_EQ(spaced_hex(raw, 6), "FF FF 00 01 32 00");
   d = dec("1e125");
   dcbraw(&d, raw);
-  EXPECT_EQ(hex(raw, 5), "3F 00 01 01 0A");
+  EXPECT_EQ(spaced_hex(raw, 5), "3F 00 01 01 0A");
   Decimal back;
   ASSERT_EQ(rawdcb(raw, &back), 0);
   EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
@@ -627,10 +627,10 @@ TEST_F(DecimalTest, RawForm) {
     std::memcpy(in, c.head.data(), c.head.size());
     Decimal out;
     int rc = rawdcb(in, &out);
-    EXPECT_EQ(rc < 0 ? "error " + std::to_string(-rc) : repr(out), c.want) << hex(in, 6);
+    EXPECT_EQ(rc < 0 ? "error " + std::to_string(-rc) : repr(out), c.want) << spaced_hex(in, 6);
     // A decoded Decimal has no stray digits beyond its count.
     for (int i = rc < 0 ? kDecDigits : out.count; i < kDecDigits; i++)
-      EXPECT_EQ(out.digits[i], 0) << hex(in, 6) << " digit " << i;
+      EXPECT_EQ(out.digits[i], 0) << spaced_hex(in, 6) << " digit " << i;
   }
   // The raw form writes 0 beyond the count, whatever the Decimal holds there.
   for (int count : {1, 7, 8, 9, 16}) {
