@@ -72,6 +72,7 @@ enum ErrorNumber : int {
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
   E_LINKS = 91,        // a table already has its 8 Links
   E_DUPKEY = 92,       // a unique key's value occurs twice
+  E_LDAP = 93,         // a directory (LDAP) request failed, or a search has no filter; named by the directory's text
   E_KERBEROS = 94,     // Kerberos authentication failed
   E_NOCRED = 95,       // Kerberos: no credentials to present
   E_LOGONDENIED = 96,  // Kerberos: logon denied, or the mode is refused

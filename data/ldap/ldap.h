@@ -36,9 +36,6 @@
 namespace tmr {
 
 constexpr int kLdapSlots = 8;
-// The error of a failed directory request and of a search without a
-// filter (the directory's text names it).
-constexpr int kLdapError = 93;
 constexpr int kLdapDesc = 36;
 
 // One target of a search: where its values are in the record and the

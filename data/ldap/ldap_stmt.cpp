@@ -165,7 +165,7 @@ int srldap_i(CodeUnit* u, int i) {
     if (k < 2) limits[k] = v;
     n = e->next;
   }
-  if (filter.empty()) return seterr(kLdapError, "no filter");
+  if (filter.empty()) return seterr(E_LDAP, "no filter");
   char name[5];
   r = chan_name(u, ins.op3, name, "srldap");
   if (r < 0) return r;

@@ -54,7 +54,7 @@ int ldap_map(int code, LDAP* ld) {
     std::snprintf(name, sizeof name, "%s", ldap_err2string(code));
   }
   if (diag != nullptr) ldap_memfree(diag);
-  return seterr(kLdapError, name);
+  return seterr(E_LDAP, name);
 }
 
 Conn* conn_of(int32_t n) { return n >= 1 && n <= kLdapConns && g_conns[n - 1].used ? &g_conns[n - 1] : nullptr; }
@@ -173,21 +173,21 @@ int lds_open(const LdapOpenReq& req) {
   url.lud_port = req.port > 0 ? req.port : (ssl ? 636 : 389);
   url.lud_scope = -1;
   char* text = ldap_url_desc2str(&url);
-  if (text == nullptr) return seterr(kLdapError, "LDAP init");
+  if (text == nullptr) return seterr(E_LDAP, "LDAP init");
   // Certificates are checked whatever the configuration says: the
   // library's own context (made at the first TLS session, with the trust
   // store of its configuration and LDAPTLS_CACERT) demands one it knows.
   int demand = LDAP_OPT_X_TLS_DEMAND;
   if (ssl && ldap_set_option(nullptr, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS) {
     ldap_memfree(text);
-    return seterr(kLdapError, "LDAP init");
+    return seterr(E_LDAP, "LDAP init");
   }
   Conn& c = g_conns[slot];
   int r = ldap_initialize(&c.ld, text);
   ldap_memfree(text);
   if (r != LDAP_SUCCESS || c.ld == nullptr) {
     c = Conn{};
-    return seterr(kLdapError, "LDAP init");
+    return seterr(E_LDAP, "LDAP init");
   }
   c.used = true;
   int version = LDAP_VERSION3;
@@ -195,7 +195,7 @@ int lds_open(const LdapOpenReq& req) {
   if (r != LDAP_SUCCESS) {
     int e = ldap_map(r, c.ld);
     drop(&c);
-    return e < 0 ? e : seterr(kLdapError, "LDAP init");
+    return e < 0 ? e : seterr(E_LDAP, "LDAP init");
   }
   switch (method) {
     case 0: r = simple_bind(c.ld, nullptr, ""); break;
@@ -205,7 +205,7 @@ int lds_open(const LdapOpenReq& req) {
   if (r != 0) {
     drop(&c);
     // "No such object" from a bind is still a refusal.
-    return r < 0 ? r : seterr(kLdapError, "LDAP bind");
+    return r < 0 ? r : seterr(E_LDAP, "LDAP bind");
   }
   return slot + 1;
 }
