@@ -21,6 +21,15 @@
 // - A process named without a folder is read from the folder of the
 //   table whose formula calls it, when that table's name has one; the
 //   cache knows it by the name the formula gives.
+// - Tables named in a process's code ([ITEMS]QTY, [F:ITEMS]QTY) are the
+//   table whose formulas call it and the tables of the link being read,
+//   known by their name with or without its folder. Each gets a field
+//   class (kind F) in a zone of its own, made when the processes are
+//   loaded for a read and dropped at the next load; the class holds a
+//   copy of the table's record taken before every call, so the
+//   subprogram reads the current row and never writes into it. Any other
+//   table name fails at load time with error 7 named by it.
+#include <cctype>
 #include <cstring>
 
 #include "data/server_formula/server_formula.h"
@@ -29,6 +38,7 @@
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec.h"
 #include "lang/session/session.h"
+#include "lang/vars/sysvar.h"
 #include "lang/vars/vars.h"
 #include "servers/sql/sql_internal.h"
 
@@ -49,6 +59,15 @@ int g_next_free = 0;
 int g_next_evict = 0;
 ProcReader g_reader = nullptr;
 bool g_engine = false;
+
+// The tables the running processes may name (entries 1..g_nnamed): the
+// instance of kind F is the entry number.
+struct Named {
+  int handle;
+  int cls;
+};
+Named g_named[kSqlLinked + 2];
+int g_nnamed = 0;
 
 bool live(const Entry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
 
@@ -101,6 +120,103 @@ int has_label(CodeUnit* u, const char* label) {
   return ide > 0 && fnd_lab(u, ide, 0) > 0;
 }
 
+bool same_name(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+// 1 when `name` names table t: its name, or its name without the folder.
+bool names(const SqlTable* t, const char* name) {
+  if (same_name(t->name, name)) return true;
+  const char* dot = std::strrchr(t->name, '.');
+  return dot != nullptr && same_name(dot + 1, name);
+}
+
+int named_resolve(const char* name) {
+  for (int i = 1; i <= g_nnamed; ++i) {
+    const SqlTable* t = sql_table(g_named[i].handle);
+    if (t != nullptr && names(t, name)) return i;
+  }
+  return 0;
+}
+
+int named_class(int i) { return i >= 1 && i <= g_nnamed ? g_named[i].cls : 0; }
+
+void unbind() {
+  for (int i = 1; i <= g_nnamed; ++i)
+    if (g_named[i].cls > 0 && del_class(g_named[i].cls) < 0) raz_err();
+  g_nnamed = 0;
+}
+
+// The field class of table t (its fields at the record's offsets).
+int bind(SqlTable* t) {
+  for (int i = 1; i <= g_nnamed; ++i)
+    if (g_named[i].handle == t->handle) return 0;
+  if (g_nnamed > kSqlLinked || t->fsr == nullptr) return seterr(E_INVALID, "fsrxprc");
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  if (z == 0) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "fsrxprc");
+  const char* dot = std::strrchr(t->name, '.');
+  int32_t len = t->fsr->reclen > 0 ? t->fsr->reclen : 1;
+  int cls = cre_class(z, dot != nullptr ? dot + 1 : t->name, kClassFields, len, t->nfields, 0);
+  if (cls < 0) {
+    tmg_free(z);
+    return cls;
+  }
+  g_named[++g_nnamed] = Named{t->handle, cls};
+  for (int i = 0; i < t->nfields; ++i) {
+    const FldDesc& f = t->fields[i];
+    int32_t dim = f.dim;
+    int16_t lower = 0;
+    char name[14] = {};
+    std::memcpy(name, f.name, 13);
+    int r = dcl_var(cls, name, f.type, f.size, &dim, &lower, 1, f.type == VT_PACKED ? io_ibm : nullptr);
+    if (r < 0) return r;
+    VarDesc* v = nullptr;
+    if (fnd_var(cls, name, &v) != 1 || v->offset != f.offset) return seterr(E_INVALID, "fsrxprc");
+  }
+  return 0;
+}
+
+// Binds the table and the tables of its link, then checks that every
+// table the unit names is one of them.
+int check_tables(CodeUnit* u) {
+  for (int i = 1; i <= u->cla.count; ++i) {
+    const char* name = nullptr;
+    int kind = inf_clref(u, i, &name);
+    if (kind < 0) return kind;
+    if ((kind != 0 && kind != kKindF) || name == nullptr || name[0] == '\0') continue;
+    // A class of the server itself (V, S) is no table.
+    if (kind == 0 && named_resolve(name) == 0 && fnd_inst(0, name, 0) > 0) continue;
+    if (named_resolve(name) == 0) return seterr(E_NOCLASS, name);
+  }
+  return 0;
+}
+
+// Binds the table and the tables of its link.
+int bind_tables(SqlTable* st, int link) {
+  int r = bind(st);
+  const SqlLink* l = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
+  for (int i = 0; r >= 0 && l != nullptr && i < l->n && i < kSqlLinked; ++i) {
+    SqlTable* t = sql_table(l->handle[i]);
+    if (t != nullptr) r = bind(t);
+  }
+  return r;
+}
+
+// The current rows of the named tables, copied into their classes.
+void copy_rows() {
+  for (int i = 1; i <= g_nnamed; ++i) {
+    const SqlTable* t = sql_table(g_named[i].handle);
+    VarClass* c = cls_get(g_named[i].cls);
+    if (t == nullptr || t->fsr == nullptr || t->fsr->rec == nullptr || c == nullptr || c->data == nullptr)
+      continue;
+    int32_t n = t->fsr->reclen < c->data_cap ? t->fsr->reclen : c->data_cap;
+    if (n > 0) std::memcpy(c->data, t->fsr->rec, static_cast<size_t>(n));
+  }
+}
+
 // The runtime's engine, as its start-up leaves it for running labels.
 int engine() {
   if (g_engine) return 0;
@@ -116,6 +232,7 @@ int engine() {
   if (r >= 0) r = ini_nodes();
   if (r >= 0) r = ini_exec(nullptr);
   if (r >= 0) r = ini_calls();
+  if (r >= 0) r = set_kres(kKindF, named_resolve, named_class);
   if (r < 0) return r;
   g_engine = true;
   return 0;
@@ -138,6 +255,7 @@ void read_name(char out[kSqlNameRoom], const char* name, const char* table) {
 void sql_proc_set_reader(ProcReader r) { g_reader = r; }
 
 void sql_proc_reset() {
+  unbind();
   for (Entry& e : g_cache) e = Entry{};
   g_kept = g_next_free = g_next_evict = 0;
   g_engine = false;
@@ -161,6 +279,7 @@ int sql_proc_run(CodeUnit* u, const char* label, TypedValue* args, int count,
     }
     recs[count].mode = kArgEnd;
   }
+  copy_rows();
   TypedValue* previous = set_unit_result(u, result);
   r = call_lab(u, label, recs, kRunDeclL | kRunNewL, 0);
   set_unit_result(u, previous);
@@ -234,6 +353,8 @@ int sql_proc_get(const char* name, const char* label, const char* table) {
 }
 
 int sql_proc_load(SqlTable* st, int link) {
+  unbind();
+  bool bound = false;
   for (int n = 1; n <= kFsrFormulas; ++n) {
     const SqlFrm& f = st->frm[n];
     if (!f.used || !f.calls || (f.link != 0 && f.link != link)) continue;
@@ -257,7 +378,13 @@ int sql_proc_load(SqlTable* st, int link) {
       }
       if (lv.text != nullptr) tmg_free(lv.text->zone);
       if (pv.text != nullptr) tmg_free(pv.text->zone);
+      if (r >= 0 && !bound) {
+        r = engine();
+        if (r >= 0) r = bind_tables(st, link);
+        bound = true;
+      }
       if (r >= 0) r = sql_proc_get(name, label, st->name);
+      if (r >= 0) r = check_tables(g_cache[r].unit);
       if (r < 0) return r;
     }
   }

@@ -4,6 +4,7 @@
 // application's TRT folder and run by the runtime's engine.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,17 +113,42 @@ class SqlProcCall : public sqltest::SqlFixture {
     for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
   }
 
+  // A process whose identifiers start with the kind letters, as the
+  // compiler leaves them.
+  struct Proc : ProcBuilder {
+    Proc() {
+      static const char kLetters[16] = {'V', 0, 'S', 0, 'C', 0, 0, 0, 'M', 0, 'F', 0, 'G', 0, 'L', 0};
+      EXPECT_EQ(gc_add(&unit()->ide, kLetters, 16), 1);
+      end();
+    }
+    // Subprogram `label`(X) giving the value of node `value`.
+    void sub(const char* label, int value) {
+      int fp = ins(kStFunprog, 0, 0, 0, ident("X"), 0);
+      int decl = ins(ST_INTEGER, VT_INT, 0, 0, kParValue, var("X"));
+      int body = ins(ST_END, 0, 0, value, 0, 0);
+      gtins(unit(), fp)->op3 = static_cast<uint16_t>(decl);
+      set_next(fp, body);
+      this->label(label, fp);
+    }
+    // [TABLE]FIELD, or [F:TABLE]FIELD with the kind letter.
+    int field(const char* table, const char* name, bool letter = false) {
+      ClassRef c{static_cast<uint16_t>(letter ? 11 : ide(table)),
+                 static_cast<uint16_t>(letter ? ide(table) : 0)};
+      VarRef r{static_cast<uint16_t>(stfcla(unit(), &c)), static_cast<uint16_t>(ide(name)), 0, nullptr};
+      return newep(unit(), ND_VAR, stfcid(unit(), &r), 0, 0, 0, 0);
+    }
+    void put(const std::string& path) {
+      std::ofstream(path, std::ios::binary) << Files::unit_file(unit());
+      Files::free_unit(unit());
+    }
+  };
+
+  // CALC: DOUBLE(X) gives X * 2, OWN(X) the calling table's QTY.
   void put_calc() {
-    ProcBuilder b;
-    b.end();
-    int fp = b.ins(kStFunprog, 0, 0, 0, b.ident("X"), 0);
-    int decl = b.ins(ST_INTEGER, VT_INT, 0, 0, kParValue, b.var("X"));
-    int body = b.ins(ST_END, 0, 0, newep(b.unit(), ND_MUL, 0, b.var("X"), b.cint(2), 0, 0), 0, 0);
-    gtins(b.unit(), fp)->op3 = static_cast<uint16_t>(decl);
-    b.set_next(fp, body);
-    b.label("DOUBLE", fp);
-    std::ofstream(root_ + "/APP/TRT/CALC.tmr", std::ios::binary) << Files::unit_file(b.unit());
-    Files::free_unit(b.unit());
+    Proc b;
+    b.sub("DOUBLE", newep(b.unit(), ND_MUL, 0, b.var("X"), b.cint(2), 0, 0));
+    b.sub("OWN", b.field("ITEMS", "QTY"));
+    b.put(root_ + "/APP/TRT/CALC.tmr");
   }
 
   // label(QTY) of process `proc` compared with `want` under `mode`.
@@ -160,6 +186,8 @@ TEST_F(SqlProcCall, AFormulaCallsTheSubprogramOfAProcess) {
       {"equal", RM_EQ, 40, "DOUBLE", {0, 0, 0, 0, 3}, ""},
       {"greater", RM_GT, 40, "DOUBLE", {0, 0, 0, 0, 2}, ""},
       {"no such subprogram", RM_EQ, 40, "TRIPLE", {256 - E_NOLABEL}, "TRIPLE"},
+      // Every fetched row is the one the subprogram reads.
+      {"a field of the calling table", RM_EQ, 20, "OWN", {0, 0, 0, 0, 3}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +208,76 @@ TEST_F(SqlProcCall, AFormulaCallsTheSubprogramOfAProcess) {
   int entry = sql_proc_get("CALC", "DOUBLE");
   ASSERT_GE(entry, 0);
   EXPECT_EQ(tmg_iskept(sql_proc_zone(entry)), 1);
+}
+
+// The tables a process names are the calling table and the tables of the
+// link being read; their fields hold the current rows.
+TEST_F(SqlProcCall, ASubprogramReadsTheTablesOfItsLink) {
+  int stock = open_items("APP.STOCK");
+  ASSERT_GT(stock, 0);
+  {
+    Proc b;
+    b.sub("BOTH", newep(b.unit(), ND_ADD, 0, newep(b.unit(), ND_MUL, 0, b.field("ITEMS", "QTY"), b.cint(100), 0, 0),
+                        b.field("STOCK", "QTY", true), 0, 0));
+    b.put(root_ + "/APP/TRT/LINKED.tmr");
+    Proc bad;
+    bad.sub("GONE", bad.field("NOSUCH", "QTY"));
+    bad.put(root_ + "/APP/TRT/BAD.tmr");
+  }
+  sqltest::Unit lu;
+  lu.num(1);
+  lu.sized();
+  TabBody lb;
+  int hs[1] = {stock}, ks[1] = {1}, rs[1] = {0};
+  tab_link(&lb, 2, 1, lu.sizes, hs, ks, rs);
+  send(h_, lb, [&](int c) {
+    uint8_t work[512];
+    ASSERT_EQ(snd_sec(c, lu.sizes, &lu.u, work, sizeof work), 0);
+  });
+  ASSERT_EQ(answer(), sqltest::Bytes{1});
+  SqlTable* items = sql_table(h_);
+  SqlTable* other = sql_table(stock);
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto row = [](SqlTable* t, int32_t qty) {
+    sqltest::Bytes i = sqltest::image(1, qty, "AA");
+    std::memcpy(t->fsr->rec, i.data(), i.size());
+  };
+  struct Case {
+    const char* name;
+    const char* proc;
+    const char* label;
+    int link;
+    int err;           // the load's error, 0 when it loads
+    const char* what;  // the error's name
+  } cases[] = {
+      {"the calling table and a linked one", "LINKED", "BOTH", 1, 0, ""},
+      {"a table out of the link being read", "LINKED", "BOTH", 0, E_NOCLASS, "STOCK"},
+      {"a table that is not open", "BAD", "GONE", 1, E_NOCLASS, "NOSUCH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sqltest::Unit u;
+    ASSERT_EQ(attach(u, call(u, RM_EQ, 2007, c.label, c.proc), c.link), 1);
+    row(items, 20);
+    row(other, 7);
+    int r = sql_proc_load(items, c.link);
+    if (c.err != 0) {
+      EXPECT_EQ(r, -c.err);
+      EXPECT_STREQ(err_name(), c.what);
+    } else {
+      ASSERT_EQ(r, 0);
+      EXPECT_EQ(sql_rowtest(items, c.link), 1);
+      // Another current row is read at the next call.
+      row(other, 8);
+      EXPECT_EQ(sql_rowtest(items, c.link), 0);
+    }
+    raz_err();
+    TabBody b;
+    tab_byte(&b, 2, TT_FRMDET, 1);
+    send(h_, b);
+    answer();
+  }
 }
 
 TEST_F(SqlProcCall, AProcessNamedWithoutFolderIsReadFromTheTablesFolder) {

@@ -156,9 +156,9 @@ class SqlFixture : public ::testing::Test {
     return out;
   }
 
-  int open_items() {
+  int open_items(const char* name = "ITEMS") {
     TabBody b;
-    tab_open(&b, 2, 0, "ITEMS", "ITM", "", 3, 2, kRecLen);
+    tab_open(&b, 2, 0, name, "ITM", "", 3, 2, kRecLen);
     send(0, b, [](int c) {
       FldDesc f[3]{};
       f[0].type = VT_INT;
