@@ -208,6 +208,31 @@ Next
 )",
        "inner;2;deux\ninner;4;quatre\n"
        "outer;1;[]\nouter;2;[deux]\nouter;3;[]\nouter;4;[quatre]\n"},
+      // Only the selected fields travel, the other fields of the records
+      // read come back cleared; a key read takes the whole record unless
+      // the selection is Extended.
+      {"column subsets on a table and on a link",
+       R"([ART]NOM = "x"
+[ART]PRIX = 7
+Columns [ART]([ART]CODE, [ART]DAT)
+For [ART] Where [ART]CODE >= 5
+  Wrseq "sub", [ART]CODE, [ART]NOM, [ART]PRIX, [ART]DAT
+Next
+Read [ART]ARTK = 2
+Wrseq "key", fstat, [ART]CODE, [ART]NOM
+Columns [ART]([ART]NOM) Extended
+Read [ART]ARTK = 3
+Wrseq "ext", fstat, [ART]CODE, [ART]NOM
+Columns [ART]
+Link [ART] With [CLI]CLIK = [ART]CODE As [AL]
+[CLI]CODE = 0
+Columns [AL]([ART]PRIX, [CLI]LIB)
+For [AL]
+  Wrseq "link", [ART]PRIX, [CLI]LIB, [CLI]CODE
+Next
+)",
+       "sub;5;;0;03/03/2024\nsub;6;;0;04/03/2024\nkey;0;2;a\next;0;0;b\n"
+       "link;-0.5;deux;0\nlink;2;quatre;0\n"},
   };
   for (const Case& c : cases) {
     for (int kind : {TK_ORACLE, TK_ODBC}) {

@@ -4,8 +4,10 @@
 // a write; large objects read and written in chunks.
 //
 //   CUR_READFIRST: text changed? -> prepare, bind, define (ROWID, cells,
-//                  linked tables' cells) -> execute 1 row -> gt_cel each
-//   CUR_FETCH:     fetch next -> gt_cel each
+//                  linked tables' cells; or the ROWID and the columns of
+//                  the column subset its select head listed) -> execute
+//                  1 row -> gt_cel each defined cell
+//   CUR_FETCH:     fetch next -> gt_cel each defined cell
 #include <cstring>
 #include <string>
 
@@ -332,66 +334,173 @@ OciStmt* stmt_of(int t, int kind) {
   return ot != nullptr && kind >= 0 && kind < kOraKinds ? ot->stmt[kind] : nullptr;
 }
 
-// Defines the cells of table st from position pos; returns the next one.
-int define_cells(OciStmt* s, SqlTable* st, int pos, bool rowid, bool subset, int link) {
+// Defines cell c of table st at position pos. Returns 0 or the error map's.
+int define_cell(OciStmt* s, SqlTable* st, SqlCell* c, int pos) {
   OraSession& ses = ora();
+  auto* oc = static_cast<OraCell*>(c->drv);
+  if (oc->lob != nullptr) {
+    int temp = 0;
+    OCILobIsTemporary(ses.env, ses.err, oc->lob, &temp);
+    if (temp) OCILobFreeTemporary(ses.svc, ses.err, oc->lob);
+  }
+  if (!ok(OCIDefineByPos(s, ses.err, pos, oc->buf, oc->size, oc->octype, &oc->ind, &oc->rlen,
+                         &oc->rcode)))
+    return ora_err(st->handle);
+  if (oc->csid != 0) OCIDefineAttr(s, ses.err, pos, kOciAttrCharsetId, oc->csid);
+  return 0;
+}
+
+// Defines the row identity of st at position pos when its select head
+// lists it; returns the next position or the error map's.
+int define_rowid(OciStmt* s, SqlTable* st, int pos) {
   OraTable* ot = static_cast<OraTable*>(st->drv);
-  if (rowid && (st->oflags & kOpnNoRowid) == 0) {
-    if (!ok(OCIDefineByPos(s, ses.err, pos++, ot->rowora.buf, sizeof(OciRowid*), kOciRowidType,
-                           &ot->rowora.ind, &ot->rowora.rlen, &ot->rowora.rcode)))
-      return ora_err(st->handle);
-  }
-  SqlCell* list[kSqlSubCells];
-  int n = 0;
-  if (subset) {
-    n = sqlSSCel(list, kSqlSubCells, st->handle);
-    if (n < 0) return n;
-  } else {
-    for (int c = 0; c < st->ncols && n < kSqlSubCells; ++c) list[n++] = &st->cells[c];
-  }
-  (void)link;
-  for (int i = 0; i < n; ++i) {
-    auto* oc = static_cast<OraCell*>(list[i]->drv);
-    if (oc->lob != nullptr) {
-      int temp = 0;
-      OCILobIsTemporary(ses.env, ses.err, oc->lob, &temp);
-      if (temp) OCILobFreeTemporary(ses.svc, ses.err, oc->lob);
-    }
-    if (!ok(OCIDefineByPos(s, ses.err, pos, oc->buf, oc->size, oc->octype, &oc->ind, &oc->rlen,
-                           &oc->rcode)))
-      return ora_err(st->handle);
-    if (oc->csid != 0) OCIDefineAttr(s, ses.err, pos, kOciAttrCharsetId, oc->csid);
+  if ((st->oflags & kOpnNoRowid) != 0) return pos;
+  if (!ok(OCIDefineByPos(s, ora().err, pos, ot->rowora.buf, sizeof(OciRowid*), kOciRowidType,
+                         &ot->rowora.ind, &ot->rowora.rlen, &ot->rowora.rcode)))
+    return ora_err(st->handle);
+  return pos + 1;
+}
+
+// Defines the cells of table st from position pos; returns the next one.
+int define_cells(OciStmt* s, SqlTable* st, int pos) {
+  for (int c = 0; c < st->ncols; ++c) {
+    if (int r = define_cell(s, st, &st->cells[c], pos); r < 0) return r;
     ++pos;
   }
   return pos;
 }
 
-int convert_cells(SqlTable* st, bool subset) {
-  if (subset) {
-    SqlCell* list[kSqlSubCells];
-    int n = sqlSSCel(list, kSqlSubCells, st->handle);
-    if (n < 0) return n;
-    for (int i = 0; i < n; ++i)
-      if (int r = gt_cel(list[i]); r < 0) return r;
-    return 0;
-  }
+int convert_cells(SqlTable* st) {
   for (int c = 0; c < st->ncols; ++c)
     if (int r = gt_cel(&st->cells[c]); r < 0) return r;
   return 0;
 }
 
-// Converts the fetched row of st and of the link's tables.
-int convert_row(SqlTable* st, int link, int flags) {
-  bool sub = sql_subset(st, link, flags) != 0 && link >= 0;
-  int r = convert_cells(st, false);
-  (void)sub;
+// The table and the cell of a column of a column subset's select list
+// (cell null: every cell of the table); false when the table is gone or
+// the cell is not one of its cells.
+bool plan_col(const OraPlanCol& p, SqlTable** t, SqlCell** c) {
+  *t = sql_table(p.handle);
+  *c = nullptr;
+  if (*t == nullptr || (*t)->drv == nullptr || p.cell >= (*t)->ncols) return false;
+  if (p.cell >= 0) *c = &(*t)->cells[p.cell];
+  return true;
+}
+
+// Defines the columns a read of st through `link` lists: the row
+// identity, then the column subset's columns in the order of its select
+// list, or else every cell of the table and of the link's tables.
+int define_row(OciStmt* s, SqlTable* st, int link, int kind) {
+  OraTable* ot = static_cast<OraTable*>(st->drv);
+  int pos = define_rowid(s, st, 1);
+  const OraPlanCol* plan = kind <= CK_FOR ? ot->used[kind] : nullptr;
+  if (plan != nullptr) {
+    for (int i = 0; i < ot->nused[kind] && pos >= 0; ++i) {
+      SqlTable* t;
+      SqlCell* c;
+      if (!plan_col(plan[i], &t, &c)) return seterr(E_INVALID, "sqlCelPtr");
+      if (c == nullptr) {
+        pos = define_cells(s, t, pos);
+      } else {
+        int r = define_cell(s, t, c, pos++);
+        if (r < 0) pos = r;
+      }
+    }
+    return pos < 0 ? pos : 0;
+  }
+  pos = pos < 0 ? pos : define_cells(s, st, pos);
+  const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
+  for (int i = 0; lk != nullptr && i < lk->n && pos >= 0; ++i) {
+    SqlTable* o = sql_table(lk->handle[i]);
+    if (o != nullptr) pos = define_cells(s, o, pos);
+  }
+  return pos < 0 ? pos : 0;
+}
+
+// Converts the fetched row of st and of the link's tables: only the
+// cells the cursor's column subset lists, when it has one.
+int convert_row(SqlTable* st, int link, int kind) {
+  OraTable* ot = static_cast<OraTable*>(st->drv);
+  const OraPlanCol* plan = kind <= CK_FOR ? ot->used[kind] : nullptr;
+  if (plan != nullptr) {
+    for (int i = 0; i < ot->nused[kind]; ++i) {
+      SqlTable* t;
+      SqlCell* c;
+      if (!plan_col(plan[i], &t, &c)) return seterr(E_INVALID, "sqlCelPtr");
+      if (int r = c == nullptr ? convert_cells(t) : gt_cel(c); r < 0) return r;
+    }
+    return 0;
+  }
+  int r = convert_cells(st);
   const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
   for (int i = 0; lk != nullptr && i < lk->n && r >= 0; ++i) {
     SqlTable* o = sql_table(lk->handle[i]);
-    if (o != nullptr) r = convert_cells(o, false);
+    if (o != nullptr) r = convert_cells(o);
   }
   return r;
 }
+
+// The select list being written: the table whose head it is (null: no
+// column subset), its columns so far, and whether one did not fit.
+SqlTable* g_plan_st = nullptr;
+OraPlanCol g_plan[kSqlSubCells * (kSqlLinked + 1) + kSqlLinked + 1];
+int g_nplan = 0;
+bool g_plan_full = false;
+
+void plan_free(SqlTable* st, OraPlanCol** p) {
+  if (*p != nullptr) tmg_memfree(st->zone, *p);
+  *p = nullptr;
+}
+
+// The cursor of `kind` takes the column list of the select head written
+// last (a new statement of st).
+void plan_take(SqlTable* st, int kind) {
+  OraTable* ot = static_cast<OraTable*>(st->drv);
+  if (kind > CK_FOR) return;
+  plan_free(st, &ot->used[kind]);
+  ot->used[kind] = ot->written;
+  ot->nused[kind] = ot->nwritten;
+  ot->written = nullptr;
+  ot->nwritten = 0;
+}
+
+}  // namespace
+
+void ora_plan_begin(SqlTable* st, bool subset) {
+  OraTable* ot = table_state(st);
+  if (ot != nullptr) {
+    plan_free(st, &ot->written);
+    ot->nwritten = 0;
+  }
+  g_plan_st = subset && ot != nullptr ? st : nullptr;
+  g_nplan = 0;
+  g_plan_full = false;
+}
+
+void ora_plan_add(SqlTable* t, int cell) {
+  if (g_plan_st == nullptr) return;
+  if (g_nplan >= static_cast<int>(sizeof g_plan / sizeof g_plan[0])) {
+    g_plan_full = true;
+    return;
+  }
+  g_plan[g_nplan++] = OraPlanCol{static_cast<uint8_t>(t->handle), static_cast<int16_t>(cell)};
+}
+
+int ora_plan_end(int r) {
+  SqlTable* st = g_plan_st;
+  g_plan_st = nullptr;
+  if (r < 0 || st == nullptr) return r;
+  if (g_plan_full) return seterr(E_NOMEM, "255 sub-cel");
+  OraTable* ot = static_cast<OraTable*>(st->drv);
+  size_t bytes = sizeof(OraPlanCol) * static_cast<size_t>(g_nplan > 0 ? g_nplan : 1);
+  ot->written = static_cast<OraPlanCol*>(tmg_malloc(st->zone, bytes));
+  if (ot->written == nullptr) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "sub-cel");
+  std::memcpy(ot->written, g_plan, sizeof(OraPlanCol) * static_cast<size_t>(g_nplan));
+  ot->nwritten = g_nplan;
+  return r;
+}
+
+namespace {
 
 // ---- hooks ----
 
@@ -461,8 +570,7 @@ int h_exec(int t, int kind, SqlBinds* b) {
   return 0;
 }
 
-int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kind, int, int,
-                int flags) {
+int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kind, int, int, int) {
   if (kind != CK_READ && kind != CK_FOR) return seterr(E_INVALID, "read_record");
   SqlTable* st = sql_table(t);
   OciStmt* s = stmt_of(t, kind);
@@ -473,13 +581,8 @@ int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kin
   if (changed) {
     ora_trace("Analyse du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len, text);
     if (!ok(OCIStmtPrepare(s, ses.err, text, len, 1, 0))) return ora_err(t);
-    int pos = define_cells(s, st, 1, true, false, link);
-    const SqlLink* lk = link >= 1 && link <= kSqlLinks ? st->links[link] : nullptr;
-    for (int i = 0; lk != nullptr && i < lk->n && pos >= 0; ++i) {
-      SqlTable* o = sql_table(lk->handle[i]);
-      if (o != nullptr) pos = define_cells(s, o, pos, false, false, link);
-    }
-    if (pos < 0) return pos;
+    plan_take(st, kind);
+    if (int r = define_row(s, st, link, kind); r < 0) return r;
     if (len < 255) varset(&st->last[kind], std::string(text, static_cast<size_t>(len)).c_str());
     else var_clr(&st->last[kind]);
   }
@@ -489,17 +592,17 @@ int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kin
             text);
   r = OCIStmtExecute(ses.svc, s, ses.err, 1, 0, 0);
   if (!ok(r)) return ora_err(t);
-  return convert_row(st, link, flags);
+  return convert_row(st, link, kind);
 }
 
-int h_fetch(int t, int link, int kind, int flags) {
+int h_fetch(int t, int link, int kind, int) {
   if (kind != CK_READ && kind != CK_FOR) return seterr(E_INVALID, "fetch_curs");
   SqlTable* st = sql_table(t);
   OciStmt* s = stmt_of(t, kind);
   if (st == nullptr || s == nullptr) return seterr(E_INVALID, "fetch_curs");
   ora_trace("lecture sur le curseur de %s\n", st->name);
   if (!ok(OCIStmtFetch(s, ora().err, 1, kOciFetchNext, 0))) return ora_err(t);
-  return convert_row(st, link, flags);
+  return convert_row(st, link, kind);
 }
 
 // The first row of a table opened on an SQL statement (the for cursor,
@@ -512,12 +615,12 @@ int h_sqlread(int t, int kind, int subset) {
   if (st == nullptr || s == nullptr) return seterr(E_INVALID, "read_record");
   if (subset == 0) {
     OCIDefineClear(s, 1);
-    int pos = define_cells(s, st, 1, false, false, 0);
+    int pos = define_cells(s, st, 1);
     if (pos < 0) return pos;
   }
   ora_trace("lecture 1er enreg d un for sql : %s\n", st->name);
   if (!ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
-  return subset == 0 ? convert_cells(st, false) : 0;
+  return subset == 0 ? convert_cells(st) : 0;
 }
 
 int h_sqlprepare(int t, const char16_t* text) {
@@ -742,6 +845,7 @@ int ora_subcol(char* out, int t, int32_t off, int32_t len) {
     }
     if (col.size() > 255) return seterr(E_BOUNDS, "sqlsubcol");
     std::memcpy(out, col.c_str(), col.size() + 1);
+    ora_plan_add(st, c);
     return 0;
   }
   return seterr(E_INVALID, "sqlCelPtr");

@@ -117,7 +117,11 @@ int ora_selhead(TextBuf* text, SqlTable* st, int flags, int key, int desc, int l
     r = varcat(text, qualifier(st));
     if (r >= 0) r = varcat(text, ".ROWID, ");
   }
-  if (r >= 0) r = sql_sellist(text, st, link, key, sql_subset(st, link, flags));
+  if (r >= 0) {
+    int subset = sql_subset(st, link, flags);
+    ora_plan_begin(st, subset != 0);
+    r = ora_plan_end(sql_sellist(text, st, link, key, subset));
+  }
   if (r >= 0) r = varcat(text, "\nFrom ");
   if (r >= 0) r = ora_colalias(text, st, kCaPlain, link);
   return r < 0 ? r : 0;
@@ -127,6 +131,7 @@ int ora_colalias(TextBuf* text, SqlTable* st, int mode, int link) {
   if ((mode & 4) != 0) return 0;
   if ((mode & 1) != 0) {
     int r = varcat(text, qualifier(st));
+    ora_plan_add(st, -1);
     return r < 0 ? r : varcat(text, ".*");
   }
   int r = list_entry(text, st);

@@ -38,6 +38,13 @@ struct OraCell {
   uint16_t rlen, rcode;
 };
 
+// A column of the select list of a column subset: a cell of the table of
+// handle `handle`, or every cell of it (cell -1).
+struct OraPlanCol {
+  uint8_t handle;
+  int16_t cell;
+};
+
 // The driver's part of an open table.
 struct OraTable {
   OciStmt* stmt[kOraKinds];
@@ -46,8 +53,22 @@ struct OraTable {
   OraCell rowora;
   char rowtext[kOraRowidText];  // the identity of the row read last
   int32_t objnum;             // object number from the dictionary
+  // The columns of the select list of a column subset written last, and
+  // those the read and for cursors were defined with (null: every cell
+  // of the table and of the link's tables).
+  OraPlanCol* written;
+  int nwritten;
+  OraPlanCol* used[2];
+  int nused[2];
 };
 OraTable* ora_tab(int t);
+// The select head of st starts (subset: it lists a column subset), the
+// select list names a column of table t (cell -1: all of it), the head is
+// written (r: its result, 0 or an error; returns r or the error of
+// keeping the list).
+void ora_plan_begin(SqlTable* st, bool subset);
+void ora_plan_add(SqlTable* t, int cell);
+int ora_plan_end(int r);
 
 // The error map applied to the error handle after a failing call, with
 // the name of table t (0: none): status 3, 1, 4, 0, error 106 or 75.

@@ -94,8 +94,11 @@ int sql_orderby(TextBuf* text, SqlTable* st, int key, int desc);
 // Tests the current row against the formulas of `link`: 1 pass, 0 fail,
 // or an error.
 int sql_rowtest(SqlTable* st, int link);
-// The result list of a read: the table and the link's tables.
-void sql_anslist(SqlTable* st, int link, DrvAnsList* ans);
+// The result list of a read: the table and the link's tables, each with
+// the packed image of its fields in the link's field list when the link
+// has one (the answer sends it when the selection is asked for). Returns
+// 0 or the error of building an image.
+int sql_anslist(SqlTable* st, int link, DrvAnsList* ans);
 // Request flags plus kRqLarge when the table or a linked one has binary
 // or long columns.
 int sql_rqflags(SqlTable* st, int link, int flags);

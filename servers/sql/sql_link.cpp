@@ -205,7 +205,19 @@ int sql_sellist(TextBuf* text, SqlTable* st, int link, int key, int subset) {
       r = t == nullptr ? seterr(E_INVALID, "sqlAdjustSelect") : add_listed(list, &n, t, f);
     }
   }
-  (void)key;
+  // A read positioned on a key compares the key of the row it fetched:
+  // the fields its parts name are read too.
+  CodeUnit* ku = nullptr;
+  int part = 0;
+  if ((key & 0xff) != 0 && keyroot(st->fsr, key & 0xff, &ku, &part) < 0) part = 0;
+  for (int p = 0; part != 0 && p < kKeyParts && r >= 0; ++p) {
+    const ExprNode* e = sql_node(ku, part);
+    if (e == nullptr) break;
+    const ExprNode* f = e->code == ND_DESC ? sql_node(ku, e->first) : e;
+    if (f != nullptr && f->code == ND_FIELD && (f->oper & 0xff) == st->handle)
+      r = add_listed(list, &n, st, f);
+    part = e->next;
+  }
   bool large = false;
   for (int i = 0; i < nt && r >= 0; ++i) {
     SqlTable* t = tabs[i];

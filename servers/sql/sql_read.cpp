@@ -79,16 +79,42 @@ void sql_unposition(SqlTable* st, int kind) {
   var_clr(&st->last[kind == CK_READ ? 0 : 1]);
 }
 
-void sql_anslist(SqlTable* st, int link, DrvAnsList* ans) {
+namespace {
+
+// The packed image of table t of the answer (its fields of the link's
+// field list, in the list's order), or none when the list names none of
+// its fields or takes the table whole (`whole`): its record then travels.
+int pack_image(SqlTable* t, const FsrLink& l, bool whole) {
+  int32_t len = 0;
+  int steps = 0;
+  for (int node = l.head; node != 0 && !whole;) {
+    const ExprNode* f = sql_node(l.unit, node);
+    if (f == nullptr || ++steps > l.unit->exp.count) return seterr(E_INVALID, "fldbuf");
+    if (f->code == ND_FIELD && (f->oper & 0xff) == t->handle) len += valsiz(f->vtype, f->second);
+    node = f->next;
+  }
+  return fldbuf(t->handle, t->fsr, l.unit, l.head, len);
+}
+
+}  // namespace
+
+int sql_anslist(SqlTable* st, int link, DrvAnsList* ans) {
   ans->n = 0;
   ans->t[ans->n++] = st->fsr;
+  const FsrLink* fl = link >= 0 && link < kFsrLinks && st->fsr->links[link].unit != nullptr
+                          ? &st->fsr->links[link]
+                          : nullptr;
+  int r = fl != nullptr ? pack_image(st, *fl, false) : 0;
   if (link >= 1 && link <= kSqlLinks && st->links[link] != nullptr) {
     const SqlLink* l = st->links[link];
-    for (int i = 0; i < l->n && ans->n < kAnsTables; ++i) {
+    for (int i = 0; i < l->n && ans->n < kAnsTables && r >= 0; ++i) {
       SqlTable* o = sql_state(l->handle[i]);
-      if (o != nullptr) ans->t[ans->n++] = o->fsr;
+      if (o == nullptr) continue;
+      ans->t[ans->n++] = o->fsr;
+      if (fl != nullptr) r = pack_image(o, *fl, i < kFsrLinked && fl->from[i] != 0);
     }
   }
+  return r < 0 ? r : 0;
 }
 
 int sql_read(int h, int keyword, int parts, int mode_word, const uint8_t* kv, DrvAnsList* ans,
@@ -228,7 +254,10 @@ int sql_read(int h, int keyword, int parts, int mode_word, const uint8_t* kv, Dr
     std::memcpy(t->rec, saved, static_cast<size_t>(t->reclen));
     tmg_memfree(st->zone, saved);
   }
-  if (r >= 0 && r <= kTabNear && !look) sql_anslist(st, link, ans);
+  if (r >= 0 && r <= kTabNear && !look) {
+    int rr = sql_anslist(st, link, ans);
+    if (rr < 0) r = rr;
+  }
   return r;
 }
 

@@ -87,7 +87,10 @@ int sql_select(int h, int keyword, int parts, const uint8_t* kv1, const uint8_t*
   if ((st->oflags & kOpnSql) != 0) {
     int r = ch->sqlread(h, CK_FOR, 0);
     if (r == 5) r = kTabNotFound;
-    if (r >= 0 && r <= kTabNear) sql_anslist(st, 0, ans);
+    if (r >= 0 && r <= kTabNear) {
+      int rr = sql_anslist(st, 0, ans);
+      if (rr < 0) r = rr;
+    }
     return r;
   }
   if (t->opt[kOptRange] != -1) ch->close(h, CK_FOR, 1);
@@ -158,8 +161,8 @@ int sql_select(int h, int keyword, int parts, const uint8_t* kv1, const uint8_t*
     int rr = ch->afterread(h);
     if (rr < 0) return rr;
   }
-  sql_anslist(st, link, ans);
-  return r;
+  int rr = sql_anslist(st, link, ans);
+  return rr < 0 ? rr : r;
 }
 
 int sql_countif(int h, int32_t link, int32_t* out) {
