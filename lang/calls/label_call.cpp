@@ -2,16 +2,23 @@
 // calls `call_lab` and `call_labx`.
 //
 // NOTES
-// - The caller's event block and level state are kept on the heap, not on
-//   the machine stack: each nested level would otherwise cost some twenty
-//   kilobytes of stack. Each call level keeps its record for the next call
-//   made from it (a record still in use, should levels be re-entered out of
-//   order, makes the call take one of its own).
+// - The caller's event block and level state are kept in the default zone,
+//   not on the machine stack: each nested level would otherwise cost some
+//   kilobytes of stack. Each of the first kKeptSaves call levels keeps its
+//   record (with its names and lists' blocks, when it needed them) for the
+//   next call made from it; a call made deeper, or from a level whose
+//   record is still in use (levels re-entered out of order), takes one of
+//   its own, freed after it, so that a deep recursion leaves nothing held
+//   in the session's memory. A new zone set-up (a second start-up, a
+//   test's) took the records with the default zone's blocks: they are then
+//   made again.
 #include <cstring>
-#include <memory>
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "core/mem/mem.h"
+#include "core/mem/zone_reuse.h"
 #include "lang/exec/exec.h"
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache.h"
@@ -29,29 +36,65 @@ LevelCloser g_closers[kClosersMax] = {};
 int g_closer_count = 0;
 
 // What a call sets aside for its caller. The caller's event block is
-// copied only when it holds a binding, into a block of the event blocks'
-// zone made for the call and freed after it: most calls are made from
-// levels that bound nothing, and their callee starts from the same cleared
-// block, so a level's record holds no block.
+// copied only when it holds a binding, into a block made for the call and
+// freed after it: most calls are made from levels that bound nothing, and
+// their callee starts from the same cleared block, so a level's record
+// holds no block.
 struct CallSave {
   LevelSave level;
   bool busy = false;
   EventBlock* events = nullptr;
 };
 
-// The record of each call level, made on its first call.
-std::unique_ptr<CallSave> g_saves[kCallDepthMax];
+// The record of each of the first call levels, made in the default zone on
+// its first call, and the zone state they belong to.
+constexpr int kKeptSaves = 16;
+CallSave* g_saves[kKeptSaves] = {};
+uint32_t g_saves_stamp = 0;
+ZoneHandle g_saves_zone = 0;
+
+// A record of the default zone, or null when memory is short.
+CallSave* new_save() {
+  void* p = tmg_dmalloc(sizeof(CallSave));
+  if (p == nullptr) return nullptr;
+  CallSave* s = new (p) CallSave;
+  s->level.kept = 1;
+  s->level.dft.keep_lent = 1;
+  return s;
+}
+
+// Gives back a record and its blocks.
+void free_save(CallSave* s) {
+  if (s->level.texts != nullptr) tmg_dmemfree(s->level.texts);
+  if (s->level.dft.lent != nullptr) tmg_dmemfree(s->level.dft.lent);
+  tmg_dmemfree(s);
+}
+
+// A record made for one call, given back after it.
+struct SpareSave {
+  CallSave* s = nullptr;
+  ~SpareSave() {
+    if (s != nullptr) free_save(s);
+  }
+};
 
 // The record of a call made at `level` (0 .. kCallDepthMax - 1): the
-// level's own, or one of its own in `spare` when the level's is busy. Null
-// when memory is short.
-CallSave* take_save(int level, std::unique_ptr<CallSave>* spare) {
-  std::unique_ptr<CallSave>& kept = g_saves[level];
-  if (kept == nullptr) kept.reset(new (std::nothrow) CallSave);
-  CallSave* s = kept.get();
+// level's own, or one of its own in `spare` for a deep level or when the
+// level's is busy. Null when memory is short.
+CallSave* take_save(int level, SpareSave* spare) {
+  if (g_saves_stamp != tmg_stamp() || tmg_index(g_saves_zone) != 1) {
+    std::fill(std::begin(g_saves), std::end(g_saves), nullptr);  // gone with their zone
+    g_saves_stamp = tmg_stamp();
+    g_saves_zone = tmg_dzone();
+  }
+  CallSave* s = nullptr;
+  if (level < kKeptSaves) {
+    if (g_saves[level] == nullptr && (g_saves[level] = new_save()) == nullptr) return nullptr;
+    s = g_saves[level];
+  }
   if (s == nullptr || s->busy) {
-    spare->reset(new (std::nothrow) CallSave);
-    s = spare->get();
+    spare->s = new_save();
+    s = spare->s;
   }
   if (s != nullptr) {
     s->busy = true;
@@ -88,7 +131,7 @@ int cl_lev(int level) {
 
 int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
   if (g_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
-  std::unique_ptr<CallSave> spare;
+  SpareSave spare;
   CallSave* save = take_save(g_level, &spare);
   if (save == nullptr) return seterr(E_NOMEM, "call_lab");
   if (label == nullptr) label = "";

@@ -2,6 +2,7 @@
 // `rs_lev`): what a label call changes and its caller gets back.
 #include <cstring>
 
+#include "core/mem/mem.h"
 #include "lang/exec/exec.h"
 #include "lang/calls/label_call.h"
 #include "lang/vars/vars.h"
@@ -13,18 +14,52 @@ namespace {
 int (*g_get_flag)() = nullptr;
 void (*g_put_flag)(int) = nullptr;
 
-// Copies a text field into one of the same size, cut to it and
-// terminated (the bytes after the terminator are left as they are: the
-// fields are read up to it).
+// The characters of a name field before its 0 (cut to the field).
 template <size_t N>
-void copy_text(char (&dst)[N], const char (&src)[N]) {
-  if (src[0] == 0) {  // no label set: the usual case
-    dst[0] = 0;
-    return;
-  }
-  size_t n = strnlen(src, N - 1);
-  std::memcpy(dst, src, n);
+size_t name_len(const char (&f)[N]) {
+  return f[0] == 0 ? 0 : strnlen(f, N - 1);
+}
+
+// Appends a name of n characters and its 0 at p; returns the end.
+char* put_name(char* p, const char* src, size_t n) {
+  std::memcpy(p, src, n);
+  p[n] = 0;
+  return p + n + 1;
+}
+
+// Copies the name at p into the field, cut to it; returns the next name.
+template <size_t N>
+const char* get_name(char (&dst)[N], const char* p) {
+  size_t n = strnlen(p, N - 1);
+  std::memcpy(dst, p, n);
   dst[n] = 0;
+  return p + std::strlen(p) + 1;
+}
+
+// Error 31 as the default zone recorded it.
+int no_memory() {
+  int e = err_last();
+  return e > 0 ? -e : seterr(E_NOMEM, "sv_lev");
+}
+
+// The names block of `need` bytes: the record's own when large enough,
+// else a new block of the default zone (the record's kept one grown).
+// False when memory is short (the record's block is left as it was).
+bool names_room(LevelSave* s, size_t need) {
+  if (s->texts != nullptr && need <= s->texts_cap) return true;
+  void* p = s->texts != nullptr ? tmg_drealloc(s->texts, need) : tmg_dmalloc(need);
+  if (p == nullptr) return false;
+  s->texts = static_cast<char*>(p);
+  s->texts_cap = static_cast<uint16_t>(need);
+  return true;
+}
+
+// A record not kept gives its names block back.
+void drop_names(LevelSave* s) {
+  if (s->kept != 0 || s->texts == nullptr) return;
+  tmg_dmemfree(s->texts);
+  s->texts = nullptr;
+  s->texts_cap = 0;
 }
 
 }  // namespace
@@ -35,27 +70,48 @@ void set_scr_flag(int (*get)(), void (*put)(int)) {
 }
 
 int sv_lev(LevelSave* s) {
+  const ExecState& e = exec_state;
+  size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
+  size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
+  s->named = 0;
+  if (s->kept == 0) {  // a block left by a save never put back is not this one's
+    s->texts = nullptr;
+    s->texts_cap = 0;
+  }
+  if (n1 + n2 + n3 + n4 != 0) {
+    if (!names_room(s, n1 + n2 + n3 + n4 + 4)) return no_memory();
+    char* p = put_name(s->texts, e.onint_lab, n1);
+    p = put_name(p, e.onint_proc, n2);
+    p = put_name(p, e.onerr_lab, n3);
+    put_name(p, e.onerr_proc, n4);
+    s->named = 1;
+  }
   int r = dft_save(&s->dft);
-  if (r < 0) return r;
+  if (r < 0) {
+    drop_names(s);
+    return r;
+  }
   s->screen_flag = static_cast<uint8_t>(g_get_flag != nullptr ? g_get_flag() : 0);
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(call_lvl());
-  copy_text(s->onint_lab, exec_state.onint_lab);
-  copy_text(s->onint_proc, exec_state.onint_proc);
-  copy_text(s->onerr_lab, exec_state.onerr_lab);
-  copy_text(s->onerr_proc, exec_state.onerr_proc);
   s->sym = sym_save();
   return 0;
 }
 
 void rs_lev(LevelSave* s) {
   if (g_put_flag != nullptr) g_put_flag(s->screen_flag);
-  exec_state.inter = s->inter;
+  ExecState& e = exec_state;
+  e.inter = s->inter;
   set_call_lvl(s->call_level);
-  copy_text(exec_state.onint_lab, s->onint_lab);
-  copy_text(exec_state.onint_proc, s->onint_proc);
-  copy_text(exec_state.onerr_lab, s->onerr_lab);
-  copy_text(exec_state.onerr_proc, s->onerr_proc);
+  if (s->named != 0) {
+    const char* p = get_name(e.onint_lab, s->texts);
+    p = get_name(e.onint_proc, p);
+    p = get_name(e.onerr_lab, p);
+    get_name(e.onerr_proc, p);
+  } else {
+    e.onint_lab[0] = e.onint_proc[0] = e.onerr_lab[0] = e.onerr_proc[0] = 0;
+  }
+  drop_names(s);
   dft_restore(&s->dft);
   sym_restore(s->sym);
 }

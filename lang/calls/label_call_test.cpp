@@ -3,6 +3,7 @@
 // of call_labx, and the figures built-ins evaluated in a process.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lang/calls/label_call_testkit.h"
 #include "lang/session/session.h"
@@ -56,6 +57,100 @@ TEST_F(LC, ACallGivesTheCallerItsStateBack) {
   EXPECT_EQ(dcl_class(), v_);
   exec_state.onerr_lab[0] = 0;
   exec_state.inter = 0;
+}
+
+// The caller's handler names come back whatever their lengths (each kept
+// in the level's record, cut to its field), through calls that set none
+// and calls that set their own.
+TEST_F(LC, HandlerNamesComeBackWhateverTheirLengths) {
+  ProcBuilder b;
+  b.end();
+  int l = b.ins(ST_ONERRGO, 0, 0, b.ide("H"), 0, 0);
+  b.label("SETS", l);
+  b.set_next(l, b.count() + 1);
+  b.end();
+  b.label("NONE", b.end());
+  put_proc("MAIN", b);
+  const std::string full(kLabelLen, 'L'), proc(kProcLen, 'P');
+  struct Case {
+    std::string int_lab, int_proc, err_lab, err_proc;
+  } cases[] = {
+      {"", "", "", ""},
+      {"", "", "", "P"},
+      {"I", "", "E", ""},
+      {full, proc, full, proc},
+  };
+  CodeUnit* u = nullptr;
+  ASSERT_GT(prg_load("MAIN", &u), 0);
+  for (const Case& c : cases) {
+    for (const char* label : {"NONE", "SETS"}) {
+      SCOPED_TRACE(std::string(label) + " " + std::to_string(c.int_lab.size()));
+      std::strcpy(exec_state.onint_lab, c.int_lab.c_str());
+      std::strcpy(exec_state.onint_proc, c.int_proc.c_str());
+      std::strcpy(exec_state.onerr_lab, c.err_lab.c_str());
+      std::strcpy(exec_state.onerr_proc, c.err_proc.c_str());
+      ASSERT_EQ(call_lab(u, label, nullptr, kRunNewL | kRunDeclL, 0), 0);
+      EXPECT_EQ(exec_state.onint_lab, c.int_lab);
+      EXPECT_EQ(exec_state.onint_proc, c.int_proc);
+      EXPECT_EQ(exec_state.onerr_lab, c.err_lab);
+      EXPECT_EQ(exec_state.onerr_proc, c.err_proc);
+    }
+  }
+  rls_prg(u);
+  exec_state.onint_lab[0] = exec_state.onint_proc[0] = 0;
+  exec_state.onerr_lab[0] = exec_state.onerr_proc[0] = 0;
+}
+
+// A call whose level record, handler names or lists' room cannot be had
+// fails with error 31 and leaves the caller as it was; the next call goes
+// through. The lists are longer than a mark holds in its record, so the
+// level lends it room of its own, grown when they grow.
+TEST_F(LC, ACallShortOfMemoryForItsLevelLeavesTheCallerAsItWas) {
+  ProcBuilder b;
+  b.label("SUB", b.end());
+  put_proc("MAIN", b);
+  CodeUnit* u = nullptr;
+  ASSERT_GT(prg_load("MAIN", &u), 0);
+  std::strcpy(exec_state.onerr_lab, "CALLER");
+  auto list = [](int kind) {
+    uint16_t l[kDftMax + 1];
+    int n = gt_dftl(kind, l, kDftMax + 1);
+    return std::vector<uint16_t>(l, l + n);
+  };
+  int fresh = 8;
+  for (int files : {40, 200}) {
+    std::vector<uint16_t> f;
+    for (int i = 0; i < files; ++i) f.push_back(static_cast<uint16_t>(100 + i));
+    f.push_back(0);
+    ASSERT_EQ(st_dftl(kKindF, f.data()), 0);
+    const std::vector<uint16_t> want_f = list(kKindF), want_l = list(kKindL);
+    // A level's first call allocates its record, its names, its lists'
+    // room in that order (each tried twice, the second time after a
+    // purge); level 3's second round grows the room (tried once). Levels
+    // from 16 on take a record for the call only.
+    struct Try {
+      int level, fail;
+    } tries[] = {{fresh, 1}, {fresh + 1, 2}, {fresh + 2, 3}, {3, files == 200 ? 1 : 0},
+                 {3, 0},     {20, 1},        {20, 2},        {20, 3},
+                 {20, 0}};
+    fresh += 3;
+    for (const Try& t : tries) {
+      int fail = t.fail;
+      SCOPED_TRACE(std::to_string(files) + " entries, level " + std::to_string(t.level) +
+                   ", allocation " + std::to_string(fail));
+      set_call_lvl(t.level);
+      tmg_inject_faults(fail, 2);
+      int r = call_lab(u, "SUB", nullptr, kRunNewL | kRunDeclL, 0);
+      tmg_inject_faults(0, 0);
+      EXPECT_EQ(r, fail == 0 ? 0 : -E_NOMEM);
+      EXPECT_EQ(call_lvl(), t.level);
+      EXPECT_STREQ(exec_state.onerr_lab, "CALLER");
+      EXPECT_EQ(list(kKindF), want_f);
+      EXPECT_EQ(list(kKindL), want_l);
+    }
+  }
+  rls_prg(u);
+  exec_state.onerr_lab[0] = 0;
 }
 
 TEST_F(LC, AFailingCloserIsReportedAfterTheRestore) {

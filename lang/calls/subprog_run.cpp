@@ -167,18 +167,14 @@ int run_prg(const char* name, int silent) {
   CodeUnit* u = nullptr;
   int r = prg_load(name, &u);
   if (r < 0) return r;
-  std::unique_ptr<LevelSave> save(new (std::nothrow) LevelSave);
-  if (save == nullptr) {
-    rls_prg(u);
-    return seterr(E_NOMEM, "run_prg");
-  }
-  r = sv_lev(save.get());
+  LevelSave save;
+  r = sv_lev(&save);
   if (r < 0) {
     rls_prg(u);
     return r;
   }
   r = prg_run(u, "", kRunNewL, nullptr, 1);
-  rs_lev(save.get());
+  rs_lev(&save);
   const ExecTables& t = exec_tables();
   if (t.trs_open != nullptr && t.trs_open() != 0 && g_commit != nullptr) {
     int c = g_commit(silent);

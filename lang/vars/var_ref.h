@@ -133,9 +133,14 @@ int cur_dft(int kind);
 // list while the mark is the last one copies the list into it. The value a
 // mark gives back for a list is its own copy, else the copy of the first
 // later mark that has one, else the list as it stands.
+// A first change that only puts another entry in front of a list (each
+// call's class L stepping aside, `fr_dftl`) keeps just the entry it
+// replaced (`front`), while the mark is the last one: any other change of
+// that list, a mark opened after it, or its close out of order first turns
+// it into a copy (the list as it stands with that entry back in front).
 
 constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
-constexpr int kDftOwn = 48;  // entries a mark holds in its record
+constexpr int kDftOwn = 24;  // entries a mark holds in its record
 
 // A mark reserves, when it is opened, room for every kept list as long as
 // it is then (with its 0): the lists' total length is kept with the lists,
@@ -145,23 +150,31 @@ constexpr int kDftOwn = 48;  // entries a mark holds in its record
 // list as this mark found it), so the copies taken one after the other
 // never need more than that room. Each copy takes its place in the room
 // when it is taken. The room is the mark's own entries when they suffice,
-// else a block of the default zone freed when the mark closes.
+// else `lent`: a block of the default zone that a mark whose owner keeps it
+// from one mark to the next (`keep_lent`) keeps too, grown as the lists
+// grow, and that any other mark takes for the time it is open.
 struct DftMark {
   DftMark* prev = nullptr;
   DftMark* next = nullptr;
   uint8_t copied = 0;  // bit j: the copy of kept list j is taken
   uint8_t linked = 0;
+  int8_t front_j = -1;          // the kept list whose front entry alone changed
+  uint16_t front = 0;           // that entry as the mark found it
   uint16_t room = 0;            // entries of buf
   uint16_t used = 0;            // entries of buf taken by the copies
   uint16_t at[kDftKept] = {};   // where the copy of list j starts in buf
   uint16_t len[kDftKept] = {};  // entries of that copy, its 0 not counted
-  uint16_t* buf = nullptr;      // own, or the block of the default zone
+  uint16_t* buf = nullptr;      // own, lent, or the block of the default zone
+  uint16_t* lent = nullptr;     // kept: freed by the owner
+  uint16_t lent_cap = 0;        // entries of lent
+  uint8_t keep_lent = 0;        // 1: lent stays when the mark closes
   uint16_t own[kDftOwn] = {};
 };
 
+
 // Opens the mark after the open ones (a mark still open is first dropped).
 // Returns 0, or error 31 when the room for its copies cannot be had (the
-// mark is then not open).
+// mark is then not open; a kept `lent` is left as it was).
 int dft_save(DftMark* m);
 // Puts back the lists as they were when the mark was opened and closes it
 // (and nothing for a mark that is not open). Does not bump the generation.

@@ -83,10 +83,24 @@ void copy_into(DftMark* m, int j, const uint16_t* src, int n) {
   m->copied = static_cast<uint8_t>(m->copied | (1u << j));
 }
 
+// The list whose front alone changed under the mark turned into a copy:
+// the list as it stands with the entry the mark found in front.
+void settle(DftMark* m) {
+  if (m == nullptr || m->front_j < 0) return;
+  int j = m->front_j;
+  m->front_j = -1;
+  copy_into(m, j, g_lists[kKeptKind[j]], g_len[kKeptKind[j]]);
+  if ((m->copied & (1u << j)) != 0 && m->len[j] > 0) m->buf[m->at[j]] = m->front;
+}
+
 // Kept list j copied into the last open mark unless it holds it already.
 void keep_aside(int j) {
   DftMark* m = g_last;
   if (m == nullptr || (m->copied & (1u << j)) != 0) return;
+  if (m->front_j == j) {
+    settle(m);
+    return;
+  }
   copy_into(m, j, g_lists[kKeptKind[j]], g_len[kKeptKind[j]]);
 }
 
@@ -106,6 +120,16 @@ uint16_t* writable(int kind) {
   return g_lists[kind == kKindG ? kKindF : kind];
 }
 
+// A closing mark gives back its room: lent, unless its owner keeps it.
+void release_room(DftMark* m) {
+  if (m->lent != nullptr && m->keep_lent == 0) {
+    tmg_dmemfree(m->lent);
+    m->lent = nullptr;
+    m->lent_cap = 0;
+  }
+  m->buf = nullptr;
+}
+
 // Takes the mark out of the chain.
 void unlink_mark(DftMark* m) {
   if (m->prev != nullptr) m->prev->next = m->next;
@@ -113,8 +137,7 @@ void unlink_mark(DftMark* m) {
   if (g_last == m) g_last = m->prev;
   m->prev = m->next = nullptr;
   m->linked = 0;
-  if (m->buf != nullptr && m->buf != m->own) tmg_dmemfree(m->buf);
-  m->buf = nullptr;
+  release_room(m);
 }
 
 // The mark before m gets m's copies of the lists it has none of.
@@ -273,6 +296,20 @@ int rpl_dftl(int kind, int old, int nw) {
 }
 
 int fr_dftl(int kind, int inst) {
+  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
+    uint16_t* f = g_lists[kind == kKindG ? kKindF : kind];
+    DftMark* m = g_last;
+    int j = kKeptOf[kind];
+    if (f[0] != 0 && j >= 0 && m != nullptr && (m->copied & (1u << j)) == 0 &&
+        (m->front_j < 0 || m->front_j == j)) {
+      if (m->front_j < 0) {  // the first change under the mark (each call's case)
+        m->front_j = static_cast<int8_t>(j);
+        m->front = f[0];
+      }
+      f[0] = static_cast<uint16_t>(inst);
+      return 0;
+    }
+  }
   uint16_t* l = checked(kind, inst, "fr_dftl");
   if (l == nullptr) return -E_INVALID;
   if (l[0] == inst) return 0;
@@ -291,15 +328,23 @@ int dft_save(DftMark* m) {
   int room = g_kept_len + kDftKept;
   m->buf = m->own;
   if (room > kDftOwn) {
-    m->buf = static_cast<uint16_t*>(tmg_dmalloc(sizeof(uint16_t) * static_cast<size_t>(room)));
-    if (m->buf == nullptr) {
-      int e = err_last();
-      return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
+    if (room > m->lent_cap || m->lent == nullptr) {
+      size_t bytes = sizeof(uint16_t) * static_cast<size_t>(room);
+      void* p = m->lent != nullptr && m->keep_lent != 0 ? tmg_drealloc(m->lent, bytes) : tmg_dmalloc(bytes);
+      if (p == nullptr) {
+        int e = err_last();
+        return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
+      }
+      m->lent = static_cast<uint16_t*>(p);
+      m->lent_cap = static_cast<uint16_t>(room);
     }
+    m->buf = m->lent;
   }
   m->room = static_cast<uint16_t>(room);
   m->used = 0;
+  settle(g_last);  // only the last mark keeps a front alone
   m->copied = 0;
+  m->front_j = -1;
   m->linked = 1;
   m->next = nullptr;
   m->prev = g_last;
@@ -312,14 +357,15 @@ void dft_restore(DftMark* m) {
   if (m->linked == 0) return;
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
+    if (m->front_j >= 0) g_lists[kKeptKind[m->front_j]][0] = m->front;
     g_last = m->prev;
     if (g_last != nullptr) g_last->next = nullptr;
     m->prev = nullptr;
     m->linked = 0;
-    if (m->buf != m->own) tmg_dmemfree(m->buf);
-    m->buf = nullptr;
+    release_room(m);
     return;
   }
+  settle(g_last);  // a front kept alone is a copy for the marks before
   for (int j = 0; j < kDftKept; ++j) {
     DftMark* from = m;
     while (from != nullptr && (from->copied & (1u << j)) == 0) from = from->next;
@@ -333,6 +379,7 @@ void dft_restore(DftMark* m) {
 
 void dft_drop(DftMark* m) {
   if (m->linked == 0) return;
+  settle(g_last);
   hand_down(m);
   unlink_mark(m);
 }
