@@ -15,7 +15,10 @@ namespace tmr {
 namespace {
 
 int g_chan = -1;
-FsrTable* g_table = nullptr;
+// The registered table, by its zone and number: when memory runs short the
+// allocator purges the table's zone and the table list forgets it.
+ZoneHandle g_zone = 0;
+int g_id = 0;
 
 // Every operation answers 0 and reads the out areas it is given, so that
 // a decoder that hands a short area is caught.
@@ -43,8 +46,7 @@ int open_op(int, DrvOpenBlock* b) {
 }
 
 // The memory limit, the communication layer, the table channel, every
-// kind's driver and a registered table, once. False when something is
-// missing.
+// kind's driver, once. False when something is missing.
 bool start_up() {
   g_chan = testkit::fuzz_chan0(256 * 1024);
   tab_setchn(g_chan);
@@ -53,8 +55,18 @@ bool start_up() {
   drv_put<DRV_KEYDCL>(ops, keys_op);
   drv_put<DRV_OPEN>(ops, open_op);
   for (int k = 0; k < kTabKinds; ++k) fsrreg(k, ops);
-  g_table = testkit::fuzz_table(16);
-  return g_chan >= 0 && g_table != nullptr;
+  return g_chan >= 0;
+}
+
+// The registered table, made again when its zone was purged. False when
+// memory is short.
+bool table_up() {
+  if (g_zone != 0 && tmg_index(g_zone) != 0) return true;
+  FsrTable* t = testkit::fuzz_table(16);
+  if (t == nullptr) return false;
+  g_zone = t->zone;
+  g_id = t->id;
+  return true;
 }
 
 }  // namespace
@@ -63,8 +75,8 @@ bool start_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static const bool ready = start_up();
-  if (!ready || size < 3) return 0;
-  testkit::fuzz_table_request(g_chan, g_table->id, data, size);
+  if (!ready || size < 3 || !table_up()) return 0;
+  testkit::fuzz_table_request(g_chan, g_id, data, size);
   raz_err();
   return 0;
 }

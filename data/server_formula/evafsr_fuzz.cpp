@@ -16,18 +16,26 @@
 namespace {
 
 tmr::FsrTable* g_table = nullptr;
+tmr::ZoneHandle g_zone = 0;
+int g_id = 0;  // read by number: an input's allocations may purge the table
 
-// The memory limit, the server's tables and a registered table whose
-// key 1 is its first field, once. False when something is missing.
-bool start_up() {
+// A registered table whose key 1 is its first field, made again when
+// memory ran short and the allocator purged its zone (the table list
+// forgets it then). False when memory is short.
+bool table_up() {
   using namespace tmr;
-  testkit::fuzz_memory(256 * 1024);
-  ini_fsr();
+  if (g_zone != 0 && tmg_index(g_zone) != 0) return true;
   g_table = testkit::fuzz_table(32);
   if (g_table == nullptr) return false;
   ZoneHandle z = g_table->zone;
-  for (int i = 0; i < 33; ++i) g_table->rec[i] = static_cast<uint8_t>(i * 7);
   CodeUnit* k = static_cast<CodeUnit*>(tmg_malloc(z, sizeof(CodeUnit)));
+  if (k == nullptr) {
+    if (tmg_index(z) != 0) tmg_free(z);
+    return false;
+  }
+  g_zone = z;
+  g_id = g_table->id;
+  for (int i = 0; i < 33; ++i) g_table->rec[i] = static_cast<uint8_t>(i * 7);
   std::memset(static_cast<void*>(k), 0, sizeof *k);
   k->zone = z;
   ini_ctx(k);
@@ -38,12 +46,19 @@ bool start_up() {
   return true;
 }
 
+// The memory limit and the server's tables, once.
+bool start_up() {
+  tmr::testkit::fuzz_memory(256 * 1024);
+  tmr::ini_fsr();
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmr;
   static const bool ready = start_up();
-  if (!ready) return 0;
+  if (!ready || !table_up()) return 0;
   CodeUnit* u = testkit::zone_unit();
   if (u == nullptr) return 0;
   ZoneHandle z = u->zone;
@@ -61,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int code = w[0] % 385;
     int oper = w[2];
     if (code == ND_FIELD || code == ND_KEYCMP) {
-      if ((w[1] & 1) != 0) oper = g_table->id;
+      if ((w[1] & 1) != 0) oper = g_id;
     }
     newep(u, code, code == ND_KEYCMP ? w[2] & 0x1f : oper, w[3] % 80, w[4] % 80,
-          code == ND_KEYCMP ? g_table->id : w[1], w[5] % 80);
+          code == ND_KEYCMP ? g_id : w[1], w[5] % 80);
   }
   if (fsr_unit_chk(u) == 0) {
     for (int i = 1; i <= u->exp.count; ++i) {
