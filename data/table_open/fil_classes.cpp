@@ -133,6 +133,21 @@ int cur_lenvar(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedVa
 
 }  // namespace
 
+int dcl_fields(int cls, const FldDesc* fields, int nfields, const char* who) {
+  for (int i = 0; i < nfields; i++) {
+    const FldDesc& f = fields[i];
+    int32_t dim = f.dim;
+    int16_t lower = 0;
+    char name[14] = {};
+    std::memcpy(name, f.name, 13);
+    int r = dcl_var(cls, name, f.type, f.size, &dim, &lower, 1, f.type == VT_PACKED ? io_ibm : nullptr);
+    if (r < 0) return r;
+    VarDesc* v = nullptr;
+    if (fnd_var(cls, name, &v) != 1 || v->offset != f.offset) return seterr(E_INVALID, who);
+  }
+  return 0;
+}
+
 int mk_filcla(FilDesc* d, int slot) {
   int fcla = cre_class(d->zone, d->abbr, kClassFields, d->reclen > 0 ? d->reclen : 1, d->nfields, 0);
   if (fcla < 0) return fcla;
@@ -142,17 +157,8 @@ int mk_filcla(FilDesc* d, int slot) {
     *saved = static_cast<uint8_t*>(tmg_malloc(d->zone, static_cast<size_t>(d->reclen > 0 ? d->reclen : 1)));
     if (*saved == nullptr) return -E_NOMEM;
   }
-  for (int i = 0; i < d->nfields; i++) {
-    const FldDesc& f = d->fields[i];
-    int32_t dim = f.dim;
-    int16_t lower = 0;
-    char name[14] = {};
-    std::memcpy(name, f.name, 13);
-    int r = dcl_var(fcla, name, f.type, f.size, &dim, &lower, 1, f.type == VT_PACKED ? io_ibm : nullptr);
-    if (r < 0) return r;
-    VarDesc* v = nullptr;
-    if (fnd_var(fcla, name, &v) != 1 || v->offset != f.offset) return seterr(E_INVALID, "mk_filcla");
-  }
+  int fr = dcl_fields(fcla, d->fields, d->nfields, "mk_filcla");
+  if (fr < 0) return fr;
   d->recbuf = cls_get(fcla)->data;
   int nk = d->nkeys;
   int gcla = cre_class(d->zone, d->abbr, kClassTableG, (nk + d->nfields) * 13 + 64, kGVars, 0);

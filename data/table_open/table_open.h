@@ -110,6 +110,11 @@ int fil_load(FilOpen* req, int slot, ZoneHandle zone, int level);
 // for a slot held by a table in use; the open's and classes' errors.
 int fil_ld(FilDesc* d, ZoneHandle zone, int slot, const char* abbr, int flags, int level,
            const char* number);
+// Declares the `nfields` fields of a description in field class `cls`,
+// each at its record offset (packed fields through io_ibm). Returns 0;
+// dcl_var's errors; E_INVALID named by `who` when a field does not land at
+// its offset (the fields before it stay declared).
+int dcl_fields(int cls, const FldDesc* fields, int nfields, const char* who);
 // Builds the field class (its data area becomes the record buffer) and the
 // table-variable class of the table in `slot`. Returns 0 or the error.
 int mk_filcla(FilDesc* d, int slot);

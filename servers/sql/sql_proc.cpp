@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include "data/server_formula/server_formula.h"
+#include "data/table_open/table_open.h"
 #include "lang/calls/calls.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/control_flow.h"
@@ -165,18 +166,8 @@ int bind(SqlTable* t) {
     return cls;
   }
   g_named[++g_nnamed] = Named{t->handle, cls};
-  for (int i = 0; i < t->nfields; ++i) {
-    const FldDesc& f = t->fields[i];
-    int32_t dim = f.dim;
-    int16_t lower = 0;
-    char name[14] = {};
-    std::memcpy(name, f.name, 13);
-    int r = dcl_var(cls, name, f.type, f.size, &dim, &lower, 1, f.type == VT_PACKED ? io_ibm : nullptr);
-    if (r < 0) return r;
-    VarDesc* v = nullptr;
-    if (fnd_var(cls, name, &v) != 1 || v->offset != f.offset) return seterr(E_INVALID, "fsrxprc");
-  }
-  return 0;
+  int r = dcl_fields(cls, t->fields, t->nfields, "fsrxprc");
+  return r < 0 ? r : 0;
 }
 
 // Binds the table and the tables of its link, then checks that every
