@@ -778,6 +778,63 @@ TEST_P(ScreensAllLevels, JumpByDesignation) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "fin;4;n;0;5;a;z;CA\n");
 }
 
+// The debugger key (16) switches the debugger on when dbgmode(0) is set;
+// it then stops at the next instruction, here the Gosub of NOM's control
+// event. The stop label changes mkstat, zoncou, indice and nolign;
+// the event finds them as they were before the stop, and input goes on to
+// QTE (mkstat 1 left by the stop would have NOM entered again).
+TEST_P(ScreensAllLevels, DebuggerStopKeepsTheScreenState) {
+  compile("DBG",
+          "#<TmrTL> @(#) 1.0.0.0 Debogueur\n"
+          "End\n"
+          "INIDBG\n"
+          "Wrseq \"inidbg\"\n"
+          "End\n"
+          "ENDDBG\n"
+          "Wrseq \"enddbg\"\n"
+          "End\n"
+          "Subprog INPDBG(P, L, D, NB, BF, OPT)\n"
+          "Value Char P, D\n"
+          "Value Integer L\n"
+          "Variable Integer NB, OPT\n"
+          "Variable Schar BF\n"
+          "Wrseq \"stop\", D, zoncou, mkstat\n"
+          "mkstat = 1\n"
+          "indice = 5\n"
+          "nolign = 6\n"
+          "zoncou = \"PRIX\"\n"
+          "OPT = 203\n"
+          "End\n");
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Arret\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "tmrdpg = \"DBG\"\n"
+          "dbgmode(0) = 1\n"
+          "Onevent CONTROL Gosub LCT\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq \"fin\", status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX\n"
+          "End\n"
+          "LCT\n"
+          "Wrseq \"ct\", zoncou, mkstat, indice, nolign\n"
+          "Return\n");
+  field(16, "");
+  field(1, "x");
+  field(1, "2");
+  field(4, "5");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(slurp(app_ + "/OUT"),
+            "inidbg\n"
+            "stop;Gosub $LCT;NOM;0\n"
+            "ct;NOM;0;0;0\n"
+            "ct;QTE;0;0;0\n"
+            "ct;PRIX;0;0;0\n"
+            "fin;4;x;2;5\n"
+            "enddbg\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));
