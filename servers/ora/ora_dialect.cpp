@@ -208,15 +208,6 @@ int cd_ora(TextBuf* text, const FldDesc* f, int n, int mode) {
   return r < 0 ? r : n;
 }
 
-namespace {
-
-// Node i of u, or null outside the unit.
-const ExprNode* node_of(CodeUnit* u, int i) {
-  return u != nullptr && i >= 1 && i <= u->exp.count ? gtep(u, i) : nullptr;
-}
-
-}  // namespace
-
 // The join of link `link`: for each linked table a group holding, for
 // each part of its key, the part's column equal to the next value of the
 // table's node in the link formula; "(+)" on the linked side of an outer
@@ -229,29 +220,9 @@ int ora_from(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int* markers) {
   if (lk == nullptr) return seterr(E_INVALID, "link");
   int r = varcat(text, std::strstr(text->text, "\nWhere ") != nullptr ? "\nAnd " : "\nWhere ");
   for (int i = 0; i < lk->n && r >= 0; ++i) {
-    SqlTable* o = sql_table(lk->handle[i]);
-    const ExprNode* node = node_of(lk->unit, lk->root[i]);
-    int key = lk->key[i];
-    if (o == nullptr || node == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
-    if (key < 1 || key > kFsrKeys || o->keys[key].nparts == 0) return seterr(E_NOKEY, "");
-    const SqlKey& k = o->keys[key];
     if (i > 0) r = varcat(text, " AND ");
     if (r >= 0) r = varcat(text, "(");
-    int value = node->first;
-    for (int p = 0; p < k.nparts && value != 0 && r >= 0; ++p) {
-      if (k.col[p] < 0) return seterr(E_NOTAVAIL, "Link");
-      char col[kSqlNameRoom];
-      r = ora_subcol(col, o->handle, k.off[p], k.len[p]);
-      if (r >= 0 && p > 0) r = varcat(text, " AND ");
-      if (r >= 0) r = varcat(text, "(");
-      if (r >= 0) r = varcat(text, col);
-      if (r >= 0 && node->oper == 1) r = varcat(text, "(+)");
-      if (r >= 0) r = varcat(text, " = ");
-      if (r >= 0) r = sql_jointext(text, st, lk->unit, value, b, markers, link);
-      if (r >= 0) r = varcat(text, ")");
-      const ExprNode* v = node_of(lk->unit, value);
-      value = v != nullptr ? v->next : 0;
-    }
+    if (r >= 0) r = sql_joinon(text, b, st, link, i, "(+)", markers);
     if (r >= 0) r = varcat(text, ")");
   }
   return r < 0 ? r : *markers;
