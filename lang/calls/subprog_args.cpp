@@ -481,12 +481,16 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
     const KeptParam& p = kept[k];
     ArgRec* a = &args[k];
     a->pkind = static_cast<uint16_t>(p.kind);
-    // A whole Integer of one element passed to a Value parameter is copied
-    // as the variable is emptied.
-    bool one = p.by_ref && p.kind == kParValue && a->ndims == 1 && p.pnd <= 1;
-    int r = lcl_copy(p.d, one ? a->desc : nullptr);
-    if (r < 0) return r;
-    if (r == 1) continue;
+    int r;
+    if (!p.by_ref || p.kind == kParValue) {
+      // A whole Integer of one element passed to a Value parameter is
+      // copied as the variable is emptied. (An alias's own bytes are never
+      // read: it is bound again below, not emptied.)
+      bool one = p.by_ref && a->ndims == 1 && p.pnd <= 1;
+      r = lcl_copy(p.d, one ? a->desc : nullptr);
+      if (r < 0) return r;
+      if (r == 1) continue;
+    }
     if (!p.by_ref) {
       r = st_var(p.d, nullptr, 0, &a->value);
     } else if (p.kind == kParValue) {

@@ -823,5 +823,60 @@ TEST_F(VarClassTest, NestedMarksPassTheirChangesOutward) {
   EXPECT_NE(symgen(), after);
 }
 
+// desc_fits against the declaration it stands for: a variable declared as
+// `made` fits a declaration `asked` exactly when dcl_var, given `asked`,
+// makes a descriptor of the same type, size code, size and lower bound.
+TEST_F(VarClassTest, ADescriptorFitsWhatADeclarationWouldMakeOfIt) {
+  struct Decl {
+    int type;
+    int code;
+    int ndims;  // 0 or 1
+    int32_t size;
+    int16_t lower;
+  };
+  struct Case {
+    const char* what;
+    Decl made;
+    Decl asked;
+  };
+  const Case cases[] = {
+      {"same integer", {VT_INT, 0, 0, 1, 0}, {VT_INT, 0, 0, 1, 0}},
+      {"no dimension, one of size 1", {VT_INT, 0, 0, 1, 0}, {VT_INT, 0, 1, 1, 0}},
+      {"other type", {VT_INT, 0, 0, 1, 0}, {VT_DECIMAL, 0, 0, 1, 0}},
+      {"other size", {VT_INT, 0, 1, 4, 0}, {VT_INT, 0, 1, 5, 0}},
+      {"other lower bound", {VT_INT, 0, 1, 4, 1}, {VT_INT, 0, 1, 4, 0}},
+      {"text of length code 0 takes 1", {VT_TEXT8, 0, 0, 1, 0}, {VT_TEXT8, 0, 0, 1, 0}},
+      {"text asked with code 1", {VT_TEXT8, 0, 0, 1, 0}, {VT_TEXT8, 1, 0, 1, 0}},
+      {"text of another length", {VT_TEXT8, 10, 0, 1, 0}, {VT_TEXT8, 11, 0, 1, 0}},
+      {"size code past the limit", {VT_TEXT8, 10, 0, 1, 0}, {VT_TEXT8, 300, 0, 1, 0}},
+      {"size 0", {VT_INT, 0, 1, 1, 0}, {VT_INT, 0, 1, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    int a = cre_lcl("MADE");
+    int b = cre_lcl("ASKED");
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    const Decl& m = k.made;
+    ASSERT_EQ(dcl_var(a, "P", m.type, m.code, m.ndims ? &m.size : nullptr,
+                      m.ndims ? &m.lower : nullptr, m.ndims, nullptr), 0);
+    VarDesc* d = nullptr;
+    ASSERT_EQ(fnd_var(a, "P", &d), 1);
+    const Decl& q = k.asked;
+    bool made = dcl_var(b, "P", q.type, q.code, q.ndims ? &q.size : nullptr,
+                        q.ndims ? &q.lower : nullptr, q.ndims, nullptr) == 0;
+    raz_err();
+    VarDesc* e = nullptr;
+    bool same = made && fnd_var(b, "P", &e) == 1 && e->type == d->type &&
+                e->sizecode == d->sizecode && e->dim == d->dim && e->lower == d->lower &&
+                e->ndims == d->ndims;
+    EXPECT_EQ(desc_fits(d, q.type, q.code, q.ndims ? &q.size : nullptr,
+                        q.ndims ? &q.lower : nullptr, q.ndims, false),
+              same);
+    ASSERT_EQ(end_lcl(a), 0);
+    ASSERT_EQ(end_lcl(b), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tmr
