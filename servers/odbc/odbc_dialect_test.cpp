@@ -105,33 +105,9 @@ TEST_F(OdbcDialect, RowHintKeyComparisonsSubstringCount) {
 // key 1 unique on CODE, key 2 on CODE and NAME) joined to ITEMS on one of
 // its keys with values of the ITEMS row.
 TEST_F(OdbcDialect, LinksJoinOnTheLinkedTablesKey) {
-  TabBody ob;
-  tab_open(&ob, 2, 0, "CLIENTS", "CLI", "", 2, 2, 12);
-  send(0, ob, [](int c) {
-    FldDesc f[2]{};
-    f[0].type = VT_INT;
-    f[0].dim = 1;
-    std::strcpy(f[0].name, "CODE");
-    f[1].offset = 4;
-    f[1].type = VT_TEXT8;
-    f[1].size = 8;
-    f[1].dim = 1;
-    std::strcpy(f[1].name, "NAME");
-    FilKey k1{}, k2{};
-    std::strcpy(k1.name, "K1");
-    k1.flags = 1;
-    k1.nparts = 1;
-    k1.field[0] = 1;
-    std::strcpy(k2.name, "K2");
-    k2.nparts = 2;
-    k2.field[0] = 1;
-    k2.field[1] = 2;
-    const FilKey* keys[2] = {&k1, &k2};
-    ASSERT_EQ(snd_descs(c, f, 2, keys, 2), 0);
-  });
-  Bytes opened = answer();
-  ASSERT_EQ(opened.size(), 2u);
-  const int cli = opened[1];
+  const int cli = open_table("CLIENTS", "CLI", 12, {{"CODE", VT_INT, 0}, {"NAME", VT_TEXT8, 4, 8}},
+                              {{"K1", true, {1}}, {"K2", false, {1, 2}}});
+  ASSERT_GT(cli, 0);
   const std::string head =
       "Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0, CLI_.CODE_0, CLI_.NAME_0\nFrom ITEMS ITM_";
   struct Case {

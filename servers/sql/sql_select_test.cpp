@@ -169,27 +169,10 @@ TEST_F(SqlSelect, AColumnSubsetNamesOnlyItsColumns) {
 
 TEST_F(SqlSelect, CopyCutsShorterTextsAndFillsMissingFields) {
   // The destination: CODE integer, NAME text of 4, XTRA integer.
+  int dest = open_table("DEMO.ITEMS2", "", 16,
+                        {{"CODE", VT_INT, 0}, {"NAME", VT_TEXT8, 4, 4}, {"XTRA", VT_INT, 8}});
+  ASSERT_GT(dest, 0);
   TabBody b;
-  tab_open(&b, 2, 0, "DEMO.ITEMS2", "", "", 3, 0, 16);
-  send(0, b, [](int c) {
-    FldDesc f[3]{};
-    f[0].type = VT_INT;
-    f[0].dim = 1;
-    std::strcpy(f[0].name, "CODE");
-    f[1].offset = 4;
-    f[1].type = VT_TEXT8;
-    f[1].size = 4;
-    f[1].dim = 1;
-    std::strcpy(f[1].name, "NAME");
-    f[2].offset = 8;
-    f[2].type = VT_INT;
-    f[2].dim = 1;
-    std::strcpy(f[2].name, "XTRA");
-    ASSERT_EQ(snd_descs(c, f, 3, nullptr, 0), 0);
-  });
-  Bytes a = answer();
-  ASSERT_EQ(a.size(), 2u);
-  int dest = a[1];
   EXPECT_STREQ(sql_table(dest)->name, "DEMO.ITEMS2");
   EXPECT_STREQ(sql_folder_user("DEMO"), "U_DEMO");  // read once from its connection file
   sqlrec::rec().log.clear();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -156,38 +157,57 @@ class SqlFixture : public ::testing::Test {
     return out;
   }
 
-  int open_items(const char* name = "ITEMS") {
+  // A field of a table a test opens (size for texts only) and a key on
+  // fields by number (from 1).
+  struct TestField {
+    const char* name;
+    int type;
+    int32_t offset;
+    int size = 0;
+  };
+  struct TestKey {
+    const char* name;
+    bool unique;
+    std::vector<int> fields;
+  };
+  // Opens `name` (abbreviation abbr, records of reclen bytes) described by
+  // fields and keys, through real request bytes. Returns its number, or -1
+  // when the open failed.
+  int open_table(const char* name, const char* abbr, int reclen, const std::vector<TestField>& fields,
+                 const std::vector<TestKey>& keys = {}) {
     TabBody b;
-    tab_open(&b, 2, 0, name, "ITM", "", 3, 2, kRecLen);
-    send(0, b, [](int c) {
-      FldDesc f[3]{};
-      f[0].type = VT_INT;
-      f[0].dim = 1;
-      std::strcpy(f[0].name, "CODE");
-      f[1].offset = 4;
-      f[1].type = VT_INT;
-      f[1].dim = 1;
-      std::strcpy(f[1].name, "QTY");
-      f[2].offset = 8;
-      f[2].type = VT_TEXT8;
-      f[2].size = 8;
-      f[2].dim = 1;
-      std::strcpy(f[2].name, "NAME");
-      FilKey k1{}, k2{};
-      std::strcpy(k1.name, "K1");
-      k1.flags = 1;
-      k1.nparts = 1;
-      k1.field[0] = 1;
-      std::strcpy(k2.name, "K2");
-      k2.nparts = 2;
-      k2.field[0] = 2;
-      k2.field[1] = 3;
-      const FilKey* keys[2] = {&k1, &k2};
-      ASSERT_EQ(snd_descs(c, f, 3, keys, 2), 0);
+    tab_open(&b, 2, 0, name, abbr, "", static_cast<int>(fields.size()), static_cast<int>(keys.size()),
+             reclen);
+    send(0, b, [&](int c) {
+      std::vector<FldDesc> f(fields.size());
+      for (size_t i = 0; i < fields.size(); ++i) {
+        f[i].offset = fields[i].offset;
+        f[i].type = static_cast<int16_t>(fields[i].type);
+        f[i].size = static_cast<uint8_t>(fields[i].size);
+        f[i].dim = 1;
+        std::snprintf(f[i].name, sizeof f[i].name, "%s", fields[i].name);
+      }
+      std::vector<FilKey> k(keys.size());
+      std::vector<const FilKey*> kp;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        std::snprintf(k[i].name, sizeof k[i].name, "%s", keys[i].name);
+        k[i].flags = keys[i].unique ? 1 : 0;
+        k[i].nparts = static_cast<int16_t>(keys[i].fields.size());
+        for (size_t p = 0; p < keys[i].fields.size(); ++p) k[i].field[p] = static_cast<int16_t>(keys[i].fields[p]);
+        kp.push_back(&k[i]);
+      }
+      ASSERT_EQ(snd_descs(c, f.data(), static_cast<int>(f.size()), kp.empty() ? nullptr : kp.data(),
+                          static_cast<int>(kp.size())),
+                0);
     });
     Bytes a = answer();
     if (a.size() != 2 || a[0] != 0) return -1;
     return a[1];
+  }
+  int open_items(const char* name = "ITEMS") {
+    return open_table(name, "ITM", kRecLen,
+                      {{"CODE", VT_INT, 0}, {"QTY", VT_INT, 4}, {"NAME", VT_TEXT8, 8, 8}},
+                      {{"K1", true, {1}}, {"K2", false, {2, 3}}});
   }
 
   // Attaches the condition `root` of u to the table (answer: the slot).
