@@ -49,6 +49,7 @@
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
+#include "ui/lists/lists.h"
 #include "ui/messages/messages.h"
 #include "ui/screen_stmts/screen_stmts.h"
 #include "ui/remote/remote.h"
@@ -216,6 +217,7 @@ int rooms_exec() {
   if (r < 0) return r;
   r = ui_nodes(node_active());
   if (r >= 0) r = scr_stmts_reg();
+  if (r >= 0) r = lst_stmts_reg();
   if (r >= 0) r = rrt_reg();
   return r < 0 ? r : mask_nodes(node_active());
 }

@@ -302,7 +302,14 @@ bool Client::serve(const Frame& f) {
     model.declared[get32(f.body.data() + 3)].push_back(f.op());
     return true;
   }
-  if (name == "17/16") return send({0});
+  if (name == "17/16") {
+    int b = 0;
+    if (!ask_answers.empty()) {
+      b = ask_answers.front();
+      ask_answers.pop_front();
+    }
+    return send({static_cast<uint8_t>(b)});
+  }
   if (name == "17/17") return send({0, 0, 0, 0});
   if (name == "17/10") {
     if (server_answers.empty()) return send({0});

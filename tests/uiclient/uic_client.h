@@ -6,7 +6,8 @@
 // Answers given without being asked by the script:
 //   14/60        one byte 1            17/5   one byte (0, or 1 once armed)
 //   14/2         the queued cursor byte, else 0
-//   17/16        one byte 0            17/17  two BE16 0
+//   17/16        the queued ask byte,  17/17  two BE16 0
+//                else 0
 //   17/10        the queued answer,    17/19  the queued Blk answer, else 0
 //                else length byte 0
 //   class 18     line mode: the argument blocks are read to the empty one,
@@ -94,6 +95,7 @@ class Client {
   std::deque<DialogAnswer> dialogs;
   std::deque<std::vector<int>> blk_answers;
   std::deque<int> cursor_answers;  // bytes answering 14/2 (old clients)
+  std::deque<int> ask_answers;     // bytes answering 17/16 (go on sending rows)
   std::deque<CallAnswer> ws_answers;
   std::deque<std::vector<std::string>> call_answers;
   // The answers of Report and Send (BE16) and of Askui (a typed integer),

@@ -1,0 +1,248 @@
+// lists_process_test.cpp - list boxes through the real programs: a
+// process compiled by prcomp fills a local table of 20 records and lets
+// the user choose one of them with Choose; tamrol talks to the scripted
+// test client at protocol levels 66 and 5.
+//
+// The table ART: NUM (integer, key K1) and NOM (text of 10); record n
+// holds NUM n and NOM "n" followed by the n-th capital letter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/app_install.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
+#include "tests/uiclient/uic_client.h"
+#include "tests/uiclient/uic_codec.h"
+
+namespace tmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kTable =
+    "#<TmrFL> @(#) 1.0.0.0 Articles\nART\n\n2\n2\nNUM\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tNUM\n";
+
+// The records written, then the text "A" (what follows is shown).
+const char* const kHead =
+    "#<TmrTL> @(#) 1.0.0.0 Liste\n"
+    "tmrifs = \";\"\n"
+    "Openo \"OUT\", 0\n"
+    "File \"ART\" [T]\n"
+    "Integer i\n"
+    "i = 1\n"
+    "While i <= 20\n"
+    "  [T]NUM = i\n"
+    "  [T]NOM = \"n\" + chr$(64 + i)\n"
+    "  Write [T]\n"
+    "  i = i + 1\n"
+    "Wend\n"
+    "Nap \"A\"\n";
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The key value of NUM n as the runtime sends it (one part, an integer).
+uic::Bytes num_key(int n) {
+  uic::Bytes b = {1, 0x2E, 0};
+  uic::put32(&b, n);
+  return b;
+}
+
+class ListsProcess : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    std::string why;
+    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
+    ASSERT_FALSE(env_.empty()) << why;
+    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
+    app_ = inst_ + "/APP";
+    fs::create_directories(app_ + "/FIL");
+    fs::create_directories(app_ + "/MCHTRA");
+    std::ofstream(app_ + "/FIL/ART.srf", std::ios::binary) << kTable;
+    testkit::RunResult r = testkit::run({TMR_TABSYNC, "-s", "APP", "ART"}, env_, 1);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  void compile(const std::string& body) {
+    testkit::RunResult r =
+        testkit::app_compile(TMR_PRCOMP, env_, inst_, "MENU", std::string(kHead) + body);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  // Runs MENU at the test's level to its end; the frames after the text
+  // "A" go to *shown as "name: hex" lines.
+  void run(std::vector<std::string>* shown) {
+    const int level = GetParam();
+    c_.level = level;
+    ASSERT_TRUE(c_.start(TMR_TAMROL, {"APP"}, env_)) << c_.error;
+    std::vector<std::string> lines(17);
+    lines[0] = "APP";
+    char l2[8];
+    std::snprintf(l2, sizeof l2, "150%03d", level);
+    lines[1] = l2;
+    ASSERT_TRUE(c_.send_lines(lines)) << c_.error;
+    bool after = false;
+    while (!c_.model.ended) {
+      uic::Frame f;
+      ASSERT_TRUE(c_.next(&f)) << c_.error << "\n" << c_.transcript << c_.stderr_text();
+      if (f.name() == "14/26") {
+        after = true;
+        continue;
+      }
+      if (after) shown->push_back(f.name() + ": " + uic::to_hex(f.body.data(), static_cast<int>(f.body.size())));
+    }
+    c_.drain();
+    EXPECT_EQ(c_.wait_exit(10000), 0) << c_.stderr_text();
+  }
+
+  void answer(int code, const uic::Bytes& data = {}) {
+    uic::DialogAnswer a;
+    a.code = code;
+    a.data = data;
+    c_.dialogs.push_back(a);
+  }
+
+  static int count(const std::vector<std::string>& shown, const std::string& name) {
+    int n = 0;
+    for (const std::string& s : shown) n += s.compare(0, name.size() + 1, name + ":") == 0;
+    return n;
+  }
+
+  testkit::TempDir tmp_{"tmrlists"};
+  std::string root_ = tmp_.path(), inst_ = root_ + "/inst", app_;
+  std::vector<std::string> env_;
+  uic::Client c_;
+};
+
+// The rows sent stop where the client says so when it is asked (every
+// 40 / 8 = 5 rows) and at the row limit tmrmxl; an empty selection sends
+// no row and does not wait (status 0, fstat 4).
+TEST_P(ListsProcess, RowLimitAndAskEveryFewRows) {
+  struct Case {
+    int limit;
+    std::vector<int> asks;  // the client's answers to the asks
+    int rows, asked;
+  };
+  const Case cases[] = {
+      {9999, {1, 1, 0}, 15, 3},  // the client stops after three asks
+      {12, {1, 1, 1}, 12, 2},    // the limit stops first
+      {9999, {1, 1, 1, 1}, 20, 4},
+  };
+  std::string body;
+  for (const Case& k : cases) {
+    body += "tmrmxl = " + std::to_string(k.limit) + "\n"
+            "Choose [T] Using [T]NUM, [T]NOM Sized (40, 20)\n"
+            "Wrseq status\n";
+    for (int a : k.asks) c_.ask_answers.push_back(a);
+    answer(45);
+  }
+  body += "Choose [T] Where [T]NUM > 30 Using [T]NUM Sized (40, 20)\n"
+          "Wrseq status, fstat\n";
+  compile(body);
+  std::vector<std::string> shown;
+  run(&shown);
+  // Cut the transcript at each box's end (14/20).
+  std::vector<std::vector<std::string>> lists(1);
+  for (const std::string& s : shown) {
+    lists.back().push_back(s);
+    if (s.rfind("14/20:", 0) == 0) lists.emplace_back();
+  }
+  ASSERT_EQ(lists.size(), 5u) << ::testing::PrintToString(shown);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(count(lists[k], "14/1/43"), cases[k].rows) << k;
+    EXPECT_EQ(count(lists[k], "17/16"), cases[k].asked) << k;
+  }
+  EXPECT_EQ(count(lists[3], "14/1/43"), 0);
+  EXPECT_EQ(count(lists[3], "14/30"), 0);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "45\n45\n45\n0;4\n");
+}
+
+// The box and its rows byte for byte: the box announced with its title and
+// size, the column titles and second texts, the rows between 14/36 and
+// 14/37 (NUM and NOM packed, then the record's key); the row for which the
+// Starting condition holds is sent back as chosen (14/46). The client's
+// answers: a key of a record the Where condition leaves out (NUM 18) and a
+// key with a byte after its value are refused (the list asks again); the
+// key of row 7 brings that record back and is shown as chosen.
+TEST_P(ListsProcess, ChosenRowBroughtBackForgedKeyRefused) {
+  compile(
+      "Choose [T] Where [T]NUM <= 3 Using [T]NUM Titled \"No\", [T]NOM Sized (40, 20) Titled \"Choix\" Starting At [T]NUM = 2\n"
+      "Wrseq status, fstat, [T]NUM, [T]NOM\n"
+      "Choose [T] Where [T]NUM <= 15 Using [T]NUM, [T]NOM Sized (80, 20)\n"
+      "Wrseq status, fstat, [T]NUM, [T]NOM\n");
+  answer(28, num_key(3));
+  uic::Bytes trailing = num_key(7);
+  trailing.push_back(0);
+  c_.ask_answers.push_back(1);
+  answer(28, num_key(18));
+  answer(28, trailing);
+  answer(28, num_key(7));
+  std::vector<std::string> shown;
+  run(&shown);
+  ASSERT_GE(shown.size(), 11u) << ::testing::PrintToString(shown);
+  std::string first;
+  for (size_t k = 0; k < 11; ++k) first += shown[k] + "\n";
+  auto row = [](int n) {
+    char letter[3];
+    std::snprintf(letter, sizeof letter, "%02x", 0x40 + n);
+    const std::string num = "00 00 00 00 0" + std::to_string(n);  // size code, BE32
+    return "14/1/43: 0e 01 2b 02 22 01 00 00 00 00 0" + std::to_string(n) + " 00 00 02 00 00 00 0f 02 2e " +
+           num + " 7a 02 00 6e 00 " + letter + " 00 00 00 07 01 2e " + num + " 00 01 00\n";
+  };
+  EXPECT_EQ(first,
+            "14/1/87: 0e 01 57 02 00 00 00 00 00 00 09 00 07 26 43 48 4f 4f 53 45 00 02 00 00 00 02 00 00\n"
+            "14/1/42: 0e 01 2a 02 22 01 00 00 00 01 00 09 02 7a 00 00 00 7a 00 00 00\n"
+            "14/1/42: 0e 01 2a 02 22 01 00 00 00 00 00 0d 02 7a 02 00 4e 00 6f 00 00 7a 00 00 00\n"
+            "14/60: 0e 3c 02 00 00 00 00 00 00\n"
+            "14/36: 0e 24 02 22 01 00 00 00\n" +
+                row(1) + row(2) + row(3) +
+                "14/37: 0e 25 02 22 01 00 00 00\n"
+                "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 02\n"
+                "14/30: 0e 1e 02 22 01 00 00 00\n");
+  std::string asked;
+  for (size_t k = 11; k < shown.size(); ++k)
+    if (shown[k].rfind("14/30:", 0) == 0 || shown[k].rfind("14/46:", 0) == 0) asked += shown[k] + "\n";
+  const std::string ask = "14/30: 0e 1e 02 22 01 00 00 00\n";
+  EXPECT_EQ(asked, "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 03\n" + ask + ask + ask +
+                       "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 07\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;3;nC\n28;0;7;nG\n");
+}
+
+// A list has room for 17 columns: an 18th is an error of the statement
+// (50), raised before anything is shown.
+TEST_P(ListsProcess, SeventeenColumnsAtMost) {
+  auto columns = [](int n) {
+    std::string s = "[T]NUM";
+    for (int k = 1; k < n; ++k) s += ", [T]NUM";
+    return s;
+  };
+  compile("Choose [T] Using " + columns(17) + "\n"
+          "Wrseq status\n"
+          "Onerrgo E1\n"
+          "Choose [T] Using " + columns(18) + "\n"
+          "Wrseq \"passe\"\n"
+          "End\n"
+          "E1\n"
+          "Wrseq errn\n");
+  answer(45);
+  std::vector<std::string> shown;
+  run(&shown);
+  EXPECT_EQ(count(shown, "14/36"), 1);
+  EXPECT_EQ(count(shown, "14/1/43"), 10);  // asked after 10 rows, the client stops
+  EXPECT_EQ(slurp(app_ + "/OUT"), "45\n50\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
+
+}  // namespace
+}  // namespace tmr

@@ -1,0 +1,296 @@
+// list_box.cpp - a list box over a table: the column list, the fill, the
+// keys sent and the reader of the key the client answers.
+#include <algorithm>
+#include <cstring>
+
+#include "core/text/text.h"
+#include "core/wire/wire.h"
+#include "data/table_client/table_client.h"
+#include "data/table_links/table_links.h"
+#include "data/table_slots/table_slots.h"
+#include "lang/eval/eval.h"
+#include "ui/channel/channel.h"
+#include "ui/lists/lists.h"
+#include "ui/screens/screens.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kRowRoom = 1400;  // bytes of a row's packed values
+
+// A text value (the empty text for node 0) packed after the count byte of
+// list[0..*len); a list full keeps the value out. Error 10 (who) for a
+// value that is not a text.
+int lstbox_addtext(CodeUnit* u, int node, uint8_t* list, int* len, const char* who) {
+  EvalTemp v;
+  if (node != 0) {
+    int r = calchk(&v.v, u, node);
+    if (r < 0) return r;
+    if (v.v.type != VT_LONGTEXT) return seterr(E_TYPE, who);
+  } else {
+    int r = val_text(&v.v, 1);
+    if (r < 0) return r;
+    v.v.type = VT_LONGTEXT;
+  }
+  if (*len == 0) *len = 1;
+  const int n = pk_val(list + *len, kListTextRoom - *len, &v.v, 0);
+  if (n < 0) return n;
+  if (n == 0) return 0;
+  *len += n;
+  ++list[0];
+  return 0;
+}
+
+int lstbox_int(CodeUnit* u, int node, int32_t* out) {
+  EvalTemp v;
+  int r = calchk(&v.v, u, node);
+  if (r < 0) return r;
+  return exintg(&v.v, out);
+}
+
+// 14/36 (begin) or 14/37 (end) with the designation.
+int lstbox_mark(const ListBoxDesc* d, int sub) {
+  UiMsg m;
+  msg_start(&m, 14, sub);
+  msg_desig(&m, &d->desig);
+  return msg_send(&m, 0);
+}
+
+// 17/16: the client's one byte (0: stop). Returns 1 to go on, 0 to stop.
+int lstbox_ask(const ListBoxDesc* d) {
+  UiMsg m;
+  msg_start(&m, 17, 16);
+  msg_desig(&m, &d->desig);
+  int r = msg_send(&m, 0);
+  if (r < 0) return r;
+  r = cli_rdbyte();
+  if (r < 0) return r;
+  return r != 0 ? 1 : 0;
+}
+
+// The column values after the first `skip` as a count byte and packed
+// values into out (room bytes); a value that does not fit ends the row.
+int lstbox_pack(ListBoxDesc* d, int skip, uint8_t* out, int room) {
+  int n = 1;
+  out[0] = 0;
+  for (int c = skip; c < d->ncols; ++c) {
+    EvalTemp v;
+    int r = calchk(&v.v, d->unit, d->cols[c]);
+    if (r < 0) return r;
+    r = pk_val(out + n, room - n, &v.v, 0);
+    if (r < 0) return r;
+    if (r == 0) break;
+    n += r;
+    ++out[0];
+  }
+  return n;
+}
+
+// 14/1/43: one row (see lists.h) with the current record's key kv.
+int lstbox_row(ListBoxDesc* d, int row, const uint8_t* kv, int kvlen) {
+  uint8_t vals[kRowRoom];
+  int n = lstbox_pack(d, d->fixed, vals, sizeof vals);
+  if (n < 0) return n;
+  UiMsg m;
+  msg_start(&m, 14, 1);
+  msg_byte(&m, 43);
+  msg_desig(&m, &d->desig);
+  msg_w16(&m, row);
+  msg_byte(&m, 0);
+  msg_str(&m, "");
+  if (m.n + 2 + n + 2 + kvlen + 3 > kUiMsgRoom) return seterr(E_BOUNDS, "lst_row");
+  msg_w16(&m, n);
+  std::memcpy(m.b + m.n, vals, static_cast<size_t>(n));
+  m.n += n;
+  msg_w16(&m, kvlen);
+  std::memcpy(m.b + m.n, kv, static_cast<size_t>(kvlen));
+  m.n += kvlen;
+  msg_w16(&m, 1);
+  msg_byte(&m, 0);
+  return msg_send(&m, 0);
+}
+
+// Evaluates the chosen-row condition on the current record: 1 holds.
+int lstbox_cond(CodeUnit* u, int cond) {
+  EvalTemp v;
+  int r = calchk(&v.v, u, cond);
+  if (r < 0) return r;
+  r = tobool(&v.v);  // 1: false
+  return r < 0 ? r : (r == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+void lst_forget(ListBoxDesc* d) {
+  if (d->sent != nullptr && d->zone != 0) tmg_memfree(d->zone, d->sent);
+  d->sent = nullptr;
+  d->sent_len = d->sent_cap = 0;
+}
+
+int lst_remember(ListBoxDesc* d, const uint8_t* kv, int len) {
+  if (len < 0 || len > kKeyValSize) return seterr(E_BOUNDS, "lst_row");
+  if (d->sent_len + 2 + len > d->sent_cap) {
+    int32_t cap = std::max<int32_t>(256, d->sent_cap * 2);
+    while (cap < d->sent_len + 2 + len) cap *= 2;
+    void* p = d->sent == nullptr ? tmg_malloc(d->zone, static_cast<size_t>(cap))
+                                 : tmg_realloc(d->zone, d->sent, static_cast<size_t>(cap));
+    if (p == nullptr) return seterr(E_NOMEM, "lst_row");
+    d->sent = static_cast<uint8_t*>(p);
+    d->sent_cap = cap;
+  }
+  d->sent[d->sent_len] = static_cast<uint8_t>(len >> 8);
+  d->sent[d->sent_len + 1] = static_cast<uint8_t>(len & 0xff);
+  std::memcpy(d->sent + d->sent_len + 2, kv, static_cast<size_t>(len));
+  d->sent_len += 2 + len;
+  return 0;
+}
+
+int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv) {
+  std::memset(kv, 0, kKeyValSize);
+  if (data == nullptr || size < 2) return seterr(E_BADANSWER, "lst_take");
+  const int n = (data[0] << 8) | data[1];
+  if (n < 2 || n > size - 2 || n > kKeyValSize) return seterr(E_BADANSWER, "lst_take");
+  const uint8_t* k = data + 2;
+  const int parts = k[0];
+  if (parts < 1 || parts > kKeyParts) return seterr(E_BADANSWER, "lst_take");
+  int pos = 1;
+  for (int p = 0; p < parts; ++p) {
+    if (pos + kWireHead > n) return seterr(E_BADANSWER, "lst_take");
+    EvalTemp v;
+    int used = up_val(&v.v, k + pos, static_cast<size_t>(n - pos), 0);
+    if (used < 0 || v.v.type == VT_EMPTY) {
+      raz_err();
+      return seterr(E_BADANSWER, "lst_take");
+    }
+    pos += kWireHead + used;
+  }
+  if (pos != n) return seterr(E_BADANSWER, "lst_take");
+  for (int32_t at = 0; d->sent != nullptr && at + 2 <= d->sent_len;) {
+    const int len = (d->sent[at] << 8) | d->sent[at + 1];
+    if (len == n && at + 2 + len <= d->sent_len && std::memcmp(d->sent + at + 2, k, static_cast<size_t>(n)) == 0) {
+      std::memcpy(kv, k, static_cast<size_t>(n));
+      return n;
+    }
+    at += 2 + len;
+  }
+  return seterr(E_BADANSWER, "lst_take");
+}
+
+int lst_send(const FieldDesig* d, const uint8_t* data, int len, int flag) {
+  UiMsg m;
+  msg_start(&m, 14, flag ? 46 : 49);
+  msg_desig(&m, d);
+  len = std::min(len, kUiMsgRoom - m.n - 2);
+  msg_w16(&m, len);
+  std::memcpy(m.b + m.n, data, static_cast<size_t>(len));
+  m.n += len;
+  return msg_send(&m, 0);
+}
+
+int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const char* who) {
+  d->unit = u;
+  d->ncols = 0;
+  d->titles_len = d->seconds_len = 0;
+  for (int it = items; it != 0;) {
+    const ExprNode* item = gtep(u, it);
+    if (item == nullptr || item->code != ND_LIST) return seterr(E_SYNTAX, who);
+    for (int c = item->oper; c != 0; c = gtep(u, c)->next) {
+      if (d->ncols == kListCols) return seterr(E_BOUNDS, who);
+      d->cols[d->ncols++] = static_cast<uint16_t>(c);
+      const bool head = c == item->oper;
+      int r = lstbox_addtext(u, head ? item->second : 0, d->titles, &d->titles_len, who);
+      if (r >= 0) r = lstbox_addtext(u, head ? item->first : 0, d->seconds, &d->seconds_len, who);
+      if (r < 0) return r;
+    }
+    it = item->next;
+  }
+  d->x = d->y = 0;
+  if (size != 0) {
+    const ExprNode* sx = gtep(u, size);
+    int r = lstbox_int(u, size, &d->x);
+    if (r >= 0 && sx->next != 0) r = lstbox_int(u, sx->next, &d->y);
+    if (r < 0) return r;
+  }
+  d->title[0] = 0;
+  if (title != 0) {
+    EvalTemp t;
+    int r = calchk(&t.v, u, title);
+    if (r < 0) return r;
+    if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, who);
+    const int n = t.v.text != nullptr ? std::min(wst_len(t.v.text), kListTitleLen) : 0;
+    if (n > 0) std::memcpy(d->title, wst_buf(t.v.text), static_cast<size_t>(n) * 2);
+    d->title[n] = 0;
+  }
+  return 0;
+}
+
+int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len) {
+  if (chosen_len != nullptr) *chosen_len = 0;
+  lst_forget(d);
+  const int limit = scr_sv().tmrmxl > 0 ? scr_sv().tmrmxl : 9999;
+  const int every = d->x >= 8 ? d->x / 8 : 10;
+  int r = def_sel(d->slot, d->unit, d->key);
+  int rows = 0;
+  if (r >= 0) r = lstbox_mark(d, 36);
+  if (r >= 0) r = rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST | kModeSel, 0, 1);
+  while (r >= 0 && r <= kTabNear) {
+    if (d->mode == 0 && rows >= limit) break;
+    uint8_t kv[kKeyValSize];
+    const int kvlen = gt_keyval(d->slot, d->key, 0, kv);
+    if (kvlen < 0) {
+      r = kvlen;
+      break;
+    }
+    ++rows;
+    r = lstbox_row(d, rows, kv, kvlen);
+    if (r >= 0) r = lst_remember(d, kv, kvlen);
+    if (r >= 0 && cond != 0 && chosen != nullptr) {
+      r = lstbox_cond(u, cond);
+      if (r == 1) {
+        std::memcpy(chosen, kv, kKeyValSize);
+        *chosen_len = kvlen;
+        cond = 0;
+      }
+    }
+    if (r < 0) break;
+    if (d->mode == 0 && rows % every == 0) {
+      r = lstbox_ask(d);
+      if (r <= 0) break;
+    }
+    r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, kModeSel, 1);
+  }
+  fin_sel(d->slot);
+  if (r < 0) return r;
+  r = lstbox_mark(d, 37);
+  if (r < 0) return r;
+  if (d->first_count == 0) d->first_count = rows;
+  d->sent_count = rows;
+  return rows;
+}
+
+int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
+  int r = rd_reco1(d->slot, d->key, d->hint, 0, RM_EQ, kv, 0, 1);
+  if (r != -E_NOTAVAIL) return r;
+  // A table read in order only: its records in turn up to that key.
+  raz_err();
+  r = rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST, 0, 1);
+  while (r >= 0 && r <= kTabNear) {
+    uint8_t cur[kKeyValSize];
+    int c = gt_keyval(d->slot, d->key, 0, cur);
+    if (c >= 0) c = std::memcmp(cur, kv, kKeyValSize) == 0 ? 1 : 0;
+    if (c < 0) return c;
+    if (c == 1) return kTabFound;
+    r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, 0, 1);
+  }
+  return r;
+}
+
+int lst_take(ListBoxDesc* d, const uint8_t* data, int size) {
+  uint8_t kv[kKeyValSize];
+  int n = lst_answer(d, data, size, kv);
+  if (n < 0) return n;
+  return lst_seek(d, kv);
+}
+
+}  // namespace tmr

@@ -1,0 +1,119 @@
+// lists.h - list boxes over tables and the list statements: a list box
+// shows the records of a table read through a key, one row per record and
+// one column per column expression; the user's choice brings the chosen
+// record back into the table's record buffer.
+//
+// Instruction operands as the compiler writes them:
+//   Choose   op1 a node 24: oper the selection (the table's class
+//            reference, its Where condition, its Order By), first the
+//            column items, second the size pair (x, y); op2 the title;
+//            op3 the condition of the row shown chosen (Starting At);
+//            variant the key argument (Hint Key / Nohint)
+//   column item (334): oper the column expressions, first its second
+//            text (Using), second its title (Titled)
+//
+// Messages (from level 2; designation: the box's code, 34, 1):
+//   14/1/87  | designation | "&CHOOSE" | "" | "" | title ";x;y"
+//   14/1/42  | designation | 1 or 0 | BE16 n | second texts or titles
+//            (a count byte and the packed values)
+//   14/36    | designation                        (the rows begin)
+//   14/1/43  | designation | BE16 row | 0 | empty text | BE16 n | count
+//            byte and packed column values | BE16 n | key value | BE16 1 | 0
+//   17/16    | designation, answered by one byte (0: stop sending rows)
+//   14/37    | designation                        (the rows end)
+//   14/46    | designation | BE16 n | key       (the row shown chosen)
+//   14/30    | designation, answered until 7, 28, 45, 48 or 49; the
+//            answer's data is the key of the row chosen
+//
+// A key answered by the client is taken only when it is a well-formed key
+// value equal to the key of a row sent to that list: the client cannot
+// bring back a record the list's condition left out.
+#pragma once
+
+#include <cstdint>
+
+#include "core/mem/mem.h"
+#include "core/tables/tables.h"
+#include "core/units/units.h"
+#include "ui/messages/messages.h"
+
+namespace tmr {
+
+constexpr int kListCols = 17;       // columns of a list at most
+constexpr int kListNameLen = 12;    // characters of a list's name
+constexpr int kListTitleLen = 256;  // characters of a list's title
+constexpr int kListTextRoom = 498;  // bytes of the title and second-text lists
+
+// A list box: the table and key it reads, its column expressions (nodes
+// of `unit`) and the keys of the rows sent to the client.
+struct ListBoxDesc {
+  int slot;                 // the open table listed
+  int32_t x, y;             // size
+  int key;                  // key read (1 when the table gives 0)
+  int hint;                 // the key argument (gt_keyarg)
+  int fixed;                // leading key parts shown as columns
+  int first_count;          // rows of the first fill
+  int sent_count;           // rows of the last fill
+  CodeUnit* unit;           // the unit holding the column expressions
+  uint16_t cols[kListCols];
+  int ncols;
+  int mode;                 // 1: a list of Pickbox or Treebox
+  FieldDesig desig;
+  char16_t title[kListTitleLen + 1];
+  char name[kListNameLen + 1];
+  // The column titles and second texts as the client takes them: a
+  // value count, then the packed texts (lengths in bytes).
+  uint8_t titles[kListTextRoom], seconds[kListTextRoom];
+  int titles_len, seconds_len;
+  // The keys sent, one after the other as (BE16 length, bytes), in `zone`.
+  ZoneHandle zone;
+  uint8_t* sent;
+  int32_t sent_len, sent_cap;
+};
+
+// Forgets the keys sent (the zone's block freed).
+void lst_forget(ListBoxDesc* d);
+// Records the key of a row sent. Returns 0 or 31 when the zone has no room.
+int lst_remember(ListBoxDesc* d, const uint8_t* kv, int len);
+
+// The reader of a chosen key answered by the client: data as cli_wait
+// fills it (BE16 length, then the bytes, size bytes in all). Checks that
+// the bytes form one key value (a part count 1..16 and that many packed
+// values, nothing after them) and that the list sent a row of that key;
+// the key goes to kv (kKeyValSize bytes, zero-filled). Returns its length,
+// or error 30 "lst_take" (a length past the data, a malformed key value, a
+// key of no row sent).
+int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv);
+
+// Fills the list from its table: the rows read through the key (at most
+// tmrmxl for a list of mode 0), a row message each; every x / 8 rows
+// (10 below x = 8) the client is asked whether to go on. With condition
+// node `cond` of u, the first row for which it holds is the chosen one:
+// its key into chosen (kKeyValSize bytes) and its length into
+// *chosen_len. Returns the rows sent or a negative error (the selection is
+// ended in every case).
+int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len);
+
+// 14/46 (flag 1) or 14/49 (flag 0): data sent to the list.
+int lst_send(const FieldDesig* d, const uint8_t* data, int len, int flag);
+
+// Reads the record of key kv through the list's key (a table that is
+// read in order only: its records in turn up to that key). Returns the
+// read status (0 found, 4 none) or the read's error.
+int lst_seek(ListBoxDesc* d, const uint8_t* kv);
+// Reads the record of a key answered (lst_answer) through the list's key.
+// Returns the read status (0 found), or lst_answer's or the read's errors.
+int lst_take(ListBoxDesc* d, const uint8_t* data, int size);
+
+// Builds the descriptor of a column list: the column items from node
+// `items` of u (more than 17 columns: error 50 named `who`; a title or
+// second text that is not a text: error 10), the size pair `size`, the
+// title node `title` (0 none). Returns 0 or an error.
+int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const char* who);
+
+int choose_i(CodeUnit* u, int i);
+
+// Stores the executors of the list statements in the executor table.
+int lst_stmts_reg();
+
+}  // namespace tmr
