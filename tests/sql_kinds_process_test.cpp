@@ -12,40 +12,16 @@
 #include <vector>
 
 #include "core/tables/tables.h"
-#include "data/table_open/fde_testkit.h"
 #include "tests/support/mssql_standin.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/runtime_app.h"
+#include "tests/support/sql_app_tables.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-// ART: CODE (integer), NOM (text of 10), PRIX (decimal), DAT (date); key
-// ARTK unique on CODE, key ARTN on NOM. CLI: CODE, LIB (text of 10); key
-// CLIK unique on CODE.
-std::string art_fde(int kind) {
-  FdeFixture f;
-  f.abbr = "ART";
-  f.kind = kind;
-  f.path = "";
-  f.fields = {{"CODE", 302, 0, 1}, {"NOM", 306, 10, 1}, {"PRIX", 303, 17, 1}, {"DAT", 307, 3, 1}};
-  f.reclen = 4 + 10 + 17 + 3;
-  f.keys = {{"ARTK", 1, {{1}}}, {"ARTN", 0, {{2}}}};
-  return f.bytes();
-}
-std::string cli_fde(int kind) {
-  FdeFixture f;
-  f.abbr = "CLI";
-  f.kind = kind;
-  f.path = "";
-  f.fields = {{"CODE", 302, 0, 1}, {"LIB", 306, 10, 1}};
-  f.reclen = 4 + 10;
-  f.keys = {{"CLIK", 1, {{1}}}};
-  return f.bytes();
-}
 
 // The tables as each server's database holds them, emptied, with the same
 // rows of CLI.
@@ -119,8 +95,8 @@ class SqlKinds : public ::testing::Test {
     }
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(a->why(), "");
-    a->put("APP/FIL/ART.fde", art_fde(kind));
-    a->put("APP/FIL/CLI.fde", cli_fde(kind));
+    a->put("APP/FIL/ART.fde", testkit::art_fde(kind));
+    a->put("APP/FIL/CLI.fde", testkit::cli_fde(kind));
     return a;
   }
 

@@ -23,6 +23,8 @@
 #include "core/tables/tables.h"
 #include "tests/support/app_install.h"
 #include "tests/support/keyed_fdes.h"
+#include "tests/support/meeting_sessions.h"
+#include "tests/support/shared_sessions.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -32,24 +34,11 @@ namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 20000;  // the longest any step may take
 
-const char* kProgram = R"(#<TmrTL> @(#) 1.0.0.0 Locks
-# Symbol locks of one role; the test meets it at the points of SYNC.
-tmrifs = ";"
-tmrtlk = "LOCKS"
-Char w(10)
-r = getenv$("ROLE")
-d = getenv$("SYNC")
-Openo "O" + r, 0
-Case r
-When "hold"
-  Lock "SYM"
-  Wrseq "sym", fstat
-  Lock "SYM"
-  Wrseq "again", fstat
-  Lock "A"
-  p = "held"
-  Gosub MEET
-When "wait"
+// The roles of this test besides the shared ones: "wait" holds B1, is
+// refused SYM after lockwait 3, is refused B1 and SYM together, then meets
+// "refused"; "trans" unlocks inside a transaction committed, then inside
+// one rolled back; "seed" writes the rows of common area A.
+const char* kRoles = R"(When "wait"
   Lock "B1"
   Wrseq "b1", fstat
   Lock "SYM" With lockwait = 3
@@ -58,9 +47,6 @@ When "wait"
   Wrseq "both", fstat
   p = "refused"
   Gosub MEET
-When "take"
-  Lock "SYM"
-  Wrseq "taken", fstat
 When "trans"
   Trbegin "LOCKS" [TL]
   Lock "T"
@@ -87,17 +73,6 @@ When "seed"
     [CO]COMIND = i
     Write [CO]
   Next
-When "set"
-  [C]A(1) = 12
-  Wrseq "set", fstat
-When "get"
-  Wrseq "get", [C]A(1), [C]A(2)
-Endcase
-Openo ""
-End
-MEET
-System w = "touch '" + d + "/" + p + ".ready'; while [ ! -e '" + d + "/" + p + ".go' ] && [ -d '" + d + "' ]; do sleep 0.02; done"
-Return
 )";
 
 class KeyedSessions : public ::testing::Test {
@@ -105,30 +80,18 @@ class KeyedSessions : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     inst_ = root_ + "/inst";
-    sync_ = root_ + "/sync";
     store_ = root_ + "/store";
     std::string why;
     env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
     ASSERT_FALSE(env_.empty()) << why;
-    env_.insert(env_.end(), {"TMRKEYED=" + store_, "SYNC=" + sync_});
+    env_.push_back("TMRKEYED=" + store_);
     fs::create_directories(inst_ + "/APP/FIL");
-    fs::create_directories(sync_);
     fs::create_directories(store_);
     // The lock table and the common-area table, served by the keyed
     // server (kind 2).
     std::ofstream(inst_ + "/APP/FIL/LOCKS.fde", std::ios::binary) << keyed::locks_fde();
     std::ofstream(inst_ + "/APP/FIL/COMMON.fde", std::ios::binary) << keyed::common_fde();
-    compile("MENU", kProgram);
-  }
-  void TearDown() override {
-    for (auto& [role, c] : running_) {
-      if (c.pid > 0) {
-        sys_kill(c.pid, 9);
-        int st = 0;
-        sys_wait(c.pid, kWaitMs, &st);
-      }
-      sys_child_close(&c);
-    }
+    compile("MENU", testkit::sessions_program("Locks", kRoles));
   }
 
   void compile(const char* name, const std::string& source) {
@@ -138,55 +101,19 @@ class KeyedSessions : public ::testing::Test {
 
   // Starts a session of role `role`.
   void start(const std::string& role) {
-    std::vector<std::string> env = env_;
-    env.push_back("ROLE=" + role);
-    SysChild c;
-    EXPECT_EQ(testkit::spawn({TMR_TAMROL_KEYED, "-a", "-b", "APP"}, env, 1, &c), 0);
-    running_.emplace_back(role, c);
+    EXPECT_EQ(sessions_.start(role, {TMR_TAMROL_KEYED, "-a", "-b", "APP"}, env_), 0);
   }
-  SysChild* child(const std::string& role) {
-    for (auto& [r, c] : running_)
-      if (r == role) return &c;
-    return nullptr;
-  }
-
   // Waits until a session stands at `point`; false when it ended first or
   // the time ran out.
   bool reached(const std::string& role, const std::string& point) {
-    SysChild* c = child(role);
-    for (int64_t end = sys_mono_ms() + kWaitMs; sys_mono_ms() < end;) {
-      if (fs::exists(sync_ + "/" + point + ".ready")) return true;
-      int st = 0;
-      if (c == nullptr || sys_wait(c->pid, 0, &st) == 1) {
-        if (c != nullptr) c->pid = -1;
-        ADD_FAILURE() << role << " ended (" << st << ") before " << point << ": "
-                      << output(role) << testkit::read_all(c->out_fd) << testkit::read_all(c->err_fd);
-        return false;
-      }
-      sys_sleep_ms(10);
-    }
-    ADD_FAILURE() << role << " never reached " << point;
-    return false;
+    std::string why = sessions_.reached(role, point);
+    if (!why.empty()) ADD_FAILURE() << why << output(role);
+    return why.empty();
   }
-  void go(const std::string& point) { std::ofstream(sync_ + "/" + point + ".go").flush(); }
-
+  void go(const std::string& point) { sessions_.go(point); }
   // Waits for the end of a session; its exit status.
-  int finish(const std::string& role) {
-    SysChild* c = child(role);
-    if (c == nullptr || c->pid <= 0) return -1000;
-    int st = -1000;
-    EXPECT_EQ(sys_wait(c->pid, kWaitMs, &st), 1) << role;
-    c->pid = -1;
-    return st;
-  }
-  void kill9(const std::string& role) {
-    SysChild* c = child(role);
-    ASSERT_NE(c, nullptr);
-    ASSERT_EQ(sys_kill(c->pid, 9), 0);
-    int st = 0;
-    ASSERT_EQ(sys_wait(c->pid, kWaitMs, &st), 1);
-    c->pid = -1;
-  }
+  int finish(const std::string& role) { return sessions_.finish(role); }
+  void kill9(const std::string& role) { ASSERT_EQ(sessions_.kill9(role), 0) << role; }
 
   std::string output(const std::string& role) const {
     std::ifstream in(inst_ + "/APP/O" + role, std::ios::binary);
@@ -210,9 +137,9 @@ class KeyedSessions : public ::testing::Test {
   }
 
   testkit::TempDir tmp_{"tmrkeyed"};
-  std::string root_ = tmp_.path(), inst_, sync_, store_;
+  std::string root_ = tmp_.path(), inst_, store_;
   std::vector<std::string> env_;
-  std::vector<std::pair<std::string, SysChild>> running_;
+  testkit::MeetingSessions sessions_{root_ + "/sync", kWaitMs};
 };
 
 TEST_F(KeyedSessions, LocksBetweenSessionsWaitRefuseAndOutliveAKilledOwner) {

@@ -19,6 +19,7 @@
 #include "data/table_open/fde_testkit.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/runtime_app.h"
+#include "tests/support/sql_app_tables.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -27,19 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 30000;
-
-// ART: CODE (integer), NOM (text of 10), PRIX (decimal), DAT (date); key
-// ARTK unique on CODE, key ARTN on NOM.
-std::string art_fde() {
-  FdeFixture f;
-  f.abbr = "ART";
-  f.kind = TK_ORACLE;
-  f.path = "";
-  f.fields = {{"CODE", 302, 0, 1}, {"NOM", 306, 10, 1}, {"PRIX", 303, 17, 1}, {"DAT", 307, 3, 1}};
-  f.reclen = 4 + 10 + 17 + 3;
-  f.keys = {{"ARTK", 1, {{1}}}, {"ARTN", 0, {{2}}}};
-  return f.bytes();
-}
 
 // CLO: CODE (integer), TXT (large text of 32 KB); key CLOK on CODE.
 std::string clo_fde() {
@@ -50,18 +38,6 @@ std::string clo_fde() {
   f.fields = {{"CODE", 302, 0, 1}, {"TXT", 381, 5, 1}};
   f.reclen = 4 + 32768;
   f.keys = {{"CLOK", 1, {{1}}}};
-  return f.bytes();
-}
-
-// CLI: CODE (integer), LIB (text of 10); key CLIK unique on CODE.
-std::string cli_fde() {
-  FdeFixture f;
-  f.abbr = "CLI";
-  f.kind = TK_ORACLE;
-  f.path = "";
-  f.fields = {{"CODE", 302, 0, 1}, {"LIB", 306, 10, 1}};
-  f.reclen = 4 + 10;
-  f.keys = {{"CLIK", 1, {{1}}}};
   return f.bytes();
 }
 
@@ -92,9 +68,9 @@ class Stmora : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
     r = pg_.psql(kTable, "appdb", "app");
     ASSERT_EQ(r.status, 0) << r.err;
-    app_->put("APP/FIL/ART.fde", art_fde());
+    app_->put("APP/FIL/ART.fde", testkit::art_fde(TK_ORACLE));
     app_->put("APP/FIL/CLO.fde", clo_fde());
-    app_->put("APP/FIL/CLI.fde", cli_fde());
+    app_->put("APP/FIL/CLI.fde", testkit::cli_fde(TK_ORACLE));
     r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, runtime_env(), 1, "",
                      kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -122,82 +98,10 @@ class Stmora : public ::testing::Test {
 // Writes, reads in every mode, rewrites and deletes; a duplicate key is
 // status 3; Trbegin ... Rollback leaves nothing behind, Commit keeps it.
 TEST_F(Stmora, RowsWrittenReadRewrittenAndDeletedThroughTheRuntime) {
-  menu(R"(#<TmrTL> @(#) 1.0.0.0 Ora
-tmrifs = ";"
-Integer i
-Openo "OUT", 0
-File "ART" [ART]
-For i = 1 To 4
-  [ART]CODE = i * 10
-  [ART]NOM = mid$("dcba", i, 1)
-  [ART]PRIX = -12.5 * i
-  [ART]DAT = [2024/1/31]
-  Write [ART]
-Next i
-[ART]NOM = ""
-[ART]CODE = 50
-Write [ART]
-Wrseq "write", fstat, nbrecord([ART])
-[ART]CODE = 20
-Write [ART]
-Wrseq "dup", fstat
-Read [ART] First
-Wrseq "first", fstat, [ART]CODE, [ART]NOM, [ART]PRIX
-Read [ART] Next
-Wrseq "next", fstat, [ART]CODE
-Read [ART] Last
-Wrseq "last", fstat, [ART]CODE, "[" + [ART]NOM + "]"
-Read [ART] Prev
-Wrseq "prev", fstat, [ART]CODE, [ART]DAT
-Read [ART]ARTK = 30
-Wrseq "equal", fstat, [ART]CODE, [ART]NOM
-Read [ART]ARTK = 35
-Wrseq "none", fstat
-Read [ART]ARTK >= 35
-Wrseq "ge", fstat, [ART]CODE
-Read [ART]ARTN First
-Wrseq "byname", fstat, [ART]CODE
-Read [ART]ARTK = 30
-[ART]NOM = "neuf"
-Rewrite [ART]
-Wrseq "rewrite", fstat
-Delete [ART] Where [ART]CODE = 40
-Wrseq "delete", fstat, nbrecord([ART])
-For [ART] Where [ART]CODE >= 20
-  Wrseq "where", [ART]CODE, [ART]NOM
-Next
-Trbegin "ART" [ART]
-[ART]CODE = 60
-[ART]NOM = "rb"
-Write [ART]
-Rollback
-Trbegin "ART" [ART]
-[ART]CODE = 70
-[ART]NOM = "ok"
-Write [ART]
-Commit
-Openo ""
-End
-)");
+  menu(testkit::rows_program());
   testkit::RunResult r = run();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(output(),
-            "write;0;5\n"
-            "dup;3\n"
-            "first;0;10;d;-12.5\n"
-            "next;0;20\n"
-            "last;0;50;[]\n"
-            "prev;0;40;31/01/2024\n"
-            "equal;0;30;b\n"
-            "none;5\n"
-            "ge;0;40\n"
-            "byname;0;50\n"
-            "rewrite;0\n"
-            "delete;0;4\n"
-            "where;20;c\n"
-            "where;30;neuf\n"
-            "where;50;\n")
-      << r.err << traces();
+  EXPECT_EQ(output(), testkit::rows_output()) << r.err << traces();
   EXPECT_EQ(rows("select code_0, nom_0, prix_0 from art order by code_0"),
             "10|d|-12.5\n20|c|-25\n30|neuf|-37.5\n50| |-50\n70|ok|0\n");
   // The trace names the user, never the password.

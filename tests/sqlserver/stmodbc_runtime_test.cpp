@@ -18,28 +18,18 @@
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
+#include "tests/support/keyed_fdes.h"
+#include "tests/support/meeting_sessions.h"
 #include "tests/support/mssql_standin.h"
 #include "tests/support/runtime_app.h"
+#include "tests/support/shared_sessions.h"
+#include "tests/support/sql_app_tables.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
 
-
 constexpr int kWaitMs = 30000;
-
-// ART: CODE (integer), NOM (text of 10), PRIX (decimal), DAT (date); key
-// ARTK unique on CODE, key ARTN on NOM.
-std::string art_fde() {
-  FdeFixture f;
-  f.abbr = "ART";
-  f.kind = TK_ODBC;
-  f.path = "";
-  f.fields = {{"CODE", 302, 0, 1}, {"NOM", 306, 10, 1}, {"PRIX", 303, 17, 1}, {"DAT", 307, 3, 1}};
-  f.reclen = 4 + 10 + 17 + 3;
-  f.keys = {{"ARTK", 1, {{1}}}, {"ARTN", 0, {{2}}}};
-  return f.bytes();
-}
 
 const char* kTable =
     "set role \"APP\";\n"
@@ -52,18 +42,6 @@ const char* kTable =
     "reset role;\n"
     "delete from dbo.SS_SEQUENCE;\n"
     "insert into dbo.SS_SEQUENCE values ('ART', 'APP', 1);\n";
-
-// CLI: NUM (integer), LIB (text of 10); key CLIK unique on NUM.
-std::string cli_fde() {
-  FdeFixture f;
-  f.abbr = "CLI";
-  f.kind = TK_ODBC;
-  f.path = "";
-  f.fields = {{"NUM", 302, 0, 1}, {"LIB", 306, 10, 1}};
-  f.reclen = 4 + 10;
-  f.keys = {{"CLIK", 1, {{1}}}};
-  return f.bytes();
-}
 
 class StmodbcRuntime : public ::testing::Test {
  protected:
@@ -84,7 +62,7 @@ class StmodbcRuntime : public ::testing::Test {
     std::string err;
     db_->sql(kTable, &err);
     ASSERT_EQ(err, "");
-    app_->put("APP/FIL/ART.fde", art_fde());
+    app_->put("APP/FIL/ART.fde", testkit::art_fde(TK_ODBC));
     testkit::RunResult r = testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "appdsn", "APP"},
                                         runtime_env(), 1, "", kWaitMs);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -107,82 +85,10 @@ class StmodbcRuntime : public ::testing::Test {
 // Writes, reads in every mode, rewrites and deletes; a duplicate key is
 // status 3; Trbegin ... Rollback leaves nothing behind, Commit keeps it.
 TEST_F(StmodbcRuntime, RowsWrittenReadRewrittenAndDeletedThroughTheRuntime) {
-  menu(R"(#<TmrTL> @(#) 1.0.0.0 Odbc
-tmrifs = ";"
-Integer i
-Openo "OUT", 0
-File "ART" [ART]
-For i = 1 To 4
-  [ART]CODE = i * 10
-  [ART]NOM = mid$("dcba", i, 1)
-  [ART]PRIX = -12.5 * i
-  [ART]DAT = [2024/1/31]
-  Write [ART]
-Next i
-[ART]NOM = ""
-[ART]CODE = 50
-Write [ART]
-Wrseq "write", fstat, nbrecord([ART])
-[ART]CODE = 20
-Write [ART]
-Wrseq "dup", fstat
-Read [ART] First
-Wrseq "first", fstat, [ART]CODE, [ART]NOM, [ART]PRIX
-Read [ART] Next
-Wrseq "next", fstat, [ART]CODE
-Read [ART] Last
-Wrseq "last", fstat, [ART]CODE, "[" + [ART]NOM + "]"
-Read [ART] Prev
-Wrseq "prev", fstat, [ART]CODE, [ART]DAT
-Read [ART]ARTK = 30
-Wrseq "equal", fstat, [ART]CODE, [ART]NOM
-Read [ART]ARTK = 35
-Wrseq "none", fstat
-Read [ART]ARTK >= 35
-Wrseq "ge", fstat, [ART]CODE
-Read [ART]ARTN First
-Wrseq "byname", fstat, [ART]CODE
-Read [ART]ARTK = 30
-[ART]NOM = "neuf"
-Rewrite [ART]
-Wrseq "rewrite", fstat
-Delete [ART] Where [ART]CODE = 40
-Wrseq "delete", fstat, nbrecord([ART])
-For [ART] Where [ART]CODE >= 20
-  Wrseq "where", [ART]CODE, [ART]NOM
-Next
-Trbegin "ART" [ART]
-[ART]CODE = 60
-[ART]NOM = "rb"
-Write [ART]
-Rollback
-Trbegin "ART" [ART]
-[ART]CODE = 70
-[ART]NOM = "ok"
-Write [ART]
-Commit
-Openo ""
-End
-)");
+  menu(testkit::rows_program());
   testkit::RunResult r = run();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(output(),
-            "write;0;5\n"
-            "dup;3\n"
-            "first;0;10;d;-12.5\n"
-            "next;0;20\n"
-            "last;0;50;[]\n"
-            "prev;0;40;31/01/2024\n"
-            "equal;0;30;b\n"
-            "none;5\n"
-            "ge;0;40\n"
-            "byname;0;50\n"
-            "rewrite;0\n"
-            "delete;0;4\n"
-            "where;20;c\n"
-            "where;30;neuf\n"
-            "where;50;\n")
-      << r.err << traces();
+  EXPECT_EQ(output(), testkit::rows_output()) << r.err << traces();
   EXPECT_EQ(db_->sql("select code_0, nom_0, prix_0 from app.art order by code_0"),
             "10|d|-12.50\n20|c|-25.00\n30|neuf|-37.50\n50| |-50.00\n70|ok|0.00\n");
   // The trace names the user, never the password.
@@ -243,7 +149,7 @@ TEST_F(StmodbcRuntime, LinkedTablesAreReadTogetherJoinedByTheServer) {
            "reset role;\n",
            &err);
   ASSERT_EQ(err, "");
-  app_->put("APP/FIL/CLI.fde", cli_fde());
+  app_->put("APP/FIL/CLI.fde", testkit::cli_fde(TK_ODBC, "NUM"));
   menu(R"(#<TmrTL> @(#) 1.0.0.0 Link
 tmrifs = ";"
 Openo "OUT", 0
@@ -382,31 +288,6 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
 
 // ---- what sessions share, kept on the SQL Server data server ----
 
-// The lock table (LCK) and the common-area table (COM) as kind 4 tables.
-std::string locks_fde() {
-  FdeFixture f;
-  f.abbr = "LCK";
-  f.kind = TK_ODBC;
-  f.path = "";
-  f.fields = {{"LCKSYM", 306, 20, 1}, {"LCKIND", 302, 0, 1}, {"LCKPID", 302, 0, 1},
-              {"LCKFLG", 302, 0, 1},  {"LCKDAT", 307, 3, 1}, {"LCKTIM", 302, 0, 1}};
-  f.reclen = 20 + 4 + 4 + 4 + 3 + 4;
-  f.keys = {{"LCK1", 1, {{1}, {2}}}, {"LCK2", 0, {{3}, {4}}}};
-  return f.bytes();
-}
-
-std::string common_fde() {
-  FdeFixture f;
-  f.abbr = "COM";
-  f.kind = TK_ODBC;
-  f.path = "";
-  f.fields = {{"COMNOM", 306, 12, 1}, {"COMIND", 302, 0, 1}, {"COMTYP", 302, 0, 1},
-              {"COMLEN", 302, 0, 1},  {"COMFLD", 306, 60, 1}};
-  f.reclen = 12 + 4 + 4 + 4 + 60;
-  f.keys = {{"COMK", 1, {{1}, {2}}}};
-  return f.bytes();
-}
-
 const char* kShared =
     "set role \"APP\";\n"
     "drop table if exists app.locks;\n"
@@ -425,40 +306,11 @@ const char* kShared =
     "reset role;\n"
     "delete from dbo.SS_SEQUENCE where name in ('LOCKS', 'COMMON');\n";
 
-// The program of the sessions: its role from ROLE; it meets the test at
-// named points (SYNC/<point>.ready, then waits for SYNC/<point>.go).
-const char* kSessions = R"(#<TmrTL> @(#) 1.0.0.0 Shared
-tmrifs = ";"
-tmrtlk = "LOCKS"
-Char w(10)
-r = getenv$("ROLE")
-d = getenv$("SYNC")
-Openo "O" + r, 0
-Case r
-When "hold"
-  Lock "SYM"
-  Wrseq "sym", fstat
-  Lock "SYM"
-  Wrseq "again", fstat
-  p = "held"
-  Gosub MEET
-When "wait"
+// The role of this test besides the shared ones: "wait" asks for SYM with
+// lockwait 3.
+const char* kWaitRole = R"(When "wait"
   Lock "SYM" With lockwait = 3
   Wrseq "waited", fstat
-When "take"
-  Lock "SYM"
-  Wrseq "taken", fstat
-When "set"
-  [C]A(1) = 12
-  Wrseq "set", fstat
-When "get"
-  Wrseq "get", [C]A(1), [C]A(2)
-Endcase
-Openo ""
-End
-MEET
-System w = "touch '" + d + "/" + p + ".ready'; while [ ! -e '" + d + "/" + p + ".go' ] && [ -d '" + d + "' ]; do sleep 0.02; done"
-Return
 )";
 
 // Sessions of the real runtime at once, each with its own stmodbc, on
@@ -471,60 +323,26 @@ class StmodbcSessions : public StmodbcRuntime {
     std::string err;
     db_->sql(kShared, &err);
     ASSERT_EQ(err, "");
-    app_->put("APP/FIL/LOCKS.fde", locks_fde());
-    app_->put("APP/FIL/COMMON.fde", common_fde());
+    app_->put("APP/FIL/LOCKS.fde", keyed::locks_fde(TK_ODBC));
+    app_->put("APP/FIL/COMMON.fde", keyed::common_fde(TK_ODBC));
     app_->put("APP/APL.ini", "tmrtct = \"COMMON\"\n");
-    sync_ = root() + "/sync";
-    std::filesystem::create_directories(sync_);
-    menu(kSessions);
+    sessions_ = std::make_unique<testkit::MeetingSessions>(root() + "/sync", kWaitMs);
+    menu(testkit::sessions_program("Shared", kWaitRole));
   }
-  void TearDown() override {
-    for (auto& [role, c] : running_) {
-      if (c.pid > 0) {
-        sys_kill(c.pid, 9);
-        int st = 0;
-        sys_wait(c.pid, kWaitMs, &st);
-      }
-      sys_child_close(&c);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(sync_, ec);
-  }
+  void TearDown() override { sessions_.reset(); }
 
   void start(const std::string& role) {
-    SysChild c;
-    EXPECT_EQ(testkit::spawn({TMR_TAMROL, "-a", "-b", "APP"}, app_->env({"ROLE=" + role, "SYNC=" + sync_}), 1, &c),
-              0);
-    running_.emplace_back(role, c);
-  }
-  SysChild* child(const std::string& role) {
-    for (auto& [r, c] : running_)
-      if (r == role) return &c;
-    return nullptr;
+    EXPECT_EQ(sessions_->start(role, {TMR_TAMROL, "-a", "-b", "APP"}, app_->env()), 0);
   }
   bool reached(const std::string& role, const std::string& point) {
-    SysChild* c = child(role);
-    for (int64_t end = sys_mono_ms() + kWaitMs; sys_mono_ms() < end;) {
-      if (std::filesystem::exists(sync_ + "/" + point + ".ready")) return true;
-      int st = 0;
-      if (c == nullptr || sys_wait(c->pid, 0, &st) == 1) {
-        if (c != nullptr) c->pid = -1;
-        ADD_FAILURE() << role << " ended (" << st << ") before " << point << ": " << out(role)
-                      << (c != nullptr ? testkit::read_all(c->err_fd) : "") << traces();
-        return false;
-      }
-      sys_sleep_ms(10);
-    }
-    ADD_FAILURE() << role << " never reached " << point;
-    return false;
+    std::string why = sessions_->reached(role, point);
+    if (!why.empty()) ADD_FAILURE() << why << out(role) << traces();
+    return why.empty();
   }
   int finish(const std::string& role) {
-    SysChild* c = child(role);
-    if (c == nullptr || c->pid <= 0) return -1000;
-    int st = -1000;
-    EXPECT_EQ(sys_wait(c->pid, kWaitMs, &st), 1) << role;
-    c->pid = -1;
-    if (st != 0) ADD_FAILURE() << role << ": " << testkit::read_all(c->err_fd) << traces();
+    std::string err;
+    int st = sessions_->finish(role, &err);
+    if (st != 0) ADD_FAILURE() << role << " (" << st << "): " << err << traces();
     return st;
   }
   std::string out(const std::string& role) const {
@@ -535,8 +353,7 @@ class StmodbcSessions : public StmodbcRuntime {
     return db_->sql("select count(*) from app.locks where lcksym_0 = '" + sym + "'");
   }
 
-  std::string sync_;
-  std::vector<std::pair<std::string, SysChild>> running_;
+  std::unique_ptr<testkit::MeetingSessions> sessions_;
 };
 
 // Two sessions contend for one lock: the owner takes it once (a second
@@ -554,11 +371,7 @@ TEST_F(StmodbcSessions, ALockIsHeldWaitedForAndTakenOverFromAKilledOwner) {
   EXPECT_LT(waited, 20000);
   EXPECT_EQ(out("wait"), "waited;1\n");
   EXPECT_EQ(held("SYM"), "1\n");
-  SysChild* h = child("hold");
-  ASSERT_EQ(sys_kill(h->pid, 9), 0);
-  int st = 0;
-  ASSERT_EQ(sys_wait(h->pid, kWaitMs, &st), 1);
-  h->pid = -1;
+  ASSERT_EQ(sessions_->kill9("hold"), 0);
   start("take");
   EXPECT_EQ(finish("take"), 0);
   EXPECT_EQ(out("take"), "taken;0\n");
