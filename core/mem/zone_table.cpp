@@ -93,8 +93,30 @@ static int set_flag(ZoneHandle zone, uint32_t flag, bool on, const char* name) {
   return 0;
 }
 
-int tmg_keep(ZoneHandle zone) { return set_flag(zone, kZoneKept, true, "tmg_keep"); }
-int tmg_unkeep(ZoneHandle zone) { return set_flag(zone, kZoneKept, false, "tmg_unkeep"); }
+// The index of a handle the live mirror holds (a used descriptor of a set-up
+// state), else 0: the callers then take the full check.
+static int live_index(ZoneHandle zone) {
+  int i = zone & (kZoneCount - 1);
+  return zone > 0 && g_zone_live[i] == zone ? i : 0;
+}
+
+// Keeping and unkeeping run twice a call (the class L set aside and taken
+// again, a called process's unit): a live handle is served in place.
+int tmg_keep(ZoneHandle zone) {
+  if (int i = live_index(zone); i != 0) {
+    g_zone_state.zones[i].flags |= kZoneKept;
+    return 0;
+  }
+  return set_flag(zone, kZoneKept, true, "tmg_keep");
+}
+
+int tmg_unkeep(ZoneHandle zone) {
+  if (int i = live_index(zone); i > 1) {  // the default zone stays kept
+    g_zone_state.zones[i].flags &= ~kZoneKept;
+    return 0;
+  }
+  return set_flag(zone, kZoneKept, false, "tmg_unkeep");
+}
 int tmg_lock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, true, "tmg_lock"); }
 int tmg_unlock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, false, "tmg_unlock"); }
 
@@ -125,6 +147,8 @@ void zone_live_sync(const ZoneState& s) {
 }
 
 int tmg_iskept(ZoneHandle zone) {
+  if (int i = live_index(zone); i != 0)
+    return (g_zone_state.zones[i].flags & kZoneKept) != 0 ? 1 : 0;
   ZoneState& s = zone_state();
   int i = zone_valid(s, zone);
   return i != 0 && (s.zones[i].flags & kZoneKept) != 0 ? 1 : 0;

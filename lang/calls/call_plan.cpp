@@ -36,16 +36,6 @@ uint64_t g_serial = 0;
 // just before needs no hash, length or lookup).
 const PlanSlot* g_last = nullptr;
 
-// Whether `s` was taken from `u` as it is now (unit_stamp compared field
-// by field, without making one).
-bool stamp_is(const UnitStamp& s, const CodeUnit* u) {
-  return s.u == u && s.zone == u->zone && s.entry == u->entry && s.bufs[0] == u->ins.buf &&
-         s.bufs[1] == u->exp.buf && s.bufs[2] == u->ide.buf && s.bufs[3] == u->lab.buf &&
-         s.bufs[4] == u->cid.buf && s.counts[0] == u->ins.count && s.counts[1] == u->exp.count &&
-         s.counts[2] == u->ide.count && s.counts[3] == u->lab.count &&
-         s.counts[4] == u->cid.count;
-}
-
 // Whether the kept label (at most kLabelMax characters) is `label`.
 bool same_label(const char* kept, const char* label) {
   for (size_t k = 0; k <= kLabelMax; ++k) {

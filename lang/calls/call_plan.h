@@ -51,6 +51,16 @@ inline UnitStamp unit_stamp(const CodeUnit* u) {
                    {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
 }
 
+// Whether `s` was taken from `u` as it is now (unit_stamp compared field by
+// field, without making one).
+inline bool stamp_is(const UnitStamp& s, const CodeUnit* u) {
+  return s.u == u && s.zone == u->zone && s.entry == u->entry && s.bufs[0] == u->ins.buf &&
+         s.bufs[1] == u->exp.buf && s.bufs[2] == u->ide.buf && s.bufs[3] == u->lab.buf &&
+         s.bufs[4] == u->cid.buf && s.counts[0] == u->ins.count && s.counts[1] == u->exp.count &&
+         s.counts[2] == u->ide.count && s.counts[3] == u->lab.count &&
+         s.counts[4] == u->cid.count;
+}
+
 inline bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
   if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
   for (int k = 0; k < 5; ++k) {

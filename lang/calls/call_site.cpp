@@ -22,11 +22,10 @@ size_t slot_of(const CodeUnit* u, int i) {
 
 CallSite* call_site(CodeUnit* u, int i) {
   CallSite& s = g_sites[slot_of(u, i)];
-  UnitStamp now = unit_stamp(u);
   if (s.instr == i && s.stu_buf == u->stu.buf && s.stu_count == u->stu.count &&
-      same_stamp(s.stamp, now))
+      stamp_is(s.stamp, u))
     return &s;
-  s.stamp = now;
+  s.stamp = unit_stamp(u);
   s.instr = i;
   s.stu_buf = u->stu.buf;
   s.stu_count = u->stu.count;

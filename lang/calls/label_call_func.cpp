@@ -36,18 +36,36 @@ void ide_at(const CodeUnit* u, int off, Name& dst) {
   put_name(dst, s, strnlen(s, room < kNameMax ? room : kNameMax));
 }
 
+// The identifier at offset `off` of the unit's identifier pool when it
+// ends there within kNameMax characters (read in place: the pool stays
+// while the unit runs), else null.
+const char* ide_in_pool(const CodeUnit* u, int off) {
+  if (off <= 0 || off > u->ide.count || u->ide.buf == nullptr) return nullptr;
+  const char* s = static_cast<const char*>(gc_item(&u->ide, off));
+  size_t room = static_cast<size_t>(u->ide.count - off + 1);
+  size_t limit = room < kNameMax ? room : kNameMax;
+  return strnlen(s, limit) < limit ? s : nullptr;
+}
+
 // The process (empty: the current one) and the label the call names.
-int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label) {
+// *lname: the label, in the unit's pool or in `label`.
+int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const char** lname) {
   proc[0] = 0;
+  *lname = label;
   int node = call.first;
   if (node < 1 || node > u->exp.count) return bi_err(E_SYNTAX, &call);
   const ExprNode f = *gtep(u, node);
   if (f.code == ND_ROUTINE) {
+    int at = f.first;
     if (f.second != 0) {
       ide_at(u, f.first, proc);
-      ide_at(u, f.second, label);
+      at = f.second;
+    }
+    const char* in_pool = ide_in_pool(u, at);
+    if (in_pool != nullptr) {
+      *lname = in_pool;
     } else {
-      ide_at(u, f.first, label);
+      ide_at(u, at, label);
     }
     return 0;
   }
@@ -75,7 +93,8 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label) {
 int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode call = *n;
   Name proc, label;
-  int r = target(u, call, proc, label);
+  const char* lname = label;
+  int r = target(u, call, proc, label, &lname);
   if (r < 0) return r;
   // A short argument list goes to records on the stack, a long one to a
   // zone of its own.
@@ -89,7 +108,7 @@ int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     r = ev_args(u, call.second, zone, 0, &args);
   }
   if (r >= 0) {
-    r = call_labx(u, proc[0] == 0 ? nullptr : proc, label, r > 0 ? args : nullptr, v);
+    r = call_labx(u, proc[0] == 0 ? nullptr : proc, lname, r > 0 ? args : nullptr, v);
     free_args(args);
   }
   int f = zone != 0 ? tmg_free(zone) : 0;
