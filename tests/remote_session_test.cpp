@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,6 +159,35 @@ class RemoteSessions : public ::testing::Test {
     return {"TMRDIR=" + inst_.root(), "TMRREG=" + inst_.root() + "/reg", "TMRNOAR=1", "HOMEPATH", "ROLE=A"};
   }
 
+  // Starts A through `client` and sends its start lines: the application,
+  // the client's level line, the server user and password when given.
+  void start(uic::Client& client, const std::string& level = "150066", const std::string& user = "",
+             const std::string& password = "") {
+    ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
+    std::vector<std::string> lines(17);
+    lines[0] = "APP";
+    lines[1] = level;
+    lines[8] = user;
+    lines[9] = password;
+    ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  }
+  // Adds the texts of A's next n Nap boxes to *out; at(i) looks at the
+  // client when the box i has come.
+  void naps(uic::Client& client, int n, std::vector<std::string>* out,
+            const std::function<void(int)>& at = nullptr) {
+    uic::Frame f;
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
+      out->push_back(client.model.nap);
+      if (at) at(i);
+    }
+  }
+  // Reads what A still sends and waits for its clean end.
+  void ends(uic::Client& client) {
+    ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
+    EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  }
+
   FrontInstall inst_;
   int port_ = testing::free_port();
   std::string server_;
@@ -168,21 +198,10 @@ TEST_F(RemoteSessions, ARuntimeDrivesAnotherThroughTheDaemonAndCallsItsLabels) {
   menu_is(menu(server_, errfile));
   inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
   uic::Client client;
-  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150066";
-  lines[8] = "bob";      // server user
-  lines[9] = "secret";   // server password
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  ASSERT_NO_FATAL_FAILURE(start(client, "150066", "bob", "secret"));  // the server's user and password
   std::vector<std::string> naps;
-  uic::Frame f;
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
-    naps.push_back(client.model.nap);
-  }
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  ASSERT_NO_FATAL_FAILURE(this->naps(client, 6, &naps));
+  ASSERT_NO_FATAL_FAILURE(ends(client));
   EXPECT_EQ(naps[0], "calliu ok");
   EXPECT_EQ(naps[1], "funciu ok");
   // Error 129 is named by B's process and message: "PROCESS:", a line
@@ -243,28 +262,18 @@ TEST_F(RemoteSessions, CalliuThroughTheSessionsOwnClient) {
   uic::CallAnswer beyond;
   beyond.outputs = {0, 2, 0, 0, 0, 4, 0x2E, 0, 0, 0, 0, 9, 0, 0, 0, 7, 0x2E, 0, 0, 0, 0, 9};
   client.ws_answers = {changed, failed, beyond};
-  std::vector<std::string> env = runtime_env();
-  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, env)) << client.error;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150066";
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  ASSERT_NO_FATAL_FAILURE(start(client));
   std::vector<std::string> naps;
-  uic::Frame f;
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
-    naps.push_back(client.model.nap);
-    if (i == 0) {
-      // The first call's blocks: two arguments, T (5 integers) and 5.
-      EXPECT_EQ(client.model.call_target, "X.SRV:CHG");
-      uic::Bytes desc = {0, 8, 0, 5, 0, 5, 0, 0, 1, 46, 0, 1, 0, 1, 0, 0, 1, 46};
-      EXPECT_EQ(client.model.call_desc, desc);
-      ASSERT_EQ(client.model.call_values.size(), 2u + 6 * 6);
-      EXPECT_EQ(client.model.call_values[1], 6);
-    }
-  }
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  ASSERT_NO_FATAL_FAILURE(this->naps(client, 3, &naps, [&](int i) {
+    if (i != 0) return;
+    // The first call's blocks: two arguments, T (5 integers) and 5.
+    EXPECT_EQ(client.model.call_target, "X.SRV:CHG");
+    uic::Bytes desc = {0, 8, 0, 5, 0, 5, 0, 0, 1, 46, 0, 1, 0, 1, 0, 0, 1, 46};
+    EXPECT_EQ(client.model.call_desc, desc);
+    ASSERT_EQ(client.model.call_values.size(), 2u + 6 * 6);
+    EXPECT_EQ(client.model.call_values[1], 6);
+  }));
+  ASSERT_NO_FATAL_FAILURE(ends(client));
   EXPECT_EQ(naps[0], "client ok");
   // 129 named ":", a line feed, the client's message and a line feed.
   EXPECT_EQ(naps[1], "erreur client");
@@ -299,29 +308,20 @@ TEST_F(RemoteSessions, CalliuFromAFieldCarriesItsDesignation) {
           "End\n");
   uic::Client client;
   client.ws_answers = {uic::CallAnswer{}};
-  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150066";
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  ASSERT_NO_FATAL_FAILURE(start(client));
   std::vector<std::string> naps;
-  uic::Frame f;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
-    naps.push_back(client.model.nap);
-    if (i == 0) {
-      // The box's code and tab, QTE's code (the second field), row 0.
-      ASSERT_EQ(client.model.call_desig.size(), 6u);
-      EXPECT_NE(client.model.call_desig[0], 0);
-      EXPECT_EQ(client.model.call_desig[1], 1);
-      EXPECT_EQ(client.model.call_desig[2], 0);
-      EXPECT_EQ(client.model.call_desig[3], 2);
-      EXPECT_EQ(client.model.call_desig[4], 0);
-      EXPECT_EQ(client.model.call_desig[5], 0);
-    }
-  }
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  ASSERT_NO_FATAL_FAILURE(this->naps(client, 2, &naps, [&](int i) {
+    if (i != 0) return;
+    // The box's code and tab, QTE's code (the second field), row 0.
+    ASSERT_EQ(client.model.call_desig.size(), 6u);
+    EXPECT_NE(client.model.call_desig[0], 0);
+    EXPECT_EQ(client.model.call_desig[1], 1);
+    EXPECT_EQ(client.model.call_desig[2], 0);
+    EXPECT_EQ(client.model.call_desig[3], 2);
+    EXPECT_EQ(client.model.call_desig[4], 0);
+    EXPECT_EQ(client.model.call_desig[5], 0);
+  }));
+  ASSERT_NO_FATAL_FAILURE(ends(client));
   EXPECT_EQ(naps[0], "champ");
   EXPECT_EQ(naps[1], "pas un champ");
 }
@@ -342,16 +342,11 @@ TEST_F(RemoteSessions, FunciuGivesABinaryResult) {
   uic::CallAnswer bin;
   bin.result = {'|', 4, 0, 0, 0, 3, 1, 2, 3};
   client.ws_answers = {bin};
-  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150066";
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
-  uic::Frame f;
-  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
-  EXPECT_EQ(client.model.nap, "binaire ok");
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  ASSERT_NO_FATAL_FAILURE(start(client));
+  std::vector<std::string> naps;
+  ASSERT_NO_FATAL_FAILURE(this->naps(client, 1, &naps));
+  EXPECT_EQ(naps[0], "binaire ok");
+  ASSERT_NO_FATAL_FAILURE(ends(client));
 }
 
 // Execws whose dialog a key handler ends with 54 (mkstat 1024 + 54) serves
@@ -373,11 +368,7 @@ TEST_F(RemoteSessions, ExecwsEndedBy54ServesCallsUntilTheClientGoes) {
   key.data = {0, static_cast<uint8_t>(target.size() + 2), 0, static_cast<uint8_t>(target.size())};
   key.data.insert(key.data.end(), target.begin(), target.end());
   client.dialogs = {key};
-  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150066";
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
+  ASSERT_NO_FATAL_FAILURE(start(client));
   uic::Frame f;
   ASSERT_TRUE(client.until("14/30", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
   // One integer argument (element count 1, one value, size code 0, 302).
@@ -414,17 +405,12 @@ TEST_F(RemoteSessions, AClientBelowLevel65IsNotCalled) {
           "End\n");
   uic::Client client;
   client.level = 64;
-  ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
-  std::vector<std::string> lines(17);
-  lines[0] = "APP";
-  lines[1] = "150064";
-  ASSERT_TRUE(client.send_lines(lines)) << client.error;
-  uic::Frame f;
-  ASSERT_TRUE(client.until("14/26", &f)) << client.error << "\n" << client.transcript << client.stderr_text();
-  EXPECT_EQ(client.model.nap, "zero");
+  ASSERT_NO_FATAL_FAILURE(start(client, "150064"));
+  std::vector<std::string> naps;
+  ASSERT_NO_FATAL_FAILURE(this->naps(client, 1, &naps));
+  EXPECT_EQ(naps[0], "zero");
   EXPECT_EQ(client.model.call_target, "");
-  ASSERT_TRUE(client.drain()) << client.error << "\n" << client.transcript;
-  EXPECT_EQ(client.wait_exit(20000), 0) << client.stderr_text();
+  ASSERT_NO_FATAL_FAILURE(ends(client));
 }
 
 }  // namespace
