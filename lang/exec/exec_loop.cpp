@@ -54,10 +54,15 @@ void refresh_pos(CodeUnit* u, int i) {
   std::snprintf(exec_state.pos_text, sizeof exec_state.pos_text, "%s(%i)", u->name, line);
 }
 
-// Asks the client for an interrupt once the second has changed. Returns e,
-// a new index or a negative error; *kept receives a failure of the poll.
+// A run's second not read yet: most runs (each label call's) never poll.
+constexpr int64_t kNoSecond = -1;
+
+// Asks the client for an interrupt once the second has changed (the first
+// poll of a run started without Inter notes the second). Returns e, a new
+// index or a negative error; *kept receives a failure of the poll.
 int poll_inter(CodeUnit* u, int i, int e, int64_t* second, int* kept) {
   int64_t now = sys_mono_ms() / 1000;
+  if (*second == kNoSecond) *second = now;
   if (now == *second) return e;
   *second = now;
   int a = g_client.cli_inter != nullptr ? g_client.cli_inter() : 0;
@@ -142,7 +147,7 @@ int execute(CodeUnit* u, int start, int report) {
   st.pending = nullptr;
 
   call_hook(u);
-  int64_t second = sys_mono_ms() / 1000;
+  int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
   int kept = 0;
   int e = start;
   int i = start;
