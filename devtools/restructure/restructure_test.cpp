@@ -26,6 +26,7 @@ struct Recorder {
   DrvFn saved[kDrvSlots];
   int calls[kDrvSlots];
   int fail_at[kDrvSlots];   // 0: never, n: the nth call fails
+  int fail_again[kDrvSlots];  // a second call that fails (0: none)
   int status_at[kDrvSlots]; // insert: the nth call answers 3 (duplicate)
   int lost_at;              // insert: the nth call answers 0, writes nothing
   int taken;                // exists: the first calls answer "exists"
@@ -35,7 +36,7 @@ Recorder g_rec;
 
 bool failing(int slot) {
   ++g_rec.calls[slot];
-  return g_rec.fail_at[slot] == g_rec.calls[slot];
+  return g_rec.fail_at[slot] == g_rec.calls[slot] || g_rec.fail_again[slot] == g_rec.calls[slot];
 }
 
 int rec_create(const char* s1, const char* s3, CodeUnit* u, int c, int d, int e, int a,
@@ -71,6 +72,7 @@ void install_recorder() {
   std::memcpy(g_rec.saved, drv_row(TK_BINARY), sizeof g_rec.saved);
   std::memset(g_rec.calls, 0, sizeof g_rec.calls);
   std::memset(g_rec.fail_at, 0, sizeof g_rec.fail_at);
+  std::memset(g_rec.fail_again, 0, sizeof g_rec.fail_again);
   std::memset(g_rec.status_at, 0, sizeof g_rec.status_at);
   g_rec.lost_at = 0;
   g_rec.taken = 0;
@@ -403,6 +405,95 @@ TEST_F(Restructure, SwapOrder) {
   EXPECT_NE(work.find("F_ART"), std::string::npos) << work;
   EXPECT_EQ(log[1], "rename " + work + " " + real);
   EXPECT_EQ(rows("ART"), kKept);
+}
+
+// The swap of a table on a server (no journal there): the table is renamed
+// aside to a backup, the work table renamed to its name, the backup
+// dropped. A failing step leaves the old rows under the table's name
+// (the work table dropped), or under the backup's when the rename back
+// failed too; a failing drop of the backup comes after the swap is
+// complete. The error names the table that holds the old rows.
+TEST_F(Restructure, SwapOfATableOnAServer) {
+  const std::vector<std::string> fresh = {"CODE=i:9;NOM=t:NEUF;"};
+  struct Case {
+    const char* what;
+    bool old_exists;
+    int slot, nth, again;  // the failing calls (slot 0: none)
+    int result;            // 0, or the error
+    bool complete;
+    const char* named;     // "ART", "backup" or ""
+    bool backup_left;      // the backup table is still there
+  } cases[] = {
+      {"done", true, 0, 0, 0, 0, true, "", false},
+      {"no table yet", false, 0, 0, 0, 0, true, "", false},
+      {"table renamed aside fails", true, DRV_RENAME, 1, 0, -E_ACCESS, false, "ART", false},
+      {"work renamed over fails", true, DRV_RENAME, 2, 0, -E_ACCESS, false, "ART", false},
+      {"the rename back fails too", true, DRV_RENAME, 2, 3, -E_ACCESS, false, "backup", true},
+      {"drop of the backup fails", true, DRV_DROP, 1, 0, -E_ACCESS, true, "backup", true},
+  };
+  const std::string fil = root_ + "/APP/FIL/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ + "/APP/FIL");
+    std::filesystem::create_directories(root_ + "/APP/FIL");
+    // WRK: the work table with the new rows; ART the table with the old.
+    make(source(kBase), {{9, "NEUF"}});
+    std::filesystem::rename(fil + "ART.dat", fil + "WRK.dat");
+    std::filesystem::copy_file(fil + "ART.fde", fil + "WRK.fde");
+    if (c.old_exists) {
+      std::filesystem::remove(fil + "ART.fde");
+      make(source(kBase), kRows);
+    }
+    RsDesc r{};
+    r.d.kind = TK_BINARY;
+    ASSERT_EQ(rs_connect(&r), 0);
+    install_recorder();
+    if (c.slot != 0) {
+      g_rec.fail_at[c.slot] = c.nth;
+      g_rec.fail_again[c.slot] = c.again;
+    }
+    const std::string real = full("ART"), work = full("WRK");
+    bool complete = !c.complete;
+    EXPECT_EQ(rs_swap(&r, &r, work.c_str(), real.c_str(), c.old_exists, &complete), c.result);
+    std::string named = err_name();
+    tiv_reg();
+    EXPECT_EQ(complete, c.complete);
+    // The backup: the first rename's new name.
+    std::string backup;
+    if (c.old_exists && !g_rec.log.empty()) {
+      std::string first;
+      for (const std::string& l : g_rec.log)
+        if (l.rfind("rename ", 0) == 0 && first.empty()) first = l;
+      ASSERT_EQ(first.rfind("rename " + real + " ", 0), 0u) << first;
+      backup = first.substr(8 + real.size());
+      EXPECT_NE(backup.find("F_ART"), std::string::npos) << backup;
+    }
+    if (c.named[0] != '\0') {
+      const std::string& who = std::string(c.named) == "ART" ? real : backup;
+      EXPECT_EQ(named.rfind(who + " (", 0), 0u) << named;
+    }
+    if (c.result == 0) {
+      std::vector<std::string> want = {"rename " + work + " " + real};
+      if (c.old_exists) want = {"rename " + real + " " + backup, want[0], "drop " + backup};
+      std::vector<std::string> log;
+      for (const std::string& l : g_rec.log)
+        if (l.rfind("exists ", 0) != 0) log.push_back(l);
+      EXPECT_EQ(log, want);
+    }
+    EXPECT_EQ(!leftovers().empty(), c.backup_left) << testing::PrintToString(leftovers());
+    EXPECT_EQ(std::filesystem::exists(fil + "WRK.dat"), std::string(c.named) == "backup" && !c.complete);
+    // The new rows under the name once the swap is complete, else the old
+    // ones where the error says.
+    if (c.complete) {
+      EXPECT_EQ(rows("ART"), fresh);
+    } else if (std::string(c.named) == "ART") {
+      EXPECT_EQ(rows("ART"), kKept);
+    } else {
+      const std::string base = backup.substr(backup.rfind('/') + 1);
+      std::filesystem::copy_file(fil + "WRK.fde", fil + base + ".fde");
+      EXPECT_EQ(rows(base.c_str()), kKept);
+    }
+  }
 }
 
 // A restructure stopped at each of its renames and removals in turn (the
