@@ -835,6 +835,53 @@ TEST_P(ScreensAllLevels, DebuggerStopKeepsTheScreenState) {
             "enddbg\n");
 }
 
+// A dialog box with a tab page: input enters the main page, then the page
+// of the current tab, then asks the client for its choice of tab with the
+// request of the box's window (box code, nothing else), also when an
+// answer designates that window. Code 29 with the tab's number (0: the
+// first tab page) enters that page again; a move back (5) from it asks
+// again; a code that leaves (4) ends the pass.
+TEST_P(ScreensAllLevels, TabChoice) {
+  std::ofstream(app_ + "/ECR/PAGE2.srm", std::ios::binary)
+      << "#<TmrVL> @(#) 1.0.0.0 Onglet\n0,0\t24,80\n{\nX\t302\t4\n2,2\t\"9\"\t1\n0\t1\n\n}\n";
+  testkit::RunResult rc = testkit::run({TMR_SCRCOMP, "APP", "PAGE2"}, env_, 1);
+  ASSERT_EQ(rc.status, 0) << rc.out;
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Onglets\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] Folder Mask \"PAGE2\" [M:PAGE2] As [D]\n"
+          "Nap \"A\"\n"
+          "Nap \"B\"\n"
+          "Integer s\n"
+          "Boxinp [D] Using s\n"
+          "Wrseq s, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX, [M:PAGE2]X\n");
+  field(1, "a");
+  field(1, "1");
+  field(1, "2");
+  const bool old = GetParam() < 2;
+  field(20, "9");  // X, then the box's window designated: the choice
+  c_.dialogs.back().desig = old ? uic::old_desig("\x02", 0, 0) : uic::Bytes{2, 0, 0, 0, 0, 0};
+  c_.dialogs.push_back(uic::DialogAnswer{0, 29, {}, {}, {}});
+  field(5, "7");  // X again: back to the choice, 7 dropped
+  c_.dialogs.push_back(uic::DialogAnswer{0, 4, {}, {}, {}});
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  std::string asked;
+  for (const Shown& x : input)
+    if (x.name == "14/30") asked += x.hex + "\n";
+  const std::string choice = old ? "0e 1e 01 00 03 00 01 02\n" : "0e 1e 02 00 00 00 00 00\n";
+  const std::string x = old ? "0e 1e 01 00 04 00 02 02 58\n" : "0e 1e 02 02 00 01 00 00\n";
+  EXPECT_EQ(asked, (old ? "0e 1e 01 00 06 00 04 02 4e 4f 4d\n"
+                          "0e 1e 01 00 06 00 04 02 51 54 45\n"
+                          "0e 1e 01 00 07 00 05 02 50 52 49 58\n"
+                        : "0e 1e 02 01 00 01 00 00\n"
+                          "0e 1e 02 01 00 02 00 00\n"
+                          "0e 1e 02 01 00 03 00 00\n") +
+                       x + choice + x + choice);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2;9\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));

@@ -11,10 +11,17 @@
 // goes to its target field; a move back without control (5, 31) to the
 // previous field (before the first: the page ends backwards); anything
 // else to the next field. An input pass goes round the box's pages until
-// a code leaves; a display pass shows each page once.
+// a code leaves; a display pass shows each page once. In a box with tab
+// pages an input pass enters the main page, then the page of the current
+// tab, then waits for the client's choice of tab (29: enter the chosen
+// tab's page; a move back, or an answer designating the box's window,
+// asks again; a code that leaves ends the pass; anything else goes round
+// from the main page). A background pass never waits for a choice.
 #include <cstring>
 
+#include "lang/eval/eval.h"
 #include "lang/exec/exec.h"
+#include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/input/input.h"
@@ -205,6 +212,49 @@ void box_bits(int box, BoxBits* out, int index, bool fill) {
   }
 }
 
+namespace {
+
+// The tab choice of a box with tab pages: the request of the box's window
+// (nothing is sent when the main page has no window designation), then
+// the client's answer; an integer n makes page n + 1 of the box the
+// current tab. Returns the action code or a negative error.
+int tab_choice(InputCtx* ctx, int box) {
+  uint8_t req[64];
+  int len = 0;
+  if (ctx->win_desig[0] != '\0') {
+    FieldDesig w{};
+    std::memcpy(w.text, ctx->win_desig, kCodeLen);
+    len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&w));
+  }
+  uint8_t desig[sizeof(FieldDesig)] = {};
+  desig[0] = static_cast<uint8_t>(box);
+  uint8_t answer[8] = {};
+  EvalTemp v;
+  ctx->field = nullptr;
+  ctx->block = nullptr;
+  int code = key_loop(ctx, req, len, &v.v, desig, answer, sizeof answer);
+  if (code < 0) return code;
+  std::memcpy(&ctx->answer, desig, sizeof desig);
+  int32_t n = -1;
+  if (v.v.type != VT_EMPTY && exintg(&v.v, &n) < 0) {
+    raz_err();
+    n = -1;
+  }
+  BoxSlot* slot = box_at(box_slot(box));
+  if (slot != nullptr && n >= 0 && n + 1 < kBoxPages && box_page(box, n + 1) != 0)
+    slot->cur_tab = static_cast<uint8_t>(n + 1);
+  return code;
+}
+
+// The page of the box's current tab (0: the main page).
+int tab_step(int box) {
+  BoxSlot* slot = box_at(box_slot(box));
+  const int t = slot != nullptr ? slot->cur_tab : 0;
+  return t > 0 && t < kBoxPages && box_page(box, t) != 0 ? t : 0;
+}
+
+}  // namespace
+
 int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
   BoxBits all;
   if (bits == nullptr) {
@@ -231,8 +281,51 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
       }
     }
   }
+  // An input pass over a box with tab pages waits for the client's tab
+  // choice after the page of the current tab (and after a move back).
+  const bool tabs = !ctx.display && restrict_page == 0 && box_page(box, 1) != 0 &&
+                    (cli_mode() & kModeBackground) == 0;
+  bool choosing = false;
   int laps = 0;
   while (r >= 0 && step >= 0 && step < kBoxPages) {
+    if (choosing) {
+      choosing = false;
+      ScreenPage* mp = pg_at(main_page);
+      ctx.page = main_page;
+      if (mp != nullptr) std::memcpy(ctx.win_desig, mp->win_desig, kCodeLen);
+      r = tab_choice(&ctx, box);
+      if (r < 0) break;
+      ctx.action = r;
+      if (r == 29) {
+        // The tab chosen: input goes to its page.
+        step = tab_step(box);
+        ctx.action = 1;
+        continue;
+      }
+      ctx.flags = act_class(&ctx);
+      if ((ctx.flags & kActLeave) != 0 && (ctx.flags & kActDesig) == 0) break;
+      if ((ctx.flags & kActDesig) != 0 && ctx.answer.text[0] != 0) {
+        int found = -1, target = 0, row = 0;
+        for (int k = 0; k < kBoxPages && box_page(box, k) != 0; ++k) {
+          int at_row = 0;
+          const int t = desig_target(pg_at(box_page(box, k)), ctx.answer, &at_row);
+          if (t < 0) continue;
+          found = k;
+          target = t;
+          row = at_row;
+        }
+        if (found >= 0) {
+          ctx.target = target;
+          ctx.target_row = target != 0 ? row : 0;
+          step = found;
+          continue;
+        }
+      }
+      // Anything else goes round from the main page.
+      step = 0;
+      ctx.action = 1;
+      continue;
+    }
     const int page = box_page(box, step);
     if (page == 0) break;
     if (!bits->present[step]) {
@@ -249,6 +342,14 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     ctx.flags = act_class(&ctx);
     if ((ctx.flags & (kActLeave | kActValidate)) == kActLeave && (ctx.flags & kActDesig) == 0) break;
     if ((ctx.flags & kActDesig) != 0 && ctx.target == 0 && ctx.answer.text[0] != 0) {
+      // The box's window designated (exactly: below level 2 it is the
+      // pages' prefix alone): the tab choice.
+      const ScreenPage* mp = pg_at(main_page);
+      if (tabs && mp != nullptr && mp->win_desig[0] != '\0' &&
+          std::memcmp(ctx.answer.text, mp->win_desig, kCodeLen) == 0) {
+        choosing = true;
+        continue;
+      }
       int found = -1, target = 0, row = 0;
       for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {
         int at_row = 0;
@@ -268,6 +369,18 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     if ((ctx.flags & kActLeave) != 0) {
       if (ctx.display || step + 1 >= kBoxPages || box_page(box, step + 1) == 0) break;
       ++step;
+      continue;
+    }
+    if (tabs) {
+      // From a tab page, or moving back, the tab choice; from the main
+      // page the page of the current tab (the choice when it has none).
+      const int next = tab_step(box);
+      const bool back = (ctx.flags & (kActNoControl | kActDesig)) == kActNoControl;
+      if (back || step != 0 || next == 0) {
+        choosing = true;
+      } else {
+        step = next;
+      }
       continue;
     }
     if ((ctx.flags & (kActNoControl | kActDesig)) == kActNoControl) {

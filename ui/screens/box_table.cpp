@@ -24,7 +24,11 @@ void close_slot(int s) {
   win_close(code);
   for (int i = 0; i < kBoxPages && b.pages[i] != 0; ++i) {
     ScreenPage* p = pg_at(b.pages[i]);
-    if (p != nullptr && p->box == code) p->box = 0;
+    if (p != nullptr && p->box == code) {
+      p->box = 0;
+      p->win_value = 0;
+      std::memset(p->win_desig, 0, sizeof p->win_desig);
+    }
   }
   if (cli_level() < 2) {
     for (int i = 0; i < kBoxPages && b.old_pages[i] != 0; ++i) {
@@ -50,6 +54,15 @@ int attach(int page, int code, int tab) {
 }
 
 }  // namespace
+
+void pg_winpos(int page, int code) {
+  ScreenPage* p = pg_at(page);
+  if (p == nullptr || p->number == 0) return;
+  const FieldDesig w = win_desig(code);
+  p->win_value = 0;
+  std::memset(p->win_desig, 0, sizeof p->win_desig);
+  std::memcpy(p->win_desig, w.text, sizeof p->win_desig);
+}
 
 BoxSlot* box_at(int slot) { return slot >= 1 && slot <= kBoxes ? &g_boxes[slot] : nullptr; }
 
@@ -90,6 +103,7 @@ int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int lev
   // byte v) and the geometry.
   int r = drv_window(code, kind & 0xff, kind >> 8 & 0xff, geom);
   if (r >= 0 && n > 0) r = attach(pages[0], code, current ? 1 : 0);
+  if (r >= 0 && n > 0) pg_winpos(pages[0], code);
   if (r >= 0 && n > 1) b.cur_tab = 1;
   for (int i = 1; r >= 0 && i < n && i < kBoxPages; ++i) {
     r = attach(pages[i], code, current ? i + 1 : 0);

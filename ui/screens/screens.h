@@ -293,6 +293,10 @@ int box_open(const char* name, ZoneHandle zone, int code, int first_page, int le
 int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int level, int kind,
                int n, int m, const uint8_t* pages, const char16_t* const* tab_titles,
                void* items, int nitems);
+// The window node of a box's main page: its client value and the
+// designation of the box's window (the box code), which the tab choice
+// requests and which an answer designates to choose another tab.
+void pg_winpos(int page, int code);
 // The code of the open box of that name; 36 (name) when none.
 int box_find(const char* name);
 // Closes every open box whose code (0: any) and level key (0: any)
