@@ -87,6 +87,18 @@ char* tool_errbuf() { return g_errbuf; }
 int tool_cls_v() { return g_cls_v; }
 int tool_cls_s() { return g_cls_s; }
 
+int tool_stepfail(int r) {
+  char name[256];
+  errnam(name);
+  std::string text = name[0] != '\0' ? std::string(name) + " : " + kToolInitFailed : std::string(kToolInitFailed);
+  // The saved system code outlives the error it came with: only an error
+  // of the system's own number is given its reason.
+  int code = err_syscode();
+  if (code != 0 && errno_to_error(code) == -r) text += std::string(" (") + sys_reason(code) + ")";
+  set_errbuf(text.c_str());
+  return r;
+}
+
 int tool_init(int argc, char** argv, int required, const char* usage) {
   if (argc < required) {
     std::snprintf(g_errbuf, sizeof g_errbuf, usage, argc > 0 ? argv[0] : "");

@@ -72,6 +72,14 @@ int tool_cls_s();
 // ini_dft's. Failures of the start-up files are not errors (apl_ini).
 int tool_init(int argc, char** argv, int required, const char* usage);
 
+// Records the failure `r` (negative) of a start-up step a tool makes after
+// tool_init (tabsync's channel layer, classes, table variables and
+// drivers) as tool_init records its own: the error text buffer holds the
+// first error's name, " : " kToolInitFailed and, when the error is the
+// operating system's, its reason; the error line shows that text in front
+// of the message. Returns r.
+int tool_stepfail(int r);
+
 // Records the test-mode flag, sets the default-instance lists of kind 1
 // and kind 8 to (cls_a, 0) and of kind 2 to (cls_b, 0), then ini_eval.
 // Returns 0 or ini_eval's error.

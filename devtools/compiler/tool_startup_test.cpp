@@ -1,7 +1,9 @@
 // tool_startup_test.cpp - the error printer's messages: only "%d" and "%%"
-// are read in them, whatever else the message file holds.
+// are read in them, whatever else the message file holds; the text of a
+// start-up step that failed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,41 @@ TEST_F(ToolMess, ExitStatusIsNeverZero) {
     set_err_last(static_cast<int16_t>(c.number));
     EXPECT_EQ(err_status(), c.status) << c.number;
   }
+  raz_err();
+}
+
+// A start-up step that failed: the error line names the step's error, the
+// start-up text and the system's reason, only for an error of the system
+// (a code saved by an earlier failure is not this error's reason).
+TEST_F(ToolMess, AFailedStepNamesItsCause) {
+  const std::string denied = std::string(" (") + sys_reason(EACCES) + ")";
+  struct Case {
+    const char* what;
+    int err;           // 0: the system's error for EACCES
+    const char* name;  // the error's name
+    std::string line;
+  } cases[] = {
+      {"system error", 0, "inicom", std::string("inicom : ") + kToolInitFailed + denied},
+      {"own error after a system one", E_INVALID, "fsrint", std::string("fsrint : ") + kToolInitFailed},
+      {"no name", 0, "", std::string(kToolInitFailed) + denied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raz_err();
+    int r = errsys(EACCES);
+    if (c.err != 0) {
+      raz_err();
+      r = seterr(c.err, c.name);
+    } else if (c.name[0] != '\0') {
+      seterr(-r, c.name);
+    }
+    EXPECT_EQ(tool_stepfail(r), r);
+    char line[256];
+    err_line(line);
+    EXPECT_EQ(std::string(line).rfind(c.line, 0), 0u) << line;
+    EXPECT_EQ(std::string(line).find(kToolInitFailed + denied) != std::string::npos, c.err == 0) << line;
+  }
+  tool_errbuf()[0] = '\0';
   raz_err();
 }
 

@@ -10,6 +10,8 @@
 //   again (a second ini_class would drop the classes and the system
 //   variables already set, such as tmrmother).
 // - The table servers are disconnected whatever happened before.
+// - A failure of the start-up steps after the tools' own start-up is
+//   shown as the tools' start-up shows its failures (tool_stepfail).
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -122,10 +124,11 @@ int tabsync_main(int argc, char** argv) {
     apl_ini("HOMEPATH", apl_report, SV_TMRMOTHER);
     apl_ini("HOMEPATH", apl_report, SV_STMMEM);
     r = inicom(nullptr, nullptr);
+    if (r >= 0) r = tabsync_classes();
+    if (r >= 0) r = tabsync_filvar();
+    if (r >= 0) r = tbl_start();
+    if (r < 0) tool_stepfail(r);
   }
-  if (r >= 0) r = tabsync_classes();
-  if (r >= 0) r = tabsync_filvar();
-  if (r >= 0) r = tbl_start();
   if (r >= 0) r = run_op(&run);
   if (r < 0) {
     // The error is kept while the tables close and the servers go.
