@@ -242,6 +242,58 @@ TEST_P(ListsProcess, SeventeenColumnsAtMost) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "45\n50\n");
 }
 
+// The lists of a box: Listbox declares one in a box of its own (its index
+// in the box is the designation's second byte), Fillbox fills it (asked
+// every 5 rows: the client stops after 10), Pick waits for a choice (17/24;
+// a key of a row not sent, NUM 12, is refused and asked again), Setlbox
+// sends the current record's key. Pickbox's list takes its key column as
+// each row's text and is neither limited by tmrmxl nor asked. A list not
+// declared is error 36.
+TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
+  compile(
+      "Listbox L [T]NUM, [T]NOM Sized (40, 20) Titled \"Liste\" As [LB]\n"
+      "Fillbox [LB] L\n"
+      "Pick [LB] L\n"
+      "Wrseq status, fstat, [T]NUM, [T]NOM\n"
+      "Setlbox [LB] L\n"
+      "Pick [LB]\n"
+      "Wrseq status\n"
+      "tmrmxl = 3\n"
+      "Pickbox P [T]NUM, [T]NOM As [PB]\n"
+      "Fillbox [PB] P\n"
+      "Onerrgo E1\n"
+      "Pick [LB] M\n"
+      "End\n"
+      "E1\n"
+      "Wrseq errn\n");
+  c_.ask_answers = {1, 0};
+  answer(28, num_key(12));
+  answer(28, num_key(4));
+  answer(7);
+  std::vector<std::string> shown;
+  run(&shown);
+  std::vector<std::string> lb, pb;
+  for (const std::string& x : shown) {
+    if (x.find(" 02 01 00 00 00") != std::string::npos) lb.push_back(x);
+    if (x.find(" 03 01 00 00 00") != std::string::npos) pb.push_back(x);
+  }
+  EXPECT_EQ(count(lb, "14/1/43"), 10) << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(lb, "17/16"), 2);
+  EXPECT_EQ(count(lb, "17/24"), 3);
+  std::string set;
+  for (const std::string& x : lb)
+    if (x.rfind("14/46:", 0) == 0) set += x + "\n";
+  EXPECT_EQ(set, "14/46: 0e 2e 02 01 00 00 00 00 00 07 01 2e 00 00 00 00 04\n");
+  EXPECT_EQ(count(pb, "14/1/43"), 20) << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(pb, "17/16"), 0);
+  // A pick row: the key column's text ("1"), NOM packed after the key.
+  ASSERT_GE(pb.size(), 3u);
+  EXPECT_EQ(pb[0], "14/45: 0e 2d 03 01 00 00 00 00");
+  EXPECT_EQ(pb[2], "14/1/43: 0e 01 2b 03 01 00 00 00 00 00 01 00 00 03 00 01 31 00 09 01 7a 02 00 6e 00 41"
+                   " 00 00 00 07 01 2e 00 00 00 00 01 00 01 00");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 
 }  // namespace

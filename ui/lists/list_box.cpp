@@ -2,6 +2,7 @@
 // keys sent and the reader of the key the client answers.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/text/text.h"
 #include "core/wire/wire.h"
@@ -98,7 +99,18 @@ int lstbox_row(ListBoxDesc* d, int row, const uint8_t* kv, int kvlen) {
   msg_desig(&m, &d->desig);
   msg_w16(&m, row);
   msg_byte(&m, 0);
-  msg_str(&m, "");
+  if (d->mode == 1 && d->fixed >= 1 && d->fixed <= d->ncols) {
+    // A pick list: the text of its last key column.
+    EvalTemp t;
+    int r = calchk(&t.v, d->unit, d->cols[d->fixed - 1]);
+    if (r >= 0 && t.v.type != VT_LONGTEXT) r = rsconv(&t.v, VT_LONGTEXT);
+    if (r < 0) return r;
+    std::u16string text;
+    if (t.v.text != nullptr) text.assign(wst_buf(t.v.text), static_cast<size_t>(std::min(wst_len(t.v.text), 255)));
+    msg_wstr(&m, text.c_str());
+  } else {
+    msg_str(&m, "");
+  }
   if (m.n + 2 + n + 2 + kvlen + 3 > kUiMsgRoom) return seterr(E_BOUNDS, "lst_row");
   msg_w16(&m, n);
   std::memcpy(m.b + m.n, vals, static_cast<size_t>(n));

@@ -24,6 +24,10 @@
 //   14/46    | designation | BE16 n | key       (the row shown chosen)
 //   14/30    | designation, answered until 7, 28, 45, 48 or 49; the
 //            answer's data is the key of the row chosen
+//   14/45    | designation                        (a box's list emptied)
+//   17/24    | designation (Pick), answered until 7, 28, 37, 41 or 43
+// A pick list (mode 1) sends as each row's text its last key column, its
+// other columns packed; it is neither asked nor limited by tmrmxl.
 //
 // A key answered by the client is taken only when it is a well-formed key
 // value equal to the key of a row sent to that list: the client cannot
@@ -112,6 +116,17 @@ int lst_take(ListBoxDesc* d, const uint8_t* data, int size);
 int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const char* who);
 
 int choose_i(CodeUnit* u, int i);
+// Listbox, Pickbox (a list of mode 1: its key's parts are its first
+// columns): the list declared in a box of its own named by the statement
+// (its index in the box: the designation's second byte); the table is the
+// current one. Fillbox: the list emptied (14/45) and filled again. Pick:
+// 17/24, the row of the key answered brought back. Setlbox, Dislbox: the
+// current record's key sent (14/46, 14/49). A box or list not open is
+// error 36.
+int listbox_i(CodeUnit* u, int i);
+int fillbox_i(CodeUnit* u, int i);
+int pick_i(CodeUnit* u, int i);
+int setlbox_i(CodeUnit* u, int i);  // Setlbox, Dislbox
 
 // Stores the executors of the list statements in the executor table.
 int lst_stmts_reg();

@@ -1,0 +1,202 @@
+// list_boxes.cpp - the lists of a box: Listbox and Pickbox declare one in
+// a box of their own, Fillbox fills it from its table, Pick waits for the
+// user's choice in it, Setlbox and Dislbox send it the current record's
+// key or values.
+#include <cstring>
+
+#include "data/table_client/table_client.h"
+#include "data/table_slots/table_slots.h"
+#include "data/table_stmts/table_stmts.h"
+#include "lang/calls/calls.h"
+#include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
+#include "ui/channel/channel.h"
+#include "ui/lists/lists.h"
+#include "ui/screens/screens.h"
+
+namespace tmr {
+
+namespace {
+
+// The name of a box operand (class reference `clref`): the code of the
+// open box of that name; 36 when none.
+int lbox_box(CodeUnit* u, int clref, const char* who) {
+  const char* name = "";
+  if (clref != 0) {
+    int kind = inf_clref(u, clref, &name);
+    if (kind < 0) return kind;
+    if (kind != 0) return seterr(E_NOCLASS, name);
+  }
+  if (name == nullptr || name[0] == '\0') return seterr(E_NOBOX, who);
+  return box_find(name);
+}
+
+// The list of box `code` named by identifier `ide` of u (0: the current
+// list name currbox, or the box's first list when that is empty).
+int lbox_find(CodeUnit* u, int code, int ide, ListBoxDesc** out) {
+  char name[kListNameLen + 1] = {};
+  if (ide > 0 && ide <= u->ide.count) {
+    std::snprintf(name, sizeof name, "%s", static_cast<const char*>(gc_item(&u->ide, ide)));
+  } else if (ide == 0) {
+    std::snprintf(name, sizeof name, "%s", scr_sv().currbox);
+  }
+  for (int k = 1; k < kBoxPages; ++k) {
+    auto* d = static_cast<ListBoxDesc*>(box_list_at(code, k));
+    if (d == nullptr) break;
+    if (name[0] == '\0' || std::strcmp(d->name, name) == 0) {
+      *out = d;
+      return k;
+    }
+  }
+  return seterr(E_NOBOX, name);
+}
+
+// 14/45: the list emptied on the client.
+int lbox_clear(const ListBoxDesc* d) {
+  UiMsg m;
+  msg_start(&m, 14, 45);
+  msg_desig(&m, &d->desig);
+  return msg_send(&m, 0);
+}
+
+}  // namespace
+
+// Listbox, Pickbox: op1 a node 24 (oper: 334 {the list name} (the column
+// items; the size pair), first: the title), op2 the position, op3 the box.
+int listbox_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const char* who = ins.opcode == ST_PICKBOX ? "Pickbox" : "Listbox";
+  const ExprNode* head = tab_node(u, ins.op1);
+  const ExprNode* inner = head != nullptr ? tab_node(u, head->oper) : nullptr;
+  if (inner == nullptr || inner->code != ND_LIST) return seterr(E_SYNTAX, who);
+  const ExprNode* var = tab_node(u, inner->oper);
+  if (var == nullptr || var->code != ND_VAR || var->oper < 1 || var->oper > u->cid.count)
+    return seterr(E_SYNTAX, who);
+  const VarRef* ref = gtcid(u, var->oper);
+  const char* lname = ref->ide > 0 && ref->ide <= u->ide.count
+                          ? static_cast<const char*>(gc_item(&u->ide, ref->ide)) : "";
+  if (ref->cla != 0) return seterr(E_NOCLASS, lname);
+  const char* bname = "";
+  if (ins.op3 != 0) {
+    int kind = inf_clref(u, ins.op3, &bname);
+    if (kind < 0) return kind;
+    if (kind != 0) return seterr(E_NOCLASS, bname);
+  }
+  const int slot = gt_clslot(u, 0);
+  if (slot < 0) return slot;
+  FilDesc* fd = gt_fil(slot);
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  if (zone == 0) return -err_last();
+  auto* d = static_cast<ListBoxDesc*>(tmg_malloc(zone, sizeof(ListBoxDesc)));
+  if (d == nullptr) {
+    tmg_free(zone);
+    return seterr(E_NOMEM, who);
+  }
+  std::memset(static_cast<void*>(d), 0, sizeof *d);
+  d->zone = zone;
+  d->slot = slot;
+  d->key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
+  d->mode = ins.opcode == ST_PICKBOX ? 1 : 0;
+  std::snprintf(d->name, sizeof d->name, "%s", lname);
+  const int title = head->vtype == ND_CODED ? 0 : head->first;
+  int r = ld_wsl(d, u, inner->first, inner->second, title, who);
+  if (r >= 0 && d->mode == 1) {
+    d->fixed = gt_keynbp(slot, d->key);
+    if (d->fixed < 0) r = d->fixed;
+    else if (d->ncols < d->fixed) r = seterr(E_INDEX, who);
+  }
+  if (r < 0) {
+    tmg_free(zone);
+    return r;
+  }
+  // The box keeps the list in its zone: closing the box frees both.
+  const int bslot = box_open(bname, zone, 0, 0, call_lvl() + 1);
+  if (bslot < 0) {
+    tmg_free(zone);
+    return bslot;
+  }
+  const int box = box_at(bslot)->code;
+  d->desig = win_desig(box);
+  r = box_addlist(box, d);
+  if (r >= 0) {
+    d->desig.text[1] = static_cast<char>(r);  // the list's index in its box
+    r = 0;
+  }
+  if (r >= 0 && d->title[0] != 0) r = win_title(box, d->title);
+  if (r >= 0) r = win_open(box, 0, '9');
+  return r < 0 ? r : ins.next;
+}
+
+// Fillbox: the box, the list name, the key argument.
+int fillbox_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int box = lbox_box(u, ins.op1, "Fillbox");
+  if (box < 0) return box;
+  ListBoxDesc* d = nullptr;
+  int r = lbox_find(u, box, ins.op2, &d);
+  if (r < 0) return r;
+  if (gt_fil(d->slot) == nullptr) return seterr(E_NOTFOUND, d->name);
+  r = lbox_clear(d);
+  if (r < 0) return r;
+  if (ins.op3 != 0) {
+    const int h = gt_keyarg(d->slot, u, ins.op3);
+    if (h < -2) return h;
+    d->hint = h > 0 ? h : 0;
+  }
+  r = lst_fill(d, nullptr, 0, nullptr, nullptr);
+  return r < 0 ? r : ins.next;
+}
+
+// Pick: 17/24 with the list's designation, answered until 7, 28, 37, 41
+// or 43; every code but 7 brings the row of the key answered back (a key
+// the list did not send is not taken: the list asks again).
+int pick_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int box = lbox_box(u, ins.op1, "Pick");
+  if (box < 0) return box;
+  ListBoxDesc* d = nullptr;
+  int r = lbox_find(u, box, ins.op2, &d);
+  if (r < 0) return r;
+  for (;;) {
+    UiMsg m;
+    msg_start(&m, 17, 24);
+    msg_desig(&m, &d->desig);
+    EvalTemp answer;
+    uint8_t desig[sizeof(FieldDesig)] = {};
+    desig[0] = static_cast<uint8_t>(d->desig.text[0]);
+    uint8_t data[kKeyValSize + 16];
+    const int code = cli_dlg(m.b, m.n, &answer.v, desig, data, sizeof data);
+    if (code < 0) return code;
+    sv_status = static_cast<int16_t>(code);
+    if (code == 7) return ins.next;
+    if (code != 28 && code != 37 && code != 41 && code != 43) continue;
+    r = lst_take(d, data, sizeof data);
+    if (r == -E_BADANSWER) {
+      raz_err();
+      continue;
+    }
+    if (r < 0) return r;
+    tab_fstat(r);
+    return ins.next;
+  }
+}
+
+// Setlbox (14/46) and Dislbox (14/49): the current record's key, kept as
+// a key of the list (the client may answer it).
+int setlbox_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const bool set = ins.opcode == ST_SETLBOX;
+  const int box = lbox_box(u, ins.op1, set ? "Setlbox" : "Dislbox");
+  if (box < 0) return box;
+  ListBoxDesc* d = nullptr;
+  int r = lbox_find(u, box, ins.op2, &d);
+  if (r < 0) return r;
+  uint8_t kv[kKeyValSize];
+  const int n = gt_keyval(d->slot, d->key, 0, kv);
+  if (n < 0) return n;
+  r = lst_remember(d, kv, n);
+  if (r >= 0) r = lst_send(&d->desig, kv, n, set ? 1 : 0);
+  return r < 0 ? r : ins.next;
+}
+
+}  // namespace tmr
