@@ -17,6 +17,7 @@
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
+#include "tests/support/app_install.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/runtime_app.h"
 #include "tests/support/sql_app_tables.h"
@@ -108,6 +109,57 @@ TEST_F(Stmora, RowsWrittenReadRewrittenAndDeletedThroughTheRuntime) {
   std::string t = traces();
   EXPECT_NE(t.find("Connection usr app"), std::string::npos) << t;
   EXPECT_EQ(t.find("secret"), std::string::npos);
+}
+
+// A Where that calls a process (Storpro): the server loads the compiled
+// process CALC of the application and runs its function on every row it
+// tests, the row under test in the calling table's fields; a read, a For
+// loop and a row-by-row delete keep only the rows whose result compares
+// as asked. A function the process does not have is an error of the read,
+// named by the function.
+TEST_F(Stmora, AWhereThatCallsAProcessRunsItOnTheServer) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values"
+                 " (10, 'a', 1, '2024-01-31'), (20, 'b', 2, '2024-01-31'), (30, 'c', 3, '2024-01-31'),"
+                 " (40, 'd', 4, '2024-01-31');"),
+            "");
+  testkit::RunResult c = testkit::app_compile(TMR_PRCOMP, app_->env(), root(), "CALC", R"(#<TmrTL> @(#) 1.0.0.0 Calc
+End
+Funprog TWICE(X)
+Value Integer X
+End X * 2
+Funprog WITHPRIX(X)
+Value Integer X
+End X + [ART]PRIX
+)");
+  ASSERT_EQ(c.status, 0) << c.out;
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Proc
+tmrifs = ";"
+Openo "OUT", 0
+Onerrgo TRAP
+File "ART" [ART]
+For [ART] Where Storpro From "CALC" TWICE([ART]CODE) >= 50
+  Wrseq "ge", [ART]CODE
+Next
+For [ART] Where Storpro From "CALC" WITHPRIX([ART]CODE) = 22
+  Wrseq "own", [ART]CODE, [ART]NOM
+Next
+Delete [ART] Where Storpro From "CALC" TWICE([ART]CODE) = 60
+Wrseq "delete", fstat, nbrecord([ART])
+For [ART] Where Storpro From "CALC" THRICE([ART]CODE) = 60
+  Wrseq "thrice", [ART]CODE
+Next
+Wrseq "after", errn
+Openo ""
+End
+TRAP
+Wrseq "trap", errn, errm
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "ge;30\nge;40\nown;20;b\ndelete;0;3\ntrap;39;THRICE\n") << r.err << traces();
+  EXPECT_EQ(rows("select code_0 from art order by code_0"), "10\n20\n40\n");
 }
 
 // Link: the server joins the linked table on its key; an inner link reads
