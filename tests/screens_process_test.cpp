@@ -882,6 +882,63 @@ TEST_P(ScreensAllLevels, TabChoice) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2;9\n");
 }
 
+// Buttons of a dialog box: announced when the box is made (from level 2
+// 14/1/87 "&BUTTON" with the prompt, the value and the number, each
+// designated by (box code, 33, 1, its position); below level 2 a label
+// whose position the client answers, that byte naming it). After the
+// page, input goes over the buttons: 1 and 1 to the third, 5 back to the
+// second, 4 there ends the pass with status 4.
+TEST_P(ScreensAllLevels, DialogButtons) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Boutons\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Nap \"A\"\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] Button \"OK\", \"Annuler\", \"Aide\" With \"o\", \"a\""
+          " Coded 4, 7, 9 As [D]\n"
+          "Nap \"B\"\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]PRIX\n");
+  const bool old = GetParam() < 2;
+  for (int b : {5, 6, 7}) c_.cursor_answers.push_back(b);
+  field(1, "a");
+  field(1, "1");
+  field(1, "2");
+  for (int code : {1, 1, 5, 4}) c_.dialogs.push_back(uic::DialogAnswer{0, code, {}, {}, {}});
+  std::vector<Shown> made, input;
+  run(GetParam(), &made, &input);
+  std::string announced;
+  for (const Shown& x : made)
+    if (x.name == "14/1/87" || x.name == "14/1/20" || x.name == "14/2") announced += x.name + ": " + x.hex + "\n";
+  EXPECT_EQ(announced,
+            old ? "14/1/20: 0e 01 14 00 02 14 81 00 04 00 02 4f 4b 00 10 00 08 00\n"
+                  "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 00\n"
+                  "14/1/20: 0e 01 14 00 02 14 82 00 09 00 07 41 6e 6e 75 6c 65 72 00 10 00 1c 00\n"
+                  "14/2: 0e 02 00 02 14 82 00 00 00 00 00 00 00 01\n"
+                  "14/1/20: 0e 01 14 00 02 14 83 00 06 00 04 41 69 64 65 00 10 00 10 00\n"
+                  "14/2: 0e 02 00 02 14 83 00 00 00 00 00 00 00 02\n"
+                : "14/1/87: 0e 01 57 02 21 01 01 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
+                  " 00 04 00 02 4f 4b 00 03 00 01 6f\n"
+                  "14/1/87: 0e 01 57 02 21 01 02 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
+                  " 00 09 00 07 41 6e 6e 75 6c 65 72 00 03 00 01 61\n"
+                  "14/1/87: 0e 01 57 02 21 01 03 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
+                  " 00 06 00 04 41 69 64 65 00 02 00 00\n");
+  std::string asked;
+  for (const Shown& x : input)
+    if (x.name == "14/30") asked += x.hex + "\n";
+  const std::string b1 = old ? "0e 1e 01 00 04 00 02 02 05\n" : "0e 1e 02 21 01 01 00 00\n";
+  const std::string b2 = old ? "0e 1e 01 00 04 00 02 02 06\n" : "0e 1e 02 21 01 02 00 00\n";
+  const std::string b3 = old ? "0e 1e 01 00 04 00 02 02 07\n" : "0e 1e 02 21 01 03 00 00\n";
+  EXPECT_EQ(asked, (old ? "0e 1e 01 00 06 00 04 02 4e 4f 4d\n"
+                          "0e 1e 01 00 06 00 04 02 51 54 45\n"
+                          "0e 1e 01 00 07 00 05 02 50 52 49 58\n"
+                        : "0e 1e 02 01 00 01 00 00\n"
+                          "0e 1e 02 01 00 02 00 00\n"
+                          "0e 1e 02 01 00 03 00 00\n") +
+                       b1 + b2 + b3 + b2);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensProcess, ::testing::Values(66, 5));

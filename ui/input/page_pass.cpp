@@ -246,6 +246,47 @@ int tab_choice(InputCtx* ctx, int box) {
   return code;
 }
 
+// The item input over the box's dialog items (its buttons), from the last
+// one when input moves back: each item's request and a wait; 1, 2 and 3
+// go to the next item, 5 and 31 to the previous one, 34 waits again, any
+// other code ends the loop. Returns that code, the code that went past
+// the last item or before the first, or 0 when the box has no items (and
+// in a background pass, where nobody answers).
+int box_input(InputCtx* ctx, int box) {
+  BoxSlot* slot = box_at(box_slot(box));
+  if (slot == nullptr || slot->nitems == 0 || slot->lists[0] == nullptr ||
+      (cli_mode() & kModeBackground) != 0)
+    return 0;
+  auto* items = static_cast<BoxItem*>(slot->lists[0]);
+  const int n = slot->nitems;
+  int i = (ctx->flags & (kActNoControl | kActDesig)) == kActNoControl ? n - 1 : 0;
+  ctx->field = nullptr;
+  ctx->block = nullptr;
+  int code = 1;
+  while (i >= 0 && i < n) {
+    uint8_t req[64];
+    const int len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&items[i].desig));
+    uint8_t desig[sizeof(FieldDesig)] = {};
+    desig[0] = static_cast<uint8_t>(box);
+    uint8_t answer[8] = {};
+    EvalTemp v;
+    code = key_loop(ctx, req, len, &v.v, desig, answer, sizeof answer);
+    if (code < 0) return code;
+    if (code == 34) continue;
+    std::memcpy(&ctx->answer, desig, sizeof desig);
+    ctx->action = code;
+    ctx->flags = act_class(ctx);
+    if (code == 1 || code == 2 || code == 3) {
+      ++i;
+    } else if (code == 5 || code == 31) {
+      --i;
+    } else {
+      break;
+    }
+  }
+  return code;
+}
+
 // The page of the box's current tab (0: the main page).
 int tab_step(int box) {
   BoxSlot* slot = box_at(box_slot(box));
@@ -286,6 +327,7 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
   const bool tabs = !ctx.display && restrict_page == 0 && box_page(box, 1) != 0 &&
                     (cli_mode() & kModeBackground) == 0;
   bool choosing = false;
+  bool items_next = false;  // the item input comes before the next page
   int laps = 0;
   while (r >= 0 && step >= 0 && step < kBoxPages) {
     if (choosing) {
@@ -321,10 +363,50 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
           continue;
         }
       }
-      // Anything else goes round from the main page.
+      // Anything else: the items, then round from the main page.
+      items_next = true;
       step = 0;
       ctx.action = 1;
       continue;
+    }
+    if (items_next) {
+      items_next = false;
+      r = box_input(&ctx, box);
+      if (r < 0) break;
+      if (r != 0) {
+        ctx.action = r;
+        ctx.flags = act_class(&ctx);
+        if (r != 1 && r != 2 && r != 3 && r != 5 && r != 31) {
+          if ((ctx.flags & kActLeave) != 0 && (ctx.flags & kActDesig) == 0) break;
+          if ((ctx.flags & kActDesig) != 0 && ctx.answer.text[0] != 0) {
+            int found = -1, target = 0, row = 0;
+            for (int k = 0; k < kBoxPages && box_page(box, k) != 0; ++k) {
+              int at_row = 0;
+              const int t = desig_target(pg_at(box_page(box, k)), ctx.answer, &at_row);
+              if (t < 0) continue;
+              found = k;
+              target = t;
+              row = at_row;
+            }
+            if (found >= 0) {
+              ctx.target = target;
+              ctx.target_row = target != 0 ? row : 0;
+              step = found;
+              continue;
+            }
+          }
+        }
+        // Past the items: round from the main page (moving back, from its
+        // last field; to the tab choice in a box with tabs).
+        if (tabs && (r == 5 || r == 31)) {
+          choosing = true;
+          continue;
+        }
+        if (r != 5 && r != 31) ctx.action = 1;
+        ctx.flags = act_class(&ctx);
+      }
+      r = 0;
+      step = 0;
     }
     const int page = box_page(box, step);
     if (page == 0) break;
@@ -390,10 +472,16 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     }
     ++step;
     if (step >= kBoxPages || box_page(box, step) == 0) {
-      // Past the last page: a display pass ends, an input pass starts
-      // over with the main page (a pass that waited for nothing ends too).
-      if (ctx.display || !ctx.waited || ++laps > 1000) break;
+      // Past the last page: a display pass ends, an input pass runs the
+      // box's items and starts over with the main page (a pass that
+      // waited for nothing ends too).
+      if (ctx.display) break;
+      const BoxSlot* slot = box_at(box_slot(box));
+      const bool items = slot != nullptr && slot->nitems != 0 && restrict_page == 0 &&
+                         (cli_mode() & kModeBackground) == 0;
+      if (!items && (!ctx.waited || ++laps > 1000)) break;
       ctx.waited = false;
+      items_next = items;
       step = 0;
     }
   }

@@ -15,7 +15,8 @@
 //            statement); op2 a class list (one node per class reference)
 //   Dlgbox   op1 a page 326: its head (21: the Mask entry, button, title,
 //            position), the tab pages (32: entry, tab title), the box's
-//            class reference
+//            class reference; the button 142: the prompts, the With
+//            values, the Coded numbers
 //   Errbox   variant the sleep node; op1 334 (0 (messages), position;
 //            title); op2 94 (extra integer); op3 the answer variable
 //

@@ -64,6 +64,46 @@ int load_entry(CodeUnit* u, int item, int key, int* page) {
   return 0;
 }
 
+constexpr int kItemsMax = 255;  // items a box records
+
+// The buttons of a dialog box (node 142: the prompts, then the values of
+// With and the numbers of Coded, each list taken in order) as BoxItems
+// in `zone`. Returns the item count or a negative error.
+int box_items(ZoneHandle zone, CodeUnit* u, int node, BoxItem** out) {
+  const ExprNode* b = gtep(u, node);
+  int n = 0;
+  for (int k = b->oper; k != 0; k = gtep(u, k)->next) ++n;
+  if (n > kItemsMax) return seterr(E_BOUNDS, "Dlgbox");
+  auto* items = static_cast<BoxItem*>(tmg_malloc(zone, sizeof(BoxItem) * static_cast<size_t>(n)));
+  if (items == nullptr) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "Dlgbox");
+  std::memset(static_cast<void*>(items), 0, sizeof(BoxItem) * static_cast<size_t>(n));
+  int prompt = b->oper, value = b->first, number = b->second;
+  for (int i = 0; i < n; ++i) {
+    BoxItem& it = items[i];
+    std::u16string t;
+    int r = eval_text(u, prompt, &t);
+    if (r < 0) return r;
+    t.copy(it.prompt, std::min<size_t>(t.size(), kItemText));
+    prompt = gtep(u, prompt)->next;
+    if (value != 0) {
+      t.clear();
+      r = eval_text(u, value, &t);
+      if (r < 0) return r;
+      t.copy(it.value, std::min<size_t>(t.size(), kItemText));
+      value = gtep(u, value)->next;
+    }
+    if (number != 0) {
+      int32_t v = 0;
+      r = calint(u, number, &v);
+      if (r < 0) return r;
+      it.number = static_cast<int16_t>(v);
+      number = gtep(u, number)->next;
+    }
+  }
+  *out = items;
+  return n;
+}
+
 }  // namespace
 
 int stvar(CodeUnit* u, int node, TypedValue* v) {
@@ -84,7 +124,7 @@ int dlgbox_i(CodeUnit* u, int i) {
   const ExprNode* head = gtep(u, pg->oper);
   if (head->code != ST_MASK || head->oper == 0 || gtep(u, head->oper)->next != 0)
     return seterr(E_SYNTAX, "Dlgbox");
-  if (pg->vtype != 0 || head->first != 0) return seterr(E_NOTAVAIL, "Dlgbox");  // list boxes, buttons
+  if (pg->vtype != 0) return seterr(E_NOTAVAIL, "Dlgbox");  // list boxes
   const int key = ins.opcode == ST_DBGBOX ? 1 : stmt_key(ins, 0) != 0 ? stmt_key(ins, 0) : call_lvl() + 1;
   std::vector<uint8_t> pages;
   std::vector<std::u16string> titles;
@@ -129,9 +169,25 @@ int dlgbox_i(CodeUnit* u, int i) {
     if (k > 0 && any_title) tab_titles[k] = zero_ended[k].c_str();
   const int32_t geom[4] = {0, 0, 0, 0};
   const int kind = ins.opcode == ST_INPBOX ? 514 : ins.opcode == ST_MESBOX ? 517 : 516;
-  const int code = box_create(name, geom, 0, key, kind, static_cast<int>(pages.size()), 0,
-                              pages.data(), any_title ? tab_titles.data() : nullptr, nullptr, 0);
-  if (code < 0) return code;
+  // The buttons live in a zone of the box's own, freed when it closes.
+  ZoneHandle zone = 0;
+  BoxItem* items = nullptr;
+  int nitems = 0;
+  if (head->first != 0) {
+    zone = tmg_new(nullptr, nullptr);
+    if (zone == 0) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "Dlgbox");
+    nitems = box_items(zone, u, head->first, &items);
+    if (nitems < 0) {
+      tmg_free(zone);
+      return nitems;
+    }
+  }
+  const int code = box_create(name, geom, zone, key, kind, static_cast<int>(pages.size()), 0,
+                              pages.data(), any_title ? tab_titles.data() : nullptr, items, nitems);
+  if (code < 0) {
+    if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+    return code;
+  }
   for (uint8_t p : pages) {
     r = pg_send(p);
     if (r < 0) break;

@@ -7,6 +7,7 @@
 //   separate page windows are closed): closing it only on the client left
 //   pages that still named a box code now given to another box.
 #include <cstring>
+#include <string>
 
 #include "ui/channel/channel.h"
 #include "ui/screens/screens.h"
@@ -50,6 +51,31 @@ int attach(int page, int code, int tab) {
   p->desigs[0].text[0] = static_cast<char>(code);
   p->desigs[0].text[1] = static_cast<char>(tab);
   p->box = static_cast<uint8_t>(code);
+  return 0;
+}
+
+// The dialog items of box `code` laid out for the client (box_create).
+int items_decl(int code, BoxItem* items, int n) {
+  for (int i = 0; i < n; ++i) {
+    BoxItem& it = items[i];
+    std::memset(&it.desig, 0, sizeof it.desig);
+    it.desig.text[0] = static_cast<char>(code);
+    int r = 0;
+    if (cli_level() >= 2) {
+      it.desig.text[1] = 33;
+      it.desig.text[2] = 1;
+      it.desig.text[3] = static_cast<char>(i + 1);
+      char16_t number[8] = {};
+      atostu(number, std::to_string(it.number).c_str(), 8);
+      r = cli_ltext(&it.desig, u"&BUTTON", it.prompt, it.value, number);
+    } else {
+      const int32_t a = code * 65536 + 5249 + i;
+      r = drv_label(a, it.prompt, nullptr, 0);
+      if (r >= 0) r = drv_cursor(a, 0, 0, i);
+      if (r >= 0) it.desig.text[1] = static_cast<char>(r);
+    }
+    if (r < 0) return r;
+  }
   return 0;
 }
 
@@ -119,6 +145,10 @@ int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int lev
   if (r < 0) return r;
   b.lists[0] = items;
   b.nitems = static_cast<uint8_t>(nitems);
+  if (items != nullptr && nitems > 0) {
+    r = items_decl(code, static_cast<BoxItem*>(items), nitems);
+    if (r < 0) return r;
+  }
   for (int k = 0; k < m && k < kBoxPages; ++k) b.old_pages[k] = pages[n + k];
   return code;
 }

@@ -274,6 +274,17 @@ struct BoxSlot {
   char name[kBoxNameLen + 1];
 };
 
+// A dialog box's item (a button of Dlgbox ... Button): what the client
+// designates it by, its prompt and value texts (zero-ended) and its
+// number (Coded; 0 when none). A box's items live in its zone.
+constexpr int kItemText = 256;
+struct BoxItem {
+  FieldDesig desig;
+  char16_t prompt[kItemText + 1];
+  char16_t value[kItemText + 1];
+  int16_t number;
+};
+
 // Slot 1..25 (null outside).
 BoxSlot* box_at(int slot);
 // The slot of the open box of that code, 0 when none.
@@ -288,8 +299,14 @@ int box_open(const char* name, ZoneHandle zone, int code, int first_page, int le
 // and `m` extra pages (the last m of the list, old clients only): opens
 // it, attaches each page under the designation (box code, tab index: 1
 // for the main page from level 2, else 0; i + 1 for tab i), sends the tab
-// titles (null: none) and records the dialog items. Returns the box code
-// or a negative error (the box stays open: the caller closes it).
+// titles (null: none) and records the dialog items (BoxItem[nitems]),
+// which it lays out for the client: from level 2 item i (from 1) is
+// designated by (box code, 33, 1, i) and announced with 14/1/87
+// ("&BUTTON", its prompt, its value; its number as the long text); below
+// level 2 its prompt is a label (14/1/20) under box x 65536 + 5249 + i - 1
+// and its designation is the box code and the byte the client answers to
+// 14/2 for that number. Returns the box code or a negative error (the box
+// stays open: the caller closes it).
 int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int level, int kind,
                int n, int m, const uint8_t* pages, const char16_t* const* tab_titles,
                void* items, int nitems);
