@@ -296,5 +296,55 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 
+// An old client (level 1): the box's window (14/1/6 with the size), the
+// list declared in it (14/1/33 under box x 65536 + 8449, flag 35; a
+// 14/1/34 a column: its title, type and length), its number asked (14/2,
+// answered 7: the designation's second character), the title (14/50);
+// each row as its values (14/1/35). The client answers the values of a
+// row: values no row had (NUM 18) are refused and asked again; those of
+// row 2 are stored into the table's fields.
+class ListsOldClient : public ListsProcess {};
+
+TEST_P(ListsOldClient, RowValuesBroughtBack) {
+  compile(
+      "Choose [T] Where [T]NUM <= 3 Using [T]NUM Titled \"No\", [T]NOM Sized (40, 20) Titled \"Choix\"\n"
+      "Wrseq status, [T]NUM, [T]NOM\n");
+  c_.cursor_answers.push_back(7);
+  auto row = [](int n) {
+    uic::Bytes b = {2, 0x2E, 0};
+    uic::put32(&b, n);
+    const uic::Bytes nom = {0x7A, 2, 0, 'n', 0, static_cast<uint8_t>('@' + n), 0, 0};
+    b.insert(b.end(), nom.begin(), nom.end());
+    return b;
+  };
+  answer(28, row(18));
+  answer(28, row(2));
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string all;
+  for (const std::string& x : shown) all += x + "\n";
+  const std::string ask = "14/30: 0e 1e 01 00 04 00 02 02 07\n";
+  EXPECT_EQ(all,
+            "14/1/6: 0e 01 06 00 00 00 00 00 28 00 14 00 00 00\n"
+            "14/1/33: 0e 01 21 00 02 21 01 00 28 00 14 23\n"
+            "14/1/34: 0e 01 22 00 02 21 01 01 00 20 2e 00 00 04 00 02 4e 6f\n"
+            "14/1/34: 0e 01 22 00 02 21 01 02 00 14 7d 00 00 02 00 00\n"
+            "14/2: 0e 02 00 02 21 01 00 02 21 01 00 00 00 00\n"
+            "14/50: 0e 32 00 03 00 01 02 00 07 00 05 43 68 6f 69 78\n"
+            "14/60: 0e 3c 00 03 00 01 02 00 01\n"
+            "14/36: 0e 24 00 04 00 02 02 07\n"
+            "14/1/35: 0e 01 23 00 04 00 02 02 07 00 01 00 f5 00 0f 02 2e 00 00 00 00 01 7a 02 00 6e 00 41 00 00\n"
+            "14/1/35: 0e 01 23 00 04 00 02 02 07 00 02 00 f5 00 0f 02 2e 00 00 00 00 02 7a 02 00 6e 00 42 00 00\n"
+            "14/1/35: 0e 01 23 00 04 00 02 02 07 00 03 00 f5 00 0f 02 2e 00 00 00 00 03 7a 02 00 6e 00 43 00 00\n"
+            "14/37: 0e 25 00 04 00 02 02 07\n" +
+                ask + ask +
+                "14/20: 0e 14 00 03 00 01 02\n"
+                "14/22: 0e 16 00 00 00 02 01\n"
+                "14/21: 0e 15 00\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Level1, ListsOldClient, ::testing::Values(1));
+
 }  // namespace
 }  // namespace tmr

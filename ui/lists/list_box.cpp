@@ -10,6 +10,7 @@
 #include "data/table_links/table_links.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/eval/eval.h"
+#include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/lists/lists.h"
 #include "ui/screens/screens.h"
@@ -123,6 +124,34 @@ int lstbox_row(ListBoxDesc* d, int row, const uint8_t* kv, int kvlen) {
   return msg_send(&m, 0);
 }
 
+// 14/1/35 (old clients): designation, BE16 row, BE16 245, BE16 length,
+// the row's values (vals, n bytes).
+int lstbox_row0(const ListBoxDesc* d, int row, const uint8_t* vals, int n) {
+  UiMsg m;
+  msg_start(&m, 14, 1);
+  msg_byte(&m, 35);
+  msg_desig(&m, &d->desig);
+  msg_w16(&m, row);
+  msg_w16(&m, 245);
+  if (m.n + 2 + n > kUiMsgRoom) return seterr(E_BOUNDS, "lst_row0");
+  msg_w16(&m, n);
+  std::memcpy(m.b + m.n, vals, static_cast<size_t>(n));
+  m.n += n;
+  return msg_send(&m, 0);
+}
+
+// Stores v into the variable of reference node `node` of u.
+int lstbox_store(CodeUnit* u, int node, TypedValue* v) {
+  int clarg = 0, ref = 0;
+  int16_t idx[kVarMaxDims] = {};
+  int n = ev_vref(u, node, &clarg, &ref, idx);
+  if (n < 0) return n;
+  VarDesc* vd = nullptr;
+  int r = res_vref(u, clarg, ref, &vd, VT_INT);
+  if (r < 0) return r;
+  return st_var(vd, idx, n, v);
+}
+
 // Evaluates the chosen-row condition on the current record: 1 holds.
 int lstbox_cond(CodeUnit* u, int cond) {
   EvalTemp v;
@@ -162,10 +191,10 @@ int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv)
   std::memset(kv, 0, kKeyValSize);
   if (data == nullptr || size < 2) return seterr(E_BADANSWER, "lst_take");
   const int n = (data[0] << 8) | data[1];
-  if (n < 2 || n > size - 2 || n > kKeyValSize) return seterr(E_BADANSWER, "lst_take");
+  if (n < 1 || n > size - 2 || n > kKeyValSize) return seterr(E_BADANSWER, "lst_take");
   const uint8_t* k = data + 2;
   const int parts = k[0];
-  if (parts < 1 || parts > kKeyParts) return seterr(E_BADANSWER, "lst_take");
+  if (d->values ? parts > d->ncols : (parts < 1 || parts > kKeyParts)) return seterr(E_BADANSWER, "lst_take");
   int pos = 1;
   for (int p = 0; p < parts; ++p) {
     if (pos + kWireHead > n) return seterr(E_BADANSWER, "lst_take");
@@ -189,10 +218,11 @@ int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv)
   return seterr(E_BADANSWER, "lst_take");
 }
 
-int lst_send(const FieldDesig* d, const uint8_t* data, int len, int flag) {
+int lst_send(const ListBoxDesc* d, const uint8_t* data, int len, int flag) {
   UiMsg m;
-  msg_start(&m, 14, flag ? 46 : 49);
-  msg_desig(&m, d);
+  if (d->values) msg_start(&m, 14, flag ? 40 : 41);
+  else msg_start(&m, 14, flag ? 46 : 49);
+  msg_desig(&m, &d->desig);
   len = std::min(len, kUiMsgRoom - m.n - 2);
   msg_w16(&m, len);
   std::memcpy(m.b + m.n, data, static_cast<size_t>(len));
@@ -209,8 +239,9 @@ int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const ch
     if (item == nullptr || item->code != ND_LIST) return seterr(E_SYNTAX, who);
     for (int c = item->oper; c != 0; c = gtep(u, c)->next) {
       if (d->ncols == kListCols) return seterr(E_BOUNDS, who);
-      d->cols[d->ncols++] = static_cast<uint16_t>(c);
       const bool head = c == item->oper;
+      d->col_titles[d->ncols] = head ? item->second : 0;
+      d->cols[d->ncols++] = static_cast<uint16_t>(c);
       int r = lstbox_addtext(u, head ? item->second : 0, d->titles, &d->titles_len, who);
       if (r >= 0) r = lstbox_addtext(u, head ? item->first : 0, d->seconds, &d->seconds_len, who);
       if (r < 0) return r;
@@ -249,14 +280,23 @@ int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen
   while (r >= 0 && r <= kTabNear) {
     if (d->mode == 0 && rows >= limit) break;
     uint8_t kv[kKeyValSize];
-    const int kvlen = gt_keyval(d->slot, d->key, 0, kv);
+    int kvlen = gt_keyval(d->slot, d->key, 0, kv);
     if (kvlen < 0) {
       r = kvlen;
       break;
     }
     ++rows;
-    r = lstbox_row(d, rows, kv, kvlen);
-    if (r >= 0) r = lst_remember(d, kv, kvlen);
+    if (d->values) {
+      // An old client: the row's values stand for the key.
+      const int n = lstbox_pack(d, 0, kv, kKeyValSize);
+      r = n < 0 ? n : lstbox_row0(d, rows, kv, n);
+      if (r >= 0) r = lst_remember(d, kv, n);
+      if (r >= 0) std::memset(kv + n, 0, static_cast<size_t>(kKeyValSize - n));
+      kvlen = n;
+    } else {
+      r = lstbox_row(d, rows, kv, kvlen);
+      if (r >= 0) r = lst_remember(d, kv, kvlen);
+    }
     if (r >= 0 && cond != 0 && chosen != nullptr) {
       r = lstbox_cond(u, cond);
       if (r == 1) {
@@ -298,11 +338,28 @@ int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
   return r;
 }
 
+int lst_take0(ListBoxDesc* d, const uint8_t* row, int len) {
+  if (len < 1) return seterr(E_BADANSWER, "lst_take");
+  int pos = 1;
+  for (int c = 0; c < row[0] && c < d->ncols; ++c) {
+    if (pos + kWireHead > len) return seterr(E_BADANSWER, "lst_take");
+    EvalTemp v;
+    const int used = up_val(&v.v, row + pos, static_cast<size_t>(len - pos), 0);
+    if (used < 0) return used;
+    pos += kWireHead + used;
+    const ExprNode* e = gtep(d->unit, d->cols[c]);
+    if (e == nullptr || e->code != ND_VAR) continue;
+    const int r = lstbox_store(d->unit, d->cols[c], &v.v);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
 int lst_take(ListBoxDesc* d, const uint8_t* data, int size) {
   uint8_t kv[kKeyValSize];
   int n = lst_answer(d, data, size, kv);
   if (n < 0) return n;
-  return lst_seek(d, kv);
+  return d->values ? lst_take0(d, kv, n) : lst_seek(d, kv);
 }
 
 }  // namespace tmr

@@ -195,7 +195,7 @@ int setlbox_i(CodeUnit* u, int i) {
   const int n = gt_keyval(d->slot, d->key, 0, kv);
   if (n < 0) return n;
   r = lst_remember(d, kv, n);
-  if (r >= 0) r = lst_send(&d->desig, kv, n, set ? 1 : 0);
+  if (r >= 0) r = lst_send(d, kv, n, set ? 1 : 0);
   return r < 0 ? r : ins.next;
 }
 

@@ -1,6 +1,8 @@
 // list_stmts.cpp - the list statements: Choose (a list of its own in a
 // temporary box "_sel"); the registration.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "data/table_client/table_client.h"
 #include "data/table_links/table_links.h"
@@ -70,10 +72,14 @@ int choose_input(ListBoxDesc* d) {
       raz_err();
       continue;
     }
+    if (d->values) {
+      int r = lst_take0(d, kv, n);
+      return r < 0 ? r : code;
+    }
     int r = lst_seek(d, kv);
     if (r < 0) return r;
     tab_fstat(r);
-    r = lst_send(&d->desig, kv, n, 1);
+    r = lst_send(d, kv, n, 1);
     return r < 0 ? r : code;
   }
 }
@@ -89,6 +95,39 @@ int choose_raw42(const FieldDesig* d, int byte, const uint8_t* data, int len) {
   std::memcpy(m.b + m.n, data, static_cast<size_t>(len));
   m.n += len;
   return msg_send(&m, 0);
+}
+
+// An old client: the box's window (list operation 6 with the size), the
+// list declared in it (14/1/33 under box x 65536 + 8449, flag 35; a
+// 14/1/34 a column: its title, type and length), its number asked (the
+// designation's second byte), the title.
+int choose_old(ListBoxDesc* d, CodeUnit* u, int box) {
+  const int32_t geom[4] = {0, 0, d->x, d->y};
+  int r = drv_window(box, 6, 0, geom);
+  const int32_t number = (static_cast<int32_t>(box) << 16) + 8449;
+  if (r >= 0) r = fld_msg33(number, d->x, d->y, 35);
+  for (int c = 0; r >= 0 && c < d->ncols; ++c) {
+    std::u16string title;
+    if (d->col_titles[c] != 0) {
+      EvalTemp t;
+      r = calchk(&t.v, u, d->col_titles[c]);
+      if (r < 0) break;
+      if (t.v.type == VT_LONGTEXT && t.v.text != nullptr)
+        title.assign(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
+    }
+    EvalTemp v;
+    r = calchk(&v.v, u, d->cols[c]);
+    if (r < 0) break;
+    const int type = v.v.type == VT_EMPTY ? static_cast<int>(VT_LONGTEXT) : static_cast<int>(v.v.type);
+    const int length = std::max(5, static_cast<int>(title.size()));
+    r = fld_msg34(number, c + 1, title.c_str(), type, length);
+  }
+  if (r < 0) return r;
+  const int b = drv_cursor(number, number, 0, 0);
+  if (b < 0) return b;
+  d->desig.text[1] = static_cast<char>(b);
+  if (d->title[0] != 0) r = win_title(box, d->title);
+  return r;
 }
 
 }  // namespace
@@ -145,14 +184,15 @@ int choose_i(CodeUnit* u, int i) {
     if (r >= 0) r = choose_raw42(&d.desig, 1, d.seconds, d.seconds_len);
     if (r >= 0) r = choose_raw42(&d.desig, 0, d.titles, d.titles_len);
   } else {
-    r = seterr(E_NOTAVAIL, "Choose");
+    d.values = true;
+    r = choose_old(&d, u, box);
   }
   if (r >= 0) r = win_open(box, 0, '9');
   uint8_t chosen[kKeyValSize];
   int chosen_len = 0;
   int rows = 0;
   if (r >= 0) r = rows = lst_fill(&d, u, ins.op3, chosen, &chosen_len);
-  if (r >= 0 && chosen_len > 0) r = lst_send(&d.desig, chosen, chosen_len, 1);
+  if (r >= 0 && chosen_len > 0) r = lst_send(&d, chosen, chosen_len, 1);
   if (r >= 0 && rows > 0) r = choose_input(&d);
   if (r >= 0 && rows == 0) {
     sv_status = 0;

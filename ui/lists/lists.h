@@ -60,7 +60,9 @@ struct ListBoxDesc {
   int sent_count;           // rows of the last fill
   CodeUnit* unit;           // the unit holding the column expressions
   uint16_t cols[kListCols];
+  uint16_t col_titles[kListCols];  // title node of each column (0 none)
   int ncols;
+  bool values;              // rows sent as their values (old clients)
   int mode;                 // 1: a list of Pickbox or Treebox
   FieldDesig desig;
   char16_t title[kListTitleLen + 1];
@@ -80,13 +82,15 @@ void lst_forget(ListBoxDesc* d);
 // Records the key of a row sent. Returns 0 or 31 when the zone has no room.
 int lst_remember(ListBoxDesc* d, const uint8_t* kv, int len);
 
-// The reader of a chosen key answered by the client: data as cli_wait
+// The reader of a chosen row answered by the client: data as cli_wait
 // fills it (BE16 length, then the bytes, size bytes in all). Checks that
 // the bytes form one key value (a part count 1..16 and that many packed
-// values, nothing after them) and that the list sent a row of that key;
-// the key goes to kv (kKeyValSize bytes, zero-filled). Returns its length,
-// or error 30 "lst_take" (a length past the data, a malformed key value, a
-// key of no row sent).
+// values, nothing after them) - for a list whose rows were sent as their
+// values (old clients), a value count up to the column count and that many
+// values - and that the list sent a row of that key or those values; the
+// bytes go to kv (kKeyValSize bytes, zero-filled). Returns their length,
+// or error 30 "lst_take" (a length past the data, malformed bytes, a row
+// not sent).
 int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv);
 
 // Fills the list from its table: the rows read through the key (at most
@@ -98,16 +102,26 @@ int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv)
 // ended in every case).
 int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len);
 
-// 14/46 (flag 1) or 14/49 (flag 0): data sent to the list.
-int lst_send(const FieldDesig* d, const uint8_t* data, int len, int flag);
+// 14/46 (flag 1) or 14/49 (flag 0): data sent to the list (for a list
+// whose rows are sent as their values, 14/40 or 14/41).
+int lst_send(const ListBoxDesc* d, const uint8_t* data, int len, int flag);
 
 // Reads the record of key kv through the list's key (a table that is
 // read in order only: its records in turn up to that key). Returns the
 // read status (0 found, 4 none) or the read's error.
 int lst_seek(ListBoxDesc* d, const uint8_t* kv);
-// Reads the record of a key answered (lst_answer) through the list's key.
-// Returns the read status (0 found), or lst_answer's or the read's errors.
+// Brings the row answered back (lst_answer): the record of its key read
+// through the list's key, or for a list whose rows are sent as their
+// values, those values stored (lst_take0). Returns the read status (0
+// found), or lst_answer's, the read's or the store's errors.
 int lst_take(ListBoxDesc* d, const uint8_t* data, int size);
+
+// Stores the values of a row answered (as lst_answer gives them: a count
+// and packed values) into the column expressions that are variables or
+// table fields, in column order; other columns are passed over. Each value
+// goes through the variable layer, which checks its type and length.
+// Returns 0 or the first error.
+int lst_take0(ListBoxDesc* d, const uint8_t* row, int len);
 
 // Builds the descriptor of a column list: the column items from node
 // `items` of u (more than 17 columns: error 50 named `who`; a title or

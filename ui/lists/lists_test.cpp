@@ -53,5 +53,31 @@ TEST(ListAnswer, OnlyAWellFormedKeyOfARowSent) {
   tmg_free(d.zone);
 }
 
+// An old client's list answers with a row's values: a count up to the
+// column count and that many values, the same bytes as a row sent.
+TEST(ListAnswer, OldClientRowValues) {
+  ASSERT_TRUE(testkit::fuzz_memory());
+  ListBoxDesc d{};
+  d.values = true;
+  d.ncols = 2;
+  d.zone = tmg_new(nullptr, nullptr);
+  ASSERT_NE(d.zone, 0);
+  const std::vector<uint8_t> row = {2, 0x2E, 0, 0, 0, 0, 3, 0x7A, 1, 0, 'a', 0, 0};
+  ASSERT_EQ(lst_remember(&d, row.data(), static_cast<int>(row.size())), 0);
+  std::vector<uint8_t> sent = {0, static_cast<uint8_t>(row.size())};
+  sent.insert(sent.end(), row.begin(), row.end());
+  std::vector<uint8_t> three = sent;
+  three[2] = 3;  // more values than columns
+  std::vector<uint8_t> other = sent;
+  other[12] = 'b';
+  uint8_t kv[kKeyValSize];
+  EXPECT_EQ(lst_answer(&d, sent.data(), static_cast<int>(sent.size()), kv), static_cast<int>(row.size()));
+  EXPECT_EQ(lst_answer(&d, three.data(), static_cast<int>(three.size()), kv), -E_BADANSWER);
+  EXPECT_EQ(lst_answer(&d, other.data(), static_cast<int>(other.size()), kv), -E_BADANSWER);
+  raz_err();
+  lst_forget(&d);
+  tmg_free(d.zone);
+}
+
 }  // namespace
 }  // namespace tmr
