@@ -125,8 +125,9 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // as cre_argsp would after declaring them. Returns 1 when bound, 2 when
 // bound with every alias entry as the last binding left it (same target,
 // same range), 0 when not applicable (nothing changed: the caller empties
-// the class and runs cre_argsp), or the first store's error.
-int cre_argsk(const CallPlan* plan, ArgRec* args, int cls);
+// the class and runs cre_argsp), or the first store's error. `c` is
+// cls_get(cls), read by the caller.
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, const VarClass* c);
 
 // Empties the cache (tests).
 void call_plan_reset();

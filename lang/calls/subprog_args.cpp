@@ -169,12 +169,12 @@ int long_code(int64_t s) {
   return k + 1;
 }
 
-// Step 2: the parameter's text length (its size code).
-int param_code(const ArgRec* a, int type) {
-  if (a->mode == kArgByRef && a->desc != nullptr) return a->desc->sizecode;
+// Step 2: the text length (size code) of a parameter of `type` given the
+// value v (a reference's is its variable's).
+int value_code(const TypedValue& v, int type) {
   if (type == VT_TEXT8 || type == VT_TEXT16) return 255;
-  if (type == VT_LONGTEXT && a->value.type == VT_LONGTEXT) return long_code(wst_len(a->value.text));
-  if (type == VT_BINARY && a->value.type == VT_BINARY) return long_code(a->value.integer);
+  if (type == VT_LONGTEXT && v.type == VT_LONGTEXT) return long_code(wst_len(v.text));
+  if (type == VT_BINARY && v.type == VT_BINARY) return long_code(v.integer);
   return 0;
 }
 
@@ -311,10 +311,7 @@ int bind_one(const ParamDecl& pd, const char* name, const char* label, int cls, 
   if (by_ref) return bind_ref(cls, name, label, pd, a);
   if (kind != kParValue) return seterr(E_ARGKIND, label);
   if (pd.ndims > 1) return seterr(E_NINDEX, name);
-  ArgRec probe = *a;
-  probe.value = *value;
-  probe.mode = kArgByValue;
-  return bind_value(cls, name, type, param_code(&probe, type), value);
+  return bind_value(cls, name, type, value_code(*value, type), value);
 }
 
 }  // namespace
@@ -437,15 +434,21 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   }
   if (!k->by_ref) {
     if (k->kind != kParValue) return false;
-    ArgRec probe = *a;
-    probe.mode = kArgByValue;
-    k->code = param_code(&probe, k->type);
+    k->code = value_code(a->value, k->type);
     return desc_fits(k->d, k->type, k->code, nullptr, nullptr, 0, false);
   }
-  // The range's dimensions as bind_ref takes them.
-  int32_t sizes[kVarMaxDims] = {};
-  int16_t lowers[kVarMaxDims] = {};
-  int pnd = range_dims(a, sizes, lowers);
+  // The range's dimensions as bind_ref takes them (a variable of one
+  // dimension, the common case, without the general walk).
+  int32_t sizes[kVarMaxDims] = {0};
+  int16_t lowers[kVarMaxDims] = {0};
+  int pnd;
+  if (a->ndims == 1) {
+    sizes[0] = a->count[0];
+    lowers[0] = a->first[0];
+    pnd = a->count[0] != 0 ? 1 : 0;
+  } else {
+    pnd = range_dims(a, sizes, lowers);
+  }
   const VarDesc* t = a->desc;
   k->code = t->sizecode;
   k->pnd = pnd;
@@ -457,20 +460,19 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   return t->ndims == 1 && pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
 }
 
-// Whether two alias entries name the same target with the same range.
-bool same_entry(const VarDesc& a, const VarDesc& b) {
+// Whether alias entry a is what binding target b with the range (lower,
+// dim) makes of it (set_vref): the same target, the same range.
+bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim) {
   return a.acc == b.acc && a.addr == b.addr && a.offset == b.offset && a.cls == b.cls &&
-         a.type == b.type && a.dim == b.dim && a.lower == b.lower && a.alias == b.alias &&
+         a.type == b.type && a.dim == dim && a.lower == lower && a.alias == b.alias &&
          a.sizecode == b.sizecode && a.ndims == b.ndims && a.flags == b.flags &&
          std::memcmp(a.name, b.name, sizeof a.name) == 0;
 }
 
 }  // namespace
 
-int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
-  if (plan->nparams <= 0 || plan->nparams > kPlanParams) return 0;
-  const VarClass* c = cls_get(cls);
-  if (c == nullptr) return 0;
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, const VarClass* c) {
+  if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
   KeptParam kept[kPlanParams];
   for (int k = 0; k < plan->nparams; ++k) {
     if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
@@ -498,11 +500,10 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls) {
     } else {
       VarAccessor acc = p.kind == kParVariable ? io_param : io_const;
       int e = p.d->alias;
-      bool known = e > 0 && e <= c->alias_count && p.d->acc == acc;
-      VarDesc before{};
-      if (known) before = c->aliases[e].range;
+      bool known = e > 0 && e <= c->alias_count && p.d->acc == acc &&
+                   same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0]);
       r = set_vref(p.d, a->desc, p.type, p.code, acc, a);
-      same = same && known && r >= 0 && same_entry(before, c->aliases[e].range);
+      same = same && known && r >= 0;
     }
     if (r < 0) return r;
   }

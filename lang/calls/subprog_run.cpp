@@ -49,10 +49,9 @@ int bind_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls,
 // the callee's references resolved then holds again. Every binding from
 // the plan is recorded for the next. (The plan's entry may have been
 // taken meanwhile: `serial` tells.)
-void replay_gen(const CallPlan* plan, uint64_t serial, int cls, int flags, uint32_t caller_gen,
-                bool same) {
+void replay_gen(const CallPlan* plan, uint64_t serial, int cls, const VarClass* c, int flags,
+                uint32_t caller_gen, bool same) {
   if (plan->serial != serial) return;
-  const VarClass* c = cls_get(cls);
   if (same && c != nullptr && plan->gen_cls == c && plan->gen_slot == cls &&
       plan->gen_flags == flags && plan->gen_caller == caller_gen)
     symgen_back(plan->gen_callee, caller_gen);
@@ -86,6 +85,9 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   int kept = 0;
   int cls = planned ? cre_lclk(label, serial, &kept) : cre_lcl(label);
   if (cls < 0) return cls;
+  // The class's record stays where it is while the class lives (its
+  // arrays may grow and move, not the record).
+  const VarClass* lc = cls_get(cls);
   int r = top_dftl(0, kKindEntryL);
   if (r >= 0 && (flags & kRunLFront) != 0) {
     r = top_dftl(kKindL, cls);
@@ -97,7 +99,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (r >= 0 && kept != 0) {
     // The class holds the variables of this plan's last binding: stored
     // into again when the arguments suit them, else emptied first.
-    r = cre_argsk(plan, args, cls);
+    r = cre_argsk(plan, args, cls, lc);
     same = r == 2;
     if (r == 0) {
       r = lcl_empty(cls);
@@ -112,7 +114,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (planned) {
     *tag = serial;
     *bound = nparams;
-    replay_gen(plan, serial, cls, flags, caller_gen, same);
+    replay_gen(plan, serial, cls, lc, flags, caller_gen, same);
   }
   return cls;
 }
