@@ -242,8 +242,8 @@ TEST_P(ListsProcess, SeventeenColumnsAtMost) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "45\n50\n");
 }
 
-// The lists of a box: Listbox declares one in a box of its own (its index
-// in the box is the designation's second byte), Fillbox fills it (asked
+// The lists of a box: Listbox declares one in a box of its own (designated
+// by the box's code from level 2), Fillbox fills it (asked
 // every 5 rows: the client stops after 10), Pick waits for a choice (17/24;
 // a key of a row not sent, NUM 12, is refused and asked again), Setlbox
 // sends the current record's key. Pickbox's list takes its key column as
@@ -272,10 +272,14 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
   answer(7);
   std::vector<std::string> shown;
   run(&shown);
+  // The frames of each box's list, by the designation after the head
+  // (two bytes, three for 14/1/n): box 2, then 3.
   std::vector<std::string> lb, pb;
   for (const std::string& x : shown) {
-    if (x.find(" 02 01 00 00 00") != std::string::npos) lb.push_back(x);
-    if (x.find(" 03 01 00 00 00") != std::string::npos) pb.push_back(x);
+    const size_t hex = x.find(": ") + 2;
+    const size_t at = hex + (x.rfind("14/1/", 0) == 0 ? 9 : 6);
+    if (x.compare(at, 17, "02 00 00 00 00 00") == 0) lb.push_back(x);
+    if (x.compare(at, 17, "03 00 00 00 00 00") == 0) pb.push_back(x);
   }
   EXPECT_EQ(count(lb, "14/1/43"), 10) << ::testing::PrintToString(shown);
   EXPECT_EQ(count(lb, "17/16"), 2);
@@ -283,14 +287,17 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
   std::string set;
   for (const std::string& x : lb)
     if (x.rfind("14/46:", 0) == 0) set += x + "\n";
-  EXPECT_EQ(set, "14/46: 0e 2e 02 01 00 00 00 00 00 07 01 2e 00 00 00 00 04\n");
+  EXPECT_EQ(set, "14/46: 0e 2e 02 00 00 00 00 00 00 07 01 2e 00 00 00 00 04\n");
   EXPECT_EQ(count(pb, "14/1/43"), 20) << ::testing::PrintToString(shown);
   EXPECT_EQ(count(pb, "17/16"), 0);
   // A pick row: the key column's text ("1"), NOM packed after the key.
-  ASSERT_GE(pb.size(), 3u);
-  EXPECT_EQ(pb[0], "14/45: 0e 2d 03 01 00 00 00 00");
-  EXPECT_EQ(pb[2], "14/1/43: 0e 01 2b 03 01 00 00 00 00 00 01 00 00 03 00 01 31 00 09 01 7a 02 00 6e 00 41"
-                   " 00 00 00 07 01 2e 00 00 00 00 01 00 01 00");
+  ASSERT_GE(pb.size(), 4u);
+  EXPECT_EQ(pb[0] + "\n" + pb[1] + "\n" + pb[2] + "\n" + pb[3] + "\n",
+            "14/60: 0e 3c 03 00 00 00 00 00 00\n"
+            "14/45: 0e 2d 03 00 00 00 00 00\n"
+            "14/36: 0e 24 03 00 00 00 00 00\n"
+            "14/1/43: 0e 01 2b 03 00 00 00 00 00 00 01 00 00 03 00 01 31 00 09 01 7a 02 00 6e 00 41"
+            " 00 00 00 07 01 2e 00 00 00 00 01 00 01 00\n");
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
 }
 
@@ -342,6 +349,36 @@ TEST_P(ListsOldClient, RowValuesBroughtBack) {
                 "14/22: 0e 16 00 00 00 02 01\n"
                 "14/21: 0e 15 00\n");
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
+}
+
+// An old client's box list: the window (14/1/7 with the position and the
+// size, flag 14), the list declared in it (14/1/33 under box x 65536 +
+// 8449, flag 97), its number asked; Fillbox sends the rows as their values
+// (asked after 5: the client stops), Pick waits with 17/23 and stores the
+// values of the row answered.
+TEST_P(ListsOldClient, BoxListPicked) {
+  compile(
+      "Listbox L [T]NUM, [T]NOM Sized (40, 20) At (2, 3) As [LB]\n"
+      "Fillbox [LB] L\n"
+      "Pick [LB] L\n"
+      "Wrseq status, [T]NUM, [T]NOM\n");
+  c_.cursor_answers.push_back(5);
+  uic::Bytes row = {2, 0x2E, 0, 0, 0, 0, 3, 0x7A, 2, 0, 'n', 0, 'C', 0, 0};
+  answer(28, row);
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string head;
+  for (size_t k = 0; k < shown.size() && k < 5; ++k) head += shown[k] + "\n";
+  EXPECT_EQ(head,
+            "14/1/7: 0e 01 07 00 02 00 03 00 28 00 14 0e 00 00\n"
+            "14/1/33: 0e 01 21 00 02 21 01 00 28 00 14 61\n"
+            "14/1/34: 0e 01 22 00 02 21 01 01 00 20 2e 00 00 02 00 00\n"
+            "14/1/34: 0e 01 22 00 02 21 01 02 00 14 7d 00 00 02 00 00\n"
+            "14/2: 0e 02 00 02 21 01 00 02 21 01 00 00 00 00\n");
+  EXPECT_EQ(count(shown, "14/1/35"), 5);
+  EXPECT_EQ(count(shown, "17/16"), 1);
+  EXPECT_EQ(count(shown, "17/23"), 1);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;3;nC\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Level1, ListsOldClient, ::testing::Values(1));

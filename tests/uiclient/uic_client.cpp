@@ -280,7 +280,7 @@ bool Client::serve(const Frame& f) {
     model.edits.push_back(text_at(f, &pos));
     return answer_dialog(f);
   }
-  if (name == "14/30" || name == "19/1" || name == "17/24" ||
+  if (name == "14/30" || name == "19/1" || name == "17/24" || name == "17/23" ||
       (f.cls() == 14 && f.sub() == 1 && f.op() >= 10 && f.op() <= 14))
     return answer_dialog(f);
   if (name == "17/5") {

@@ -16,7 +16,7 @@
 //                18/2 (the end of a call on a host): nothing
 //   17/11        its descriptor and values blocks read, then the queued
 //                CallAnswer (none queued: a failure)
-// Dialogs (14/1/8, 14/1/10..14, 17/18, 14/30, 17/24, 19/1) take the next queued
+// Dialogs (14/1/8, 14/1/10..14, 17/18, 14/30, 17/23, 17/24, 19/1) take the next queued
 // dialog answer; none queued is a failure. Out-of-frame blocks (after
 // 14/1/87) are read with their frame.
 #pragma once

@@ -71,28 +71,10 @@ int lstbox_ask(const ListBoxDesc* d) {
   return r != 0 ? 1 : 0;
 }
 
-// The column values after the first `skip` as a count byte and packed
-// values into out (room bytes); a value that does not fit ends the row.
-int lstbox_pack(ListBoxDesc* d, int skip, uint8_t* out, int room) {
-  int n = 1;
-  out[0] = 0;
-  for (int c = skip; c < d->ncols; ++c) {
-    EvalTemp v;
-    int r = calchk(&v.v, d->unit, d->cols[c]);
-    if (r < 0) return r;
-    r = pk_val(out + n, room - n, &v.v, 0);
-    if (r < 0) return r;
-    if (r == 0) break;
-    n += r;
-    ++out[0];
-  }
-  return n;
-}
-
 // 14/1/43: one row (see lists.h) with the current record's key kv.
 int lstbox_row(ListBoxDesc* d, int row, const uint8_t* kv, int kvlen) {
   uint8_t vals[kRowRoom];
-  int n = lstbox_pack(d, d->fixed, vals, sizeof vals);
+  int n = lst_pack(d, d->fixed, vals, sizeof vals);
   if (n < 0) return n;
   UiMsg m;
   msg_start(&m, 14, 1);
@@ -162,6 +144,22 @@ int lstbox_cond(CodeUnit* u, int cond) {
 }
 
 }  // namespace
+
+int lst_pack(ListBoxDesc* d, int skip, uint8_t* out, int room) {
+  int n = 1;
+  out[0] = 0;
+  for (int c = skip; c < d->ncols; ++c) {
+    EvalTemp v;
+    int r = calchk(&v.v, d->unit, d->cols[c]);
+    if (r < 0) return r;
+    r = pk_val(out + n, room - n, &v.v, 0);
+    if (r < 0) return r;
+    if (r == 0) break;
+    n += r;
+    ++out[0];
+  }
+  return n;
+}
 
 void lst_forget(ListBoxDesc* d) {
   if (d->sent != nullptr && d->zone != 0) tmg_memfree(d->zone, d->sent);
@@ -288,7 +286,7 @@ int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen
     ++rows;
     if (d->values) {
       // An old client: the row's values stand for the key.
-      const int n = lstbox_pack(d, 0, kv, kKeyValSize);
+      const int n = lst_pack(d, 0, kv, kKeyValSize);
       r = n < 0 ? n : lstbox_row0(d, rows, kv, n);
       if (r >= 0) r = lst_remember(d, kv, n);
       if (r >= 0) std::memset(kv + n, 0, static_cast<size_t>(kKeyValSize - n));
@@ -334,6 +332,55 @@ int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
     if (c < 0) return c;
     if (c == 1) return kTabFound;
     r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, 0, 1);
+  }
+  return r;
+}
+
+int lst_decl0list(int32_t number, const ListBoxDesc* d, CodeUnit* u, int flag) {
+  int r = fld_msg33(number, d->x, d->y, flag);
+  for (int c = 0; r >= 0 && c < d->ncols; ++c) {
+    std::u16string title;
+    if (d->col_titles[c] != 0) {
+      EvalTemp t;
+      r = calchk(&t.v, u, d->col_titles[c]);
+      if (r < 0) break;
+      if (t.v.type == VT_LONGTEXT && t.v.text != nullptr)
+        title.assign(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
+    }
+    EvalTemp v;
+    r = calchk(&v.v, u, d->cols[c]);
+    if (r < 0) break;
+    const int type = v.v.type == VT_EMPTY ? static_cast<int>(VT_LONGTEXT) : static_cast<int>(v.v.type);
+    const int length = std::max(5, static_cast<int>(title.size()));
+    r = fld_msg34(number, c + 1, title.c_str(), type, length);
+  }
+  return r;
+}
+
+int lst_decl0pick(int32_t number, const ListBoxDesc* d, int flag) {
+  UiMsg m;
+  msg_start(&m, 14, 1);
+  msg_byte(&m, 41);
+  msg_w32(&m, number);
+  msg_w16(&m, d->x);
+  msg_w16(&m, d->y);
+  msg_byte(&m, flag);
+  int r = msg_send(&m, 0);
+  const struct {
+    int byte;
+    const uint8_t* data;
+    int len;
+  } lists[] = {{1, d->seconds, d->seconds_len}, {0, d->titles, d->titles_len}};
+  for (const auto& l : lists) {
+    if (r < 0) break;
+    msg_start(&m, 14, 1);
+    msg_byte(&m, 42);
+    msg_w32(&m, number);
+    msg_byte(&m, l.byte);
+    msg_w16(&m, l.len);
+    std::memcpy(m.b + m.n, l.data, static_cast<size_t>(l.len));
+    m.n += l.len;
+    r = msg_send(&m, 0);
   }
   return r;
 }

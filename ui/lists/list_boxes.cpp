@@ -117,11 +117,33 @@ int listbox_i(CodeUnit* u, int i) {
   }
   const int box = box_at(bslot)->code;
   d->desig = win_desig(box);
-  r = box_addlist(box, d);
-  if (r >= 0) {
-    d->desig.text[1] = static_cast<char>(r);  // the list's index in its box
-    r = 0;
+  if (cli_level() < 2) {
+    // An old client: the box's window, the list declared in it (a list of
+    // mode 0 sends its rows as their values), its number asked.
+    int32_t geom[4] = {0, 0, d->x, d->y};
+    if (ins.op2 != 0) {
+      EvalTemp px, py;
+      const ExprNode* at = gtep(u, ins.op2);
+      r = calchk(&px.v, u, ins.op2);
+      if (r >= 0) r = exintg(&px.v, &geom[0]);
+      if (r >= 0 && at->next != 0) r = calchk(&py.v, u, at->next);
+      if (r >= 0 && at->next != 0) r = exintg(&py.v, &geom[1]);
+    }
+    int32_t number = static_cast<int32_t>(box) << 16;
+    if (r >= 0) r = drv_window(box, 7, 14, geom);
+    if (r >= 0 && d->mode == 1) {
+      number += 10497;
+      r = lst_decl0pick(number, d, 69);
+    } else if (r >= 0) {
+      number += 8449;
+      d->values = true;
+      r = lst_decl0list(number, d, u, 97);
+    }
+    const int b = r < 0 ? r : drv_cursor(number, number, 0, 0);
+    if (b < 0) return b;
+    d->desig.text[1] = static_cast<char>(b);
   }
+  if (r >= 0) r = box_addlist(box, d);
   if (r >= 0 && d->title[0] != 0) r = win_title(box, d->title);
   if (r >= 0) r = win_open(box, 0, '9');
   return r < 0 ? r : ins.next;
@@ -147,9 +169,10 @@ int fillbox_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
-// Pick: 17/24 with the list's designation, answered until 7, 28, 37, 41
-// or 43; every code but 7 brings the row of the key answered back (a key
-// the list did not send is not taken: the list asks again).
+// Pick: 17/24 (17/23 for a list whose rows are their values) with the
+// list's designation, answered until 7, 28, 37, 41 or 43; every code but
+// 7 brings the row answered back (a row the list did not send is not
+// taken: the list asks again).
 int pick_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const int box = lbox_box(u, ins.op1, "Pick");
@@ -159,7 +182,7 @@ int pick_i(CodeUnit* u, int i) {
   if (r < 0) return r;
   for (;;) {
     UiMsg m;
-    msg_start(&m, 17, 24);
+    msg_start(&m, 17, d->values ? 23 : 24);
     msg_desig(&m, &d->desig);
     EvalTemp answer;
     uint8_t desig[sizeof(FieldDesig)] = {};
@@ -181,8 +204,9 @@ int pick_i(CodeUnit* u, int i) {
   }
 }
 
-// Setlbox (14/46) and Dislbox (14/49): the current record's key, kept as
-// a key of the list (the client may answer it).
+// Setlbox (14/46) and Dislbox (14/49): the current record's key (for a
+// list whose rows are their values, its values: 14/40, 14/41), kept as a
+// row of the list (the client may answer it).
 int setlbox_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const bool set = ins.opcode == ST_SETLBOX;
@@ -192,7 +216,7 @@ int setlbox_i(CodeUnit* u, int i) {
   int r = lbox_find(u, box, ins.op2, &d);
   if (r < 0) return r;
   uint8_t kv[kKeyValSize];
-  const int n = gt_keyval(d->slot, d->key, 0, kv);
+  const int n = d->values ? lst_pack(d, 0, kv, kKeyValSize) : gt_keyval(d->slot, d->key, 0, kv);
   if (n < 0) return n;
   r = lst_remember(d, kv, n);
   if (r >= 0) r = lst_send(d, kv, n, set ? 1 : 0);

@@ -1,8 +1,6 @@
 // list_stmts.cpp - the list statements: Choose (a list of its own in a
 // temporary box "_sel"); the registration.
-#include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "data/table_client/table_client.h"
 #include "data/table_links/table_links.h"
@@ -98,30 +96,13 @@ int choose_raw42(const FieldDesig* d, int byte, const uint8_t* data, int len) {
 }
 
 // An old client: the box's window (list operation 6 with the size), the
-// list declared in it (14/1/33 under box x 65536 + 8449, flag 35; a
-// 14/1/34 a column: its title, type and length), its number asked (the
-// designation's second byte), the title.
+// list declared in it under box x 65536 + 8449 with flag 35, its number
+// asked (the designation's second byte), the title.
 int choose_old(ListBoxDesc* d, CodeUnit* u, int box) {
   const int32_t geom[4] = {0, 0, d->x, d->y};
   int r = drv_window(box, 6, 0, geom);
   const int32_t number = (static_cast<int32_t>(box) << 16) + 8449;
-  if (r >= 0) r = fld_msg33(number, d->x, d->y, 35);
-  for (int c = 0; r >= 0 && c < d->ncols; ++c) {
-    std::u16string title;
-    if (d->col_titles[c] != 0) {
-      EvalTemp t;
-      r = calchk(&t.v, u, d->col_titles[c]);
-      if (r < 0) break;
-      if (t.v.type == VT_LONGTEXT && t.v.text != nullptr)
-        title.assign(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
-    }
-    EvalTemp v;
-    r = calchk(&v.v, u, d->cols[c]);
-    if (r < 0) break;
-    const int type = v.v.type == VT_EMPTY ? static_cast<int>(VT_LONGTEXT) : static_cast<int>(v.v.type);
-    const int length = std::max(5, static_cast<int>(title.size()));
-    r = fld_msg34(number, c + 1, title.c_str(), type, length);
-  }
+  if (r >= 0) r = lst_decl0list(number, d, u, 35);
   if (r < 0) return r;
   const int b = drv_cursor(number, number, 0, 0);
   if (b < 0) return b;

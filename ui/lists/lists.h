@@ -77,6 +77,11 @@ struct ListBoxDesc {
   int32_t sent_len, sent_cap;
 };
 
+// The values of the columns after the first `skip`: a count byte, then
+// the packed values (a value that does not fit ends the row). Returns the
+// bytes, or a column's error.
+int lst_pack(ListBoxDesc* d, int skip, uint8_t* out, int room);
+
 // Forgets the keys sent (the zone's block freed).
 void lst_forget(ListBoxDesc* d);
 // Records the key of a row sent. Returns 0 or 31 when the zone has no room.
@@ -122,6 +127,15 @@ int lst_take(ListBoxDesc* d, const uint8_t* data, int size);
 // goes through the variable layer, which checks its type and length.
 // Returns 0 or the first error.
 int lst_take0(ListBoxDesc* d, const uint8_t* row, int len);
+
+// Old clients (below level 2): the declaration of a list under `number`:
+// 14/1/33 (BE32 number, BE16 x, BE16 y, the flag) and one 14/1/34 a
+// column (its number from 1, its title, its value's type and a length of
+// at least 5); of a pick list: 14/1/41 (number, x, y, flag) and two
+// 14/1/42 (BE32 number, 1 then 0, BE16 length, the second texts then the
+// titles). Return 0 or the first error.
+int lst_decl0list(int32_t number, const ListBoxDesc* d, CodeUnit* u, int flag);
+int lst_decl0pick(int32_t number, const ListBoxDesc* d, int flag);
 
 // Builds the descriptor of a column list: the column items from node
 // `items` of u (more than 17 columns: error 50 named `who`; a title or
