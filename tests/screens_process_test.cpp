@@ -76,6 +76,10 @@ const char* const kMenu =
     "Wrseq fstat, [T]QTE, [T]NOM\n"
     "Close File\n";
 
+// A tab page: the integer X on line 2.
+const char* const kPage2 =
+    "#<TmrVL> @(#) 1.0.0.0 Onglet\n0,0\t24,80\n{\nX\t302\t4\n2,2\t\"9\"\t1\n0\t1\n\n}\n";
+
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -106,6 +110,13 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
     testkit::RunResult r = testkit::run({TMR_SCRCOMP, "APP", "SAISIE"}, env_, 1);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = testkit::run({TMR_TABSYNC, "-s", "APP", "FACT"}, env_, 1);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  // ECR/NAME.srm written and compiled by scrcomp.
+  void screen(const std::string& name, const std::string& source) {
+    std::ofstream(app_ + "/ECR/" + name + ".srm", std::ios::binary) << source;
+    testkit::RunResult r = testkit::run({TMR_SCRCOMP, "APP", name}, env_, 1);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
 
@@ -842,10 +853,7 @@ TEST_P(ScreensAllLevels, DebuggerStopKeepsTheScreenState) {
 // first tab page) enters that page again; a move back (5) from it asks
 // again; a code that leaves (4) ends the pass.
 TEST_P(ScreensAllLevels, TabChoice) {
-  std::ofstream(app_ + "/ECR/PAGE2.srm", std::ios::binary)
-      << "#<TmrVL> @(#) 1.0.0.0 Onglet\n0,0\t24,80\n{\nX\t302\t4\n2,2\t\"9\"\t1\n0\t1\n\n}\n";
-  testkit::RunResult rc = testkit::run({TMR_SCRCOMP, "APP", "PAGE2"}, env_, 1);
-  ASSERT_EQ(rc.status, 0) << rc.out;
+  screen("PAGE2", kPage2);
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Onglets\n"
           "tmrifs = \";\"\n"
@@ -938,6 +946,33 @@ TEST_P(ScreensAllLevels, DialogButtons) {
                        b1 + b2 + b3 + b2);
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2\n");
 }
+
+// A background task (nobody to answer) over a box with a tab page and a
+// button: the pass takes every field as it stands, waits for no tab choice
+// and no button, and ends.
+class ScreensBackground : public ScreensProcess {};
+
+TEST_P(ScreensBackground, TabsAndButtonsTakenAsTheyStand) {
+  screen("PAGE2", kPage2);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Fond\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] Button \"OK\" Coded 4 Folder Mask \"PAGE2\" [M:PAGE2]"
+          " As [D]\n"
+          "[M:SAISIE]NOM = \"n\"\n"
+          "[M:PAGE2]X = 5\n"
+          "Integer s\n"
+          "Boxinp [D] Using s\n"
+          "Wrseq s, [M:SAISIE]NOM, [M:PAGE2]X\n"
+          "Saizo [M:PAGE2]\n"
+          "Wrseq status, [M:PAGE2]X\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "1;n;5\n1;5\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));
 
