@@ -124,7 +124,9 @@ int tbl_copy(int dst, int src, const RsProgress* prg, int readkey, int quick) {
     r = tbl_copyrows(src, dst, &written);
     read = c;
   } else {
-    r = rd_reco1(src, readkey, 0, 0, RM_FIRST, nullptr, 0, 0);
+    // A range over the whole table, read on as a For loop reads: a server
+    // table reads on through its selection, not through a key.
+    r = rd_recrng(src, readkey, 0, 0, nullptr, nullptr, RM_FIRST, 0, 0);
     while (r >= 0 && r <= kTabNear) {
       ++read;
       r = move_record(d, s);
@@ -143,7 +145,7 @@ int tbl_copy(int dst, int src, const RsProgress* prg, int readkey, int quick) {
         if (r >= 0) r = fsrtrb();
         if (r < 0) break;
       }
-      r = rd_reco1(src, readkey, 0, 0, RM_NEXT, nullptr, 0, 0);
+      r = rd_reco1(src, readkey, 0, 0, RM_NEXT, nullptr, kModeSel, 0);
       if (r < 0) {
         int e = -r;
         raz_err();

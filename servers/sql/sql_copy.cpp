@@ -128,7 +128,7 @@ int sql_dupchk(int h, CodeUnit* u, int head, int) {
     int pst = 0;
     for (int p = key->first; p != 0 && r >= 0; ++pst) {
       const ExprNode* part = sql_node(u, p);
-      const ExprNode* f = part != nullptr ? sql_node(u, part->first) : nullptr;
+      const ExprNode* f = part != nullptr ? sql_node(u, part->oper) : nullptr;
       if (part == nullptr || pst > kKeyParts) {
         r = seterr(E_INVALID, "dupchk");
         break;

@@ -190,7 +190,7 @@ TEST_F(SqlSelect, DuplicateCheckNamesTheKey) {
   auto check = [&](int offset, int len) {
     Unit u;
     int ref = u.fld(h_, offset, VT_INT, len);
-    int part = newep(&u.u, ND_KEYPART, 0, ref, 0, 0, 0);
+    int part = newep(&u.u, ND_KEYPART, ref, 0, 0, 0, 0);
     int name = stfstr(&u.u, "K2");
     int key = newep(&u.u, 0, name, part, 0, 1, 0);
     u.sized();

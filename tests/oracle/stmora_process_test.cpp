@@ -7,6 +7,8 @@
 // database afterwards, are compared with what they must be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -358,6 +360,83 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
   EXPECT_EQ(rows("select count(*) from information_schema.role_table_grants where table_name = 'new2'"
                  " and grantee <> 'app'"),
             "0\n");
+}
+
+// A forced restructure of a table on the server: the rows are copied into
+// a work table, the table is renamed aside to a backup, the work table
+// renamed to its name, the backup dropped; nothing else stays. When the
+// rename of the work table fails, the backup is renamed back and the work
+// table dropped; when the rename back fails too, the old rows stay under
+// the backup's name. The run fails naming the table that holds them.
+TEST_F(Stmora, TabsyncSwapsARebuiltTableAndUndoesAFailedSwap) {
+  std::ofstream(root() + "/APP/FIL/NEW.srf")
+      << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n3\n2\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tCODE\n";
+  ASSERT_EQ(pg_.psql("create role app_tmr; create role app_tmr_sys;").status, 0);
+  ASSERT_EQ(rows("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';"), "");
+  // The renames to NEW fail while the sequence FAILS gives numbers up to
+  // its limit (a sequence, as the failure rolls back everything else).
+  testkit::RunResult t = pg_.psql(
+      "create sequence public.fails;"
+      "create function public.refuse_rename() returns event_trigger language plpgsql as $$"
+      " begin if current_query() ~* 'rename to new\\s*$'"
+      " and nextval('public.fails') <= current_setting('tmr.fails', true)::int"
+      " then raise exception 'renommage refuse'; end if; end $$;"
+      "create event trigger refuse_rename on ddl_command_start when tag in ('ALTER TABLE')"
+      " execute function public.refuse_rename();"
+      "grant usage on sequence public.fails to app;",
+      "appdb");
+  ASSERT_EQ(t.status, 0) << t.err;
+  auto tabsync = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TMR_TABSYNC);
+    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
+  };
+  auto tables = [&] {
+    return rows("select relname from pg_class where relkind = 'r' and relnamespace = 'app'::regnamespace"
+                " and relname not in ('art', 'cli', 'clo') order by relname");
+  };
+  testkit::RunResult r = tabsync({"-s", "APP", "NEW"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err << traces();
+  ASSERT_EQ(rows("insert into new (code_0, nom_0) values (1, 'un'), (2, 'deux');"), "");
+  const std::string kept = "1|un\n2|deux\n";
+
+  r = tabsync({"-s", "-f", "APP", "NEW"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
+  EXPECT_EQ(rows("select code_0, nom_0 from new order by code_0"), kept);
+  EXPECT_EQ(tables(), "new\n");
+
+  struct Case {
+    const char* what;
+    int fails;          // the renames to NEW that fail
+    bool under_backup;  // the old rows are left under the backup's name
+  } cases[] = {{"the work table's rename fails", 1, false}, {"the rename back fails too", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t = pg_.psql("alter sequence public.fails restart; alter database appdb set tmr.fails = " +
+                     std::to_string(c.fails) + ";",
+                 "appdb");
+    ASSERT_EQ(t.status, 0) << t.err;
+    r = tabsync({"-s", "-f", "APP", "NEW"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    if (!c.under_backup) {
+      EXPECT_NE(r.out.find("NEW ("), std::string::npos) << r.out;
+      EXPECT_EQ(rows("select code_0, nom_0 from new order by code_0"), kept);
+      EXPECT_EQ(tables(), "new\n");
+      continue;
+    }
+    // The backup and the work table: the backup is the one the error
+    // names, with the old rows.
+    std::string left = tables();
+    ASSERT_EQ(std::count(left.begin(), left.end(), '\n'), 2) << left;
+    std::string said = r.out, backup;
+    for (char& ch : said) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (size_t at = 0, end; (end = left.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string name = left.substr(at, end - at);
+      if (said.find("/" + name + " (") != std::string::npos) backup = name;
+    }
+    ASSERT_NE(backup, "") << r.out << left;
+    EXPECT_EQ(rows("select code_0, nom_0 from " + backup + " order by code_0"), kept);
+  }
+  ASSERT_EQ(pg_.psql("drop event trigger refuse_rename;", "appdb").status, 0);
 }
 
 // TBLSYS: the columns and keys of an open table come from the database's
