@@ -381,6 +381,25 @@ TEST_P(ListsOldClient, BoxListPicked) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;3;nC\n");
 }
 
+// In a background session nobody chooses: Choose and Pick take no row and
+// leave status 0; the list is still filled (the unattended client stops
+// it at the first ask).
+class ListsBackground : public ListsProcess {};
+
+TEST_F(ListsBackground, NobodyChooses) {
+  compile(
+      "[T]NUM = 99\n"
+      "Choose [T] Using [T]NUM\n"
+      "Wrseq status, [T]NUM\n"
+      "Listbox L [T]NUM As [LB]\n"
+      "Fillbox [LB] L\n"
+      "Pick [LB] L\n"
+      "Wrseq status, [T]NUM\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "0;99\n0;10\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Level1, ListsOldClient, ::testing::Values(1));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/table_stmts/table_stmts.h"
 #include "lang/calls/calls.h"
 #include "lang/eval/eval.h"
+#include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/lists/lists.h"
@@ -172,7 +173,8 @@ int fillbox_i(CodeUnit* u, int i) {
 // Pick: 17/24 (17/23 for a list whose rows are their values) with the
 // list's designation, answered until 7, 28, 37, 41 or 43; every code but
 // 7 brings the row answered back (a row the list did not send is not
-// taken: the list asks again).
+// taken: the list asks again). A background session does not wait: status
+// 0, the record unchanged.
 int pick_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const int box = lbox_box(u, ins.op1, "Pick");
@@ -180,6 +182,11 @@ int pick_i(CodeUnit* u, int i) {
   ListBoxDesc* d = nullptr;
   int r = lbox_find(u, box, ins.op2, &d);
   if (r < 0) return r;
+  if ((cli_mode() & kModeBackground) != 0) {
+    // Nobody chooses: nothing is brought back.
+    sv_status = 0;
+    return ins.next;
+  }
   for (;;) {
     UiMsg m;
     msg_start(&m, 17, d->values ? 23 : 24);
