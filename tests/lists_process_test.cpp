@@ -67,9 +67,18 @@ class ListsProcess : public ::testing::TestWithParam<int> {
     env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
     app_ = inst_ + "/APP";
     fs::create_directories(app_ + "/FIL");
+    fs::create_directories(app_ + "/ECR");
     fs::create_directories(app_ + "/MCHTRA");
     std::ofstream(app_ + "/FIL/ART.srf", std::ios::binary) << kTable;
     testkit::RunResult r = testkit::run({TMR_TABSYNC, "-s", "APP", "ART"}, env_, 1);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  // The screen FICHE: one field, REF (text of 10) on line 2.
+  void screen() {
+    std::ofstream(app_ + "/ECR/FICHE.srm", std::ios::binary)
+        << "#<TmrVL> @(#) 1.0.0.0 Fiche\n0,0\t24,80\n{\nREF\t378\t10\n2,2\t\"A10\"\t1\n0\t1\n\n}\n";
+    testkit::RunResult r = testkit::run({TMR_SCRCOMP, "APP", "FICHE"}, env_, 1);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
 
@@ -299,6 +308,37 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
             "14/1/43: 0e 01 2b 03 00 00 00 00 00 00 01 00 00 03 00 01 31 00 09 01 7a 02 00 6e 00 41"
             " 00 00 00 07 01 2e 00 00 00 00 01 00 01 00\n");
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
+}
+
+// The lists of a dialog box: declared with the box (from level 2
+// designated by the box's code, 34 and the list's position; its second
+// texts sent, 14/1/42 above level 65; its title, 14/51), reached by
+// Fillbox and Pick through the box's and the list's names.
+TEST_P(ListsProcess, DialogBoxLists) {
+  screen();
+  compile(
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) Titled \"Un\""
+      " Listbox M [T]NOM Sized (40, 20) As [D]\n"
+      "Fillbox [D] M\n"
+      "Pick [D] M\n"
+      "Wrseq status, [T]NUM, [T]NOM\n");
+  c_.ask_answers = {0};
+  answer(28, num_key(2));
+  std::vector<std::string> shown;
+  run(&shown);
+  const bool raw = GetParam() > 65;  // the second texts from level 66
+  std::string head;
+  for (size_t k = 0; k < shown.size() && k < (raw ? 6u : 4u); ++k) head += shown[k] + "\n";
+  EXPECT_EQ(head,
+            std::string(raw ? "14/1/42: 0e 01 2a 02 22 01 00 00 00 01 00 05 01 7a 00 00 00\n" : "") +
+            "14/51: 0e 33 02 22 01 00 00 00 00 04 00 02 55 6e\n" +
+            (raw ? "14/1/42: 0e 01 2a 02 22 02 00 00 00 01 00 05 01 7a 00 00 00\n" : "") +
+            "14/60: 0e 3c 02 00 00 00 00 00 03\n"
+            "14/45: 0e 2d 02 22 02 00 00 00\n"
+            "14/36: 0e 24 02 22 02 00 00 00\n");
+  EXPECT_EQ(count(shown, "14/1/43"), 5);
+  EXPECT_EQ(count(shown, "17/24"), 1);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));

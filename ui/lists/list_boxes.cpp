@@ -13,6 +13,7 @@
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/lists/lists.h"
+#include "ui/screen_stmts/screen_stmts.h"
 #include "ui/screens/screens.h"
 
 namespace tmr {
@@ -60,14 +61,14 @@ int lbox_clear(const ListBoxDesc* d) {
   return msg_send(&m, 0);
 }
 
-}  // namespace
-
-// Listbox, Pickbox: op1 a node 24 (oper: 334 {the list name} (the column
-// items; the size pair), first: the title), op2 the position, op3 the box.
-int listbox_i(CodeUnit* u, int i) {
-  const InstrRec ins = *gtins(u, i);
-  const char* who = ins.opcode == ST_PICKBOX ? "Pickbox" : "Listbox";
-  const ExprNode* head = tab_node(u, ins.op1);
+// The descriptor of a list node (24: oper 334 {the list name} (the column
+// items; the size pair), first the title or Coded, vtype ND_CODED for
+// Coded) in `zone`, over the current table; mode 1 for Pickbox. Errors: 5
+// for another node, 7 for a qualified list name, ld_wsl's, 8 when the
+// columns do not cover the key's parts of a pick list.
+int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc** out) {
+  const char* who = opcode == ST_PICKBOX ? "Pickbox" : "Listbox";
+  const ExprNode* head = tab_node(u, node);
   const ExprNode* inner = head != nullptr ? tab_node(u, head->oper) : nullptr;
   if (inner == nullptr || inner->code != ND_LIST) return seterr(E_SYNTAX, who);
   const ExprNode* var = tab_node(u, inner->oper);
@@ -77,35 +78,101 @@ int listbox_i(CodeUnit* u, int i) {
   const char* lname = ref->ide > 0 && ref->ide <= u->ide.count
                           ? static_cast<const char*>(gc_item(&u->ide, ref->ide)) : "";
   if (ref->cla != 0) return seterr(E_NOCLASS, lname);
+  const int slot = gt_clslot(u, 0);
+  if (slot < 0) return slot;
+  FilDesc* fd = gt_fil(slot);
+  auto* d = static_cast<ListBoxDesc*>(tmg_malloc(zone, sizeof(ListBoxDesc)));
+  if (d == nullptr) return seterr(E_NOMEM, who);
+  std::memset(static_cast<void*>(d), 0, sizeof *d);
+  d->zone = zone;
+  d->slot = slot;
+  d->key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
+  d->mode = opcode == ST_PICKBOX ? 1 : 0;
+  std::snprintf(d->name, sizeof d->name, "%s", lname);
+  const int title = head->vtype == ND_CODED ? 0 : head->first;
+  int r = ld_wsl(d, u, inner->first, inner->second, title, who);
+  if (r >= 0 && d->mode == 1) {
+    d->fixed = gt_keynbp(slot, d->key);
+    if (d->fixed < 0) {
+      r = d->fixed;
+    } else if (d->ncols < d->fixed) {
+      char kname[13] = {};
+      gt_keynam(slot, d->key, kname);
+      r = seterr(E_INDEX, kname);
+    }
+  }
+  if (r < 0) {
+    tmg_memfree(zone, d);
+    return r;
+  }
+  *out = d;
+  return 0;
+}
+
+// The list of a dialog box (the Dlgbox statement's list items, in order
+// from 1): built in the box's zone; below level 2 declared under box x
+// 65536 + position + 10496 (a pick list, flag 65) or + 8448 (flag 33) and
+// designated by the number the client answers; from level 2 designated
+// (box, 34, position) and its second texts sent (14/1/42, byte 1 above
+// level 65); the title (14/51); attached to the box.
+int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
+  const ExprNode* e = tab_node(u, node);
+  if (e == nullptr) return seterr(E_SYNTAX, "Dlgbox");
+  if (e->code != ST_LISTBOX && e->code != ST_PICKBOX) return seterr(E_NOTAVAIL, "Dlgbox");
+  ListBoxDesc* d = nullptr;
+  int r = lbox_build(u, node, e->code, zone, &d);
+  if (r < 0) return r;
+  d->desig = win_desig(box);
+  if (cli_level() < 2) {
+    int32_t number = (static_cast<int32_t>(box) << 16) + (position & 255);
+    if (d->mode == 1) {
+      number += 10496;
+      r = lst_decl0pick(number, d, 65);
+    } else {
+      number += 8448;
+      d->values = true;
+      r = lst_decl0list(number, d, u, 33);
+    }
+    const int b = r < 0 ? r : drv_cursor(number, number, 0, 0);
+    if (b < 0) return b;
+    d->desig.text[1] = static_cast<char>(b);
+  } else {
+    d->desig.text[1] = 34;
+    d->desig.text[2] = static_cast<char>(position);
+    if (cli_level() > 65) {
+      UiMsg m;
+      msg_start(&m, 14, 1);
+      msg_byte(&m, 42);
+      msg_desig(&m, &d->desig);
+      msg_byte(&m, 1);
+      msg_w16(&m, d->seconds_len);
+      std::memcpy(m.b + m.n, d->seconds, static_cast<size_t>(d->seconds_len));
+      m.n += d->seconds_len;
+      r = msg_send(&m, 0);
+    }
+  }
+  if (r >= 0 && d->title[0] != 0) r = fld_txt51(&d->desig, d->title);
+  if (r >= 0) r = box_addlist(box, d);
+  return r < 0 ? r : 0;
+}
+
+}  // namespace
+
+void lst_dialog_reg() { set_box_list_fn(lbox_dialog); }
+
+// Listbox, Pickbox: op1 the list node, op2 the position, op3 the box.
+int listbox_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
   const char* bname = "";
   if (ins.op3 != 0) {
     int kind = inf_clref(u, ins.op3, &bname);
     if (kind < 0) return kind;
     if (kind != 0) return seterr(E_NOCLASS, bname);
   }
-  const int slot = gt_clslot(u, 0);
-  if (slot < 0) return slot;
-  FilDesc* fd = gt_fil(slot);
   ZoneHandle zone = tmg_new(nullptr, nullptr);
   if (zone == 0) return -err_last();
-  auto* d = static_cast<ListBoxDesc*>(tmg_malloc(zone, sizeof(ListBoxDesc)));
-  if (d == nullptr) {
-    tmg_free(zone);
-    return seterr(E_NOMEM, who);
-  }
-  std::memset(static_cast<void*>(d), 0, sizeof *d);
-  d->zone = zone;
-  d->slot = slot;
-  d->key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
-  d->mode = ins.opcode == ST_PICKBOX ? 1 : 0;
-  std::snprintf(d->name, sizeof d->name, "%s", lname);
-  const int title = head->vtype == ND_CODED ? 0 : head->first;
-  int r = ld_wsl(d, u, inner->first, inner->second, title, who);
-  if (r >= 0 && d->mode == 1) {
-    d->fixed = gt_keynbp(slot, d->key);
-    if (d->fixed < 0) r = d->fixed;
-    else if (d->ncols < d->fixed) r = seterr(E_INDEX, who);
-  }
+  ListBoxDesc* d = nullptr;
+  int r = lbox_build(u, ins.op1, ins.opcode, zone, &d);
   if (r < 0) {
     tmg_free(zone);
     return r;

@@ -198,6 +198,7 @@ int lst_stmts_reg() {
     int r = exec_reg(row.opcode, row.fn);
     if (r < 0) return r;
   }
+  lst_dialog_reg();
   return 0;
 }
 

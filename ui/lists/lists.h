@@ -156,7 +156,16 @@ int fillbox_i(CodeUnit* u, int i);
 int pick_i(CodeUnit* u, int i);
 int setlbox_i(CodeUnit* u, int i);  // Setlbox, Dislbox
 
-// Stores the executors of the list statements in the executor table.
+// Builds the lists of a dialog box for Dlgbox (set_box_list_fn): a
+// list item declared as by Listbox or Pickbox, in the box's zone; from
+// level 2 designated (box, 34, its position from 1), below level 2 by the
+// number the client answers for box x 65536 + position + 8448 (a pick
+// list: + 10496). Fillbox, Pick, Setlbox and Dislbox reach it by the box's
+// and the list's names.
+void lst_dialog_reg();
+
+// Stores the executors of the list statements in the executor table and
+// the builder of a dialog box's lists.
 int lst_stmts_reg();
 
 }  // namespace tmr

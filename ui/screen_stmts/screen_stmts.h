@@ -76,6 +76,12 @@ int insli_i(CodeUnit* u, int i);
 // Chgtzn: a text for the field (14/51).
 int chgfmt_i(CodeUnit* u, int i);
 
+// The builder of a dialog box's lists (the list layer sets it): (box
+// code, the box's zone, unit, list node, position from 1) -> 0 or an
+// error. None set: a Dlgbox with lists is refused (error 4 "Dlgbox").
+using BoxListFn = int (*)(int box, ZoneHandle zone, CodeUnit* u, int node, int position);
+void set_box_list_fn(BoxListFn fn);
+
 // Stores the executors above in the executor table (start-up). Returns 0
 // or exec_reg's error.
 int scr_stmts_reg();

@@ -104,7 +104,11 @@ int box_items(ZoneHandle zone, CodeUnit* u, int node, BoxItem** out) {
   return n;
 }
 
+BoxListFn g_box_list_fn = nullptr;
+
 }  // namespace
+
+void set_box_list_fn(BoxListFn fn) { g_box_list_fn = fn; }
 
 int stvar(CodeUnit* u, int node, TypedValue* v) {
   int clarg = 0, ref = 0;
@@ -124,7 +128,7 @@ int dlgbox_i(CodeUnit* u, int i) {
   const ExprNode* head = gtep(u, pg->oper);
   if (head->code != ST_MASK || head->oper == 0 || gtep(u, head->oper)->next != 0)
     return seterr(E_SYNTAX, "Dlgbox");
-  if (pg->vtype != 0) return seterr(E_NOTAVAIL, "Dlgbox");  // list boxes
+  if (pg->vtype != 0 && g_box_list_fn == nullptr) return seterr(E_NOTAVAIL, "Dlgbox");
   const int key = ins.opcode == ST_DBGBOX ? 1 : stmt_key(ins, 0) != 0 ? stmt_key(ins, 0) : call_lvl() + 1;
   std::vector<uint8_t> pages;
   std::vector<std::u16string> titles;
@@ -173,9 +177,11 @@ int dlgbox_i(CodeUnit* u, int i) {
   ZoneHandle zone = 0;
   BoxItem* items = nullptr;
   int nitems = 0;
-  if (head->first != 0) {
+  if (head->first != 0 || pg->vtype != 0) {
     zone = tmg_new(nullptr, nullptr);
     if (zone == 0) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "Dlgbox");
+  }
+  if (head->first != 0) {
     nitems = box_items(zone, u, head->first, &items);
     if (nitems < 0) {
       tmg_free(zone);
@@ -192,6 +198,9 @@ int dlgbox_i(CodeUnit* u, int i) {
     r = pg_send(p);
     if (r < 0) break;
   }
+  // The lists of the box, in the box's zone.
+  for (int n = pg->vtype, pos = 1; r >= 0 && n != 0; n = gtep(u, n)->next, ++pos)
+    r = g_box_list_fn(code, zone, u, n, pos);
   if (r >= 0 && has_title) {
     std::u16string t(title);
     r = win_title(code, t.c_str());
