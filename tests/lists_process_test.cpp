@@ -341,6 +341,40 @@ TEST_P(ListsProcess, DialogBoxLists) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
 }
 
+// The answers of a dialog box's list during an input pass: 38 sends the
+// rows after those sent (numbered on), a row chosen (37 with its key)
+// brings its record back, a key the list did not send is not taken; the
+// field is asked for again after each, and the pass goes on.
+TEST_P(ListsProcess, DialogListAnswersDuringInput) {
+  screen();
+  compile(
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) As [D]\n"
+      "Fillbox [D] L\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, fstat, [T]NUM, [T]NOM\n");
+  c_.ask_answers = {0, 0};
+  const uic::Bytes list = {2, 34, 1, 0, 0, 0};
+  auto to_list = [&](int code, const uic::Bytes& data) {
+    uic::DialogAnswer a;
+    a.code = code;
+    a.data = data;
+    a.desig = list;
+    c_.dialogs.push_back(a);
+  };
+  to_list(38, {});
+  to_list(37, num_key(19));
+  to_list(37, num_key(8));
+  answer(4);
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string rows;
+  for (const std::string& x : shown)
+    if (x.rfind("14/1/43:", 0) == 0) rows += x.substr(9 + 3 * 3 + 6 * 3, 5) + " ";  // its row number
+  EXPECT_EQ(rows, "00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a ") << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(shown, "14/30"), 4);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;0;8;nH\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 
 // An old client (level 1): the box's window (14/1/6 with the size), the

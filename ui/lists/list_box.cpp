@@ -266,15 +266,21 @@ int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const ch
   return 0;
 }
 
-int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len) {
+namespace {
+
+// The fill: the rows from the first record, the first `skip` of them read
+// past (sent already), the others sent; see lst_fill.
+int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len, int skip) {
   if (chosen_len != nullptr) *chosen_len = 0;
-  lst_forget(d);
+  if (skip == 0) lst_forget(d);
   const int limit = scr_sv().tmrmxl > 0 ? scr_sv().tmrmxl : 9999;
   const int every = d->x >= 8 ? d->x / 8 : 10;
   int r = def_sel(d->slot, d->unit, d->key);
   int rows = 0;
   if (r >= 0) r = lstbox_mark(d, 36);
   if (r >= 0) r = rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST | kModeSel, 0, 1);
+  for (; r >= 0 && r <= kTabNear && rows < skip; ++rows)
+    r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, kModeSel, 1);
   while (r >= 0 && r <= kTabNear) {
     if (d->mode == 0 && rows >= limit) break;
     uint8_t kv[kKeyValSize];
@@ -316,8 +322,16 @@ int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen
   if (r < 0) return r;
   if (d->first_count == 0) d->first_count = rows;
   d->sent_count = rows;
-  return rows;
+  return rows - skip;
 }
+
+}  // namespace
+
+int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len) {
+  return lstbox_fill(d, u, cond, chosen, chosen_len, 0);
+}
+
+int lst_more(ListBoxDesc* d) { return lstbox_fill(d, nullptr, 0, nullptr, nullptr, d->sent_count); }
 
 int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
   int r = rd_reco1(d->slot, d->key, d->hint, 0, RM_EQ, kv, 0, 1);

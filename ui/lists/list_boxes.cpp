@@ -156,9 +156,35 @@ int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
   return r < 0 ? r : 0;
 }
 
+// An answer of the input pass that may name a list of the box.
+int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
+  ListBoxDesc* d = nullptr;
+  for (int k = 1; k < kBoxPages && d == nullptr; ++k) {
+    auto* x = static_cast<ListBoxDesc*>(box_list_at(box, k));
+    if (x == nullptr) break;
+    if (std::memcmp(x->desig.text, desig, 4) == 0) d = x;
+  }
+  if (d == nullptr) return -1;
+  if (code == 38) {
+    const int r = lst_more(d);
+    return r < 0 ? r : 0;
+  }
+  if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49) return code;
+  int r = lst_take(d, data, size);
+  if (r == -E_BADANSWER) {
+    raz_err();
+    return 0;
+  }
+  if (r < 0) return r;
+  if (!d->values) tab_fstat(r);
+  return 0;
+}
+
 }  // namespace
 
 void lst_dialog_reg() { set_box_list_fn(lbox_dialog); }
+
+void lst_event_reg() { set_list_event_fn(lbox_event); }
 
 // Listbox, Pickbox: op1 the list node, op2 the position, op3 the box.
 int listbox_i(CodeUnit* u, int i) {

@@ -199,6 +199,7 @@ int lst_stmts_reg() {
     if (r < 0) return r;
   }
   lst_dialog_reg();
+  lst_event_reg();
   return 0;
 }
 

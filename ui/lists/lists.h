@@ -107,6 +107,11 @@ int lst_answer(const ListBoxDesc* d, const uint8_t* data, int size, uint8_t* kv)
 // ended in every case).
 int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len);
 
+// More rows (the client's code 38): the rows after those sent, sent as
+// lst_fill sends them (numbered on, asked every x / 8 rows, within
+// tmrmxl). Returns the rows added or a negative error.
+int lst_more(ListBoxDesc* d);
+
 // 14/46 (flag 1) or 14/49 (flag 0): data sent to the list (for a list
 // whose rows are sent as their values, 14/40 or 14/41).
 int lst_send(const ListBoxDesc* d, const uint8_t* data, int len, int flag);
@@ -155,6 +160,13 @@ int listbox_i(CodeUnit* u, int i);
 int fillbox_i(CodeUnit* u, int i);
 int pick_i(CodeUnit* u, int i);
 int setlbox_i(CodeUnit* u, int i);  // Setlbox, Dislbox
+
+// Takes the answers of a box's lists during an input pass
+// (set_list_event_fn): an answer whose designation names a list of the
+// box: 38 sends more rows (lst_more), 27, 28, 36, 37, 48 and 49 bring the
+// row answered back (a row the list did not send is not taken); the pass
+// then waits again. 45 and other codes go on as the pass's codes.
+void lst_event_reg();
 
 // Builds the lists of a dialog box for Dlgbox (set_box_list_fn): a
 // list item declared as by Listbox or Pickbox, in the box's zone; from

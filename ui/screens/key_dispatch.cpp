@@ -3,7 +3,8 @@
 // loop, and the screen variables published to them.
 //
 //   key_loop: wait (cli_wait) --> code
-//     38/45 on a list box of this box --> the list layer (not yet here)
+//     an answer naming a list of this box --> the list layer
+//                 (set_list_event_fn): more rows, a row chosen
 //     code < 256: Onkey label of the code, else KeyHandlers[code]
 //                 --> run_action --> value changed: sent again
 //                 mkstat >= 1024 --> code = mkstat - 1024
@@ -31,7 +32,12 @@ bool display_only(const InputCtx* ctx) {
   return chk_bit(ctx->field->pv, 2, ctx->block != nullptr ? ctx->block->cur_row - 1 : ctx->field->occ) == 0;
 }
 
+ListEventFn g_list_event = nullptr;
+constexpr int kListAnswerRoom = 520;  // a key value (500 bytes) and its length
+
 }  // namespace
+
+void set_list_event_fn(ListEventFn fn) { g_list_event = fn; }
 
 void scr_vars(const InputCtx* ctx) {
   ScreenVars& sv = scr_sv();
@@ -131,16 +137,36 @@ int key_loop(InputCtx* ctx, const uint8_t* req, int len, TypedValue* value, uint
   }
   EventBlock* events = ctx != nullptr ? ctx->events : nullptr;
   if (ctx != nullptr) ctx->waited = true;
+  const int req_len = len;
   for (;;) {
     if (cli_level() < 2) {
       int r = key_labels(events);
       if (r < 0) return r;
     }
     EvalTemp scratch;  // the answer's value when the caller keeps none
-    int code = cli_wait(req, len, value != nullptr ? value : &scratch.v, desig, answer, size);
+    // The answer's data is read whole (a list's answer carries a key, more
+    // than a field's caller keeps), then given to the caller as cli_wait
+    // would have: its length, and the bytes when they fit.
+    uint8_t wide[kListAnswerRoom];
+    int code = cli_wait(req, len, value != nullptr ? value : &scratch.v, desig, wide, sizeof wide);
     if (code < 0) return code;
+    if (size >= 2) {
+      const int n = wide[0] << 8 | wide[1];
+      answer[0] = wide[0];
+      answer[1] = wide[1];
+      if (n + 2 <= size && n + 2 <= static_cast<int>(sizeof wide)) std::memcpy(answer + 2, wide + 2, static_cast<size_t>(n));
+    }
     len = 0;  // the request went out once
     if (code == 50) continue;
+    if (g_list_event != nullptr && ctx != nullptr && ctx->box != 0) {
+      const int r = g_list_event(ctx->box, desig, wide, sizeof wide, code);
+      if (r == 0) {
+        len = req_len;  // the field is asked for again
+        continue;
+      }
+      if (r > 0) code = r;
+      else if (r != -1) return r;
+    }
     if (code < 256) {
       char16_t label[kEvtLabelMax + 1];
       KeyRunner run = fnd_onkey(code, events, label) != 0 ? run_onkey : key_handler(code);
