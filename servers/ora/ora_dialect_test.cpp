@@ -175,6 +175,12 @@ TEST_F(OraDialect, JoinsOfALink) {
   EXPECT_EQ(ora_from(&t, &b, st_, 1, &markers), -E_NOTAVAIL);
   EXPECT_STREQ(err_name(), kw_name(KW_FUNCTION, 95));
   raz_err();
+  // A key the linked table does not have: no join on nothing.
+  lk.key[0] = 3;
+  lk.root[0] = static_cast<uint8_t>(newep(&u.u, 0, 0, k1, 0, 0, 0));
+  var_clr(&t);
+  EXPECT_EQ(ora_from(&t, &b, st_, 1, &markers), -E_NOKEY);
+  raz_err();
   var_freetext(&t);
 }
 

@@ -501,7 +501,8 @@ int sql_subset(SqlTable* st, int link, int flags);
 // Both sides go through the where-clause translation (values bound,
 // *markers counted; the values by sql_jointext). Returns 0; error 4 for a
 // side without an exact SQL form (a key part: "SQL_FROM"; a value: named
-// as sql_jointext names it); 26 "link" for an entry that does not exist.
+// as sql_jointext names it); 26 "link" for an entry that does not exist;
+// 21 for a key the linked table does not have (no parts).
 int sql_joinon(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int i,
                const char* outer, int* markers);
 // 1 when linked table i of link `link` is joined as an outer one (its

@@ -212,6 +212,7 @@ int sql_joinon(TextBuf* text, SqlBinds* b, SqlTable* st, int link, int i, const 
   KeyPart kp[kKeyParts];
   int n = key_parts(o, lk->key[i], kp);
   if (n < 0) return n;
+  if (n == 0) return seterr(E_NOKEY, "");  // a key the linked table does not have
   const bool out = outer != nullptr && root->oper == 1;
   int r = 0, steps = 0;
   int value = root->first;
