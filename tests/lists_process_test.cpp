@@ -310,7 +310,8 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
 }
 
-// The lists of a dialog box: declared with the box (from level 2
+// The lists of a dialog box (a Leftbox among them, a pick list): declared
+// with the box (from level 2
 // designated by the box's code, 34 and the list's position; its second
 // texts sent, 14/1/42 above level 65; its title, 14/51), reached by
 // Fillbox and Pick through the box's and the list's names.
@@ -318,25 +319,30 @@ TEST_P(ListsProcess, DialogBoxLists) {
   screen();
   compile(
       "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) Titled \"Un\""
-      " Listbox M [T]NOM Sized (40, 20) As [D]\n"
+      " Listbox M [T]NOM Sized (40, 20) Leftbox P [T]NUM, [T]NOM As [D]\n"
       "Fillbox [D] M\n"
       "Pick [D] M\n"
-      "Wrseq status, [T]NUM, [T]NOM\n");
+      "Wrseq status, [T]NUM, [T]NOM\n"
+      "Fillbox [D] P\n");
   c_.ask_answers = {0};
   answer(28, num_key(2));
   std::vector<std::string> shown;
   run(&shown);
   const bool raw = GetParam() > 65;  // the second texts from level 66
   std::string head;
-  for (size_t k = 0; k < shown.size() && k < (raw ? 6u : 4u); ++k) head += shown[k] + "\n";
+  for (size_t k = 0; k < shown.size() && k < (raw ? 6u : 3u); ++k) head += shown[k] + "\n";
   EXPECT_EQ(head,
             std::string(raw ? "14/1/42: 0e 01 2a 02 22 01 00 00 00 01 00 05 01 7a 00 00 00\n" : "") +
             "14/51: 0e 33 02 22 01 00 00 00 00 04 00 02 55 6e\n" +
-            (raw ? "14/1/42: 0e 01 2a 02 22 02 00 00 00 01 00 05 01 7a 00 00 00\n" : "") +
+            (raw ? "14/1/42: 0e 01 2a 02 22 02 00 00 00 01 00 05 01 7a 00 00 00\n"
+                   "14/1/42: 0e 01 2a 02 22 03 00 00 00 01 00 09 02 7a 00 00 00 7a 00 00 00\n"
+                 : "") +
             "14/60: 0e 3c 02 00 00 00 00 00 03\n"
-            "14/45: 0e 2d 02 22 02 00 00 00\n"
-            "14/36: 0e 24 02 22 02 00 00 00\n");
-  EXPECT_EQ(count(shown, "14/1/43"), 5);
+            "14/45: 0e 2d 02 22 02 00 00 00\n");
+  // M: 5 rows, then the client stops at the ask; the Leftbox P, a pick
+  // list, all 20 rows unasked.
+  EXPECT_EQ(count(shown, "14/1/43"), 25);
+  EXPECT_EQ(count(shown, "17/16"), 1);
   EXPECT_EQ(count(shown, "17/24"), 1);
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
 }

@@ -63,11 +63,12 @@ int lbox_clear(const ListBoxDesc* d) {
 
 // The descriptor of a list node (24: oper 334 {the list name} (the column
 // items; the size pair), first the title or Coded, vtype ND_CODED for
-// Coded) in `zone`, over the current table; mode 1 for Pickbox. Errors: 5
+// Coded) in `zone`, over the current table; mode 1 for Pickbox and
+// Leftbox. Errors: 5
 // for another node, 7 for a qualified list name, ld_wsl's, 8 when the
 // columns do not cover the key's parts of a pick list.
 int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc** out) {
-  const char* who = opcode == ST_PICKBOX ? "Pickbox" : "Listbox";
+  const char* who = opcode == ST_PICKBOX ? "Pickbox" : opcode == ST_LEFTBOX ? "Leftbox" : "Listbox";
   const ExprNode* head = tab_node(u, node);
   const ExprNode* inner = head != nullptr ? tab_node(u, head->oper) : nullptr;
   if (inner == nullptr || inner->code != ND_LIST) return seterr(E_SYNTAX, who);
@@ -87,7 +88,7 @@ int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc**
   d->zone = zone;
   d->slot = slot;
   d->key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
-  d->mode = opcode == ST_PICKBOX ? 1 : 0;
+  d->mode = opcode == ST_PICKBOX || opcode == ST_LEFTBOX ? 1 : 0;
   std::snprintf(d->name, sizeof d->name, "%s", lname);
   const int title = head->vtype == ND_CODED ? 0 : head->first;
   int r = ld_wsl(d, u, inner->first, inner->second, title, who);
@@ -111,14 +112,16 @@ int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc**
 
 // The list of a dialog box (the Dlgbox statement's list items, in order
 // from 1): built in the box's zone; below level 2 declared under box x
-// 65536 + position + 10496 (a pick list, flag 65) or + 8448 (flag 33) and
+// 65536 + position + 10496 (a pick list, flag 65; Leftbox 65 + 128) or +
+// 8448 (flag 33) and
 // designated by the number the client answers; from level 2 designated
 // (box, 34, position) and its second texts sent (14/1/42, byte 1 above
 // level 65); the title (14/51); attached to the box.
 int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
   const ExprNode* e = tab_node(u, node);
   if (e == nullptr) return seterr(E_SYNTAX, "Dlgbox");
-  if (e->code != ST_LISTBOX && e->code != ST_PICKBOX) return seterr(E_NOTAVAIL, "Dlgbox");
+  if (e->code != ST_LISTBOX && e->code != ST_PICKBOX && e->code != ST_LEFTBOX)
+    return seterr(E_NOTAVAIL, "Dlgbox");
   ListBoxDesc* d = nullptr;
   int r = lbox_build(u, node, e->code, zone, &d);
   if (r < 0) return r;
@@ -127,7 +130,7 @@ int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
     int32_t number = (static_cast<int32_t>(box) << 16) + (position & 255);
     if (d->mode == 1) {
       number += 10496;
-      r = lst_decl0pick(number, d, 65);
+      r = lst_decl0pick(number, d, e->code == ST_LEFTBOX ? 65 + 128 : 65);
     } else {
       number += 8448;
       d->values = true;
