@@ -381,6 +381,24 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;0;8;nH\n");
 }
 
+// Setmode records Fillbox (its number, the box's name, the list's name)
+// instead of filling the list: nothing reaches the client.
+TEST_P(ListsProcess, SetmodeRecordsFillbox) {
+  compile(
+      "Integer PIL(2), ACT(2), ITDIND(2), ITDRNG(2), ITDCOD(2), ITDRAC(2)\n"
+      "Char ABV(5)(2), ZON(12)(2), ITDCOM(40)(2)\n"
+      "Listbox L [T]NUM As [LB]\n"
+      "Setmode PIL, ACT, ABV, ZON\n"
+      "Fillbox [LB] L\n"
+      "Setmode\n"
+      "Wrseq PIL(0), ACT(0), ABV(0), ZON(0)\n");
+  std::vector<std::string> shown;
+  run(&shown);
+  EXPECT_EQ(count(shown, "14/45"), 0);
+  EXPECT_EQ(count(shown, "14/1/43"), 0);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "1;98;LB;L\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 
 // An old client (level 1): the box's window (14/1/6 with the size), the

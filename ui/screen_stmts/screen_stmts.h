@@ -48,9 +48,9 @@ int close_i(CodeUnit* u, int i);
 int dlgbox_i(CodeUnit* u, int i);  // Dlgbox, Inpbox, Mesbox, Dbgbox
 int msgbox_i(CodeUnit* u, int i);  // Errbox, Wrnbox, Qstbox, Infbox, Endbox
 int selbox_i(CodeUnit* u, int i);
-// Setmode A, B ...: the recorders in place of 16 screen statements (the
+// Setmode A, B ...: the recorders in place of 17 screen statements (the
 // Affzo family, the message boxes but Endbox, Enable, Disable, Boxact,
-// Boxclr, Inftxt, Infimg) and the item variables renamed; Setmode alone:
+// Boxclr, Inftxt, Infimg, Fillbox) and the item variables renamed; Setmode alone:
 // the executors back.
 int setmode_i(CodeUnit* u, int i);
 // Pokltb / Pikltb: the current row of a block pushed on / popped from the

@@ -261,6 +261,23 @@ int rec_info(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
+// Fillbox: the box's name and the list's name (nothing is filled).
+int rec_fillbox(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  Item it;
+  it.act = ins.opcode;
+  if (ins.op1 != 0) {
+    const char* name = "";
+    int kind = inf_clref(u, ins.op1, &name);
+    if (kind < 0) return kind;
+    if (kind != 0) return seterr(E_NOCLASS, name);
+    it.abv = name;
+  }
+  if (ins.op2 > 0 && ins.op2 <= u->ide.count) it.zon = static_cast<const char*>(gc_item(&u->ide, ins.op2));
+  int r = rec_item(it);
+  return r < 0 ? r : ins.next;
+}
+
 struct Recorder {
   int opcode;
   ExecFn fn;
@@ -271,6 +288,7 @@ const Recorder kRecorders[] = {
     {ST_ACTZO, rec_zone},    {ST_DISZO, rec_zone},    {ST_ERRBOX, rec_box},   {ST_WRNBOX, rec_box},
     {ST_INFBOX, rec_box},    {ST_QSTBOX, rec_box},    {ST_ENABLE, rec_keys},  {ST_DISABLE, rec_keys},
     {ST_BOXACT, rec_window}, {ST_BOXCLR, rec_window}, {ST_INFTXT, rec_info},  {ST_INFIMG, rec_info},
+    {ST_FILLBOX, rec_fillbox},
 };
 
 // ---- the block row stack ----
