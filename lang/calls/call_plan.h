@@ -127,7 +127,7 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // same range), 0 when not applicable (nothing changed: the caller empties
 // the class and runs cre_argsp), or the first store's error. `c` is
 // cls_get(cls), read by the caller.
-int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, const VarClass* c);
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
 // Empties the cache (tests).
 void call_plan_reset();

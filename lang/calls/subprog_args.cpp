@@ -471,7 +471,7 @@ bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim)
 
 }  // namespace
 
-int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, const VarClass* c) {
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
   KeptParam kept[kPlanParams];
   for (int k = 0; k < plan->nparams; ++k) {
@@ -489,7 +489,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, const VarClass* c) {
       // copied as the variable is emptied. (An alias's own bytes are never
       // read: it is bound again below, not emptied.)
       bool one = p.by_ref && a->ndims == 1 && p.pnd <= 1;
-      r = lcl_copy(p.d, one ? a->desc : nullptr);
+      r = lcl_copy(p.d, one ? a->desc : nullptr, c);
       if (r < 0) return r;
       if (r == 1) continue;
     }

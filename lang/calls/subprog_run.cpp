@@ -87,7 +87,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (cls < 0) return cls;
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
-  const VarClass* lc = cls_get(cls);
+  VarClass* lc = cls_get(cls);
   int r = top_dftl(0, kKindEntryL);
   if (r >= 0 && (flags & kRunLFront) != 0) {
     r = top_dftl(kKindL, cls);

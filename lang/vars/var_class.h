@@ -248,8 +248,9 @@ int lcl_zero(const VarDesc* d);
 // accessor and src one whose value is read straight from its field, d takes
 // src's value (what a copy of src's element through ld_var and st_var would
 // store). Returns 1 when copied, 0 when only zeroed (the caller copies),
-// or lcl_zero's errors.
-int lcl_copy(const VarDesc* d, const VarDesc* src);
+// or lcl_zero's errors. `c`, when given, is d's class as cls_get gives it
+// (a binding has it at hand).
+int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c = nullptr);
 
 // Releases the table entry without freeing the zone (for a class whose zone
 // another object owns) and bumps the symbol generation. Returns 0 (also for

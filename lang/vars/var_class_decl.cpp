@@ -305,12 +305,12 @@ int lcl_zero(const VarDesc* d) {
   return 0;
 }
 
-int lcl_copy(const VarDesc* d, const VarDesc* src) {
+int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c) {
   int32_t x = 0;
   if (src == nullptr || d->type != VT_INT || d->dim != 1 || d->acc != nullptr ||
       src->ndims != 1 || src->dim != 1 || !whole_int(src, &x))
     return lcl_zero(d);
-  VarClass* c = cls_get(d->cls);
+  if (c == nullptr) c = cls_get(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (d->ndims != 1 || (d->flags & kVarOutside) != 0 || c->data == nullptr || d->offset < 0 ||
       int64_t{4} > c->data_used - static_cast<int64_t>(d->offset))
