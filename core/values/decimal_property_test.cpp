@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_work.h"
 #include "tests/support/decimal_form.h"
 
 namespace tmr {
@@ -640,6 +641,64 @@ TEST(DecimalProperty, DoublesKeepTenDigits) {
     ASSERT_EQ(dcbdbl(&back, &d), 0);
     ASSERT_EQ(back, std::strtod(ten, nullptr)) << ten;
   }
+}
+
+// The working form's sums against the digit runs': a chain of sums and
+// differences of Decimals and Integers, each taken in working form while
+// the form accepts it and compared, once encoded, with what dcbadd or
+// dcbaddl gives; a refusal leaves the form as it was. Values near the
+// bounds and of 16 digits make the refusals happen.
+TEST(DecimalProperty, WorkingFormSumsAsDigitRuns) {
+  Gen g(7);
+  struct Bounds {
+    int lo, hi;
+  };
+  const Bounds kBounds[] = {{-40, 40}, {kDecExpMin, kDecExpMax}, {-3, 20}};
+  int taken = 0, refused = 0;
+  for (int r = 0; r < kRounds / 10; r++) {
+    const Bounds& b = kBounds[g.below(3)];
+    Decimal cur = g.below(2) ? g.decimal(-6, 12) : g.decimal(b.lo, b.hi);
+    DecWork w;
+    if (!dcbwork(&cur, &w, b.lo, b.hi)) continue;
+    Decimal back;
+    workdcb(&w, &back);
+    ASSERT_TRUE(same(back, cur)) << show(cur);
+    for (int step = 0; step < 20; step++) {
+      int sub = g.below(2);
+      Decimal want;
+      const DecWork before = w;
+      bool done;
+      if (g.below(2)) {
+        int32_t n = static_cast<int32_t>(g.integer(g.below(2) ? 3 : 10) % 2147483647);
+        done = workaddl(&w, n, sub);
+        ASSERT_EQ(dcbaddl(&want, &cur, n, sub), 0);
+      } else {
+        Decimal x = g.below(2) ? g.near(cur) : g.decimal(-8, 10);
+        DecWork xw;
+        if (!dcbwork(&x, &xw, kDecExpMin, kDecExpMax)) continue;
+        done = workadd(&w, &xw, sub, b.lo);
+        if (dcbadd(&want, &cur, &x, sub) < 0) {
+          ASSERT_FALSE(done) << show(cur) << " " << show(x);
+          continue;
+        }
+      }
+      if (!done) {
+        ASSERT_EQ(std::memcmp(&w, &before, sizeof w), 0);
+        ++refused;
+        break;
+      }
+      ++taken;
+      Decimal got;
+      workdcb(&w, &got);
+      ASSERT_TRUE(testkit::dec_normal(got));
+      ASSERT_TRUE(same(got, want)) << show(cur) << " -> " << show(got) << " want " << show(want);
+      ASSERT_TRUE(want.count == 0 || (want.exponent >= b.lo && want.exponent <= b.hi)) << show(want);
+      cur = want;
+    }
+  }
+  // Both sides of the form's limits were reached.
+  EXPECT_GT(taken, kRounds / 10);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -53,6 +53,28 @@ int assign_i(CodeUnit* u, int i);
 // met and recorded again there). `ins` is instruction `i` of u.
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
 
+// Whether the short ways run: the totals (assign_sum), their working forms
+// and Next's memo of a counted loop. On from the start; tests and fuzz
+// targets turn them off to run the same program the general way alone,
+// the oracle of the short ways (exec_short_ways writes back the working
+// forms first).
+extern bool g_exec_short;
+void exec_short_ways(bool on);
+
+// Decimal totals in working form (assign_sum.cpp). A raw Decimal variable
+// that a sum instruction takes is kept decoded (core/values/decimal_work.h)
+// in one of a few slots, its field left as it was before, while the
+// execution loop runs only sum instructions and Next: g_sum_work counts
+// the slots in use. sum_work_flush writes every slot back to its field
+// (the bytes the general way would have stored) and empties them; it is
+// called before anything else can see a field: by the execution loop before
+// any executor other than the assignment's and Next's own (a tracer in
+// their place too), before the error branch and the interruptions' poll and
+// when it ends; by the general ways of assignment and Next; by a sum whose
+// memo must be taken again; by the session's signal handler.
+extern int g_sum_work;
+void sum_work_flush();
+
 // Whether an implicit assignment has a shape that assign_sum may take,
 // from the node codes alone (inline: every assignment passes here, and
 // most are no sum of their own target).

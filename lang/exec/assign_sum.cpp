@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/values/decimal_work.h"
 #include "core/values/values.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
@@ -68,6 +69,8 @@ struct SumPlan {
   int32_t n;          // kFromInt, kFromMod
   int32_t n2;         // kFromMod
   Decimal d;          // kFromDcb
+  DecWork dw;         // kFromDcb: d in working form, when dw_ok
+  bool dw_ok;
 };
 
 struct SumMemo {
@@ -166,6 +169,7 @@ bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
     }
     plan->from = kFromDcb;
     plan->d = *static_cast<const Decimal*>(gc_item(&u->dcb, n->oper));
+    plan->dw_ok = dcbwork(&plan->d, &plan->dw, kDecExpMin, kDecExpMax);
     return true;
   }
   if (!whole_node(n) || t.fn[ND_VAR] != ld_vref) return false;
@@ -232,6 +236,75 @@ bool checked_as_is(const Decimal& d) {
   return d.count == 0 || (d.exponent <= kCheckExpMax && d.exponent >= kCheckExpMin);
 }
 
+// ---- Decimal totals in working form ----
+//
+// A slot holds a raw Decimal field's value decoded; while it is in use the
+// field's bytes are stale. Slots are filled by apply() and written back by
+// sum_work_flush (every one) or work_drop (one).
+
+struct WorkSlot {
+  uint8_t* p;       // the field
+  ZoneHandle zone;  // its class's zone
+  DecWork w;        // its value, bounded by the range check of sums
+};
+
+constexpr int kWorkSlots = 4;
+WorkSlot g_work[kWorkSlots];
+
+void work_write(const WorkSlot& s) {
+  // The zone is live while a slot is in use (everything that could free it
+  // writes the slots back first); checked all the same.
+  if (!live(s.zone)) return;
+  Decimal d;
+  workdcb(&s.w, &d);
+  dcbraw(&d, s.p);
+}
+
+inline WorkSlot* work_find(const uint8_t* p) {
+  for (int k = 0; k < g_sum_work; ++k)
+    if (g_work[k].p == p) return &g_work[k];
+  return nullptr;
+}
+
+// Writes slot s back and frees it.
+void work_drop(WorkSlot* s) {
+  work_write(*s);
+  *s = g_work[--g_sum_work];
+}
+
+// A slot for the raw Decimal field p (zone z) in working form, taken from
+// its bytes; null when its value does not fit the form (the field then
+// stays the stored one).
+WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
+  Decimal d;
+  DecWork w;
+  if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
+  if (g_sum_work == kWorkSlots) work_drop(&g_work[kWorkSlots - 1]);
+  WorkSlot& s = g_work[g_sum_work++];
+  s = WorkSlot{p, z, w};
+  return &s;
+}
+
+// The sum of a plan on a Decimal target in working form: true when done.
+// The target's slot stays in use; a sum the form refuses writes it back
+// (false), so that the stored form's way below starts from the field.
+bool apply_work(const SumPlan& plan, const Operand& e) {
+  WorkSlot* s = work_find(plan.p);
+  if (s == nullptr && (s = work_take(plan.p, plan.pzone)) == nullptr) return false;
+  int sub = plan.sub ? 1 : 0;
+  bool done;
+  if (!e.dec) {
+    done = workaddl(&s->w, e.n, sub);
+  } else if (plan.from == kFromDcb) {
+    done = plan.dw_ok && workadd(&s->w, &plan.dw, sub, kCheckExpMin);
+  } else {
+    DecWork x;
+    done = dcbwork(&e.d, &x, kDecExpMin, kDecExpMax) && workadd(&s->w, &x, sub, kCheckExpMin);
+  }
+  if (!done) work_drop(s);
+  return done;
+}
+
 // The sum of a plan made on the target's field: 1, or 0 with nothing
 // changed when the general way must decide.
 int apply(const SumPlan& plan) {
@@ -251,11 +324,16 @@ int apply(const SumPlan& plan) {
                     plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
       break;
     default:
+      if (g_sum_work != 0 && plan.from == kFromDcbField) {
+        // The operand's bytes are read: its working form, if any, first.
+        if (WorkSlot* s = work_find(plan.q)) work_drop(s);
+      }
       if (!load_field(plan.from == kFromDcbField, plan.q, &e)) return 0;
   }
   // NAME += e passes e alone through the range check, NAME = NAME + e the
   // sum.
   if (!plan.checked && e.dec && !checked_as_is(e.d)) return 0;
+  if (plan.dec && apply_work(plan, e)) return 1;
   uint8_t* p = plan.p;
   if (!e.dec && plan.dec &&
       dcbrawaddl(p, e.n, plan.sub ? 1 : 0, plan.checked ? kCheckExpMin : kDecExpMin,
@@ -280,6 +358,8 @@ int apply(const SumPlan& plan) {
 // The checks, then the memo of what they found (apart from the memo's hit,
 // which keeps a small frame).
 [[gnu::noinline]] int take_memo(SumMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
+  // The checks may find fields other than those the slots hold for.
+  if (g_sum_work != 0) sum_work_flush();
   SumPlan plan;
   if (!make_plan(u, ins, &plan)) return 0;
   // The operand's fields are most often in the target's class.
@@ -292,8 +372,21 @@ int apply(const SumPlan& plan) {
 
 }  // namespace
 
+bool g_exec_short = true;
+int g_sum_work = 0;
+
+void exec_short_ways(bool on) {
+  sum_work_flush();
+  g_exec_short = on;
+}
+
+void sum_work_flush() {
+  for (int k = 0; k < g_sum_work; ++k) work_write(g_work[k]);
+  g_sum_work = 0;
+}
+
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
-  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
+  if (g_eval_depth >= kEvalDepthMax - 2 || !g_exec_short) return 0;
   SumMemo& m = memo_of(u, i);
   if (holds(m, u, i)) return apply(m.plan);
   return take_memo(m, u, i, ins);

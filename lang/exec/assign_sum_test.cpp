@@ -134,11 +134,13 @@ TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
     uint8_t* p = adr_var(v, nullptr, 0);
     std::memcpy(p, c.bytes, kDecRawSize);
     int taken = assign_sum(a.unit(), sum, *gtins(a.unit(), sum));
+    sum_work_flush();  // the bytes are read: the working form written back, as the loop does
     raz_err();
     std::string fast = field_bytes(v);
     std::memcpy(p, c.bytes, kDecRawSize);
     symgen_inc();  // the general way: every reference found again
     int r = assign_i(a.unit(), sum);
+    sum_work_flush();
     if (c.result[0] == 'E') {
       EXPECT_EQ(r, -std::atoi(c.result + 1));
       EXPECT_EQ(taken, 0);

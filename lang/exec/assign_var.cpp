@@ -54,6 +54,7 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 
 // Every implicit assignment but the sums assign_sum made.
 [[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
+  if (g_sum_work != 0) sum_work_flush();  // the fields' bytes are read and stored here
   const InstrRec ins = *gtins(u, i);
   if (ins.variant == VW_CLASSASSIGN) return assign_class(u, ins);
   if (ins.variant != 0 && ins.variant != '+' && ins.variant != '-' && ins.variant != '*' &&
@@ -103,7 +104,7 @@ int assign_i(CodeUnit* u, int i) {
   // assignment, variant 1, has no sum's shape).
   const InstrRec& ins = *gtins(u, i);
   const int next = ins.next;
-  if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
+  if (g_exec_short && sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
   return assign_general(u, i);

@@ -19,6 +19,7 @@
 
 #include "core/mem/mem.h"
 #include "core/values/values.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
@@ -297,6 +298,7 @@ namespace {
 
 // Every Next but those next_memo makes.
 [[gnu::noinline]] int next_general(CodeUnit* u, int i) {
+  if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
   const InstrRec ins = *gtins(u, i);
   LoopFrame* top = for_at(0);
   if (top == nullptr) return seterr(E_STACK, "Next");
@@ -322,7 +324,7 @@ namespace {
 int next_i(CodeUnit* u, int i) {
   // A counted loop's memo first, apart from the general way's frame.
   if (LoopFrame* top = for_at(0);
-      top != nullptr && top->kind != kLoopTable && top->kind != kLoopList) {
+      g_exec_short && top != nullptr && top->kind != kLoopTable && top->kind != kLoopList) {
     int r = next_memo(u, *gtins(u, i), *top);
     if (r != 1) return r;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lang/exec/array_stmt.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/event.h"
 #include "lang/exec/exec_loop.h"

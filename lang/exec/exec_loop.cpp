@@ -26,6 +26,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
@@ -161,10 +162,21 @@ int execute(CodeUnit* u, int start, int report) {
     st.cur_ins = i;
     if (st.pos_trace != 0) refresh_pos(u, i);
     int opcode = gtins(u, i)->opcode;
-    e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
+    if (opcode < kExecSlots) {
+      const ExecFn fn = exec_live.fn[opcode];
+      // Decimal totals stay in working form from sum to sum and through
+      // Next; any other executor (a tracer in their place too) sees the
+      // stored bytes.
+      if (g_sum_work != 0 && fn != assign_i && fn != next_i) sum_work_flush();
+      e = fn(u, i);
+    } else {
+      e = seterr(E_INVALID, "execute");
+    }
     if (e < 0) {
+      if (g_sum_work != 0) sum_work_flush();
       e = err_brn(u, i, -e, report);
     } else if (st.inter != 0) {
+      if (g_sum_work != 0) sum_work_flush();
       e = poll_inter(u, i, e, &second, &kept);
       if (e < 0) e = err_brn(u, i, -e, report);
     }
@@ -177,6 +189,7 @@ int execute(CodeUnit* u, int start, int report) {
     }
     i = e;
   }
+  if (g_sum_work != 0) sum_work_flush();
 
   int r = g_tables.unw_for3 != nullptr ? g_tables.unw_for3(f3d) : 0;
   if (r < 0 && kept == 0) kept = r;

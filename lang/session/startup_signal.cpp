@@ -74,6 +74,7 @@ void st_signals() {
 }
 
 void sig_hnd_rt(int flag, int signo) {
+  sum_work_flush();  // a signal stops the loop between two sums
   const ExecTables& t = exec_tables();
   if (t.trs_open != nullptr && t.trs_open() != 0 && t.trs_rol != nullptr) t.trs_rol(1);
   if ((flag & 1) != 0 && (signo == kSigEnd || signo == kSigHup) && st_hgup(signo)[0] != 0) {

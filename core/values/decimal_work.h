@@ -1,0 +1,61 @@
+// decimal_work.h - the working form of a Decimal (decimal_work.cpp).
+//
+// Kept apart from decimal.h: only the statements that keep totals in
+// working form use it (lang/exec's sums), so it is included by them alone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/decimal.h"
+
+namespace tmr {
+
+// A Decimal kept decoded for repeated sums: its digits as one binary
+// integer and the power of 100 of its last digit,
+//
+//   value = (sign) mag x 100^scale,   mag below 100^16
+//
+// so that a sum is an aligned binary add. A working form made for the
+// exponent bounds lo..hi keeps scale + 1 >= lo and scale + 16 <= hi, so
+// that whatever mag below 100^16 it holds is a normal Decimal whose
+// exponent lies within lo..hi, exactly the sum the digit-run way makes
+// (no rounding). What would break that is refused, the form unchanged:
+// the caller takes the digit-run way, which rounds or raises the error.
+struct DecWork {
+  unsigned __int128 mag;  // below 100^16; 0 is the value zero
+  int32_t scale;          // power of 100 of mag's units
+  uint8_t sign;           // 1 positive or zero, 0 negative
+};
+
+// d in working form for the bounds lo..hi (an integer part of at most 16
+// digits brought to scale 0). Returns false, *w unchanged, when the form
+// could not keep its bounds.
+bool dcbwork(const Decimal* d, DecWork* w, int lo, int hi);
+
+// w + n (sub 0) or w - n (sub 1) in place: the value dcbaddl gives. False,
+// w unchanged, when the exact sum needs more than 16 digits or n cannot be
+// brought to w's scale. Inline for the common total (up to 8 places, a
+// magnitude below 2^62: the sum stays within 64 bits), else workaddl_wide.
+bool workaddl_wide(DecWork* w, int32_t n, int sub);
+inline bool workaddl(DecWork* w, int32_t n, int sub) {
+  static constexpr uint64_t kPow[] = {1, 100, 10000, 1000000, 100000000};
+  if (w->scale > 0 || w->scale < -4 || (w->mag >> 62) != 0) return workaddl_wide(w, n, sub);
+  const uint64_t un = static_cast<uint64_t>(n);
+  const int64_t a = static_cast<int64_t>((n >= 0 ? un : 0 - un) * kPow[-w->scale]);  // < 2^59
+  const int64_t m = static_cast<int64_t>(w->mag);
+  const int64_t r = (w->sign != 0 ? m : -m) + ((n >= 0) != (sub != 0) ? a : -a);
+  w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
+  w->sign = r >= 0 ? 1 : 0;
+  return true;
+}
+
+// w + x (sub 0) or w - x (sub 1) in place: the value dcbadd gives; lo is
+// w's lower exponent bound (its scale may have to come down to x's). False,
+// w unchanged, when the exact sum needs more than 16 digits or a scale
+// below the bound.
+bool workadd(DecWork* w, const DecWork* x, int sub, int lo);
+
+// The normal Decimal of w.
+void workdcb(const DecWork* w, Decimal* out);
+
+}  // namespace tmr

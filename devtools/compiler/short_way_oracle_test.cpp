@@ -1,0 +1,90 @@
+// short_way_oracle_test.cpp - the short ways against the general way on
+// programs chosen for their edges (a Decimal total reaching 32 digits and
+// the range check, a failing statement after sums, totals kept through
+// calls and by-reference parameters) and on seeded random programs of the
+// fuzz target's table.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "devtools/compiler/short_way_oracle_testkit.h"
+
+namespace tmr {
+namespace {
+
+using testkit::oracle_compile;
+using testkit::oracle_diff;
+using testkit::oracle_run;
+
+std::string program(const std::string& body) {
+  return "#<TmrTL> @(#) 1.0.0.0 Oracle\n"
+         "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3)\n" +
+         body +
+         "End\nSubprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
+}
+
+struct EdgeCase {
+  const char* what;
+  const char* body;
+  int error;       // the error number both runs end with (0: none)
+  const char* d1;  // D1's value at the end (null: not checked)
+};
+
+// Whether a run's variables hold `name` with the raw Decimal `value`.
+bool holds_decimal(const testkit::OracleRun& run, const char* name, const char* value) {
+  Decimal d;
+  uint8_t raw[kDecRawSize];
+  if (dcbasc(&d, value) < 0 || dcbraw(&d, raw) < 0) return false;
+  std::string want = std::string(name) + std::string(reinterpret_cast<const char*>(raw), kDecRawSize) + ";";
+  return run.vars.find(want) != std::string::npos;
+}
+
+TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
+  ASSERT_TRUE(testkit::oracle_ready());
+  const EdgeCase kCases[] = {
+      {"a total past 32 digits rounds", "D1 = 99999999999999999999999999999990\n"
+                                        "For K = 1 To 20\n  D1 = D1 + K\n  D2 = D2 - 0.5\nNext\n", 0, nullptr},
+      {"a total past the range check", "D1 = 9.99999999999999e79\nD2 = 1e78\n"
+                                       "For K = 1 To 30\n  D1 = D1 + D2\nNext\n", 13, nullptr},
+      {"small totals in working form", "D1 = 0.5\nFor K = 1 To 1000\n  D1 = D1 + K\n  D2 += 0.01\n"
+                                       "  D3 = D3 - D1\nNext\n", 0, "500500.5"},
+      {"a failing statement after sums", "D1 = 0.5\nFor K = 1 To 5\n  D1 = D1 + K\n  D2 = D1 / D3\nNext\n",
+       -1, "1.5"},
+      {"a total read by the general way", "For K = 1 To 9\n  D1 = D1 + K\n  E(1) = D1 * 2\n"
+                                          "  D2 = D2 + D1\nNext\n", 0, "45"},
+      {"a total given by reference", "D1 = 0.25\nFor K = 1 To 9\n  D1 = D1 + K\n  Call ADD(K, D1)\n"
+                                     "  D1 -= 0.125\nNext\n", 0, "89.125"},
+      {"a total of itself", "D1 = 1.5\nFor K = 1 To 60\n  D1 = D1 + D1\nNext\n", 0, nullptr},
+  };
+  for (const EdgeCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(oracle_compile(program(c.body)));
+    testkit::OracleRun general = oracle_run(false);
+    if (c.error >= 0) {
+      EXPECT_EQ(general.error, c.error);
+    } else {
+      EXPECT_NE(general.error, 0);
+    }
+    if (c.d1 != nullptr) {
+      EXPECT_TRUE(holds_decimal(general, "D1", c.d1));
+    }
+    EXPECT_EQ(oracle_diff(), "");
+  }
+}
+
+TEST(ShortWayOracle, RandomProgramsGiveTheGeneralWaysResults) {
+  ASSERT_TRUE(testkit::oracle_ready());
+  std::mt19937 rng(42);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes(16 + rng() % 48);
+    for (uint8_t& x : bytes) x = static_cast<uint8_t>(rng());
+    std::string text = testkit::oracle_program(bytes.data(), bytes.size());
+    ASSERT_TRUE(oracle_compile(text)) << text;
+    ASSERT_EQ(oracle_diff(), "") << text;
+  }
+}
+
+}  // namespace
+}  // namespace tmr

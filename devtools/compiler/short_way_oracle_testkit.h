@@ -1,0 +1,233 @@
+// short_way_oracle_testkit.h - the general way as the oracle of the short
+// ways: a program of Integer and Decimal assignments, sums, loops and calls
+// is compiled as prcomp does, then run twice by the runtime in this
+// process, once with the short ways (the totals and their Decimals in
+// working form, Next's memo) and once without them (exec_short_ways); both
+// runs must end with the same result, the same error number and the same
+// bytes in every variable.
+//
+// NOTES
+// - Programs come from bytes (a fuzz input or a seeded generator): each
+//   byte chooses a statement shape from a table, its variables and its
+//   constants; loops have constant bounds and no process recurses, so
+//   every program ends.
+// - The runtime is set up once per process (memory within a session's
+//   limit, sequential files, the files loader on a private folder named by
+//   TMRDIR, the node, executor and event tables, label calls); each run
+//   starts from new classes V and S and an empty process cache.
+// - No GoogleTest here: the fuzz target uses it too.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/err/err.h"
+#include "core/files/files.h"
+#include "core/mem/mem.h"
+#include "core/units/units.h"
+#include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/front_end.h"
+#include "devtools/compiler/post_pass.h"
+#include "lang/calls/calls.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
+#include "lang/testing/class_lists.h"
+#include "lang/vars/vars.h"
+#include "tests/support/fuzz_setup.h"
+
+namespace tmr::testkit {
+
+// Reads the bytes of a program's description one at a time (0 past the
+// end).
+class OracleBytes {
+ public:
+  OracleBytes(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  bool more() const { return p_ < end_; }
+  int next(int n) { return p_ < end_ ? *p_++ % n : 0; }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+// The program of `data`: declarations and start values, a counted loop
+// whose body holds one statement per pair of bytes or so, a few
+// statements after it, and the labels called.
+inline std::string oracle_program(const uint8_t* data, size_t size) {
+  static const char* const kDec[] = {
+      "0.5",       "1",           "-0.01",  "123456.789",  "1e30", "99999999999999999999999999999999",
+      "0.0000001", "-7",          "2147483647", "9e79",    "1e-79", "0.37",
+      "-1234567890123456.5", "0", "100",    "0.125"};
+  static const char* const kInt[] = {"0", "1", "7", "-3", "2147483647", "-2147483647", "100000", "12"};
+  static const char* const kDiv[] = {"3", "7", "0", "-5"};
+  OracleBytes b(data, size);
+  auto dv = [&] { return "D" + std::to_string(1 + b.next(3)); };
+  auto iv = [&] {
+    int k = b.next(4);
+    return k == 3 ? std::string("K") : "I" + std::to_string(1 + k);
+  };
+  auto dc = [&] { return std::string(kDec[b.next(16)]); };
+  auto ic = [&] { return std::string(kInt[b.next(8)]); };
+  auto el = [&] { return std::to_string(b.next(3)); };
+  auto stmt = [&]() -> std::string {
+    std::string d = dv(), i = iv();
+    switch (b.next(23)) {
+      case 0: return d + " = " + d + " + " + dv();
+      case 1: return d + " = " + d + " - " + iv();
+      case 2: return d + " += " + dc();
+      case 3: return d + " -= " + iv();
+      case 4: return d + " = " + d + " + mod(" + iv() + ", " + kDiv[b.next(4)] + ")";
+      case 5: return i == "K" ? "I1 = I1 + mod(K, 7)" : i + " = " + i + " + mod(K, " + kDiv[b.next(4)] + ")";
+      case 6: return i == "K" ? "I2 = I2 + K" : i + " = " + i + " + " + iv();
+      case 7: return i == "K" ? "I3 -= 1" : i + " -= " + ic();
+      case 8: return d + " = " + dv() + " * " + dc() + " + " + iv();
+      case 9: return d + " = arr(" + d + " * 1.0001 + " + dv() + ", 0.01)";
+      case 10: {
+        std::string e = "E(" + el() + ")";
+        return e + " = " + e + " + " + dv();
+      }
+      case 11: {
+        std::string t = "T(" + el() + ")";
+        return t + " = " + t + " + mod(K, 3) * " + iv();
+      }
+      case 12: return d + " = " + d + " / " + dv();
+      case 13: return i == "K" ? "I1 = I1 * 3" : i + " = " + i + " * " + iv();
+      case 14: return "Call ADD(" + iv() + ", " + d + ")";
+      case 15: return "Call ACC(" + d + ", " + dv() + ")";
+      case 16: return d + " = func TWICE(" + dv() + ")";
+      case 17: return i == "K" ? "I1 = func NEXTN(I1)" : i + " = func NEXTN(" + i + ")";
+      case 18:
+        return "If " + d + " > " + dv() + " Then\n    I1 = I1 + 1\n  Else\n    " + d + " = " + d +
+               " + " + iv() + "\n  Endif";
+      case 19: return d + " = " + dv();
+      case 20: return d + " = " + d + " + " + d;
+      case 21: return i == "K" ? "I2 = " + d : i + " = " + d;
+      default: return d + " = " + d + " + " + dc();
+    }
+  };
+  std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
+  s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3)\n";
+  s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
+  s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
+  s += "For K = 1 To " + std::to_string(1 + b.next(40)) + "\n";
+  int body = 1 + b.next(8);
+  for (int k = 0; k < body; ++k) s += "  " + stmt() + "\n";
+  s += "Next\n";
+  int after = b.next(4);
+  for (int k = 0; k < after; ++k) s += "  " + stmt() + "\n";
+  s += "End\n";
+  s += "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
+  s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\nx = x - y\nx += 0.25\nEnd\n";
+  s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
+  s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
+  return s;
+}
+
+// The runtime, once per process: true when it is ready.
+inline bool oracle_ready() {
+  static const bool ready = [] {
+    if (!fuzz_memory() || !fuzz_files()) return false;
+    const std::string& root = fuzz_folder("tmr_oracle_");
+    if (root.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/APP/TRT", ec);
+    if (ec) return false;
+    setenv("TMRDIR", root.c_str(), 1);
+    inivol(nullptr);
+    for (int i = 0; i < kFolderCount; ++i) fld_set(i, "", "");
+    fld_set(0, "APP", "");
+    set_prg_loader(kLoaderFiles);
+    int v = 0, s = 0;
+    if (set_test_classes(ClassOrder::kSession, &v, &s) < 0 || ini_nodes() < 0 ||
+        ini_exec(nullptr) < 0)
+      return false;
+    exec_reg(ST_CALL, call_i);
+    exec_reg(ST_VBCALL, call_i);
+    ExecLoader l{prg_load, rls_prg, use_prg, lab_trc, set_chain, unit_result};
+    exec_set_loader(&l);
+    if (ini_evt() < 0) return false;
+    raz_err();
+    return true;
+  }();
+  return ready;
+}
+
+// Compiles `text` into the process FZ of the application folder. False
+// when it does not compile (or cannot be written for lack of memory).
+inline bool oracle_compile(const std::string& text) {
+  CodeUnit* c = cmp_ctx();
+  bool ok = false;
+  if (cmp_text(text.c_str()) == 0 && ins_pass(c, 1) == 0) {
+    cmp_unit_lines(c, 0);
+    FileRef ref;
+    std::string path = fuzz_folder("tmr_oracle_") + "/APP/TRT/FZ.tmr";
+    ok = fn_build(ref, "", path.c_str(), "", "", "", nullptr) >= 0 &&
+         wr_unit(ref, c, 't', 'L', "Oracle", "") == 0;
+  }
+  raz_ctx(c);
+  raz_err();
+  return ok;
+}
+
+// What one run left.
+struct OracleRun {
+  int result = 0;
+  int error = 0;
+  std::string vars;  // the bytes of each variable of V, by name
+};
+
+// Runs process FZ from new classes, with the short ways on or off.
+inline OracleRun oracle_run(bool short_ways) {
+  static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T", "E"};
+  OracleRun out;
+  for (int c = 1; c <= kClassCount; ++c) del_class(c);
+  int v = 0, s = 0;
+  prc_test_reset();
+  lab_test_reset();
+  if (set_test_classes(ClassOrder::kSession, &v, &s) < 0) {
+    out.result = -1000;
+    return out;
+  }
+  raz_err();
+  exec_short_ways(short_ways);
+  CodeUnit* u = nullptr;
+  out.result = prg_load("FZ", &u);
+  if (out.result >= 0) {
+    out.result = call_lab(u, "", nullptr, kRunNewL, 0);
+    rls_prg(u);
+  }
+  exec_short_ways(true);
+  out.error = err_last();
+  raz_err();
+  for (const char* name : kNames) {
+    VarDesc* d = nullptr;
+    out.vars += name;
+    if (fnd_var(v, name, &d) != 1) {
+      out.vars += "-;";
+      continue;
+    }
+    const uint8_t* p = adr_var(d, nullptr, 0);
+    int n = var_esize(d) * (d->ndims == 1 && d->dim > 1 ? d->dim : 1);
+    if (p != nullptr) out.vars.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    out.vars += ";";
+  }
+  return out;
+}
+
+// Empty when both ways agree on the program just compiled, else what
+// differs.
+inline std::string oracle_diff() {
+  OracleRun a = oracle_run(true);
+  OracleRun b = oracle_run(false);
+  std::string why;
+  if (a.result != b.result)
+    why += "result " + std::to_string(a.result) + " / " + std::to_string(b.result) + "; ";
+  if (a.error != b.error)
+    why += "error " + std::to_string(a.error) + " / " + std::to_string(b.error) + "; ";
+  if (a.vars != b.vars) why += "variables differ; ";
+  return why;
+}
+
+}  // namespace tmr::testkit
