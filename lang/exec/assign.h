@@ -69,7 +69,8 @@ void exec_short_ways(bool on);
 // (the bytes the general way would have stored) and empties them; it is
 // called before anything else can see a field: by the execution loop before
 // any executor other than the assignment's and Next's own (a tracer in
-// their place too), before the error branch and the interruptions' poll and
+// their place too; the loop state's watch holds kWatchSums while a slot is
+// in use: a first slot sets it and the write-back clears it), before the error branch and the interruptions' poll and
 // when it ends; by the general ways of assignment and Next; by a sum whose
 // memo must be taken again; by the session's signal handler.
 extern int g_sum_work;

@@ -37,6 +37,7 @@
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -280,6 +281,7 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   DecWork w;
   if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
   if (g_sum_work == kWorkSlots) work_drop(&g_work[kWorkSlots - 1]);
+  exec_state.watch |= kWatchSums;
   WorkSlot& s = g_work[g_sum_work++];
   s = WorkSlot{p, z, w};
   return &s;
@@ -360,6 +362,7 @@ int apply(const SumPlan& plan) {
 [[gnu::noinline]] int take_memo(SumMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
   // The checks may find fields other than those the slots hold for.
   if (g_sum_work != 0) sum_work_flush();
+  if (!g_exec_short) return 0;
   SumPlan plan;
   if (!make_plan(u, ins, &plan)) return 0;
   // The operand's fields are most often in the target's class.
@@ -377,16 +380,18 @@ int g_sum_work = 0;
 
 void exec_short_ways(bool on) {
   sum_work_flush();
+  for (SumMemo& m : g_memos) m.gen = 0;  // none holds: the checks decide again
   g_exec_short = on;
 }
 
 void sum_work_flush() {
   for (int k = 0; k < g_sum_work; ++k) work_write(g_work[k]);
   g_sum_work = 0;
+  exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
 }
 
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
-  if (g_eval_depth >= kEvalDepthMax - 2 || !g_exec_short) return 0;
+  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   SumMemo& m = memo_of(u, i);
   if (holds(m, u, i)) return apply(m.plan);
   return take_memo(m, u, i, ins);

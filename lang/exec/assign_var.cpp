@@ -104,7 +104,7 @@ int assign_i(CodeUnit* u, int i) {
   // assignment, variant 1, has no sum's shape).
   const InstrRec& ins = *gtins(u, i);
   const int next = ins.next;
-  if (g_exec_short && sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
+  if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
   return assign_general(u, i);

@@ -207,7 +207,7 @@ int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     return 1;
   uint8_t* p = adr_var(d, f.idx, f.nidx);
   if (p == nullptr) return 1;
-  if (f.clarg == 0) {
+  if (f.clarg == 0 && g_exec_short) {
     f.field = p;
     f.unit = u;
     f.gen = symgen();
@@ -324,7 +324,7 @@ namespace {
 int next_i(CodeUnit* u, int i) {
   // A counted loop's memo first, apart from the general way's frame.
   if (LoopFrame* top = for_at(0);
-      g_exec_short && top != nullptr && top->kind != kLoopTable && top->kind != kLoopList) {
+      top != nullptr && top->kind != kLoopTable && top->kind != kLoopList) {
     int r = next_memo(u, *gtins(u, i), *top);
     if (r != 1) return r;
   }

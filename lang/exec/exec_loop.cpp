@@ -112,6 +112,7 @@ void exec_lab_trc(const char* process, const char* label, int kind) {
 // ---- start-up ----------------------------------------------------------------
 
 int ini_exec(UnitHook hook) {
+  sum_work_flush();  // before the loop's state, which watches them, is reset
   int r = ini_stk();
   if (r < 0) return r;
   exec_state = ExecState{};
@@ -130,6 +131,21 @@ int ini_exec(UnitHook hook) {
 }
 
 // ---- the loop ------------------------------------------------------------------
+
+namespace {
+
+// What the loop watches before instruction i (ExecState::watch).
+inline void watch_step(ExecState& st, CodeUnit* u, int i) {
+  if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
+  if ((st.watch & kWatchSums) == 0) return;
+  // Decimal totals stay in working form from sum to sum and through Next;
+  // any other executor (a tracer in their place too) sees the stored bytes.
+  int opcode = gtins(u, i)->opcode;
+  if (opcode >= kExecSlots || (exec_live.fn[opcode] != assign_i && exec_live.fn[opcode] != next_i))
+    sum_work_flush();
+}
+
+}  // namespace
 
 int execute(CodeUnit* u, int start, int report) {
   ExecState& st = exec_state;
@@ -160,18 +176,9 @@ int execute(CodeUnit* u, int start, int report) {
     }
     st.cur_unit = u;
     st.cur_ins = i;
-    if (st.pos_trace != 0) refresh_pos(u, i);
+    if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
     int opcode = gtins(u, i)->opcode;
-    if (opcode < kExecSlots) {
-      const ExecFn fn = exec_live.fn[opcode];
-      // Decimal totals stay in working form from sum to sum and through
-      // Next; any other executor (a tracer in their place too) sees the
-      // stored bytes.
-      if (g_sum_work != 0 && fn != assign_i && fn != next_i) sum_work_flush();
-      e = fn(u, i);
-    } else {
-      e = seterr(E_INVALID, "execute");
-    }
+    e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
     if (e < 0) {
       if (g_sum_work != 0) sum_work_flush();
       e = err_brn(u, i, -e, report);

@@ -140,6 +140,9 @@ constexpr int kLabelLen = 255;  // characters of a label name
 constexpr int kProcLen = 254;   // characters of a process name
 constexpr int kErrLineLen = 255;
 
+constexpr uint8_t kWatchPos = 1;
+constexpr uint8_t kWatchSums = 2;
+
 struct ExecState {
   // Current position, set before each executor runs (`cur_unit`).
   CodeUnit* cur_unit;
@@ -158,9 +161,12 @@ struct ExecState {
   // Pending unit switch: becomes current after the executor returns (label
   // branches, Return, Resume, Goto From). Null when none.
   CodeUnit* pending;
-  // Position text for the table-server trace ("%s(%i)": process, line),
-  // refreshed before each instruction while `pos_trace` is not 0.
-  uint8_t pos_trace;
+  // What the loop watches before each instruction (0: nothing, the common
+  // case, one test): kWatchPos, the position text for the table-server
+  // trace ("%s(%i)": process, line) refreshed; kWatchSums, Decimal totals
+  // in working form written back unless the instruction is a sum or Next
+  // (lang/exec/assign.h, set and cleared there).
+  uint8_t watch;
   char pos_text[kProcLen + 16];
   // The unit-switch hook given to ini_exec (null: none).
   UnitHook hook;
