@@ -30,7 +30,8 @@
 //   0 = unbuffered). Only request-stream writes go through it; every
 //   reply read and every unbuffered request write sends the pending bytes
 //   first, so bytes always leave in the order they were written.
-//   crechn starts a slot unbuffered with nothing pending.
+//   crechn starts a slot unbuffered with nothing pending. A serving side
+//   may buffer its replies instead (setrplbuf): one write per answer.
 // - End of stream: a socket whose peer has closed (at a read, or a write
 //   refused with EPIPE / ECONNRESET), and a memory channel asked for more
 //   bytes than its buffer holds, give error 24 (E_CHANNEL, "channel not
@@ -143,6 +144,15 @@ int chnbufsz(int c);
 // Sets the output capacity of slot c when c is 0..49 and the capacity is
 // 0..4096; otherwise does nothing. Returns 0.
 int setbufsz(int c, int capacity);
+
+// Serving side: the replies written on slot c go through its output
+// buffer of `capacity` bytes (0: written at once, the default), flushed by
+// w_flush, when the buffer is full, and before every read of the request
+// stream, so that the server never waits for a request while an answer
+// is held back. Meant for a server's own channel (descriptor or socket),
+// never a memory channel. Does nothing for c outside 0..49 or a capacity
+// outside 0..4096. Returns 0.
+int setrplbuf(int c, int capacity);
 
 // Frees the channel's zone (its record and buffers) and empties its table
 // entry and output buffer. Returns 0; error 26 "chnfree" when c is not an

@@ -15,12 +15,20 @@ namespace tmr {
 struct OutBuf {
   int cap;       // 0 = unbuffered, at most kOutBufMax
   int pending;   // bytes waiting in the slot's buffer
+  bool replies;  // the serving side's replies go through it (setrplbuf)
 };
 
 // Output buffer of slot c, and its kOutBufMax bytes. REQUIRES:
 // 0 <= c < kChanCount.
 OutBuf& chn_outbuf(int c);
 uint8_t* chn_outbytes(int c);
+
+// Serving side (wire_reply_write.cpp): n reply bytes on slot c, through
+// its output buffer when the slot buffers its replies (setrplbuf), else
+// at once; and the replies held back, sent (0 when none). 0 or the write
+// error.
+int chn_rpl_write(int c, ComChannel* ch, const void* p, int n);
+int chn_rpl_flush(int c, ComChannel* ch);
 
 // The record of open channel c, or null with error 26 named `routine`.
 ComChannel* chn_open(int c, const char* routine);

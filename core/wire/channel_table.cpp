@@ -144,6 +144,7 @@ int crechn(int c, int32_t ident, ZoneHandle zone, int kind, ChanHandle reply_w,
   g_zones[c] = zone;
   g_out[c].cap = 0;
   g_out[c].pending = 0;
+  g_out[c].replies = false;
   return c;
 }
 
@@ -172,6 +173,14 @@ int setbufsz(int c, int capacity) {
   return 0;
 }
 
+int setrplbuf(int c, int capacity) {
+  if (c >= 0 && c < kChanCount && capacity >= 0 && capacity <= kOutBufMax) {
+    g_out[c].cap = capacity;
+    g_out[c].replies = capacity > 0;
+  }
+  return 0;
+}
+
 int chnfree(int c) {
   ComChannel* ch = chnptr(c);
   if (ch == nullptr) return seterr(E_INVALID, "chnfree");
@@ -180,6 +189,7 @@ int chnfree(int c) {
   g_entries[c + 1] = nullptr;
   g_zones[c] = 0;
   g_out[c].pending = 0;
+  g_out[c].replies = false;
   return 0;
 }
 

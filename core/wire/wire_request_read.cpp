@@ -2,6 +2,8 @@
 // raw bytes, longs, blocks and texts with a 2-byte length.
 //
 // NOTES
+// - Replies the serving side holds back (setrplbuf) are sent before any
+//   read here: the peer may be waiting for them before it writes more.
 // - Every length comes from the peer and is checked against the buffer
 //   it fills. A body or text that does not fit is read and dropped, so the
 //   next message is still found, and the read fails with error 50.
@@ -37,6 +39,7 @@ int drop(ComChannel* ch, int64_t n) {
 int r_msg(int c, int* code, int* len, void* body, int size) {
   ComChannel* ch = chn_open(c, "r_msg");
   if (ch == nullptr) return -E_INVALID;
+  if (int f = chn_rpl_flush(c, ch); f < 0) return f;
   uint8_t head[kMsgHead];
   int r = req_recv(ch, head, kMsgHead);
   if (r < 0) return r;
@@ -59,12 +62,14 @@ int r_msg(int c, int* code, int* len, void* body, int size) {
 int r_qraw(int c, void* buffer, int n) {
   ComChannel* ch = chn_open(c, "r_qraw");
   if (ch == nullptr) return -E_INVALID;
+  if (int f = chn_rpl_flush(c, ch); f < 0) return f;
   return buffer != nullptr ? req_recv(ch, buffer, n) : drop(ch, n);
 }
 
 int r_qlong(int c, int32_t* out) {
   ComChannel* ch = chn_open(c, "r_qlong");
   if (ch == nullptr) return -E_INVALID;
+  if (int f = chn_rpl_flush(c, ch); f < 0) return f;
   uint8_t b[4];
   int r = req_recv(ch, b, 4);
   if (r < 0) return r;
@@ -75,6 +80,7 @@ int r_qlong(int c, int32_t* out) {
 int r_qlalloc(int c, ZoneHandle zone, void** out, int32_t* len) {
   ComChannel* ch = chn_open(c, "r_qlalloc");
   if (ch == nullptr) return -E_INVALID;
+  if (int f = chn_rpl_flush(c, ch); f < 0) return f;
   uint8_t b[4];
   int r = req_recv(ch, b, 4);
   if (r < 0) return r;
@@ -96,6 +102,7 @@ int r_qlalloc(int c, ZoneHandle zone, void** out, int32_t* len) {
 int r_qsstr(int c, char* buffer) {
   ComChannel* ch = chn_open(c, "r_qsstr");
   if (ch == nullptr) return -E_INVALID;
+  if (int f = chn_rpl_flush(c, ch); f < 0) return f;
   uint8_t b[2];
   int r = req_recv(ch, b, 2);
   if (r < 0) return r;

@@ -50,9 +50,19 @@ int send_now(int c, ComChannel* ch, const void* p, int n) {
   return r < 0 ? r : req_send(ch, p, n);
 }
 
-// The pending bytes, then a head and its data.
+// The pending bytes, then a head and its data: in one write when they fit
+// the gathering area, so that the peer wakes once for the message (apart
+// while the debug log runs, which shows them as the blocks they are).
 int send_now2(int c, ComChannel* ch, const uint8_t* head, int hn, const void* data, int dn) {
-  int r = send_now(c, ch, head, hn);
+  int r = w_flush(c);
+  if (r < 0) return r;
+  uint8_t both[kOutBufMax];
+  if (dn > 0 && hn + dn <= kOutBufMax && chn_getdbg() == nullptr) {
+    std::memcpy(both, head, static_cast<size_t>(hn));
+    std::memcpy(both + hn, data, static_cast<size_t>(dn));
+    return req_send(ch, both, hn + dn);
+  }
+  r = req_send(ch, head, hn);
   return r < 0 ? r : req_send(ch, data, dn);
 }
 
@@ -77,6 +87,7 @@ int w_flush(int c) {
   ComChannel* ch = chn_open(c, "w_flush");
   if (ch == nullptr) return -E_INVALID;
   OutBuf& ob = chn_outbuf(c);
+  if (ob.replies) return chn_rpl_flush(c, ch);
   int n = ob.pending;
   ob.pending = 0;
   return req_send(ch, chn_outbytes(c), n);

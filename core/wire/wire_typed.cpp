@@ -138,7 +138,7 @@ int w_val(int c, TypedValue* v) {
     if (n < 0) return n;
     if (n == 0) return seterr(E_BOUNDS, "w_val");
   }
-  return ch->write(ch->reply_w, area, n);
+  return chn_rpl_write(c, ch, area, n);
 }
 
 int r_val(int c, TypedValue* v) { return read_value(c, v, false); }

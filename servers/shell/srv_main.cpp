@@ -188,6 +188,9 @@ void srvmain(int argc, char** argv, const SrvEntry& e) {
   int r = sock >= 0 ? crechn(kSrvChannel, -1, zone, kChanSocket, sock, sock, sock, sock, 0, nullptr)
                     : crechn(kSrvChannel, -1, zone, kChanDescriptor, 1, 0, 1, 0, 0, nullptr);
   if (r < 0) end_with(-r);
+  // An answer leaves in one write (flushed after each request, and before
+  // any read of the request stream).
+  setrplbuf(kSrvChannel, kOutBufMax);
   // 9: the server's own set-up
   if (e.reply_channel != nullptr) *e.reply_channel = kSrvChannel;
   g_exit_hook = e.exit_hook;
@@ -201,6 +204,7 @@ void srvmain(int argc, char** argv, const SrvEntry& e) {
     r = r_msg(kSrvChannel, &code, &len, body, sizeof body);
     if (r < 0) {
       w_byte(kSrvChannel, -r);
+      w_flush(kSrvChannel);
       end_with(-r);
     }
     if (len < 0) len = 0;
