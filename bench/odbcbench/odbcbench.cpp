@@ -2,7 +2,10 @@
 // the same data source: N rows read by a 4GL For loop (tamrol, its
 // launcher and the built stmodbc) against the same rows fetched by an ODBC
 // fetch loop, and M rows written in one transaction by the 4GL Write
-// against prepared inserts in one transaction. Both go through unixODBC,
+// against prepared inserts in one transaction; the runtime's side with
+// the servers' trace of the installation and with it switched off. Then,
+// trace off, a For loop with a condition the database evaluates against
+// the same select, and reads by key against one prepared select. Both go through unixODBC,
 // the SQL Server stand-in of tests/sqlserver and psqlODBC to a throwaway
 // PostgreSQL cluster. Prints the rows/s of both sides and their ratios.
 //
@@ -93,6 +96,55 @@ struct Direct {
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return n;
   }
+  // The rows of `q` fetched into bound columns. Returns the rows.
+  long query(const char* q) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+    if (!check(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS), SQL_HANDLE_STMT, h,
+               "select")) {
+      SQLFreeHandle(SQL_HANDLE_STMT, h);
+      return -1;
+    }
+    SQLINTEGER code = 0, qte = 0;
+    char nom[32] = {};
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(h, 1, SQL_C_SLONG, &code, 0, &i1);
+    SQLBindCol(h, 2, SQL_C_CHAR, nom, sizeof nom, &i2);
+    SQLBindCol(h, 3, SQL_C_SLONG, &qte, 0, &i3);
+    long n = 0;
+    SQLRETURN r;
+    while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) ++n;
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return n;
+  }
+  // k rows read by key (codes 1..k) with one prepared select. Returns the
+  // rows found.
+  long bykey(long k) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+    const char* q = "select code_0, nom_0, qte_0 from app.bench where code_0 = ?";
+    if (!check(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS), SQL_HANDLE_STMT, h,
+               "prepare")) {
+      SQLFreeHandle(SQL_HANDLE_STMT, h);
+      return -1;
+    }
+    SQLINTEGER key = 0, code = 0, qte = 0;
+    char nom[32] = {};
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr);
+    SQLBindCol(h, 1, SQL_C_SLONG, &code, 0, &i1);
+    SQLBindCol(h, 2, SQL_C_CHAR, nom, sizeof nom, &i2);
+    SQLBindCol(h, 3, SQL_C_SLONG, &qte, 0, &i3);
+    long n = 0;
+    for (long i = 1; i <= k; ++i) {
+      key = static_cast<SQLINTEGER>(i);
+      if (!check(SQLExecute(h), SQL_HANDLE_STMT, h, "select by key")) break;
+      if (SQL_SUCCEEDED(SQLFetch(h))) ++n;
+      SQLFreeStmt(h, SQL_CLOSE);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return n;
+  }
   // m rows inserted by one prepared insert in one transaction.
   bool insert(long m, long from) {
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
@@ -163,42 +215,90 @@ int main(int argc, char** argv) {
   if (r.status != 0) return fail("tmrodbc: " + r.out + r.err);
   for (const std::string& e : db.env()) putenv(strdup(e.c_str()));
 
-  // Writes: the 4GL in one transaction, then the direct loop.
-  std::string w = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i\nTrbegin \"BENCH\" [B]\nFor i = 1 To " +
-                  std::to_string(m) +
-                  "\n  [B]CODE = i\n  [B]NOM = \"article \" + num$(i)\n  [B]QTE = mod(i, 97)\n  Write [B]\nNext i\n"
-                  "Commit\nFile \"BENCH\" [B]\nOpeno \"OUT\", 0\nWrseq nbrecord([B])\nOpeno \"\"\nEnd\n";
-  if ((r = app.menu(w)).status != 0) return fail("prcomp: " + r.out);
-  double t0 = now_s();
-  r = app.run({"TMRTRA"});
-  double tw = now_s() - t0;
+  // The runtime's side runs with the servers' trace of the installation
+  // (the default: every request writes its lines) and with it switched off
+  // (TMRTRA set empty); the direct loop has none.
+  const std::vector<std::string> traced = {"TMRTRA"}, quiet = {"TMRTRA="};
+  auto timed = [&](const std::vector<std::string>& how, RunResult* out) {
+    double t = now_s();
+    *out = app.run(how);
+    return now_s() - t;
+  };
+
+  // Writes: the 4GL in one transaction (codes 1..m, then again m+1..2m
+  // with the trace off), then the direct loop (2m+1..3m).
+  auto writes = [&](long from) {
+    return "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i\nTrbegin \"BENCH\" [B]\nFor i = " + std::to_string(from) +
+           " To " + std::to_string(from + m - 1) +
+           "\n  [B]CODE = i\n  [B]NOM = \"article \" + num$(i)\n  [B]QTE = mod(i, 97)\n  Write [B]\nNext i\n"
+           "Commit\nFile \"BENCH\" [B]\nOpeno \"OUT\", 0\nWrseq nbrecord([B])\nOpeno \"\"\nEnd\n";
+  };
+  if ((r = app.menu(writes(1))).status != 0) return fail("prcomp: " + r.out);
+  double tw = timed(traced, &r);
   if (r.status != 0 || app.output() != std::to_string(m) + "\n")
     return fail("tamrol (writes): " + r.err + app.output() + app.traces());
+  if ((r = app.menu(writes(m + 1))).status != 0) return fail("prcomp: " + r.out);
+  double tw0 = timed(quiet, &r);
+  if (r.status != 0 || app.output() != std::to_string(2 * m) + "\n")
+    return fail("tamrol (writes, no trace): " + r.err + app.output() + app.traces());
   Direct d;
   if (!d.connect("benchdsn")) return fail(d.error);
-  t0 = now_s();
-  if (!d.insert(m, m + 1)) return fail(d.error);
+  double t0 = now_s();
+  if (!d.insert(m, 2 * m + 1)) return fail(d.error);
   double dw = now_s() - t0;
 
   // Reads: up to n rows in the table, then both sides read them all.
-  if (n > 2 * m && !d.insert(n - 2 * m, 2 * m + 1)) return fail(d.error);
-  const long rows = n > 2 * m ? n : 2 * m;
+  if (n > 3 * m && !d.insert(n - 3 * m, 3 * m + 1)) return fail(d.error);
+  const long rows = n > 3 * m ? n : 3 * m;
   std::string rd = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k, s\nFile \"BENCH\" [B]\nFor [B]\n  k = k + 1\n"
                    "  s = s + [B]QTE\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
   if ((r = app.menu(rd)).status != 0) return fail("prcomp: " + r.out);
-  t0 = now_s();
-  r = app.run({"TMRTRA"});
-  double tr = now_s() - t0;
+  double tr = timed(traced, &r);
   if (r.status != 0 || app.output() != std::to_string(rows) + "\n")
     return fail("tamrol (reads): " + r.err + app.output() + app.traces());
+  double tr0 = timed(quiet, &r);
+  if (r.status != 0 || app.output() != std::to_string(rows) + "\n")
+    return fail("tamrol (reads, no trace): " + r.err + app.output() + app.traces());
   t0 = now_s();
   long got = d.read();
   double dr = now_s() - t0;
   if (got != rows) return fail("direct read: " + std::to_string(got) + " rows " + d.error);
 
-  std::printf("stmodbc read:   tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx   aim >= 0.7\n",
-              rows / tr, rows / dr, dr / tr);
-  std::printf("stmodbc insert: tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx   aim >= 0.5\n",
-              m / tw, m / dw, dw / tw);
+  // A read with a condition the database evaluates: one row in 97.
+  std::string wh = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k\nFile \"BENCH\" [B]\nFor [B] Where [B]QTE = 5\n"
+                   "  k = k + 1\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
+  if ((r = app.menu(wh)).status != 0) return fail("prcomp: " + r.out);
+  double tc = timed(quiet, &r);
+  const std::string hits = app.output();
+  if (r.status != 0 || hits.empty()) return fail("tamrol (where): " + r.err + app.output() + app.traces());
+  t0 = now_s();
+  got = d.query("select code_0, nom_0, qte_0 from app.bench where qte_0 = 5 order by code_0");
+  double dc = now_s() - t0;
+  if (std::to_string(got) + "\n" != hits) return fail("direct where: " + std::to_string(got) + " rows, 4GL " + hits);
+
+  // Reads by key: each of the first k codes read with Read ... = key.
+  const long k = rows < 20000 ? rows : 20000;
+  std::string bk = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i, s\nFile \"BENCH\" [B]\nFor i = 1 To " +
+                   std::to_string(k) + "\n  Read [B]BK = i\n  If fstat = 0 Then\n    s = s + 1\n  Endif\nNext i\n"
+                   "Openo \"OUT\", 0\nWrseq s\nOpeno \"\"\nEnd\n";
+  if ((r = app.menu(bk)).status != 0) return fail("prcomp: " + r.out);
+  double tk = timed(quiet, &r);
+  if (r.status != 0 || app.output() != std::to_string(k) + "\n")
+    return fail("tamrol (by key): " + r.err + app.output() + app.traces());
+  t0 = now_s();
+  got = d.bykey(k);
+  double dk = now_s() - t0;
+  if (got != k) return fail("direct by key: " + std::to_string(got) + " rows " + d.error);
+
+  auto line = [](const char* what, double count, double mine, double theirs, const char* aim) {
+    std::printf("%-28s tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx   %s\n", what, count / mine,
+                count / theirs, theirs / mine, aim);
+  };
+  line("stmodbc read:", rows, tr, dr, "aim >= 0.7");
+  line("stmodbc read, no trace:", rows, tr0, dr, "aim >= 0.7");
+  line("stmodbc insert:", m, tw, dw, "aim >= 0.5");
+  line("stmodbc insert, no trace:", m, tw0, dw, "aim >= 0.5");
+  line("read where (no trace):", static_cast<double>(std::atol(hits.c_str())), tc, dc, "(1 row in 97)");
+  line("read by key (no trace):", k, tk, dk, "");
   return 0;
 }

@@ -100,6 +100,8 @@ int w_msg(int c, int code, int n, const void* body);
 int w_req(int c, int code, const void* body, int n);
 // w_msg, then each of the `count` blocks (blocks[i], lens[i] bytes) with
 // w_qraw, then run_srv when nothing failed. The first error is returned.
+// On an unbuffered slot with nothing pending, a request of at most 4096
+// bytes in all leaves in one write (the bytes are the same).
 int w_reqv(int c, int code, const void* body, int n, int count,
            const void* const* blocks, const int* lens);
 // Runs the after-send callback when there is one, after sending the

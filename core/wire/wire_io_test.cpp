@@ -169,7 +169,7 @@ TEST(OutputBuffer, MessagesLeaveInPiecesOfTheCapacity) {
       {16, {2, 2}, {}, {10}},            // small messages accumulate
       {16, {13}, {}, {16}},              // head and body fill the buffer exactly
       {16, {14}, {3}, {14}},
-      {0, {37}, {3, 37}, {}},            // unbuffered: written at once
+      {0, {37}, {40}, {}},               // unbuffered: head and body at once, in one write
       {4096, {37, 100}, {}, {143}},
   };
   for (const Case& c : cases) {
@@ -210,6 +210,106 @@ TEST(OutputBuffer, ReadsAndUnbufferedWritesSendThePendingBytesFirst) {
   EXPECT_EQ(packets(k.peer[1], &got), (std::vector<int>{5, 4, 3}));
   EXPECT_EQ(hex(reinterpret_cast<const uint8_t*>(got.data()), got.size()),
             "0100026162" "01020304" "027879");
+}
+
+TEST(OutputBuffer, AnUnbufferedRequestLeavesWithItsBlocksInOneWrite) {
+  struct Case {
+    int cap;
+    std::vector<int> blocks;
+    std::vector<int> packets;
+  } cases[] = {
+      {0, {29}, {34}},             // a record image after a 2-byte body
+      {0, {10, 0, 7}, {22}},
+      {0, {5000}, {5, 5000}},      // too large to gather: as before
+      {64, {29}, {5, 29}},         // a buffered slot keeps its own pieces
+  };
+  for (const Case& c : cases) {
+    Link k(Via::kPackets);
+    setbufsz(k.req, c.cap);
+    std::vector<std::string> data;
+    std::vector<const void*> blocks;
+    std::vector<int> lens;
+    std::string sent = std::string("A\0\2", 3) + "xy";
+    for (int n : c.blocks) data.push_back(pattern(n));
+    for (const std::string& d : data) {
+      blocks.push_back(d.data());
+      lens.push_back(static_cast<int>(d.size()));
+      sent += d;
+    }
+    ASSERT_EQ(w_reqv(k.req, 'A', "xy", 2, static_cast<int>(blocks.size()), blocks.data(), lens.data()), 0);
+    std::string got;
+    send_marker(k.peer[0]);
+    EXPECT_EQ(packets(k.peer[1], &got), c.packets) << "capacity " << c.cap;
+    EXPECT_EQ(got, sent);
+  }
+}
+
+// A server's replies gathered in its slot's buffer: nothing leaves until
+// the buffer is full, the server flushes, or it reads its request stream.
+TEST(ReplyBuffer, RepliesLeaveWhenFullFlushedOrBeforeTheNextRead) {
+  struct Case {
+    int cap;
+    std::vector<int> replies;      // w_raw sizes, one after the other
+    std::vector<int> before_read;  // packets the client has got before the server reads
+    std::vector<int> at_read;      // packets sent when the server reads the next request
+  } cases[] = {
+      {4096, {1, 29, 4}, {}, {34}},  // one read's answer: one write
+      {16, {10, 10}, {10}, {10}},    // the second does not fit beside the first
+      {16, {40}, {40}, {}},          // larger than the buffer: at once
+      {16, {6, 40, 3}, {6, 40}, {3}},
+      {0, {1, 29, 4}, {1, 29, 4}, {}},  // unbuffered: each at once
+  };
+  for (const Case& c : cases) {
+    Link k(Via::kPackets);
+    ASSERT_GE(k.srv, 0);
+    setrplbuf(k.srv, c.cap);
+    std::string sent;
+    for (int n : c.replies) {
+      std::string bytes = pattern(n);
+      ASSERT_EQ(w_raw(k.srv, bytes.data(), n), 0);
+      sent += bytes;
+    }
+    std::string got;
+    send_marker(k.peer[1]);
+    EXPECT_EQ(packets(k.peer[0], &got), c.before_read) << "capacity " << c.cap;
+    ASSERT_EQ(sys_sock_send(k.peer[0], "ab", 2), 0);
+    char body[2];
+    ASSERT_EQ(r_qraw(k.srv, body, 2), 0);  // the server reads its request stream
+    EXPECT_EQ(std::string(body, 2), "ab");
+    send_marker(k.peer[1]);
+    EXPECT_EQ(packets(k.peer[0], &got), c.at_read) << "capacity " << c.cap;
+    EXPECT_EQ(got, sent) << "capacity " << c.cap;
+  }
+}
+
+TEST(ReplyBuffer, EveryReplyFormKeepsItsOrder) {
+  Link k(Via::kUnixStream);
+  setrplbuf(k.srv, 4096);
+  ASSERT_EQ(w_byte(k.srv, 7), 0);
+  ASSERT_EQ(w_str(k.srv, "xy"), 0);
+  ASSERT_EQ(w_stblk(k.srv, "pq", 2), 0);
+  TypedValue v{};
+  val_setint(&v, 5);
+  ASSERT_EQ(w_val(k.srv, &v), 0);
+  ASSERT_EQ(w_qlong(k.req, 0x01020304), 0);
+  int32_t n = 0;
+  ASSERT_EQ(r_qlong(k.srv, &n), 0);  // the replies leave before the wait
+  EXPECT_EQ(n, 0x01020304);
+  uint8_t b = 0;
+  ASSERT_EQ(r_byte(k.req, &b), 0);
+  EXPECT_EQ(b, 7);
+  char t[kText1Size];
+  ASSERT_EQ(r_str(k.req, t), 2);
+  EXPECT_STREQ(t, "xy");
+  char blk[4];
+  EXPECT_EQ(r_stblk(k.req, blk, sizeof blk), 2);
+  TypedValue got{};
+  ASSERT_GE(r_val(k.req, &got), 0);
+  EXPECT_EQ(value_text(&got), "i:5");
+  ASSERT_EQ(w_byte(k.srv, 9), 0);  // the next answer, sent by the flush
+  ASSERT_EQ(w_flush(k.srv), 0);
+  ASSERT_EQ(r_byte(k.req, &b), 0);
+  EXPECT_EQ(b, 9);
 }
 
 TEST(OutputBuffer, MessageLengthOutsideItsRangeIsRefused) {

@@ -121,6 +121,26 @@ int w_req(int c, int code, const void* body, int n) {
 
 int w_reqv(int c, int code, const void* body, int n, int count,
            const void* const* blocks, const int* lens) {
+  // Unbuffered, a small request leaves with its blocks in one write.
+  ComChannel* ch = chnptr(c);
+  if (ch != nullptr && chn_outbuf(c).cap == 0 && chn_outbuf(c).pending == 0 && chn_getdbg() == nullptr &&
+      n >= 0 && n <= kMsgBodyMax) {
+    uint8_t all[kOutBufMax];
+    int at = kMsgHead + n;
+    for (int i = 0; i < count && at <= kOutBufMax; ++i) at = lens[i] >= 0 ? at + lens[i] : kOutBufMax + 1;
+    if (at <= kOutBufMax) {
+      all[0] = static_cast<uint8_t>(code);
+      wire_put16(all + 1, n);
+      if (n > 0) std::memcpy(all + kMsgHead, body, static_cast<size_t>(n));
+      at = kMsgHead + n;
+      for (int i = 0; i < count; ++i) {
+        if (lens[i] > 0) std::memcpy(all + at, blocks[i], static_cast<size_t>(lens[i]));
+        at += lens[i];
+      }
+      int r = req_send(ch, all, at);
+      return r < 0 ? r : run_srv(c);
+    }
+  }
   int r = w_msg(c, code, n, body);
   for (int i = 0; r >= 0 && i < count; ++i) r = w_qraw(c, blocks[i], lens[i]);
   return r < 0 ? r : run_srv(c);

@@ -191,9 +191,9 @@ int wr_rec(FilDesc* d, int h, int openmode) {
   TabBody tb;
   r = tab_cmd(&tb, d->kind, TT_INSERT);
   if (r < 0) return r;
-  r = w_msg(d->conn, h, tb.n, tb.b);
-  if (r >= 0) r = w_qraw(d->conn, d->recbuf, d->reclen);
-  if (r >= 0) r = run_srv(d->conn);
+  const void* image[1] = {d->recbuf};
+  const int len[1] = {d->reclen};
+  r = w_reqv(d->conn, h, tb.b, tb.n, 1, image, len);
   return r < 0 ? r : fsrsta(d->conn, d->kind);
 }
 
@@ -216,9 +216,9 @@ int rw_rec(FilDesc* d, int h, int openmode, int key, int parts, int mode, const 
   TabBody tb;
   r = tab_cmd(&tb, d->kind, TT_UPDATE);
   if (r < 0) return r;
-  r = w_msg(d->conn, h, tb.n, tb.b);
-  if (r >= 0) r = w_qraw(d->conn, d->recbuf, d->reclen);
-  if (r >= 0) r = run_srv(d->conn);
+  const void* image[1] = {d->recbuf};
+  const int len[1] = {d->reclen};
+  r = w_reqv(d->conn, h, tb.b, tb.n, 1, image, len);
   return r < 0 ? r : fsrsta(d->conn, d->kind);
 }
 

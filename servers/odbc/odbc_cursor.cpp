@@ -3,10 +3,11 @@
 // its parameters converted from the bound cells at each execution, its
 // rows read into the record images of the tables of the select list.
 //
-//   readfirst: text changed? free, open (cursor options), prepare, keep
-//     text and columns -> bind parameters -> [locking: LOCK_TIMEOUT 0]
-//     -> execute -> first row (autofetch or SQLFetch) -> [LOCK_TIMEOUT -1]
-//     -> deliver the row
+//   readfirst: text changed? free, open (cursor options), prepare, bind
+//     the result columns, keep text and columns -> bind parameters ->
+//     [locking: LOCK_TIMEOUT 0] -> execute -> first row (autofetch or
+//     SQLFetch) -> [LOCK_TIMEOUT -1] -> deliver the row from the bound
+//     buffers (large columns read apart)
 //
 // NOTES
 // - The result columns of a read follow the select list the dialect wrote
@@ -54,6 +55,43 @@ void free_stmt(OdbcStmt* s) {
   s->h = SQL_NULL_HSTMT;
   s->params.clear();
   s->cols.clear();
+  s->bound.clear();
+  s->buf.clear();
+}
+
+// Binds the result columns of s->cols once, after the statement is
+// prepared: the row identity as a 32-bit integer, every cell in the C type
+// of its storage type; binary and large-text cells stay unbound and are
+// read apart at each row.
+int bind_cols(OdbcStmt* s) {
+  SQLFreeStmt(s->h, SQL_UNBIND);
+  s->bound.assign(s->cols.size(), OdbcBound{});
+  size_t total = 0;
+  for (size_t i = 0; i < s->cols.size(); ++i) {
+    const OdbcCol& c = s->cols[i];
+    OdbcBound& b = s->bound[i];
+    if (c.cell == -1) {
+      b.ctype = SQL_C_SLONG;
+      b.size = sizeof(SQLINTEGER);
+    } else if (c.cell >= 0 && c.cell < c.st->ncols) {
+      int r = odbc_coltype(&c.st->cells[c.cell], &b.ctype, &b.size);
+      if (r < 0) return r;
+      if (r == 0) b.ctype = 0;
+    }
+    if (b.ctype == 0) continue;
+    b.at = total;
+    total += (static_cast<size_t>(b.size) + 7) & ~static_cast<size_t>(7);
+  }
+  s->buf.assign(total, 0);
+  for (size_t i = 0; i < s->bound.size(); ++i) {
+    OdbcBound& b = s->bound[i];
+    if (b.ctype == 0) continue;
+    if (!ok(SQLBindCol(s->h, static_cast<SQLUSMALLINT>(i + 1), b.ctype, s->buf.data() + b.at, b.size, &b.ind))) {
+      s->bound.clear();
+      return odbc_err(SQL_HANDLE_STMT, s->h);
+    }
+  }
+  return 0;
 }
 
 int set_attr(SQLHSTMT h, SQLINTEGER attr, intptr_t v) {
@@ -77,22 +115,32 @@ void take_params(OdbcStmt* s, SqlBinds* b) {
   for (int i = 0; i < b->n && b->cell[i] != nullptr; ++i) s->params.push_back(b->cell[i]);
 }
 
-// Reads the current row into the records.
+// Converts the current row into the records: each bound column from its
+// buffer, then each large one read apart (unless the request skips them).
 int deliver(OdbcStmt* s, int flags) {
   const int large = (flags & 0x400) == 0;
-  int n = 1;
-  for (const OdbcCol& c : s->cols) {
-    int col = n++;
+  if (s->bound.size() != s->cols.size()) {
+    int r = bind_cols(s);
+    if (r < 0) return r;
+  }
+  for (size_t i = 0; i < s->cols.size(); ++i) {
+    const OdbcCol& c = s->cols[i];
+    const OdbcBound& b = s->bound[i];
     if (c.cell == -1) {
       SQLINTEGER id = 0;
-      SQLLEN ind = 0;
-      if (!ok(SQLGetData(s->h, static_cast<SQLUSMALLINT>(col), SQL_C_SLONG, &id, 0, &ind)))
-        return odbc_err(SQL_HANDLE_STMT, s->h);
-      otab(c.st->handle).rowid = ind == SQL_NULL_DATA ? 0 : id;
+      std::memcpy(&id, s->buf.data() + b.at, sizeof id);
+      otab(c.st->handle).rowid = b.ind == SQL_NULL_DATA ? 0 : id;
       continue;
     }
     if (c.cell < 0 || c.cell >= c.st->ncols) return seterr(E_INVALID, "odbcFetch");
-    int r = odbc_getcol(s->h, col, c.st, &c.st->cells[c.cell], large);
+    if (b.ctype == 0) continue;
+    int r = odbc_putcell(&c.st->cells[c.cell], s->buf.data() + b.at, b.size, b.ind);
+    if (r < 0) return r;
+  }
+  for (size_t i = 0; i < s->cols.size(); ++i) {
+    const OdbcCol& c = s->cols[i];
+    if (c.cell < 0 || s->bound[i].ctype != 0) continue;
+    int r = odbc_getcol(s->h, static_cast<int>(i + 1), c.st, &c.st->cells[c.cell], large);
     if (r < 0) return r;
   }
   return 0;
@@ -211,6 +259,7 @@ int cur_readfirst(int t, const char* text, int len, SqlBinds* b, int, int kind, 
     if (!ok(SQLPrepare(os->h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), len)))
       return odbc_err(SQL_HANDLE_STMT, os->h);
     os->cols = otab(t).plan;
+    if ((r = bind_cols(os)) < 0) return r;
     r = varcut(kept, 0);
     if (r >= 0) r = varncat(kept, text, len);
     if (r < 0) return r;
@@ -274,8 +323,11 @@ int cur_sqlread(int t, int kind, int) {
   OdbcStmt* os = stmt(t, kind);
   if (st == nullptr || os->h == SQL_NULL_HSTMT) return seterr(E_INVALID, "read_record");
   otab(t).state[kind] = 'r';
-  os->cols.clear();
-  for (int c = 0; c < st->ncols; ++c) os->cols.push_back(OdbcCol{st, c});
+  if (os->cols.size() != static_cast<size_t>(st->ncols) || os->bound.size() != os->cols.size()) {
+    os->cols.clear();
+    for (int c = 0; c < st->ncols; ++c) os->cols.push_back(OdbcCol{st, c});
+    if (int r = bind_cols(os); r < 0) return r;
+  }
   otrace("lecture 1er enreg d un for sql : %s\n", st->name);
   SQLFreeStmt(os->h, SQL_CLOSE);
   os->fetched = 0;
@@ -303,6 +355,8 @@ int cur_sqlprepare(int t, const char16_t* text) {
   for (const char16_t* p = text; *p != 0; ++p) w.push_back(static_cast<SQLWCHAR>(*p));
   w.push_back(0);
   if (!ok(SQLPrepareW(os->h, w.data(), SQL_NTS))) return odbc_err(SQL_HANDLE_STMT, os->h);
+  os->cols.clear();  // bound again at the first read of the new text
+  os->bound.clear();
   return 0;
 }
 

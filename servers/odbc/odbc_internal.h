@@ -22,11 +22,22 @@ struct OdbcCol {
   int cell;          // cell index, -1 the row identity
 };
 
+// Where a bound result column leaves its value (one per column of
+// OdbcStmt::cols, bound when the statement is prepared).
+struct OdbcBound {
+  SQLSMALLINT ctype = 0;            // 0: not bound, read apart (large)
+  SQLLEN size = 0;                  // bytes of the buffer
+  size_t at = 0;                    // offset in OdbcStmt::buf
+  SQLLEN ind = 0;
+};
+
 // A statement of a table and cursor kind.
 struct OdbcStmt {
   SQLHSTMT h = SQL_NULL_HSTMT;
   std::vector<SqlCell*> params;     // cells of the markers, in order
   std::vector<OdbcCol> cols;        // result columns, from 1
+  std::vector<OdbcBound> bound;     // their bindings (empty: none yet)
+  std::vector<uint8_t> buf;         // the bound buffers, never moved while bound
   SQLULEN fetched = 0;              // rows-fetched counter
 };
 
@@ -93,6 +104,13 @@ int odbc_bindparam(SQLHSTMT s, int n, const SqlCell* c);
 void odbc_freeparams(SQLHSTMT s);
 // Reads column n of the current row of s into cell c of table st.
 int odbc_getcol(SQLHSTMT s, int n, SqlTable* st, SqlCell* c, int large);
+// The C type and buffer size cell c is bound with as a result column: 1;
+// 0 for the cells read apart with SQLGetData (binary, large text); error
+// 26 for a type without a column form.
+int odbc_coltype(const SqlCell* c, SQLSMALLINT* ctype, SQLLEN* size);
+// Converts a column value left by ODBC (its buffer of `size` bytes and its
+// indicator) into cell c. 0 or the conversion's error.
+int odbc_putcell(SqlCell* c, const void* buf, SQLLEN size, SQLLEN ind);
 // The SQL type of a storage type (SQL_TYPEWORD family), for descriptions.
 int odbc_sqltype(int type);
 

@@ -178,47 +178,65 @@ int odbc_bindparam(SQLHSTMT s, int n, const SqlCell* c) {
   return r;
 }
 
-int odbc_getcol(SQLHSTMT s, int n, SqlTable*, SqlCell* c, int large) {
+int odbc_coltype(const SqlCell* c, SQLSMALLINT* ctype, SQLLEN* size) {
+  switch (c->type + 256) {
+    case VT_BYTE:
+    case VT_SHORT:
+    case VT_INT: *ctype = SQL_C_SBIGINT; *size = sizeof(SQLBIGINT); return 1;
+    case VT_DECIMAL:
+    case VT_PACKED: *ctype = SQL_C_CHAR; *size = 80; return 1;
+    case VT_FLOAT:
+    case VT_DOUBLE: *ctype = SQL_C_DOUBLE; *size = sizeof(double); return 1;
+    case VT_TEXT8:
+    case VT_TEXTZ:
+    case VT_TEXT16:
+      *ctype = SQL_C_WCHAR;
+      *size = static_cast<SQLLEN>((static_cast<size_t>(c->len) + 2) * sizeof(SQLWCHAR));
+      return 1;
+    case VT_DATE: *ctype = SQL_C_TYPE_TIMESTAMP; *size = sizeof(SQL_TIMESTAMP_STRUCT); return 1;
+    case VT_BINARY:
+    case VT_LONGTEXT: return 0;
+    default: return seterr(E_INVALID, "sqlPrepareRecCell");
+  }
+}
+
+int odbc_putcell(SqlCell* c, const void* buf, SQLLEN size, SQLLEN ind) {
   const int type = c->type + 256;
-  const auto col = static_cast<SQLUSMALLINT>(n);
-  SQLLEN ind = 0;
+  const bool null = ind == SQL_NULL_DATA;
   TypedValue v{};
   int r = 0;
-  SQLRETURN g = SQL_SUCCESS;
   switch (type) {
     case VT_BYTE:
     case VT_SHORT:
     case VT_INT: {
       SQLBIGINT x = 0;
-      g = SQLGetData(s, col, SQL_C_SBIGINT, &x, 0, &ind);
-      val_setint(&v, ind == SQL_NULL_DATA ? 0 : static_cast<int32_t>(x));
+      std::memcpy(&x, buf, sizeof x);
+      val_setint(&v, null ? 0 : static_cast<int32_t>(x));
       break;
     }
     case VT_DECIMAL:
     case VT_PACKED: {
-      char text[80] = "";
-      g = SQLGetData(s, col, SQL_C_CHAR, text, sizeof text, &ind);
+      char text[81] = "";
+      std::memcpy(text, buf, static_cast<size_t>(size < 80 ? size : 80));
       v.type = VT_DECIMAL;
-      if (ok(g)) r = dcbasc(&v.decimal, ind == SQL_NULL_DATA ? "0" : text);
+      r = dcbasc(&v.decimal, null ? "0" : text);
       break;
     }
     case VT_FLOAT:
     case VT_DOUBLE: {
       double d = 0;
-      g = SQLGetData(s, col, SQL_C_DOUBLE, &d, 0, &ind);
-      val_setdbl(&v, ind == SQL_NULL_DATA ? 0.0 : d);
+      std::memcpy(&d, buf, sizeof d);
+      val_setdbl(&v, null ? 0.0 : d);
       break;
     }
     case VT_TEXT8:
     case VT_TEXTZ:
     case VT_TEXT16:
     case VT_LONGTEXT: {
-      if (type == VT_LONGTEXT && !large) return 0;
-      size_t room = static_cast<size_t>(c->len) + 2;
-      std::vector<SQLWCHAR> w(room + 1, 0);
-      g = SQLGetData(s, col, SQL_C_WCHAR, w.data(), static_cast<SQLLEN>(room * sizeof(SQLWCHAR)), &ind);
+      const auto* w = static_cast<const SQLWCHAR*>(buf);
+      const size_t room = static_cast<size_t>(size) / sizeof(SQLWCHAR);
       int len = 0;
-      if (ok(g) && ind != SQL_NULL_DATA) {
+      if (!null) {
         while (static_cast<size_t>(len) < room && w[static_cast<size_t>(len)] != 0) ++len;
         if (len == 1 && (w[0] == ' ' || w[0] == 1)) len = 0;
       }
@@ -229,37 +247,51 @@ int odbc_getcol(SQLHSTMT s, int n, SqlTable*, SqlCell* c, int large) {
     }
     case VT_DATE: {
       SQL_TIMESTAMP_STRUCT ts{};
-      g = SQLGetData(s, col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind);
+      std::memcpy(&ts, buf, sizeof ts);
       DateNum d = 0;
-      bool empty = ind == SQL_NULL_DATA || (ts.year == 1900 && ts.month == 1 && ts.day == 1) ||
+      bool empty = null || (ts.year == 1900 && ts.month == 1 && ts.day == 1) ||
                    (ts.year == 1753 && ts.month == 1 && ts.day == 1);
-      if (ok(g) && !empty) r = ymd_date(&d, ts.year, ts.month, ts.day, 0);
+      if (!empty) r = ymd_date(&d, ts.year, ts.month, ts.day, 0);
       val_setdate(&v, d);
       break;
-    }
-    case VT_BINARY: {
-      if (!large) return 0;
-      SQLLEN cap = c->len - 4;
-      g = SQLGetData(s, col, SQL_C_BINARY, c->data + 4, cap, &ind);
-      if (g == SQL_NO_DATA || ind == SQL_NULL_DATA) ind = 0;
-      else if (!ok(g)) return odbc_err(SQL_HANDLE_STMT, s);
-      SQLLEN len = ind == SQL_NO_TOTAL || ind > cap ? cap : ind;
-      c->data[0] = static_cast<uint8_t>(len >> 24);
-      c->data[1] = static_cast<uint8_t>(len >> 16);
-      c->data[2] = static_cast<uint8_t>(len >> 8);
-      c->data[3] = static_cast<uint8_t>(len);
-      return 0;
     }
     default:
       return seterr(E_INVALID, "sqlPrepareRecCell");
   }
-  if (!ok(g) && g != SQL_NO_DATA) {
-    free_text(&v);
-    return odbc_err(SQL_HANDLE_STMT, s);
-  }
   if (r >= 0) r = st_val(c->data, type, c->size, &v, 0);
   free_text(&v);
   return r;
+}
+
+int odbc_getcol(SQLHSTMT s, int n, SqlTable*, SqlCell* c, int large) {
+  const int type = c->type + 256;
+  const auto col = static_cast<SQLUSMALLINT>(n);
+  SQLLEN ind = 0;
+  if (type == VT_BINARY) {
+    if (!large) return 0;
+    SQLLEN cap = c->len - 4;
+    SQLRETURN g = SQLGetData(s, col, SQL_C_BINARY, c->data + 4, cap, &ind);
+    if (g == SQL_NO_DATA || ind == SQL_NULL_DATA) ind = 0;
+    else if (!ok(g)) return odbc_err(SQL_HANDLE_STMT, s);
+    SQLLEN len = ind == SQL_NO_TOTAL || ind > cap ? cap : ind;
+    c->data[0] = static_cast<uint8_t>(len >> 24);
+    c->data[1] = static_cast<uint8_t>(len >> 16);
+    c->data[2] = static_cast<uint8_t>(len >> 8);
+    c->data[3] = static_cast<uint8_t>(len);
+    return 0;
+  }
+  if (type == VT_LONGTEXT && !large) return 0;
+  SQLSMALLINT ctype = SQL_C_WCHAR;
+  SQLLEN size = static_cast<SQLLEN>((static_cast<size_t>(c->len) + 2) * sizeof(SQLWCHAR));
+  if (type != VT_LONGTEXT) {
+    int r = odbc_coltype(c, &ctype, &size);
+    if (r < 0) return r;
+  }
+  std::vector<uint8_t> buf(static_cast<size_t>(size), 0);
+  SQLRETURN g = SQLGetData(s, col, ctype, buf.data(), size, &ind);
+  if (g == SQL_NO_DATA) ind = SQL_NULL_DATA;
+  else if (!ok(g)) return odbc_err(SQL_HANDLE_STMT, s);
+  return odbc_putcell(c, buf.data(), size, ind);
 }
 
 int odbc_sqltype(int type) {
