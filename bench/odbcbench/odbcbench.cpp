@@ -264,20 +264,20 @@ int main(int argc, char** argv) {
   double dr = now_s() - t0;
   if (got != rows) return fail("direct read: " + std::to_string(got) + " rows " + d.error);
 
-  // A read with a condition the database evaluates: one row in 97.
-  std::string wh = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k\nFile \"BENCH\" [B]\nFor [B] Where [B]QTE = 5\n"
+  // A read with a condition the database evaluates: about half the rows.
+  std::string wh = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k\nFile \"BENCH\" [B]\nFor [B] Where [B]QTE < 48\n"
                    "  k = k + 1\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
   if ((r = app.menu(wh)).status != 0) return fail("prcomp: " + r.out);
   double tc = timed(quiet, &r);
   const std::string hits = app.output();
   if (r.status != 0 || hits.empty()) return fail("tamrol (where): " + r.err + app.output() + app.traces());
   t0 = now_s();
-  got = d.query("select code_0, nom_0, qte_0 from app.bench where qte_0 = 5 order by code_0");
+  got = d.query("select code_0, nom_0, qte_0 from app.bench where qte_0 < 48 order by code_0");
   double dc = now_s() - t0;
   if (std::to_string(got) + "\n" != hits) return fail("direct where: " + std::to_string(got) + " rows, 4GL " + hits);
 
   // Reads by key: each of the first k codes read with Read ... = key.
-  const long k = rows < 20000 ? rows : 20000;
+  const long k = rows < 5000 ? rows : 5000;
   std::string bk = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i, s\nFile \"BENCH\" [B]\nFor i = 1 To " +
                    std::to_string(k) + "\n  Read [B]BK = i\n  If fstat = 0 Then\n    s = s + 1\n  Endif\nNext i\n"
                    "Openo \"OUT\", 0\nWrseq s\nOpeno \"\"\nEnd\n";
@@ -290,15 +290,24 @@ int main(int argc, char** argv) {
   double dk = now_s() - t0;
   if (got != k) return fail("direct by key: " + std::to_string(got) + " rows " + d.error);
 
-  auto line = [](const char* what, double count, double mine, double theirs, const char* aim) {
-    std::printf("%-28s tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx   %s\n", what, count / mine,
-                count / theirs, theirs / mine, aim);
+  // The runtime's start: a session that opens the table and reads one row
+  // (logon, launcher, stmodbc's connection), taken off for the second ratio.
+  std::string st = "#<TmrTL> @(#) 1.0.0.0 Bench\nFile \"BENCH\" [B]\nRead [B] First\nOpeno \"OUT\", 0\n"
+                   "Wrseq fstat\nOpeno \"\"\nEnd\n";
+  if ((r = app.menu(st)).status != 0) return fail("prcomp: " + r.out);
+  double ts = timed(quiet, &r);
+  if (r.status != 0 || app.output() != "0\n") return fail("tamrol (start): " + r.err + app.output() + app.traces());
+  std::printf("tamrol start, open and one read: %.3f s (taken off in the second ratio)\n", ts);
+  auto line = [ts](const char* what, double count, double mine, double theirs, const char* aim) {
+    double rest = mine - ts > 0 ? mine - ts : mine;
+    std::printf("%-28s tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx (%5.2fx)   %s\n", what,
+                count / mine, count / theirs, theirs / mine, theirs / rest, aim);
   };
   line("stmodbc read:", rows, tr, dr, "aim >= 0.7");
   line("stmodbc read, no trace:", rows, tr0, dr, "aim >= 0.7");
   line("stmodbc insert:", m, tw, dw, "aim >= 0.5");
   line("stmodbc insert, no trace:", m, tw0, dw, "aim >= 0.5");
-  line("read where (no trace):", static_cast<double>(std::atol(hits.c_str())), tc, dc, "(1 row in 97)");
+  line("read where (no trace):", static_cast<double>(std::atol(hits.c_str())), tc, dc, "(QTE < 48)");
   line("read by key (no trace):", k, tk, dk, "");
   return 0;
 }
