@@ -5,8 +5,10 @@
 # M rows (default 10,000) written by the 4GL in one transaction against
 # prepared inserts in one transaction. Both sides go through unixODBC and
 # the SQL Server stand-in of the tests (tests/sqlserver) to a PostgreSQL
-# cluster started for the run. Prints rows/s of both and the ratios; the
-# aims: reads at least 0.7x, inserts at least 0.5x of the direct loop.
+# cluster started for the run. Prints rows/s of both and the ratios (also
+# with the runtime's start taken off), with the servers' trace on and off;
+# then a For with a condition and reads by key against their ODBC twins.
+# The aims: reads at least 0.7x, inserts at least 0.5x of the direct loop.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
