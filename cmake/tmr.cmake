@@ -46,7 +46,7 @@ endfunction()
 
 # Folders whose files still share file-local names (each file compiled on
 # its own): a folder leaves the list once its names differ.
-set(TMR_UNITY_SKIP servers/ora servers/sql ui/remote)
+set(TMR_UNITY_SKIP)
 
 # tmr_unity(TARGET SOURCES...): the target's sources built in batches
 # (TMR_UNITY). A batch holds files of one folder only, up to

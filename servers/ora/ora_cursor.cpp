@@ -29,7 +29,6 @@ const char* const kKindWord[kOraKinds] = {"Read", "For", "Rewrite", "Write", "De
 // Scratch buffers of value cells bound by position (converted when bound).
 uint8_t g_vals[kSqlBinds][kSqlValRoom + 8];
 
-bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
 
 // The statement text of a UCS-2 text: UTF-8 when `utf8`, else the low
 // byte of each character (ISO 8859-1, carried as UTF-8 to the server).
@@ -173,10 +172,10 @@ int to_db(const uint8_t* rec, int type, int len, int size, OraCell* oc) {
       uint32_t n = len >= 4 ? be32(rec) : 0;
       if (n > static_cast<uint32_t>(len - 4)) n = static_cast<uint32_t>(len - 4);
       bool clob = type == VT_LONGTEXT;
-      if (n == 0) return ok(OCILobSetEmpty(oc->lob, s.err)) ? 0 : ora_err(0);
+      if (n == 0) return oci_ok(OCILobSetEmpty(oc->lob, s.err)) ? 0 : ora_err(0);
       int temp = 0;
       OCILobIsTemporary(s.env, s.err, oc->lob, &temp);
-      if (!temp && !ok(OCILobCreateTemporary(s.svc, s.err, oc->lob, kOciCsUtf16, 1,
+      if (!temp && !oci_ok(OCILobCreateTemporary(s.svc, s.err, oc->lob, kOciCsUtf16, 1,
                                              clob ? kOciTempClob : kOciTempBlob, 0, 10)))
         return ora_err(0);
       uint32_t k = 0;
@@ -200,10 +199,10 @@ int to_db(const uint8_t* rec, int type, int len, int size, OraCell* oc) {
         uint32_t amount = piece;
         r = OCILobWrite(s.svc, s.err, oc->lob, &amount, 1, data + done, piece, kind,
                         clob ? kOciCsUtf16 : 0, 1);
-        if (!ok(r) && r != kOciNeedData) return ora_err(0);
+        if (!oci_ok(r) && r != kOciNeedData) return ora_err(0);
         done += piece;
       }
-      if (!ok(OCILobTrim(s.svc, s.err, oc->lob, clob ? n / 2 : n))) return ora_err(0);
+      if (!oci_ok(OCILobTrim(s.svc, s.err, oc->lob, clob ? n / 2 : n))) return ora_err(0);
       return 0;
     }
     default: return seterr(E_INVALID, "celconv");
@@ -216,7 +215,7 @@ int lob_read(OraCell* oc, uint8_t* rec, int len, bool clob) {
   OraSession& s = ora();
   std::memset(rec, 0, static_cast<size_t>(len));
   uint32_t l = 0;
-  if (!ok(OCILobGetLength(s.svc, s.err, oc->lob, &l))) return ora_err(0);
+  if (!oci_ok(OCILobGetLength(s.svc, s.err, oc->lob, &l))) return ora_err(0);
   uint32_t room = len > 4 ? static_cast<uint32_t>(len - 4) : 0;
   if (clob) room = room >= 2 ? (room - 2) / 2 : 0;  // characters
   if (l > room) l = room;
@@ -234,7 +233,7 @@ int lob_read(OraCell* oc, uint8_t* rec, int len, bool clob) {
     int r = clob ? OCILobRead(s.svc, s.err, oc->lob, &amount, done + 1, work.data(), want * 2,
                               kOciCsUtf16, 1)
                  : OCILobRead(s.svc, s.err, oc->lob, &amount, done + 1, rec + 4 + done, want, 0, 1);
-    if (!ok(r) && r != kOciNeedData) return ora_err(0);
+    if (!oci_ok(r) && r != kOciNeedData) return ora_err(0);
     if (amount == 0) break;
     if (clob)
       for (uint32_t i = 0; i < amount; ++i) {
@@ -343,7 +342,7 @@ int define_cell(OciStmt* s, SqlTable* st, SqlCell* c, int pos) {
     OCILobIsTemporary(ses.env, ses.err, oc->lob, &temp);
     if (temp) OCILobFreeTemporary(ses.svc, ses.err, oc->lob);
   }
-  if (!ok(OCIDefineByPos(s, ses.err, pos, oc->buf, oc->size, oc->octype, &oc->ind, &oc->rlen,
+  if (!oci_ok(OCIDefineByPos(s, ses.err, pos, oc->buf, oc->size, oc->octype, &oc->ind, &oc->rlen,
                          &oc->rcode)))
     return ora_err(st->handle);
   if (oc->csid != 0) OCIDefineAttr(s, ses.err, pos, kOciAttrCharsetId, oc->csid);
@@ -355,7 +354,7 @@ int define_cell(OciStmt* s, SqlTable* st, SqlCell* c, int pos) {
 int define_rowid(OciStmt* s, SqlTable* st, int pos) {
   OraTable* ot = static_cast<OraTable*>(st->drv);
   if ((st->oflags & kOpnNoRowid) != 0) return pos;
-  if (!ok(OCIDefineByPos(s, ora().err, pos, ot->rowora.buf, sizeof(OciRowid*), kOciRowidType,
+  if (!oci_ok(OCIDefineByPos(s, ora().err, pos, ot->rowora.buf, sizeof(OciRowid*), kOciRowidType,
                          &ot->rowora.ind, &ot->rowora.rlen, &ot->rowora.rcode)))
     return ora_err(st->handle);
   return pos + 1;
@@ -515,7 +514,7 @@ int h_open(int t, int kind, int rows, int, int) {
   if (kind <= CK_FOR) var_clr(&st->last[kind]);
   if (ot->stmt[kind] == nullptr) {
     void* h = nullptr;
-    if (!ok(OCIHandleAlloc(ora().env, &h, kOciHtStmt))) return ora_err(t);
+    if (!oci_ok(OCIHandleAlloc(ora().env, &h, kOciHtStmt))) return ora_err(t);
     ot->stmt[kind] = static_cast<OciStmt*>(h);
   }
   if (kind == CK_FOR && rows > 1) {
@@ -546,7 +545,7 @@ int h_prepare(int t, int kind, const char* text, int len, SqlBinds* b) {
   OciStmt* s = stmt_of(t, kind);
   if (st == nullptr || s == nullptr) return seterr(E_INVALID, "exec_curs");
   ora_trace("preparation du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len, text);
-  if (!ok(OCIStmtPrepare(s, ora().err, text, len, 1, 0))) return ora_err(t);
+  if (!oci_ok(OCIStmtPrepare(s, ora().err, text, len, 1, 0))) return ora_err(t);
   return t != 0 ? ora_bind(s, b, t) : 0;
 }
 
@@ -566,7 +565,7 @@ int h_exec(int t, int kind, SqlBinds* b) {
         if (int r = ora_celconv(&st->cells[c], 1); r < 0) return r;
     }
   }
-  if (!ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
+  if (!oci_ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
   return 0;
 }
 
@@ -580,7 +579,7 @@ int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kin
                  std::strncmp(st->last[kind].text, text, static_cast<size_t>(len)) != 0;
   if (changed) {
     ora_trace("Analyse du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len, text);
-    if (!ok(OCIStmtPrepare(s, ses.err, text, len, 1, 0))) return ora_err(t);
+    if (!oci_ok(OCIStmtPrepare(s, ses.err, text, len, 1, 0))) return ora_err(t);
     plan_take(st, kind);
     if (int r = define_row(s, st, link, kind); r < 0) return r;
     if (len < 255) varset(&st->last[kind], std::string(text, static_cast<size_t>(len)).c_str());
@@ -591,7 +590,7 @@ int h_readfirst(int t, const char* text, int len, SqlBinds* b, int link, int kin
   ora_trace("lecture 1er enreg du curseur de %s de %s pour %.*s\n", kKindWord[kind], st->name, len,
             text);
   r = OCIStmtExecute(ses.svc, s, ses.err, 1, 0, 0);
-  if (!ok(r)) return ora_err(t);
+  if (!oci_ok(r)) return ora_err(t);
   return convert_row(st, link, kind);
 }
 
@@ -601,7 +600,7 @@ int h_fetch(int t, int link, int kind, int) {
   OciStmt* s = stmt_of(t, kind);
   if (st == nullptr || s == nullptr) return seterr(E_INVALID, "fetch_curs");
   ora_trace("lecture sur le curseur de %s\n", st->name);
-  if (!ok(OCIStmtFetch(s, ora().err, 1, kOciFetchNext, 0))) return ora_err(t);
+  if (!oci_ok(OCIStmtFetch(s, ora().err, 1, kOciFetchNext, 0))) return ora_err(t);
   return convert_row(st, link, kind);
 }
 
@@ -619,7 +618,7 @@ int h_sqlread(int t, int kind, int subset) {
     if (pos < 0) return pos;
   }
   ora_trace("lecture 1er enreg d un for sql : %s\n", st->name);
-  if (!ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
+  if (!oci_ok(OCIStmtExecute(ora().svc, s, ora().err, 1, 0, 0))) return ora_err(t);
   return subset == 0 ? convert_cells(st) : 0;
 }
 
@@ -628,14 +627,14 @@ int h_sqlprepare(int t, const char16_t* text) {
   if (s == nullptr || text == nullptr) return seterr(E_INVALID, "exec_curs");
   ora_trace("preparation du curseur de from sql\n");
   std::string u = stmt_text(text, nls_utf8());
-  if (!ok(OCIStmtPrepare(s, ora().err, u.c_str(), static_cast<int>(u.size()), 1, 0))) return ora_err(t);
+  if (!oci_ok(OCIStmtPrepare(s, ora().err, u.c_str(), static_cast<int>(u.size()), 1, 0))) return ora_err(t);
   return 0;
 }
 
 int h_rows(int t, int kind, int32_t* rows) {
   OciStmt* s = stmt_of(t, kind);
   if (s == nullptr) return seterr(E_INVALID, "close_curs");
-  if (!ok(OCIAttrGet(s, kOciAttrRowCount, rows, ora().err))) return ora_err(t);
+  if (!oci_ok(OCIAttrGet(s, kOciAttrRowCount, rows, ora().err))) return ora_err(t);
   return 0;
 }
 
@@ -674,7 +673,7 @@ int h_rollback() {
   OraSession& s = ora();
   if (s.svc == nullptr) return 0;
   ora_trace("Transaction Fin (Rollback)\n");
-  return ok(OCITransRollback(s.svc, s.err, 0)) ? 0 : ora_err(0);
+  return oci_ok(OCITransRollback(s.svc, s.err, 0)) ? 0 : ora_err(0);
 }
 
 int h_zero(int) { return 0; }
@@ -689,7 +688,7 @@ int ora_celinit(int t) {
   OraTable* ot = table_state(st);
   if (ot == nullptr) return -err_last();
   void* rid = nullptr;
-  if (!ok(OCIDescriptorAlloc(ora().env, &rid, kOciDtRowid))) return ora_err(t);
+  if (!oci_ok(OCIDescriptorAlloc(ora().env, &rid, kOciDtRowid))) return ora_err(t);
   ot->rowid = static_cast<OciRowid*>(rid);
   ot->rowora.octype = kOciRowidType;
   ot->rowora.size = sizeof(OciRowid*);
@@ -703,8 +702,8 @@ int ora_celinit(int t) {
   if ((st->oflags & kOpnSql) != 0) {
     int32_t n = 0;
     if (desc == nullptr) return seterr(E_INVALID, "ora_cel_init");
-    if (!ok(OCIStmtExecute(ora().svc, desc, ora().err, 0, 0, kOciDescribeOnly)) ||
-        !ok(OCIAttrGet(desc, kOciAttrParamCount, &n, ora().err)))
+    if (!oci_ok(OCIStmtExecute(ora().svc, desc, ora().err, 0, 0, kOciDescribeOnly)) ||
+        !oci_ok(OCIAttrGet(desc, kOciAttrParamCount, &n, ora().err)))
       return ora_err(t);
     if (n != st->ncols) return seterr(E_PARAMS, st->name);
   }
@@ -720,7 +719,7 @@ int ora_celinit(int t) {
     if (desc != nullptr) {
       OciParam* prm = nullptr;
       int32_t dtype = 0, prec = 0;
-      if (!ok(OCIParamGet(desc, ora().err, &prm, c + 1))) return ora_err(t);
+      if (!oci_ok(OCIParamGet(desc, ora().err, &prm, c + 1))) return ora_err(t);
       OCIParamAttr(prm, kOciAttrDataType, &dtype, nullptr, 0);
       OCIParamAttr(prm, kOciAttrPrecision, &prec, nullptr, 0);
       r = cmptyp(oc->octype, dtype, prec);
@@ -734,7 +733,7 @@ int ora_celinit(int t) {
     }
     if (oc->octype == kOciClob || oc->octype == kOciBlob) {
       void* l = nullptr;
-      if (!ok(OCIDescriptorAlloc(ora().env, &l, kOciDtLob))) return ora_err(t);
+      if (!oci_ok(OCIDescriptorAlloc(ora().env, &l, kOciDtLob))) return ora_err(t);
       oc->lob = static_cast<OciLob*>(l);
       oc->buf = reinterpret_cast<uint8_t*>(&oc->lob);
     } else {
@@ -772,7 +771,7 @@ int ora_bind(OciStmt* s, SqlBinds* b, int t) {
       r = to_db(c->data, c->type + 256, c->len, c->size, oc);
       if (r < 0) return r;
     }
-    if (!ok(OCIBindByPos(s, ses.err, i + 1, oc->buf, oc->size, oc->octype, nullptr))) return ora_err(t);
+    if (!oci_ok(OCIBindByPos(s, ses.err, i + 1, oc->buf, oc->size, oc->octype, nullptr))) return ora_err(t);
     if (oc->csid != 0) OCIBindAttr(s, ses.err, i + 1, kOciAttrCharsetId, oc->csid);
   }
   return 0;
@@ -782,19 +781,19 @@ int ora_descsql(ZoneHandle, const char16_t* text, uint16_t* out) {
   if (text == nullptr || out == nullptr) return seterr(E_INVALID, "descsql");
   OraSession& ses = ora();
   void* h = nullptr;
-  if (!ok(OCIHandleAlloc(ses.env, &h, kOciHtStmt))) return ora_err(0);
+  if (!oci_ok(OCIHandleAlloc(ses.env, &h, kOciHtStmt))) return ora_err(0);
   auto* s = static_cast<OciStmt*>(h);
   std::string u = stmt_text(text, nls_utf8());
   int32_t n = 0;
   int r = 0;
-  if (!ok(OCIStmtPrepare(s, ses.err, u.c_str(), static_cast<int>(u.size()), 1, 0)) ||
-      !ok(OCIStmtExecute(ses.svc, s, ses.err, 0, 0, kOciDescribeOnly)) ||
-      !ok(OCIAttrGet(s, kOciAttrParamCount, &n, ses.err)))
+  if (!oci_ok(OCIStmtPrepare(s, ses.err, u.c_str(), static_cast<int>(u.size()), 1, 0)) ||
+      !oci_ok(OCIStmtExecute(ses.svc, s, ses.err, 0, 0, kOciDescribeOnly)) ||
+      !oci_ok(OCIAttrGet(s, kOciAttrParamCount, &n, ses.err)))
     r = ora_err(0);
   for (int c = 1; r >= 0 && c <= n && c <= kDscMax; ++c) {
     OciParam* p = nullptr;
     int32_t size = 0, prec = 0, dtype = 0;
-    if (!ok(OCIParamGet(s, ses.err, &p, c))) {
+    if (!oci_ok(OCIParamGet(s, ses.err, &p, c))) {
       r = ora_err(0);
       break;
     }
@@ -854,7 +853,7 @@ int ora_subcol(char* out, int t, int32_t off, int32_t len) {
 int ora_rowid(SqlTable* st) {
   auto* ot = static_cast<OraTable*>(st->drv);
   uint16_t n = kOraRowidText;
-  if (!ok(OCIRowidToChar(ot->rowid, ot->rowtext, &n, ora().err))) return ora_err(st->handle);
+  if (!oci_ok(OCIRowidToChar(ot->rowid, ot->rowtext, &n, ora().err))) return ora_err(st->handle);
   return 0;
 }
 
@@ -862,7 +861,7 @@ int ora_samerow(SqlTable* st) {
   auto* ot = static_cast<OraTable*>(st->drv);
   char now[kOraRowidText];
   uint16_t n = kOraRowidText;
-  if (!ok(OCIRowidToChar(ot->rowid, now, &n, ora().err))) return ora_err(st->handle);
+  if (!oci_ok(OCIRowidToChar(ot->rowid, now, &n, ora().err))) return ora_err(st->handle);
   int c = std::strcmp(now, ot->rowtext);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -901,16 +900,16 @@ int ora_readint(const char* text, int len, SqlBinds* b, int32_t* value) {
   *value = 0;
   if (len == 0) len = static_cast<int>(std::strlen(text));
   ora_trace("lecture d'un entier pour %.*s\n", len, text);
-  if (!ok(OCIStmtPrepare(s.imm, s.err, text, len, 1, 0))) return ora_err(0);
+  if (!oci_ok(OCIStmtPrepare(s.imm, s.err, text, len, 1, 0))) return ora_err(0);
   int32_t v = 0;
   int16_t ind = 0;
   uint16_t rcode = 0;
-  if (!ok(OCIDefineByPos(s.imm, s.err, 1, &v, 4, kOciInt, &ind, nullptr, &rcode))) return ora_err(0);
+  if (!oci_ok(OCIDefineByPos(s.imm, s.err, 1, &v, 4, kOciInt, &ind, nullptr, &rcode))) return ora_err(0);
   int r = ora_bind(s.imm, b, 0);
   if (r < 0) return r;
   int e = OCIStmtExecute(s.svc, s.imm, s.err, 1, 0, 0);
   OCIDefineClear(s.imm, 1);
-  if (!ok(e)) return ora_err(0);
+  if (!oci_ok(e)) return ora_err(0);
   *value = ind == -1 ? 0 : v;
   return 0;
 }
@@ -919,10 +918,10 @@ int ora_execimm(const char* text, int len, SqlBinds* b, int32_t* rows) {
   OraSession& s = ora();
   if (len == 0) len = static_cast<int>(std::strlen(text));
   ora_trace("execution immediate de %.*s\n", len, text);
-  if (!ok(OCIStmtPrepare(s.imm, s.err, text, len, 1, 0))) return ora_err(0);
+  if (!oci_ok(OCIStmtPrepare(s.imm, s.err, text, len, 1, 0))) return ora_err(0);
   int r = ora_bind(s.imm, b, 0);
   if (r < 0) return r;
-  if (!ok(OCIStmtExecute(s.svc, s.imm, s.err, 1, 0, 0))) return ora_err(0);
+  if (!oci_ok(OCIStmtExecute(s.svc, s.imm, s.err, 1, 0, 0))) return ora_err(0);
   if (rows != nullptr) OCIAttrGet(s.imm, kOciAttrRowCount, rows, s.err);
   return 0;
 }

@@ -62,16 +62,6 @@ std::string lit(const char* s) {
   return out;
 }
 
-int imm(const std::string& text) {
-  return ora_execimm(text.c_str(), static_cast<int>(text.size()), nullptr, nullptr);
-}
-
-int split(const char* name, char schema[kSqlNameRoom], char table[kSqlNameRoom]) {
-  char q[kSqlNameRoom];
-  int r = sql_schema(name, q);
-  if (r < 0) return r;
-  return sql_namesplit(q, schema, table);
-}
 
 // The configuration lines of a list (cmdcfg): each string constant and a
 // newline.
@@ -136,7 +126,7 @@ std::string storage_clause(const char* storage, const char* copy, int logging) {
   }
   if (copy != nullptr && copy[0] != '\0') {
     char cs[kSqlNameRoom], ct[kSqlNameRoom];
-    if (split(copy, cs, ct) >= 0) {
+    if (ora_split(copy, cs, ct) >= 0) {
       std::string q = "Select PCT_FREE from ALL_TABLES\nWhere TABLE_NAME = '" + lit(ct) +
                       "' and OWNER = '" + lit(cs) + "'";
       std::string q2 = "Select PCT_USED" + q.substr(15);
@@ -160,7 +150,7 @@ int grants(const char* schema, const char* table, CodeUnit* u, int level, int se
 int drv_create(const char* name, const char* copy, CodeUnit* u, int cols, int cfg, int level,
                int nfields, const char* storage, int logging) {
   char schema[kSqlNameRoom], table[kSqlNameRoom];
-  int r = split(name, schema, table);
+  int r = ora_split(name, schema, table);
   if (r < 0) return r;
   std::string full = std::string(schema) + "." + table;
   if (nfields == 0) {
@@ -168,7 +158,7 @@ int drv_create(const char* name, const char* copy, CodeUnit* u, int cols, int cf
     std::string text;
     if (v == nullptr) return seterr(E_INVALID, "cmdcfg");
     r = node_text(u, v, &text);
-    if (r >= 0) r = imm("Create view " + full + " " + text);
+    if (r >= 0) r = ora_imm("Create view " + full + " " + text);
   } else {
     std::vector<FldDesc> f;
     r = fields_of(u, cols, &f);
@@ -178,10 +168,10 @@ int drv_create(const char* name, const char* copy, CodeUnit* u, int cols, int cf
       if (cfg != 0) r = cmdcfg(u, cfg, &text);
       else text += storage_clause(storage, copy, logging);
     }
-    if (r >= 0) r = imm(text);
+    if (r >= 0) r = ora_imm(text);
   }
   if (r != 0) return r;
-  r = imm(std::string("Create Sequence ") + schema + ".SEQ_" + table);
+  r = ora_imm(std::string("Create Sequence ") + schema + ".SEQ_" + table);
   if (r != 0) return r;
   return grants(schema, table, u, level, 1);
 }
@@ -189,7 +179,7 @@ int drv_create(const char* name, const char* copy, CodeUnit* u, int cols, int cf
 int drv_grantprc(const char* name, const char*, CodeUnit* u, int, int, int level, int,
                  const char*, int) {
   char schema[kSqlNameRoom], table[kSqlNameRoom];
-  int r = split(name, schema, table);
+  int r = ora_split(name, schema, table);
   if (r < 0) return r;
   return grants(schema, table, u, level, 0);
 }
@@ -246,10 +236,10 @@ int ci_ora(int h, CodeUnit* u, int head, const int16_t* cfgs, int n, int logging
         text += "\nStorage ( Initial " + sz + " Next " + sz + " ) NOLOGGING";
       }
     }
-    r = imm(text);
+    r = ora_imm(text);
     if (r != 0) return r;
     if (logging == 0 && !configured) {
-      r = imm("Alter Index " + idx + " LOGGING");
+      r = ora_imm("Alter Index " + idx + " LOGGING");
       if (r != 0) return r;
     }
     kn = key->next;
@@ -268,7 +258,7 @@ int drv_dropidx(int h, CodeUnit* u, int head, int) {
     if (key == nullptr) break;
     std::string kname;
     if (node_text(u, key, &kname) >= 0)
-      imm(std::string("Drop Index ") + schema + "." + table + "_" + kname);
+      ora_imm(std::string("Drop Index ") + schema + "." + table + "_" + kname);
     raz_err();
     kn = key->next;
   }
@@ -287,7 +277,7 @@ int drv_alter(int h, CodeUnit* u, int first) {
   std::string text = std::string("Alter Table ") + st->name + " Modify ";
   r = column_defs(&text, f, 2);
   if (r < 0) return r;
-  return imm(text);
+  return ora_imm(text);
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ namespace tmr {
 
 namespace {
 
-bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
-
 struct IndexRow {
   char name[256];
   int32_t unique;
@@ -34,14 +32,14 @@ int query(const char* text, int32_t obj, int max, Row row, OciStmt* s, int defs)
   OraSession& ses = ora();
   (void)defs;
   int32_t o = obj;
-  if (!ok(OCIStmtPrepare(s, ses.err, text, static_cast<int>(std::strlen(text)), 1, 0))) return ora_err(0);
-  if (!ok(OCIBindByPos(s, ses.err, 1, &o, 4, kOciInt, nullptr))) return ora_err(0);
+  if (!oci_ok(OCIStmtPrepare(s, ses.err, text, static_cast<int>(std::strlen(text)), 1, 0))) return ora_err(0);
+  if (!oci_ok(OCIBindByPos(s, ses.err, 1, &o, 4, kOciInt, nullptr))) return ora_err(0);
   int r = row(-1);  // the defines
   if (r < 0) return r;
   int e = OCIStmtExecute(ses.svc, s, ses.err, 1, 0, 0);
   for (int n = 0; n < max; ++n) {
     if (e == kOciNoData) return n;
-    if (!ok(e)) return ora_err(0);
+    if (!oci_ok(e)) return ora_err(0);
     r = row(n);
     if (r < 0) return r;
     e = OCIStmtFetch(s, ses.err, 1, kOciFetchNext, 0);
@@ -51,7 +49,7 @@ int query(const char* text, int32_t obj, int max, Row row, OciStmt* s, int defs)
 
 OciStmt* new_stmt() {
   void* h = nullptr;
-  if (!ok(OCIHandleAlloc(ora().env, &h, kOciHtStmt))) return nullptr;
+  if (!oci_ok(OCIHandleAlloc(ora().env, &h, kOciHtStmt))) return nullptr;
   return static_cast<OciStmt*>(h);
 }
 
@@ -76,7 +74,7 @@ int ora_sysdesc(SqlTable* st) {
                            obj, st->ncols,
                            [&](int i) {
                              if (i < 0) {
-                               return ok(OCIDefineByPos(s, ora().err, 1, name, sizeof name, kOciString,
+                               return oci_ok(OCIDefineByPos(s, ora().err, 1, name, sizeof name, kOciString,
                                                         nullptr, nullptr, nullptr))
                                           ? 0
                                           : ora_err(0);
@@ -106,11 +104,11 @@ int ora_syscels(int t) {
                 [&](int i) {
                   if (i < 0) {
                     OraSession& ses = ora();
-                    bool d = ok(OCIDefineByPos(s, ses.err, 1, cur.name, sizeof cur.name, kOciString, nullptr,
+                    bool d = oci_ok(OCIDefineByPos(s, ses.err, 1, cur.name, sizeof cur.name, kOciString, nullptr,
                                                nullptr, nullptr)) &&
-                             ok(OCIDefineByPos(s, ses.err, 2, &cur.unique, 4, kOciInt, nullptr, nullptr,
+                             oci_ok(OCIDefineByPos(s, ses.err, 2, &cur.unique, 4, kOciInt, nullptr, nullptr,
                                                nullptr)) &&
-                             ok(OCIDefineByPos(s, ses.err, 3, &cur.obj, 4, kOciInt, nullptr, nullptr, nullptr));
+                             oci_ok(OCIDefineByPos(s, ses.err, 3, &cur.obj, 4, kOciInt, nullptr, nullptr, nullptr));
                     return d ? 0 : ora_err(0);
                   }
                   idx.push_back(cur);
@@ -127,9 +125,9 @@ int ora_syscels(int t) {
                         [&](int i) {
                           if (i < 0) {
                             OraSession& ses = ora();
-                            bool d = ok(OCIDefineByPos(s, ses.err, 1, &io, 4, kOciInt, nullptr, nullptr,
+                            bool d = oci_ok(OCIDefineByPos(s, ses.err, 1, &io, 4, kOciInt, nullptr, nullptr,
                                                        nullptr)) &&
-                                     ok(OCIDefineByPos(s, ses.err, 2, &cn, 4, kOciInt, nullptr, nullptr,
+                                     oci_ok(OCIDefineByPos(s, ses.err, 2, &cn, 4, kOciInt, nullptr, nullptr,
                                                        nullptr));
                             return d ? 0 : ora_err(0);
                           }

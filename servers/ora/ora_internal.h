@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "servers/oci/oci.h"
 #include "servers/ora/ora.h"
@@ -102,6 +103,12 @@ int ora_end();
 int ora_update(int h);
 int ora_readint(const char* text, int len, SqlBinds* b, int32_t* value);
 int ora_execimm(const char* text, int len, SqlBinds* b, int32_t* rows);
+// A client call's status is a success (with or without information).
+inline bool oci_ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
+// A statement run at once on the shared immediate statement.
+int ora_imm(const std::string& text);
+// schema.table (or table, in the session's schema) split into its parts.
+int ora_split(const char* name, char schema[kSqlNameRoom], char table[kSqlNameRoom]);
 // The driver's own bind list (dictionary and definition statements).
 SqlBinds* ora_binds();
 // The object number of schema.table from the dictionary (0: none).

@@ -16,36 +16,32 @@
 
 namespace tmr {
 
-namespace {
-
-bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
-
-
-
-int imm(const std::string& text) {
+int ora_imm(const std::string& text) {
   return ora_execimm(text.c_str(), static_cast<int>(text.size()), nullptr, nullptr);
 }
 
-int split(const char* name, char schema[kSqlNameRoom], char table[kSqlNameRoom]) {
+int ora_split(const char* name, char schema[kSqlNameRoom], char table[kSqlNameRoom]) {
   char q[kSqlNameRoom];
   int r = sql_schema(name, q);
   if (r < 0) return r;
   return sql_namesplit(q, schema, table);
 }
 
+namespace {
+
 int drv_begin(int) {
   ora_trace("Transaction Begin (commit)\n");
-  return ok(OCITransCommit(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
+  return oci_ok(OCITransCommit(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
 }
 
 int drv_commit(int) {
   ora_trace("Transaction Fin (commit)\n");
-  return ok(OCITransCommit(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
+  return oci_ok(OCITransCommit(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
 }
 
 int drv_rollback(int) {
   ora_trace("Transaction Fin (Rollback)\n");
-  return ok(OCITransRollback(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
+  return oci_ok(OCITransRollback(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
 }
 
 }  // namespace
@@ -105,7 +101,7 @@ namespace {
 int drv_locktab(int h) {
   SqlTable* st = sql_table(h);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
-  return imm(std::string("lock table ") + st->name + " in exclusive mode nowait");
+  return ora_imm(std::string("lock table ") + st->name + " in exclusive mode nowait");
 }
 
 int drv_nextseq(int h, int32_t* out) {
@@ -131,7 +127,7 @@ int drv_count(int h, int32_t* out) {
 
 int drv_exists(int, const char* name, const char* link) {
   char schema[kSqlNameRoom], table[kSqlNameRoom];
-  int r = split(name, schema, table);
+  int r = ora_split(name, schema, table);
   if (r < 0) return r;
   if (link != nullptr && link[0] != '\0') {
     r = ora_schema(link);
@@ -145,11 +141,11 @@ int drv_exists(int, const char* name, const char* link) {
 
 int drv_drop(int, int view, const char* name) {
   char schema[kSqlNameRoom], table[kSqlNameRoom];
-  int r = split(name, schema, table);
+  int r = ora_split(name, schema, table);
   if (r < 0) return r;
-  r = imm(std::string(view ? "Drop View " : "Drop Table ") + schema + "." + table);
+  r = ora_imm(std::string(view ? "Drop View " : "Drop Table ") + schema + "." + table);
   if (r != 0) return r;
-  imm(std::string("Drop Sequence ") + schema + ".SEQ_" + table);
+  ora_imm(std::string("Drop Sequence ") + schema + ".SEQ_" + table);
   raz_err();
   return 0;
 }
@@ -158,11 +154,11 @@ int drv_drop(int, int view, const char* name) {
 // role) to USER_TAMROL and ADMIN_TAMROL.
 int grant_seq(const char* schema, const char* table, const char* prefix) {
   std::string seq = std::string(schema) + ".SEQ_" + table;
-  int r = imm("Grant Select On " + seq + " To " + prefix + "_TMR_SYS");
+  int r = ora_imm("Grant Select On " + seq + " To " + prefix + "_TMR_SYS");
   if (r == 0) return 0;
   raz_err();
-  r = imm("Grant Select On " + seq + " To USER_TAMROL");
-  if (r == 0) r = imm("Grant Select On " + seq + " To ADMIN_TAMROL");
+  r = ora_imm("Grant Select On " + seq + " To USER_TAMROL");
+  if (r == 0) r = ora_imm("Grant Select On " + seq + " To ADMIN_TAMROL");
   return r;
 }
 
@@ -173,32 +169,32 @@ int drv_reseq(int h, const char* prefix, int32_t start, int32_t) {
   int r = sql_namesplit(st->name, schema, table);
   if (r < 0) return r;
   std::string seq = std::string(schema) + ".SEQ_" + table;
-  r = imm("Drop Sequence " + seq);
+  r = ora_imm("Drop Sequence " + seq);
   if (r != 0) return r;
-  r = imm("Create Sequence " + seq + " Start With " + std::to_string(start));
+  r = ora_imm("Create Sequence " + seq + " Start With " + std::to_string(start));
   if (r != 0) return r;
   return grant_seq(schema, table, prefix);
 }
 
 int drv_rename(int, int view, const char* from, const char* to, const char* prefix) {
   char s1[kSqlNameRoom], t1[kSqlNameRoom], s2[kSqlNameRoom], t2[kSqlNameRoom];
-  int r = split(from, s1, t1);
-  if (r >= 0) r = split(to, s2, t2);
+  int r = ora_split(from, s1, t1);
+  if (r >= 0) r = ora_split(to, s2, t2);
   if (r < 0) return r;
   if (char* at = std::strchr(t2, '@')) *at = '\0';
   // Renamed in the table's own schema.
-  r = imm(std::string(view ? "Rename " : "Alter Table ") + (view ? "" : std::string(s1) + ".") + t1 +
+  r = ora_imm(std::string(view ? "Rename " : "Alter Table ") + (view ? "" : std::string(s1) + ".") + t1 +
           (view ? " To " : " Rename To ") + t2);
   if (r != 0) return r;
   int32_t v = 0;
   std::string next = std::string("Select ") + s1 + ".SEQ_" + t1 + ".nextval from dual";
   r = ora_readint(next.c_str(), 0, nullptr, &v);
   if (r != 0) return r;
-  r = imm(std::string("Drop sequence ") + s1 + ".SEQ_" + t1);
+  r = ora_imm(std::string("Drop sequence ") + s1 + ".SEQ_" + t1);
   if (r != 0) return r;
   std::string create = std::string("Create Sequence ") + s2 + ".SEQ_" + t2;
   if (v > 0) create += " Start With " + std::to_string(v);
-  r = imm(create);
+  r = ora_imm(create);
   if (r != 0) return r;
   return grant_seq(s2, t2, prefix);
 }

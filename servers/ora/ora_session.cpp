@@ -36,7 +36,6 @@ struct LogFile {
 };
 LogFile g_trace, g_log;
 
-bool ok(int r) { return r == kOciSuccess || r == kOciSuccessInfo; }
 
 void put_line(LogFile& f, const char* text) {
   if (f.slot < 0) return;
@@ -128,15 +127,15 @@ int logon(const char* user, const char* password, const char* folder) {
   ora_trace("Volume : %s\n", folder);
   ora_trace("Connection usr %s\n", user);
   void* h = nullptr;
-  if (!ok(OCIInitialize(0)) || !ok(OCIEnvInit(&s.env, 0))) return seterr(E_DATABASE, "OCIEnvInit");
-  if (!ok(OCIHandleAlloc(s.env, &h, kOciHtError))) return seterr(E_DATABASE, "OCIHandleAlloc");
+  if (!oci_ok(OCIInitialize(0)) || !oci_ok(OCIEnvInit(&s.env, 0))) return seterr(E_DATABASE, "OCIEnvInit");
+  if (!oci_ok(OCIHandleAlloc(s.env, &h, kOciHtError))) return seterr(E_DATABASE, "OCIHandleAlloc");
   s.err = static_cast<OciError*>(h);
-  if (!ok(OCILogon(s.env, s.err, &s.svc, user, static_cast<int>(std::strlen(user)), password,
+  if (!oci_ok(OCILogon(s.env, s.err, &s.svc, user, static_cast<int>(std::strlen(user)), password,
                    static_cast<int>(std::strlen(password)), "", 0)))
     return ora_err(0);
-  if (!ok(OCIHandleAlloc(s.env, &h, kOciHtStmt))) return ora_err(0);
+  if (!oci_ok(OCIHandleAlloc(s.env, &h, kOciHtStmt))) return ora_err(0);
   s.link = static_cast<OciStmt*>(h);
-  if (!ok(OCIHandleAlloc(s.env, &h, kOciHtStmt))) return ora_err(0);
+  if (!oci_ok(OCIHandleAlloc(s.env, &h, kOciHtStmt))) return ora_err(0);
   s.imm = static_cast<OciStmt*>(h);
   cpyn(s.user, user, sizeof s.user);
   ora_schema_clear();

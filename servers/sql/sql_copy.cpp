@@ -18,7 +18,8 @@ namespace tmr {
 
 namespace {
 
-bool is_text(int type) { return type == 306 || type == 370 || type == 378; }
+// A text field of fixed size: cut to the target field when that is shorter.
+bool is_fixed_text(int type) { return type == VT_TEXT8 || type == VT_TEXTZ || type == VT_TEXT16; }
 
 int name_cmp(const FldDesc* a, const FldDesc* b) { return std::strncmp(a->name, b->name, 12); }
 
@@ -82,7 +83,7 @@ int sql_copy(int h, int32_t dest, int32_t* out) {
         continue;
       }
       const char* scol = colname(src, s, j);
-      if (is_text(f->type) && f->size < s->size) {
+      if (is_fixed_text(f->type) && f->size < s->size) {
         const char* substr = sql_dialect()->fname[SF_SUBSTR];
         if (substr == nullptr) return seterr(E_NOTAVAIL, "SUBSTR");
         char piece[kSqlNameRoom + 64];

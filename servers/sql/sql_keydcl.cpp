@@ -27,7 +27,7 @@ int base_type(int t) {
   return t;
 }
 
-bool is_text(int t) { return t == VT_TEXT8 || t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
+bool is_key_text(int t) { return t == VT_TEXT8 || t == VT_TEXTZ || t == VT_TEXT16 || t == VT_LONGTEXT; }
 bool is_num(int t) { return t == VT_INT || t == VT_DECIMAL || t == VT_DOUBLE; }
 
 int analyse(const CodeUnit* u, int node, int depth, int* type, int* len) {
@@ -38,7 +38,7 @@ int analyse(const CodeUnit* u, int node, int depth, int* type, int* len) {
   switch (n->code) {
     case ND_FIELD:
       *type = base_type(n->vtype);
-      if (is_text(*type)) *len = valsiz(n->vtype, n->second);
+      if (is_key_text(*type)) *len = valsiz(n->vtype, n->second);
       return 0;
     case ND_INT: *type = VT_INT; return 0;
     case ND_DCB: *type = VT_DECIMAL; return 0;
@@ -70,7 +70,7 @@ int analyse(const CodeUnit* u, int node, int depth, int* type, int* len) {
                                                        : VT_DECIMAL;
         return 0;
       }
-      if (additive && is_text(ta) && is_text(tb)) {
+      if (additive && is_key_text(ta) && is_key_text(tb)) {
         *type = VT_TEXTZ;
         *len = la + lb + (n->code == ND_SUB ? 1 : 0);
         return 0;

@@ -48,6 +48,8 @@ constexpr int kCallHeadMax = 1504;    // bytes of a CallAns head body
 constexpr int kCallArgsMax = 64;      // arguments of one call
 constexpr int kCallElemsMax = 32767;  // elements of one argument
 constexpr int kCallTextMax = 1504;    // bytes kept of a head's texts
+constexpr int kCallBlockMax = 64 << 20;  // bytes of a descriptor, values or answer block
+constexpr int kCallLevelTyped = 64;     // a peer above this level sends 4 words per argument
 
 // A growable byte buffer in a zone (kept memory of a call's zone).
 struct CallBuf {

@@ -49,11 +49,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int kTrace = 2;
 constexpr int kLevelCalls = 65;    // the client serves calls from this level
-constexpr int kLevelTyped = 64;    // above: four words per argument
-constexpr int kBlockMax = 64 << 20;
-constexpr int kCodeBase = 1024;
 constexpr int kDesigMax = 4 + 14 + 4;  // the old form: a text of 14 bytes, two numbers
 
 // One argument of the call being made.
@@ -153,12 +149,12 @@ int send_blocks(int chan, const CallBuf* desc, const CallBuf* vals) {
 
 // Reads a block (4-byte length, bytes) with the reader `rd` (the reply
 // stream of the client, the request stream of a remote runtime).
-int read_block(int chan, int (*rd)(int, void*, int), ZoneHandle zone, uint8_t** out, int* len) {
+int read_block_with(int chan, int (*rd)(int, void*, int), ZoneHandle zone, uint8_t** out, int* len) {
   uint8_t head[4];
   int r = rd(chan, head, 4);
   if (r < 0) return r;
   int32_t n = wire_get32(head);
-  if (n < 0 || n > kBlockMax) return seterr(E_BADANSWER, "Calliu");
+  if (n < 0 || n > kCallBlockMax) return seterr(E_BADANSWER, "Calliu");
   *out = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(n) + 1));
   if (*out == nullptr) return -E_NOMEM;
   *len = n;
@@ -179,7 +175,7 @@ int store_out(void* ctx, int arg, int index, TypedValue* v) {
   if (!s->check) {
     char line[64];
     std::snprintf(line, sizeof line, "Rang: %d \nIndex: %d \nType: %d \n", arg, index, v->type);
-    tratxt(line, kTrace);
+    tratxt(line, kRrtTrace);
   }
   if (arg < 0 || arg >= s->nargs) return seterr(E_BADANSWER, "Calliu");
   const OutArg& o = s->outs[arg];
@@ -217,7 +213,7 @@ int read_results(int chan, int (*rd)(int, void*, int), ZoneHandle zone, TypedVal
                  OutArg* outs, int nargs) {
   uint8_t* p;
   int n;
-  int r = read_block(chan, rd, zone, &p, &n);
+  int r = read_block_with(chan, rd, zone, &p, &n);
   if (r < 0) return r;
   if (result != nullptr) {
     int used = 0;
@@ -230,14 +226,14 @@ int read_results(int chan, int (*rd)(int, void*, int), ZoneHandle zone, TypedVal
     *result = v.v;
     v.v = TypedValue{};
   }
-  tratxt("Reading the output parameters: \n", kTrace);
-  if ((r = read_block(chan, rd, zone, &p, &n)) < 0) {
-    traerr(0, kTrace);
+  tratxt("Reading the output parameters: \n", kRrtTrace);
+  if ((r = read_block_with(chan, rd, zone, &p, &n)) < 0) {
+    traerr(0, kRrtTrace);
     return r;
   }
-  tratxt("Segment Read: \n", kTrace);
-  trahex(p, n, kTrace);
-  tratxt("Dumping Output Parameters: \n", kTrace);
+  tratxt("Segment Read: \n", kRrtTrace);
+  trahex(p, n, kRrtTrace);
+  tratxt("Dumping Output Parameters: \n", kRrtTrace);
   // Every entry is checked before the first is stored: a refused answer
   // changes nothing.
   StoreCtx ctx{outs, nargs, true};
@@ -245,7 +241,7 @@ int read_results(int chan, int (*rd)(int, void*, int), ZoneHandle zone, TypedVal
   if (r >= 0) {
     char line[48];
     std::snprintf(line, sizeof line, "Nb. output values: %d \n", r);
-    tratxt(line, kTrace);
+    tratxt(line, kRrtTrace);
     ctx.check = false;
     r = ca_outs(p, n, store_out, &ctx);
   }
@@ -285,7 +281,7 @@ int cli_calliu(const char* target, const uint8_t* desig, int dn, const CallBuf* 
   if (r < 0) return r;
   EvalTemp v;
   if ((r = r_val(chan, &v.v)) < 0) return r;
-  if (chnver(chan) > kLevelTyped) {
+  if (chnver(chan) > kCallLevelTyped) {
     uint8_t count = 0;
     if ((r = r_byte(chan, &count)) < 0) return r;
     for (int i = 0; i < count; ++i) {
@@ -300,7 +296,7 @@ int cli_calliu(const char* target, const uint8_t* desig, int dn, const CallBuf* 
   if ((r = r_raw(chan, ans, len)) < 0) return r;
   if (len < 2) return seterr(E_BADANSWER, "Calliu");
   int code = wire_get16u(ans);
-  if (code >= kCodeBase) code -= kCodeBase;
+  if (code >= kRrtCodeBase) code -= kRrtCodeBase;
   if (len >= 8) {
     CallHead h;
     if ((r = ca_head_get(ans + 8, len - 8, &h)) < 0) return r;
@@ -313,14 +309,11 @@ int cli_calliu(const char* target, const uint8_t* desig, int dn, const CallBuf* 
   return code;
 }
 
-// 14/12 while a remote call runs: code 7, the empty value.
-int cb_empty7(CliCursor* cur, int) { return rrt_answer(cur->chan, nullptr, 7); }
-
 // The call in the remote runtime of channel `name`.
 int rrt_calliu(const char* name, int conn, bool want, const char* target, const CallBuf* desc,
                const CallBuf* vals) {
   uint8_t body[8 + 4 + 3 * kCallTargetMax];
-  wire_put16(body, kCodeBase + (want ? 54 : 53));
+  wire_put16(body, kRrtCodeBase + (want ? 54 : 53));
   std::memset(body + 2, 0, 6);  // no field
   int n = 8 + put_str(body + 8, sizeof body - 8, target);
   uint8_t head[5] = {0, 0, 0, 0, 0};
@@ -334,7 +327,7 @@ int rrt_calliu(const char* name, int conn, bool want, const char* target, const 
   }
   rrt_cbtab();
   CliCallback was = RemCb[120];
-  RemCb[120] = cb_empty7;
+  RemCb[120] = rrt_empty7;  // 14/12 while a remote call runs
   r = rrt_loop(name, 176);
   RemCb[120] = was;
   return r;

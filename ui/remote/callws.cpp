@@ -45,7 +45,6 @@ namespace {
 constexpr const char* kKw = "Callws";
 constexpr int kScreens = 3;
 constexpr int kTextMax = 255;               // characters of each text sent
-constexpr int kBlockMax = 64 << 20;         // bytes of an answer's block
 constexpr int kHeadLead = 8;                // 19 1 and the field designation
 
 // The field variables of a page, each once, in visual order, into *out
@@ -117,12 +116,12 @@ int text_of(CodeUnit* u, int node, int err, char out[kTextMax + 1]) {
 }
 
 // Reads a block (4-byte length, bytes) of the answer into the zone.
-int read_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
+int read_answer_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
   uint8_t head[4];
   int r = r_raw(chan, head, 4);
   if (r < 0) return r;
   int32_t n = wire_get32(head);
-  if (n < 0 || n > kBlockMax) return seterr(E_BADANSWER, kKw);
+  if (n < 0 || n > kCallBlockMax) return seterr(E_BADANSWER, kKw);
   *out = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(n) + 1));
   if (*out == nullptr) return -E_NOMEM;
   *len = n;
@@ -209,8 +208,8 @@ int exchange(int chan, ScreenPage* const pages[kScreens], const char* const text
   if ((r = r_raw(chan, ans, len)) < 0) return r;
   uint8_t *res, *outs;
   int rn = 0, on = 0;
-  if ((r = read_block(chan, zone, &res, &rn)) < 0) return r;
-  if ((r = read_block(chan, zone, &outs, &on)) < 0) return r;
+  if ((r = read_answer_block(chan, zone, &res, &rn)) < 0) return r;
+  if ((r = read_answer_block(chan, zone, &outs, &on)) < 0) return r;
   *broken = false;  // the whole answer was read
   return ws_fill(ans, len, outs, on, vars, nv);
 }

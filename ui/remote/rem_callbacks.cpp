@@ -42,7 +42,6 @@ namespace {
 
 constexpr int kRrtBlocks = 4096;   // blocks or pieces read after one message
 constexpr int kVersKeep = 1500;    // bytes kept of a version call
-constexpr int kCodeBase = 1024;
 
 // Reads status blocks from the connection up to an empty one, keeping at
 // most `room` bytes of their data in keep (a block that would pass it is
@@ -174,7 +173,6 @@ int cb_longblock(CliCursor* cur, int) {
   return len > 0 ? r_qraw(cur->chan, nullptr, len) : 0;
 }
 
-int cb_empty7(CliCursor* cur, int) { return rrt_answer(cur->chan, nullptr, 7); }
 
 int cb_callend(CliCursor* cur, int) {
   if (cur->f.num[0] == 0) return 0;
@@ -199,6 +197,8 @@ int rrt_boxchoice(int t, int k) {
   }
 }
 
+int rrt_empty7(CliCursor* cur, int) { return rrt_answer(cur->chan, nullptr, 7); }
+
 int rrt_answer(int conn, TypedValue* v, int code) {
   int r;
   if (v == nullptr || v->type == VT_EMPTY) {
@@ -208,7 +208,7 @@ int rrt_answer(int conn, TypedValue* v, int code) {
     r = w_val(conn, v);
   }
   uint8_t tail[5] = {0, 0, 2, 0, 0};
-  wire_put16(tail + 3, code + kCodeBase);
+  wire_put16(tail + 3, code + kRrtCodeBase);
   if (r >= 0) r = w_raw(conn, tail, 5);
   if (r >= 0) r = w_flush(conn);
   return r < 0 ? r : 0;
@@ -226,7 +226,7 @@ void rrt_cbtab() {
   for (int n : {61, 62, 63, 65}) RemCb[n] = cb_box;
   RemCb[64] = cb_box0;
   RemCb[87] = cb_longblock;
-  RemCb[163] = cb_empty7;
+  RemCb[163] = rrt_empty7;
   RemCb[176] = cb_callend;
 }
 

@@ -78,6 +78,13 @@ int rrt_boxchoice(int t, int k);
 // the value (null: the empty value), no further value, length 2, code +
 // 1024; flushed. 0 or the write error.
 int rrt_answer(int conn, TypedValue* v, int code);
+// The answer of code 7 with the empty value (callbacks that have nothing
+// to give while a remote call runs).
+int rrt_empty7(CliCursor* cur, int);
+// The trace level of remote sessions' protocol.
+constexpr int kRrtTrace = 2;
+// An answer's code on the wire: its number plus this base.
+constexpr int kRrtCodeBase = 1024;
 
 // ---- the session (rrt_session.cpp) ----
 

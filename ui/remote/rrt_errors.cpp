@@ -25,14 +25,14 @@ ErrEntry* g_list = nullptr;
 int g_count = 0;
 int g_cap = 0;
 
-int wlen(const char16_t* t) {
+int errtext_len(const char16_t* t) {
   int n = 0;
   while (t != nullptr && t[n] != 0) ++n;
   return n;
 }
 
 char16_t* wdup(const char16_t* t) {
-  int n = wlen(t);
+  int n = errtext_len(t);
   auto* p = static_cast<char16_t*>(tmg_malloc(g_zone, sizeof(char16_t) * (n + 1)));
   if (p == nullptr) return nullptr;
   if (n > 0) std::memcpy(p, t, sizeof(char16_t) * n);
@@ -77,7 +77,7 @@ int rrt_err(int num, const char16_t* a, const char16_t* b) {
 int rrt_errs(char16_t out[kRrtErrsSize]) {
   int k = 0;
   for (int i = 0; i < g_count; ++i) {
-    int na = wlen(g_list[i].a), nb = wlen(g_list[i].b);
+    int na = errtext_len(g_list[i].a), nb = errtext_len(g_list[i].b);
     if (k + na + nb + 3 > kRrtErrsSize - 1) continue;  // does not fit: passed over
     std::memcpy(out + k, g_list[i].a, sizeof(char16_t) * na);
     k += na;

@@ -31,7 +31,6 @@ namespace tmr {
 namespace {
 
 constexpr int kRrtEnd = -40;      // the decoding's result at the end node
-constexpr int kTrace = 2;         // protocol trace of remote sessions
 constexpr int kProtoLevel = 66;   // the level written on line 2
 constexpr int kKindRuntime = 7;   // server kind of a runtime
 constexpr int kServerMax = 255;
@@ -54,7 +53,7 @@ bool relay_allowed() {
   return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-void trace(const char* text) { tratxt(text, kTrace); }
+void trace(const char* text) { tratxt(text, kRrtTrace); }
 
 // The text of system variable `number` (element 0) as UCS-2, or empty.
 void sysv_text(int number, char16_t* out, int cap) {
@@ -73,15 +72,9 @@ void sysv_text(int number, char16_t* out, int cap) {
   while (n > 0 && out[n - 1] == u' ') out[--n] = 0;  // fixed texts are padded
 }
 
-int wlen(const char16_t* t) {
-  int n = 0;
-  while (t[n] != 0) ++n;
-  return n;
-}
-
 // Writes one start-up line (text and line feed) on the channel.
 int put_line(const char* name, const char16_t* text) {
-  int r = wr_text(name, text, wlen(text));
+  int r = wr_text(name, text, stulen(text));
   return r < 0 ? r : wr_recend(name);
 }
 
@@ -125,7 +118,7 @@ int rrt_lines(const char* name, const RrtStart* s) {
   trace("\n ");
   trace_line("Language: ", t[1]);
   trace_line("User: ", t[2]);
-  trapwd("Password: ", kTrace);
+  trapwd("Password: ", kRrtTrace);
   static const char16_t kEmpty[] = u"";
   const char16_t* lines[17] = {t[0],   wproto, t[1],   t[2],   t[3],   kEmpty, kEmpty, kEmpty, kEmpty,
                                kEmpty, u"5",   kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
@@ -143,7 +136,7 @@ int fail_remote() {
   char16_t text[kRrtErrsSize];
   trace("Remote processing errors: \n");
   rrt_errs(text);
-  trawtx(text, kTrace);
+  trawtx(text, kRrtTrace);
   trace("\n");
   raz_err();
   return seterrw(E_REMOTE, text);
@@ -185,13 +178,13 @@ int rrt_loop(const char* name, int end) {
     int code = 0, len = 0;
     int r = r_msg(conn, &code, &len, body, sizeof body);
     if (r < 0 || len < 0) {
-      traerr(0, kTrace);
+      traerr(0, kRrtTrace);
       raz_err();
       rc = seterr(E_RRTLOST, "");
       break;
     }
     trace("Segment read : \n");
-    trahex(body, len, kTrace);
+    trahex(body, len, kRrtTrace);
     r = len > 0 ? cli_decode(conn, code, body, len) : 0;
     if (r == kRrtEnd) break;
     if (r == -1 || r == -E_CHANNEL) {
@@ -221,17 +214,17 @@ int rrt_open(const char* name, const char* server, const RrtStart* lines) {
   if (dir != nullptr && dir[0] != 0) {
     char d[512];
     wtou8(d, dir, sizeof d, nullptr);
-    opntra(d, kTrace);
+    opntra(d, kRrtTrace);
   }
   int conn = -1;
   r = consrv(server, kKindRuntime, nullptr, &conn);
   if (r < 0) {
-    traerr(0, kTrace);
+    traerr(0, kRrtTrace);
     rrt_errs_free();
     return r;
   }
   if ((r = opn_rrt(name, conn)) < 0) {
-    traerr(0, kTrace);
+    traerr(0, kRrtTrace);
     int16_t last = err_last();
     clscnx(conn);
     chnfree(conn);
@@ -243,7 +236,7 @@ int rrt_open(const char* name, const char* server, const RrtStart* lines) {
   std::snprintf(line, sizeof line, "Connected to %s via communication channel %s\n", server, name);
   trace(line);
   if ((r = rrt_lines(name, lines)) < 0) {
-    traerr(0, kTrace);
+    traerr(0, kRrtTrace);
     rrt_down(name);
     rrt_errs_free();
     return r;

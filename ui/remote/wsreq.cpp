@@ -41,8 +41,6 @@ namespace tmr {
 
 namespace {
 
-constexpr int kBlockMax = 64 << 20;  // bytes of a descriptor or values block
-constexpr int kLevelTyped = 64;      // above: four words per argument
 
 // The change record of one argument variable.
 struct WsArg {
@@ -111,11 +109,11 @@ int acc_wsarg(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedVal
 }
 
 // Reads a block (4-byte length, bytes) from the client's answers into the
-// zone. A block above kBlockMax is read and dropped: error 30.
+// zone. A block above kCallBlockMax is read and dropped: error 30.
 // Set when the client channel failed or can no longer be followed.
 bool g_lost = false;
 
-int read_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
+int read_request_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
   uint8_t head[4];
   int r = r_raw(chan, head, 4);
   if (r < 0) {
@@ -127,7 +125,7 @@ int read_block(int chan, ZoneHandle zone, uint8_t** out, int* len) {
     g_lost = true;  // nothing tells where the next block starts
     return seterr(E_BADANSWER, "exe_wsreq");
   }
-  if (n > kBlockMax) {
+  if (n > kCallBlockMax) {
     uint8_t piece[1024];
     for (int32_t left = n; left > 0;) {
       int take = left < 1024 ? left : 1024;
@@ -172,11 +170,11 @@ int read_request(int chan, ZoneHandle zone, const uint8_t* part, int len, char* 
   u8toa(target, u8, kCallTargetMax + 1);
   uint8_t *desc, *vals;
   int dn = 0, vn = 0;
-  int rd = read_block(chan, zone, &desc, &dn);
-  int rv = read_block(chan, zone, &vals, &vn);  // read in every case: the stream stays in step
+  int rd = read_request_block(chan, zone, &desc, &dn);
+  int rv = read_request_block(chan, zone, &vals, &vn);  // read in every case: the stream stays in step
   if (rd < 0) return rd;
   if (rv < 0) return rv;
-  int words = chnver(chan) > kLevelTyped ? 4 : 3;
+  int words = chnver(chan) > kCallLevelTyped ? 4 : 3;
   CallArg args[kCallArgsMax];
   int n = call_desc(desc, dn, words, args);
   if (n < 0) return n;
@@ -202,7 +200,7 @@ int read_request(int chan, ZoneHandle zone, const uint8_t* part, int len, char* 
     int k = a.sizcode;
     if (a.type == VT_TEXT16 && k == 0) k = 255;
     int esize = valsiz(a.type, k);
-    if (esize <= 0 || static_cast<int64_t>(esize) * a.count > kBlockMax)
+    if (esize <= 0 || static_cast<int64_t>(esize) * a.count > kCallBlockMax)
       return seterr(E_BADANSWER, "exe_wsreq");
     WsArg& w = call->args[i];
     w.store = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(esize) * a.count));
