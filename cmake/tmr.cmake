@@ -44,8 +44,8 @@ function(tmr_test_pch target)
   endif()
 endfunction()
 
-# Folders whose files still share file-local names (each file compiled on
-# its own): a folder leaves the list once its names differ.
+# Folders compiled file by file even in a unity build (none today): a
+# folder whose files cannot yet be told apart by their file-local names.
 set(TMR_UNITY_SKIP)
 
 # tmr_unity(TARGET SOURCES...): the target's sources built in batches
