@@ -73,11 +73,56 @@ function(tmr_unity target)
   endforeach()
 endfunction()
 
-# tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...] [TEST_LOCK name])
-# TEST_LOCK: the room's tests never run at the same time as other tests
-# holding the same lock (a resource shared between processes).
+# tmr_tests(TARGET [LOCK name] [ENV VAR=value...] [ALONE suite...]): the
+# ctest tests of a GoogleTest program. By default one ctest test per test
+# (each in a process of its own); with TMR_TEST_SUITES one per test suite
+# (named PROGRAM/SUITE), whose tests run in one process as GoogleTest runs
+# them: a process of the sanitizer build costs about half a second of
+# processor time to start and end, more than most of its tests. The
+# suites listed in ALONE keep one process per test (a test that leaves
+# state behind in the process that the next test of its suite would meet).
+# LOCK: tests never run at the same time as other tests holding the same
+# lock (a resource shared between processes).
+option(TMR_TEST_SUITES "One ctest test per GoogleTest suite (else per test)" OFF)
+function(tmr_tests target)
+  cmake_parse_arguments(T "" "LOCK" "ENV;ALONE" ${ARGN})
+  if(NOT TMR_TEST_SUITES)
+    set(lock)
+    if(T_LOCK)
+      set(lock RESOURCE_LOCK ${T_LOCK})
+    endif()
+    if(T_ENV)
+      list(JOIN T_ENV ";" env)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" ${lock})
+    else()
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${lock})
+    endif()
+    return()
+  endif()
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  list(JOIN T_ENV "," env)
+  list(JOIN T_ALONE "," alone)
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${base}_suites.cmake
+    COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+      -D CTEST_FILE=${base}_suites.cmake -D TEST_ENV=${env} -D TEST_LOCK=${T_LOCK}
+      -D TEST_ALONE=${alone} -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+    VERBATIM)
+  file(WRITE ${base}_include.cmake
+    "if(EXISTS \"${base}_suites.cmake\")\n"
+    "  include(\"${base}_suites.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
+# tmr_room(NAME [PROGRAM_DIRS dir...] [DEPS lib...] [TEST_LOCK name]
+#          [TEST_ALONE suite...])
+# TEST_LOCK, TEST_ALONE: the LOCK and ALONE of tmr_tests for the room's
+# test program.
 function(tmr_room name)
-  cmake_parse_arguments(R "" "TEST_LOCK" "PROGRAM_DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(R "" "TEST_LOCK" "PROGRAM_DIRS;DEPS;TEST_ALONE" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_src)
   set(test_src)
@@ -126,12 +171,8 @@ function(tmr_room name)
       TMR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TMR_BINARY_DIR="${CMAKE_BINARY_DIR}"
       TMR_INSTALL_TREE="${TMR_INSTALL_TREE}")
-    set(lock)
-    if(R_TEST_LOCK)
-      set(lock RESOURCE_LOCK ${R_TEST_LOCK})
-    endif()
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TMR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TMR_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock})
+    tmr_tests(${name}_tests LOCK ${R_TEST_LOCK} ALONE ${R_TEST_ALONE}
+      ENV TMR_SOURCE_DIR=${CMAKE_SOURCE_DIR} TMR_BINARY_DIR=${CMAKE_BINARY_DIR})
   endif()
 
   if(TMR_FUZZ)
