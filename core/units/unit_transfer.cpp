@@ -47,7 +47,13 @@ CodeUnit* start_unit(CodeUnit* given, ZoneHandle zone) {
 }
 
 // After a failed receive: frees the pools (and the unit when it is new).
+// A shortage of memory frees the requesting zone whole, the pools and a new
+// unit with it: a caller's unit is then only emptied.
 void drop_unit(CodeUnit* u, bool is_new, ZoneHandle zone) {
+  if (tmg_index(zone) == 0) {
+    if (!is_new) std::memset(static_cast<void*>(u), 0, sizeof *u);
+    return;
+  }
   fre_ctx(u);
   if (is_new) tmg_memfree(zone, u);
 }
