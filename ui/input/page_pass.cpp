@@ -294,6 +294,25 @@ int tab_step(int box) {
   return t > 0 && t < kBoxPages && box_page(box, t) != 0 ? t : 0;
 }
 
+// The last page of the box holding the field the answer designates: its
+// step, with the target (and its row) set in ctx; -1 when none does.
+int desig_page(InputCtx* ctx, int box) {
+  int found = -1, target = 0, row = 0;
+  for (int k = 0; k < kBoxPages && box_page(box, k) != 0; ++k) {
+    int at_row = 0;
+    const int t = desig_target(pg_at(box_page(box, k)), ctx->answer, &at_row);
+    if (t < 0) continue;
+    found = k;
+    target = t;
+    row = at_row;
+  }
+  if (found >= 0) {
+    ctx->target = target;
+    ctx->target_row = target != 0 ? row : 0;
+  }
+  return found;
+}
+
 }  // namespace
 
 int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
@@ -347,18 +366,8 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
       ctx.flags = act_class(&ctx);
       if ((ctx.flags & kActLeave) != 0 && (ctx.flags & kActDesig) == 0) break;
       if ((ctx.flags & kActDesig) != 0 && ctx.answer.text[0] != 0) {
-        int found = -1, target = 0, row = 0;
-        for (int k = 0; k < kBoxPages && box_page(box, k) != 0; ++k) {
-          int at_row = 0;
-          const int t = desig_target(pg_at(box_page(box, k)), ctx.answer, &at_row);
-          if (t < 0) continue;
-          found = k;
-          target = t;
-          row = at_row;
-        }
+        const int found = desig_page(&ctx, box);
         if (found >= 0) {
-          ctx.target = target;
-          ctx.target_row = target != 0 ? row : 0;
           step = found;
           continue;
         }
@@ -379,18 +388,8 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
         if (r != 1 && r != 2 && r != 3 && r != 5 && r != 31) {
           if ((ctx.flags & kActLeave) != 0 && (ctx.flags & kActDesig) == 0) break;
           if ((ctx.flags & kActDesig) != 0 && ctx.answer.text[0] != 0) {
-            int found = -1, target = 0, row = 0;
-            for (int k = 0; k < kBoxPages && box_page(box, k) != 0; ++k) {
-              int at_row = 0;
-              const int t = desig_target(pg_at(box_page(box, k)), ctx.answer, &at_row);
-              if (t < 0) continue;
-              found = k;
-              target = t;
-              row = at_row;
-            }
+            const int found = desig_page(&ctx, box);
             if (found >= 0) {
-              ctx.target = target;
-              ctx.target_row = target != 0 ? row : 0;
               step = found;
               continue;
             }
@@ -432,18 +431,8 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
         choosing = true;
         continue;
       }
-      int found = -1, target = 0, row = 0;
-      for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {
-        int at_row = 0;
-        const int t = desig_target(pg_at(box_page(box, i)), ctx.answer, &at_row);
-        if (t < 0) continue;
-        found = i;
-        target = t;
-        row = at_row;
-      }
+      const int found = desig_page(&ctx, box);
       if (found >= 0) {
-        ctx.target = target;
-        ctx.target_row = target != 0 ? row : 0;
         step = found;
         continue;
       }

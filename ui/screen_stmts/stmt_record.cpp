@@ -231,18 +231,24 @@ int rec_keys(CodeUnit* u, int i) {
   return ins.next;
 }
 
+// The box named by a class operand (none when 0) into the item.
+int box_name(CodeUnit* u, int op, Item* it) {
+  if (op == 0) return 0;
+  const char* name = "";
+  int kind = inf_clref(u, op, &name);
+  if (kind < 0) return kind;
+  if (kind != 0) return seterr(E_NOCLASS, name);
+  it->abv = name;
+  return 0;
+}
+
 int rec_window(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   Item it;
   it.act = ins.opcode;
-  if (ins.op1 != 0) {
-    const char* name = "";
-    int kind = inf_clref(u, ins.op1, &name);
-    if (kind < 0) return kind;
-    if (kind != 0) return seterr(E_NOCLASS, name);
-    it.abv = name;
-  }
-  int r = rec_item(it);
+  int r = box_name(u, ins.op1, &it);
+  if (r < 0) return r;
+  r = rec_item(it);
   return r < 0 ? r : ins.next;
 }
 
@@ -266,15 +272,10 @@ int rec_fillbox(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   Item it;
   it.act = ins.opcode;
-  if (ins.op1 != 0) {
-    const char* name = "";
-    int kind = inf_clref(u, ins.op1, &name);
-    if (kind < 0) return kind;
-    if (kind != 0) return seterr(E_NOCLASS, name);
-    it.abv = name;
-  }
+  int r = box_name(u, ins.op1, &it);
+  if (r < 0) return r;
   if (ins.op2 > 0 && ins.op2 <= u->ide.count) it.zon = static_cast<const char*>(gc_item(&u->ide, ins.op2));
-  int r = rec_item(it);
+  r = rec_item(it);
   return r < 0 ? r : ins.next;
 }
 
