@@ -399,6 +399,42 @@ TEST_P(ListsProcess, SetmodeRecordsFillbox) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "1;98;LB;L\n");
 }
 
+// A box's list reads the table it was made over, not whatever its slot
+// holds later: once that table is closed, Fillbox, Pick and Setlbox are
+// error 7 (the table's abbreviation), also when another table (OTH, three
+// records of its own) was opened since in the slot it left.
+TEST_P(ListsProcess, ClosedTableIsNotListed) {
+  std::ofstream(app_ + "/FIL/OTH.srf", std::ios::binary)
+      << "#<TmrFL> @(#) 1.0.0.0 Autres\nOTH\n\n1\n1\nCOD\t3\t0\t1\t\n1\nK1\t1\tCOD\n";
+  testkit::RunResult sync = testkit::run({TMR_TABSYNC, "-s", "APP", "OTH"}, env_, 1);
+  ASSERT_EQ(sync.status, 0) << sync.out << sync.err;
+  std::string body =
+      "Listbox L [T]NUM As [LB]\n"
+      "Close File [T]\n";
+  const char* const stmts[] = {"Fillbox [LB] L", "Pick [LB] L", "Setlbox [LB] L"};
+  for (int k = 0; k < 2; ++k) {
+    for (int s = 0; s < 3; ++s) {
+      const std::string label = "E" + std::to_string(k) + std::to_string(s);
+      body += "Onerrgo " + label + "\n" + stmts[s] + "\nWrseq \"passe\"\n" + label + "\nWrseq errn\n";
+    }
+    if (k == 0)
+      body += "File \"OTH\" [U]\n"
+              "For i = 1 To 3\n"
+              "  [U]COD = 100 + i\n"
+              "  Write [U]\n"
+              "Next i\n";
+  }
+  compile(body);
+  answer(7);
+  std::vector<std::string> shown;
+  run(&shown);
+  EXPECT_EQ(count(shown, "14/36"), 0) << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(shown, "14/1/43"), 0);
+  EXPECT_EQ(count(shown, "17/24"), 0);
+  EXPECT_EQ(count(shown, "14/46"), 0);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "7\n7\n7\n7\n7\n7\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 
 // An old client (level 1): the box's window (14/1/6 with the size), the

@@ -1,6 +1,7 @@
 // list_box.cpp - a list box over a table: the column list, the fill, the
 // keys sent and the reader of the key the client answers.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -161,6 +162,17 @@ int lst_pack(ListBoxDesc* d, int skip, uint8_t* out, int room) {
   return n;
 }
 
+void lst_bind(ListBoxDesc* d, int slot) {
+  d->slot = slot;
+  d->table = fil_zon(slot);
+  std::snprintf(d->abbr, sizeof d->abbr, "%s", gt_filabr(slot));
+}
+
+int lst_slot(const ListBoxDesc* d) {
+  if (d->table == 0 || fil_zon(d->slot) != d->table) return seterr(E_NOCLASS, d->abbr);
+  return d->slot;
+}
+
 void lst_forget(ListBoxDesc* d) {
   if (d->sent != nullptr && d->zone != 0) tmg_memfree(d->zone, d->sent);
   d->sent = nullptr;
@@ -272,10 +284,12 @@ namespace {
 // past (sent already), the others sent; see lst_fill.
 int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len, int skip) {
   if (chosen_len != nullptr) *chosen_len = 0;
+  int r = lst_slot(d);
+  if (r < 0) return r;
   if (skip == 0) lst_forget(d);
   const int limit = scr_sv().tmrmxl > 0 ? scr_sv().tmrmxl : 9999;
   const int every = d->x >= 8 ? d->x / 8 : 10;
-  int r = def_sel(d->slot, d->unit, d->key);
+  r = def_sel(d->slot, d->unit, d->key);
   int rows = 0;
   if (r >= 0) r = lstbox_mark(d, 36);
   if (r >= 0) r = rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST | kModeSel, 0, 1);
@@ -334,7 +348,9 @@ int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen
 int lst_more(ListBoxDesc* d) { return lstbox_fill(d, nullptr, 0, nullptr, nullptr, d->sent_count); }
 
 int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
-  int r = rd_reco1(d->slot, d->key, d->hint, 0, RM_EQ, kv, 0, 1);
+  int r = lst_slot(d);
+  if (r < 0) return r;
+  r = rd_reco1(d->slot, d->key, d->hint, 0, RM_EQ, kv, 0, 1);
   if (r != -E_NOTAVAIL) return r;
   // A table read in order only: its records in turn up to that key.
   raz_err();
@@ -417,8 +433,10 @@ int lst_take0(ListBoxDesc* d, const uint8_t* row, int len) {
 }
 
 int lst_take(ListBoxDesc* d, const uint8_t* data, int size) {
+  int n = lst_slot(d);
+  if (n < 0) return n;
   uint8_t kv[kKeyValSize];
-  int n = lst_answer(d, data, size, kv);
+  n = lst_answer(d, data, size, kv);
   if (n < 0) return n;
   return d->values ? lst_take0(d, kv, n) : lst_seek(d, kv);
 }

@@ -86,7 +86,7 @@ int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc**
   if (d == nullptr) return seterr(E_NOMEM, who);
   std::memset(static_cast<void*>(d), 0, sizeof *d);
   d->zone = zone;
-  d->slot = slot;
+  lst_bind(d, slot);
   d->key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
   d->mode = opcode == ST_PICKBOX || opcode == ST_LEFTBOX ? 1 : 0;
   std::snprintf(d->name, sizeof d->name, "%s", lname);
@@ -254,8 +254,8 @@ int fillbox_i(CodeUnit* u, int i) {
   ListBoxDesc* d = nullptr;
   int r = lbox_find(u, box, ins.op2, &d);
   if (r < 0) return r;
-  if (gt_fil(d->slot) == nullptr) return seterr(E_NOTFOUND, d->name);
-  r = lbox_clear(d);
+  r = lst_slot(d);
+  if (r >= 0) r = lbox_clear(d);
   if (r < 0) return r;
   if (ins.op3 != 0) {
     const int h = gt_keyarg(d->slot, u, ins.op3);
@@ -277,6 +277,7 @@ int pick_i(CodeUnit* u, int i) {
   if (box < 0) return box;
   ListBoxDesc* d = nullptr;
   int r = lbox_find(u, box, ins.op2, &d);
+  if (r >= 0) r = lst_slot(d);
   if (r < 0) return r;
   if ((cli_mode() & kModeBackground) != 0) {
     // Nobody chooses: nothing is brought back.
@@ -317,6 +318,7 @@ int setlbox_i(CodeUnit* u, int i) {
   if (box < 0) return box;
   ListBoxDesc* d = nullptr;
   int r = lbox_find(u, box, ins.op2, &d);
+  if (r >= 0) r = lst_slot(d);
   if (r < 0) return r;
   uint8_t kv[kKeyValSize];
   const int n = d->values ? lst_pack(d, 0, kv, kKeyValSize) : gt_keyval(d->slot, d->key, 0, kv);

@@ -130,7 +130,7 @@ int choose_i(CodeUnit* u, int i) {
   FilDesc* fd = gt_fil(slot);
   if (fd == nullptr) return -E_NOTFOUND;
   ListBoxDesc d{};
-  d.slot = slot;
+  lst_bind(&d, slot);
   d.key = lw.order > 0 ? lw.order : fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
   d.hint = ins.variant != 0 ? gt_keyarg(slot, u, ins.variant) : 0;
   if (d.hint < -2) return d.hint;

@@ -52,6 +52,10 @@ constexpr int kListTextRoom = 498;  // bytes of the title and second-text lists
 // of `unit`) and the keys of the rows sent to the client.
 struct ListBoxDesc {
   int slot;                 // the open table listed
+  ZoneHandle table;         // its zone when the list was made: the table
+                            // itself (a slot closed and opened again for
+                            // another table has another zone)
+  char abbr[5];             // its abbreviation (the error's name)
   int32_t x, y;             // size
   int key;                  // key read (1 when the table gives 0)
   int hint;                 // the key argument (gt_keyarg)
@@ -81,6 +85,13 @@ struct ListBoxDesc {
 // the packed values (a value that does not fit ends the row). Returns the
 // bytes, or a column's error.
 int lst_pack(ListBoxDesc* d, int skip, uint8_t* out, int room);
+
+// Binds the list to the table open in `slot` (lst_slot finds it again).
+void lst_bind(ListBoxDesc* d, int slot);
+// The slot of the list's table: error 7 with the table's abbreviation
+// when that table was closed since (even when its slot now holds another
+// table).
+int lst_slot(const ListBoxDesc* d);
 
 // Forgets the keys sent (the zone's block freed).
 void lst_forget(ListBoxDesc* d);
