@@ -789,6 +789,76 @@ TEST_P(ScreensAllLevels, JumpByDesignation) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "fin;4;n;0;5;a;z;CA\n");
 }
 
+// A block with option "M" waits at its own level (the request of its
+// current cell) instead of entering its rows: a row named with 65 is
+// deleted there; a validating answer chooses the row it names (1, 2 and
+// 29 become 75) and runs the block's control, events 4, 5 and 6 with
+// nolign the row: the first choice is refused by the control (mkstat 1),
+// the block waits again; 20 naming a row enters that row's cells, then
+// the block waits again; the second choice is taken and input goes on
+// after the block.
+TEST_P(ScreensAllLevels, BlockWithOptionMChoosesARow) {
+  std::string source = kScreen;
+  source.replace(source.find("\"X\""), 3, "\"M\"");
+  screen("CHOIX", source);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Choix\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer n\n"
+          "Onevent CONTROL Gosub E4\n"
+          "Onevent AFTER_AREA Gosub E5\n"
+          "Onevent AFTER_CHANGE Gosub E6\n"
+          "Dlgbox Mask \"CHOIX\" [M:CHOIX] As [D]\n"
+          "[M:CHOIX]LIG = 3\n"
+          "[M:CHOIX]CA(0) = \"a\"\n"
+          "[M:CHOIX]CA(1) = \"b\"\n"
+          "[M:CHOIX]CA(2) = \"c\"\n"
+          "Nap \"A\"\n"
+          "Nap \"B\"\n"
+          "Saizo [M:CHOIX]\n"
+          "Wrseq \"fin\", status, [M:CHOIX]LIG, [M:CHOIX]CA(0), [M:CHOIX]CB(0), [M:CHOIX]CA(1), zonsor\n"
+          "End\n"
+          "E4\n If zoncou = \"LIG\" Then\n n = n + 1\n Wrseq 4, nolign, status, n\n"
+          " If n = 1 Then mkstat = 1 Endif\n Endif\n Return\n"
+          "E5\n If zoncou = \"LIG\" Then Wrseq 5, nolign Endif\n Return\n"
+          "E6\n If zoncou = \"LIG\" Then Wrseq 6, nolign Endif\n Return\n");
+  const int level = GetParam();
+  const bool old = level < 2;
+  auto row = [old](int r) { return old ? uic::old_desig("\x02LIG", r, 0) : uic::Bytes{2, 1, 0, 4, 0, static_cast<uint8_t>(r)}; };
+  for (const char* v : {"x", "1", "2"}) field(1, v);
+  field(65, "");  // row 1 (a) deleted: b, c
+  c_.dialogs.back().desig = row(1);
+  field(1, "");  // row 2 chosen: refused by the control
+  c_.dialogs.back().desig = row(2);
+  field(20, "");  // row 1 entered: its three cells
+  c_.dialogs.back().desig = row(1);
+  for (const char* v : {"B", "5", "6"}) field(1, v);
+  field(2, "");  // the current row (1) chosen
+  field(4, "y");  // NOM again: the pass ends
+  std::vector<Shown> display, input;
+  run(level, &display, &input);
+  std::string asked;
+  for (const Shown& x : input)
+    if (x.name == "14/30") asked += x.hex + "\n";
+  // NOM, QTE, PRIX; the block's waits on rows 1, 1 (after the deletion)
+  // and 2; row 1's three cells; the wait on row 1; NOM.
+  auto cell = [old](int r, int c) {
+    return old ? "0e 1e 02 00 06 00 04 02 4c 49 47 00 0" + std::to_string(r) + " 00 0" + std::to_string(c) + "\n"
+               : "0e 1e 02 01 00 0" + std::to_string(c) + " 00 0" + std::to_string(r) + "\n";
+  };
+  const std::string nom = old ? "0e 1e 01 00 06 00 04 02 4e 4f 4d\n" : "0e 1e 02 01 00 01 00 00\n";
+  EXPECT_EQ(asked, nom +
+                       (old ? "0e 1e 01 00 06 00 04 02 51 54 45\n"
+                              "0e 1e 01 00 07 00 05 02 50 52 49 58\n"
+                            : "0e 1e 02 01 00 02 00 00\n"
+                              "0e 1e 02 01 00 03 00 00\n") +
+                       cell(1, 1) + cell(1, 1) + cell(2, 1) + cell(1, 1) + cell(1, 2) + cell(1, 3) + cell(1, 1) +
+                       nom)
+      << dump(input);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;2;75;1\n4;1;75;2\n5;1\n6;1\nfin;4;2;B;5;c;NOM\n");
+}
+
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
 // it then stops at the next instruction, here the Gosub of NOM's control
 // event. The stop label changes mkstat, zoncou, indice and nolign;
@@ -970,6 +1040,29 @@ TEST_P(ScreensBackground, TabsAndButtonsTakenAsTheyStand) {
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(slurp(app_ + "/OUT"), "1;n;5\n1;5\n");
+}
+
+// A block with option "M" in a background task: nobody chooses a row; the
+// block is taken as it stands (no control run) and the pass ends.
+TEST_P(ScreensBackground, BlockWithOptionMTakenAsItStands) {
+  std::string source = kScreen;
+  source.replace(source.find("\"X\""), 3, "\"M\"");
+  screen("CHOIX", source);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Fond\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Onevent CONTROL Gosub E4\n"
+          "Dlgbox Mask \"CHOIX\" [M:CHOIX] As [D]\n"
+          "[M:CHOIX]LIG = 2\n"
+          "[M:CHOIX]CA(1) = \"b\"\n"
+          "Saizo [M:CHOIX]\n"
+          "Wrseq status, [M:CHOIX]LIG, [M:CHOIX]CA(1)\n"
+          "End\n"
+          "E4\n If zoncou = \"LIG\" Then Wrseq 4, nolign Endif\n Return\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "1;2;b\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));

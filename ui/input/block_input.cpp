@@ -14,6 +14,9 @@
 //              filled ones is emptied; an inserted row is removed again)
 //              completed past the filled rows: the block grows to it
 //     row codes 65 66 67 68 73 82 83 -> row_op, then the row again
+//   with option "M" the block first waits at its own level (menu_nav):
+//     the client moves in the grid, a validating answer chooses the row
+//     (the block's control: events 4, 5, 6) and input leaves the block
 //
 // The clipboard is one per session: its rows keep the column count they
 // were copied with; a paste that would hold more rows than the block's
@@ -24,10 +27,12 @@
 
 #include "core/text/text.h"
 #include "lang/exec/exec.h"
+#include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/input/input.h"
 #include "ui/input/input_internal.h"
+#include "ui/messages/messages.h"
 
 namespace tmr {
 namespace {
@@ -356,6 +361,202 @@ bool leave_events(InputCtx* ctx, PageBlock* b) {
   return true;
 }
 
+
+// Option "M": the block waits for the client's move at its own level
+// before any row is entered.
+//
+//   the current cell's request (14/30) and a wait; the answer's
+//   designation, when it names a row of this block, sets the row
+//     34         the next column that is shown, wait again
+//     1, 2, 29   become 75: the row is chosen
+//     75         a row within the filled rows: the block's control
+//                (events 4, 5 when 4 reported nothing, then 6), with
+//                nolign the row; a verdict of 0 leaves the block (input
+//                goes on after it), 3 takes the code from status, 1 and
+//                2 wait again. Past the filled rows: with "R" the row
+//                after the last is entered, without it the block waits
+//                again
+//     20, 21, 26, 71 naming a row of this block: that row is entered
+//                (its cells from the column named), then the block waits
+//                again
+//     row codes  on the row named (65, 67, 73, ...) as in the rows; a
+//                row opened by the operation is entered
+//     any other  without validation the block is left as it stands;
+//                with validation the control runs as for 75 (event 6
+//                only when a handler marked the value changed)
+
+// The nearest column from c that the client shows (forward first).
+int shown_col(const PageBlock* b, int c) {
+  auto shown = [b](int k) {
+    const PageColumn& col = b->cols[k - 1];
+    return col.pv != nullptr && col.pos != 0 && col.format[0] != '-';
+  };
+  if (c < 1) c = 1;
+  for (int k = c; k <= b->ncols; ++k)
+    if (shown(k)) return k;
+  for (int k = c - 1; k >= 1; --k)
+    if (shown(k)) return k;
+  return 1;
+}
+
+// The request of the block's current cell and the client's answer: the
+// action code (its designation in ctx->answer) or a negative error.
+int cell_wait(InputCtx* ctx, PageBlock* b) {
+  ScreenPage* p = pg_at(ctx->page);
+  FieldDesig d = fld_desig(p, b, ctx->field);
+  uint8_t req[64];
+  const int len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&d));
+  uint8_t desig[sizeof(FieldDesig)] = {};
+  desig[0] = static_cast<uint8_t>(ctx->box);
+  uint8_t answer[8] = {};
+  EvalTemp typed;
+  ctx->block = b;
+  scr_sv().mkstat = 0;
+  const int code = key_loop(ctx, req, len, &typed.v, desig, answer, sizeof answer);
+  ctx->block = nullptr;
+  if (code >= 0) std::memcpy(&ctx->answer, desig, sizeof desig);
+  return code;
+}
+
+// The block's control when input leaves it with validation: events 4,
+// then 5 when 4 reported nothing; then, for a chosen row or a value a
+// handler marked changed, the page's complete flag cleared and event 6.
+// The events see the block current (nolign its row). Returns the verdict
+// (mkstat & 3).
+int menu_ctl(InputCtx* ctx, PageBlock* b, bool chosen) {
+  ScreenPage* p = pg_at(ctx->page);
+  ctx->block = b;
+  EvalTemp rows;
+  val_setint(&rows.v, b->filled);
+  fld_event(ctx, &rows.v, 4, ctx->events);
+  int m = scr_sv().mkstat;
+  bool changed = (m & 4) != 0;
+  if ((m & 3) == 0) {
+    val_setint(&rows.v, b->filled);
+    fld_event(ctx, &rows.v, 5, ctx->events);
+    m = scr_sv().mkstat;
+    changed = changed || (m & 4) != 0;
+  }
+  if ((m & 3) == 0 && (chosen || changed)) {
+    if (p != nullptr) p->complete = 0;
+    b->complete = 0;
+    val_setint(&rows.v, b->filled);
+    fld_event(ctx, &rows.v, 6, ctx->events);
+    m = scr_sv().mkstat;
+  }
+  ctx->block = nullptr;
+  scr_sv().mkstat = 0;
+  return m & 3;
+}
+
+// The row of this block that the last answer names (0: none) and its
+// column (0: not given; an old client names it by its column code).
+int answer_row(const InputCtx* ctx, const PageBlock* b, int* col) {
+  *col = 0;
+  int row = 0;
+  if (desig_target(pg_at(ctx->page), ctx->answer, &row) != b->field || row < 1) return 0;
+  if (cli_level() < 2)
+    for (int k = 1; k <= b->ncols; ++k)
+      if (ctx->answer.second != 0 && b->cols[k - 1].old_code == ctx->answer.second) *col = k;
+  return row;
+}
+
+// Input in a block with option "M" (above) from row `row`, entered first
+// when a jump named it, else waited on. Returns 0 or an error; the action
+// code is the one the block is left with.
+int menu_nav(InputCtx* ctx, PageBlock* b, bool append, int row, bool named_row) {
+  PageField* bf = ctx->field;
+  int enter = named_row ? row : 0;
+  for (int laps = 0; laps < 10000; ++laps) {
+    const int more = b->filled + (append ? 1 : 0);
+    const int reach = more < b->capacity ? more : b->capacity;
+    if (enter > 0) {
+      b->cur_row = static_cast<int16_t>(enter);
+      ctx->action = 1;
+      int r = row_run(ctx, b);
+      ctx->field = bf;
+      if (r < 0) return r;
+      ctx->flags = act_class(ctx);
+      row = enter;
+      enter = 0;
+      if (row_code(ctx->action)) {
+        b->cur_row = static_cast<int16_t>(row);
+        if (row_op(b, ctx, ctx->action) == 1) enter = b->cur_row;
+        row = b->cur_row;
+        continue;
+      }
+      if ((ctx->flags & kActLeave) != 0) return 0;
+      continue;
+    }
+    row = row > reach ? reach : row;
+    row = row < 1 ? 1 : row;
+    b->cur_row = static_cast<int16_t>(row);
+    b->cur_col = static_cast<uint8_t>(shown_col(b, b->cur_col));
+    int code = cell_wait(ctx, b);
+    ctx->field = bf;
+    if (code < 0) return code;
+    int col = 0;
+    const int named = answer_row(ctx, b, &col);
+    if (named > 0) row = named > reach ? (reach > 0 ? reach : 1) : named;
+    if (code == 34) {
+      const int next = b->cur_col < b->ncols ? shown_col(b, b->cur_col + 1) : b->cur_col;
+      b->cur_col = static_cast<uint8_t>(next);
+      continue;
+    }
+    if (code == 1 || code == 2 || code == 29) code = 75;
+    ctx->action = code;
+    if (named > 0 && (code == 20 || code == 21 || code == 26 || code == 71)) {
+      b->cur_col = static_cast<uint8_t>(col > 0 ? col : 1);
+      enter = row;
+      continue;
+    }
+    if (code == 75) {
+      if (row > b->filled) {
+        b->cur_row = static_cast<int16_t>(row);
+        if (append && row_op(b, ctx, 82) == 1) {
+          b->cur_col = 1;
+          enter = b->cur_row;
+        }
+        continue;
+      }
+      b->cur_row = static_cast<int16_t>(row);
+      const int verdict = menu_ctl(ctx, b, true);
+      if (verdict == 0) {
+        // The row chosen: input goes on after the block.
+        ctx->action = 1;
+        ctx->flags = act_class(ctx);
+        return 0;
+      }
+      if (verdict == 3) {
+        ctx->action = sv_status;
+        ctx->flags = act_class(ctx);
+        if ((ctx->flags & kActLeave) != 0) return 0;
+      }
+      continue;
+    }
+    if (row_code(code)) {
+      b->cur_row = static_cast<int16_t>(row);
+      if (named > 0 && b->range_end < row) b->range_end = static_cast<int16_t>(row);
+      if (row_op(b, ctx, code) == 1) {
+        b->cur_col = 1;
+        enter = b->cur_row;
+      }
+      row = b->cur_row;
+      continue;
+    }
+    ctx->flags = act_class(ctx);
+    if ((ctx->flags & kActValidate) == 0) return 0;
+    const int verdict = menu_ctl(ctx, b, false);
+    if (verdict == 0) return 0;
+    if (verdict == 3) {
+      ctx->action = sv_status;
+      ctx->flags = act_class(ctx);
+      if ((ctx->flags & kActLeave) != 0) return 0;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int blk_run(InputCtx* ctx, PageBlock* b) {
@@ -364,6 +565,7 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
   int r = blk_show(ctx, b);
   if (r < 0 || !enter) return r;
   bool append = false;
+  bool menu = false;  // option "M": the block waits at its own level
   if (b->opt_node != 0) {
     ScreenPage* p = pg_at(ctx->page);
     EvalTemp t;
@@ -374,9 +576,11 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
       stutoa(opts, wst_buf(t.v.text), kFormatLen);
     }
     append = std::strchr(opts, 'R') != nullptr;
+    menu = std::strchr(opts, 'M') != nullptr;
   }
   const bool backward = (ctx->flags & (kActNoControl | kActDesig)) == kActNoControl;
-  int row = ctx->target_row > 0 ? ctx->target_row : backward ? (b->filled > 0 ? b->filled : 1) : 1;
+  const bool named = ctx->target_row > 0;  // a jump named a row
+  int row = named ? ctx->target_row : backward ? (b->filled > 0 ? b->filled : 1) : 1;
   ctx->target_row = 0;
   scr_sv().tmrgtb = 1;
   // The block field's own events on the way in: 1 (before), 2 (init), 3
@@ -389,7 +593,13 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
   }
   bool past_last = false;  // code 82 took the row after the last
   int last_row = row;
-  for (int laps = 0; r >= 0 && laps < 10000; ++laps) {
+  if (menu) {
+    // Nobody answers in a background session: the block is taken as it
+    // stands, no row chosen.
+    if ((cli_mode() & kModeBackground) == 0) r = menu_nav(ctx, b, append, row, named);
+    r = r < 0 ? r : 0;
+  }
+  for (int laps = 0; !menu && r >= 0 && laps < 10000; ++laps) {
     const int reach = b->filled + (append ? 1 : 0) < b->capacity ? b->filled + (append ? 1 : 0) : b->capacity;
     if (row < 1 || (row > reach && !(past_last && row == b->filled + 1))) {
       // Leaving the block: its events 5 (after) and, when that reported

@@ -12,4 +12,9 @@ bool selected(const InputCtx* ctx, const PageVar* pv, int occ);
 // The rows of a block the client lacks, cell by cell (a display).
 int blk_show(InputCtx* ctx, PageBlock* b);
 
+// The field of page q that answer designation a names: -1 when a does not
+// start with the page's prefix, else the field's number (0 when no field
+// of the page has that code) and, for a block, the row in *row.
+int desig_target(const ScreenPage* q, const FieldDesig& a, int* row);
+
 }  // namespace tmr

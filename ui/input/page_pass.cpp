@@ -62,31 +62,6 @@ int blk_show(InputCtx* ctx, PageBlock* b) {
   return r < 0 ? r : 0;
 }
 
-namespace {
-
-struct ListsSave {
-  uint16_t l0[kDftMax + 1];
-  uint16_t l5[kDftMax + 1];
-  void save() {
-    gt_dftl(0, l0, kDftMax + 1);
-    gt_dftl(kKindM, l5, kDftMax + 1);
-  }
-  void restore() {
-    st_dftl(0, l0);
-    st_dftl(kKindM, l5);
-    symgen_inc();
-  }
-};
-
-int field_action(InputCtx* ctx, ScreenPage* p, PageField* f, EventBlock* ev) {
-  if (ctx->box_page || f->node == 0) return 0;
-  const ExprNode* n = gtep(&p->unit, f->node);
-  if (n == nullptr || n->second == 0 || !selected(ctx, f->pv, f->occ)) return 0;
-  scr_vars(ctx);
-  int r = run_lab(&p->unit, n->second, ev);
-  return r < 0 ? r : 0;
-}
-
 // The field of page q an answer designates: -1 when the designation does
 // not start with the page's prefix, else its field number (0 when none of
 // the page's fields has that code) and, for a block, the row in *row.
@@ -117,6 +92,31 @@ int desig_target(const ScreenPage* q, const FieldDesig& a, int* row) {
     return f + 1;
   }
   return 0;
+}
+
+namespace {
+
+struct ListsSave {
+  uint16_t l0[kDftMax + 1];
+  uint16_t l5[kDftMax + 1];
+  void save() {
+    gt_dftl(0, l0, kDftMax + 1);
+    gt_dftl(kKindM, l5, kDftMax + 1);
+  }
+  void restore() {
+    st_dftl(0, l0);
+    st_dftl(kKindM, l5);
+    symgen_inc();
+  }
+};
+
+int field_action(InputCtx* ctx, ScreenPage* p, PageField* f, EventBlock* ev) {
+  if (ctx->box_page || f->node == 0) return 0;
+  const ExprNode* n = gtep(&p->unit, f->node);
+  if (n == nullptr || n->second == 0 || !selected(ctx, f->pv, f->occ)) return 0;
+  scr_vars(ctx);
+  int r = run_lab(&p->unit, n->second, ev);
+  return r < 0 ? r : 0;
 }
 
 }  // namespace
