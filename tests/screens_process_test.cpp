@@ -508,7 +508,10 @@ TEST_P(ScreensProcess, SmallerStatements) {
 }
 
 // A row cut from a block of three columns and pasted into a block of two:
-// the two columns they share are pasted, the third is left out.
+// the two columns they share are pasted, the third is left out. The row
+// stack does not mix them: a row pushed from the block of three columns
+// is refused by a pop into the block of two (error 50, its row as it was)
+// and stays on the stack for a pop into its own block.
 TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
   std::ofstream(app_ + "/ECR/COPIE.srm", std::ios::binary)
       << "#<TmrVL> @(#) 1.0.0.0 Copie\n0,0\t24,80\n"
@@ -535,13 +538,22 @@ TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
           "[M:COPIE]DB(0) = 4\n"
           "Saizo [M:COPIE]\n"
           "Wrseq [M:COPIE]BA, [M:COPIE]BB, [M:COPIE]DA(0), [M:COPIE]DB(0), [M:COPIE]DA(1), [M:COPIE]DB(1),"
-          " \"[\" + [M:COPIE]CA(0) + \"]\"\n");
+          " \"[\" + [M:COPIE]CA(0) + \"]\"\n"
+          "[M:COPIE]CA(0) = \"q\"\n"
+          "Pokltb [M:COPIE] BA\n"
+          "[M:COPIE]CA(0) = \"r\"\n"
+          "Onerrgo AUTRE\n"
+          "Pikltb [M:COPIE] BB\n"
+          "AUTRE\n"
+          "Wrseq errn, [M:COPIE]DA(0)\n"
+          "Pikltb [M:COPIE] BA\n"
+          "Wrseq [M:COPIE]CA(0)\n");
   field(65, "a");  // BA's row cut
   field(67, "d");  // pasted into BB before d
   field(7, "x");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "0;2;a;1;d;4;[]\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "0;2;a;1;d;4;[]\n50;a\nq\n");
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
