@@ -557,8 +557,9 @@ TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
-// the title, from level 2 the extra byte) and the answer mapped into the
-// variable (3 gives 2, 5 gives 1); a box without answer variable stores
+// the title, from level 2 the extra byte), each kind (Errbox 2, Wrnbox 3,
+// Qstbox 4, Infbox 6, Endbox 7), and the answer mapped into the variable
+// (3 gives 2, 5 and 4 give 1); a box without answer variable stores
 // nothing.
 TEST_P(ScreensAllLevels, MessageBoxes) {
   compile("MENU",
@@ -574,9 +575,13 @@ TEST_P(ScreensAllLevels, MessageBoxes) {
           "Errbox \"Erreur\" Using r\n"
           "Wrseq r\n"
           "Infbox \"Fin\"\n"
+          "r = 0\n"
+          "Wrnbox \"Attention\" Using r\n"
+          "Wrseq r\n"
+          "Endbox \"Bye\"\n"
           "Nap \"B\"\n"
           "Wrseq r\n");
-  for (int answer : {3, 5, 1}) {
+  for (int answer : {3, 5, 1, 4, 1}) {
     uic::DialogAnswer a;
     a.value = answer;
     c_.dialogs.push_back(a);
@@ -590,8 +595,12 @@ TEST_P(ScreensAllLevels, MessageBoxes) {
             "14/1/8 code 0: 0e 01 08 0a 00 00 08 00 06 45 72 72 65 75 72 00 02 00 00" +
                 (extra ? " 00" : "") + "\n"
             "14/1/8 code 0: 0e 01 08 0e 01 00 05 00 03 46 69 6e 00 02 00 00" + (extra ? " 00" : "") +
-                "\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "2\n1\n1\n");
+                "\n"
+                "14/1/8 code 0: 0e 01 08 0b 00 00 0b 00 09 41 74 74 65 6e 74 69 6f 6e 00 02 00 00" +
+                (extra ? " 00" : "") +
+                "\n"
+                "14/1/8 code 0: 0e 01 08 0f 01 00 05 00 03 42 79 65 00 02 00 00" + (extra ? " 00" : "") + "\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "2\n1\n1\n1\n");
 }
 
 // Selbox: the items as the list of a temporary box (its code 2): the box
@@ -869,6 +878,48 @@ TEST_P(ScreensAllLevels, BlockWithOptionMChoosesARow) {
                        nom)
       << dump(input);
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;2;75;1\n4;1;75;2\n5;1\n6;1\nfin;4;2;B;5;c;NOM\n");
+}
+
+// A block with option "M" and two filled rows, a validating answer naming
+// row 3: with "R" as well the row after the last is reachable, so it is
+// entered (its three cells, the block grows to 3) and the block waits
+// again, where 7 leaves it with no control; without "R" the row is
+// limited to the last filled one, which is chosen.
+TEST_P(ScreensProcess, BlockWithOptionMPastTheLastRow) {
+  struct Case {
+    const char* options;
+    std::vector<int> codes;  // after the row named: the answers in turn
+    const char* out;
+  } const cases[] = {
+      {"\"MR\"", {1, 1, 1, 7}, "fin;7;3;n;b\n"},
+      {"\"M\"", {4}, "4;2\nfin;4;2;;b\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.options);
+    std::string source = kScreen;
+    source.replace(source.find("\"X\""), 3, k.options);
+    screen("CHOIX", source);
+    compile("MENU",
+            "#<TmrTL> @(#) 1.0.0.0 Choix\n"
+            "tmrifs = \";\"\n"
+            "Openo \"OUT\", 0\n"
+            "Onevent CONTROL Gosub E4\n"
+            "Dlgbox Mask \"CHOIX\" [M:CHOIX] As [D]\n"
+            "[M:CHOIX]LIG = 2\n"
+            "[M:CHOIX]CA(1) = \"b\"\n"
+            "Saizo [M:CHOIX]\n"
+            "Wrseq \"fin\", status, [M:CHOIX]LIG, [M:CHOIX]CA(2), [M:CHOIX]CA(1)\n"
+            "End\n"
+            "E4\n If zoncou = \"LIG\" Then Wrseq 4, nolign Endif\n Return\n");
+    for (const char* v : {"x", "1", "2"}) field(1, v);
+    field(1, "");
+    c_.dialogs.back().desig = uic::Bytes{2, 1, 0, 4, 0, 3};
+    field(k.codes[0], "n");
+    for (size_t i = 1; i < k.codes.size(); ++i) field(k.codes[i], "1");
+    std::vector<Shown> display, input;
+    run(GetParam(), &display, &input);
+    EXPECT_EQ(slurp(app_ + "/OUT"), k.out);
+  }
 }
 
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
