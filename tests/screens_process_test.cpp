@@ -1128,6 +1128,45 @@ TEST_P(ScreensBackground, BlockWithOptionMTakenAsItStands) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "1;2;b\n");
 }
 
+// Transmask from SAISIE to a page holding some of its names: NOM and
+// QTE (a text there: the value converted) are copied, PRIX never assigned
+// in SAISIE leaves the target's as it was, the block's filled rows and
+// its column CA up to them (the row beyond, not); the target page's
+// variables are marked assigned. Without its source operand the
+// statement is error 47.
+TEST_P(ScreensBackground, TransmaskCopiesWhatIsAssigned) {
+  screen("CIBLE",
+         "#<TmrVL> @(#) 1.0.0.0 Cible\n0,0\t24,80\n"
+         "{\nNOM\t378\t10\n2,2\t\"A10\"\t1\n0\t1\n\n}\n"
+         "{\nQTE\t378\t10\n3,2\t\"A10\"\t1\n0\t1\n\n}\n"
+         "{\nPRIX\t302\t4\n4,2\t\"9\"\t1\n0\t1\n\n}\n"
+         "%\n6,1\t5,60\n5,0\t\"X\"\tLIG\t1\t1\n\n"
+         "{\n1\t\"A10\"\nCA\t378\t10\n0\t0\n\n}\n%\n");
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Copie\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Mask \"SAISIE\" [M:SAISIE], \"CIBLE\" [M:CIBLE]\n"
+          "[M:SAISIE]NOM = \"Client\"\n"
+          "[M:SAISIE]QTE = 3\n"
+          "[M:SAISIE]LIG = 2\n"
+          "[M:SAISIE]CA(0) = \"a\"\n"
+          "[M:SAISIE]CA(1) = \"b\"\n"
+          "[M:SAISIE]CA(2) = \"z\"\n"
+          "[M:CIBLE]PRIX = 9\n"
+          "Wrseq varinit([M:CIBLE]NOM)\n"
+          "Transmask [M:SAISIE] To [M:CIBLE]\n"
+          "Wrseq [M:CIBLE]NOM, [M:CIBLE]QTE, [M:CIBLE]PRIX, [M:CIBLE]LIG, [M:CIBLE]CA(0), [M:CIBLE]CA(1),"
+          " \"[\" + [M:CIBLE]CA(2) + \"]\", varinit([M:CIBLE]NOM)\n"
+          "Onerrgo SANS\n"
+          "Transmask With [M:CIBLE]\n"
+          "SANS\n"
+          "Wrseq errn\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "0\nClient;3;9;2;a;b;[];1\n47\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));

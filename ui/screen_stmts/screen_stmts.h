@@ -66,6 +66,9 @@ int inftxt_i(CodeUnit* u, int i);   // Inftxt, Infimg
 int enable_i(CodeUnit* u, int i);   // Enable, Disable
 int envzo_i(CodeUnit* u, int i);
 int setmok_i(CodeUnit* u, int i);
+// Transmask: what the first page holds assigned to the variables of the
+// same names of the second (zon_copy); 47 without both operands.
+int transmask_i(CodeUnit* u, int i);
 // Boxinp: an input pass over a box that shows pages (a box without pages
 // is refused: error 4 "BOXINP").
 int boxinp_i(CodeUnit* u, int i);

@@ -248,6 +248,21 @@ int setmok_i(CodeUnit* u, int i) {
   return ins.next;
 }
 
+int transmask_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int to = ins.op3 != 0 ? ins.op3 : ins.op2;
+  if (ins.op1 == 0 || to == 0) return seterr(E_FREEPAGE, "Transmask");
+  // A page that is not live receives nothing and gives nothing.
+  const int source = stmt_page(u, ins.op1, "Transmask");
+  const int target = source > 0 ? stmt_page(u, to, "Transmask") : 0;
+  if (source < 0 || target < 0) {
+    raz_err();
+    return ins.next;
+  }
+  const int r = zon_copy(target, source);
+  return r < 0 ? r : ins.next;
+}
+
 int boxinp_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   if (ins.op1 == 0) return seterr(E_NOBOX, "");

@@ -5,6 +5,9 @@
 // Every assignment and reset through them keeps the change sets up to
 // date: an assigned occurrence is no longer empty (set 1 cleared) and must
 // be sent again (set 3 cleared); a reset one is empty again.
+//
+// zon_copy: what one page holds assigned to the variables of the same
+// names of another page (Transmask).
 #include <cstring>
 
 #include "ui/screens/screens.h"
@@ -82,6 +85,55 @@ int blk_acc(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue
   b->filled = 0;
   b->flags = 0;
   if (pv != nullptr) chav(1, pv, -1, true);
+  return 0;
+}
+
+namespace {
+
+// Occurrence occ of variable `from` assigned to the same occurrence of
+// `to` (converted to its type), through its accessor.
+int copy_occ(VarDesc* from, VarDesc* to, int occ) {
+  EvalTemp v;
+  int16_t i = static_cast<int16_t>(occ + from->lower);
+  int r = ld_var(from, &i, 1, &v.v);
+  if (r >= 0 && v.v.type != VT_EMPTY) r = rsconv(&v.v, typconv(to->type));
+  if (r < 0) return r;
+  int16_t j = static_cast<int16_t>(occ + to->lower);
+  return st_var(to, &j, 1, &v.v);
+}
+
+VarDesc* same_name(int page, const char* name) {
+  PageVar* pv = var_entry(page, var_num(page, name));
+  return pv != nullptr ? pv->var : nullptr;
+}
+
+}  // namespace
+
+int zon_copy(int target, int source) {
+  ScreenPage* s = pg_at(source);
+  if (s == nullptr || pg_get(source) == 0 || pg_get(target) == 0) return 0;
+  for (int k = 0; k < s->nfields; ++k) {
+    const PageField& f = s->fields[k];
+    if (f.pv == nullptr || f.pv->var == nullptr) continue;
+    VarDesc* to = same_name(target, f.pv->name);
+    const PageBlock* b = fld_block(s, &f);
+    int r = 0;
+    if (b == nullptr) {
+      if (to != nullptr && chk_bit(f.pv, 1, f.occ) == 0) r = copy_occ(f.pv->var, to, f.occ);
+      if (r < 0) return r;
+      continue;
+    }
+    if (to != nullptr) r = copy_occ(f.pv->var, to, 0);
+    if (r < 0) return r;
+    for (int c = 0; c < b->ncols; ++c) {
+      const PageVar* cv = b->cols[c].pv;
+      VarDesc* col = cv != nullptr && cv->var != nullptr ? same_name(target, cv->name) : nullptr;
+      for (int row = 0; col != nullptr && row < b->filled; ++row) {
+        if (chk_bit(cv, 1, row) == 0) r = copy_occ(cv->var, col, row);
+        if (r < 0) return r;
+      }
+    }
+  }
   return 0;
 }
 

@@ -250,6 +250,13 @@ int raz_lines(int page, int first, int last);
 // value changed behind the accessor); 26 (name) when its page is gone.
 // Any other variable: nothing. Returns 0 or the error.
 int zon_chg(VarDesc* d, int occ);
+// Page `target` receives what page `source` holds: every field occurrence
+// that is not empty goes to the same occurrence of the target's variable
+// of the same name (converted to its type); a block gives its block
+// variable and, for each column the target has by name, its occurrences
+// below the block's filled rows that are not empty. Either page not live:
+// nothing. Returns 0 or the first error of an assignment.
+int zon_copy(int target, int source);
 // The screen-variable and block-variable accessors (VarAccessor contract).
 int scr_acc(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 int blk_acc(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
