@@ -43,6 +43,40 @@ const char* const kHead =
     "Wend\n"
     "Nap \"A\"\n";
 
+// The table NOD: ID, PAR (the ID of its parent, 0 for a root) and NOM;
+// keys K1 (ID) and K2 (PAR, ID). Its records, written in K2's order:
+// Europe and Asie, France and Italie under Europe, Japon under Asie,
+// Paris under France.
+const char* const kNodes =
+    "#<TmrFL> @(#) 1.0.0.0 Noeuds\nNOD\n\n2\n3\nID\t3\t0\t1\t\nPAR\t3\t0\t1\t\nNOM\t7\t10\t1\t\n"
+    "2\nK1\t2\tID\nK2\t2\tPAR+ID\n";
+const char* const kNodesWrite =
+    "File \"NOD\" [N]\n"
+    "Integer k\n"
+    "Char nom(10)(6)\n"
+    "nom(0) = \"Europe\"\nnom(1) = \"Asie\"\nnom(2) = \"France\"\n"
+    "nom(3) = \"Italie\"\nnom(4) = \"Japon\"\nnom(5) = \"Paris\"\n"
+    "Integer par(6)\n"
+    "par(2) = 1\npar(3) = 1\npar(4) = 2\npar(5) = 3\n"
+    "For k = 0 To 5\n"
+    "  [N]ID = k + 1\n"
+    "  [N]PAR = par(k)\n"
+    "  [N]NOM = nom(k)\n"
+    "  Write [N]\n"
+    "Next k\n";
+
+// A key value of NOD's K2 as the runtime sends it: PAR, then ID when
+// given (a key level above the leaves has PAR alone).
+uic::Bytes node_key(int par, int id = -1) {
+  uic::Bytes b = {static_cast<uint8_t>(id < 0 ? 1 : 2), 0x2E, 0};
+  uic::put32(&b, par);
+  if (id >= 0) {
+    b.insert(b.end(), {0x2E, 0});
+    uic::put32(&b, id);
+  }
+  return b;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -119,6 +153,20 @@ class ListsProcess : public ::testing::TestWithParam<int> {
     a.code = code;
     a.data = data;
     c_.dialogs.push_back(a);
+  }
+
+  // The table NOD (kNodes), empty.
+  void nodes() {
+    std::ofstream(app_ + "/FIL/NOD.srf", std::ios::binary) << kNodes;
+    testkit::RunResult r = testkit::run({TMR_TABSYNC, "-s", "APP", "NOD"}, env_, 1);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  static std::string rows(const std::vector<std::string>& shown) {
+    std::string all;
+    for (const std::string& x : shown)
+      if (x.rfind("14/1/43:", 0) == 0) all += x + "\n";
+    return all;
   }
 
   static int count(const std::vector<std::string>& shown, const std::string& name) {
@@ -435,7 +483,114 @@ TEST_P(ListsProcess, ClosedTableIsNotListed) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "7\n7\n7\n7\n7\n7\n");
 }
 
+// The hex of a 14/1/43 row of box 2's list: its number, the byte after it,
+// its text (ASCII, as the runtime sends a short one), the count byte and packed values (hex), its key, and
+// the key it is sent under (none: the single 0).
+std::string tree_row(int row, int node, const std::string& text, const std::string& vals,
+                     const uic::Bytes& key, const uic::Bytes& under = {}) {
+  uic::Bytes b = {0x0E, 0x01, 0x2B, 0x02, 0, 0, 0, 0, 0, static_cast<uint8_t>(row >> 8),
+                  static_cast<uint8_t>(row), static_cast<uint8_t>(node)};
+  const auto n = static_cast<uint8_t>(text.size());
+  b.insert(b.end(), {0, static_cast<uint8_t>(n + 2), 0, n});
+  b.insert(b.end(), text.begin(), text.end());
+  std::string hex = uic::to_hex(b.data(), static_cast<int>(b.size())) + " " + vals;
+  uic::Bytes k = {static_cast<uint8_t>(key.size() >> 8), static_cast<uint8_t>(key.size())};
+  k.insert(k.end(), key.begin(), key.end());
+  if (under.empty()) {
+    k.insert(k.end(), {0, 1, 0});
+  } else {
+    k.insert(k.end(), {0x01, 0xF4});
+    k.insert(k.end(), under.begin(), under.end());
+    k.resize(k.size() + 500 - under.size());
+  }
+  return "14/1/43: " + hex + " " + uic::to_hex(k.data(), static_cast<int>(k.size()));
+}
+
+class ListsTree : public ListsProcess {};
+
+// A tree list reads its table through the key of its hierarchy: Fillbox
+// sends the children of the current record (ID 0: the roots), each a row
+// with the byte 1, its first column as its text and its whole key; the
+// client's 38 with a row's key sends that record's children, carrying the
+// key they are under; a key no row had (Japon's, never sent) sends
+// nothing; the key of a row answered brings its record back. tmrmxl limits
+// the rows of a tree.
+TEST_P(ListsTree, ChildrenSentUnderTheirParent) {
+  nodes();
+  compile(std::string(kNodesWrite) +
+          "Treebox L [N]NOM, [N]ID Sized (40, 20) With [N]K2 = [N]ID As [TB]\n"
+          "[N]ID = 0\n"
+          "Fillbox [TB] L\n"
+          "Pick [TB] L\n"
+          "Wrseq status, fstat, [N]ID, [N]NOM\n"
+          "tmrmxl = 1\n"
+          "[N]ID = 1\n"
+          "Fillbox [TB] L\n");
+  answer(38, node_key(0, 1));
+  answer(38, node_key(2, 5));
+  answer(38, node_key(1, 3));
+  answer(28, node_key(3, 6));
+  std::vector<std::string> shown;
+  run(&shown);
+  EXPECT_EQ(rows(shown),
+            tree_row(1, 1, "Europe", "00 01 00", node_key(0, 1)) + "\n" +
+                tree_row(2, 1, "Asie", "00 01 00", node_key(0, 2)) + "\n" +
+                tree_row(3, 1, "France", "00 01 00", node_key(1, 3), node_key(0, 1)) + "\n" +
+                tree_row(4, 1, "Italie", "00 01 00", node_key(1, 4), node_key(0, 1)) + "\n" +
+                tree_row(5, 1, "Paris", "00 01 00", node_key(3, 6), node_key(1, 3)) + "\n" +
+                tree_row(1, 1, "France", "00 01 00", node_key(1, 3)) + "\n")
+      << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(shown, "17/24"), 4);
+  EXPECT_EQ(count(shown, "17/16"), 0);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;6;Paris\n");
+}
+
+// A pick list shows one key level at a time. Fillbox reads through the
+// key its argument names (K2: PAR, ID; a key the table does not have is
+// error 21): one row a value of PAR, the byte 1, PAR as its text, PAR
+// alone as its key; the client's 38 with one of these keys sends the
+// leaves under it (ID as their text, NOM packed, the whole key, the key
+// they are under); a key no row had (PAR 5) sends nothing; a leaf
+// answered brings its record back.
+TEST_P(ListsTree, PickListOneKeyLevelAtATime) {
+  nodes();
+  compile(std::string(kNodesWrite) +
+          "Pickbox P [N]PAR, [N]ID, [N]NOM Sized (40, 20) As [PB]\n"
+          "Fillbox [PB] P Hint Key \"K2\"\n"
+          "Pick [PB] P\n"
+          "Wrseq status, fstat, [N]ID, [N]NOM\n"
+          "Onerrgo E1\n"
+          "Fillbox [PB] P Hint Key \"K9\"\n"
+          "End\n"
+          "E1\n"
+          "Wrseq errn, errm\n");
+  answer(38, node_key(1));
+  answer(38, node_key(5));
+  answer(28, node_key(1, 4));
+  std::vector<std::string> shown;
+  run(&shown);
+  // A leaf's values: NOM packed (a count byte 1, then the text).
+  auto nom = [](const std::string& text) {
+    const auto n = static_cast<uint8_t>(text.size());
+    uic::Bytes b = {0, static_cast<uint8_t>(2 * n + 5), 1, 0x7A, n, 0};
+    for (char c : text) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
+    b.push_back(0);
+    return uic::to_hex(b.data(), static_cast<int>(b.size()));
+  };
+  EXPECT_EQ(rows(shown),
+            tree_row(1, 1, "0", "00 01 00", node_key(0)) + "\n" +
+                tree_row(2, 1, "1", "00 01 00", node_key(1)) + "\n" +
+                tree_row(3, 1, "2", "00 01 00", node_key(2)) + "\n" +
+                tree_row(4, 1, "3", "00 01 00", node_key(3)) + "\n" +
+                tree_row(5, 0, "3", nom("France"), node_key(1, 3), node_key(1)) + "\n" +
+                tree_row(6, 0, "4", nom("Italie"), node_key(1, 4), node_key(1)) + "\n")
+      << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(shown, "17/24"), 3);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;Italie\n21;K9\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, ListsTree, ::testing::Values(66, 5));
 
 // An old client (level 1): the box's window (14/1/6 with the size), the
 // list declared in it (14/1/33 under box x 65536 + 8449, flag 35; a
@@ -532,6 +687,29 @@ TEST_F(ListsBackground, NobodyChooses) {
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(slurp(app_ + "/OUT"), "0;99\n0;10\n");
+}
+
+// An old client's tree lists: in a box of its own, the window with flag 6
+// and the pick-list declaration (14/1/41 under box x 65536 + 10497) with
+// flag 85; in a dialog box (under box x 65536 + 10496 + its position)
+// with flag 65 + 16.
+TEST_P(ListsOldClient, TreeListsDeclared) {
+  nodes();
+  screen();
+  compile(std::string(kNodesWrite) +
+          "Treebox L [N]NOM Sized (40, 20) With [N]K2 = [N]ID As [TB]\n"
+          "Dlgbox Mask \"FICHE\" [M:FICHE] Treebox M [N]NOM Sized (40, 20) With [N]K2 = [N]ID As [D]\n");
+  c_.cursor_answers = {5, 6};
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string decl;
+  for (const std::string& x : shown)
+    if (x.rfind("14/1/7:", 0) == 0 || x.rfind("14/1/41:", 0) == 0) decl += x + "\n";
+  EXPECT_EQ(decl,
+            "14/1/7: 0e 01 07 00 00 00 00 00 28 00 14 06 00 00\n"
+            "14/1/41: 0e 01 29 00 02 29 01 00 28 00 14 55\n"
+            "14/1/41: 0e 01 29 00 03 29 01 00 28 00 14 51\n")
+      << ::testing::PrintToString(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Level1, ListsOldClient, ::testing::Values(1));

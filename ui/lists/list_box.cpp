@@ -72,21 +72,29 @@ int lstbox_ask(const ListBoxDesc* d) {
   return r != 0 ? 1 : 0;
 }
 
-// 14/1/43: one row (see lists.h) with the current record's key kv.
-int lstbox_row(ListBoxDesc* d, int row, const uint8_t* kv, int kvlen) {
-  uint8_t vals[kRowRoom];
-  int n = lst_pack(d, d->fixed, vals, sizeof vals);
+// 14/1/43: one row (see lists.h) of the current record at key level
+// `level` (0: the whole key): kv its key at that level; `from` the key
+// value the rows are sent under (null: none).
+int lstbox_row(ListBoxDesc* d, int row, int level, const uint8_t* kv, int kvlen, const uint8_t* from) {
+  // A row above the leaves (a key level before the last, or a node of a
+  // tree) carries no values.
+  const bool node = d->tree != 0 || level != d->fixed;
+  uint8_t vals[kRowRoom] = {};
+  int n = 1;
+  if (!node) n = lst_pack(d, d->fixed, vals, sizeof vals);
   if (n < 0) return n;
   UiMsg m;
   msg_start(&m, 14, 1);
   msg_byte(&m, 43);
   msg_desig(&m, &d->desig);
   msg_w16(&m, row);
-  msg_byte(&m, 0);
-  if (d->mode == 1 && d->fixed >= 1 && d->fixed <= d->ncols) {
-    // A pick list: the text of its last key column.
+  msg_byte(&m, node ? 1 : 0);
+  const int col = d->tree != 0 ? 1 : level;
+  if (d->mode == 1 && col >= 1 && col <= d->ncols) {
+    // A pick list: the text of the key column of that level; a tree: of
+    // its first column.
     EvalTemp t;
-    int r = calchk(&t.v, d->unit, d->cols[d->fixed - 1]);
+    int r = calchk(&t.v, d->unit, d->cols[col - 1]);
     if (r >= 0 && t.v.type != VT_LONGTEXT) r = rsconv(&t.v, VT_LONGTEXT);
     if (r < 0) return r;
     std::u16string text;
@@ -95,15 +103,18 @@ int lstbox_row(ListBoxDesc* d, int row, const uint8_t* kv, int kvlen) {
   } else {
     msg_str(&m, "");
   }
-  if (m.n + 2 + n + 2 + kvlen + 3 > kUiMsgRoom) return seterr(E_BOUNDS, "lst_row");
+  const int fromlen = from != nullptr ? kKeyValSize : 1;
+  if (m.n + 2 + n + 2 + kvlen + 2 + fromlen > kUiMsgRoom) return seterr(E_BOUNDS, "lst_row");
   msg_w16(&m, n);
   std::memcpy(m.b + m.n, vals, static_cast<size_t>(n));
   m.n += n;
   msg_w16(&m, kvlen);
   std::memcpy(m.b + m.n, kv, static_cast<size_t>(kvlen));
   m.n += kvlen;
-  msg_w16(&m, 1);
-  msg_byte(&m, 0);
+  msg_w16(&m, fromlen);
+  if (from != nullptr) std::memcpy(m.b + m.n, from, kKeyValSize);
+  else m.b[m.n] = 0;
+  m.n += fromlen;
   return msg_send(&m, 0);
 }
 
@@ -280,39 +291,101 @@ int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const ch
 
 namespace {
 
+// The key level at which key value kv leaves `prev` (the key of the row
+// before, or the key the rows are sent under): the first part that
+// differs, the part after prev's last when kv goes on from it; 1 after
+// no key.
+int lstbox_level(const ListBoxDesc* d, const uint8_t* kv, const uint8_t* prev) {
+  if (prev[0] == 0) return 1;
+  int c = 0;
+  const int p = cmp_keyval(&c, d->slot, d->key, 0, kv, prev);
+  if (p < 0) return p;
+  return p > 0 ? p : prev[0] + 1;
+}
+
 // The fill: the rows from the first record, the first `skip` of them read
-// past (sent already), the others sent; see lst_fill.
-int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len, int skip) {
+// past (sent already), the others sent; see lst_fill. With `from` (a key
+// value), the rows under that key: for a tree list the children of the
+// record of that key, for a pick list its next key level (lst_expand).
+int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len, int skip,
+                const uint8_t* from) {
   if (chosen_len != nullptr) *chosen_len = 0;
   int r = lst_slot(d);
   if (r < 0) return r;
-  if (skip == 0) lst_forget(d);
+  const bool tree = d->tree != 0;
+  // The records listed: those whose key starts with `under` (no part: all).
+  uint8_t under[kKeyValSize] = {};
+  if (tree) {
+    // The children: the hierarchy expressions over the parent's record
+    // (the record of `from`, or the current record) give their key.
+    if (from != nullptr) {
+      r = lst_seek(d, from);
+      if (r < 0) return r;
+      if (r != kTabFound) return seterr(E_NOTFOUND, d->name);
+    }
+    r = ev_keyval(d->slot, d->key, 0, under, d->unit, d->tree);
+    if (r < 0) return r;
+  } else if (from != nullptr) {
+    std::memcpy(under, from, kKeyValSize);
+  }
+  if (skip == 0 && from == nullptr) lst_forget(d);
   const int limit = scr_sv().tmrmxl > 0 ? scr_sv().tmrmxl : 9999;
   const int every = d->x >= 8 ? d->x / 8 : 10;
+  // Rows of a pick list: one a key level from the level at which the
+  // record's key leaves the row before, down to the level shown (one
+  // below `from`, the first without it; at most the fixed parts).
+  const int shown = d->mode == 1 && !tree && d->fixed > 0 ? std::min(under[0] + 1, d->fixed) : d->fixed;
+  uint8_t prev[kKeyValSize];
+  std::memcpy(prev, under, kKeyValSize);
+  const int first = from != nullptr ? d->sent_count : 0;
   r = def_sel(d->slot, d->unit, d->key);
-  int rows = 0;
+  int rows = 0, records = 0;
   if (r >= 0) r = lstbox_mark(d, 36);
   if (r >= 0) r = rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST | kModeSel, 0, 1);
-  for (; r >= 0 && r <= kTabNear && rows < skip; ++rows)
+  for (; r >= 0 && r <= kTabNear && records < skip; ++records, ++rows)
     r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, kModeSel, 1);
   while (r >= 0 && r <= kTabNear) {
-    if (d->mode == 0 && rows >= limit) break;
+    if ((d->mode == 0 || tree) && rows >= limit) break;
     uint8_t kv[kKeyValSize];
     int kvlen = gt_keyval(d->slot, d->key, 0, kv);
     if (kvlen < 0) {
       r = kvlen;
       break;
     }
-    ++rows;
+    int c = 0;
+    const int off = under[0] == 0 ? 0 : cmp_keyval(&c, d->slot, d->key, under[0], kv, under);
+    if (off < 0) {
+      r = off;
+      break;
+    }
+    if (off > 0) {
+      // Not under the key asked for: passed over.
+      r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, kModeSel, 1);
+      continue;
+    }
+    ++records;
     if (d->values) {
       // An old client: the row's values stand for the key.
+      ++rows;
       const int n = lst_pack(d, 0, kv, kKeyValSize);
       r = n < 0 ? n : lstbox_row0(d, rows, kv, n);
       if (r >= 0) r = lst_remember(d, kv, n);
       if (r >= 0) std::memset(kv + n, 0, static_cast<size_t>(kKeyValSize - n));
       kvlen = n;
+    } else if (d->mode == 1 && !tree && d->fixed > 0) {
+      const int level = lstbox_level(d, kv, prev);
+      r = level;
+      for (int l = level; r >= 0 && l <= shown; ++l) {
+        uint8_t at[kKeyValSize];
+        const int n = l == d->fixed ? kvlen : gt_keyval(d->slot, d->key, l, at);
+        r = n;
+        if (r >= 0) r = lstbox_row(d, first + ++rows, l, l == d->fixed ? kv : at, n, from);
+        if (r >= 0) r = lst_remember(d, l == d->fixed ? kv : at, n);
+      }
+      std::memcpy(prev, kv, kKeyValSize);
     } else {
-      r = lstbox_row(d, rows, kv, kvlen);
+      ++rows;
+      r = lstbox_row(d, first + rows, shown, kv, kvlen, tree ? from : nullptr);
       if (r >= 0) r = lst_remember(d, kv, kvlen);
     }
     if (r >= 0 && cond != 0 && chosen != nullptr) {
@@ -334,6 +407,10 @@ int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* cho
   if (r < 0) return r;
   r = lstbox_mark(d, 37);
   if (r < 0) return r;
+  if (from != nullptr) {
+    d->sent_count += rows;
+    return rows;
+  }
   if (d->first_count == 0) d->first_count = rows;
   d->sent_count = rows;
   return rows - skip;
@@ -342,15 +419,26 @@ int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* cho
 }  // namespace
 
 int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len) {
-  return lstbox_fill(d, u, cond, chosen, chosen_len, 0);
+  return lstbox_fill(d, u, cond, chosen, chosen_len, 0, nullptr);
 }
 
-int lst_more(ListBoxDesc* d) { return lstbox_fill(d, nullptr, 0, nullptr, nullptr, d->sent_count); }
+int lst_more(ListBoxDesc* d) {
+  // A pick list or a tree is sent whole, level by level (lst_expand).
+  if (d->mode == 1) return 0;
+  return lstbox_fill(d, nullptr, 0, nullptr, nullptr, d->sent_count, nullptr);
+}
+
+int lst_expand(ListBoxDesc* d, const uint8_t* kv) {
+  if (d->mode != 1 || d->values) return lst_more(d);
+  return lstbox_fill(d, nullptr, 0, nullptr, nullptr, 0, kv);
+}
 
 int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
   int r = lst_slot(d);
   if (r < 0) return r;
-  r = rd_reco1(d->slot, d->key, d->hint, 0, RM_EQ, kv, 0, 1);
+  // A key of a row above the leaves names the first record under it.
+  const int parts = kv[0];
+  r = rd_reco1(d->slot, d->key, d->hint, parts, RM_EQ, kv, 0, 1);
   if (r != -E_NOTAVAIL) return r;
   // A table read in order only: its records in turn up to that key.
   raz_err();
@@ -358,9 +446,10 @@ int lst_seek(ListBoxDesc* d, const uint8_t* kv) {
   while (r >= 0 && r <= kTabNear) {
     uint8_t cur[kKeyValSize];
     int c = gt_keyval(d->slot, d->key, 0, cur);
-    if (c >= 0) c = std::memcmp(cur, kv, kKeyValSize) == 0 ? 1 : 0;
+    int sign = 0;
+    if (c >= 0) c = cmp_keyval(&sign, d->slot, d->key, parts, cur, kv);
     if (c < 0) return c;
-    if (c == 1) return kTabFound;
+    if (c == 0) return kTabFound;
     r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, 0, 1);
   }
   return r;

@@ -53,6 +53,49 @@ int lbox_find(CodeUnit* u, int code, int ide, ListBoxDesc** out) {
   return seterr(E_NOBOX, name);
 }
 
+// The key parts of a pick list, shown as its first columns: error 8 with
+// the key's name when the columns do not cover them.
+int lbox_fixed(ListBoxDesc* d) {
+  d->fixed = gt_keynbp(d->slot, d->key);
+  if (d->fixed < 0) return d->fixed;
+  if (d->ncols >= d->fixed) return 0;
+  char kname[13] = {};
+  gt_keynam(d->slot, d->key, kname);
+  return seterr(E_INDEX, kname);
+}
+
+// Fillbox's key argument (node `node` of u, 0 none): the key the list is
+// read through from now on, named by a text (empty, or Nohint: the list's
+// key stays). A pick list shows that key's parts first (error 8 when its
+// columns do not cover them); a tree list reads through its hierarchy key
+// alone. Errors: 10 "Hint" for a name that is not a text, 21 with the
+// name for a key the table does not have (or, for a tree, another key).
+int lbox_key(CodeUnit* u, int node, ListBoxDesc* d) {
+  if (node == 0) return 0;
+  const ExprNode* n = tab_node(u, node);
+  if (n == nullptr) return seterr(E_INVALID, "Fillbox");
+  if (n->code == ST_NOHINT) return 0;
+  char name[256];
+  int r = calstr(name, sizeof name, u, node);
+  if (r == -E_TYPE) return seterr(E_TYPE, "Hint");
+  if (r < 0) return r;
+  if (name[0] == '\0') return 0;
+  const int k = gt_keybynam(d->slot, name);
+  if (k < 0) return k;
+  if (k == 0 || (d->tree != 0 && k != d->key)) return seterr(E_NOKEY, name);
+  const int was = d->key;
+  d->key = k;
+  if (d->mode == 1 && d->tree == 0) {
+    r = lbox_fixed(d);
+    if (r < 0) {
+      d->key = was;
+      lbox_fixed(d);
+      return r;
+    }
+  }
+  return 0;
+}
+
 // 14/45: the list emptied on the client.
 int lbox_clear(const ListBoxDesc* d) {
   UiMsg m;
@@ -63,12 +106,16 @@ int lbox_clear(const ListBoxDesc* d) {
 
 // The descriptor of a list node (24: oper 334 {the list name} (the column
 // items; the size pair), first the title or Coded, vtype ND_CODED for
-// Coded) in `zone`, over the current table; mode 1 for Pickbox and
-// Leftbox. Errors: 5
+// Coded; second the hierarchy of a tree) in `zone`, over the current
+// table (a tree: the table of its hierarchy key); mode 1 for Pickbox,
+// Leftbox and Treebox. Errors: 5 (a tree without its hierarchy)
 // for another node, 7 for a qualified list name, ld_wsl's, 8 when the
 // columns do not cover the key's parts of a pick list.
 int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc** out) {
-  const char* who = opcode == ST_PICKBOX ? "Pickbox" : opcode == ST_LEFTBOX ? "Leftbox" : "Listbox";
+  const char* who = opcode == ST_PICKBOX   ? "Pickbox"
+                    : opcode == ST_LEFTBOX ? "Leftbox"
+                    : opcode == ST_TREEBOX ? "Treebox"
+                                           : "Listbox";
   const ExprNode* head = tab_node(u, node);
   const ExprNode* inner = head != nullptr ? tab_node(u, head->oper) : nullptr;
   if (inner == nullptr || inner->code != ND_LIST) return seterr(E_SYNTAX, who);
@@ -79,29 +126,36 @@ int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc**
   const char* lname = ref->ide > 0 && ref->ide <= u->ide.count
                           ? static_cast<const char*>(gc_item(&u->ide, ref->ide)) : "";
   if (ref->cla != 0) return seterr(E_NOCLASS, lname);
-  const int slot = gt_clslot(u, 0);
-  if (slot < 0) return slot;
-  FilDesc* fd = gt_fil(slot);
+  int slot = 0, key = 0, tree = 0;
+  if (opcode == ST_TREEBOX) {
+    // The hierarchy: With [T]K = expressions, the key of a record's
+    // children; the list reads table T through key K.
+    const int join = head->second;
+    if (join < 1 || join > gc_len(&u->ins)) return seterr(E_SYNTAX, who);
+    int count = 0;
+    int r = gt_filkey(u, join, &slot, &key, &count);
+    if (r < 0) return r;
+    tree = gtins(u, join)->op3;
+    if (tree == 0 || key <= 0) return seterr(E_SYNTAX, who);
+  } else {
+    slot = gt_clslot(u, 0);
+    if (slot < 0) return slot;
+    FilDesc* fd = gt_fil(slot);
+    if (fd == nullptr) return -err_last();
+    key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
+  }
   auto* d = static_cast<ListBoxDesc*>(tmg_malloc(zone, sizeof(ListBoxDesc)));
   if (d == nullptr) return seterr(E_NOMEM, who);
   std::memset(static_cast<void*>(d), 0, sizeof *d);
   d->zone = zone;
   lst_bind(d, slot);
-  d->key = fd->currind > 0 ? fd->currind : fd->nbind > 0 ? 1 : 0;
-  d->mode = opcode == ST_PICKBOX || opcode == ST_LEFTBOX ? 1 : 0;
+  d->key = key;
+  d->tree = tree;
+  d->mode = opcode == ST_PICKBOX || opcode == ST_LEFTBOX || opcode == ST_TREEBOX ? 1 : 0;
   std::snprintf(d->name, sizeof d->name, "%s", lname);
   const int title = head->vtype == ND_CODED ? 0 : head->first;
   int r = ld_wsl(d, u, inner->first, inner->second, title, who);
-  if (r >= 0 && d->mode == 1) {
-    d->fixed = gt_keynbp(slot, d->key);
-    if (d->fixed < 0) {
-      r = d->fixed;
-    } else if (d->ncols < d->fixed) {
-      char kname[13] = {};
-      gt_keynam(slot, d->key, kname);
-      r = seterr(E_INDEX, kname);
-    }
-  }
+  if (r >= 0 && d->mode == 1 && tree == 0) r = lbox_fixed(d);
   if (r < 0) {
     tmg_memfree(zone, d);
     return r;
@@ -112,7 +166,8 @@ int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc**
 
 // The list of a dialog box (the Dlgbox statement's list items, in order
 // from 1): built in the box's zone; below level 2 declared under box x
-// 65536 + position + 10496 (a pick list, flag 65; Leftbox 65 + 128) or +
+// 65536 + position + 10496 (a pick list, flag 65; a tree + 16; Leftbox
+// + 128) or +
 // 8448 (flag 33) and
 // designated by the number the client answers; from level 2 designated
 // (box, 34, position) and its second texts sent (14/1/42, byte 1 above
@@ -120,7 +175,7 @@ int lbox_build(CodeUnit* u, int node, int opcode, ZoneHandle zone, ListBoxDesc**
 int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
   const ExprNode* e = tab_node(u, node);
   if (e == nullptr) return seterr(E_SYNTAX, "Dlgbox");
-  if (e->code != ST_LISTBOX && e->code != ST_PICKBOX && e->code != ST_LEFTBOX)
+  if (e->code != ST_LISTBOX && e->code != ST_PICKBOX && e->code != ST_LEFTBOX && e->code != ST_TREEBOX)
     return seterr(E_NOTAVAIL, "Dlgbox");
   ListBoxDesc* d = nullptr;
   int r = lbox_build(u, node, e->code, zone, &d);
@@ -130,7 +185,7 @@ int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
     int32_t number = (static_cast<int32_t>(box) << 16) + (position & 255);
     if (d->mode == 1) {
       number += 10496;
-      r = lst_decl0pick(number, d, e->code == ST_LEFTBOX ? 65 + 128 : 65);
+      r = lst_decl0pick(number, d, 65 + (d->tree != 0 ? 16 : 0) + (e->code == ST_LEFTBOX ? 128 : 0));
     } else {
       number += 8448;
       d->values = true;
@@ -159,6 +214,25 @@ int lbox_dialog(int box, ZoneHandle zone, CodeUnit* u, int node, int position) {
   return r < 0 ? r : 0;
 }
 
+// The client's 38: with the key of a row of a pick list or a tree, the
+// rows under it (a key the list did not send is not taken); else the rows
+// after those sent. Returns 0 or an error.
+int lbox_more(ListBoxDesc* d, const uint8_t* data, int size) {
+  int r = 0;
+  if (d->mode == 1 && size >= 2 && ((data[0] << 8) | data[1]) != 0) {
+    uint8_t kv[kKeyValSize];
+    r = lst_answer(d, data, size, kv);
+    if (r == -E_BADANSWER) {
+      raz_err();
+      return 0;
+    }
+    if (r >= 0) r = lst_expand(d, kv);
+  } else {
+    r = lst_more(d);
+  }
+  return r < 0 ? r : 0;
+}
+
 // An answer of the input pass that may name a list of the box.
 int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
   ListBoxDesc* d = nullptr;
@@ -168,10 +242,7 @@ int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int
     if (std::memcmp(x->desig.text, desig, 4) == 0) d = x;
   }
   if (d == nullptr) return -1;
-  if (code == 38) {
-    const int r = lst_more(d);
-    return r < 0 ? r : 0;
-  }
+  if (code == 38) return lbox_more(d, data, size);
   if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49) return code;
   int r = lst_take(d, data, size);
   if (r == -E_BADANSWER) {
@@ -227,10 +298,10 @@ int listbox_i(CodeUnit* u, int i) {
       if (r >= 0 && at->next != 0) r = exintg(&py.v, &geom[1]);
     }
     int32_t number = static_cast<int32_t>(box) << 16;
-    if (r >= 0) r = drv_window(box, 7, 14, geom);
+    if (r >= 0) r = drv_window(box, 7, d->tree != 0 ? 6 : 14, geom);
     if (r >= 0 && d->mode == 1) {
       number += 10497;
-      r = lst_decl0pick(number, d, 69);
+      r = lst_decl0pick(number, d, d->tree != 0 ? 85 : 69);
     } else if (r >= 0) {
       number += 8449;
       d->values = true;
@@ -255,13 +326,9 @@ int fillbox_i(CodeUnit* u, int i) {
   int r = lbox_find(u, box, ins.op2, &d);
   if (r < 0) return r;
   r = lst_slot(d);
+  if (r >= 0) r = lbox_key(u, ins.op3, d);
   if (r >= 0) r = lbox_clear(d);
   if (r < 0) return r;
-  if (ins.op3 != 0) {
-    const int h = gt_keyarg(d->slot, u, ins.op3);
-    if (h < -2) return h;
-    d->hint = h > 0 ? h : 0;
-  }
   r = lst_fill(d, nullptr, 0, nullptr, nullptr);
   return r < 0 ? r : ins.next;
 }
@@ -296,6 +363,11 @@ int pick_i(CodeUnit* u, int i) {
     if (code < 0) return code;
     sv_status = static_cast<int16_t>(code);
     if (code == 7) return ins.next;
+    if (code == 38) {
+      r = lbox_more(d, data, sizeof data);
+      if (r < 0) return r;
+      continue;
+    }
     if (code != 28 && code != 37 && code != 41 && code != 43) continue;
     r = lst_take(d, data, sizeof data);
     if (r == -E_BADANSWER) {

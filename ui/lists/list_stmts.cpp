@@ -190,7 +190,7 @@ int lst_stmts_reg() {
     int opcode;
     ExecFn fn;
   } kListRows[] = {
-      {ST_CHOOSE, choose_i},   {ST_LISTBOX, listbox_i}, {ST_PICKBOX, listbox_i},
+      {ST_CHOOSE, choose_i},   {ST_LISTBOX, listbox_i}, {ST_PICKBOX, listbox_i}, {ST_TREEBOX, listbox_i},
       {ST_FILLBOX, fillbox_i}, {ST_PICK, pick_i},       {ST_SETLBOX, setlbox_i},
       {ST_DISLBOX, setlbox_i},
   };

@@ -26,8 +26,21 @@
 //            answer's data is the key of the row chosen
 //   14/45    | designation                        (a box's list emptied)
 //   17/24    | designation (Pick), answered until 7, 28, 37, 41 or 43
-// A pick list (mode 1) sends as each row's text its last key column, its
-// other columns packed; it is neither asked nor limited by tmrmxl.
+// A pick list (mode 1) is sent one key level at a time: Fillbox sends one
+// row a value of the key's first part, the client's 38 with the key of a
+// row the rows of the next level under it, down to the leaves (the whole
+// key). A row's byte after its number is 1 above the leaves (no values,
+// its count byte 0 alone); its text is its key level's column, its key
+// the key up to that level, and the rows sent under a row carry that
+// row's key (BE16 500 and the key value) instead of the single 0. The
+// other columns of a leaf are packed. A pick list is neither asked nor
+// limited by tmrmxl.
+// A tree list (Treebox ... With [T]K = expressions) reads through key K
+// and its rows are records: Fillbox sends the children of the current
+// record (the records whose key starts with the expressions' value over
+// it), the client's 38 with a row's key the children of that row's
+// record. A tree row has the byte 1, its first column as its text, its
+// whole key; the rows are limited by tmrmxl, never asked.
 //
 // A key answered by the client is taken only when it is a well-formed key
 // value equal to the key of a row sent to that list: the client cannot
@@ -60,6 +73,8 @@ struct ListBoxDesc {
   int key;                  // key read (1 when the table gives 0)
   int hint;                 // the key argument (gt_keyarg)
   int fixed;                // leading key parts shown as columns
+  int tree;                 // a tree list: the first node of its hierarchy
+                            // expressions (the key of a record's children)
   int first_count;          // rows of the first fill
   int sent_count;           // rows of the last fill
   CodeUnit* unit;           // the unit holding the column expressions
@@ -67,7 +82,7 @@ struct ListBoxDesc {
   uint16_t col_titles[kListCols];  // title node of each column (0 none)
   int ncols;
   bool values;              // rows sent as their values (old clients)
-  int mode;                 // 1: a list of Pickbox or Treebox
+  int mode;                 // 1: a list of Pickbox, Leftbox or Treebox
   FieldDesig desig;
   char16_t title[kListTitleLen + 1];
   char name[kListNameLen + 1];
@@ -123,6 +138,15 @@ int lst_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen
 // tmrmxl). Returns the rows added or a negative error.
 int lst_more(ListBoxDesc* d);
 
+// The rows under the row of key kv (a key the list sent, lst_answer): for
+// a tree list the children of that record (the records whose key starts
+// with the hierarchy expressions' value over it), for a pick list the key
+// level after kv's (one row a value of that level, the leaves with their
+// values), numbered on after the rows sent, each carrying kv; for other
+// lists the rows after those sent (lst_more). Returns the rows added or a
+// negative error.
+int lst_expand(ListBoxDesc* d, const uint8_t* kv);
+
 // 14/46 (flag 1) or 14/49 (flag 0): data sent to the list (for a list
 // whose rows are sent as their values, 14/40 or 14/41).
 int lst_send(const ListBoxDesc* d, const uint8_t* data, int len, int flag);
@@ -161,10 +185,13 @@ int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const ch
 
 int choose_i(CodeUnit* u, int i);
 // Listbox, Pickbox (a list of mode 1: its key's parts are its first
-// columns): the list declared in a box of its own named by the statement
-// (its index in the box: the designation's second byte); the table is the
-// current one. Fillbox: the list emptied (14/45) and filled again. Pick:
-// 17/24, the row of the key answered brought back. Setlbox, Dislbox: the
+// columns), Treebox (mode 1, over the table of its hierarchy key): the
+// list declared in a box of its own named by the statement (its index in
+// the box: the designation's second byte); the table is the current one.
+// Fillbox: the list emptied (14/45) and filled again (through the key its
+// argument names, from then on). Pick: 17/24, the row of the key answered
+// brought back; a 38 sends the rows under the row of its key
+// (lst_expand). Setlbox, Dislbox: the
 // current record's key sent (14/46, 14/49). A box or list not open is
 // error 36.
 int listbox_i(CodeUnit* u, int i);
