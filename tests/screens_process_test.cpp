@@ -922,6 +922,49 @@ TEST_P(ScreensProcess, BlockWithOptionMPastTheLastRow) {
   }
 }
 
+// Column titles: from the column named (the first without a name) to
+// the next columns shown, the block named by its variable or by its line;
+// from level 2 each column's text (14/51 on the column's designation, row
+// 0), below level 2 a value of the column at row 0 (17/70, kind 22). A
+// list of states for a field (14/68) from level 2; below it the field
+// must be a list field: NOM is not, error 50.
+TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Titres\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "Nap \"A\"\n"
+          "Titcol [M:SAISIE] LIG \"Code\", \"Qte\"\n"
+          "Titcol [M:SAISIE] LIG \"Prix\" For CC\n"
+          "Titcol [M:SAISIE] 6 \"C\"\n"
+          "Onerrgo FIN\n"
+          "Discombo 1, 2 From [M:SAISIE]NOM\n"
+          "FIN\n"
+          "Nap \"B\"\n"
+          "Wrseq errn\n");
+  const int level = GetParam();
+  std::vector<Shown> shown, rest;
+  run(level, &shown, &rest);
+  if (level >= 2) {
+    EXPECT_EQ(dump(shown),
+              "14/51 code 0: 0e 33 02 01 00 01 00 00 00 06 00 04 43 6f 64 65\n"
+              "14/51 code 0: 0e 33 02 01 00 02 00 00 00 05 00 03 51 74 65\n"
+              "14/51 code 0: 0e 33 02 01 00 03 00 00 00 06 00 04 50 72 69 78\n"
+              "14/51 code 0: 0e 33 02 01 00 01 00 00 00 03 00 01 43\n"
+              "14/68 code 0: 0e 44 02 01 00 01 00 00 01\n"
+              "14/68 code 0: 0e 44 02 01 00 01 00 00 02\n");
+    EXPECT_EQ(slurp(app_ + "/OUT"), "0\n");
+  } else {
+    EXPECT_EQ(dump(shown),
+              "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 01 7a 04 00 43 00 6f 00 64 00 65 00 00\n"
+              "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 02 7a 03 00 51 00 74 00 65 00 00\n"
+              "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 03 7a 04 00 50 00 72 00 69 00 78 00 00\n"
+              "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 01 7a 01 00 43 00 00\n");
+    EXPECT_EQ(slurp(app_ + "/OUT"), "50\n");
+  }
+}
+
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
 // it then stops at the next instruction, here the Gosub of NOM's control
 // event. The stop label changes mkstat, zoncou, indice and nolign;

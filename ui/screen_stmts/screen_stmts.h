@@ -69,6 +69,12 @@ int setmok_i(CodeUnit* u, int i);
 // Transmask: what the first page holds assigned to the variables of the
 // same names of the second (zon_copy); 47 without both operands.
 int transmask_i(CodeUnit* u, int i);
+// Titcol: column titles of a block (from level 2 14/51 on each column
+// shown, below level 2 a value of the column at row 0). Discombo: 14/68
+// with each value of the list for a field (a list field below level 2,
+// else error 50).
+int titcol_i(CodeUnit* u, int i);
+int discombo_i(CodeUnit* u, int i);
 // Boxinp: an input pass over a box that shows pages (a box without pages
 // is refused: error 4 "BOXINP").
 int boxinp_i(CodeUnit* u, int i);

@@ -381,4 +381,85 @@ int chgfmt_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
+// Titcol: titles for the columns of a block, from the column named (the
+// first one without a name) to the next ones the client shows: from
+// level 2 the column's text (14/51), below level 2 a value of the column
+// at row 0.
+int titcol_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int page = stmt_page(u, ins.op1, "coltit_i");
+  if (page < 0) return page;
+  if (ins.op2 == 0 || ins.op3 == 0) return seterr(E_SYNTAX, "Titcol");
+  ScreenPage* p = pg_at(page);
+  const ExprNode* e = gtep(u, ins.op2);
+  PageField* bf = nullptr;
+  const char* name = "Titcol";
+  if (e->code == ND_INT) {
+    const int line = gtint(u, e->oper);
+    for (int k = 0; k < p->nfields && bf == nullptr; ++k)
+      if (p->fields[k].block != 0 && p->fields[k].line == line) bf = &p->fields[k];
+  } else {
+    name = scr_name(u, e->oper);
+    const int v = var_num(page, name);
+    const int f = v != 0 ? zon_byvar(page, v, 0) : 0;
+    if (f == 0) return seterr(E_NOVAR, name);
+    bf = &p->fields[f - 1];
+  }
+  PageBlock* b = bf != nullptr ? fld_block(p, bf) : nullptr;
+  if (b == nullptr) return seterr(E_NOBLOCK, name);
+  int c = 1;
+  if (ins.variant != 0) {
+    const char* col = scr_name(u, ins.variant);
+    c = col_num(b, col);
+    if (c == 0) return seterr(E_NOVAR, col);
+  }
+  const int16_t keep_row = b->cur_row;
+  const uint8_t keep_col = b->cur_col;
+  int r = 0;
+  for (int n = ins.op3; n != 0 && r >= 0; n = gtep(u, n)->next) {
+    while (c <= b->ncols && b->cols[c - 1].pos == 0) ++c;
+    if (c > b->ncols) break;
+    EvalTemp t;
+    r = calchk(&t.v, u, n);
+    if (r < 0) break;
+    if (t.v.type != VT_LONGTEXT) {
+      r = seterr(E_TYPE, "Titcol");
+      break;
+    }
+    b->cur_row = 0;
+    b->cur_col = static_cast<uint8_t>(c);
+    if (cli_level() >= 2) {
+      FieldDesig d = fld_desig(p, b, bf);
+      std::u16string title(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
+      r = fld_txt51(&d, title.c_str());
+    } else {
+      r = fld_sendval(p, b, bf, &t.v, p->box);
+    }
+    ++c;
+  }
+  b->cur_row = keep_row;
+  b->cur_col = keep_col;
+  return r < 0 ? r : ins.next;
+}
+
+// Discombo: a state for each value of the list, sent for the field (a
+// list field below level 2; any field from level 2).
+int discombo_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  int page = 0, field = 0;
+  int r = zon_ref(u, ins.op2, &page, &field);
+  if (r < 0) return r;
+  ScreenPage* p = pg_at(page);
+  PageField& f = p->fields[field - 1];
+  if (cli_level() < 2 && f.kind != kKindCombo) return seterr(E_BOUNDS, "Discombo");
+  FieldDesig d = fld_desig(p, fld_block(p, &f), &f);
+  for (int n = ins.op1; n != 0; n = gtep(u, n)->next) {
+    int32_t v = 0;
+    r = calint(u, n, &v);
+    if (r >= 0) r = fld_state68(&d, v);
+    if (r < 0) return r;
+  }
+  return ins.next;
+}
+
 }  // namespace tmr

@@ -104,6 +104,13 @@ int fld_value(InputCtx* ctx, TypedValue* value, int force) {
   const int occ = b != nullptr ? b->cur_row - 1 : f->occ;
   if (!current() && f->kind == 0) return 0;
   if (force == 0 && b == nullptr && chk_bit(pv, 3, occ) != 0) return 0;
+  int r = fld_sendval(p, b, f, value, ctx->box);
+  if (r < 0) return r;
+  return chav(3, pv, occ, true);
+}
+
+int fld_sendval(const ScreenPage* p, const PageBlock* b, const PageField* f, TypedValue* value, int box) {
+  if (!current() && f->kind == 0) return 0;
   FieldDesig d = fld_desig(p, b, f);
   UiMsg m;
   const bool large = value != nullptr &&
@@ -133,7 +140,7 @@ int fld_value(InputCtx* ctx, TypedValue* value, int force) {
     head[5] = 4;
     wire_put32(head + 6, n);
     const int c = cli_chan();
-    r = w_msg(c, ctx->box, m.n, m.b);
+    r = w_msg(c, box, m.n, m.b);
     if (r >= 0) r = w_qraw(c, head, sizeof head);
     if (r >= 0 && n > 0) r = w_qraw(c, data, n);
     if (r >= 0) r = run_srv(c);
@@ -148,10 +155,9 @@ int fld_value(InputCtx* ctx, TypedValue* value, int force) {
       if (n < 0) return n;
       m.n += n;
     }
-    r = msg_send(&m, ctx->box);
+    r = msg_send(&m, box);
   }
-  if (r < 0) return r;
-  return chav(3, pv, occ, true);
+  return r < 0 ? r : 0;
 }
 
 int fld_state31(const ScreenPage* p, const PageField* f, const PageBlock* b, int state) {
@@ -160,6 +166,14 @@ int fld_state31(const ScreenPage* p, const PageField* f, const PageBlock* b, int
   msg_start(&m, 14, 31);
   if (!current()) msg_byte(&m, kind_byte(d));
   msg_desig(&m, &d);
+  msg_byte(&m, state);
+  return msg_send(&m, 0);
+}
+
+int fld_state68(const FieldDesig* d, int state) {
+  UiMsg m;
+  msg_start(&m, 14, !current() && d->second != 0 ? 69 : 68);
+  msg_desig(&m, d);
   msg_byte(&m, state);
   return msg_send(&m, 0);
 }

@@ -435,6 +435,12 @@ FieldDesig blk_desig(const PageBlock* b);
 // and the client shows it already (set 3); then set 3 marks it shown.
 // Code byte: the context's box. Returns 0 or the channel's error.
 int fld_value(InputCtx* ctx, TypedValue* value, int force);
+// The same message for field f of page p (block b: its current cell),
+// code byte `box`, without marking anything shown (a column's title).
+int fld_sendval(const ScreenPage* p, const PageBlock* b, const PageField* f, TypedValue* value, int box);
+// 14/68: a state byte for the field designated (14/69 for an old client
+// when the designation's second number is not 0).
+int fld_state68(const FieldDesig* d, int state);
 // 14/31: the state byte of a field.
 int fld_state31(const ScreenPage* p, const PageField* f, const PageBlock* b, int state);
 // 14/67: the field's format text.
