@@ -7,6 +7,7 @@
 // holds NUM n and NOM "n" followed by the n-th capital letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -587,6 +588,40 @@ TEST_P(ListsTree, PickListOneKeyLevelAtATime) {
       << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "17/24"), 3);
   EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;Italie\n21;K9\n");
+}
+
+// A column naming a key of the table shows the key part its index gives
+// (K2(2): ID), packed as the part's value; the list reads through the
+// table's key (K1) and the row answered brings its record back. A key column without index is error 26 "ld_wsl", with an
+// index past the key's parts (or 0) error 55 with the key's name.
+TEST_P(ListsTree, KeyPartColumns) {
+  nodes();
+  std::string body = std::string(kNodesWrite) +
+                     "Listbox L [N]K2(2), [N]NOM As [LB]\n"
+                     "Fillbox [LB] L\n"
+                     "Pick [LB] L\n"
+                     "Wrseq status, [N]ID, [N]NOM\n";
+  // The first error's name is the one errm keeps.
+  const char* const refused[] = {
+      "Listbox M [N]K2(3), [N]NOM As [LC]",
+      "Listbox M [N]K2, [N]NOM As [LC]",
+      "Listbox M [N]K2(0) As [LC]",
+      "Choose [N] Using [N]NOM, [N]K1(2)",
+  };
+  for (int k = 0; k < 4; ++k) {
+    const std::string label = "E" + std::to_string(k);
+    body += "Onerrgo " + label + "\n" + refused[k] + "\nWrseq \"passe\"\n" + label + "\nWrseq errn, errm\n";
+  }
+  compile(body);
+  answer(28, num_key(4));
+  std::vector<std::string> shown;
+  run(&shown);
+  ASSERT_EQ(count(shown, "14/1/43"), 6) << ::testing::PrintToString(shown);
+  // The first row: ID 1 and "Europe" packed, then the record's key (K1).
+  EXPECT_EQ(*std::find_if(shown.begin(), shown.end(), [](const std::string& x) { return x.rfind("14/1/43:", 0) == 0; }),
+            "14/1/43: 0e 01 2b 02 00 00 00 00 00 00 01 00 00 02 00 00 00 17 02 2e 00 00 00 00 01"
+            " 7a 06 00 45 00 75 00 72 00 6f 00 70 00 65 00 00 00 07 01 2e 00 00 00 00 01 00 01 00");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "28;4;Italie\n55;K2\n26;K2\n55;K2\n55;K2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));

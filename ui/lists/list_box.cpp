@@ -94,7 +94,7 @@ int lstbox_row(ListBoxDesc* d, int row, int level, const uint8_t* kv, int kvlen,
     // A pick list: the text of the key column of that level; a tree: of
     // its first column.
     EvalTemp t;
-    int r = calchk(&t.v, d->unit, d->cols[col - 1]);
+    int r = lst_colval(d, col - 1, &t.v);
     if (r >= 0 && t.v.type != VT_LONGTEXT) r = rsconv(&t.v, VT_LONGTEXT);
     if (r < 0) return r;
     std::u16string text;
@@ -157,12 +157,17 @@ int lstbox_cond(CodeUnit* u, int cond) {
 
 }  // namespace
 
+int lst_colval(const ListBoxDesc* d, int c, TypedValue* v) {
+  if (d->colpart[c] != 0) return gt_keyprt(d->slot, d->colkey[c], d->colpart[c], v);
+  return calchk(v, d->unit, d->cols[c]);
+}
+
 int lst_pack(ListBoxDesc* d, int skip, uint8_t* out, int room) {
   int n = 1;
   out[0] = 0;
   for (int c = skip; c < d->ncols; ++c) {
     EvalTemp v;
-    int r = calchk(&v.v, d->unit, d->cols[c]);
+    int r = lst_colval(d, c, &v.v);
     if (r < 0) return r;
     r = pk_val(out + n, room - n, &v.v, 0);
     if (r < 0) return r;
@@ -251,6 +256,45 @@ int lst_send(const ListBoxDesc* d, const uint8_t* data, int len, int flag) {
   return msg_send(&m, 0);
 }
 
+namespace {
+
+// A column that names a key of the list's table (a reference to no field
+// of it): its index is the key part shown. Returns 1 with *key and *part,
+// 0 for another column, or error 26 "ld_wsl" for a key without index, 55
+// (the key's name) for more than one index or a part the key does not
+// have.
+int lstbox_keycol(const ListBoxDesc* d, CodeUnit* u, int node, int* key, int* part) {
+  const ExprNode* e = gtep(u, node);
+  if (e == nullptr || e->code != ND_VAR) return 0;
+  int kind = 0;
+  const char* cname = "";
+  const char* vname = "";
+  // What is not a key of the list's table is evaluated as any column is
+  // (and fails there if it must): the look-up's own errors are dropped.
+  const bool pending = err_first() != 0;
+  const int16_t last = err_last();
+  int k = inf_vref(u, 0, e->oper, &kind, &cname, &vname, nullptr);
+  const int slot = k >= 0 && cname != nullptr && cname[0] != '\0' ? fnd_inst(kind, cname, kKindF) : -1;
+  const FilDesc* fd = slot == d->slot ? gt_fil(slot) : nullptr;
+  k = fd != nullptr && fld_bynam(fd, vname) == 0 ? gt_keybynam(slot, vname) : 0;
+  if (k <= 0) {
+    if (pending) set_err_last(last);
+    else raz_err();
+    return 0;
+  }
+  int clarg = 0, ref = 0;
+  int16_t idx[kVarMaxDims] = {};
+  const int n = ev_vref(u, node, &clarg, &ref, idx);
+  if (n < 0) return n;
+  if (n == 0) return seterr(E_INVALID, "ld_wsl");
+  if (n > 1 || idx[0] < 1 || idx[0] > gt_keynbp(slot, k)) return seterr(E_NINDEX, vname);
+  *key = k;
+  *part = idx[0];
+  return 1;
+}
+
+}  // namespace
+
 int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const char* who) {
   d->unit = u;
   d->ncols = 0;
@@ -261,9 +305,14 @@ int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const ch
     for (int c = item->oper; c != 0; c = gtep(u, c)->next) {
       if (d->ncols == kListCols) return seterr(E_BOUNDS, who);
       const bool head = c == item->oper;
+      int key = 0, part = 0;
+      int r = lstbox_keycol(d, u, c, &key, &part);
+      if (r < 0) return r;
+      d->colkey[d->ncols] = static_cast<uint8_t>(key);
+      d->colpart[d->ncols] = static_cast<uint8_t>(part);
       d->col_titles[d->ncols] = head ? item->second : 0;
       d->cols[d->ncols++] = static_cast<uint16_t>(c);
-      int r = lstbox_addtext(u, head ? item->second : 0, d->titles, &d->titles_len, who);
+      r = lstbox_addtext(u, head ? item->second : 0, d->titles, &d->titles_len, who);
       if (r >= 0) r = lstbox_addtext(u, head ? item->first : 0, d->seconds, &d->seconds_len, who);
       if (r < 0) return r;
     }
@@ -467,7 +516,7 @@ int lst_decl0list(int32_t number, const ListBoxDesc* d, CodeUnit* u, int flag) {
         title.assign(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
     }
     EvalTemp v;
-    r = calchk(&v.v, u, d->cols[c]);
+    r = lst_colval(d, c, &v.v);
     if (r < 0) break;
     const int type = v.v.type == VT_EMPTY ? static_cast<int>(VT_LONGTEXT) : static_cast<int>(v.v.type);
     const int length = std::max(5, static_cast<int>(title.size()));
@@ -513,6 +562,12 @@ int lst_take0(ListBoxDesc* d, const uint8_t* row, int len) {
     const int used = up_val(&v.v, row + pos, static_cast<size_t>(len - pos), 0);
     if (used < 0) return used;
     pos += kWireHead + used;
+    if (d->colpart[c] != 0) {
+      // A key part: the table's field behind it.
+      const int r = st_keyprt(d->slot, d->colkey[c], d->colpart[c], &v.v);
+      if (r < 0) return r;
+      continue;
+    }
     const ExprNode* e = gtep(d->unit, d->cols[c]);
     if (e == nullptr || e->code != ND_VAR) continue;
     const int r = lstbox_store(d->unit, d->cols[c], &v.v);

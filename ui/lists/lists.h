@@ -80,6 +80,9 @@ struct ListBoxDesc {
   CodeUnit* unit;           // the unit holding the column expressions
   uint16_t cols[kListCols];
   uint16_t col_titles[kListCols];  // title node of each column (0 none)
+  // A column naming a part of a key of the table: that key and part (1..),
+  // else 0.
+  uint8_t colkey[kListCols], colpart[kListCols];
   int ncols;
   bool values;              // rows sent as their values (old clients)
   int mode;                 // 1: a list of Pickbox, Leftbox or Treebox
@@ -95,6 +98,9 @@ struct ListBoxDesc {
   uint8_t* sent;
   int32_t sent_len, sent_cap;
 };
+
+// The value of column c: its expression's, or the key part it names.
+int lst_colval(const ListBoxDesc* d, int c, TypedValue* v);
 
 // The values of the columns after the first `skip`: a count byte, then
 // the packed values (a value that does not fit ends the row). Returns the
@@ -179,7 +185,10 @@ int lst_decl0pick(int32_t number, const ListBoxDesc* d, int flag);
 
 // Builds the descriptor of a column list: the column items from node
 // `items` of u (more than 17 columns: error 50 named `who`; a title or
-// second text that is not a text: error 10), the size pair `size`, the
+// second text that is not a text: error 10; a column naming a key of the
+// list's table shows the key part its index gives: error 26 "ld_wsl"
+// without index, 55 with the key's name for another index count or a
+// part the key does not have), the size pair `size`, the
 // title node `title` (0 none). Returns 0 or an error.
 int ld_wsl(ListBoxDesc* d, CodeUnit* u, int items, int size, int title, const char* who);
 
