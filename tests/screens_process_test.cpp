@@ -965,6 +965,35 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
   }
 }
 
+// A text for the first field of line 3 (QTE): from level 2 14/51 on its
+// designation without its byte 3, below level 2 the designation's text
+// (14/4); a line without a field sends nothing. A formula in a box of its own (the next box code, 3): from
+// level 2 14/1/87 "&FORMULA" with the formula as the long text, below
+// level 2 14/1/39 with the box's code byte.
+TEST_P(ScreensAllLevels, LineTextAndFormula) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Texte\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+          "Nap \"A\"\n"
+          "Chgtbk [M:SAISIE] 3 With \"Qte\"\n"
+          "Chgtbk [M:SAISIE] 9 With \"aucun\"\n"
+          "Formula \"a+b\" As [FO]\n"
+          "Nap \"B\"\n"
+          "Wrseq \"fin\"\n");
+  const int level = GetParam();
+  std::vector<Shown> shown, rest;
+  run(level, &shown, &rest);
+  EXPECT_EQ(dump(shown),
+            level >= 2 ? "14/51 code 0: 0e 33 02 01 00 00 00 00 00 05 00 03 51 74 65\n"
+                         "14/1/87 code 0: 0e 01 57 03 00 00 00 00 00 00 0a 00 08 26 46 4f 52 4d 55 4c 41 00 02 00"
+                         " 00 00 02 00 00\n"
+                       : "14/4 code 0: 0e 04 00 06 00 04 02 51 54 45 00 05 00 03 51 74 65\n"
+                         "14/1/39 code 3: 0e 01 27 00 05 00 03 61 2b 62\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "fin\n");
+}
+
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
 // it then stops at the next instruction, here the Gosub of NOM's control
 // event. The stop label changes mkstat, zoncou, indice and nolign;

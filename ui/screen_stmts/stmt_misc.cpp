@@ -462,4 +462,57 @@ int discombo_i(CodeUnit* u, int i) {
   return ins.next;
 }
 
+// Chgtbk: a text for the first field of a line that the client knows:
+// from level 2 14/51 on its designation without its byte 3, below level
+// 2 the designation's text (14/4).
+int chgtbk_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  if (ins.op2 == 0 || ins.op3 == 0) return seterr(E_SYNTAX, "chgtbk_i");
+  const int page = stmt_page(u, ins.op1, "chgtbk_i");
+  if (page < 0) {
+    raz_err();
+    return seterr(E_SYNTAX, "chgtbk_i");
+  }
+  std::u16string t;
+  int r = text_of(u, ins.op3, &t, "Chgtbk");
+  if (r < 0) return r;
+  ScreenPage* p = pg_at(page);
+  const int line = gtint(u, ins.op2);
+  const bool current = cli_level() >= 2;
+  for (int k = 0; k < p->nfields; ++k) {
+    const PageField& f = p->fields[k];
+    if (f.line != line) continue;
+    if (current ? f.code[0] == 0 && f.code[1] == 0 : f.kind == 0) continue;
+    const PageBlock* b = fld_block(p, &f);
+    FieldDesig d = b != nullptr ? blk_desig(b) : fld_desig(p, nullptr, &f);
+    if (current) {
+      d.text[3] = 0;
+      r = fld_txt51(&d, t.c_str());
+    } else {
+      r = drv_desigtext(&d, t.c_str());
+    }
+    break;
+  }
+  return r < 0 ? r : ins.next;
+}
+
+// Formula: a box of that name opened (level 1) and the text shown in it
+// as a formula.
+int formula_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const char* name = "";
+  int kind = ins.op1 != 0 ? inf_clref(u, ins.op1, &name) : 0;
+  if (kind < 0) return kind;
+  if (kind != 0 || name[0] == '\0') return seterr(E_NOCLASS, name);
+  std::u16string t;
+  int r = text_of(u, ins.op2, &t, "Formula");
+  if (r < 0) return r;
+  const int slot = box_open(name, 0, 0, 0, 1);
+  if (slot < 0) return slot;
+  std::string text(2 * t.size() + 1, '\0');
+  stutoa(text.data(), t.c_str(), static_cast<int>(text.size()));
+  r = cli_formula(box_at(slot)->code, text.c_str());
+  return r < 0 ? r : ins.next;
+}
+
 }  // namespace tmr

@@ -239,6 +239,29 @@ int drv_label(int32_t a, const char16_t* label, const char16_t* help, int help_n
   return msg_send(&m, win_cur());
 }
 
+int drv_desigtext(const FieldDesig* d, const char16_t* text) {
+  if (!oc_old()) return 0;
+  UiMsg m;
+  msg_start(&m, 14, 4);
+  msg_desig(&m, d);
+  msg_wstr(&m, text);
+  return msg_send(&m, 0);
+}
+
+int cli_formula(int w, const char* text) {
+  if (oc_old()) {
+    UiMsg m;
+    msg_start(&m, 14, 1);
+    msg_byte(&m, 39);
+    msg_str(&m, text);
+    return msg_send(&m, w);
+  }
+  FieldDesig d = win_desig(w);
+  std::u16string wide(std::strlen(text) + 1, u'\0');
+  atostu(wide.data(), text, static_cast<int>(wide.size()));
+  return cli_ltext(&d, u"&FORMULA", u"", u"", wide.c_str());
+}
+
 int drv_frame(int32_t a, int b, int c, const char* text, int v) {
   if (!oc_old()) return 0;
   UiMsg m;

@@ -488,6 +488,12 @@ int drv_clear(int32_t a, int b, int c);                             // 14/1/27
 int drv_window(int code, int op, int v, const int32_t geom[4]);
 // 14/2, then the client's one-byte answer (returned).
 int drv_cursor(int32_t a, int32_t a2, int c, int d);
+// 14/4: a designation and its text.
+int drv_desigtext(const FieldDesig* d, const char16_t* text);
+// A formula shown in window w: below level 2 14/1/39 with the text (code
+// byte w); from level 2 14/1/87 on the window's designation with
+// "&FORMULA" and the text as the long text.
+int cli_formula(int w, const char* text);
 // An old client's list: 14/1/33 (BE32 number, BE16 x, BE16 y, byte v)
 // and one column of it, 14/1/34 (BE32 number, byte v, BE16 32 for a
 // number or a date else 4 x length, the type's low byte, 0, the title).
