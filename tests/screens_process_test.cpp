@@ -967,10 +967,13 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
 
 // A text for the first field of line 3 (QTE): from level 2 14/51 on its
 // designation without its byte 3, below level 2 the designation's text
-// (14/4); a line without a field sends nothing. A formula in a box of its own (the next box code, 3): from
+// (14/4); a line without a field sends nothing. A text for the page
+// (its designation prefix alone). Styles (14/52): for the page; for NOM,
+// the block LIG as a whole, row 3 of the column CB and the column CC (row
+// 0); for the fields of lines 3 and 4. A formula in a box of its own (the next box code, 3): from
 // level 2 14/1/87 "&FORMULA" with the formula as the long text, below
 // level 2 14/1/39 with the box's code byte.
-TEST_P(ScreensAllLevels, LineTextAndFormula) {
+TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Texte\n"
           "tmrifs = \";\"\n"
@@ -979,6 +982,10 @@ TEST_P(ScreensAllLevels, LineTextAndFormula) {
           "Nap \"A\"\n"
           "Chgtbk [M:SAISIE] 3 With \"Qte\"\n"
           "Chgtbk [M:SAISIE] 9 With \"aucun\"\n"
+          "Chgtfd [M:SAISIE] With \"P\"\n"
+          "Chgstl [M:SAISIE] With \"s0\"\n"
+          "Chgstl [M:SAISIE] NOM, LIG, CB(2), CC With \"s1\"\n"
+          "Chgstl [M:SAISIE] 3-4 With \"s2\"\n"
           "Formula \"a+b\" As [FO]\n"
           "Nap \"B\"\n"
           "Wrseq \"fin\"\n");
@@ -987,9 +994,25 @@ TEST_P(ScreensAllLevels, LineTextAndFormula) {
   run(level, &shown, &rest);
   EXPECT_EQ(dump(shown),
             level >= 2 ? "14/51 code 0: 0e 33 02 01 00 00 00 00 00 05 00 03 51 74 65\n"
+                         "14/51 code 0: 0e 33 02 01 00 00 00 00 00 03 00 01 50\n"
+                         "14/52 code 0: 0e 34 02 01 00 00 00 00 00 04 00 02 73 30\n"
+                         "14/52 code 0: 0e 34 02 01 00 01 00 00 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 02 01 00 04 00 00 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 02 01 00 02 00 03 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 02 01 00 03 00 00 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 02 01 00 02 00 00 00 04 00 02 73 32\n"
+                         "14/52 code 0: 0e 34 02 01 00 03 00 00 00 04 00 02 73 32\n"
                          "14/1/87 code 0: 0e 01 57 03 00 00 00 00 00 00 0a 00 08 26 46 4f 52 4d 55 4c 41 00 02 00"
                          " 00 00 02 00 00\n"
                        : "14/4 code 0: 0e 04 00 06 00 04 02 51 54 45 00 05 00 03 51 74 65\n"
+                         "14/4 code 0: 0e 04 00 03 00 01 02 00 03 00 01 50\n"
+                         "14/52 code 0: 0e 34 00 03 00 01 02 00 04 00 02 73 30\n"
+                         "14/52 code 0: 0e 34 00 06 00 04 02 4e 4f 4d 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 00 06 00 04 02 4c 49 47 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 00 06 00 04 02 4c 49 47 00 03 00 02 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 00 06 00 04 02 4c 49 47 00 00 00 03 00 04 00 02 73 31\n"
+                         "14/52 code 0: 0e 34 00 06 00 04 02 51 54 45 00 04 00 02 73 32\n"
+                         "14/52 code 0: 0e 34 00 07 00 05 02 50 52 49 58 00 04 00 02 73 32\n"
                          "14/1/39 code 3: 0e 01 27 00 05 00 03 61 2b 62\n");
   EXPECT_EQ(slurp(app_ + "/OUT"), "fin\n");
 }

@@ -78,7 +78,10 @@ int discombo_i(CodeUnit* u, int i);
 // Chgtbk: a text for the first field of a line the client knows (from
 // level 2 14/51, below it 14/4). Formula: a box of the name given opened
 // at level 1 and the text shown in it (cli_formula).
-int chgtbk_i(CodeUnit* u, int i);
+int chgtbk_i(CodeUnit* u, int i);  // Chgtbk, Chgtfd (the page's text)
+// Chgstl: a style (14/52) for the page or the fields, cells, columns and
+// blocks of its list.
+int chgstl_i(CodeUnit* u, int i);
 int formula_i(CodeUnit* u, int i);
 // Boxinp: an input pass over a box that shows pages (a box without pages
 // is refused: error 4 "BOXINP").

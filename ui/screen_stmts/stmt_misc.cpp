@@ -2,7 +2,9 @@
 // Actzo, Diszo), boxes activated, cleared, titled and entered (Boxact,
 // Boxclr, Titled, Boxinp), help and information texts (Hlpbox, Inftxt,
 // Infimg), keys enabled and disabled (Enable, Disable), Envzo, Setmok,
-// and block rows inserted or deleted by the process (Insli, Supli).
+// block rows inserted or deleted by the process (Insli, Supli), texts,
+// styles and titles (Chgtbk, Chgtfd, Chgstl, Titcol, Chgfmt, Chgtzn),
+// Transmask, Discombo and Formula.
 //
 //   14/31  | designation | mode (0 greyed, 1 active, 2 display-only)
 //   14/64  | BE32 key code + 1024 | 1 enabled, 0 disabled
@@ -462,36 +464,129 @@ int discombo_i(CodeUnit* u, int i) {
   return ins.next;
 }
 
-// Chgtbk: a text for the first field of a line that the client knows:
-// from level 2 14/51 on its designation without its byte 3, below level
-// 2 the designation's text (14/4).
+// A field the client knows (from level 2 by its code, below by its kind).
+bool known_field(const PageField& f) {
+  return cli_level() >= 2 ? f.code[0] != 0 || f.code[1] != 0 : f.kind != 0;
+}
+
+// The text of a designation: 14/51 from level 2, 14/4 below.
+int desig_text(const FieldDesig& d, const std::u16string& t) {
+  return cli_level() >= 2 ? fld_txt51(&d, t.c_str()) : drv_desigtext(&d, t.c_str());
+}
+
+// Chgtbk: a text for the first field of a line that the client knows
+// (from level 2 on its designation without its byte 3). Chgtfd: a text
+// for the page (the designation of the first field the client knows
+// without the field's part).
 int chgtbk_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  if (ins.op2 == 0 || ins.op3 == 0) return seterr(E_SYNTAX, "chgtbk_i");
+  const bool tbk = ins.opcode == ST_CHGTBK;
+  if ((tbk && ins.op2 == 0) || ins.op3 == 0) return seterr(E_SYNTAX, "chgtbk_i");
   const int page = stmt_page(u, ins.op1, "chgtbk_i");
   if (page < 0) {
     raz_err();
     return seterr(E_SYNTAX, "chgtbk_i");
   }
   std::u16string t;
-  int r = text_of(u, ins.op3, &t, "Chgtbk");
+  int r = text_of(u, ins.op3, &t, tbk ? "Chgtbk" : "Chgtfd");
   if (r < 0) return r;
   ScreenPage* p = pg_at(page);
-  const int line = gtint(u, ins.op2);
-  const bool current = cli_level() >= 2;
+  const int line = tbk ? gtint(u, ins.op2) : 0;
   for (int k = 0; k < p->nfields; ++k) {
     const PageField& f = p->fields[k];
-    if (f.line != line) continue;
-    if (current ? f.code[0] == 0 && f.code[1] == 0 : f.kind == 0) continue;
+    if ((tbk && f.line != line) || !known_field(f)) continue;
+    if (!tbk) {
+      r = desig_text(fld_desig(p, nullptr, nullptr), t);
+      break;
+    }
     const PageBlock* b = fld_block(p, &f);
     FieldDesig d = b != nullptr ? blk_desig(b) : fld_desig(p, nullptr, &f);
-    if (current) {
-      d.text[3] = 0;
-      r = fld_txt51(&d, t.c_str());
-    } else {
-      r = drv_desigtext(&d, t.c_str());
-    }
+    if (cli_level() >= 2) d.text[3] = 0;
+    r = desig_text(d, t);
     break;
+  }
+  return r < 0 ? r : ins.next;
+}
+
+// Chgstl: a style (14/52) for the page, or for each field, cell, column
+// or block its list names: a line or a range of lines (every field on
+// them, a block as a whole), a name or a range of names (every
+// occurrence), a name with an index (that occurrence, a block column's
+// row).
+int chgstl_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int page = stmt_page(u, ins.op1, "Chgstl");
+  if (page < 0) {
+    raz_err();
+    return seterr(E_FREEPAGE, "Chgstl");
+  }
+  std::u16string t;
+  int r = text_of(u, ins.op3, &t, "Chgstl");
+  if (r < 0) return r;
+  ScreenPage* p = pg_at(page);
+  if (ins.op2 == 0) {
+    FieldDesig d = fld_desig(p, nullptr, nullptr);
+    r = fld_txt52(&d, t.c_str());
+    return r < 0 ? r : ins.next;
+  }
+  for (int n = ins.op2; n != 0 && r >= 0; n = gtep(u, n)->next) {
+    const ExprNode* e = gtep(u, n);
+    if (e->code == ND_INT) {
+      const int lo = e->first != 0 ? gtint(u, e->first) : gtint(u, e->oper);
+      const int hi = e->second != 0 ? gtint(u, e->second) : lo;
+      for (int k = 0; k < p->nfields && r >= 0; ++k) {
+        const PageField& f = p->fields[k];
+        if (f.line < lo || f.line > hi) continue;
+        const PageBlock* b = fld_block(p, &f);
+        FieldDesig d = b != nullptr ? blk_desig(b) : fld_desig(p, nullptr, &f);
+        r = fld_txt52(&d, t.c_str());
+      }
+      continue;
+    }
+    if (e->code != ND_IDENT) return seterr(E_SYNTAX, "Chgstl");
+    const bool range = e->first != 0 && e->second != 0;
+    const char* a = scr_name(u, range ? e->first : e->oper);
+    const char* z = range ? scr_name(u, e->second) : a;
+    const int va = var_num(page, a), vz = var_num(page, z);
+    if (va == 0) return seterr(E_NOVAR, a);
+    if (vz == 0) return seterr(E_NOVAR, z);
+    int occ = -1;
+    if (e->vtype != 0) {
+      int32_t ix = 0;
+      r = calint(u, e->vtype, &ix);
+      if (r < 0) return r;
+      const PageVar* pv = var_entry(page, va);
+      occ = ix - (pv->var != nullptr ? pv->var->lower : 0);
+    }
+    for (int v = va; v <= vz && r >= 0; ++v) {
+      const PageVar* pv = var_entry(page, v);
+      bool found = false;
+      // A field of the page (a block's variable: the block).
+      for (int k = 0; k < p->nfields && r >= 0; ++k) {
+        const PageField& f = p->fields[k];
+        if (f.pv != pv || (f.block == 0 && occ >= 0 && f.occ != occ)) continue;
+        found = true;
+        const PageBlock* b = fld_block(p, &f);
+        FieldDesig d = b != nullptr ? blk_desig(b) : fld_desig(p, nullptr, &f);
+        r = fld_txt52(&d, t.c_str());
+      }
+      // A block's column: the column (row 0) or one of its rows.
+      for (int k = 0; !found && k < p->nblocks && r >= 0; ++k) {
+        PageBlock* b = &p->blocks[k];
+        for (int c = 0; c < b->ncols && r >= 0; ++c) {
+          if (b->cols[c].pv != pv) continue;
+          found = true;
+          const int16_t row = b->cur_row;
+          const uint8_t col = b->cur_col;
+          b->cur_row = static_cast<int16_t>(occ >= 0 ? occ + 1 : 0);
+          b->cur_col = static_cast<uint8_t>(c + 1);
+          FieldDesig d = fld_desig(p, b, &p->fields[b->field - 1]);
+          b->cur_row = row;
+          b->cur_col = col;
+          r = fld_txt52(&d, t.c_str());
+        }
+      }
+    }
   }
   return r < 0 ? r : ins.next;
 }
