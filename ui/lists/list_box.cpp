@@ -370,7 +370,8 @@ int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* cho
     if (from != nullptr) {
       r = lst_seek(d, from);
       if (r < 0) return r;
-      if (r != kTabFound) return seterr(E_NOTFOUND, d->name);
+      // A record gone since its row was sent has no children to show.
+      if (r != kTabFound) return 0;
     }
     r = ev_keyval(d->slot, d->key, 0, under, d->unit, d->tree);
     if (r < 0) return r;
