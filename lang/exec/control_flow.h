@@ -107,6 +107,16 @@ LoopFrame* for_at(int n);
 // The loop depth.
 int get_lpd();
 
+// The loop stack itself (frames 1..count of LoopFrame), for for_top.
+extern Container g_loop_stack;
+
+// The innermost loop frame in place, null when none (for_at(0) without a
+// call, for Next).
+inline LoopFrame* for_top() {
+  return g_loop_stack.count > 0 ? reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count
+                                : nullptr;
+}
+
 // Pushes a Gosub frame. Returns 0; error 31 as psh_for.
 int psh_gos(CodeUnit* u, int32_t ret);
 // Pops the innermost frame into *out (may be null). Returns 0, or -32

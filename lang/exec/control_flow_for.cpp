@@ -201,7 +201,8 @@ inline int step_int(const InstrRec& ins, const LoopFrame& f, uint8_t* p) {
 // beyond 32 bits, another type, a variable served by an accessor), so that
 // the general path decides.
 // A frame whose variable came from the reference's resolution in this
-// generation keeps the field for the next runs (next_memo).
+// generation keeps the field for the next runs (next_i's memo: good while
+// the generation, the unit and the class's zone hold).
 int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   if (d->acc != nullptr || d->type != VT_INT || f.step.type != VT_INT || f.limit.type != VT_INT)
     return 1;
@@ -214,15 +215,6 @@ int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     f.zone = var_zone(d);
   }
   return step_int(ins, f, p);
-}
-
-// Next through the frame's memo: the sum stored and compared as
-// next_integer does, without resolving the variable again. Returns 1 when
-// the memo does not hold or the sum leaves 32 bits (the general way then
-// decides).
-inline int next_memo(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
-  if (f.gen != symgen() || f.unit != u || tmg_index(f.zone) == 0) return 1;
-  return step_int(ins, f, f.field);
 }
 
 int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
@@ -296,7 +288,14 @@ int for_i(CodeUnit* u, int i) {
 
 namespace {
 
-// Every Next but those next_memo makes.
+// A live zone recognised in place through the zone layer's mirror of its
+// used descriptors (tmg_index without its full check, which a valid handle
+// never needs once the tables are set up).
+inline bool zone_mirrored(ZoneHandle z) {
+  return z > 0 && g_zone_live[z & (kZoneCount - 1)] == z;
+}
+
+// Every Next but those of next_i's memo.
 [[gnu::noinline]] int next_general(CodeUnit* u, int i) {
   if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
   const InstrRec ins = *gtins(u, i);
@@ -322,11 +321,24 @@ namespace {
 }  // namespace
 
 int next_i(CodeUnit* u, int i) {
-  // A counted loop's memo first, apart from the general way's frame.
-  if (LoopFrame* top = for_at(0);
-      top != nullptr && top->kind != kLoopTable && top->kind != kLoopList) {
-    int r = next_memo(u, *gtins(u, i), *top);
-    if (r != 1) return r;
+  // A counted loop's memo first, apart from the general way's frame: its
+  // checks and the step of step_int on a path without calls
+  // (its zone recognised by the zone layer's mirror alone, the frame
+  // popped in place), so that it needs no frame of its own. Anything else
+  // takes the general way, which takes the memo again.
+  LoopFrame* top = for_top();
+  if (top != nullptr && top->kind != kLoopTable && top->kind != kLoopList && top->gen == symgen() &&
+      top->unit == u && zone_mirrored(top->zone)) {
+    int64_t sum = int64_t{wire_get32(top->field)} + top->step.integer;
+    if (sum >= INT32_MIN && sum <= INT32_MAX) {
+      wire_put32(top->field, static_cast<int32_t>(sum));
+      const InstrRec* ins = gtins(u, i);
+      if ((sum - top->limit.integer) * top->word > 0) {
+        --g_loop_stack.count;  // pop_for: the frame is there
+        return ins->next;
+      }
+      return ins->op3;
+    }
   }
   return next_general(u, i);
 }

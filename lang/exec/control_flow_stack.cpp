@@ -16,12 +16,13 @@ namespace tmr {
 namespace {
 
 ZoneHandle g_zone = 0;
-Container g_loops{};
 Container g_gosubs{};
 
 int push(Container* c, const void* frame) {
-  int r = gc_ext(c, 1);
-  if (r < 0) return r;
+  if (c->count + 1 >= c->cap) {  // a frame more than the buffer has room for
+    int r = gc_ext(c, 1);
+    if (r < 0) return r;
+  }
   ++c->count;
   std::memcpy(gc_item(c, c->count), frame, static_cast<size_t>(c->esize));
   return 0;
@@ -29,11 +30,13 @@ int push(Container* c, const void* frame) {
 
 }  // namespace
 
+Container g_loop_stack{};
+
 int ini_stk() {
   if (tmg_index(g_zone) != 0) tmg_free(g_zone);
   g_zone = tmg_new(nullptr, nullptr);
   if (g_zone == 0) return seterr(E_NOMEM, "ini_stk");
-  gc_ini(&g_loops, g_zone, sizeof(LoopFrame), kStackStep, 0, 1);
+  gc_ini(&g_loop_stack, g_zone, sizeof(LoopFrame), kStackStep, 0, 1);
   gc_ini(&g_gosubs, g_zone, sizeof(GosubFrame), kStackStep, 0, 1);
   return 0;
 }
@@ -44,12 +47,12 @@ int psh_for(const LoopFrame* f) {
   LoopFrame copy = *f;
   copy.limit.text = nullptr;  // numbers only: the frame owns no text
   copy.step.text = nullptr;
-  return push(&g_loops, &copy);
+  return push(&g_loop_stack, &copy);
 }
 
 int pop_for() {
-  if (g_loops.count < 1) return seterr(E_STACK, "For");
-  --g_loops.count;
+  if (g_loop_stack.count < 1) return seterr(E_STACK, "For");
+  --g_loop_stack.count;
   return 0;
 }
 
@@ -61,15 +64,15 @@ int top_for(LoopFrame* out, int n) {
 }
 
 LoopFrame* for_at(int n) {
-  if (n < 0 || n >= g_loops.count) return nullptr;
-  return static_cast<LoopFrame*>(gc_item(&g_loops, g_loops.count - n));
+  if (n < 0 || n >= g_loop_stack.count) return nullptr;
+  return static_cast<LoopFrame*>(gc_item(&g_loop_stack, g_loop_stack.count - n));
 }
 
-int get_lpd() { return g_loops.count; }
+int get_lpd() { return g_loop_stack.count; }
 
 int unw_for(int depth) {
-  if (g_loops.count < depth) return seterr(E_STACK, "For");
-  g_loops.count = depth;
+  if (g_loop_stack.count < depth) return seterr(E_STACK, "For");
+  g_loop_stack.count = depth;
   return 0;
 }
 

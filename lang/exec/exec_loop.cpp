@@ -168,13 +168,13 @@ int execute(CodeUnit* u, int start, int report) {
   int kept = 0;
   int e = start;
   int i = start;
+  st.cur_unit = u;  // again at each switch of unit (nested runs put it back)
   while (i > 0) {
     sig_poll();
     if (i > u->ins.count) {
       e = seterr(E_INVALID, "execute");
       break;
     }
-    st.cur_unit = u;
     st.cur_ins = i;
     if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
     int opcode = gtins(u, i)->opcode;
@@ -188,11 +188,16 @@ int execute(CodeUnit* u, int start, int report) {
       if (e < 0) e = err_brn(u, i, -e, report);
     }
     if (st.pending != nullptr) {
+      // A switch to the running unit itself (a Gosub within the process,
+      // its Return) leaves the hook's record as it is.
       CodeUnit* p = st.pending;
       st.pending = nullptr;
-      call_hook(nullptr);
-      call_hook(p);
-      u = p;
+      if (p != u) {
+        call_hook(nullptr);
+        call_hook(p);
+        u = p;
+        st.cur_unit = u;
+      }
     }
     i = e;
   }
@@ -202,9 +207,10 @@ int execute(CodeUnit* u, int start, int report) {
   if (r < 0 && kept == 0) kept = r;
   r = unw_for(lpd);
   if (r < 0 && kept == 0) kept = r;
-  r = unw_gos(&u, gsd);
+  CodeUnit* last = u;  // (u itself stays in a register through the loop)
+  r = unw_gos(&last, gsd);
   if (r < 0 && kept == 0) kept = r;
-  if (st.goto_held != 0) exec_rls_prg(u);
+  if (st.goto_held != 0) exec_rls_prg(last);
   call_hook(nullptr);
 
   st.gos_base = saved_base;
