@@ -970,7 +970,10 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
 // (14/4); a line without a field sends nothing. A text for the page
 // (its designation prefix alone). Styles (14/52): for the page; for NOM,
 // the block LIG as a whole, row 3 of the column CB and the column CC (row
-// 0); for the fields of lines 3 and 4. A formula in a box of its own (the next box code, 3): from
+// 0); for the fields of lines 3 and 4. Field definitions (14/1/40) for
+// a box, with their number and five texts, and with one text only (the
+// number 0, the others empty); a second value that is not a text is
+// error 10. A formula in a box of its own (the next box code, 3): from
 // level 2 14/1/87 "&FORMULA" with the formula as the long text, below
 // level 2 14/1/39 with the box's code byte.
 TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
@@ -987,8 +990,13 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
           "Chgstl [M:SAISIE] NOM, LIG, CB(2), CC With \"s1\"\n"
           "Chgstl [M:SAISIE] 3-4 With \"s2\"\n"
           "Formula \"a+b\" As [FO]\n"
+          "Field [FO] 7, \"a\", \"b\", \"c\", \"d\", \"e\"\n"
+          "Field [D] \"x\"\n"
+          "Onerrgo FIN\n"
+          "Field [D] 1, 2\n"
+          "FIN\n"
           "Nap \"B\"\n"
-          "Wrseq \"fin\"\n");
+          "Wrseq \"fin\", errn\n");
   const int level = GetParam();
   std::vector<Shown> shown, rest;
   run(level, &shown, &rest);
@@ -1004,6 +1012,10 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          "14/52 code 0: 0e 34 02 01 00 03 00 00 00 04 00 02 73 32\n"
                          "14/1/87 code 0: 0e 01 57 03 00 00 00 00 00 00 0a 00 08 26 46 4f 52 4d 55 4c 41 00 02 00"
                          " 00 00 02 00 00\n"
+                         "14/1/40 code 3: 0e 01 28 03 00 00 00 00 00 00 03 00 01 61 00 03 00 01 62 00 03 00 01 63"
+                         " 00 07 00 03 00 01 64 00 03 00 01 65\n"
+                         "14/1/40 code 2: 0e 01 28 02 00 00 00 00 00 00 03 00 01 78 00 02 00 00 00 02 00 00 00 00"
+                         " 00 02 00 00 00 02 00 00\n"
                        : "14/4 code 0: 0e 04 00 06 00 04 02 51 54 45 00 05 00 03 51 74 65\n"
                          "14/4 code 0: 0e 04 00 03 00 01 02 00 03 00 01 50\n"
                          "14/52 code 0: 0e 34 00 03 00 01 02 00 04 00 02 73 30\n"
@@ -1013,8 +1025,12 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          "14/52 code 0: 0e 34 00 06 00 04 02 4c 49 47 00 00 00 03 00 04 00 02 73 31\n"
                          "14/52 code 0: 0e 34 00 06 00 04 02 51 54 45 00 04 00 02 73 32\n"
                          "14/52 code 0: 0e 34 00 07 00 05 02 50 52 49 58 00 04 00 02 73 32\n"
-                         "14/1/39 code 3: 0e 01 27 00 05 00 03 61 2b 62\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "fin\n");
+                         "14/1/39 code 3: 0e 01 27 00 05 00 03 61 2b 62\n"
+                         "14/1/40 code 3: 0e 01 28 00 03 00 01 61 00 03 00 01 62 00 03 00 01 63 00 07 00 03 00 01"
+                         " 64 00 03 00 01 65\n"
+                         "14/1/40 code 2: 0e 01 28 00 03 00 01 78 00 02 00 00 00 02 00 00 00 00 00 02 00 00 00 02"
+                         " 00 00\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "fin;10\n");
 }
 
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;

@@ -83,6 +83,9 @@ int chgtbk_i(CodeUnit* u, int i);  // Chgtbk, Chgtfd (the page's text)
 // blocks of its list.
 int chgstl_i(CodeUnit* u, int i);
 int formula_i(CodeUnit* u, int i);
+// Field: a field definition for a box (cli_field): an optional number,
+// then up to five texts; 10 for a value of another kind or a sixth text.
+int field_i(CodeUnit* u, int i);
 // Boxinp: an input pass over a box that shows pages (a box without pages
 // is refused: error 4 "BOXINP").
 int boxinp_i(CodeUnit* u, int i);

@@ -475,6 +475,7 @@ int scr_stmts_reg() {
       {ST_CHGFMT, chgfmt_i}, {ST_CHGTZN, chgfmt_i},   {ST_TRANSMASK, transmask_i},
       {ST_TITCOL, titcol_i},   {ST_DISCOMBO, discombo_i}, {ST_CHGTBK, chgtbk_i},
       {ST_FORMULA, formula_i}, {ST_CHGTFD, chgtbk_i},  {ST_CHGSTL, chgstl_i},
+      {ST_FIELD, field_i},
   };
   for (const auto& row : kRows) {
     int r = exec_reg(row.opcode, row.fn);

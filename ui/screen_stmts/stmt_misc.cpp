@@ -610,4 +610,34 @@ int formula_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
+// Field: a field definition sent for a box: its list is an optional
+// number, then up to five texts (the first two sent as 8-bit texts).
+int field_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int box = box_of(u, ins.op1, nullptr);
+  if (box < 0) return box;
+  int number = 0;
+  std::u16string texts[5];
+  int k = 0;
+  for (int n = ins.op2; n != 0; n = gtep(u, n)->next) {
+    EvalTemp v;
+    int r = calchk(&v.v, u, n);
+    if (r < 0) return r;
+    if (n == ins.op2 && v.v.type != VT_LONGTEXT) {
+      int32_t x = 0;
+      if (exintg(&v.v, &x) < 0) return seterr(E_TYPE, "Field");
+      number = x;
+      continue;
+    }
+    if (v.v.type != VT_LONGTEXT || k >= 5) return seterr(E_TYPE, "Field");
+    if (v.v.text != nullptr) texts[k].assign(wst_buf(v.v.text), static_cast<size_t>(wst_len(v.v.text)));
+    ++k;
+  }
+  char t1[512], t2[512];
+  stutoa(t1, texts[0].c_str(), sizeof t1);
+  stutoa(t2, texts[1].c_str(), sizeof t2);
+  int r = cli_field(box, t1, t2, texts[2].c_str(), number, texts[3].c_str(), texts[4].c_str());
+  return r < 0 ? r : ins.next;
+}
+
 }  // namespace tmr

@@ -262,6 +262,24 @@ int cli_formula(int w, const char* text) {
   return cli_ltext(&d, u"&FORMULA", u"", u"", wide.c_str());
 }
 
+int cli_field(int w, const char* t1, const char* t2, const char16_t* t3, int number, const char16_t* t4,
+              const char16_t* t5) {
+  UiMsg m;
+  msg_start(&m, 14, 1);
+  msg_byte(&m, 40);
+  if (!oc_old()) {
+    FieldDesig d = win_desig(w);
+    msg_desig(&m, &d);
+  }
+  msg_str(&m, t1);
+  msg_str(&m, t2);
+  msg_wstr(&m, t3);
+  msg_w16(&m, number);
+  msg_wstr(&m, t4);
+  msg_wstr(&m, t5);
+  return msg_send(&m, w);
+}
+
 int drv_frame(int32_t a, int b, int c, const char* text, int v) {
   if (!oc_old()) return 0;
   UiMsg m;

@@ -494,6 +494,11 @@ int drv_desigtext(const FieldDesig* d, const char16_t* text);
 // byte w); from level 2 14/1/87 on the window's designation with
 // "&FORMULA" and the text as the long text.
 int cli_formula(int w, const char* text);
+// A field definition for window w: 14/1/40 (code byte w), from level 2
+// the window's designation, texts 1 and 2 (8-bit), 3, the number (BE16),
+// texts 4 and 5.
+int cli_field(int w, const char* t1, const char* t2, const char16_t* t3, int number, const char16_t* t4,
+              const char16_t* t5);
 // An old client's list: 14/1/33 (BE32 number, BE16 x, BE16 y, byte v)
 // and one column of it, 14/1/34 (BE32 number, byte v, BE16 32 for a
 // number or a date else 4 x length, the type's low byte, 0, the title).
