@@ -1191,6 +1191,30 @@ TEST_P(ScreensAllLevels, DialogButtons) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2\n");
 }
 
+// zonsui "+" before an input pass: it starts with the box's buttons (1
+// goes to the second, 4 there ends the pass), no field asked; zonsui is
+// emptied.
+TEST_P(ScreensProcess, ZonsuiPlusStartsWithTheButtons) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Boutons\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SAISIE] Button \"OK\", \"Annuler\" Coded 4, 7 As [D]\n"
+          "Nap \"A\"\n"
+          "Nap \"B\"\n"
+          "zonsui = \"+\"\n"
+          "Saizo [M:SAISIE]\n"
+          "Wrseq status, \"[\" + zonsui + \"]\"\n");
+  for (int code : {1, 4}) c_.dialogs.push_back(uic::DialogAnswer{0, code, {}, {}, {}});
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  std::string asked;
+  for (const Shown& x : input)
+    if (x.name == "14/30") asked += x.hex + "\n";
+  EXPECT_EQ(asked, "0e 1e 02 21 01 01 00 00\n0e 1e 02 21 01 02 00 00\n");
+  EXPECT_EQ(slurp(app_ + "/OUT"), "4;[]\n");
+}
+
 // A background task (nobody to answer) over a box with a tab page and a
 // button: the pass takes every field as it stands, waits for no tab choice
 // and no button, and ends.

@@ -331,7 +331,13 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     ctx.action = 1;
   }
   int r = 0;
-  if (scr_sv().zonsui[0] != '\0' && !ctx.no_events) {
+  bool items_next = false;  // the item input comes before the next page
+  char* zonsui = scr_sv().zonsui;
+  if (zonsui[0] == '+' && zonsui[1] == '\0' && !ctx.no_events) {
+    // "+": an input pass starts with the box's items (its buttons).
+    zonsui[0] = '\0';
+    items_next = !ctx.display && restrict_page == 0;
+  } else if (zonsui[0] != '\0' && !ctx.no_events) {
     r = fld_goto(&ctx);
     if (r > 0 && ctx.target == 0) {
       // A field of another page of the box: start there.
@@ -346,7 +352,6 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
   const bool tabs = !ctx.display && restrict_page == 0 && box_page(box, 1) != 0 &&
                     (cli_mode() & kModeBackground) == 0;
   bool choosing = false;
-  bool items_next = false;  // the item input comes before the next page
   int laps = 0;
   while (r >= 0 && step >= 0 && step < kBoxPages) {
     if (choosing) {
