@@ -1,5 +1,6 @@
 // short_way_oracle_testkit.h - the general way as the oracle of the short
-// ways: a program of Integer and Decimal assignments, sums, loops and calls
+// ways: a program of Integer and Decimal assignments, sums, loops, Gosubs
+// and calls
 // is compiled as prcomp does, then run twice by the runtime in this
 // process, once with the short ways (the totals and their Decimals in
 // working form, Next's memo) and once without them (exec_short_ways); both
@@ -73,7 +74,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto el = [&] { return std::to_string(b.next(3)); };
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
-    switch (b.next(23)) {
+    switch (b.next(25)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -104,6 +105,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 19: return d + " = " + dv();
       case 20: return d + " = " + d + " + " + d;
       case 21: return i == "K" ? "I2 = " + d : i + " = " + d;
+      case 22: return "Gosub BUMP";
+      case 23: {
+        // An inner loop over I3: steps either way, and bounds at the ends of
+        // 32 bits, where a step leaves what an Integer holds.
+        static const char* const kInner[] = {"1 To 3", "3 To 1 Step -1", "2147483645 To 2147483647",
+                                             "-2147483646 To -2147483647 Step -1", "5 To 4",
+                                             "0 To 6 Step 2"};
+        return "For I3 = " + std::string(kInner[b.next(6)]) + "\n    " + d + " = " + d + " + I3\n  Next";
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -118,6 +128,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   int after = b.next(4);
   for (int k = 0; k < after; ++k) s += "  " + stmt() + "\n";
   s += "End\n";
+  s += "BUMP\nI1 = I1 + K\nD2 = D2 + 0.5\nReturn\n";
   s += "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
   s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\nx = x - y\nx += 0.25\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";

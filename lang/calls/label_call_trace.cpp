@@ -26,6 +26,7 @@ void set_lab_trclev(int level) { g_trace_level = level; }
 int lab_trclev() { return g_trace_level; }
 
 void lab_trc(const char* proc, const char* label, int kind) {
+  if (g_stream == nullptr) return;  // every Gosub and Return passes here
   lab_trc_at(proc, label, kind, call_lvl());
 }
 

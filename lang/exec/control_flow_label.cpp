@@ -30,11 +30,33 @@ void label_hook(CodeUnit* u) {
   if (exec_state.hook != nullptr) exec_state.hook(u);
 }
 
+// One more use of the running unit, which its run's caller or a Gosub
+// frame already holds: a use of a unit in use is a count alone (the
+// process cache keeps its zone at the first use only), taken in place.
+int use_running(CodeUnit* u) {
+  if (u->uses > 0 && u->uses < UINT32_MAX) {
+    ++u->uses;
+    return 0;
+  }
+  return exec_use_prg(u);
+}
+
+// Gives back a use of a unit that keeps another (the process cache
+// unkeeps its zone at the last use only) in place; the last through the
+// loader.
+void rls_counted(CodeUnit* u) {
+  if (u != nullptr && u->uses > 1) {
+    --u->uses;
+    return;
+  }
+  exec_rls_prg(u);
+}
+
 // Takes the unit of process `proc` with one use: the current unit itself
 // when the name is empty or is its own.
 int take_unit(CodeUnit* u, const char* proc, CodeUnit** out) {
   if (proc == nullptr || proc[0] == '\0' || std::strcmp(proc, u->name) == 0) {
-    int r = exec_use_prg(u);
+    int r = use_running(u);
     if (r < 0) return r;
     *out = u;
     return 0;
@@ -89,7 +111,7 @@ int goto_lab(CodeUnit* u, const char* proc, const char* label, int lab_ix, int32
     return r;
   }
   if (t != u) label_hook(t);
-  exec_state.pending = t;
+  exec_state.pending = t;  // the running unit itself too: no other switch after this one
   return ix;
 }
 
@@ -143,7 +165,7 @@ void drop_frame(CodeUnit* u, const GosubFrame& f) {
 void back_to(CodeUnit* u, const GosubFrame& f) {
   exec_state.pending = f.unit;
   if (f.unit != u) label_hook(nullptr);
-  exec_rls_prg(u);
+  rls_counted(u);
 }
 
 int eval_name(CodeUnit* u, int node, char* out, int cap, const char* stmt) {
@@ -167,12 +189,24 @@ int goto_i(CodeUnit* u, int i) {
 }
 
 int gosub_i(CodeUnit* u, int i) {
+  if (const InstrRec* in = gtins(u, i); in->op2 == 0) {  // nothing evaluated: read in place
+    const char* label = ins_ide(u, in->op1);
+    exec_lab_trc(u->name, label, 2);
+    if (in->op3 == 0) return goto_lab(u, "", label, 0, in->next);
+    // A label of the running process found by the compiler: goto_lab's
+    // steps without its search.
+    int r = use_running(u);
+    if (r < 0) return r;
+    r = psh_gos(u, in->next);
+    if (r < 0) {
+      exec_rls_prg(u);
+      return r;
+    }
+    exec_state.pending = u;
+    return in->op3;
+  }
   const InstrRec ins = *gtins(u, i);
   const char* label = ins_ide(u, ins.op1);
-  if (ins.op2 == 0) {
-    exec_lab_trc(u->name, label, 2);
-    return goto_lab(u, "", label, ins.op3, ins.next);
-  }
   char proc[kProcLen + 1];
   int r = eval_name(u, ins.op2, proc, sizeof proc, "Gosub");
   if (r < 0) return r;

@@ -18,13 +18,14 @@ namespace {
 ZoneHandle g_zone = 0;
 Container g_gosubs{};
 
-int push(Container* c, const void* frame) {
+template <class Frame>
+int push(Container* c, const Frame& frame) {
   if (c->count + 1 >= c->cap) {  // a frame more than the buffer has room for
     int r = gc_ext(c, 1);
     if (r < 0) return r;
   }
   ++c->count;
-  std::memcpy(gc_item(c, c->count), frame, static_cast<size_t>(c->esize));
+  std::memcpy(gc_item(c, c->count), &frame, sizeof frame);
   return 0;
 }
 
@@ -47,7 +48,7 @@ int psh_for(const LoopFrame* f) {
   LoopFrame copy = *f;
   copy.limit.text = nullptr;  // numbers only: the frame owns no text
   copy.step.text = nullptr;
-  return push(&g_loop_stack, &copy);
+  return push(&g_loop_stack, copy);
 }
 
 int pop_for() {
@@ -80,7 +81,7 @@ int unw_for(int depth) {
 
 int psh_gos(CodeUnit* u, int32_t ret) {
   GosubFrame f = {ret, u};
-  return push(&g_gosubs, &f);
+  return push(&g_gosubs, f);
 }
 
 int pop_gos(GosubFrame* out) {

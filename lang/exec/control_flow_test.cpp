@@ -362,6 +362,43 @@ TEST_F(ControlFlowTest, GosubAndReturnWithinAProcess) {
   EXPECT_EQ(hook_depth_, 0);
 }
 
+TEST_F(ControlFlowTest, GosubWithinAHeldProcessGivesItsUsesBack) {
+  // The run's caller holds the process (as a session's does): each Gosub
+  // takes one more use of it and each Return, or the Goto From that
+  // leaves it, gives one back, down to the caller's.
+  UnitAssembler b("B");
+  b.label("L");
+  b.assign(b.var("N"), b.integer(5), '+');
+  b.ret();
+  procs->add("B", b.finish());
+  for (uint32_t held : {1u, 3u}) {
+    SCOPED_TRACE(held);
+    UnitAssembler a;
+    a.assign(a.var("N"), a.integer(0));
+    a.gosub("SUB");
+    a.gosub("SUB");
+    a.gosub("AWAY");
+    a.end();
+    a.label("SUB");
+    a.gosub("INNER");
+    a.assign(a.var("N"), a.integer(1), '+');
+    a.ret();
+    a.label("INNER");
+    a.assign(a.var("N"), a.integer(10), '+');
+    a.ret();
+    a.label("AWAY");
+    a.go_to_from("L", a.text("B"));
+    CodeUnit* u = a.unit();
+    u->uses = held;
+    EXPECT_EQ(run(a), 0);
+    EXPECT_EQ(var("N"), "27");
+    EXPECT_EQ(u->uses, held);
+    EXPECT_EQ(b.unit()->uses, 0u);
+    EXPECT_EQ(get_gsd(), 0);
+    EXPECT_EQ(hook_depth_, 0);
+  }
+}
+
 TEST_F(ControlFlowTest, ReturnWithoutGosub) {
   UnitAssembler a;
   a.ret();
