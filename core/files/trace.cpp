@@ -94,6 +94,7 @@ void trahex(const void* bytes, int32_t len, int n) {
 }
 
 void tranod(int node, int n) {
+  if (tra_get(n) == nullptr) return;  // each request passes here: no text made for nothing
   char line[64];
   std::snprintf(line, sizeof line, "NODE PROTOCOLE Q5 : %d\n", node);
   put_text(n, line);

@@ -63,6 +63,11 @@ uint8_t* chn_outbytes(int c) { return g_out_bytes[c]; }
 
 ComChannel* chnptr(int c) {
   if (c < 0 || c >= kChanCount) return nullptr;
+  // Every read and write of a request passes here: a live zone is seen
+  // in the zone layer's mirror of its used handles, without a call.
+  void* e = g_entries[c + 1];
+  const ZoneHandle z = g_zones[c];
+  if (e != nullptr && z > 0 && g_zone_live[z & (kZoneCount - 1)] == z) return static_cast<ComChannel*>(e);
   sweep_one(c);
   return static_cast<ComChannel*>(g_entries[c + 1]);
 }
