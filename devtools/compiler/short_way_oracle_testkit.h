@@ -3,7 +3,8 @@
 // and calls
 // is compiled as prcomp does, then run twice by the runtime in this
 // process, once with the short ways (the totals and their Decimals in
-// working form, Next's memo) and once without them (exec_short_ways); both
+// working form, Next's memo, the calls' classes L kept with their
+// variables) and once without them (exec_short_ways); both
 // runs must end with the same result, the same error number and the same
 // bytes in every variable.
 //
@@ -74,7 +75,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto el = [&] { return std::to_string(b.next(3)); };
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
-    switch (b.next(25)) {
+    switch (b.next(28)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -114,6 +115,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                              "0 To 6 Step 2"};
         return "For I3 = " + std::string(kInner[b.next(6)]) + "\n    " + d + " = " + d + " + I3\n  Next";
       }
+      // Parameters by reference bound to other targets from call to call:
+      // an element, a parameter passed on (an alias of an alias), a
+      // callee that declares more than its parameters.
+      case 24: return "Call ADD(" + iv() + ", E(" + el() + "))";
+      case 25: return "Call PASS(" + (i == "K" ? std::string("I3") : i) + ", " + d + ")";
+      case 26: return "Call MORE(" + iv() + ", " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ")";
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -131,6 +138,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "BUMP\nI1 = I1 + K\nD2 = D2 + 0.5\nReturn\n";
   s += "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
   s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\nx = x - y\nx += 0.25\nEnd\n";
+  s += "Subprog PASS(p, q)\nVariable Integer p\nVariable Decimal q\nCall ADD(p, q)\np = p + 1\n"
+       "Call ADD(p, E(1))\nEnd\n";
+  s += "Subprog MORE(a, b)\nValue Integer a\nVariable Decimal b\nInteger w\nw = a * 2\n"
+       "b = b - w\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
   return s;

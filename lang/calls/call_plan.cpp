@@ -27,6 +27,9 @@ struct PlanSlot {
   UnitStamp stamp;
   uint32_t hash;
   char label[kLabelMax + 1];
+  const char* at;  // where the label was read in the unit's identifier
+                   // pool (null: elsewhere): while the stamp holds, that
+                   // address holds this label
   CallPlan plan;
 };
 
@@ -60,10 +63,21 @@ int find_start(CodeUnit* u, const char* label) {
   return ide > 0 ? fnd_lab(u, ide, 1) : 0;
 }
 
+// `label` when it lies in u's identifier pool, else null.
+const char* pool_label(const CodeUnit* u, const char* label) {
+  const auto* p = reinterpret_cast<const uint8_t*>(label);
+  const uint8_t* b = u->ide.buf;
+  size_t bytes = static_cast<size_t>(u->ide.count + 1) * static_cast<size_t>(u->ide.esize);
+  return b != nullptr && p >= b && p < b + bytes ? label : nullptr;
+}
+
 }  // namespace
 
 const CallPlan* call_plan(CodeUnit* u, const char* label) {
-  if (g_last != nullptr && stamp_is(g_last->stamp, u) && same_label(g_last->label, label))
+  // A label read in the unit's pool at the address the last call read it
+  // is that call's label: no compare.
+  if (g_last != nullptr && stamp_is(g_last->stamp, u) &&
+      ((g_last->at != nullptr && g_last->at == label) || same_label(g_last->label, label)))
     return &g_last->plan;
   size_t len = 0;
   uint32_t h = hash_of(u, label, &len);
@@ -71,6 +85,7 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   PlanSlot& s = g_slots[h % kPlanSlots];
   UnitStamp now = unit_stamp(u);
   if (s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0) {
+    s.at = pool_label(u, label);
     g_last = &s;
     return &s.plan;
   }
@@ -79,6 +94,7 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   s.stamp = now;
   s.hash = h;
   std::memcpy(s.label, label, len + 1);
+  s.at = pool_label(u, label);
   s.plan.serial = ++g_serial;
   s.plan.gen_cls = nullptr;
   s.plan.gen_slot = 0;

@@ -502,8 +502,14 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       int e = p.d->alias;
       bool known = e > 0 && e <= c->alias_count && p.d->acc == acc &&
                    same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0]);
+      if (known) {
+        // Its entry is what set_vref would make of it: the type and
+        // length were checked when it was made (desc_fits holds).
+        vref_again(p.d, c, a->desc);
+        continue;
+      }
       r = set_vref(p.d, a->desc, p.type, p.code, acc, a);
-      same = same && known && r >= 0;
+      same = false;
     }
     if (r < 0) return r;
   }

@@ -76,7 +76,10 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   bool subprog = s != nullptr && s->opcode == kStSubprog;
   if (args == nullptr && subprog && s->op2 != 0) return seterr(E_PARAMS, label);
   if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
-  bool planned = args != nullptr && plan != nullptr && plan->start == start && plan->nparams > 0;
+  // Without the short ways (the oracle's run) every call binds into a
+  // new or emptied class: no class kept with its variables, no replay.
+  bool planned = g_exec_short && args != nullptr && plan != nullptr && plan->start == start &&
+                 plan->nparams > 0;
   // The plan's entry may be taken by the funcs a declared dimension calls
   // while binding: its serial and count are read now.
   uint64_t serial = planned ? plan->serial : 0;

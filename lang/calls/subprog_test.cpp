@@ -169,32 +169,42 @@ TEST_F(SP, EachLabelAndEachLoadOfAProcessBindsByItsOwnDeclarations) {
 }
 
 // Labels whose names begin alike, called in turn from one process: each
-// call reaches its own label (P adds 1, PP adds 10, PPP adds 100).
+// call reaches its own label (P adds 1, PP adds 10, PPP adds 100), whether
+// the Call names it by an identifier of the unit's pool or by a text
+// expression (evaluated into the same buffer by every call).
 TEST_F(SP, LabelsBeginningAlikeCalledInTurnEachRunTheirOwn) {
   int_var("A");
-  set("A", -1, 0);
-  ProcBuilder b;
-  const char* calls[] = {"PP", "P", "PPP", "P", "PP", "PP"};
-  int n = 0;
-  for (const char* label : calls) {
-    ++n;
-    b.ins(ST_CALL, 1, n + 1, b.ide(label), 0, b.var("A"));
-  }
-  b.end();
-  for (auto [label, add] : {std::pair<const char*, int>{"P", 1}, std::pair<const char*, int>{"PP", 10},
-                            std::pair<const char*, int>{"PPP", 100}}) {
-    int sub = b.ins(kStSubprog, 0, 0, 0, b.ident("X"), 0);
-    b.label(label, sub);
-    int d = b.ins(ST_INTEGER, VT_INT, 0, 0, kParVariable, b.var("X"));
-    gtins(b.unit(), sub)->op3 = static_cast<uint16_t>(d);
-    gtins(b.unit(), sub)->next = static_cast<uint16_t>(b.count() + 1);
-    b.assign(b.var("X"), newep(b.unit(), ND_ADD, 0, b.var("X"), b.cint(add), 0, 0));
+  for (bool by_text : {false, true}) {
+    SCOPED_TRACE(by_text ? "label expressions" : "label identifiers");
+    set("A", -1, 0);
+    ProcBuilder b;
+    const char* calls[] = {"PP", "P", "PPP", "P", "PP", "PP"};
+    int n = 0;
+    for (const char* label : calls) {
+      ++n;
+      if (by_text) {
+        b.ins(ST_CALL, 2, n + 1, b.ctext(label), 0, b.var("A"));
+      } else {
+        b.ins(ST_CALL, 1, n + 1, b.ide(label), 0, b.var("A"));
+      }
+    }
     b.end();
+    for (auto [label, add] : {std::pair<const char*, int>{"P", 1}, std::pair<const char*, int>{"PP", 10},
+                              std::pair<const char*, int>{"PPP", 100}}) {
+      int sub = b.ins(kStSubprog, 0, 0, 0, b.ident("X"), 0);
+      b.label(label, sub);
+      int d = b.ins(ST_INTEGER, VT_INT, 0, 0, kParVariable, b.var("X"));
+      gtins(b.unit(), sub)->op3 = static_cast<uint16_t>(d);
+      gtins(b.unit(), sub)->next = static_cast<uint16_t>(b.count() + 1);
+      b.assign(b.var("X"), newep(b.unit(), ND_ADD, 0, b.var("X"), b.cint(add), 0, 0));
+      b.end();
+    }
+    put_proc("MAIN", b);
+    EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(get("A"), 132);
+    EXPECT_EQ(call_lvl(), 0);
+    prc_test_reset();
   }
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
-  EXPECT_EQ(get("A"), 132);
-  EXPECT_EQ(call_lvl(), 0);
 }
 
 TEST_F(SP, ValueArrayParameterIsACopy) {

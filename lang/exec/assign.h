@@ -53,8 +53,9 @@ int assign_i(CodeUnit* u, int i);
 // met and recorded again there). `ins` is instruction `i` of u.
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
 
-// Whether the short ways run: the totals (assign_sum), their working forms
-// and Next's memo of a counted loop. On from the start; tests and fuzz
+// Whether the short ways run: the totals (assign_sum), their working forms,
+// Next's memo of a counted loop, and a call's class L kept with its
+// variables for the next call of its label (lang/calls). On from the start; tests and fuzz
 // targets turn them off to run the same program the general way alone,
 // the oracle of the short ways (exec_short_ways writes back the working
 // forms first).

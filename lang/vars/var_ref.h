@@ -362,6 +362,13 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
 int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor acc,
              const ArgRec* a);
 
+// set_vref for an alias whose entry already holds `target` with the
+// argument's range, in class `c` (d's, live), served by the accessor it
+// has: what set_vref would leave (the entry's look kept only when it was
+// made for this target, the target remembered, a new generation) without
+// copying and comparing the target again. The caller compared the entry.
+void vref_again(VarDesc* d, VarClass* c, const VarDesc* target);
+
 // The accessor of a by-reference alias: finds the target again by class
 // and name (6 when gone; 70 named by the alias's name when its type, size
 // code or dimension count changed), translates the alias's indexes into

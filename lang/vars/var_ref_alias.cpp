@@ -275,6 +275,19 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   return 0;
 }
 
+void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
+  AliasEntry& e = c->aliases[d->alias];
+  if (e.seen == 0 || e.target != target) {
+    e.target = nullptr;
+    e.field = nullptr;
+    e.seen = 0;
+    e.gen = 0;
+    e.field_cls = 0;
+  }
+  seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
+  symgen_cls(c);
+}
+
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
   VarClass* c = cls_live(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
