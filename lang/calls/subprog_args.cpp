@@ -460,13 +460,26 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   return t->ndims == 1 && pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
 }
 
+// Whether two name fields hold the same bytes (two overlapping words: no
+// library call).
+bool same_name(const char (&a)[kVarNameLen + 1], const char (&b)[kVarNameLen + 1]) {
+  static_assert(kVarNameLen + 1 > 8 && kVarNameLen + 1 <= 16);
+  constexpr size_t kTail = kVarNameLen + 1 - 8;
+  uint64_t a0, b0, a1, b1;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&a1, a + kTail, 8);
+  std::memcpy(&b1, b + kTail, 8);
+  return a0 == b0 && a1 == b1;
+}
+
 // Whether alias entry a is what binding target b with the range (lower,
 // dim) makes of it (set_vref): the same target, the same range.
 bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim) {
   return a.acc == b.acc && a.addr == b.addr && a.offset == b.offset && a.cls == b.cls &&
          a.type == b.type && a.dim == dim && a.lower == lower && a.alias == b.alias &&
          a.sizecode == b.sizecode && a.ndims == b.ndims && a.flags == b.flags &&
-         std::memcmp(a.name, b.name, sizeof a.name) == 0;
+         same_name(a.name, b.name);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ uint16_t g_lists[kKindCount][kDftMax + 1];
 // by reading one figure.
 uint16_t g_len[kKindCount];
 int g_kept_len = 0;
+// Each list's count of changes, and the list and count at which top_dftl
+// last left an entry in front of a list with no later copy: while the
+// count stays, putting that entry in front again changes nothing and
+// needs no look at the rest of the list.
+uint32_t g_lchanges[kKindCount];
+uint32_t g_lsole_at[kKindCount];
+uint16_t g_lsole[kKindCount];
 KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
@@ -109,6 +116,7 @@ void put_back(const DftMark* m, int j) {
   int n = m->len[j];
   int k = kKeptKind[j];
   copy_entries(g_lists[k], m->buf + m->at[j], n + 1);
+  ++g_lchanges[k];
   g_kept_len += n - g_len[k];
   g_len[k] = static_cast<uint16_t>(n);
 }
@@ -117,7 +125,9 @@ void put_back(const DftMark* m, int j) {
 uint16_t* writable(int kind) {
   int j = kKeptOf[kind];
   if (j >= 0) keep_aside(j);
-  return g_lists[kind == kKindG ? kKindF : kind];
+  int k = kind == kKindG ? kKindF : kind;
+  ++g_lchanges[k];
+  return g_lists[k];
 }
 
 // A closing mark gives back its room: lent, unless its owner keeps it.
@@ -241,12 +251,18 @@ int st_dftl(int kind, const uint16_t* list) {
 
 int top_dftl(int kind, int inst) {
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
-    const uint16_t* f = list_of(kind);
+    int k = kind == kKindG ? kKindF : kind;
+    const uint16_t* f = g_lists[k];
     if (f[0] == inst) {  // already in front (each call's case)
-      int n = g_len[kind == kKindG ? kKindF : kind];
+      bool sole = g_lsole[k] == inst && g_lsole_at[k] == g_lchanges[k];
+      int n = g_len[k];
       int r = 1;
-      while (r < n && f[r] != inst) ++r;
-      if (r >= n) {  // no later copy: nothing changes
+      if (!sole) {
+        while (r < n && f[r] != inst) ++r;
+      }
+      if (sole || r >= n) {  // no later copy: nothing changes
+        g_lsole[k] = static_cast<uint16_t>(inst);
+        g_lsole_at[k] = g_lchanges[k];
         symgen_lst(kind);
         return 0;
       }
@@ -307,6 +323,7 @@ int fr_dftl(int kind, int inst) {
         m->front = f[0];
       }
       f[0] = static_cast<uint16_t>(inst);
+      ++g_lchanges[kind == kKindG ? kKindF : kind];
       return 0;
     }
   }
@@ -357,7 +374,10 @@ void dft_restore(DftMark* m) {
   if (m->linked == 0) return;
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
-    if (m->front_j >= 0) g_lists[kKeptKind[m->front_j]][0] = m->front;
+    if (m->front_j >= 0) {
+      g_lists[kKeptKind[m->front_j]][0] = m->front;
+      ++g_lchanges[kKeptKind[m->front_j]];
+    }
     g_last = m->prev;
     if (g_last != nullptr) g_last->next = nullptr;
     m->prev = nullptr;

@@ -97,6 +97,28 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
   ASSERT_EQ(top_dftl(kKindM, 8), 0);
   EXPECT_EQ(list_of(kKindM), (std::vector<int>{8, 6, 5}));
   EXPECT_NE(symgen(), gen);
+  // Put in front again after the list changed behind it (stored anew, or
+  // given back by a mark), an entry loses the later copies it got since.
+  for (bool by_mark : {false, true}) {
+    SCOPED_TRACE(by_mark ? "given back by a mark" : "stored anew");
+    uint16_t twice[] = {8, 6, 8, 0};
+    DftMark mark;
+    ASSERT_EQ(st_dftl(kKindM, twice), 0);
+    if (by_mark) {
+      ASSERT_EQ(dft_save(&mark), 0);
+    }
+    ASSERT_EQ(top_dftl(kKindM, 8), 0);
+    ASSERT_EQ(top_dftl(kKindM, 8), 0);  // in front with no later copy
+    EXPECT_EQ(list_of(kKindM), (std::vector<int>{8, 6}));
+    if (by_mark) {
+      dft_restore(&mark);
+    } else {
+      ASSERT_EQ(st_dftl(kKindM, twice), 0);
+    }
+    EXPECT_EQ(list_of(kKindM), (std::vector<int>{8, 6, 8}));
+    ASSERT_EQ(top_dftl(kKindM, 8), 0);
+    EXPECT_EQ(list_of(kKindM), (std::vector<int>{8, 6}));
+  }
   // G shares the list of F.
   ASSERT_EQ(top_dftl(kKindG, 3), 0);
   EXPECT_EQ(list_of(kKindF), (std::vector<int>{3}));
@@ -179,7 +201,16 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
     } else {
       int kind = next(kKindCount), inst = 1 + next(6);
       switch (next(5)) {
-        case 0: top_dftl(kind, inst); break;
+        case 0: {
+          // In front, with no later copy, whatever changed the list since
+          // this entry was last put in front.
+          ASSERT_EQ(top_dftl(kind, inst), 0);
+          std::vector<int> l = list_of(kind);
+          ASSERT_FALSE(l.empty());
+          EXPECT_EQ(l.front(), inst);
+          EXPECT_EQ(std::count(l.begin(), l.end(), inst), 1) << "step " << step;
+          break;
+        }
         case 1: rmv_dftl(kind, inst); break;
         case 2: rpl_dftl(kind, inst, next(7)); break;
         case 3: fr_dftl(kind, inst); break;
