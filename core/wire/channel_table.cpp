@@ -61,19 +61,30 @@ int write_fn_kind(int kind, ChanWriteFn* w, ChanReadFn* r) {
 OutBuf& chn_outbuf(int c) { return g_out[c]; }
 uint8_t* chn_outbytes(int c) { return g_out_bytes[c]; }
 
-ComChannel* chnptr(int c) {
-  if (c < 0 || c >= kChanCount) return nullptr;
-  // Every read and write of a request passes here: a live zone is seen
-  // in the zone layer's mirror of its used handles, without a call.
-  void* e = g_entries[c + 1];
-  const ZoneHandle z = g_zones[c];
-  if (e != nullptr && z > 0 && g_zone_live[z & (kZoneCount - 1)] == z) return static_cast<ComChannel*>(e);
+namespace {
+
+// chnptr after the sweep of entry c.
+[[gnu::noinline]] ComChannel* swept_entry(int c) {
   sweep_one(c);
   return static_cast<ComChannel*>(g_entries[c + 1]);
 }
 
+// Every read and write of a request passes here: a live zone is seen in
+// the zone layer's mirror of its used handles, without a call.
+inline ComChannel* live_entry(int c) {
+  if (c < 0 || c >= kChanCount) return nullptr;
+  void* e = g_entries[c + 1];
+  const ZoneHandle z = g_zones[c];
+  if (e != nullptr && z > 0 && g_zone_live[z & (kZoneCount - 1)] == z) return static_cast<ComChannel*>(e);
+  return swept_entry(c);
+}
+
+}  // namespace
+
+ComChannel* chnptr(int c) { return live_entry(c); }
+
 ComChannel* chn_open(int c, const char* routine) {
-  ComChannel* ch = chnptr(c);
+  ComChannel* ch = live_entry(c);
   if (ch == nullptr) seterr(E_INVALID, routine);
   return ch;
 }
