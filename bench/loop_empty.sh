@@ -1,4 +1,4 @@
 #!/usr/bin/env bash
 # One benchmark: programs/loop_empty.src against programs/loop_empty.lua.
 source "$(dirname "$0")/lib.sh"
-pair loop_empty "${GOAL:-4x}"
+pair loop_empty "${GOAL:-1.5x}"

@@ -14,4 +14,4 @@ for ((i = 0; i < RUNS; i++)); do
 done
 t=$(printf '%s\n' "${ta[@]}" | median)
 l=$(printf '%s\n' "${tb[@]}" | median)
-awk -v t="$t" -v l="$l" 'BEGIN {printf "%-16s tamrol %9d KB   lua %9d KB   ratio %6.2fx   goal <= 1.5x\n", "memory", t, l, t / l}'
+awk -v t="$t" -v l="$l" 'BEGIN {printf "%-16s tamrol %9d KB   lua %9d KB   ratio %6.2fx   goal <= 1.2x\n", "memory", t, l, t / l}'
