@@ -206,6 +206,21 @@ endfunction()
 include(CheckLinkerFlag)
 check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TMR_HAVE_RELR)
 
+# The LLVM linker where it is installed: it links the test programs and
+# fuzz targets, which each take in the big room libraries (and in the
+# sanitizer build their runtime), in a fraction of the time of GNU ld.
+# The programs placed by the start script below keep GNU ld, whose own
+# default script it is. lld 14 has no packed relocations (it warns and
+# ignores the option), so a program it links packs them only when it can.
+# One thread per link: the build already runs links side by side, and
+# lld's threads cost about a fifth more processor time for one link.
+check_linker_flag(CXX "-fuse-ld=lld" TMR_HAVE_LLD)
+set(TMR_LLD_OPTIONS -fuse-ld=lld LINKER:--threads=1)
+if(TMR_HAVE_LLD)
+  add_link_options(${TMR_LLD_OPTIONS})
+  check_linker_flag(CXX "-fuse-ld=lld;LINKER:--fatal-warnings,-z,pack-relative-relocs" TMR_HAVE_LLD_RELR)
+endif()
+
 # The functions an idle session runs from its start to its end, then those
 # the statements of common programs run, listed in that order in
 # cmake/start_order.txt (one symbol a line, written by bench/start_order.sh),
@@ -274,11 +289,19 @@ function(tmr_program name)
   # (the libraries the programs load, Q5Serv and tmrmnt130, have C entries
   # only, so no C++ object or exception crosses between two runtimes).
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  set(relr ${TMR_HAVE_RELR})
   if(TMR_HAVE_START_SCRIPT)
+    get_target_property(opts ${name} LINK_OPTIONS)
+    if(opts)
+      list(REMOVE_ITEM opts ${TMR_LLD_OPTIONS})
+      set_target_properties(${name} PROPERTIES LINK_OPTIONS "${opts}")
+    endif()
     target_link_options(${name} PRIVATE "LINKER:-T,${TMR_START_SCRIPT}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${TMR_START_SCRIPT})
+  elseif(TMR_HAVE_LLD)
+    set(relr ${TMR_HAVE_LLD_RELR})
   endif()
-  if(TMR_HAVE_RELR)
+  if(relr)
     target_link_options(${name} PRIVATE "LINKER:-z,pack-relative-relocs")
   endif()
 endfunction()
