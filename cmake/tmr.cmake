@@ -19,10 +19,15 @@ set(TMR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 # once per test and its compile time dominates the build, while the
 # libraries and programs under test keep the build type's options.
 set(TMR_TEST_COPTS "-O0" CACHE STRING "Compile options added to the test programs' own sources")
-# Seconds each fuzz target runs in the suite: a short run from the seeds
-# that catches a regression on the paths they reach (scripts/fuzz_long runs
-# them for long).
-set(TMR_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's run in the suite")
+# Inputs each fuzz target makes in the suite, after those of its corpus
+# and seeds (cmake/fuzz_run.cmake): a short run from the seeds that
+# catches a regression on the paths they reach, a second or two for most
+# targets (scripts/fuzz_long runs them for long).
+set(TMR_FUZZ_RUNS 2000 CACHE STRING "Inputs each fuzz target makes in the suite")
+# The targets whose inputs take longest to run (several milliseconds each
+# in the sanitizer build) make a quarter as many.
+set(TMR_FUZZ_SLOW sql_request_fuzz short_way_oracle_fuzz archive_writer_index_fuzz
+    archive_writer_fuzz unit_pool_fuzz message_file_fuzz)
 
 # tmr_test_link(TARGET): how a test program or fuzz target is linked. In
 # the sanitizer build it is not position-independent: the coverage tables
@@ -184,17 +189,23 @@ function(tmr_room name)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
       tmr_test_link(${fname})
       target_link_libraries(${fname} PRIVATE ${name} tmr_test_support)
-      # A short run in every test pass: a finding fails the test. The run
-      # starts from the target's seeds (NAME_fuzz.seeds/ beside it, read
-      # only); what it finds goes to a corpus folder of the build.
+      # A short run in every test pass (cmake/fuzz_run.cmake): a finding
+      # fails the test. The run starts from the target's seeds
+      # (NAME_fuzz.seeds/ beside it, read only); what it finds goes to a
+      # corpus folder of the build.
       set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${fname}.corpus)
       file(MAKE_DIRECTORY ${corpus})
       set(seeds)
       if(IS_DIRECTORY ${fdir}/${fname}.seeds)
         set(seeds ${fdir}/${fname}.seeds)
       endif()
-      add_test(NAME ${fname} COMMAND ${fname} -max_total_time=${TMR_FUZZ_SECONDS} -rss_limit_mb=2048
-        ${corpus} ${seeds})
+      set(runs ${TMR_FUZZ_RUNS})
+      if(fname IN_LIST TMR_FUZZ_SLOW)
+        math(EXPR runs "${runs} / 4")
+      endif()
+      add_test(NAME ${fname} COMMAND ${CMAKE_COMMAND} -D FUZZ_TARGET=$<TARGET_FILE:${fname}>
+        -D CORPUS=${corpus} -D SEEDS=${seeds} -D RUNS=${runs}
+        -P ${CMAKE_SOURCE_DIR}/cmake/fuzz_run.cmake)
     endforeach()
   endif()
 endfunction()
