@@ -113,7 +113,7 @@ int abr_free(const char* abbr, int level) {
 // A cursor names the slot examined first (1..MAXFILE; anything else is
 // slot 1); each pass leaves it on the slot after the one it took.
 int slot_new(int* cur1, int* cur2) {
-  int max = slots().maxfile;
+  int max = slots().max_file();
   auto start = [max](int cur) { return cur >= 1 && cur <= max ? cur - 1 : 0; };
   int from = start(*cur1);
   for (int i = 0; i < max; ++i) {
@@ -136,9 +136,9 @@ int slot_new(int* cur1, int* cur2) {
 }
 
 int lib_fils(int slot, int mode, int minlevel, int kind) {
-  int from = 1, to = std::min(slots().maxfile, slots().top);
+  int from = 1, to = std::min(slots().max_file(), slots().top);
   if (slot != 0) {
-    if (slot < 1 || slot > slots().maxfile) return seterr(E_NOCLASS, "lib_fils");
+    if (slot < 1 || slot > slots().max_file()) return seterr(E_NOCLASS, "lib_fils");
     from = to = slot;
   }
   for (int s = from; s <= to; ++s) {

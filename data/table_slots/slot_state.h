@@ -11,10 +11,13 @@ struct SlotState {
   int16_t filnum[kSlots + 1] = {};
   uint8_t* saved[kSlots + 1] = {};
   FilName names[kSlots + 1] = {};
-  int maxfile = kMaxFileDefault;
+  int maxfile = 0;  // tmrmto's limit, 0 for kMaxFileDefault: a record
+                    // of zeros is not written into the program's data
   SlotHooks hooks = {};
   int top = 0;  // highest slot whose desc is set, 0 when none: the walks
                 // of every slot stop there
+
+  int max_file() const { return maxfile != 0 ? maxfile : kMaxFileDefault; }
 
   // After desc[slot] was set (or emptied): top follows.
   void opened(int slot) {

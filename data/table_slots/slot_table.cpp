@@ -19,7 +19,7 @@ bool valid(int slot) { return slot >= 1 && slot <= kSlots; }
 
 }  // namespace
 
-int gt_maxfile() { return slots().maxfile; }
+int gt_maxfile() { return slots().max_file(); }
 
 int st_maxfile(int n) {
   if (n < 1 || n > kSlots) return seterr(E_BOUNDS, "tmrmto");
