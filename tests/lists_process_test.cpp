@@ -430,6 +430,53 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   EXPECT_EQ(slurp(app_ + "/OUT"), "4;0;8;nH\n");
 }
 
+// Past the field and the buttons an input pass enters the box's current
+// list (currbox): 38 sends more rows and asks again, a row chosen (37)
+// brings its record back; for a client above level 2 the pass then ends
+// with 55, and the next pass begun with zonsui "-" takes the list's answer
+// back: that list becomes the current one again and the pass ends with its
+// code, asking nothing.
+TEST_P(ListsProcess, BoxPassEntersTheCurrentList) {
+  screen();
+  compile(
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Button \"OK\" Coded 4 Listbox L [T]NUM Sized (40, 20)"
+      " Listbox M [T]NOM Sized (40, 20) As [D]\n"
+      "Fillbox [D] M\n"
+      "currbox = \"M\"\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, fstat, [T]NUM, currbox\n"
+      "currbox = \"L\"\n"
+      "zonsui = \"-\"\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, currbox, \"[\" + zonsui + \"]\"\n");
+  c_.ask_answers = {0, 0};
+  const uic::Bytes m = {2, 34, 2, 0, 0, 0};
+  auto to_m = [&](int code, const uic::Bytes& data) {
+    uic::DialogAnswer a;
+    a.code = code;
+    a.data = data;
+    a.desig = m;
+    c_.dialogs.push_back(a);
+  };
+  answer(1);  // REF
+  answer(1);  // the button
+  to_m(38, {});
+  to_m(37, num_key(8));
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string asked;
+  for (const std::string& x : shown)
+    if (x.rfind("14/30:", 0) == 0) asked += x + "\n";
+  EXPECT_EQ(asked,
+            "14/30: 0e 1e 02 01 00 01 00 00\n"  // REF
+            "14/30: 0e 1e 02 21 01 01 00 00\n"  // the button
+            "14/30: 0e 1e 02 22 02 00 00 00\n"  // M
+            "14/30: 0e 1e 02 22 02 00 00 00\n")
+      << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(shown, "14/1/43"), 10);
+  EXPECT_EQ(slurp(app_ + "/OUT"), "55;0;8;M\n37;M;[]\n");
+}
+
 // Setmode records Fillbox (its number, the box's name, the list's name)
 // instead of filling the list: nothing reaches the client.
 TEST_P(ListsProcess, SetmodeRecordsFillbox) {
@@ -722,6 +769,22 @@ TEST_F(ListsBackground, NobodyChooses) {
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(slurp(app_ + "/OUT"), "0;99\n0;10\n");
+}
+
+// A background pass over a box with a list waits for no list: it takes
+// the field as it stands and ends.
+TEST_F(ListsBackground, BoxPassWaitsForNoList) {
+  std::ofstream(app_ + "/ECR/FICHE.srm", std::ios::binary)
+      << "#<TmrVL> @(#) 1.0.0.0 Fiche\n0,0\t24,80\n{\nREF\t378\t10\n2,2\t\"A10\"\t1\n0\t1\n\n}\n";
+  ASSERT_EQ(testkit::run({TMR_SCRCOMP, "APP", "FICHE"}, env_, 1).status, 0);
+  compile(
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) As [D]\n"
+      "[M:FICHE]REF = \"r\"\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, [M:FICHE]REF\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(app_ + "/OUT"), "1;r\n");
 }
 
 // An old client's tree lists: in a box of its own, the window with flag 6

@@ -91,4 +91,16 @@ int row_op(PageBlock* b, InputCtx* ctx, int code);
 // `status`) or a negative error.
 int box_run(int box, int mode, BoxBits* bits, int restrict_page);
 
+// The lists of a box, as the box pass reaches them (the list layer
+// registers both): `find` gives the index (from 1) of the list of box
+// `box` whose designation begins with `desig` (4 bytes), its name into
+// `name` (13 bytes), or 0; `step` runs the input of the box's current
+// list (its request and waits; more rows and rows chosen are taken there)
+// and returns the code that ended it with the answer's designation in
+// `desig` (18 bytes), 0 when the box has no list or nobody answers, or a
+// negative error.
+using BoxListFindFn = int (*)(int box, const uint8_t* desig, char* name);
+using BoxListStepFn = int (*)(int box, uint8_t* desig);
+void set_box_list_step(BoxListFindFn find, BoxListStepFn step);
+
 }  // namespace tmr

@@ -17,6 +17,7 @@
 // tab's page; a move back, or an answer designating the box's window,
 // asks again; a code that leaves ends the pass; anything else goes round
 // from the main page). A background pass never waits for a choice.
+#include <cstdio>
 #include <cstring>
 
 #include "lang/eval/eval.h"
@@ -287,6 +288,30 @@ int box_input(InputCtx* ctx, int box) {
   return code;
 }
 
+BoxListFindFn g_box_list_find = nullptr;
+BoxListStepFn g_box_list_step = nullptr;
+
+// The answer of a list's input that ended a pass for a client above
+// level 2 (code 55): taken back by the next pass begun with zonsui "-".
+struct PendingList {
+  bool on = false;
+  FieldDesig desig{};
+  int code = 0;
+};
+PendingList g_pending_list;
+
+bool has_lists(int box) { return g_box_list_step != nullptr && box_list_at(box, 1) != nullptr; }
+
+// When the answer designates a list of the box: it becomes the current
+// list (currbox) and true is returned.
+bool list_designated(const InputCtx* ctx, int box) {
+  if (g_box_list_find == nullptr || ctx->answer.text[0] == 0) return false;
+  char name[13] = {};
+  if (g_box_list_find(box, reinterpret_cast<const uint8_t*>(ctx->answer.text), name) <= 0) return false;
+  std::snprintf(scr_sv().currbox, sizeof scr_sv().currbox, "%s", name);
+  return true;
+}
+
 // The page of the box's current tab (0: the main page).
 int tab_step(int box) {
   BoxSlot* slot = box_at(box_slot(box));
@@ -315,6 +340,11 @@ int desig_page(InputCtx* ctx, int box) {
 
 }  // namespace
 
+void set_box_list_step(BoxListFindFn find, BoxListStepFn step) {
+  g_box_list_find = find;
+  g_box_list_step = step;
+}
+
 int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
   BoxBits all;
   if (bits == nullptr) {
@@ -332,11 +362,30 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
   }
   int r = 0;
   bool items_next = false;  // the item input comes before the next page
+  bool list_next = false;   // the current list's input comes next
+  bool done = false;
   char* zonsui = scr_sv().zonsui;
   if (zonsui[0] == '+' && zonsui[1] == '\0' && !ctx.no_events) {
     // "+": an input pass starts with the box's items (its buttons).
     zonsui[0] = '\0';
     items_next = !ctx.display && restrict_page == 0;
+  } else if (zonsui[0] == '-' && zonsui[1] == '\0' && !ctx.no_events) {
+    // "-": the answer a list's input ended the last pass with is taken
+    // back: a list of this box becomes the current list again and the
+    // pass ends; anything else is where input goes.
+    zonsui[0] = '\0';
+    if (g_pending_list.on) {
+      g_pending_list.on = false;
+      ctx.answer = g_pending_list.desig;
+      ctx.action = g_pending_list.code;
+      ctx.flags = act_class(&ctx);
+      if (list_designated(&ctx, box)) {
+        done = true;
+      } else if ((ctx.flags & kActDesig) != 0) {
+        const int found = desig_page(&ctx, box);
+        if (found >= 0) step = found;
+      }
+    }
   } else if (zonsui[0] != '\0' && !ctx.no_events) {
     r = fld_goto(&ctx);
     if (r > 0 && ctx.target == 0) {
@@ -353,7 +402,50 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
                     (cli_mode() & kModeBackground) == 0;
   bool choosing = false;
   int laps = 0;
-  while (r >= 0 && step >= 0 && step < kBoxPages) {
+  while (!done && r >= 0 && step >= 0 && step < kBoxPages) {
+    if (list_next) {
+      list_next = false;
+      uint8_t desig[sizeof(FieldDesig)] = {};
+      r = g_box_list_step(box, desig);
+      if (r < 0) break;
+      if (r > 0) {
+        ctx.waited = true;
+        ctx.action = r;
+        std::memcpy(&ctx.answer, desig, sizeof desig);
+        if (cli_level() > 2) {
+          // The program answers the list's code: the pass ends with 55
+          // and zonsui "-" resumes it.
+          g_pending_list.on = true;
+          g_pending_list.desig = ctx.answer;
+          g_pending_list.code = r;
+          ctx.action = 55;
+          r = 0;
+          break;
+        }
+        ctx.target = 0;
+        ctx.flags = act_class(&ctx);
+        if ((ctx.flags & kActDesig) != 0 && ctx.answer.text[0] != 0) {
+          if (list_designated(&ctx, box)) break;
+          const int found = desig_page(&ctx, box);
+          if (found >= 0) {
+            r = 0;
+            step = found;
+            continue;
+          }
+        }
+        if ((ctx.flags & kActLeave) != 0 && (ctx.flags & kActDesig) == 0) break;
+        if ((ctx.flags & (kActNoControl | kActDesig)) == kActNoControl) {
+          // Back to the items.
+          items_next = true;
+          r = 0;
+          continue;
+        }
+        ctx.action = 1;
+        ctx.flags = act_class(&ctx);
+      }
+      r = 0;
+      step = 0;
+    }
     if (choosing) {
       choosing = false;
       ScreenPage* mp = pg_at(main_page);
@@ -409,8 +501,14 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
         if (r != 5 && r != 31) ctx.action = 1;
         ctx.flags = act_class(&ctx);
       }
+      const bool back = r == 5 || r == 31;
       r = 0;
       step = 0;
+      if (!back && !ctx.display && restrict_page == 0 && has_lists(box)) {
+        // Past the items: the box's current list.
+        list_next = true;
+        continue;
+      }
     }
     const int page = box_page(box, step);
     if (page == 0) break;
@@ -441,6 +539,7 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
         step = found;
         continue;
       }
+      if (list_designated(&ctx, box)) break;
     }
     if ((ctx.flags & kActLeave) != 0) {
       if (ctx.display || step + 1 >= kBoxPages || box_page(box, step + 1) == 0) break;
@@ -471,7 +570,7 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
       // waited for nothing ends too).
       if (ctx.display) break;
       const BoxSlot* slot = box_at(box_slot(box));
-      const bool items = slot != nullptr && slot->nitems != 0 && restrict_page == 0 &&
+      const bool items = slot != nullptr && (slot->nitems != 0 || has_lists(box)) && restrict_page == 0 &&
                          (cli_mode() & kModeBackground) == 0;
       if (!items && (!ctx.waited || ++laps > 1000)) break;
       ctx.waited = false;

@@ -12,6 +12,7 @@
 #include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
+#include "ui/input/input.h"
 #include "ui/lists/lists.h"
 #include "ui/screen_stmts/screen_stmts.h"
 #include "ui/screens/screens.h"
@@ -254,11 +255,75 @@ int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int
   return 0;
 }
 
+// The list of box `box` whose designation begins with `desig` (4 bytes):
+// its index from 1 and its name, or 0.
+int lbox_bydesig(int box, const uint8_t* desig, char* name) {
+  for (int k = 1; k < kBoxPages; ++k) {
+    auto* d = static_cast<ListBoxDesc*>(box_list_at(box, k));
+    if (d == nullptr) break;
+    if (std::memcmp(d->desig.text, desig, 4) != 0) continue;
+    if (name != nullptr) std::snprintf(name, kListNameLen + 1, "%s", d->name);
+    return k;
+  }
+  return 0;
+}
+
+// The input of the box's current list (currbox; the first list when it is
+// empty) in a box pass: its request and a wait; 38 sends more rows and a
+// row chosen (27, 28, 36, 37, 45, 48, 49 with its key) is brought back
+// into the list it names, a row the list did not send is not taken and
+// the list waits again. Any other code, and a row taken, end the input:
+// the code, with the answer's designation in desig_out.
+int lbox_step(int box, uint8_t* desig_out) {
+  if ((cli_mode() & kModeBackground) != 0) return 0;
+  ListBoxDesc* cur = nullptr;
+  const char* want = scr_sv().currbox;
+  for (int k = 1; k < kBoxPages && cur == nullptr; ++k) {
+    auto* x = static_cast<ListBoxDesc*>(box_list_at(box, k));
+    if (x == nullptr) break;
+    if (want[0] == '\0' || std::strcmp(x->name, want) == 0) cur = x;
+  }
+  if (cur == nullptr) return 0;
+  for (;;) {
+    uint8_t req[64];
+    const int len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&cur->desig));
+    EvalTemp answer;
+    uint8_t desig[sizeof(FieldDesig)] = {};
+    desig[0] = static_cast<uint8_t>(box);
+    uint8_t data[kKeyValSize + 16];
+    const int code = cli_dlg(req, len, &answer.v, desig, data, sizeof data);
+    if (code < 0) return code;
+    const int k = lbox_bydesig(box, desig, nullptr);
+    auto* d = k > 0 ? static_cast<ListBoxDesc*>(box_list_at(box, k)) : nullptr;
+    if (d != nullptr && code == 38) {
+      const int r = lbox_more(d, data, sizeof data);
+      if (r < 0) return r;
+      continue;
+    }
+    const bool row = (code == 45 && ((data[0] << 8) | data[1]) != 0) || code == 27 || code == 28 ||
+                     code == 36 || code == 37 || code == 48 || code == 49;
+    if (d != nullptr && row) {
+      const int r = lst_take(d, data, sizeof data);
+      if (r == -E_BADANSWER) {
+        raz_err();
+        continue;
+      }
+      if (r < 0) return r;
+      if (!d->values) tab_fstat(r);
+    }
+    std::memcpy(desig_out, desig, sizeof desig);
+    return code;
+  }
+}
+
 }  // namespace
 
 void lst_dialog_reg() { set_box_list_fn(lbox_dialog); }
 
-void lst_event_reg() { set_list_event_fn(lbox_event); }
+void lst_event_reg() {
+  set_list_event_fn(lbox_event);
+  set_box_list_step(lbox_bydesig, lbox_step);
+}
 
 // Listbox, Pickbox: op1 the list node, op2 the position, op3 the box.
 int listbox_i(CodeUnit* u, int i) {
