@@ -206,6 +206,19 @@ int stbtostu(char16_t* dest, const void* src, int n);
 // needs 2n + 2 bytes). Returns the count.
 int stutostb(void* dest, const char16_t* src, int n);
 
+// Fields of at most max characters (a text field, zero-ended when
+// shorter): the count before the first zero pair, at most max, reading no
+// byte past 2 * max.
+int stbnlen(const void* src, int max);
+
+// The same characters big-endian to native into dest (room for max, no
+// terminator written). Returns the count.
+int stbntou(char16_t* dest, const void* src, int max);
+
+// Native to big-endian: at most n characters, up to the first zero (no
+// terminator written, dest needs 2n bytes). Returns the count.
+int stuntob(void* dest, const char16_t* src, int n);
+
 }  // namespace tmr
 
 // The rest of the room's public interface.

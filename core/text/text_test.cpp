@@ -1,8 +1,10 @@
 // text_test.cpp - 8-bit and UCS-2 text utilities.
 #include "core/text/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,38 @@ TEST(TextBigEndian, RoundTrip) {
   char a[8];
   EXPECT_EQ(stbtoa(a, be, 8), 2);
   EXPECT_STREQ(a, "A\xAC");
+}
+
+// Bounded fields, each byte of the characters zero in turn but no
+// character zero until the one placed, at every place around the 4- and
+// 8-character blocks; the buffers are exactly 2 * max bytes, so a block
+// read or written past the bound shows under the sanitizer.
+TEST(TextBigEndian, BoundedFields) {
+  const char16_t kinds[] = {0x0100, 0x20AC, 0x0041, 0xFF00, 0x00FF, 0x8000};
+  for (int max : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 40}) {
+    for (int zero = 0; zero <= max; ++zero) {  // zero == max: no zero character
+      std::vector<char16_t> text(static_cast<size_t>(max) + 1, 0);
+      std::vector<unsigned char> field(2 * static_cast<size_t>(max));
+      for (int i = 0; i < max; ++i) {
+        char16_t c = i == zero ? 0 : kinds[i % 6];
+        text[i] = c;
+        field[2 * i] = static_cast<unsigned char>(c >> 8);
+        field[2 * i + 1] = static_cast<unsigned char>(c & 0xff);
+      }
+      SCOPED_TRACE(testing::Message() << "max " << max << " zero at " << zero);
+      EXPECT_EQ(stbnlen(field.data(), max), zero);
+      std::vector<char16_t> back(static_cast<size_t>(max) + 1, u'?');
+      EXPECT_EQ(stbntou(back.data(), field.data(), max), zero);
+      EXPECT_TRUE(std::equal(back.begin(), back.begin() + zero, text.begin()));
+      EXPECT_EQ(back[zero], u'?');  // nothing written past the count
+      std::vector<unsigned char> out(2 * static_cast<size_t>(max), 0xAA);
+      EXPECT_EQ(stuntob(out.data(), text.data(), max), zero);
+      EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * zero, field.begin()));
+      if (zero < max) {
+        EXPECT_EQ(out[2 * zero], 0xAA);
+      }
+    }
+  }
 }
 
 }  // namespace

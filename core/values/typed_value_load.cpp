@@ -72,32 +72,15 @@ int load_text16(TypedValue* v, const uint8_t* src, int max) {
     if (r < 0) return r;
   }
   if (v->text != nullptr && v->text->text != nullptr && v->text->cap > max) {
-    char16_t* t = v->text->text;
-    int n = 0;
-    // Four characters at a time while none of them is zero: each 16-bit
-    // lane byte-swapped from big-endian to the host's order.
-    static_assert(std::endian::native == std::endian::little, "lanes are swapped for a little-endian host");
-    for (; n + 4 <= max; n += 4) {
-      uint64_t w;
-      std::memcpy(&w, src + 2 * n, sizeof w);
-      if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
-      w = ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8);
-      std::memcpy(t + n, &w, sizeof w);
-    }
-    for (; n < max; ++n) {
-      char16_t c = static_cast<char16_t>(wire_get16u(src + 2 * n));
-      if (c == 0) break;
-      t[n] = c;
-    }
+    int n = stbntou(v->text->text, src, max);
     text_end(v, n);
     return 0;
   }
-  int n = 0;
-  while (n < max && wire_get16u(src + 2 * n) != 0) ++n;
+  int n = stbnlen(src, max);
   char16_t* t;
   int r = text_start(v, n, &t);
   if (r < 0) return r;
-  for (int i = 0; i < n; ++i) t[i] = static_cast<char16_t>(wire_get16u(src + 2 * i));
+  stbntou(t, src, n);
   text_end(v, n);
   return 0;
 }

@@ -112,18 +112,7 @@ int store_text16(uint8_t* field, int k, TypedValue* v) {
   const char16_t* s = val_textbuf(v);
   int len = val_textlen(v);
   int n = len < k ? len : k;
-  int i = 0;
-  // Four characters at a time while none of them is zero (host order to
-  // big-endian by swapping the bytes of each 16-bit lane).
-  static_assert(std::endian::native == std::endian::little, "lanes are swapped for a little-endian host");
-  for (; i + 4 <= n; i += 4) {
-    uint64_t w;
-    std::memcpy(&w, s + i, sizeof w);
-    if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
-    w = ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8);
-    std::memcpy(field + 2 * i, &w, sizeof w);
-  }
-  for (; i < n && s[i] != 0; ++i) wire_put16(field + 2 * i, s[i]);
+  int i = stuntob(field, s, n);
   std::memset(field + 2 * i, 0, static_cast<size_t>(2 * (k - i) + 2));
   return 0;
 }

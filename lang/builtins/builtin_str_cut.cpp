@@ -65,15 +65,7 @@ bool stored_text_len(CodeUnit* u, const ExprNode* c, int32_t* len) {
     max = count / 2;
     p += 4;
   }
-  int32_t n = 0;
-  // Four characters at a time while none of them is zero (a 16-bit lane is
-  // zero in either byte order).
-  for (; n + 4 <= max; n += 4) {
-    uint64_t w;
-    std::memcpy(&w, p + 2 * n, sizeof w);
-    if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
-  }
-  while (n < max && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
+  int32_t n = stbnlen(p, static_cast<int>(max));
   *len = n;
   return true;
 }
