@@ -701,5 +701,51 @@ TEST(DecimalProperty, WorkingFormSumsAsDigitRuns) {
   EXPECT_GT(refused, 0);
 }
 
+// The working form's products against dcbmul: a product the form takes
+// is the Decimal the digit runs give, within the bounds; one it refuses
+// leaves the form as it was. Operands of few digits make products it
+// takes, operands of many digits or far exponents products it refuses;
+// Integers enter through intwork as lngdcb gives them.
+TEST(DecimalProperty, WorkingFormProductsAsDigitRuns) {
+  Gen g(8);
+  constexpr int kLo = -40, kHi = 40;  // the range check of computed values
+  int taken = 0, refused = 0;
+  for (int r = 0; r < kRounds / 10; r++) {
+    Decimal a = g.below(2) ? g.decimal(-4, 6) : g.decimal(-30, 30);
+    Decimal b;
+    if (g.below(3) == 0) {
+      int32_t n = static_cast<int32_t>(g.integer(g.below(2) ? 3 : 10) % 2147483647);
+      if (g.below(2)) n = -n;
+      ASSERT_EQ(lngdcb(&b, n), 0);
+      DecWork bw = intwork(n);
+      Decimal back;
+      workdcb(&bw, &back);
+      ASSERT_TRUE(same(back, b)) << n;
+    } else {
+      b = g.below(2) ? g.decimal(-4, 6) : g.decimal(-30, 30);
+    }
+    DecWork w, x;
+    if (!dcbwork(&a, &w, kLo, kHi) || !dcbwork(&b, &x, kLo, kHi))
+      continue;
+    const DecWork before = w;
+    Decimal want;
+    int rc = dcbmul(&want, &a, &b);
+    if (!workmul(&w, &x, kLo, kHi)) {
+      ASSERT_EQ(std::memcmp(&w, &before, sizeof w), 0);
+      ++refused;
+      continue;
+    }
+    ++taken;
+    ASSERT_EQ(rc, 0) << show(a) << " x " << show(b);
+    Decimal got;
+    workdcb(&w, &got);
+    ASSERT_TRUE(testkit::dec_normal(got));
+    ASSERT_TRUE(same(got, want)) << show(a) << " x " << show(b) << " -> " << show(got);
+    ASSERT_TRUE(want.count == 0 || (want.exponent >= kLo && want.exponent <= kHi));
+  }
+  EXPECT_GT(taken, kRounds / 100);
+  EXPECT_GT(refused, kRounds / 100);
+}
+
 }  // namespace
 }  // namespace tmr

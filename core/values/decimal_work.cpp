@@ -85,6 +85,17 @@ bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
   return work_sum(w, xm, xsign, scale, wm);
 }
 
+bool workmul(DecWork* w, const DecWork* x, int lo, int hi) {
+  DecMag m;
+  if (__builtin_mul_overflow(w->mag, x->mag, &m) || m >= kWorkLimit) return false;
+  int32_t scale = m == 0 ? 0 : w->scale + x->scale;
+  if (scale + 1 < lo || scale + kDecDigits > hi) return false;
+  w->mag = m;
+  w->scale = scale;
+  w->sign = m == 0 || (w->sign != 0) == (x->sign != 0) ? 1 : 0;
+  return true;
+}
+
 void workdcb(const DecWork* w, Decimal* out) {
   if (!dec_from_mag(out, w->sign, w->mag, w->scale)) {
     // Not reached: the bounds keep every working form a normal Decimal.

@@ -1,7 +1,7 @@
 // decimal_work.h - the working form of a Decimal (decimal_work.cpp).
 //
-// Kept apart from decimal.h: only the statements that keep totals in
-// working form use it (lang/exec's sums), so it is included by them alone.
+// Kept apart from decimal.h: only lang/exec's sums and the assignments'
+// flat way use it, so it is included by them alone.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,18 @@ inline bool workaddl(DecWork* w, int32_t n, int sub) {
 // w unchanged, when the exact sum needs more than 16 digits or a scale
 // below the bound.
 bool workadd(DecWork* w, const DecWork* x, int sub, int lo);
+
+// w x x in place: the value dcbmul gives. False, w unchanged, when the
+// exact product needs more than 16 digits or its scale leaves the bounds
+// lo..hi the forms were made for.
+bool workmul(DecWork* w, const DecWork* x, int lo, int hi);
+
+// The Integer n in working form (scale 0), as lngdcb then dcbwork give it
+// for bounds with lo <= 1 and hi >= 16.
+inline DecWork intwork(int32_t n) {
+  const uint64_t un = static_cast<uint64_t>(n);
+  return DecWork{n >= 0 ? un : 0 - un, 0, static_cast<uint8_t>(n >= 0 ? 1 : 0)};
+}
 
 // The normal Decimal of w.
 void workdcb(const DecWork* w, Decimal* out);

@@ -57,6 +57,22 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a total given by reference", "D1 = 0.25\nFor K = 1 To 9\n  D1 = D1 + K\n  Call ADD(K, D1)\n"
                                      "  D1 -= 0.125\nNext\n", 0, "89.125"},
       {"a total of itself", "D1 = 1.5\nFor K = 1 To 60\n  D1 = D1 + D1\nNext\n", 0, nullptr},
+      {"built-ins in operand position", "I2 = 20\nFor K = 1 To 40\n"
+                                        "  I1 = max(0, I1 - abs(mod(K, 9) - 4), mod(K, 8)) + min(K, 7, I2)\n"
+                                        "  I3 = mod(I3 * 31 + I1 * 7 + 3, 1000003)\n"
+                                        "  I2 = min(max(I2 - 1, -K), mod(-K, 4) + 25, 30)\nNext\n", 0, nullptr},
+      {"the product -2147483648", "I1 = -65536\nD1 = I1 * 32768 - 1\nI2 = I1 * 32768\n", 0,
+       "-2147483649"},
+      {"an element target out of range", "For K = 1 To 5\n  T(K) = T(K - 1) + K\nNext\n", 8, nullptr},
+      {"an Integer product past 32 bits", "I1 = 2147483647\nFor K = 1 To 3\n"
+                                          "  D1 = (I1 - K) * 2 + 1\n  I2 = (I1 - K) * 2 + 1\nNext\n",
+       -1, "4294967293"},
+      {"nested Decimal products that round", "D1 = 1.5\nD2 = 0.25\nFor K = 1 To 60\n"
+                                             "  D1 = (D1 + D2 * 2) - (D2 - 0.25) * 3 + K * D1\nNext\n",
+       13, nullptr},
+      {"Decimal elements of mixed expressions", "For K = 1 To 30\n"
+                                                "  E(mod(K, 3)) = E(mod(K, 3)) + K * 0.01 - mod(K, 7)\n"
+                                                "  D1 = D1 - E(mod(K, 3)) * 2\nNext\n", 0, "933.7"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

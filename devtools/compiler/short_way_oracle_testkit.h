@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/err/err.h"
@@ -73,9 +74,44 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto dc = [&] { return std::string(kDec[b.next(16)]); };
   auto ic = [&] { return std::string(kInt[b.next(8)]); };
   auto el = [&] { return std::to_string(b.next(3)); };
+  // Expressions of any shape: nested operators, built-ins in operand
+  // position, elements, Integers and Decimals mixed. ix gives Integers
+  // alone (indexes, mod, min, max), any Integers or Decimals.
+  std::function<std::string(int)> ix, any;
+  ix = [&](int depth) -> std::string {
+    int k = b.next(depth > 2 ? 3 : 10);
+    switch (k) {
+      case 0: return iv();
+      case 1: return ic();
+      case 2: return "T(" + el() + ")";
+      case 3: return ix(depth + 1) + " + " + ix(depth + 1);
+      case 4: return ix(depth + 1) + " - " + ix(depth + 1);
+      case 5: return "(" + ix(depth + 1) + ") * " + ix(depth + 1);
+      case 6: return "mod(" + ix(depth + 1) + ", " + kDiv[b.next(4)] + ")";
+      case 7: return "abs(" + ix(depth + 1) + ")";
+      case 8: return std::string(b.next(2) ? "max(" : "min(") + ix(depth + 1) + ", " + ix(depth + 1) + ")";
+      default: return "(-" + iv() + ")";
+    }
+  };
+  any = [&](int depth) -> std::string {
+    int k = b.next(depth > 2 ? 4 : 11);
+    switch (k) {
+      case 0: return dv();
+      case 1: return dc();
+      case 2: return ix(depth + 1);
+      case 3: return "E(" + el() + ")";
+      case 4: return any(depth + 1) + " + " + any(depth + 1);
+      case 5: return any(depth + 1) + " - " + any(depth + 1);
+      case 6: return "(" + any(depth + 1) + ") * " + any(depth + 1);
+      case 7: return "abs(" + any(depth + 1) + ")";
+      case 8: return "(-(" + any(depth + 1) + "))";
+      case 9: return "E(mod(K, 3)) * " + dc();
+      default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
+    }
+  };
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
-    switch (b.next(28)) {
+    switch (b.next(33)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -121,6 +157,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 24: return "Call ADD(" + iv() + ", E(" + el() + "))";
       case 25: return "Call PASS(" + (i == "K" ? std::string("I3") : i) + ", " + d + ")";
       case 26: return "Call MORE(" + iv() + ", " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ")";
+      case 27: return d + " = " + any(0);
+      case 28: return (i == "K" ? std::string("I3") : i) + " = " + ix(0);
+      case 29: return "T(" + ix(2) + ") = " + ix(0);
+      case 30: return "E(mod(" + ix(1) + ", 3)) = " + any(0);
+      case 31: return d + " = " + ix(0) + " * " + dc();
       default: return d + " = " + d + " + " + dc();
     }
   };

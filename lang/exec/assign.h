@@ -53,12 +53,53 @@ int assign_i(CodeUnit* u, int i);
 // met and recorded again there). `ins` is instruction `i` of u.
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
 
+// The flat way of a plain implicit assignment NAME = e (assign_flat.cpp):
+// e of Integer and Decimal variables (whole or of one index), constants,
+// +, -, *, unary minus and mod, abs, min, max of Integers; NAME a whole
+// Integer or raw Decimal variable or an element of one index. e is
+// translated once per instruction into steps over decoded operands (the
+// translation kept under the guard of the totals' memos) and the result
+// encoded once into the target's field. Returns 1 when done; 0, with
+// nothing written, when the general way must decide (anything that would
+// round, overflow, change type or raise an error). `ins` is instruction i.
+int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
+
+// The flat way of instruction i when its translation is kept and holds:
+// 1 done, 0 when the general way must decide; -1 when it no longer holds
+// (the totals, then assign_flat, decide). What the flat way takes the
+// totals never take (sum_may_take), so a kept translation goes first.
+// Call it when flat_kept(u, i).
+int assign_flat_held(CodeUnit* u, int i);
+
+// The keys of the kept translations, one a slot (inline: every
+// assignment looks).
+struct FlatKey {
+  const CodeUnit* u;
+  int32_t instr;
+};
+constexpr size_t kFlatMemoSlots = 32;
+extern FlatKey g_flat_keys[kFlatMemoSlots];
+inline size_t flat_slot(const CodeUnit* u, int i) {
+  return ((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) % kFlatMemoSlots;
+}
+inline bool flat_kept(const CodeUnit* u, int i) {
+  const FlatKey& k = g_flat_keys[flat_slot(u, i)];
+  return k.u == u && k.instr == i;
+}
+
+// Forgets every translation of assign_flat (exec_short_ways).
+void flat_forget();
+
+// Whether assign_sum may take the instruction, from its nodes (the flat
+// way leaves those to it).
+bool sum_may_take(const CodeUnit* u, const InstrRec& ins);
+
 // Whether the short ways run: the totals (assign_sum), their working forms,
-// Next's memo of a counted loop, and a call's class L kept with its
-// variables for the next call of its label (lang/calls). On from the start; tests and fuzz
-// targets turn them off to run the same program the general way alone,
-// the oracle of the short ways (exec_short_ways writes back the working
-// forms first).
+// the flat way (assign_flat), Next's memo of a counted loop, and a call's
+// class L kept with its variables for the next call of its label
+// (lang/calls). On from the start; tests and fuzz targets turn them off to
+// run the same program the general way alone, the oracle of the short
+// ways (exec_short_ways writes back the working forms first).
 extern bool g_exec_short;
 void exec_short_ways(bool on);
 

@@ -82,6 +82,7 @@ struct SumMemo {
   const NodeTable* table;
   int32_t instr;
   uint32_t gen;  // 0: empty
+  bool none;     // (gen 0) no sum of its own target: the other ways decide
   SumPlan plan;
 };
 
@@ -357,6 +358,17 @@ int apply(const SumPlan& plan) {
   return 1;
 }
 
+// Whether the instruction's nodes alone rule the short way out: an
+// indexed target, or NAME = x + e whose x is not a whole variable (the
+// flat way's shapes), so that the memo keeps the answer and the checks
+// do not run each time.
+bool never_sum(const CodeUnit* u, const InstrRec& ins) {
+  if (!whole_node(node_in(u, ins.op1))) return true;
+  if (ins.variant != 0) return false;
+  const ExprNode* sum = node_in(u, ins.op2);
+  return sum != nullptr && !whole_node(node_in(u, sum->first));
+}
+
 // The checks, then the memo of what they found (apart from the memo's hit,
 // which keeps a small frame).
 [[gnu::noinline]] int take_memo(SumMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
@@ -364,16 +376,26 @@ int apply(const SumPlan& plan) {
   if (g_sum_work != 0) sum_work_flush();
   if (!g_exec_short) return 0;
   SumPlan plan;
+  if (u->exp.buf != nullptr && never_sum(u, ins)) {
+    plan = SumPlan{};
+    plan.pzone = u->zone;
+    m = SumMemo{u, {0, 0}, u->zone, u->exp.buf, g_node_active, i, 0, true, plan};
+    return 0;
+  }
   if (!make_plan(u, ins, &plan)) return 0;
   // The operand's fields are most often in the target's class.
   ZoneHandle z1 = plan.q != nullptr && plan.qzone != plan.pzone ? plan.qzone : 0;
   ZoneHandle z2 =
       plan.q2 != nullptr && plan.q2zone != plan.pzone && plan.q2zone != z1 ? plan.q2zone : 0;
-  m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), plan};
+  m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), false, plan};
   return apply(m.plan);
 }
 
 }  // namespace
+
+bool sum_may_take(const CodeUnit* u, const InstrRec& ins) {
+  return sum_shape(u, ins) && !never_sum(u, ins);
+}
 
 bool g_exec_short = true;
 int g_sum_work = 0;
@@ -381,6 +403,7 @@ int g_sum_work = 0;
 void exec_short_ways(bool on) {
   sum_work_flush();
   for (SumMemo& m : g_memos) m.gen = 0;  // none holds: the checks decide again
+  flat_forget();
   g_exec_short = on;
 }
 
@@ -394,6 +417,8 @@ int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
   if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   SumMemo& m = memo_of(u, i);
   if (holds(m, u, i)) return apply(m.plan);
+  // Declining is always right: the nodes alone decided it.
+  if (m.none && m.u == u && m.instr == i && m.exp == u->exp.buf) return 0;
   return take_memo(m, u, i, ins);
 }
 

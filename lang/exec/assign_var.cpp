@@ -104,9 +104,14 @@ int assign_i(CodeUnit* u, int i) {
   // assignment, variant 1, has no sum's shape).
   const InstrRec& ins = *gtins(u, i);
   const int next = ins.next;
+  if (flat_kept(u, i)) {
+    int r = assign_flat_held(u, i);
+    if (r >= 0) return r > 0 ? next : assign_general(u, i);
+  }
   if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
+  if (ins.variant == 0 && assign_flat(u, i, ins) != 0) return next;
   return assign_general(u, i);
 }
 
