@@ -78,11 +78,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   // position, elements, Integers and Decimals mixed. ix gives Integers
   // alone (indexes, mod, min, max), any Integers or Decimals.
   std::function<std::string(int)> ix, any;
+  auto paren = [](std::string c) { return c[0] == '-' ? "(" + c + ")" : c; };
   ix = [&](int depth) -> std::string {
     int k = b.next(depth > 2 ? 3 : 10);
     switch (k) {
       case 0: return iv();
-      case 1: return ic();
+      case 1: return paren(ic());
       case 2: return "T(" + el() + ")";
       case 3: return ix(depth + 1) + " + " + ix(depth + 1);
       case 4: return ix(depth + 1) + " - " + ix(depth + 1);
@@ -97,7 +98,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     int k = b.next(depth > 2 ? 4 : 11);
     switch (k) {
       case 0: return dv();
-      case 1: return dc();
+      case 1: return paren(dc());
       case 2: return ix(depth + 1);
       case 3: return "E(" + el() + ")";
       case 4: return any(depth + 1) + " + " + any(depth + 1);
@@ -105,7 +106,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 6: return "(" + any(depth + 1) + ") * " + any(depth + 1);
       case 7: return "abs(" + any(depth + 1) + ")";
       case 8: return "(-(" + any(depth + 1) + "))";
-      case 9: return "E(mod(K, 3)) * " + dc();
+      case 9: return "E(mod(K, 3)) * " + paren(dc());
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };
@@ -161,7 +162,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 28: return (i == "K" ? std::string("I3") : i) + " = " + ix(0);
       case 29: return "T(" + ix(2) + ") = " + ix(0);
       case 30: return "E(mod(" + ix(1) + ", 3)) = " + any(0);
-      case 31: return d + " = " + ix(0) + " * " + dc();
+      case 31: return d + " = " + ix(0) + " * " + paren(dc());
       default: return d + " = " + d + " + " + dc();
     }
   };
