@@ -358,7 +358,7 @@ bool load_dec(const uint8_t* p, FlatVal* v) {
 
 // An element's address, or null when the index is outside the variable
 // (the general way raises the error).
-inline uint8_t* element(const FlatStep& s, const FlatVal& index, int size) {
+inline uint8_t* flat_element(const FlatStep& s, const FlatVal& index, int size) {
   const int64_t pos = int64_t{index.i} - s.n;
   if (index.dec || index.i < -32768 || index.i > 32767 || pos < 0 || pos >= s.count)
     return nullptr;
@@ -504,13 +504,13 @@ bool flat_run(const FlatPlan& plan, int from, int to, FlatVal* out) {
         ++sp;
         break;
       case kFlatIntElem: {
-        const uint8_t* p = element(s, st[sp - 1], 4);
+        const uint8_t* p = flat_element(s, st[sp - 1], 4);
         if (p == nullptr) return false;
         st[sp - 1].i = static_cast<int32_t>(wire_get32u(p));
         break;
       }
       case kFlatDecElem: {
-        const uint8_t* p = element(s, st[sp - 1], kDecRawSize);
+        const uint8_t* p = flat_element(s, st[sp - 1], kDecRawSize);
         if (p == nullptr || !load_dec(p, &st[sp - 1])) return false;
         break;
       }
@@ -602,7 +602,7 @@ int flat_apply(const FlatPlan& plan) {
     FlatVal index;
     if (!flat_run(plan, 0, plan.index_steps, &index)) return 0;
     const FlatStep at{0, 0, plan.count, plan.lower, p};
-    p = element(at, index, plan.dec_target ? kDecRawSize : 4);
+    p = flat_element(at, index, plan.dec_target ? kDecRawSize : 4);
     if (p == nullptr) return 0;
   }
   if (!flat_run(plan, plan.index_steps, plan.nsteps, &v)) return 0;
