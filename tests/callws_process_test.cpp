@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wss_server.h"
@@ -35,13 +35,6 @@ std::string field(const std::string& name, int type, int len, int line, int dim 
 
 std::string screen(const std::string& title, const std::string& fields) {
   return "#<TmrVL> @(#) 1.0.0.0 " + title + "\n0,0\t24,80\n" + fields;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // An integer entry of an outputs block: argument 0, the index, the value.
@@ -64,13 +57,11 @@ class CallwsProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
-    std::string why;
-    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, tmp_.path() + "/reg", &why);
-    ASSERT_FALSE(env_.empty()) << why;
-    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
-    app_ = inst_ + "/APP";
-    fs::create_directories(app_ + "/ECR");
-    fs::create_directories(app_ + "/MCHTRA");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_, tmp_.path() + "/reg", {"ECR", "MCHTRA"},
+                                           testkit::kNoLogonEnv);
+    ASSERT_EQ(a.why, "");
+    env_ = a.env;
+    app_ = a.app;
     const std::pair<std::string, std::string> screens[] = {
         {"IN1", screen("Entree", field("NOM", 378, 10, 2) + field("QTE", 302, 4, 3))},
         {"IN2", screen("Tarif", field("PRIX", 302, 4, 2) + field("TAB", 302, 4, 3, 3))},
@@ -149,9 +140,9 @@ TEST_F(CallwsProcess, SendsTwoScreensAndFillsTheThird) {
   EXPECT_EQ(srv.problems(), "");
 
   std::vector<std::string> lines;
-  std::istringstream out(slurp(app_ + "/OUT"));
+  std::istringstream out(testkit::slurp(app_ + "/OUT"));
   for (std::string line; std::getline(out, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 4u) << slurp(app_ + "/OUT");
+  ASSERT_EQ(lines.size(), 4u) << testkit::slurp(app_ + "/OUT");
   // 11 characters: the text was decoded as UTF-8.
   EXPECT_EQ(lines[0], "11;1234;0;7");
   EXPECT_EQ(lines[1].rfind("53;", 0), 0u) << lines[1];

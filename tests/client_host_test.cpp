@@ -26,7 +26,7 @@
 
 #include "core/sys/sys.h"
 #include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 
@@ -45,13 +45,6 @@ std::vector<std::string> start_lines() {
   return lines;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The lines "key=value" of a report up to its transcript.
 std::vector<std::string> events(const std::string& report) {
   std::vector<std::string> out;
@@ -67,9 +60,9 @@ std::vector<std::string> events(const std::string& report) {
 class ClientHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;  // the installation's own environment (inst_.env()) stays
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
+    // The installation's own environment (inst_.env()) stays.
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", {});
+    ASSERT_EQ(a.why, "");
     reports_ = inst_.root() + "/reports";
     fs::create_directories(reports_);
     fs::permissions(reports_, fs::perms::all);  // the peers may run as bob
@@ -99,7 +92,7 @@ class ClientHost : public ::testing::Test {
     for (int i = 0; i < kWaitMs / 20; ++i) {
       found.clear();
       for (const auto& e : fs::directory_iterator(reports_))
-        if (e.path().filename().string().rfind(role + ".", 0) == 0) found.push_back(slurp(e.path()));
+        if (e.path().filename().string().rfind(role + ".", 0) == 0) found.push_back(testkit::slurp(e.path()));
       if (found.size() >= count) break;
       sys_sleep_ms(20);
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
@@ -22,21 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string demo_slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 class DemoScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
-    std::string why;
-    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
-    ASSERT_FALSE(env_.empty()) << why;
-    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_, root_ + "/reg", {},
+                                           testkit::kNoLogonEnv);
+    ASSERT_EQ(a.why, "");
+    env_ = a.env;
     fs::copy(TMR_DEMO_DIR, demo_, fs::copy_options::recursive);
     fs::create_directories(demo_ + "/MCHTRA");
     std::ofstream(demo_ + "/.users", std::ios::binary).flush();
@@ -64,7 +58,7 @@ class DemoScreen : public ::testing::Test {
     empty_tables();
     testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "DEMO"}, env_, 1);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    return demo_slurp(demo_ + "/REPORT");
+    return testkit::slurp(demo_ + "/REPORT");
   }
 
   // Runs the demo in test mode with the client answering `answers` (the
@@ -92,7 +86,7 @@ class DemoScreen : public ::testing::Test {
     EXPECT_EQ(c.wait_exit(10000), 0) << c.stderr_text();
     boxes_ = c.model.boxes;
     EXPECT_TRUE(c.dialogs.empty()) << c.dialogs.size() << " answers left\n" << c.transcript;
-    return demo_slurp(demo_ + "/REPORT");
+    return testkit::slurp(demo_ + "/REPORT");
   }
 
   testkit::TempDir tmp_{"tmrdemoscr"};

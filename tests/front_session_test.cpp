@@ -23,7 +23,7 @@
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
 #include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 
@@ -52,9 +52,9 @@ std::vector<std::string> start_lines() {
 class FrontSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;  // the installation's own environment (inst_.env()) stays
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
+    // The installation's own environment (inst_.env()) stays.
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", {});
+    ASSERT_EQ(a.why, "");
     inst_.set("TMRNOAR=1");
     inst_.put_program("tamrol", TMR_TAMROL);
     testkit::RunResult prcomp = testkit::app_compile(TMR_PRCOMP, inst_.env(), inst_.root(), "MENU", kMenu);

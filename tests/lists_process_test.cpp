@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
@@ -78,13 +78,6 @@ uic::Bytes node_key(int par, int id = -1) {
   return b;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The key value of NUM n as the runtime sends it (one part, an integer).
 uic::Bytes num_key(int n) {
   uic::Bytes b = {1, 0x2E, 0};
@@ -96,14 +89,11 @@ class ListsProcess : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
-    std::string why;
-    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
-    ASSERT_FALSE(env_.empty()) << why;
-    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
-    app_ = inst_ + "/APP";
-    fs::create_directories(app_ + "/FIL");
-    fs::create_directories(app_ + "/ECR");
-    fs::create_directories(app_ + "/MCHTRA");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_, root_ + "/reg", {"FIL", "ECR", "MCHTRA"},
+                                           testkit::kNoLogonEnv);
+    ASSERT_EQ(a.why, "");
+    env_ = a.env;
+    app_ = a.app;
     std::ofstream(app_ + "/FIL/ART.srf", std::ios::binary) << kTable;
     testkit::RunResult r = testkit::run({TMR_TABSYNC, "-s", "APP", "ART"}, env_, 1);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -222,7 +212,7 @@ TEST_P(ListsProcess, RowLimitAndAskEveryFewRows) {
   }
   EXPECT_EQ(count(lists[3], "14/1/43"), 0);
   EXPECT_EQ(count(lists[3], "14/30"), 0);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "45\n45\n45\n0;4\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "45\n45\n45\n0;4\n");
 }
 
 // The box and its rows byte for byte: the box announced with its title and
@@ -273,7 +263,7 @@ TEST_P(ListsProcess, ChosenRowBroughtBackForgedKeyRefused) {
   const std::string ask = "14/30: 0e 1e 02 22 01 00 00 00\n";
   EXPECT_EQ(asked, "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 03\n" + ask + ask + ask +
                        "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 07\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;3;nC\n28;0;7;nG\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;3;nC\n28;0;7;nG\n");
 }
 
 // A list has room for 17 columns: an 18th is an error of the statement
@@ -297,7 +287,7 @@ TEST_P(ListsProcess, SeventeenColumnsAtMost) {
   run(&shown);
   EXPECT_EQ(count(shown, "14/36"), 1);
   EXPECT_EQ(count(shown, "14/1/43"), 10);  // asked after 10 rows, the client stops
-  EXPECT_EQ(slurp(app_ + "/OUT"), "45\n50\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "45\n50\n");
 }
 
 // The lists of a box: Listbox declares one in a box of its own (designated
@@ -356,7 +346,7 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
             "14/36: 0e 24 03 00 00 00 00 00\n"
             "14/1/43: 0e 01 2b 03 00 00 00 00 00 00 01 00 00 03 00 01 31 00 09 01 7a 02 00 6e 00 41"
             " 00 00 00 07 01 2e 00 00 00 00 01 00 01 00\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
 }
 
 // The lists of a dialog box (a Leftbox among them, a pick list): declared
@@ -393,7 +383,7 @@ TEST_P(ListsProcess, DialogBoxLists) {
   EXPECT_EQ(count(shown, "14/1/43"), 25);
   EXPECT_EQ(count(shown, "17/16"), 1);
   EXPECT_EQ(count(shown, "17/24"), 1);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;2;nB\n");
 }
 
 // The answers of a dialog box's list during an input pass: 38 sends the
@@ -427,7 +417,7 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
     if (x.rfind("14/1/43:", 0) == 0) rows += x.substr(9 + 3 * 3 + 6 * 3, 5) + " ";  // its row number
   EXPECT_EQ(rows, "00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a ") << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "14/30"), 4);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;0;8;nH\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;0;8;nH\n");
 }
 
 // Past the field and the buttons an input pass enters the box's current
@@ -474,7 +464,7 @@ TEST_P(ListsProcess, BoxPassEntersTheCurrentList) {
             "14/30: 0e 1e 02 22 02 00 00 00\n")
       << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "14/1/43"), 10);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "55;0;8;M\n37;M;[]\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "55;0;8;M\n37;M;[]\n");
 }
 
 // Setmode records Fillbox (its number, the box's name, the list's name)
@@ -492,7 +482,7 @@ TEST_P(ListsProcess, SetmodeRecordsFillbox) {
   run(&shown);
   EXPECT_EQ(count(shown, "14/45"), 0);
   EXPECT_EQ(count(shown, "14/1/43"), 0);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "1;98;LB;L\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;98;LB;L\n");
 }
 
 // A box's list reads the table it was made over, not whatever its slot
@@ -528,7 +518,7 @@ TEST_P(ListsProcess, ClosedTableIsNotListed) {
   EXPECT_EQ(count(shown, "14/1/43"), 0);
   EXPECT_EQ(count(shown, "17/24"), 0);
   EXPECT_EQ(count(shown, "14/46"), 0);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "7\n7\n7\n7\n7\n7\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "7\n7\n7\n7\n7\n7\n");
 }
 
 // The hex of a 14/1/43 row of box 2's list: its number, the byte after it,
@@ -590,7 +580,7 @@ TEST_P(ListsTree, ChildrenSentUnderTheirParent) {
       << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "17/24"), 4);
   EXPECT_EQ(count(shown, "17/16"), 0);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;6;Paris\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;6;Paris\n");
 }
 
 // A pick list shows one key level at a time. Fillbox reads through the
@@ -634,7 +624,7 @@ TEST_P(ListsTree, PickListOneKeyLevelAtATime) {
                 tree_row(6, 0, "4", nom("Italie"), node_key(1, 4), node_key(1)) + "\n")
       << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "17/24"), 3);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;0;4;Italie\n21;K9\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;4;Italie\n21;K9\n");
 }
 
 // A column naming a key of the table shows the key part its index gives
@@ -668,7 +658,7 @@ TEST_P(ListsTree, KeyPartColumns) {
   EXPECT_EQ(*std::find_if(shown.begin(), shown.end(), [](const std::string& x) { return x.rfind("14/1/43:", 0) == 0; }),
             "14/1/43: 0e 01 2b 02 00 00 00 00 00 00 01 00 00 02 00 00 00 17 02 2e 00 00 00 00 01"
             " 7a 06 00 45 00 75 00 72 00 6f 00 70 00 65 00 00 00 07 01 2e 00 00 00 00 01 00 01 00");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;4;Italie\n55;K2\n26;K2\n55;K2\n55;K2\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;4;Italie\n55;K2\n26;K2\n55;K2\n55;K2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
@@ -719,7 +709,7 @@ TEST_P(ListsOldClient, RowValuesBroughtBack) {
                 "14/20: 0e 14 00 03 00 01 02\n"
                 "14/22: 0e 16 00 00 00 02 01\n"
                 "14/21: 0e 15 00\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;2;nB\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;2;nB\n");
 }
 
 // An old client's box list: the window (14/1/7 with the position and the
@@ -749,7 +739,7 @@ TEST_P(ListsOldClient, BoxListPicked) {
   EXPECT_EQ(count(shown, "14/1/35"), 5);
   EXPECT_EQ(count(shown, "17/16"), 1);
   EXPECT_EQ(count(shown, "17/23"), 1);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "28;3;nC\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;3;nC\n");
 }
 
 // In a background session nobody chooses: Choose and Pick take no row and
@@ -768,7 +758,7 @@ TEST_F(ListsBackground, NobodyChooses) {
       "Wrseq status, [T]NUM\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "0;99\n0;10\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0;99\n0;10\n");
 }
 
 // A background pass over a box with a list waits for no list: it takes
@@ -784,7 +774,7 @@ TEST_F(ListsBackground, BoxPassWaitsForNoList) {
       "Wrseq status, [M:FICHE]REF\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "1;r\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;r\n");
 }
 
 // An old client's tree lists: in a box of its own, the window with flag 6

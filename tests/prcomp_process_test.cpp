@@ -27,7 +27,7 @@
 #include "devtools/compiler/compile_context.h"
 #include "devtools/compiler/front_end.h"
 #include "devtools/compiler/post_pass.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/support/zone_unit.h"
@@ -67,13 +67,6 @@ const char* kBad =
 
 using Result = testkit::RunResult;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Pools equal element by element from element 1 (slot 0 of ist holds the
 // header lines after a load); `pools` is the number of pools compared, in
 // the order of unit_pool.h. The first difference is described in *why.
@@ -109,9 +102,8 @@ class Prcomp : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     app_ = root_ + "/APP";
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
-    fs::create_directories(app_ + "/MCHTRA");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, root_, root_ + "/reg", {"MCHTRA"});
+    ASSERT_EQ(a.why, "");
     env_ = {"TMRDIR=" + root_, "TMRNOAR", "TMRGEN", "HOMEPATH"};
   }
   void TearDown() override {
@@ -229,7 +221,7 @@ TEST_F(Prcomp, PatternRunWritesArchiveAndFilesAndReportsTheFailure) {
   EXPECT_FALSE(fs::exists(app_ + "/TRT/BAD.tmr"));
 
   // The run log, in 8-bit text.
-  std::string log = slurp(app_ + "/MCHTRA/prcomp_err.log");
+  std::string log = testkit::slurp(app_ + "/MCHTRA/prcomp_err.log");
   EXPECT_NE(log.find("Lancement de la commande prcomp APP * \t : "), std::string::npos) << log;
   EXPECT_NE(log.find("Traitement BAD\nErreur n\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe\n"),
             std::string::npos)
@@ -271,7 +263,7 @@ TEST_F(Prcomp, CleanPatternRunEndsWithZero) {
   Result r = run({"APP", "GOOD*"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Il y a 2 fichiers a parcourir\n"), std::string::npos) << r.out;
-  std::string log = slurp(app_ + "/MCHTRA/prcomp_err.log");
+  std::string log = testkit::slurp(app_ + "/MCHTRA/prcomp_err.log");
   EXPECT_NE(log.find("Parcours de 2 fichiers au total\nIl n'y a eu aucune erreur\n"),
             std::string::npos)
       << log;
@@ -416,7 +408,7 @@ TEST_F(Prcomp, ArchiveOffKeepsOnlyTheIndex) {
   Result r = run({"APP", "GOOD1"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(fs::exists(app_ + "/archive.atx"));
-  std::string ind = slurp(app_ + "/atx.ind");
+  std::string ind = testkit::slurp(app_ + "/atx.ind");
   ASSERT_EQ(ind.size(), 18u);
   EXPECT_EQ(ind.substr(2, 12), std::string("GOOD1\0\0\0\0\0\0\0", 12));
   EXPECT_EQ(ind.substr(14, 4), std::string("\0\0\0\1", 4));

@@ -18,7 +18,7 @@
 
 #include "core/sys/sys.h"
 #include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
@@ -28,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FrontInstall;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // The process B serves: a label that changes element 2 of its array, a
 // function, a label that fails, and one that ends B's session.
@@ -129,9 +122,8 @@ std::string menu(const std::string& server, const std::string& errfile) {
 class RemoteSessions : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", {});
+    ASSERT_EQ(a.why, "");
     inst_.set("TMRNOAR=1");
     inst_.put_program("tamrol", TMR_TAMROL);
     server_ = "127.0.0.1:" + std::to_string(port_);
@@ -207,7 +199,7 @@ TEST_F(RemoteSessions, ARuntimeDrivesAnotherThroughTheDaemonAndCallsItsLabels) {
   // Error 129 is named by B's process and message: "PROCESS:", a line
   // feed, the message, a line feed.
   EXPECT_EQ(naps[2], "erreur 129");
-  std::string named = slurp(errfile);
+  std::string named = testkit::slurp(errfile);
   EXPECT_NE(named.find("SRV"), std::string::npos) << named;
   EXPECT_NE(named.find(":\n"), std::string::npos) << named;
   EXPECT_NE(named.find("Division"), std::string::npos) << named;

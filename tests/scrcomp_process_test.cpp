@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
@@ -31,12 +31,6 @@ std::string screen(const char* folder_kw) {
          "4,2\t1,10\t\"Nom\"\n>\n{\nNUM\t302\t4\n8,2\t\"9\"\t1\t2\n0\t0\n\n}\n";
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string hex(const std::string& bytes) {
   static const char* d = "0123456789abcdef";
@@ -53,16 +47,15 @@ class Scrcomp : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     app_ = root_ + "/APP";
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
-    fs::create_directories(app_ + "/ECR");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, root_, root_ + "/reg", {"ECR"});
+    ASSERT_EQ(a.why, "");
     env_ = {"TMRDIR=" + root_, "HOMEPATH"};
   }
 
   void source(const std::string& name, const std::string& text) {
     std::ofstream(app_ + "/ECR/" + name + ".srm", std::ios::binary) << text;
   }
-  std::string compiled(const std::string& name) { return slurp(app_ + "/ECR/" + name + ".msk"); }
+  std::string compiled(const std::string& name) { return testkit::slurp(app_ + "/ECR/" + name + ".msk"); }
 
   testkit::RunResult run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_SCRCOMP};

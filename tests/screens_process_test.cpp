@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
@@ -80,12 +80,6 @@ const char* const kMenu =
 const char* const kPage2 =
     "#<TmrVL> @(#) 1.0.0.0 Onglet\n0,0\t24,80\n{\nX\t302\t4\n2,2\t\"9\"\t1\n0\t1\n\n}\n";
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 struct Shown {
   std::string name;
@@ -97,14 +91,11 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
-    std::string why;
-    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
-    ASSERT_FALSE(env_.empty()) << why;
-    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD", "HOMEPATH"});
-    app_ = inst_ + "/APP";
-    fs::create_directories(app_ + "/ECR");
-    fs::create_directories(app_ + "/FIL");
-    fs::create_directories(app_ + "/MCHTRA");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_, root_ + "/reg", {"ECR", "FIL", "MCHTRA"},
+                                           testkit::kNoLogonEnv);
+    ASSERT_EQ(a.why, "");
+    env_ = a.env;
+    app_ = a.app;
     std::ofstream(app_ + "/ECR/SAISIE.srm", std::ios::binary) << kScreen;
     std::ofstream(app_ + "/FIL/FACT.srf", std::ios::binary) << kTable;
     testkit::RunResult r = testkit::run({TMR_SCRCOMP, "APP", "SAISIE"}, env_, 1);
@@ -224,7 +215,7 @@ TEST_P(ScreensProcess, ShownAndEntered) {
                 "14/20 code 0: 0e 14 02 00 00 00 00 00\n"
                 "14/21 code 1: 0e 15 00\n");
   // status, the values and zonsor after each input; what the table holds.
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
 }
 
 // Field events bound by the process run in order around each field: 1
@@ -260,7 +251,7 @@ TEST_P(ScreensAllLevels, FieldEventsInOrder) {
   field(4, "5");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"),
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"),
             "1;NOM\n4;NOM;1\n6;NOM\n1;QTE\n4;QTE;2\n4;QTE;3\n6;QTE\n1;PRIX\n4;PRIX;4\n6;PRIX\n"
             "fin;4;x;2;5\n");
 }
@@ -285,7 +276,7 @@ TEST_P(ScreensAllLevels, JumpByZonsui) {
   field(4, "5");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "1;NOM\n1;PRIX\nfin;4;a;0;5;PRIX\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;NOM\n1;PRIX\nfin;4;a;0;5;PRIX\n");
 }
 
 // The block field's own events: 1, 2 and 3 on the way in; 5 then 4 on the
@@ -325,7 +316,7 @@ TEST_P(ScreensAllLevels, BlockEvents) {
   field(4, "c");                                        // kept in: row 1 again, leave
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"),
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"),
             "1;LIG\n2;LIG\n3;LIG\n7;1\n8;1\n5;LIG\n4;LIG;1\n"
             "7;1\n8;1\n5;LIG\n4;LIG;2\n"
             "fin;4;1;c\n");
@@ -392,7 +383,7 @@ TEST_P(ScreensAllLevels, BlockRows) {
   }
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "7;3\nn;9;8\na;1;2\nb;3;4\n7;10;n;a\n50\nn\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "7;3\nn;9;8\na;1;2\nb;3;4\n7;10;n;a\n50\nn\n");
 }
 
 // Setmode: the statements are recorded, one item each (a field-list entry
@@ -432,7 +423,7 @@ TEST_P(ScreensAllLevels, SetmodeRecords) {
   run(GetParam(), &recorded, &after);
   EXPECT_EQ(dump(recorded), "");
   EXPECT_NE(dump(after).find("17/70"), std::string::npos) << dump(after);
-  EXPECT_EQ(slurp(app_ + "/OUT"),
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"),
             "8;4\n"
             "25;SAIS;NOM;-1;NOM;0;0;0\n"
             "34;SAIS;;-1;;3;4;0\n"
@@ -504,7 +495,7 @@ TEST_P(ScreensProcess, SmallerStatements) {
   // Close Dlgbox closes the dialog box (window 2), not the session's first.
   EXPECT_NE(in.find("14/20 code 0: 0e 14 02 00 00 00 00 00\n"), std::string::npos) << in;
   EXPECT_EQ(in.find("0e 14 01"), std::string::npos) << in;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n1;1;1\n0;0;0\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0;1;2\n0;2;n;a\n1;n\n1;1;1\n0;0;0\n");
 }
 
 // A row cut from a block of three columns and pasted into a block of two:
@@ -553,7 +544,7 @@ TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
   field(7, "x");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "0;2;a;1;d;4;[]\n50;a\nq\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0;2;a;1;d;4;[]\n50;a\nq\n");
 }
 
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
@@ -600,7 +591,7 @@ TEST_P(ScreensAllLevels, MessageBoxes) {
                 (extra ? " 00" : "") +
                 "\n"
                 "14/1/8 code 0: 0e 01 08 0f 01 00 05 00 03 42 79 65 00 02 00 00" + (extra ? " 00" : "") + "\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "2\n1\n1\n1\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2\n1\n1\n1\n");
 }
 
 // Selbox: the items as the list of a temporary box (its code 2): the box
@@ -640,7 +631,7 @@ TEST_P(ScreensProcess, SelectionBox) {
             "14/37 code 0: 0e 25 02 00 00 00 00 00\n"
             "14/30 code 2: 0e 1e 02 00 00 00 00 00\n"
             "14/20 code 0: 0e 14 02 00 00 00 00 00\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "2;28\n0;7\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2;28\n0;7\n");
 }
 
 // Selbox for an old client: the box's window (14/1/6, sizes 8 x items and
@@ -676,7 +667,7 @@ TEST_F(ScreensProcess, SelectionBoxOldClient) {
             "14/30 code 2: 0e 1e 01 00 04 00 02 02 07\n"
             "14/20 code 0: 0e 14 00 03 00 01 02\n"
             "14/22 code 0: 0e 16 00 00 00 02 01\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "2;28\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2;28\n");
 }
 
 // In a background session nobody answers: an input pass takes every field
@@ -695,7 +686,7 @@ TEST_F(ScreensProcess, BackgroundInputKeepsTheValues) {
           "Wrseq status, [M:SAISIE]NOM, [M:SAISIE]QTE, [M:SAISIE]LIG, [M:SAISIE]CA(0)\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "1;x;5;1;a\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;x;5;1;a\n");
 }
 
 // An old client (level 1): the page declared when the box opens (the
@@ -762,7 +753,7 @@ TEST_F(ScreensProcess, OldClientDeclaredShownAndEntered) {
                 "14/20 code 0: 0e 14 00 03 00 01 02\n"
                 "14/22 code 0: 0e 16 00 00 00 02 01\n"
                 "14/21 code 1: 0e 15 00\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;Dupont-Dur;7;12;PRIX\n7;Dupont-Dur;7\n0;7;Dupont-Dur\n");
 }
 
 // An answer that designates another field (code 20 with its designation)
@@ -807,7 +798,7 @@ TEST_P(ScreensAllLevels, JumpByDesignation) {
                        : "0e 1e 02 01 00 01 00 00\n"
                          "0e 1e 02 01 00 03 00 00\n"
                          "0e 1e 02 01 00 01 00 02\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "fin;4;n;0;5;a;z;CA\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "fin;4;n;0;5;a;z;CA\n");
 }
 
 // A block with option "M" waits at its own level (the request of its
@@ -877,7 +868,7 @@ TEST_P(ScreensAllLevels, BlockWithOptionMChoosesARow) {
                        cell(1, 1) + cell(1, 1) + cell(2, 1) + cell(1, 1) + cell(1, 2) + cell(1, 3) + cell(1, 1) +
                        nom)
       << dump(input);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;2;75;1\n4;1;75;2\n5;1\n6;1\nfin;4;2;B;5;c;NOM\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;2;75;1\n4;1;75;2\n5;1\n6;1\nfin;4;2;B;5;c;NOM\n");
 }
 
 // A block with option "M" and two filled rows, a validating answer naming
@@ -918,7 +909,7 @@ TEST_P(ScreensProcess, BlockWithOptionMPastTheLastRow) {
     for (size_t i = 1; i < k.codes.size(); ++i) field(k.codes[i], "1");
     std::vector<Shown> display, input;
     run(GetParam(), &display, &input);
-    EXPECT_EQ(slurp(app_ + "/OUT"), k.out);
+    EXPECT_EQ(testkit::slurp(app_ + "/OUT"), k.out);
   }
 }
 
@@ -954,14 +945,14 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
               "14/51 code 0: 0e 33 02 01 00 01 00 00 00 03 00 01 43\n"
               "14/68 code 0: 0e 44 02 01 00 01 00 00 01\n"
               "14/68 code 0: 0e 44 02 01 00 01 00 00 02\n");
-    EXPECT_EQ(slurp(app_ + "/OUT"), "0\n");
+    EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0\n");
   } else {
     EXPECT_EQ(dump(shown),
               "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 01 7a 04 00 43 00 6f 00 64 00 65 00 00\n"
               "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 02 7a 03 00 51 00 74 00 65 00 00\n"
               "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 03 7a 04 00 50 00 72 00 69 00 78 00 00\n"
               "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 00 00 01 7a 01 00 43 00 00\n");
-    EXPECT_EQ(slurp(app_ + "/OUT"), "50\n");
+    EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "50\n");
   }
 }
 
@@ -1030,7 +1021,7 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          " 64 00 03 00 01 65\n"
                          "14/1/40 code 2: 0e 01 28 00 03 00 01 78 00 02 00 00 00 02 00 00 00 00 00 02 00 00 00 02"
                          " 00 00\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "fin;10\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "fin;10\n");
 }
 
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
@@ -1080,7 +1071,7 @@ TEST_P(ScreensAllLevels, DebuggerStopKeepsTheScreenState) {
   field(4, "5");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(slurp(app_ + "/OUT"),
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"),
             "inidbg\n"
             "stop;Gosub $LCT;NOM;0\n"
             "ct;NOM;0;0;0\n"
@@ -1131,7 +1122,7 @@ TEST_P(ScreensAllLevels, TabChoice) {
                           "0e 1e 02 01 00 02 00 00\n"
                           "0e 1e 02 01 00 03 00 00\n") +
                        x + choice + x + choice);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2;9\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;a;1;2;9\n");
 }
 
 // Buttons of a dialog box: announced when the box is made (from level 2
@@ -1188,7 +1179,7 @@ TEST_P(ScreensAllLevels, DialogButtons) {
                           "0e 1e 02 01 00 02 00 00\n"
                           "0e 1e 02 01 00 03 00 00\n") +
                        b1 + b2 + b3 + b2);
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;a;1;2\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;a;1;2\n");
 }
 
 // zonsui "+" before an input pass: it starts with the box's buttons (1
@@ -1212,7 +1203,7 @@ TEST_P(ScreensProcess, ZonsuiPlusStartsWithTheButtons) {
   for (const Shown& x : input)
     if (x.name == "14/30") asked += x.hex + "\n";
   EXPECT_EQ(asked, "0e 1e 02 21 01 01 00 00\n0e 1e 02 21 01 02 00 00\n");
-  EXPECT_EQ(slurp(app_ + "/OUT"), "4;[]\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;[]\n");
 }
 
 // A background task (nobody to answer) over a box with a tab page and a
@@ -1237,7 +1228,7 @@ TEST_P(ScreensBackground, TabsAndButtonsTakenAsTheyStand) {
           "Wrseq status, [M:PAGE2]X\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "1;n;5\n1;5\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;n;5\n1;5\n");
 }
 
 // A block with option "M" in a background task: nobody chooses a row; the
@@ -1260,7 +1251,7 @@ TEST_P(ScreensBackground, BlockWithOptionMTakenAsItStands) {
           "E4\n If zoncou = \"LIG\" Then Wrseq 4, nolign Endif\n Return\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "1;2;b\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;2;b\n");
 }
 
 // Transmask from SAISIE to a page holding some of its names: NOM and
@@ -1299,7 +1290,7 @@ TEST_P(ScreensBackground, TransmaskCopiesWhatIsAssigned) {
           "Wrseq errn\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(slurp(app_ + "/OUT"), "0\nClient;3;9;2;a;b;[];1\n47\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0\nClient;3;9;2;a;b;[];1\n47\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));

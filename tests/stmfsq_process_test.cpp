@@ -28,7 +28,7 @@
 #include "core/units/units.h"
 #include "core/values/values.h"
 #include "core/wire/wire.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
@@ -54,13 +54,6 @@ p=$!
 printf "\\$(printf %03o $((p >> 24 & 255)))\\$(printf %03o $((p >> 16 & 255)))"
 printf "\\$(printf %03o $((p >> 8 & 255)))\\$(printf %03o $((p & 255)))"
 )SH";
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Runs `program` with `args` in the installation; its exit status and
 // what it wrote on standard output.
@@ -111,8 +104,8 @@ class Fsq : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
     root_ = dir_.path();
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, root_, root_ + "/reg", {});
+    ASSERT_EQ(a.why, "");
     fs::create_directories(root_ + "/bin");
     fs::create_symlink(TMR_STMFSQ, root_ + "/bin/stmfsq");
     std::ofstream(root_ + "/bin/tmrsrv") << kFakeLauncher;
@@ -412,7 +405,7 @@ TEST_F(Fsq, SequentialFilesByServerName) {
   ASSERT_GT(slot, 0) << err_name();
   EXPECT_EQ(tmf_fwrite(slot, "par le serveur", 14), 0);
   EXPECT_EQ(tmf_close(slot), 0);
-  EXPECT_EQ(slurp(root_ + "/APP/seq"), "par le serveur");
+  EXPECT_EQ(testkit::slurp(root_ + "/APP/seq"), "par le serveur");
   EXPECT_EQ(tmf_stat(ref, 8), 14);
 }
 
@@ -548,7 +541,7 @@ TEST_F(Fsq, MenuWritesThroughAServerName) {
   env.push_back(std::string(kServicePortEnv) + "=" + std::to_string(s.port));
   out.clear();
   EXPECT_EQ(run_program(TMR_TAMROL, {"-a", "-b", "APP"}, env, &out), 0) << out;
-  EXPECT_EQ(slurp(root_ + "/APP/DIST"), "par,le,serveur\n") << out;
+  EXPECT_EQ(testkit::slurp(root_ + "/APP/DIST"), "par,le,serveur\n") << out;
 }
 
 TEST_F(Fsq, SocketModeRefusesAnotherUser) {

@@ -20,7 +20,7 @@
 #include "core/values/values.h"
 #include "core/wire/wire.h"
 #include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -63,10 +63,8 @@ End
 class SysServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
-    fs::create_directories(inst_.root() + "/APP/FIL");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", {"FIL"});
+    ASSERT_EQ(a.why, "");
     inst_.put_program("stmsys", TMR_STMSYS);
     inst_.put_program("tmrd", TMR_TMRD);
     port_ = testing::free_port();

@@ -21,7 +21,7 @@
 #include "core/sys/sys.h"
 #include "data/table_open/table_open.h"
 #include "devtools/tabsync/tabsync.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
@@ -78,9 +78,8 @@ class Tabsync : public ::testing::Test {
     ASSERT_TRUE(dir_.ok());
     root_ = dir_.path();
     app_ = root_ + "/APP";
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, root_, root_ + "/reg", &why).empty()) << why;
-    fs::create_directories(app_ + "/FIL");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, root_, root_ + "/reg", {"FIL"});
+    ASSERT_EQ(a.why, "");
   }
 
   void file(const std::string& rel, const std::string& bytes) {

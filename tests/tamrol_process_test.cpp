@@ -24,7 +24,7 @@
 #include "lang/eval/eval.h"
 #include "lang/session/session.h"
 #include "lang/testing/unit_assembler.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -70,10 +70,9 @@ class Tamrol : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     inst_ = root_ + "/inst";
-    std::string why;
-    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
-    ASSERT_FALSE(env_.empty()) << why;
-    env_.insert(env_.end(), {"TMRPWD", "TMRSRVPWD"});
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_, root_ + "/reg", {}, {"TMRPWD", "TMRSRVPWD"});
+    ASSERT_EQ(a.why, "");
+    env_ = a.env;
   }
   void TearDown() override {
     if (child_.pid > 0) {

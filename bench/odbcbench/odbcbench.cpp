@@ -75,27 +75,7 @@ struct Direct {
                  SQL_HANDLE_DBC, dbc, "connect");
   }
   // Every row of the table fetched into bound columns. Returns the rows.
-  long read() {
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
-    const char* q = "select code_0, nom_0, qte_0 from app.bench order by code_0";
-    if (!check(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS), SQL_HANDLE_STMT, h,
-               "select")) {
-      SQLFreeHandle(SQL_HANDLE_STMT, h);
-      return -1;
-    }
-    SQLINTEGER code = 0, qte = 0;
-    char nom[32] = {};
-    SQLLEN i1 = 0, i2 = 0, i3 = 0;
-    SQLBindCol(h, 1, SQL_C_SLONG, &code, 0, &i1);
-    SQLBindCol(h, 2, SQL_C_CHAR, nom, sizeof nom, &i2);
-    SQLBindCol(h, 3, SQL_C_SLONG, &qte, 0, &i3);
-    long n = 0;
-    SQLRETURN r;
-    while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) ++n;
-    SQLFreeHandle(SQL_HANDLE_STMT, h);
-    return n;
-  }
+  long read() { return query("select code_0, nom_0, qte_0 from app.bench order by code_0"); }
   // The rows of `q` fetched into bound columns. Returns the rows.
   long query(const char* q) {
     SQLHSTMT h = SQL_NULL_HSTMT;

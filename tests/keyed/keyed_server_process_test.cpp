@@ -23,7 +23,7 @@
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
 #include "frontend/testing/front_testkit.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -80,14 +80,12 @@ End
 class KeyedServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    ASSERT_FALSE(testkit::app_install(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", &why).empty())
-        << why;
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_.root(), inst_.root() + "/reg", {"FIL"});
+    ASSERT_EQ(a.why, "");
     store_ = inst_.root() + "/store";
     sync_ = inst_.root() + "/sync";
     fs::create_directories(store_);
     fs::create_directories(sync_);
-    fs::create_directories(inst_.root() + "/APP/FIL");
     // A server the daemon starts runs as bob when the launcher is root.
     std::ofstream(store_ + "/journal").flush();
     fs::permissions(store_, fs::perms::all);
@@ -114,8 +112,8 @@ class KeyedServer : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.out;
   }
 
-  std::string output() const { return slurp(inst_.root() + "/APP/OUT"); }
-  std::string journal() const { return slurp(store_ + "/journal"); }
+  std::string output() const { return testkit::slurp(inst_.root() + "/APP/OUT"); }
+  std::string journal() const { return testkit::slurp(store_ + "/journal"); }
 
   // The journal once every server it names has written its disconnect.
   // The session sends the disconnect without waiting for an answer, so a
@@ -131,11 +129,6 @@ class KeyedServer : public ::testing::Test {
       if (starts == ends || waited >= kWaitMs) return j;
       sys_sleep_ms(10);
     }
-  }
-
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // The journal by server: pid -> "start|begin|commit|...", in the order

@@ -21,7 +21,7 @@
 
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
-#include "tests/support/app_install.h"
+#include "tests/support/app_testkit.h"
 #include "tests/support/keyed_fdes.h"
 #include "tests/support/meeting_sessions.h"
 #include "tests/support/shared_sessions.h"
@@ -81,11 +81,9 @@ class KeyedSessions : public ::testing::Test {
     ASSERT_TRUE(tmp_.ok());
     inst_ = root_ + "/inst";
     store_ = root_ + "/store";
-    std::string why;
-    env_ = testkit::app_install(TMR_INSTALL_TREE, inst_, root_ + "/reg", &why);
-    ASSERT_FALSE(env_.empty()) << why;
-    env_.push_back("TMRKEYED=" + store_);
-    fs::create_directories(inst_ + "/APP/FIL");
+    testkit::TestApp a = testkit::test_app(TMR_INSTALL_TREE, inst_, root_ + "/reg", {"FIL"}, {"TMRKEYED=" + store_});
+    ASSERT_EQ(a.why, "");
+    env_ = a.env;
     fs::create_directories(store_);
     // The lock table and the common-area table, served by the keyed
     // server (kind 2).
