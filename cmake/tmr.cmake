@@ -15,9 +15,11 @@
 option(TMR_PCH "Precompiled headers for the test programs" OFF)
 option(TMR_UNITY "Unity builds of the libraries and test programs" OFF)
 set(TMR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-# The test programs' own code is compiled without optimisation: it runs
-# once per test and its compile time dominates the build, while the
-# libraries and programs under test keep the build type's options.
+# The test programs' own code (every program given to tmr_tests: the
+# rooms' unit tests and the process tests of tests/) is compiled without
+# optimisation: it runs once per test and its compile time dominates the
+# build, while the libraries and programs under test keep the build
+# type's options.
 set(TMR_TEST_COPTS "-O0" CACHE STRING "Compile options added to the test programs' own sources")
 # Inputs each fuzz target makes in the suite, after those of its corpus
 # and seeds (cmake/fuzz_run.cmake): a short run from the seeds that
@@ -91,6 +93,7 @@ endfunction()
 option(TMR_TEST_SUITES "One ctest test per GoogleTest suite (else per test)" OFF)
 function(tmr_tests target)
   cmake_parse_arguments(T "" "LOCK" "ENV;ALONE" ${ARGN})
+  target_compile_options(${target} PRIVATE ${TMR_TEST_COPTS})
   if(NOT TMR_TEST_SUITES)
     set(lock)
     if(T_LOCK)
@@ -170,7 +173,6 @@ function(tmr_room name)
     tmr_test_pch(${name}_tests)
     tmr_test_link(${name}_tests)
     tmr_unity(${name}_tests ${test_src})
-    target_compile_options(${name}_tests PRIVATE ${TMR_TEST_COPTS})
     target_link_libraries(${name}_tests PRIVATE ${name} tmr_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TMR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
