@@ -3,7 +3,7 @@
 // A session in Kerberos mode (security mode 2) proves its user's identity
 // to the launcher of another host with a Kerberos ticket instead of a
 // password: the token exchange runs on the new connection, right after
-// its first byte (frames: core/connect/connect.h, token frames).
+// its first byte (frames below).
 //
 //   client (krbcon)                         server (krbacc: the launcher, a
 //                                           data server in socket mode)
@@ -11,6 +11,21 @@
 //                <- 0x400/0x800 + block  <- (continue / last token)
 //   init context -> 0x400 + block        -> ...
 //                <- 0x400 (accepted)        or 0x1000 + number + text
+//
+// Token frames (all numbers big-endian):
+//
+//   status word   4 bytes; its low 16 bits:
+//                   0x400  a token block follows (client each round; server
+//                          while the exchange goes on); a Block of length 0
+//                          when the round has no token. The server's final
+//                          acceptance 0x400 (after the client's last token)
+//                          carries nothing.
+//                   0x800  the server's last token block follows
+//                   0x1000 error: the high 16 bits are the error number, a
+//                          Text2 (2-byte length, no terminator) follows
+//                   0x2000 accepted without authentication; nothing follows
+//                 token block: 4-byte length, the bytes; a reader refuses a
+//                 length above 64 KiB (error 94) and breaks the channel.
 //
 // Process-wide state: the outbound credential (the session's own ticket
 // cache) and the inbound one (for a process that accepts), and one
@@ -30,7 +45,68 @@
 
 #include <cstdint>
 
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
+
 namespace tmr {
+
+// ---- the security mode of new connections (krb_cred.cpp) ----
+
+// AuthMode: 0 none, 1 the password (credential block, the default), 2
+// Kerberos (the token exchange).
+constexpr int kAuthNone = 0;
+constexpr int kAuthPassword = 1;
+constexpr int kAuthKerberos = 2;
+
+void setauth(int mode);
+int getauth();
+
+// ---- token frames (token_frame.cpp) ----
+
+constexpr int32_t kTokContinue = 0x400;
+constexpr int32_t kTokLast = 0x800;
+constexpr int32_t kTokError = 0x1000;
+constexpr int32_t kTokAccepted = 0x2000;
+constexpr int32_t kTokenMax = 65536;
+
+// Which side of the connection a frame call runs on: the client writes
+// the request stream and reads the reply stream, the server the reverse.
+enum TokSide : int { kTokClient = 0, kTokServer = 1 };
+
+// The low 16 bits that tell a status word's meaning.
+constexpr int tok_kind(int32_t status) { return status & 0xffff; }
+// The error status of error `number`: number x 65536 + 0x1000.
+constexpr int32_t tok_error_status(int number) {
+  return static_cast<int32_t>(static_cast<uint32_t>(number) << 16) | kTokError;
+}
+// The error number of an error status (its high 16 bits).
+constexpr int tok_error_number(int32_t status) {
+  return static_cast<int>(static_cast<uint32_t>(status) >> 16);
+}
+
+// A status word. 0 or the write error.
+int tok_send_status(int c, TokSide side, int32_t status);
+// A status word and a token block of n bytes (n = 0, token may be null:
+// a block of length 0). 0, the write error, or error 50 "tok_send" for n
+// outside 0..64 KiB (nothing written).
+int tok_send(int c, TokSide side, int32_t status, const void* token, int n);
+// The error status of `number` and its text (Text2, capped at 1022 bytes).
+// 0 or the write error.
+int tok_send_error(int c, TokSide side, int number, const char* text);
+
+// A status word into *status. 0 or the read error.
+int tok_recv_status(int c, TokSide side, int32_t* status);
+// A token block into a block allocated in `zone` (*token, null for 0
+// bytes; *len its length). 0; the read error; error 94 "token length"
+// for a length below 0 or above 64 KiB (the channel is broken: clschn);
+// the memory error.
+int tok_recv_token(int c, TokSide side, ZoneHandle zone, void** token, int32_t* len);
+// A Text2 into text (1024 bytes), terminated. Returns its length; the
+// read error; error 50 "tok_recv_text" for a length above 1023 (the bytes
+// are read and dropped).
+int tok_recv_text(int c, TokSide side, char text[1024]);
+
+// ---- the exchange (krb_cred.cpp, krb_exchange.cpp, krb_status.cpp) ----
 
 // Status codes of the security layer's table (krbmsg).
 constexpr uint32_t kSecInsufficientMemory = 0x80090300;

@@ -29,7 +29,6 @@
 #include "core/auth/auth.h"
 #include "core/auth/krb_api.h"
 #include "core/auth/krb_state.h"
-#include "core/connect/connect.h"
 #include "core/mem/mem.h"
 
 namespace tmr {

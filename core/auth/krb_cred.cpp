@@ -9,7 +9,6 @@
 #include "core/auth/auth.h"
 #include "core/auth/krb_api.h"
 #include "core/auth/krb_state.h"
-#include "core/connect/connect.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 
@@ -110,6 +109,13 @@ int libctx(int direction) {
   return 0;
 }
 
+namespace {
+int g_auth_mode = kAuthPassword;
+}  // namespace
+
+void setauth(int mode) { g_auth_mode = mode; }
+int getauth() { return g_auth_mode; }
+
 int krbend() { return getauth() == kAuthKerberos ? libcrd(0) : getauth(); }
 
 int krbspn(char* out) {
@@ -117,7 +123,8 @@ int krbspn(char* out) {
   out[0] = '\0';
   int r = sys_hostname(host, sizeof host, "krbspn");
   if (r < 0) return r;
-  if (hstinf(host, official, sizeof official, nullptr, 0) < 0) return seterr(E_NOTFOUND, "krbspn");
+  char dotted[16];
+  if (sys_host_lookup(host, official, dotted) < 0) return seterr(E_NOTFOUND, "krbspn");
   const char* dot = strchr(official, '.');
   size_t n = strcspn(host, ".");
   snprintf(out, 256, "%.*s@%s", static_cast<int>(n), host, dot != nullptr ? dot + 1 : "");
@@ -132,8 +139,8 @@ int krbmks(char* out, const char* host, const char* service_class, int size) {
     snprintf(out, static_cast<size_t>(size), "%s", spn);
     return 0;
   }
-  char official[256];
-  int r = hstinf(host, official, sizeof official, nullptr, 0);
+  char official[256], dotted[16];
+  int r = sys_host_lookup(host, official, dotted);
   if (r < 0) return r;
   char spn[600];
   snprintf(spn, sizeof spn, "%s/%s", service_class, official);

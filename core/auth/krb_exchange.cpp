@@ -23,7 +23,6 @@
 #include "core/auth/auth.h"
 #include "core/auth/krb_api.h"
 #include "core/auth/krb_state.h"
-#include "core/connect/connect.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 

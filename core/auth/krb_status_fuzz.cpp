@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/connect/connect.h"
+#include "core/auth/auth.h"
 #include "core/mem/mem.h"
 #include "core/wire/wire.h"
 #include "tests/support/fuzz_setup.h"

@@ -20,18 +20,6 @@
 //                 writer caps the text at 250 bytes so that N holds.
 //   port report   0x02, then the listening port (2 bytes), written by a
 //                 data server started in socket mode on its report pipe.
-//   token frames  status word (4 bytes); its low 16 bits:
-//                   0x400  a token block follows (client each round; server
-//                          while the exchange goes on); a Block of length 0
-//                          when the round has no token. The server's final
-//                          acceptance 0x400 (after the client's last token)
-//                          carries nothing.
-//                   0x800  the server's last token block follows
-//                   0x1000 error: the high 16 bits are the error number, a
-//                          Text2 (2-byte length, no terminator) follows
-//                   0x2000 accepted without authentication; nothing follows
-//                 token block: 4-byte length, the bytes; a reader refuses a
-//                 length above 64 KiB (error 94) and breaks the channel.
 //
 // Server slots (ServerTable), 26 of them: 0 the client's machine ("#"),
 // 1 the launcher on this machine through pipes (""), 2 the default server
@@ -43,7 +31,7 @@
 //   the protocol carries it so. "CRYPT:" passwords are scrambled, not
 //   protected.
 // - Requesting-side writers use the request stream, serving-side writers
-//   the reply stream (core/wire/channel.h); the token frames take the side.
+//   the reply stream (core/wire/channel.h).
 #pragma once
 
 #include <cstdint>
@@ -80,11 +68,6 @@ enum ServerKindNo : int {
   kKindStmwss = 11,
   kKindStmldap = 13,
 };
-
-// AuthMode: the security mode of new connections.
-constexpr int kAuthNone = 0;
-constexpr int kAuthPassword = 1;
-constexpr int kAuthKerberos = 2;
 
 // The program name of server kind `kind` ("stmfsq" for 6); "" for the
 // empty entries 0, 12, 14, for 15 (none) and for a kind outside 0..15.
@@ -172,51 +155,6 @@ int port_report_write(int fd, int port);
 // came in time; error 30 for a wrong tag; the read error.
 int port_report_read(int fd, int timeout_ms, int* port);
 
-// ---- token frames (token_frame.cpp) ----
-
-constexpr int32_t kTokContinue = 0x400;
-constexpr int32_t kTokLast = 0x800;
-constexpr int32_t kTokError = 0x1000;
-constexpr int32_t kTokAccepted = 0x2000;
-constexpr int32_t kTokenMax = 65536;
-
-// Which side of the connection a frame call runs on: the client writes
-// the request stream and reads the reply stream, the server the reverse.
-enum TokSide : int { kTokClient = 0, kTokServer = 1 };
-
-// The low 16 bits that tell a status word's meaning.
-constexpr int tok_kind(int32_t status) { return status & 0xffff; }
-// The error status of error `number`: number x 65536 + 0x1000.
-constexpr int32_t tok_error_status(int number) {
-  return static_cast<int32_t>(static_cast<uint32_t>(number) << 16) | kTokError;
-}
-// The error number of an error status (its high 16 bits).
-constexpr int tok_error_number(int32_t status) {
-  return static_cast<int>(static_cast<uint32_t>(status) >> 16);
-}
-
-// A status word. 0 or the write error.
-int tok_send_status(int c, TokSide side, int32_t status);
-// A status word and a token block of n bytes (n = 0, token may be null:
-// a block of length 0). 0, the write error, or error 50 "tok_send" for n
-// outside 0..64 KiB (nothing written).
-int tok_send(int c, TokSide side, int32_t status, const void* token, int n);
-// The error status of `number` and its text (Text2, capped at 1022 bytes).
-// 0 or the write error.
-int tok_send_error(int c, TokSide side, int number, const char* text);
-
-// A status word into *status. 0 or the read error.
-int tok_recv_status(int c, TokSide side, int32_t* status);
-// A token block into a block allocated in `zone` (*token, null for 0
-// bytes; *len its length). 0; the read error; error 94 "token length"
-// for a length below 0 or above 64 KiB (the channel is broken: clschn);
-// the memory error.
-int tok_recv_token(int c, TokSide side, ZoneHandle zone, void** token, int32_t* len);
-// A Text2 into text (1024 bytes), terminated. Returns its length; the
-// read error; error 50 "tok_recv_text" for a length above 1023 (the bytes
-// are read and dropped).
-int tok_recv_text(int c, TokSide side, char text[1024]);
-
 // ---- server slots (server_table.cpp) ----
 
 constexpr int kServerSlots = 26;     // slots 0..25
@@ -282,9 +220,6 @@ int hstinf(const char* name, char* official, int osize, char* dotted, int dsize)
 
 // ---- connections (consrv.cpp, cnx_answer.cpp) ----
 
-// The security mode of new connections (1 by default).
-void setauth(int mode);
-int getauth();
 // The connector that reaches the client's machine (slot 0); null: none.
 void setloc(LocalConnector connector);
 
@@ -294,7 +229,8 @@ int32_t cnxid(int kind, int slot);
 // free channel number reserved in *chan; chnrsv's errors (85).
 int cnxslt(int kind, int slot, int* chan);
 
-// Connects to server kind `kind` on the named server (srvslt) or gives
+// Connects to server kind `kind` on the named server (srvslt), in the
+// security mode of new connections (getauth, core/auth), or gives
 // the open channel of that kind and slot again. With `inproc`, a memory
 // channel whose after-send callback is the in-process server (no
 // handshake). Otherwise the transport of the slot (0 the local connector,

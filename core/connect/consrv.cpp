@@ -22,7 +22,6 @@ namespace tmr {
 
 namespace {
 
-int g_mode = kAuthPassword;
 LocalConnector g_local = nullptr;
 
 // The part of a user name after its first backslash.
@@ -36,7 +35,7 @@ int handshake(int c, int slot, int kind) {
   if (r < 0) return r;
   ServerSlot* s = srv_slot(slot);
   if (slot != kSlotLauncher) {
-    if (g_mode != kAuthKerberos || slot == kSlotClient) {
+    if (getauth() != kAuthKerberos || slot == kSlotClient) {
       r = w_cred(c, s->user, s->password);
     } else {
       char spn[256];
@@ -51,8 +50,6 @@ int handshake(int c, int slot, int kind) {
 
 }  // namespace
 
-void setauth(int mode) { g_mode = mode; }
-int getauth() { return g_mode; }
 void setloc(LocalConnector connector) { g_local = connector; }
 
 int32_t cnxid(int kind, int slot) {
@@ -74,7 +71,7 @@ int cnxslt(int kind, int slot, int* chan) {
 }
 
 int w_qkind(int c, int kind) {
-  uint8_t b = static_cast<uint8_t>(cnx_qkind(kind, g_mode));
+  uint8_t b = static_cast<uint8_t>(cnx_qkind(kind, getauth()));
   return w_qraw(c, &b, 1);
 }
 

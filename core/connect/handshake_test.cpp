@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/auth/auth.h"
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"

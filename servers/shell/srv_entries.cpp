@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/auth/auth.h"
 #include "core/connect/connect.h"
 #include "core/err/err.h"
 #include "core/sys/sys.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/auth/auth.h"
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"

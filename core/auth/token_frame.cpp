@@ -9,7 +9,7 @@
 // - Every length from the peer is checked before anything is allocated.
 #include <cstring>
 
-#include "core/connect/connect.h"
+#include "core/auth/auth.h"
 #include "core/mem/mem.h"
 #include "core/wire/wire.h"
 
