@@ -5,7 +5,7 @@
 // a node or an instruction takes is listed here, as
 //   X(ID, number)  /* what it is */
 // and everything else uses these names: the compiler's grammar writes them,
-// the evaluator's node table (lang/eval/node_table_list.h) and the
+// the evaluator's node table (lang/builtins/node_table_list.h) and the
 // executors read them, the table layer and core/tables walk where
 // conditions with them, the restructuring tool reads start-up requests with
 // them. Numbers never change: they are stored in compiled units.

@@ -5,6 +5,7 @@
 #include "core/values/values.h"
 #include "devtools/compiler/tool_startup.h"
 #include "lang/builtins/builtins.h"
+#include "lang/builtins/node_table_list.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/vars.h"
 

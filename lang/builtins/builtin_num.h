@@ -3,7 +3,7 @@
 // parts and rounding, remainders, factorials, permutations and
 // combinations.
 //
-// Each is an evaluator of the node table (lang/eval/node_table_list.h) and
+// Each is an evaluator of the node table (node_table_list.h) and
 // follows the frame of lang/builtins/builtin_frame.h: arguments through calcul,
 // errors named by the built-in's keyword unless said otherwise.
 //

@@ -157,4 +157,3 @@ int loadexp(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // The rest of the room's public interface.
 #include "lang/eval/node_table.h"
-#include "lang/eval/node_table_list.h"

@@ -18,7 +18,7 @@
 #include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/node_table.h"
-#include "lang/eval/node_table_list.h"
+#include "lang/builtins/node_table_list.h"
 
 namespace {
 

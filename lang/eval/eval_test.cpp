@@ -6,7 +6,7 @@
 
 #include "lang/eval/eval_testkit.h"
 #include "lang/parse/parse.h"
-#include "lang/eval/node_table_list.h"
+#include "lang/builtins/node_table_list.h"
 #include "lang/eval/operator.h"
 
 namespace tmr {

@@ -1,73 +1,19 @@
-// node_table.cpp - the runtime's node table, the active-table pointer and
+// node_table.cpp - the active-table pointer, the entries of a table and
 // the default entries.
 //
-// The table is built from the list of node_table_list.h when the program is
-// compiled, so it works before any start-up; `ini_nodes` puts it back after
-// a test or a tool changed entries. The list's order and row counts are
-// checked here at compile time: a row out of order, a code out of range or
-// a missing or extra row does not compile.
-#include <array>
+// The runtime's standard table is built with its list, above the
+// evaluators (lang/builtins/node_table_std.cpp); the active table is the
+// standard one until node_use puts another in force.
 #include <cstdint>
 #include <cstdio>
 
 #include "core/mem/mem.h"
 #include "lang/parse/parse.h"
-#include "lang/eval/node_table_list.h"
+#include "lang/eval/eval.h"
 
 namespace tmr {
 
-namespace {
-
-struct NodeRow {
-  int code;
-  NodeFn fn;
-};
-
-#define TMR_NODE_ROW(code, fn) NodeRow{code, fn},
-constexpr NodeRow kBuiltinRows[] = {TMR_NODE_BUILTINS(TMR_NODE_ROW)};
-constexpr NodeRow kOperatorRows[] = {TMR_NODE_OPERATORS(TMR_NODE_ROW)};
-#undef TMR_NODE_ROW
-
-static_assert(std::size(kBuiltinRows) == kNodeBuiltinRows, "built-in rows");
-static_assert(std::size(kOperatorRows) == kNodeOperatorRows, "operator rows");
-
-// Codes ascend strictly within [low, high].
-template <size_t N>
-constexpr bool ascending(const NodeRow (&rows)[N], int low, int high) {
-  for (size_t i = 0; i < N; ++i) {
-    if (rows[i].code < low || rows[i].code > high) return false;
-    if (i > 0 && rows[i].code <= rows[i - 1].code) return false;
-  }
-  return true;
-}
-static_assert(ascending(kBuiltinRows, 1, kKwFunctionMax), "built-in rows ascend");
-static_assert(ascending(kOperatorRows, kKwFunctionMax + 1, kNodeCodes - 1),
-              "operator rows ascend");
-
-constexpr NodeTable build_std() {
-  NodeTable t{};
-  for (auto& f : t.fn) f = bad_node;
-  for (const NodeRow& r : kBuiltinRows) t.fn[r.code] = r.fn;
-  for (const NodeRow& r : kOperatorRows) t.fn[r.code] = r.fn;
-  return t;
-}
-
-constexpr NodeTable kStd = build_std();
-
-}  // namespace
-
-constinit NodeTable node_std = kStd;
 constinit NodeTable* g_node_active = &node_std;
-
-int ini_nodes() {
-  node_std = kStd;
-  g_node_active = &node_std;
-  return 0;
-}
-
-void node_fill_std(NodeTable* t) {
-  if (t != nullptr) *t = kStd;
-}
 
 void node_fill_bad(NodeTable* t) {
   if (t == nullptr) return;

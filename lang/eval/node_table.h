@@ -9,7 +9,8 @@
 // active table, so another table of the same shape (the table servers' own,
 // the development tools' smaller one) can be put in force by switching it.
 //
-// The runtime's table is made from one list, lang/eval/node_table_list.h: every
+// The runtime's table is made from one list, lang/builtins/node_table_list.h
+// (beside the built-ins, above the evaluators it names): every
 // code without a row holds `bad_node` (error 4 named by the code); a
 // built-in without an evaluator holds `no_builtin` (error 4
 // named by the built-in's keyword), so that a call never pretends to work.
@@ -55,7 +56,9 @@ struct NodeTable {
 };
 
 
-// The runtime's table, filled from the list at program start.
+// The runtime's standard table, built from the list when the program is
+// compiled. It and the two routines below are defined with the list
+// (lang/builtins/node_table_std.cpp).
 extern NodeTable node_std;
 
 // Start-up: puts the list's contents back into the runtime's table (undoing

@@ -36,6 +36,7 @@
 #include "core/values/values.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
+#include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"

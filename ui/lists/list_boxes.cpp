@@ -9,6 +9,7 @@
 #include "data/table_stmts/table_stmts.h"
 #include "lang/calls/calls.h"
 #include "lang/eval/eval.h"
+#include "lang/parse/parse.h"
 #include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"

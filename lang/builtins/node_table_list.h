@@ -2,8 +2,10 @@
 //
 // Each row X(code, evaluator) stores an evaluator for a node code; every
 // code without a row holds `bad_node` (error 4 named by the code). The rows
-// ascend by code; node_table.cpp builds the table from them and checks
-// the order and the count at compile time.
+// ascend by code; node_table_std.cpp builds the table from them and checks
+// the order and the count at compile time. The list lives here, above the
+// evaluators it names (lang/eval, lang/vars, this folder); the table itself
+// and its dispatch are lang/eval's (node_table.h).
 //
 // Built-in functions (code = function number, lang/parse/keyword_list.h): a row
 // holds `no_builtin` (error 4 named by the keyword) until the built-in's
@@ -20,9 +22,8 @@
 
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/parse/parse.h"
-#include "lang/eval/node_table.h"
 #include "lang/eval/operator.h"
+#include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
 // Built-in functions, by function number.

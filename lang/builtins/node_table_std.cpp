@@ -1,0 +1,68 @@
+// node_table_std.cpp - the runtime's standard node table, built from the
+// one list (node_table_list.h) when the program is compiled, so that it
+// works before any start-up; `ini_nodes` puts it back after a test or a
+// tool changed entries.
+//
+// The list's order and row counts are checked here at compile time: a row
+// out of order, a code out of range or a missing or extra row does not
+// compile.
+#include <array>
+#include <cstddef>
+
+#include "lang/builtins/node_table_list.h"
+
+namespace tmr {
+
+namespace {
+
+struct StdNodeRow {
+  int code;
+  NodeFn fn;
+};
+
+#define TMR_STD_NODE_ROW(code, fn) StdNodeRow{code, fn},
+constexpr StdNodeRow kStdBuiltinRows[] = {TMR_NODE_BUILTINS(TMR_STD_NODE_ROW)};
+constexpr StdNodeRow kStdOperatorRows[] = {TMR_NODE_OPERATORS(TMR_STD_NODE_ROW)};
+#undef TMR_STD_NODE_ROW
+
+static_assert(std::size(kStdBuiltinRows) == kNodeBuiltinRows, "built-in rows");
+static_assert(std::size(kStdOperatorRows) == kNodeOperatorRows, "operator rows");
+
+// Codes ascend strictly within [low, high].
+template <size_t N>
+constexpr bool std_rows_ascend(const StdNodeRow (&rows)[N], int low, int high) {
+  for (size_t i = 0; i < N; ++i) {
+    if (rows[i].code < low || rows[i].code > high) return false;
+    if (i > 0 && rows[i].code <= rows[i - 1].code) return false;
+  }
+  return true;
+}
+static_assert(std_rows_ascend(kStdBuiltinRows, 1, kKwFunctionMax), "built-in rows ascend");
+static_assert(std_rows_ascend(kStdOperatorRows, kKwFunctionMax + 1, kNodeCodes - 1),
+              "operator rows ascend");
+
+constexpr NodeTable build_std_table() {
+  NodeTable t{};
+  for (auto& f : t.fn) f = bad_node;
+  for (const StdNodeRow& r : kStdBuiltinRows) t.fn[r.code] = r.fn;
+  for (const StdNodeRow& r : kStdOperatorRows) t.fn[r.code] = r.fn;
+  return t;
+}
+
+constexpr NodeTable kStdTable = build_std_table();
+
+}  // namespace
+
+constinit NodeTable node_std = kStdTable;
+
+int ini_nodes() {
+  node_std = kStdTable;
+  g_node_active = &node_std;
+  return 0;
+}
+
+void node_fill_std(NodeTable* t) {
+  if (t != nullptr) *t = kStdTable;
+}
+
+}  // namespace tmr
