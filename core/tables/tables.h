@@ -333,6 +333,10 @@ struct FilKey {
 // The open-table descriptor of a slot (data/table_slots owns the slots).
 constexpr int kFilKeyUnits = 33;   // entry 0 the description's, 1.. dynamic
 constexpr int kFilKeyState = 67;
+// FilDesc.flags: a view (the descriptor flag of its description file).
+constexpr int kFdeViewFlag = 0x40;
+// FilDesc.sellen bit: the whole record of that slot travels.
+constexpr int kSelWhole = 0x8000;
 struct FilDesc {
   ZoneHandle zone;          // holds the descriptor and all the table's data
   char abbr[5];             // 4 significant characters

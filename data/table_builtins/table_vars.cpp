@@ -5,7 +5,6 @@
 #include "core/sys/sys.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
-#include "data/table_open/table_open.h"
 #include "data/where/where.h"
 #include "lang/vars/vars.h"
 

@@ -8,8 +8,6 @@
 #include "core/units/units.h"
 #include "core/wire/wire.h"
 #include "data/table_client/table_client.h"
-#include "data/table_open/table_open.h"
-#include "data/table_links/table_links.h"
 #include "data/table_slots/table_slots.h"
 #include "lang/vars/vars.h"
 

@@ -2,6 +2,7 @@
 // statuses and broadcasts.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/connect/connect.h"
 #include "core/files/files.h"
@@ -10,7 +11,6 @@
 #include "core/wire/wire.h"
 #include "data/local_tables/local_tables.h"
 #include "data/table_client/table_client.h"
-#include "data/table_open/table_open.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -162,8 +162,10 @@ int fsrcon(int kind, const char* server) {
   char folder[256];
   const char* hsd = hsd_value();
   if (hsd[0] != '\0' && std::strcmp(server, hsd) == 0 && std::strcmp(server, fld_server(0)) != 0) {
-    std::snprintf(folder, sizeof folder, "%s%s%s@%s", fld_server(0), svc_value()[0] ? ":" : "",
-                  svc_value(), fld_name(0));
+    // "server[:service]@folder", cut to the request's 255 characters.
+    std::string whole = std::string(fld_server(0)) + (svc_value()[0] ? ":" : "") + svc_value() +
+                        "@" + fld_name(0);
+    std::snprintf(folder, sizeof folder, "%s", whole.c_str());
   } else {
     std::snprintf(folder, sizeof folder, "%s", fld_name(0));
   }

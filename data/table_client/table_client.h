@@ -47,6 +47,17 @@ struct VarDesc;  // lang/vars/var_desc.h
 
 // ---- start-up and connections (fsr_start.cpp) ----------------------------
 
+// The default server of description files and the session's service,
+// which name the folder of the open-database request (hsd.cpp).
+
+// Records the value of TMRHSD (null: none) as the default server of
+// description files; at most 255 characters are kept.
+void set_hsd(const char* text);
+// The value kept by set_hsd ("" when none).
+const char* hsd_value();
+// The session's connection service ("" when none).
+const char* svc_value();
+
 // Connector of a server that is not served in process: (server kind,
 // server name) -> channel number of an open connection, *fresh set to 1
 // when the connection was made by this call (it then gets the open

@@ -10,7 +10,6 @@
 #include "data/table_client/table_client.h"
 #include "data/table_links/table_links.h"
 #include "data/table_links/lnk_internal.h"
-#include "data/table_open/table_open.h"
 #include "data/table_slots/table_slots.h"
 #include "data/where/where.h"
 #include "lang/calls/calls.h"
@@ -164,17 +163,6 @@ int lnk_close(FilDesc* d) {
   }
   raz_err();
   return first;
-}
-
-int raz_fil(int slot) {
-  FilDesc* d = gt_fil(slot);
-  if (d == nullptr) return -err_last();
-  if (d->fcla > 0) raz_class(d->fcla);
-  for (int i = 0; d->lnkno != 0 && i < d->nlinked; ++i) {
-    FilDesc* l = gt_fil(d->linked[i]);
-    if (l != nullptr && l->fcla > 0) raz_class(l->fcla);
-  }
-  return 0;
 }
 
 // The joined table and key of a join's variable reference ([CLI]CLE: the

@@ -35,7 +35,6 @@ namespace tmr {
 
 constexpr int kLinksPerTable = 8;
 constexpr int kColClassMax = 128;
-constexpr int kSelWhole = 0x8000;  // sellen bit: the whole record travels
 
 // One joined table of a Link.
 struct LnkEntry {
@@ -75,10 +74,6 @@ int mk_link(ZoneHandle zone, int slot, int base, int count, const LnkEntry* entr
 // 27. Returns 0 or the first error (the error state is cleared: a release
 // never fails the caller).
 int lnk_close(FilDesc* d);
-
-// Clears the field class of table `slot` and, for a Link, of every joined
-// table. Returns 0 (20 for a slot that is not open).
-int raz_fil(int slot);
 
 // ---- column selections (lnk_columns.cpp) ----
 

@@ -44,6 +44,7 @@
 #include <cstdint>
 
 #include "core/mem/mem.h"
+#include "core/tables/tables.h"
 
 namespace tmr {
 
@@ -54,7 +55,6 @@ constexpr int kFdePathMax = 255;   // characters of the path
 constexpr int kFdeFieldBytes = 8;  // fixed bytes after a field's name
 constexpr int kFdeKeyBytes = 4;    // fixed bytes after a key's name
 constexpr int kFdePartBytes = 12;  // bytes of one key part
-constexpr int kFdeViewFlag = 0x40; // descriptor flag of a view
 
 // One field as the description gives it.
 struct FdeField {
@@ -88,7 +88,7 @@ struct FdeKey {
 // A description file read into memory.
 struct FdeDesc {
   int32_t reclen;             // record length
-  uint16_t flags;             // kFdeViewFlag for a view
+  uint16_t flags;             // kFdeViewFlag for a view (core/tables)
   uint8_t kind;               // table kind (low byte of the stored word)
   char subtype;               // header sub-type letter
   char abbr[5];               // abbreviation, 4 characters

@@ -5,6 +5,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/tables/tables.h"
+#include "data/table_client/table_client.h"
 #include "data/table_open/fde_format.h"
 #include "data/table_open/table_open.h"
 

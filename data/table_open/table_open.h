@@ -10,14 +10,6 @@
 
 namespace tmr {
 
-// Records the value of TMRHSD (null: none) as the default server of
-// description files; at most 255 characters are kept.
-void set_hsd(const char* text);
-// The value kept by set_hsd ("" when none).
-const char* hsd_value();
-// The session's connection service ("" when none).
-const char* svc_value();
-
 // The reference of FIL/<name>.fde (TMRHSD as default server). Returns
 // fn_build's result or its error.
 int fde_ref(const char* name, FileRef& ref);

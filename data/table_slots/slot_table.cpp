@@ -5,6 +5,7 @@
 #include "core/mem/mem.h"
 #include "data/table_slots/slot_state.h"
 #include "data/table_slots/table_slots.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 
@@ -159,5 +160,16 @@ void st_filnum(int slot, int word) {
 }
 
 uint8_t** fil_saved(int slot) { return valid(slot) ? &slots().saved[slot] : nullptr; }
+
+int raz_fil(int slot) {
+  FilDesc* d = gt_fil(slot);
+  if (d == nullptr) return -err_last();
+  if (d->fcla > 0) raz_class(d->fcla);
+  for (int i = 0; d->lnkno != 0 && i < d->nlinked; ++i) {
+    FilDesc* l = gt_fil(d->linked[i]);
+    if (l != nullptr && l->fcla > 0) raz_class(l->fcla);
+  }
+  return 0;
+}
 
 }  // namespace tmr

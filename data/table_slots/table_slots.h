@@ -60,6 +60,9 @@ int st_maxfile(int n);
 ZoneHandle fil_zon(int slot);       // 0 when outside 1..255 or free
 FilDesc* gt_fil(int slot);          // null with error 20 when not open
 int ck_fil(int slot);               // 0, error 20
+// Clears the field class of table `slot` and, for a Link, of every joined
+// table. Returns 0 (20 for a slot that is not open).
+int raz_fil(int slot);
 int ck_key(int slot, int key);      // 0, 20, 21
 int ck_fld(int slot, int field);    // 0, 20, 21
 // Installs d into a free slot or (d null) clears an open one. 0; error 26

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "data/table_client/table_client.h"
 #include "data/table_open/table_open.h"
 #include "data/transactions/transactions.h"
 #include "lang/eval/eval.h"

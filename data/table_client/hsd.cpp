@@ -1,7 +1,7 @@
 // hsd.cpp - the default server of description files (TMRHSD).
 #include <cstdio>
 
-#include "data/table_open/table_open.h"
+#include "data/table_client/table_client.h"
 #include "lang/session/session.h"
 
 namespace tmr {
