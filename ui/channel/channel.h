@@ -1,7 +1,9 @@
 // channel.h - the client channel of a session: the start-up
-// handshake (UiHandshake), opening the channel (ini_cli), the session's mode
-// word and protocol level, the local file server of the client's machine
-// (ini_locfs, concli), and closing the channel at the end of the session.
+// handshake (UiHandshake), the session's mode word and protocol level, the
+// window stack whose first entry is the code byte of the requests, the
+// local file server of the client's machine (ini_locfs, concli), and
+// closing the channel at the end of the session. The opening of the
+// session on it (ini_cli) is ui/messages' (client_session.cpp).
 //
 // Mode word bits: 1 the runtime starts its client itself (pipe), 2 started
 // by the session launcher, 4 background task or connect-back.
@@ -16,7 +18,7 @@
 //                  a descriptor channel (answers on 0, messages on 1) at
 //                  the level of line 2, buffered by SIZREQ (1408).
 //
-// Start of an interactive session (ini_cli):
+// Start of an interactive session (ini_cli, ui/messages):
 //
 //   17 lines --> level --> 14/1/1 (code byte 1) --> 14/60 window 1 mode '9'
 //   (one-byte answer) --> box "_ad1" --> title of window 1 (14/51, 14/50
@@ -38,9 +40,6 @@
 //   reads its 17 lines; the channel takes the level of line 2.
 // - Nothing of the start-up lines is traced (lines 5 and 10 carry
 //   passwords).
-// - The steps of the opening that belong to the screen layers (screen-driver
-//   table, box "_ad1") are called through CliOpenSteps; a step whose layer
-//   is not installed is passed over.
 #pragma once
 
 #include <cstdint>
@@ -53,17 +52,6 @@ namespace tmr {
 
 constexpr int kCliLevelMax = 66;  // highest client protocol level
 constexpr int kCliLineMax = 256;  // bytes kept of a start-up line
-
-// Opens the client session (see above). The text arguments are the
-// caller's buffers (255 or 256 bytes) already filled from the command line;
-// a buffer that is not empty is never overwritten (the date excepted).
-// `date` is the 3-byte storage of datesyst, `context` (256 bytes) that of
-// tmrctx. `job` is stored and not called. Returns 1; the errors of the
-// handshake, of the channel and zone, and of the first messages.
-int ini_cli(char* folder, int32_t* mode, char* client_host,
-            int (*job)(CodeUnit* u, int i, int next), char* lang, char* user,
-            char* password, uint8_t* date, char* context, char* server, char* service,
-            char* srv_user, char* srv_password);
 
 // The start-up values the handshake fills (the caller's buffers).
 struct CliStart {
@@ -104,13 +92,39 @@ int cli_level();
 // The session setting of start-up line 13 (0 when not given).
 int32_t cli_setting();
 
-// Steps of the opening owned by the screen layers.
-struct CliOpenSteps {
-  int (*scr_drv)(int level);          // builds the screen-driver table
-  int (*box_open)(const char* name);  // opens a box ("_ad1")
-};
-// Installs them (copied; null: none).
-void cli_set_open_steps(const CliOpenSteps* s);
+// The session mode word kept by the opening (ini_cli, ui/messages).
+void cli_set_mode(int32_t mode);
+// The client channel's number (the handshake opens it; -1: none).
+void cli_set_chan(int c);
+// The session setting of start-up line 13.
+void cli_set_setting(int32_t v);
+// Keeps the local file server's start-up values (locfshost, locfsqport,
+// locfsqon).
+void cli_set_locfs(const char* host, int32_t port, int32_t on);
+// True when the last handshake chose the old designation form (level
+// below 2, not connect-back): ini_cli puts that encoder in force.
+bool cli_old_desig();
+
+// Sends the last message of the session (code byte `code`, n bytes of
+// body), flushes and closes the channel. Returns 0 (nothing to do when no
+// channel is open) or the first error; the channel is closed in every case.
+int cli_end(int code, const uint8_t* body, int n);
+
+// ---- window stack (window_stack.cpp) -------------------------------------
+
+constexpr int kWinStack = 100;
+
+// The current window (the first entry), 0 when none.
+int win_cur();
+// Sets the first entry (the start-up sets it to 1).
+void win_setcur(int w);
+// win_push: w to the front (moving it when present; the oldest falls off a
+// full stack); win_pop: w removed when present.
+void win_push(int w);
+void win_pop(int w);
+// Entry i of the stack (0 past the used ones).
+int win_at(int i);
+void win_reset();
 
 // ini_locfs: registers locfshost (42), locfsqport (43), locfsqon (44).
 // Returns 0 (a registration error is recorded and passed over).
@@ -127,14 +141,6 @@ int concli(ChanHandle handles[2]);
 // (nothing to do when no channel is open) or the first error; the channel
 // is closed in every case.
 int cli_close(int end);
-
-// Ends the client session with a final text (at most 254 bytes): message
-// 14/25 with the text, 14 empty texts, "0" and an empty text; flush, close.
-// Returns as cli_close.
-int cli_bye(const char* text);
-
-// Test support: forgets the channel and the mode without closing anything.
-void cli_test_reset();
 
 // ---- the event wait (event_wait.cpp): the client's answers, laid out in
 // ui/decode/decode.h ----

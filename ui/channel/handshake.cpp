@@ -43,7 +43,6 @@
 #include "ui/channel/channel_internal.h"
 #include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
-#include "ui/messages/messages.h"
 
 namespace tmr {
 
@@ -56,6 +55,8 @@ constexpr int kBatchKind = 3;
 constexpr int kBufDefault = 1408;
 constexpr int kBufMax = 4096;
 constexpr int kTextRoom = 255;
+
+bool g_hs_old_desig = false;  // the designation form chosen (cli_old_desig)
 
 void fill(char* target, const char* line) {
   if (target == nullptr || target[0] != 0) return;
@@ -170,6 +171,8 @@ int cli_read_line(int fd, char* line) {
   return any ? k : -1;
 }
 
+bool cli_old_desig() { return g_hs_old_desig; }
+
 int UiHandshake(int32_t mode, const CliStart* s) {
   int pipe_chan = -1;
   if ((mode & kModePipe) != 0) {
@@ -242,7 +245,7 @@ int UiHandshake(int32_t mode, const CliStart* s) {
   int r = usrchp(queued);
   if (r < 0) raz_err();  // an empty or malformed list queues nothing more
 
-  set_desig_encoder(level <= 1 && (mode & kHsModeBack) == 0 ? cli_desig0 : cli_desig);
+  g_hs_old_desig = level <= 1 && (mode & kHsModeBack) == 0;
   int c;
   if (pipe_chan >= 0 && (mode & kHsModeBack) == 0) {
     // The client started through the launcher: its pipes stay the client

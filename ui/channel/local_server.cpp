@@ -17,7 +17,6 @@
 #include "lang/vars/vars.h"
 #include "ui/channel/channel_internal.h"
 #include "ui/channel/channel.h"
-#include "ui/messages/messages.h"
 
 namespace tmr {
 

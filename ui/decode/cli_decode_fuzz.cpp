@@ -9,6 +9,7 @@
 #include "core/sys/sys.h"
 #include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
+#include "ui/messages/messages.h"
 #include "tests/support/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -103,21 +103,7 @@ void msg_desig(UiMsg* m, const FieldDesig* d);    // through slot 15
 // channel's error.
 int msg_send(const UiMsg* m, int code);
 
-// ---- window stack (windows.cpp) ------------------------------------------
-
-constexpr int kWinStack = 100;
-
-// The current window (the first entry), 0 when none.
-int win_cur();
-// Sets the first entry (the start-up sets it to 1).
-void win_setcur(int w);
-// win_push: w to the front (moving it when present; the oldest falls off a
-// full stack); win_pop: w removed when present.
-void win_push(int w);
-void win_pop(int w);
-// Entry i of the stack (0 past the used ones).
-int win_at(int i);
-void win_reset();
+// ---- windows (windows.cpp) ---------------------------------------------
 
 // win_msg: message 14/60 (designation of the window, mode byte = mode
 // character - '9' ('=' with parameter above 1: parameter + 3), below level
@@ -228,5 +214,39 @@ int cli_rdval(TypedValue* v);
 int cli_endcall(int status);
 // Test support: forgets the call state and the window stack.
 void msg_test_reset();
+
+// ---- the opening and the end of the client session (client_session.cpp) --
+//
+// The opening's steps that belong to the screen layers (screen-driver
+// table, box "_ad1") are called through CliOpenSteps; a step whose layer is
+// not installed is passed over.
+
+// Opens the client session (drawn in ui/channel/channel.h). The text arguments are the
+// caller's buffers (255 or 256 bytes) already filled from the command line;
+// a buffer that is not empty is never overwritten (the date excepted).
+// `date` is the 3-byte storage of datesyst, `context` (256 bytes) that of
+// tmrctx. `job` is stored and not called. Returns 1; the errors of the
+// handshake, of the channel and zone, and of the first messages.
+int ini_cli(char* folder, int32_t* mode, char* client_host,
+            int (*job)(CodeUnit* u, int i, int next), char* lang, char* user,
+            char* password, uint8_t* date, char* context, char* server, char* service,
+            char* srv_user, char* srv_password);
+
+// Steps of the opening owned by the screen layers.
+struct CliOpenSteps {
+  int (*scr_drv)(int level);          // builds the screen-driver table
+  int (*box_open)(const char* name);  // opens a box ("_ad1")
+};
+// Installs them (copied; null: none).
+void cli_set_open_steps(const CliOpenSteps* s);
+
+// Ends the client session with a final text (at most 254 bytes): message
+// 14/25 with the text, 14 empty texts, "0" and an empty text; flush, close.
+// Returns as cli_close.
+int cli_bye(const char* text);
+
+// Test support: forgets the channel, the mode, the opening steps and the
+// messages' state (msg_test_reset) without closing anything.
+void cli_test_reset();
 
 }  // namespace tmr

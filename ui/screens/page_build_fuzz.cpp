@@ -18,6 +18,7 @@
 #include "core/wire/channel.h"
 #include "tests/support/fuzz_setup.h"
 #include "ui/channel/channel.h"
+#include "ui/messages/messages.h"
 #include "ui/screens/screens.h"
 
 namespace {

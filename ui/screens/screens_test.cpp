@@ -17,6 +17,7 @@
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/decode/decode.h"
+#include "ui/messages/messages.h"
 #include "ui/screens/screens.h"
 
 namespace tmr {
