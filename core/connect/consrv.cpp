@@ -14,6 +14,7 @@
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
+#include "core/files/seq_file_ops.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
@@ -139,6 +140,15 @@ int consrv(const char* name, int kind, ChanCallback inproc, int* chan) {
   }
   *chan = c;
   return 0;
+}
+
+// The file server's channel of the sequential files (core/files) on
+// another host.
+int seq_connect(const char* host, const char* op) {
+  (void)op;
+  int c = -1;
+  int r = consrv(host, kKindStmfsq, nullptr, &c);
+  return r < 0 ? r : c;
 }
 
 }  // namespace tmr

@@ -8,6 +8,7 @@
 #include "core/files/cnx_file_format.h"
 #include "core/files/dir_walk.h"
 #include "core/files/file_name.h"
+#include "core/files/local_names.h"
 #include "core/files/message_file.h"
 #include "core/files/remote_file.h"
 #include "core/files/seq_file.h"

@@ -3,6 +3,7 @@
 #include "core/files/seq_file_ops.h"
 
 #include "core/sys/sys.h"
+#include "core/files/local_names.h"
 #include "core/files/volume.h"
 
 namespace tmr {

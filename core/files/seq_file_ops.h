@@ -32,7 +32,8 @@ const SeqOps& seq_ops(int channel);
 extern const SeqOps kSeqRemoteOps;
 
 // Connects to the file server of `host` (consrv, kind 6) and returns its
-// channel, or consrv's error.
+// channel, or consrv's error. Defined with the connections above this
+// folder (core/connect/consrv.cpp), which the program links with it.
 int seq_connect(const char* host, const char* op);
 
 // The channel for a server part: 0 for none or an empty server, else the

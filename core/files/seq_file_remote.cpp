@@ -2,7 +2,6 @@
 // table: files held by the file server of another host (remote_file.h).
 #include <cstring>
 
-#include "core/connect/connect.h"
 #include "core/files/remote_file.h"
 #include "core/files/seq_file_ops.h"
 #include "core/mem/mem.h"
@@ -204,12 +203,5 @@ int rmt_lock(int c, int file, int mode, int64_t offset, int64_t length) {
 const SeqOps kSeqRemoteOps = {rmt_open, rmt_popen, rmt_close, rmt_flush,  rmt_tell,
                               rmt_read, rmt_write, rmt_seek,  rmt_stat,   rmt_path,
                               rmt_fldchk, rmt_lock, rmt_remove};
-
-int seq_connect(const char* host, const char* op) {
-  (void)op;
-  int c = -1;
-  int r = consrv(host, kKindStmfsq, nullptr, &c);
-  return r < 0 ? r : c;
-}
 
 }  // namespace tmr

@@ -23,6 +23,7 @@
 #include "core/units/atx_format.h"
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
 
 namespace tmr {

@@ -5,6 +5,7 @@
 #include "core/units/atx_file.h"
 
 #include "core/units/atx_format.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
 
 namespace tmr {

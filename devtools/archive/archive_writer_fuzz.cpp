@@ -14,6 +14,7 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "devtools/archive/archive_writer.h"
 #include "devtools/archive/archive_writer_internal.h"

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/mem/mem.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "core/units/units.h"
 #include "devtools/archive/archive_writer.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/err/err.h"
+#include "core/files/files.h"
 #include "core/sys/proc/command_pipe.h"
 #include "core/sys/fs/local_file.h"
 #include "tests/support/test_support.h"

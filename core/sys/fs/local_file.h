@@ -25,7 +25,7 @@
 //
 // NOTES
 // - Every file opened here is close-on-exec: commands never inherit it.
-// - Paths use "/"; a logical name is mapped by loc_path (file_name.h).
+// - Paths use "/"; a logical name is mapped by loc_path (core/files).
 // - Locking needs a file open for reading and writing ("r+", "w+", "a+").
 #pragma once
 
@@ -66,30 +66,30 @@ constexpr int kOpenBinary = 0x8000;  // no effect on Linux
 constexpr int kPermRead = 0x0100;
 constexpr int kPermWrite = 0x0080;
 
-// Checks that `folder` lies in a volume (fld_vol), then saves the system
-// drive (environment variable SYSTEMDRIVE, at most 15 characters, empty
-// when unset). Returns 0, or error 73 named by the folder.
-int loc_init(const char* folder);
+// Saves the system drive (environment variable SYSTEMDRIVE, at most 15
+// characters, empty when unset); loc_init (core/files) calls it.
+void loc_set_sysdrive();
 
 // The system drive saved by loc_init ("" before, and normally on Linux).
 const char* loc_sysdrive();
 
-// Returns 0 when `folder` lies in a volume, else error 73 named by it.
-int loc_fldchk(const char* folder);
+// The operations on local files by path. The logical names are mapped to
+// paths above this layer (core/files: loc_open, loc_sopen, loc_stat,
+// loc_remove), which give the name each error is recorded under.
 
-// Maps logical `name` to a local path and opens it with stream `mode`
-// ("r", "w" or "a", optionally followed by "+" and "b"/"t", which are
-// passed over). Returns the file number; the mapped error named by the path
-// (a missing file read: error 20); error 26 named by the path for another
-// mode; error 29 named by the path when all 63 entries are in use.
-int loc_open(const char* name, const char* mode);
+// Opens `path` with stream `mode` ("r", "w" or "a", optionally followed by
+// "+" and "b"/"t", which are passed over). Returns the file number; the
+// mapped error named by err_name (a missing file read: error 20); error 26
+// named by err_name for another mode; error 29 named by err_name when all
+// 63 entries are in use.
+int loc_open_path(const char* path, const char* err_name, const char* mode);
 
-// Maps `name` and opens it with the open flags `flags` (kOpen*) and the
-// permission `perm` (kPerm*) for a created file; the stream's mode is "w"
-// when the flags truncate, "a" when they append, else "r" or "w" by the
-// access mode, followed by "+" for reading and writing. Returns the file
-// number or the error as loc_open.
-int loc_sopen(const char* name, int flags, int perm);
+// Opens `path` with the open flags `flags` (kOpen*) and the permission
+// `perm` (kPerm*) for a created file; the stream's mode is "w" when the
+// flags truncate, "a" when they append, else "r" or "w" by the access
+// mode, followed by "+" for reading and writing. Returns the file number
+// or the error as loc_open_path.
+int loc_sopen_path(const char* path, const char* err_name, int flags, int perm);
 
 // Wraps the open descriptor `fd` as a stream with `mode`, under `name`.
 // Returns the file number; on failure `fd` is closed and the error is
@@ -165,19 +165,19 @@ int loc_fsize(int fn, int64_t* size);
 // seek or lock (a file not open for reading and writing: error 25).
 int loc_lock(int fn, int mode, int64_t offset, int64_t length);
 
-// Status field `field` of the file that logical `name` maps to, in *value:
-// 1 mode bits, 2 serial number, 3 device, 4 device of a special file, 5
-// link count, 6 owner, 7 group, 8 size, 9 last access time, 10 last data
-// change time, 11 last status change time (times in seconds since 1970);
-// 0 and any other field: 0 for a directory, else 4 readable + 2 writable
-// + 1 executable (by this process). A missing file gives 0 for field 0;
-// every other failure is the mapped error named by the path (a missing
-// file: error 20). Returns 0 or the error.
-int loc_stat(int field, const char* name, int64_t* value);
+// Status field `field` of the file at `path`, in *value: 1 mode bits, 2
+// serial number, 3 device, 4 device of a special file, 5 link count, 6
+// owner, 7 group, 8 size, 9 last access time, 10 last data change time,
+// 11 last status change time (times in seconds since 1970); 0 and any
+// other field: 0 for a directory, else 4 readable + 2 writable + 1
+// executable (by this process). A missing file gives 0 for field 0; every
+// other failure is the mapped error named by err_name (a missing file:
+// error 20). Returns 0 or the error.
+int loc_stat_path(int field, const char* path, const char* err_name, int64_t* value);
 
-// Removes the file that logical `name` maps to. Returns 0, or the mapped
-// error named by the logical name.
-int loc_remove(const char* name);
+// Removes the file at `path`. Returns 0, or the mapped error named by
+// err_name.
+int loc_remove_path(const char* path, const char* err_name);
 
 // The first free entry number 1..63, or 0 when every entry is in use.
 int loc_free();

@@ -1,10 +1,9 @@
-// local_file_names.cpp - local files reached by their logical names:
-// opening, status, removal, folder checks.
+// local_file_paths.cpp - local files reached by their paths: opening,
+// status, removal; the saved system drive. The logical names are mapped to
+// these paths above the system layer (core/files/local_names.cpp), which
+// names the errors.
 //
 // NOTES
-// - A logical name is mapped by loc_path (core/files/volume.h); errors are named
-//   by the local path, or by the logical name when it maps to no path (an
-//   unknown volume letter).
 // - Files are opened close-on-exec.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,22 +18,12 @@
 #include "core/sys/fs/local_file.h"
 #include "core/sys/fs/local_file_table.h"
 #include "core/sys/base/sys_errno.h"
-#include "core/files/files.h"
 
 namespace tmr {
 
 namespace {
 
 char g_sysdrive[kSysDriveMax + 1];
-
-// Maps `name` into `path`; the name errors are reported under. Returns the
-// error of loc_path, else 0.
-int map_name(const char* name, char path[256], const char** err_name) {
-  int r = loc_path(name, path);
-  if (r < 0) return r;
-  *err_name = path[0] != '\0' ? path : name;
-  return 0;
-}
 
 // The flags of open(2) for the open flags of a file-server request; false
 // for an access mode that is none of read, write, both.
@@ -68,24 +57,15 @@ int64_t access_summary(const char* path, const struct stat& st) {
 
 }  // namespace
 
-int loc_init(const char* folder) {
-  if (fld_vol(folder) == 0) return seterr(E_NOFOLDER, folder);
+void loc_set_sysdrive() {
   const char* drive = std::getenv("SYSTEMDRIVE");
   std::strncpy(g_sysdrive, drive != nullptr ? drive : "", kSysDriveMax);
   g_sysdrive[kSysDriveMax] = '\0';
-  return 0;
 }
 
 const char* loc_sysdrive() { return g_sysdrive; }
 
-int loc_fldchk(const char* folder) {
-  return fld_vol(folder) == 0 ? seterr(E_NOFOLDER, folder) : 0;
-}
-
-int loc_open(const char* name, const char* mode) {
-  char path[256];
-  const char* err_name;
-  if (int r = map_name(name, path, &err_name); r < 0) return r;
+int loc_open_path(const char* path, const char* err_name, const char* mode) {
   char m[4];
   if (!loc_mode(mode, true, m)) return seterr(E_INVALID, err_name);
   int fn = loc_free();
@@ -96,10 +76,7 @@ int loc_open(const char* name, const char* mode) {
   return loc_take(fn, kLocFile, f, path);
 }
 
-int loc_sopen(const char* name, int flags, int perm) {
-  char path[256];
-  const char* err_name;
-  if (int r = map_name(name, path, &err_name); r < 0) return r;
+int loc_sopen_path(const char* path, const char* err_name, int flags, int perm) {
   int oflags;
   if (!open_flags(flags, &oflags)) return seterr(E_INVALID, err_name);
   if (loc_free() == 0) return seterr(E_NFILES, err_name);
@@ -112,10 +89,7 @@ int loc_sopen(const char* name, int flags, int perm) {
   return loc_fdopen(path, fd, sopen_mode(flags));
 }
 
-int loc_stat(int field, const char* name, int64_t* value) {
-  char path[256];
-  const char* err_name;
-  if (int r = map_name(name, path, &err_name); r < 0) return r;
+int loc_stat_path(int field, const char* path, const char* err_name, int64_t* value) {
   struct stat st;
   if (::stat(path, &st) != 0) {
     if (field == 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -141,12 +115,9 @@ int loc_stat(int field, const char* name, int64_t* value) {
   return 0;
 }
 
-int loc_remove(const char* name) {
-  char path[256];
-  const char* err_name;
-  if (int r = map_name(name, path, &err_name); r < 0) return r;
-  if (int code = sys_fault_hit(SysCall::kRemove)) return sys_fail(code, name);
-  if (::unlink(path) != 0) return sys_fail(errno, name);
+int loc_remove_path(const char* path, const char* err_name) {
+  if (int code = sys_fault_hit(SysCall::kRemove)) return sys_fail(code, err_name);
+  if (::unlink(path) != 0) return sys_fail(errno, err_name);
   return 0;
 }
 

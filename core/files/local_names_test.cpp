@@ -1,5 +1,5 @@
-// local_file_names_test.cpp - local files reached by logical names.
-#include "core/sys/fs/local_file.h"
+// local_names_test.cpp - local files reached by logical names.
+#include "core/files/local_names.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,9 @@
 
 #include "core/err/err.h"
 #include "core/sys/base/fault.h"
-#include "tests/support/test_support.h"
 #include "core/files/files.h"
+#include "core/sys/sys.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {

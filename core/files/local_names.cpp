@@ -1,0 +1,63 @@
+// local_names.cpp - local files reached by their logical names
+// (local_names.h): the name mapped, then the system layer's operation on
+// the path.
+#include "core/files/local_names.h"
+
+#include "core/err/err.h"
+#include "core/files/volume.h"
+#include "core/sys/sys.h"
+
+namespace tmr {
+
+namespace {
+
+// Maps `name` into `path`; the name errors are reported under. Returns the
+// error of loc_path, else 0.
+int map_local_name(const char* name, char path[256], const char** err_name) {
+  int r = loc_path(name, path);
+  if (r < 0) return r;
+  *err_name = path[0] != '\0' ? path : name;
+  return 0;
+}
+
+}  // namespace
+
+int loc_init(const char* folder) {
+  if (fld_vol(folder) == 0) return seterr(E_NOFOLDER, folder);
+  loc_set_sysdrive();
+  return 0;
+}
+
+int loc_fldchk(const char* folder) {
+  return fld_vol(folder) == 0 ? seterr(E_NOFOLDER, folder) : 0;
+}
+
+int loc_open(const char* name, const char* mode) {
+  char path[256];
+  const char* err_name;
+  if (int r = map_local_name(name, path, &err_name); r < 0) return r;
+  return loc_open_path(path, err_name, mode);
+}
+
+int loc_sopen(const char* name, int flags, int perm) {
+  char path[256];
+  const char* err_name;
+  if (int r = map_local_name(name, path, &err_name); r < 0) return r;
+  return loc_sopen_path(path, err_name, flags, perm);
+}
+
+int loc_stat(int field, const char* name, int64_t* value) {
+  char path[256];
+  const char* err_name;
+  if (int r = map_local_name(name, path, &err_name); r < 0) return r;
+  return loc_stat_path(field, path, err_name, value);
+}
+
+int loc_remove(const char* name) {
+  char path[256];
+  const char* err_name;
+  if (int r = map_local_name(name, path, &err_name); r < 0) return r;
+  return loc_remove_path(path, name);
+}
+
+}  // namespace tmr
