@@ -38,6 +38,7 @@
 #include "core/values/values.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
+#include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
