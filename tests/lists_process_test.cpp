@@ -421,9 +421,10 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
 }
 
 // Past the field and the buttons an input pass enters the box's current
-// list (currbox): 38 sends more rows and asks again, a row chosen (37)
-// brings its record back; for a client above level 2 the pass then ends
-// with 55, and the next pass begun with zonsui "-" takes the list's answer
+// list (currbox): 38 sends more rows and asks again, a key the list never
+// sent is refused (asked again, nothing sent back), a row chosen (37) is
+// sent back to the list (14/46) and brings its record back; for a client
+// above level 2 the pass then ends with 55, and the next pass begun with zonsui "-" takes the list's answer
 // back: that list becomes the current one again and the pass ends with its
 // code, asking nothing.
 TEST_P(ListsProcess, BoxPassEntersTheCurrentList) {
@@ -451,17 +452,20 @@ TEST_P(ListsProcess, BoxPassEntersTheCurrentList) {
   answer(1);  // REF
   answer(1);  // the button
   to_m(38, {});
+  to_m(37, num_key(50));
   to_m(37, num_key(8));
   std::vector<std::string> shown;
   run(&shown);
   std::string asked;
   for (const std::string& x : shown)
-    if (x.rfind("14/30:", 0) == 0) asked += x + "\n";
+    if (x.rfind("14/30:", 0) == 0 || x.rfind("14/46:", 0) == 0) asked += x + "\n";
   EXPECT_EQ(asked,
             "14/30: 0e 1e 02 01 00 01 00 00\n"  // REF
             "14/30: 0e 1e 02 21 01 01 00 00\n"  // the button
             "14/30: 0e 1e 02 22 02 00 00 00\n"  // M
-            "14/30: 0e 1e 02 22 02 00 00 00\n")
+            "14/30: 0e 1e 02 22 02 00 00 00\n"  // M again after 38
+            "14/30: 0e 1e 02 22 02 00 00 00\n"  // M again: key 50 was never sent
+            "14/46: 0e 2e 02 22 02 00 00 00 00 07 01 2e 00 00 00 00 08\n")  // key 8 sent back to M
       << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "14/1/43"), 10);
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "55;0;8;M\n37;M;[]\n");

@@ -272,8 +272,9 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
 // The input of the box's current list (currbox; the first list when it is
 // empty) in a box pass: its request and a wait; 38 sends more rows and a
 // row chosen (27, 28, 36, 37, 45, 48, 49 with its key) is brought back
-// into the list it names, a row the list did not send is not taken and
-// the list waits again. Any other code, and a row taken, end the input:
+// into the list it names (for 27, 28, 36 and 37 its key is first sent
+// back to that list, lst_send), a row the list did not send is not taken
+// and the list waits again. Any other code, and a row taken, end the input:
 // the code, with the answer's designation in desig_out.
 int lbox_step(int box, uint8_t* desig_out) {
   if ((cli_mode() & kModeBackground) != 0) return 0;
@@ -304,11 +305,18 @@ int lbox_step(int box, uint8_t* desig_out) {
     const bool row = (code == 45 && ((data[0] << 8) | data[1]) != 0) || code == 27 || code == 28 ||
                      code == 36 || code == 37 || code == 48 || code == 49;
     if (d != nullptr && row) {
-      const int r = lst_take(d, data, sizeof data);
-      if (r == -E_BADANSWER) {
+      int r = lst_slot(d);
+      if (r < 0) return r;
+      uint8_t kv[kKeyValSize];
+      const int n = lst_answer(d, data, sizeof data, kv);
+      if (n == -E_BADANSWER) {
         raz_err();
         continue;
       }
+      if (n < 0) return n;
+      // The row chosen by 27, 28, 36 and 37 is sent back to its list.
+      if (code == 27 || code == 28 || code == 36 || code == 37) r = lst_send(d, kv, n, 1);
+      if (r >= 0) r = d->values ? lst_take0(d, kv, n) : lst_seek(d, kv);
       if (r < 0) return r;
       if (!d->values) tab_fstat(r);
     }
