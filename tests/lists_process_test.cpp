@@ -387,9 +387,10 @@ TEST_P(ListsProcess, DialogBoxLists) {
 }
 
 // The answers of a dialog box's list during an input pass: 38 sends the
-// rows after those sent (numbered on), a row chosen (37 with its key)
-// brings its record back, a key the list did not send is not taken; the
-// field is asked for again after each, and the pass goes on.
+// rows after those sent (numbered on), a row chosen (37 with its key) is
+// sent back to the list (14/46) and brings its record back, a key the
+// list did not send is not taken (nothing sent back); the field is asked
+// for again after each, and the pass goes on.
 TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   screen();
   compile(
@@ -417,6 +418,13 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
     if (x.rfind("14/1/43:", 0) == 0) rows += x.substr(9 + 3 * 3 + 6 * 3, 5) + " ";  // its row number
   EXPECT_EQ(rows, "00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a ") << ::testing::PrintToString(shown);
   EXPECT_EQ(count(shown, "14/30"), 4);
+  std::string asked;
+  for (const std::string& x : shown)
+    if (x.rfind("14/30:", 0) == 0 || x.rfind("14/46:", 0) == 0) asked += x + "\n";
+  const std::string ref = "14/30: 0e 1e 02 01 00 01 00 00\n";
+  EXPECT_EQ(asked, ref + ref + ref +  // first, after 38, after key 19 (never sent)
+                       "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 08\n" + ref)  // key 8 sent back to L
+      << ::testing::PrintToString(shown);
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;0;8;nH\n");
 }
 

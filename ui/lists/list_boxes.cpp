@@ -235,7 +235,34 @@ int lbox_more(ListBoxDesc* d, const uint8_t* data, int size) {
   return r < 0 ? r : 0;
 }
 
-// An answer of the input pass that may name a list of the box.
+// A row answered to list d with `code` (data: its key, size bytes): a
+// key the list did not send is not taken (-E_BADANSWER, the error
+// cleared); else a row chosen by 27, 28, 36 or 37 is first sent back to
+// the list (lst_send, flag 1), then the row is brought back (the
+// record's fstat set for a table's row). Returns 0, -E_BADANSWER or an
+// error.
+int lbox_row(ListBoxDesc* d, int code, const uint8_t* data, int size) {
+  int r = lst_slot(d);
+  if (r < 0) return r;
+  uint8_t kv[kKeyValSize];
+  const int n = lst_answer(d, data, size, kv);
+  if (n == -E_BADANSWER) {
+    raz_err();
+    return n;
+  }
+  if (n < 0) return n;
+  if (code == 27 || code == 28 || code == 36 || code == 37) r = lst_send(d, kv, n, 1);
+  if (r >= 0) r = d->values ? lst_take0(d, kv, n) : lst_seek(d, kv);
+  if (r < 0) return r;
+  if (!d->values) tab_fstat(r);
+  return 0;
+}
+
+// An answer of the input pass that may name a list of the box: 38 sends
+// more rows; a row chosen (27, 28, 36, 37, 48, 49) is taken as lbox_row
+// does (a key the list did not send is ignored). Returns 0 when the
+// answer was the list's, -1 when it names no list of the box, the code
+// for any other code, or an error.
 int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
   ListBoxDesc* d = nullptr;
   for (int k = 1; k < kBoxPages && d == nullptr; ++k) {
@@ -246,14 +273,9 @@ int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int
   if (d == nullptr) return -1;
   if (code == 38) return lbox_more(d, data, size);
   if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49) return code;
-  int r = lst_take(d, data, size);
-  if (r == -E_BADANSWER) {
-    raz_err();
-    return 0;
-  }
-  if (r < 0) return r;
-  if (!d->values) tab_fstat(r);
-  return 0;
+  const int r = lbox_row(d, code, data, size);
+  if (r == -E_BADANSWER) return 0;
+  return r < 0 ? r : 0;
 }
 
 // The list of box `box` whose designation begins with `desig` (4 bytes):
@@ -272,8 +294,8 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
 // The input of the box's current list (currbox; the first list when it is
 // empty) in a box pass: its request and a wait; 38 sends more rows and a
 // row chosen (27, 28, 36, 37, 45, 48, 49 with its key) is brought back
-// into the list it names (for 27, 28, 36 and 37 its key is first sent
-// back to that list, lst_send), a row the list did not send is not taken
+// into the list it names (lbox_row: for 27, 28, 36 and 37 its key is
+// first sent back to that list), a row the list did not send is not taken
 // and the list waits again. Any other code, and a row taken, end the input:
 // the code, with the answer's designation in desig_out.
 int lbox_step(int box, uint8_t* desig_out) {
@@ -305,20 +327,9 @@ int lbox_step(int box, uint8_t* desig_out) {
     const bool row = (code == 45 && ((data[0] << 8) | data[1]) != 0) || code == 27 || code == 28 ||
                      code == 36 || code == 37 || code == 48 || code == 49;
     if (d != nullptr && row) {
-      int r = lst_slot(d);
+      const int r = lbox_row(d, code, data, sizeof data);
+      if (r == -E_BADANSWER) continue;
       if (r < 0) return r;
-      uint8_t kv[kKeyValSize];
-      const int n = lst_answer(d, data, sizeof data, kv);
-      if (n == -E_BADANSWER) {
-        raz_err();
-        continue;
-      }
-      if (n < 0) return n;
-      // The row chosen by 27, 28, 36 and 37 is sent back to its list.
-      if (code == 27 || code == 28 || code == 36 || code == 37) r = lst_send(d, kv, n, 1);
-      if (r >= 0) r = d->values ? lst_take0(d, kv, n) : lst_seek(d, kv);
-      if (r < 0) return r;
-      if (!d->values) tab_fstat(r);
     }
     std::memcpy(desig_out, desig, sizeof desig);
     return code;
