@@ -562,7 +562,20 @@ int menu_nav(InputCtx* ctx, PageBlock* b, bool append, int row, bool named_row) 
 int blk_run(InputCtx* ctx, PageBlock* b) {
   const PageVar* bv = ctx->field->pv;
   const bool enter = !ctx->display && chk_bit(bv, 0, 0) != 0 && chk_bit(bv, 2, 0) != 0;
-  int r = blk_show(ctx, b);
+  int r = 0;
+  if (!ctx->display && cli_level() > 2 && b->flags == 0) {
+    // First entry of an input pass: a block with more rows than a page
+    // holds is shown whole once, between the block entry and exit
+    // messages.
+    b->flags = 1;
+    if (b->filled > b->per_page) {
+      r = blk_mode(ctx, b, 0);
+      if (r >= 0) r = blk_show(ctx, b, true);
+      const int out = blk_mode(ctx, b, 1);
+      if (r >= 0) r = out;
+    }
+  }
+  if (r >= 0) r = blk_show(ctx, b);
   if (r < 0 || !enter) return r;
   bool append = false;
   bool menu = false;  // option "M": the block waits at its own level

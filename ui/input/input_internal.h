@@ -10,7 +10,7 @@ namespace tmr {
 bool selected(const InputCtx* ctx, const PageVar* pv, int occ);
 
 // The rows of a block the client lacks, cell by cell (a display).
-int blk_show(InputCtx* ctx, PageBlock* b);
+int blk_show(InputCtx* ctx, PageBlock* b, bool whole = false);
 
 // The field of page q that answer designation a names: -1 when a does not
 // start with the page's prefix, else the field's number (0 when no field

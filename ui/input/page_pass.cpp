@@ -33,9 +33,9 @@ namespace {
 
 }  // namespace
 
-int blk_show(InputCtx* ctx, PageBlock* b) {
+int blk_show(InputCtx* ctx, PageBlock* b, bool whole) {
   ScreenPage* p = pg_at(ctx->page);
-  const int rows = b->filled < b->per_page ? b->filled : b->per_page;
+  const int rows = whole || b->filled < b->per_page ? b->filled : b->per_page;
   int r = 0;
   if (rows > b->known) {
     r = blk_scroll(b, 11, b->known + 1, rows - b->known);
@@ -162,7 +162,16 @@ int pg_input(InputCtx* ctx) {
     raz_evt(ev);
     PageBlock* b = fld_block(p, f);
     if (b != nullptr) {
-      r = blk_run(ctx, b);
+      // An input pass with a client above level 2 tells it when input
+      // enters and leaves the block; the exit goes out even after an error
+      // so that the entry count stays balanced.
+      const bool msgs = !ctx->display && cli_level() > 2;
+      if (msgs) r = blk_mode(ctx, b, 0);
+      if (r >= 0) r = blk_run(ctx, b);
+      if (msgs) {
+        const int out = blk_mode(ctx, b, 1);
+        if (r >= 0) r = out;
+      }
     } else {
       r = field_action(ctx, p, f, ev);
       if (r >= 0) r = fld_input(ctx);
