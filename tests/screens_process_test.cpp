@@ -803,32 +803,43 @@ TEST_P(ScreensAllLevels, JumpByDesignation) {
 
 // Input tells the client when it enters a block and when it leaves it:
 // 14/38 on the block's designation (prefix, the block's ordinal 4, number
-// 0), the mode (0 entering, 1 leaving) and the filled rows (BE16 2: a page
-// holds them all), around the requests of the block's cells.
+// 0), the mode (0 entering, 1 leaving) and, when a page (tmrlig rows)
+// holds the filled rows, their count (BE16), around the requests of the
+// block's cells. With more rows than a page holds the entry says 2 and
+// both give the rows per page.
 TEST_P(ScreensProcess, BlockEntryAndExitMessages) {
-  compile("MENU",
-          "#<TmrTL> @(#) 1.0.0.0 Entree\n"
-          "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
-          "[M:SAISIE]LIG = 2\n"
-          "Nap \"A\"\n"
-          "Nap \"B\"\n"
-          "Saizo [M:SAISIE]\n");
-  for (const char* v : {"", "0", "0", "x"}) field(1, v);  // NOM, QTE, PRIX, row 1's CA
-  field(4, "");                                           // CB: validate and leave
-  std::vector<Shown> display, input;
-  run(GetParam(), &display, &input);
-  std::string seen;
-  for (const Shown& x : input)
-    if (x.name == "14/38" || x.name == "14/30") seen += x.name + ": " + x.hex + "\n";
-  EXPECT_EQ(seen,
-            "14/30: 0e 1e 02 01 00 01 00 00\n"
-            "14/30: 0e 1e 02 01 00 02 00 00\n"
-            "14/30: 0e 1e 02 01 00 03 00 00\n"
-            "14/38: 0e 26 02 01 00 04 00 00 00 00 02\n"
-            "14/30: 0e 1e 02 01 00 01 00 01\n"
-            "14/30: 0e 1e 02 01 00 02 00 01\n"
-            "14/38: 0e 26 02 01 00 04 00 00 01 00 02\n")
-      << dump(input);
+  struct Case {
+    int lig, rows;
+    const char* entry;
+    const char* exit;
+  };
+  for (const Case& k : {Case{0, 2, "00 00 02", "01 00 02"}, Case{2, 3, "02 00 02", "01 00 02"}}) {
+    SCOPED_TRACE(k.lig);
+    compile("MENU", "#<TmrTL> @(#) 1.0.0.0 Entree\n"
+                    "tmrlig = " + std::to_string(k.lig) + "\n"
+                    "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
+                    "[M:SAISIE]LIG = " + std::to_string(k.rows) + "\n"
+                    "Nap \"A\"\n"
+                    "Nap \"B\"\n"
+                    "Saizo [M:SAISIE]\n");
+    c_ = uic::Client();
+    for (const char* v : {"", "0", "0", "x"}) field(1, v);  // NOM, QTE, PRIX, row 1's CA
+    field(4, "");                                           // CB: validate and leave
+    std::vector<Shown> display, input;
+    run(GetParam(), &display, &input);
+    std::string seen;
+    for (const Shown& x : input)
+      if (x.name == "14/38" || x.name == "14/30") seen += x.name + ": " + x.hex + "\n";
+    EXPECT_EQ(seen, std::string("14/30: 0e 1e 02 01 00 01 00 00\n"
+                                "14/30: 0e 1e 02 01 00 02 00 00\n"
+                                "14/30: 0e 1e 02 01 00 03 00 00\n"
+                                "14/38: 0e 26 02 01 00 04 00 00 ") +
+                        k.entry + "\n" +
+                        "14/30: 0e 1e 02 01 00 01 00 01\n"
+                        "14/30: 0e 1e 02 01 00 02 00 01\n"
+                        "14/38: 0e 26 02 01 00 04 00 00 " + k.exit + "\n")
+        << dump(input);
+  }
 }
 
 // A block with option "M" waits at its own level (the request of its
