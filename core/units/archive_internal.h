@@ -83,8 +83,11 @@ int sec_read(AtxSource& src, uint8_t** buf, int* length, ZoneHandle zone);
 int entry_load(AtxSource& src, int64_t position, CodeUnit* u, AtxHead* head,
                int* status);
 
-// Loads of one unit before atx_ld gives up on an entry that changes.
-constexpr int kAtxLoadTries = 4;
+// Loads of one unit before atx_ld gives up on an entry that changes. A
+// read is torn only when a writer replaces that very unit while it is
+// read; with four tries, writers replacing one unit back to back on a
+// loaded machine tore every one and the load failed with error 19.
+constexpr int kAtxLoadTries = 16;
 
 // Test support: called by atx_ld after each read of an entry (attempt
 // 1, 2, ...), before the index and header are read again. Null: none.
