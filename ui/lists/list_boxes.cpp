@@ -258,26 +258,6 @@ int lbox_row(ListBoxDesc* d, int code, const uint8_t* data, int size) {
   return 0;
 }
 
-// An answer of the input pass that may name a list of the box: 38 sends
-// more rows; a row chosen (27, 28, 36, 37, 48, 49) is taken as lbox_row
-// does (a key the list did not send is ignored). Returns 0 when the
-// answer was the list's, -1 when it names no list of the box, the code
-// for any other code, or an error.
-int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
-  ListBoxDesc* d = nullptr;
-  for (int k = 1; k < kBoxPages && d == nullptr; ++k) {
-    auto* x = static_cast<ListBoxDesc*>(box_list_at(box, k));
-    if (x == nullptr) break;
-    if (std::memcmp(x->desig.text, desig, 4) == 0) d = x;
-  }
-  if (d == nullptr) return -1;
-  if (code == 38) return lbox_more(d, data, size);
-  if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49) return code;
-  const int r = lbox_row(d, code, data, size);
-  if (r == -E_BADANSWER) return 0;
-  return r < 0 ? r : 0;
-}
-
 // The list of box `box` whose designation begins with `desig` (4 bytes):
 // its index from 1 and its name, or 0.
 int lbox_bydesig(int box, const uint8_t* desig, char* name) {
@@ -289,6 +269,22 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
     return k;
   }
   return 0;
+}
+
+// An answer of the input pass that may name a list of the box: 38 sends
+// more rows; a row chosen (27, 28, 36, 37, 48, 49) is taken as lbox_row
+// does (a key the list did not send is ignored). Returns 0 when the
+// answer was the list's, -1 when it names no list of the box, the code
+// for any other code, or an error.
+int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
+  const int k = lbox_bydesig(box, desig, nullptr);
+  if (k == 0) return -1;
+  auto* d = static_cast<ListBoxDesc*>(box_list_at(box, k));
+  if (code == 38) return lbox_more(d, data, size);
+  if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49) return code;
+  const int r = lbox_row(d, code, data, size);
+  if (r == -E_BADANSWER) return 0;
+  return r < 0 ? r : 0;
 }
 
 // The input of the box's current list (currbox; the first list when it is
