@@ -71,14 +71,15 @@ void set_scr_flag(int (*get)(), void (*put)(int)) {
 
 int sv_lev(LevelSave* s) {
   const ExecState& e = exec_state;
-  size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
-  size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
   s->named = 0;
   if (s->kept == 0) {  // a block left by a save never put back is not this one's
     s->texts = nullptr;
     s->texts_cap = 0;
   }
-  if (n1 + n2 + n3 + n4 != 0) {
+  // No handler set (most levels): no name to measure.
+  if ((e.onint_lab[0] | e.onint_proc[0] | e.onerr_lab[0] | e.onerr_proc[0]) != 0) {
+    size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
+    size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
     if (!names_room(s, n1 + n2 + n3 + n4 + 4)) return no_memory();
     char* p = put_name(s->texts, e.onint_lab, n1);
     p = put_name(p, e.onint_proc, n2);

@@ -359,7 +359,7 @@ int dft_save(DftMark* m) {
   }
   m->room = static_cast<uint16_t>(room);
   m->used = 0;
-  settle(g_last);  // only the last mark keeps a front alone
+  if (g_last != nullptr && g_last->front_j >= 0) settle(g_last);  // only the last mark keeps a front alone
   m->copied = 0;
   m->front_j = -1;
   m->linked = 1;
