@@ -91,12 +91,15 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
   VarClass* lc = cls_get(cls);
-  int r = top_dftl(0, kKindEntryL);
-  if (r >= 0 && (flags & kRunLFront) != 0) {
-    r = top_dftl(kKindL, cls);
-  } else if (r >= 0) {
-    r = fr_dftl(kKindL, cls);  // the caller's class L steps aside
-    symgen_lst(kKindL);
+  int r;
+  if ((flags & kRunLFront) != 0) {
+    r = top_dftl(0, kKindEntryL);
+    if (r >= 0) r = top_dftl(kKindL, cls);
+  } else {
+    // The caller's class L steps aside; the entry-L kind put in front of
+    // list 0 after it gives the one new generation both changes need.
+    r = fr_dftl(kKindL, cls);
+    if (r >= 0) r = top_dftl(0, kKindEntryL);
   }
   bool same = false;
   if (r >= 0 && kept != 0) {
