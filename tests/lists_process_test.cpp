@@ -792,13 +792,16 @@ TEST_F(ListsBackground, BoxPassWaitsForNoList) {
 // An old client's tree lists: in a box of its own, the window with flag 6
 // and the pick-list declaration (14/1/41 under box x 65536 + 10497) with
 // flag 85; in a dialog box (under box x 65536 + 10496 + its position)
-// with flag 65 + 16.
+// with flag 65 + 16. Their rows are sent as at the other levels, but
+// framed in the old way (nothing before them, 14/48 after them).
 TEST_P(ListsOldClient, TreeListsDeclared) {
   nodes();
   screen();
   compile(std::string(kNodesWrite) +
           "Treebox L [N]NOM Sized (40, 20) With [N]K2 = [N]ID As [TB]\n"
-          "Dlgbox Mask \"FICHE\" [M:FICHE] Treebox M [N]NOM Sized (40, 20) With [N]K2 = [N]ID As [D]\n");
+          "Dlgbox Mask \"FICHE\" [M:FICHE] Treebox M [N]NOM Sized (40, 20) With [N]K2 = [N]ID As [D]\n"
+          "[N]ID = 0\n"
+          "Fillbox [TB] L\n");
   c_.cursor_answers = {5, 6};
   std::vector<std::string> shown;
   run(&shown);
@@ -810,6 +813,117 @@ TEST_P(ListsOldClient, TreeListsDeclared) {
             "14/1/41: 0e 01 29 00 02 29 01 00 28 00 14 55\n"
             "14/1/41: 0e 01 29 00 03 29 01 00 28 00 14 51\n")
       << ::testing::PrintToString(shown);
+  // Its fill: emptied (14/45), the roots sent as rows with their keys, no
+  // 14/36 before them and 14/48 after them.
+  std::string fill;
+  for (size_t k = 0; k < shown.size(); ++k)
+    if (!fill.empty() || shown[k].rfind("14/45:", 0) == 0) fill += shown[k] + "\n";
+  EXPECT_EQ(fill,
+            "14/45: 0e 2d 00 04 00 02 02 05\n"
+            "14/1/43: 0e 01 2b 00 04 00 02 02 05 00 01 01 00 08 00 06 45 75 72 6f 70 65 00 01 00"
+            " 00 0d 02 2e 00 00 00 00 00 2e 00 00 00 00 01 00 01 00\n"
+            "14/1/43: 0e 01 2b 00 04 00 02 02 05 00 02 01 00 06 00 04 41 73 69 65 00 01 00"
+            " 00 0d 02 2e 00 00 00 00 00 2e 00 00 00 00 02 00 01 00\n"
+            "14/48: 0e 30 00 04 00 02 02 05\n"
+            "14/21: 0e 15 00\n");
+}
+
+// An old client's dialog-box lists (declared under box x 65536 + 8448 +
+// their position, flag 33; numbered by the client's answer: L 7, the
+// button 1, M 9) byte for byte: Fillbox empties the list with 14/39 and
+// sends its rows as their values (14/1/35), asked every 5 rows. While the
+// field REF is asked, the list L is answered: 38 sends the rows after
+// those sent; values no row had (NUM 19, never sent) are refused and
+// nothing goes back; the values of row 8 are sent back to the list
+// (14/40) and stored into NUM and NOM; REF is asked again. In a box pass
+// past REF and the button, the current list M is asked for itself: 38
+// sends more rows and asks again, values no row had (NUM 50) are refused
+// and asked again, the values of row 3 are sent back (14/40), stored, and
+// end the pass with their code. The key labels sent before each wait are
+// left out (the page pass's, compared by the screens tests).
+TEST_P(ListsOldClient, ListAnsweredDuringInputAndInBoxPass) {
+  screen();
+  compile(
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM, [T]NOM Sized (40, 20) As [D]\n"
+      "Fillbox [D] L\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, [T]NUM, [T]NOM\n"
+      "Close Mask\n"
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Button \"OK\" Coded 4 Listbox M [T]NUM, [T]NOM Sized (40, 20) As [E]\n"
+      "Fillbox [E] M\n"
+      "currbox = \"M\"\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, [T]NUM, [T]NOM, currbox\n");
+  c_.ask_answers = {0, 0, 0, 0};
+  c_.cursor_answers = {7, 1, 9};
+  // The values of row n: NUM n and NOM "n" and the n-th capital letter.
+  auto values = [](int n) {
+    uic::Bytes b = {2, 0x2E, 0};
+    uic::put32(&b, n);
+    const uic::Bytes nom = {0x7A, 2, 0, 'n', 0, static_cast<uint8_t>('@' + n), 0, 0};
+    b.insert(b.end(), nom.begin(), nom.end());
+    return b;
+  };
+  auto to = [&](int list, int code, const uic::Bytes& data) {
+    uic::DialogAnswer a;
+    a.code = code;
+    a.data = data;
+    a.desig = uic::old_desig(std::string("\x02") + static_cast<char>(list), 0, 0);
+    c_.dialogs.push_back(a);
+  };
+  to(7, 38, {});
+  to(7, 37, values(19));
+  to(7, 37, values(8));
+  answer(4);
+  answer(1);  // REF
+  answer(1);  // the button
+  to(9, 38, {});
+  to(9, 37, values(50));
+  to(9, 37, values(3));
+  std::vector<std::string> shown;
+  run(&shown);
+  // From each Fillbox's 14/39 on.
+  std::string got;
+  bool on = false;
+  for (const std::string& x : shown) {
+    on = on || x.rfind("14/39:", 0) == 0;
+    if (on && x.rfind("14/1/94:", 0) != 0) got += x + "\n";
+  }
+  auto hex = [](const uic::Bytes& b) { return uic::to_hex(b.data(), static_cast<int>(b.size())); };
+  auto list = [&](int number, int from, int to) {
+    const std::string d = "00 04 00 02 02 " + hex({static_cast<uint8_t>(number)});
+    std::string s = "14/36: 0e 24 " + d + "\n";
+    for (int n = from; n <= to; ++n)
+      s += "14/1/35: 0e 01 23 " + d + " 00 " + hex({static_cast<uint8_t>(n)}) + " 00 f5 00 0f " + hex(values(n)) + "\n";
+    return s + "17/16: 11 10 " + d + "\n14/37: 0e 25 " + d + "\n";
+  };
+  const std::string ref = "14/30: 0e 1e 01 00 06 00 04 02 52 45 46\n";
+  EXPECT_EQ(got,
+            "14/39: 0e 27 00 04 00 02 02 07\n" + list(7, 1, 5) + ref + list(7, 6, 10) + ref + ref +
+                "14/40: 0e 28 00 04 00 02 02 07 00 0f " + hex(values(8)) + "\n" + ref +
+                "14/20: 0e 14 00 03 00 01 02\n"
+                "14/22: 0e 16 00 00 00 02 01\n"
+                "14/1/4: 0e 01 04 00 00 00 00 00 00 00 00 02 00 00\n"
+                "14/1/20: 0e 01 14 00 02 14 81 00 04 00 02 4f 4b 00 10 00 08 00\n"
+                "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 00\n"
+                "14/1/26: 0e 01 1a 00 02 1a 00 00 00 00 00 02\n"
+                "14/1/30: 0e 01 1e 00 02 1e 01 00 08 00 2c 04 01 00 02 00 00\n"
+                "14/1/33: 0e 01 21 00 02 21 01 00 28 00 14 21\n"
+                "14/1/34: 0e 01 22 00 02 21 01 01 00 20 2e 00 00 02 00 00\n"
+                "14/1/34: 0e 01 22 00 02 21 01 02 00 14 7d 00 00 02 00 00\n"
+                "14/2: 0e 02 00 02 21 01 00 02 21 01 00 00 00 00\n"
+                "14/60: 0e 3c 00 03 00 01 02 03 01\n"
+                "14/39: 0e 27 00 04 00 02 02 09\n" +
+                list(9, 1, 5) + ref +
+                "14/30: 0e 1e 01 00 04 00 02 02 01\n"  // the button
+                "14/30: 0e 1e 01 00 04 00 02 02 09\n" +
+                list(9, 6, 10) +
+                "14/30: 0e 1e 01 00 04 00 02 02 09\n"
+                "14/30: 0e 1e 01 00 04 00 02 02 09\n"
+                "14/40: 0e 28 00 04 00 02 02 09 00 0f " + hex(values(3)) + "\n"
+                "14/21: 0e 15 00\n")
+      << ::testing::PrintToString(shown);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;8;nH\n37;3;nC;M\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Level1, ListsOldClient, ::testing::Values(1));

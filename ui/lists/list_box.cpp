@@ -52,8 +52,14 @@ int lstbox_int(CodeUnit* u, int node, int32_t* out) {
   return exintg(&v.v, out);
 }
 
-// 14/36 (begin) or 14/37 (end) with the designation.
+// 14/36 (begin) or 14/37 (end) with the designation. An old client
+// (below level 2) is told nothing at the beginning of a pick list's or a
+// tree's rows and 14/48 at their end.
 int lstbox_mark(const ListBoxDesc* d, int sub) {
+  if (d->mode == 1 && cli_level() < 2) {
+    if (sub == 36) return 0;
+    sub = 48;
+  }
   UiMsg m;
   msg_start(&m, 14, sub);
   msg_desig(&m, &d->desig);

@@ -98,10 +98,11 @@ int lbox_key(CodeUnit* u, int node, ListBoxDesc* d) {
   return 0;
 }
 
-// 14/45: the list emptied on the client.
+// 14/45: the list emptied on the client (14/39 for a list whose rows
+// are their values).
 int lbox_clear(const ListBoxDesc* d) {
   UiMsg m;
-  msg_start(&m, 14, 45);
+  msg_start(&m, 14, d->values ? 39 : 45);
   msg_desig(&m, &d->desig);
   return msg_send(&m, 0);
 }
