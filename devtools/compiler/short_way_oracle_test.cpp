@@ -20,7 +20,7 @@ using testkit::oracle_run;
 
 std::string program(const std::string& body) {
   return "#<TmrTL> @(#) 1.0.0.0 Oracle\n"
-         "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3)\n" +
+         "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20)\n" +
          body +
          "End\nSubprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
 }
@@ -73,6 +73,16 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"Decimal elements of mixed expressions", "For K = 1 To 30\n"
                                                 "  E(mod(K, 3)) = E(mod(K, 3)) + K * 0.01 - mod(K, 7)\n"
                                                 "  D1 = D1 - E(mod(K, 3)) * 2\nNext\n", 0, "933.7"},
+      {"working forms seen by other statements",
+       "D1 = 0.5\nFor K = 1 To 30\n  D1 = D1 * 1.5 + E(mod(K, 3))\n  E = D1 - K\n"
+       "  If D1 > 100 Then\n    D1 = D1 - 100\n  Endif\n  Call ADD(K, E(1))\n  D2 = E(0) + E\n"
+       "  D3 = D3 + E(1)\nNext\n",
+       0, nullptr},
+      {"more elements than working forms", "For K = 1 To 200\n"
+                                           "  F(mod(K * 7, 20)) = F(mod(K * 7, 20)) + K * 0.5\n"
+                                           "  F(mod(K, 20)) = F(mod(K * 3, 20)) - F(mod(K, 20)) * 2\n"
+                                           "  D1 = D1 + F(mod(K, 20))\nNext\n",
+       0, nullptr},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

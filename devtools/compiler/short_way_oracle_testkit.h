@@ -95,7 +95,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     }
   };
   any = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 4 : 11);
+    int k = b.next(depth > 2 ? 4 : 13);
     switch (k) {
       case 0: return dv();
       case 1: return paren(dc());
@@ -107,12 +107,14 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 7: return "abs(" + any(depth + 1) + ")";
       case 8: return "(-(" + any(depth + 1) + "))";
       case 9: return "E(mod(K, 3)) * " + paren(dc());
+      case 10: return "E";  // the array's first element
+      case 11: return "F(mod(K * " + std::to_string(1 + b.next(9)) + ", 20))";
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
-    switch (b.next(33)) {
+    switch (b.next(36)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -163,11 +165,19 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 29: return "T(" + ix(2) + ") = " + ix(0);
       case 30: return "E(mod(" + ix(1) + ", 3)) = " + any(0);
       case 31: return d + " = " + ix(0) + " * " + paren(dc());
+      // Elements of an array wider than the working forms' slots, and a
+      // whole array (its first element) as the target.
+      case 32: {
+        std::string f = "F(mod(K * " + std::to_string(1 + b.next(9)) + ", 20))";
+        return f + " = " + f + " + " + any(1);
+      }
+      case 33: return "F(" + ix(1) + ") = " + any(0);
+      case 34: return "E = " + any(0);
       default: return d + " = " + d + " + " + dc();
     }
   };
   std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
-  s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3)\n";
+  s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20)\n";
   s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
   s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
   s += "For K = 1 To " + std::to_string(1 + b.next(40)) + "\n";
@@ -244,7 +254,7 @@ struct OracleRun {
 
 // Runs process FZ from new classes, with the short ways on or off.
 inline OracleRun oracle_run(bool short_ways) {
-  static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T", "E"};
+  static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T", "E", "F"};
   OracleRun out;
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;

@@ -103,18 +103,21 @@ bool sum_may_take(const CodeUnit* u, const InstrRec& ins);
 extern bool g_exec_short;
 void exec_short_ways(bool on);
 
-// Decimal totals in working form (assign_sum.cpp). A raw Decimal variable
-// that a sum instruction takes is kept decoded (core/values/decimal_work.h)
-// in one of a few slots, its field left as it was before, while the
-// execution loop runs only sum instructions and Next: g_sum_work counts
-// the slots in use. sum_work_flush writes every slot back to its field
-// (the bytes the general way would have stored) and empties them; it is
-// called before anything else can see a field: by the execution loop before
-// any executor other than the assignment's and Next's own (a tracer in
-// their place too; the loop state's watch holds kWatchSums while a slot is
-// in use: a first slot sets it and the write-back clears it), before the error branch and the interruptions' poll and
-// when it ends; by the general ways of assignment and Next; by a sum whose
-// memo must be taken again; by the session's signal handler.
+// Decimals in working form (assign_work.h, assign_work.cpp). A raw Decimal
+// field that a sum or the flat way reads or stores is kept decoded
+// (core/values/decimal_work.h) in one of a few slots, its field's bytes
+// left as they were until written back, while the execution loop runs
+// only assignments and Next: g_sum_work holds one bit per slot in use (0:
+// none). sum_work_flush writes every slot given a value back to its field
+// (the bytes the general way would have stored) and empties them all; it
+// is called before anything else can see a field: by the execution loop
+// before any executor other than the assignment's and Next's own (a
+// tracer in their place too; the loop state's watch holds kWatchSums
+// while a slot is in use: a first slot sets it and the write-back clears
+// it), before the error branch and the interruptions' poll and when it
+// ends; by the general ways of assignment and Next; by a sum whose memo
+// must be taken again and a flat translation made anew; by the session's
+// signal handler.
 extern int g_sum_work;
 void sum_work_flush();
 

@@ -7,8 +7,10 @@
 // The expression is translated once into a list of steps over a small
 // stack of decoded operands (32-bit integers and Decimals in working form,
 // core/values/decimal_work.h) and run from that list each time: no
-// evaluator dispatch, no temporaries, no digit runs; the store encodes the
-// result once.
+// evaluator dispatch, no temporaries, no digit runs. Raw Decimal fields
+// are read from and stored into the working forms' slots (assign_work.h):
+// a Decimal read twice is decoded once, a Decimal target is encoded only
+// when the slots are written back.
 //
 // NOTES
 // - It gives what the general way gives or declines, with nothing written:
@@ -27,8 +29,11 @@
 //   generation and the zones of the fields' classes. An expression the
 //   flat way cannot take is remembered as such under the same guard, so
 //   it costs one look of the memo.
-// - The Decimal totals' working forms are written back before anything
-//   here reads or writes a field.
+// - A raw Decimal field is read through its slot (taken clean from the
+//   bytes when not held) and a Decimal target's value put into its slot
+//   (dirty), so the totals and the flat way share one working form per
+//   field; Integer fields are never held. A translation taken anew writes
+//   the slots back first (the fields it finds may have moved).
 // - It runs only well below the nesting limits of the evaluator and of
 //   references (the general way would refuse a nesting beyond them).
 #include <cstring>
@@ -40,6 +45,7 @@
 #include "lang/eval/eval.h"
 #include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/assign_work.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -75,6 +81,7 @@ struct FlatStep {
                    // elements: the lower bound
   uint8_t* p;      // a whole variable's field (kRightField: an Integer's), an
                    // array's first element
+  ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
 };
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
@@ -89,6 +96,7 @@ struct FlatPlan {
   DecWork consts[kFlatConsts];
   ZoneHandle zones[kFlatZones];  // 0: none
   uint8_t* target;               // whole target's field, or the first element
+  ZoneHandle target_zone;        // its class's zone
   int32_t lower;                 // element target: lower bound
   uint16_t count;                //   and element count
   uint8_t nsteps;
@@ -212,6 +220,7 @@ class FlatBuilder {
     VarDesc* d = hit(n.oper);
     if (d == nullptr || !flat_type(d) || !zone(var_zone(d))) return false;
     plan_->dec_target = d->type == VT_DECIMAL;
+    plan_->target_zone = var_zone(d);
     if (n.first == 0) {
       plan_->target = var_field(d);
       return plan_->target != nullptr;
@@ -228,9 +237,10 @@ class FlatBuilder {
   }
 
  private:
-  bool step(uint8_t op, int32_t n, uint8_t* p = nullptr, uint16_t count = 0, uint8_t argc = 0) {
+  bool step(uint8_t op, int32_t n, uint8_t* p = nullptr, uint16_t count = 0, uint8_t argc = 0,
+            ZoneHandle zone = 0) {
     if (plan_->nsteps == kFlatSteps) return false;
-    plan_->steps[plan_->nsteps++] = FlatStep{op, argc, count, n, p};
+    plan_->steps[plan_->nsteps++] = FlatStep{op, argc, count, n, p, zone};
     return true;
   }
 
@@ -280,13 +290,15 @@ class FlatBuilder {
     *type = d->type == VT_INT ? kTypeInt : kTypeDec;
     if (n.first == 0) {
       uint8_t* p = var_field(d);
-      return p != nullptr && step(*type == kTypeInt ? kFlatIntVar : kFlatDecVar, 0, p);
+      return p != nullptr && step(*type == kTypeInt ? kFlatIntVar : kFlatDecVar, 0, p, 0, 0,
+                                  var_zone(d));
     }
     FlatType t;
     if (!array(d) || n.first > u_->exp.count || gtep(u_, n.first)->next != 0 ||
         !node(n.first, &t, depth + 1) || t != kTypeInt)
       return false;
-    return step(*type == kTypeInt ? kFlatIntElem : kFlatDecElem, d->lower, var_field(d), d->dim);
+    return step(*type == kTypeInt ? kFlatIntElem : kFlatDecElem, d->lower, var_field(d), d->dim,
+                0, var_zone(d));
   }
 
   // min or max of Integer arguments, each one value (no whole array, no
@@ -350,11 +362,15 @@ inline void to_work(FlatVal* v) {
   }
 }
 
-bool load_dec(const uint8_t* p, FlatVal* v) {
-  Decimal d;
-  if (rawdcb(p, &d) < 0) return false;
+// The raw Decimal field p (zone z) as the working form of its slot, taken
+// from its bytes when it is not held: false when they do not load or do
+// not fit the form.
+inline bool load_dec(uint8_t* p, ZoneHandle z, FlatVal* v) {
+  const WorkSlot* s = work_find(p);
+  if (s == nullptr && (s = work_take(p, z)) == nullptr) return false;
   v->dec = true;
-  return dcbwork(&d, &v->w, kCheckExpMin, kCheckExpMax);
+  v->w = s->w;
+  return true;
 }
 
 // An element's address, or null when the index is outside the variable
@@ -501,7 +517,7 @@ bool flat_run(const FlatPlan& plan, int from, int to, FlatVal* out) {
         st[sp++].i = static_cast<int32_t>(wire_get32u(s.p));
         break;
       case kFlatDecVar:
-        if (sp == kFlatStack || !load_dec(s.p, &st[sp])) return false;
+        if (sp == kFlatStack || !load_dec(s.p, s.zone, &st[sp])) return false;
         ++sp;
         break;
       case kFlatIntElem: {
@@ -511,8 +527,8 @@ bool flat_run(const FlatPlan& plan, int from, int to, FlatVal* out) {
         break;
       }
       case kFlatDecElem: {
-        const uint8_t* p = flat_element(s, st[sp - 1], kDecRawSize);
-        if (p == nullptr || !load_dec(p, &st[sp - 1])) return false;
+        uint8_t* p = flat_element(s, st[sp - 1], kDecRawSize);
+        if (p == nullptr || !load_dec(p, s.zone, &st[sp - 1])) return false;
         break;
       }
       case kFlatAdd:
@@ -584,7 +600,7 @@ int flat_apply(const FlatPlan& plan) {
     if (plan.elem) {
       int32_t index;
       if (!flat_run_int(plan, 0, plan.index_steps, &index)) return 0;
-      const FlatStep at{0, 0, plan.count, plan.lower, p};
+      const FlatStep at{0, 0, plan.count, plan.lower, p, 0};
       p = int_element(at, index, plan.dec_target ? kDecRawSize : 4);
       if (p == nullptr) return 0;
     }
@@ -593,16 +609,14 @@ int flat_apply(const FlatPlan& plan) {
       wire_put32(p, static_cast<uint32_t>(x));
       return 1;
     }
-    Decimal d;
-    lngdcb(&d, x);
-    dcbraw(&d, p);
+    work_put(p, plan.target_zone, intwork(x));
     return 1;
   }
   FlatVal v;
   if (plan.elem) {
     FlatVal index;
     if (!flat_run(plan, 0, plan.index_steps, &index)) return 0;
-    const FlatStep at{0, 0, plan.count, plan.lower, p};
+    const FlatStep at{0, 0, plan.count, plan.lower, p, 0};
     p = flat_element(at, index, plan.dec_target ? kDecRawSize : 4);
     if (p == nullptr) return 0;
   }
@@ -612,17 +626,14 @@ int flat_apply(const FlatPlan& plan) {
     wire_put32(p, static_cast<uint32_t>(v.i));
     return 1;
   }
-  Decimal d;
-  if (v.dec) {
-    workdcb(&v.w, &d);
-  } else {
-    lngdcb(&d, v.i);
-  }
-  dcbraw(&d, p);
+  work_put(p, plan.target_zone, v.dec ? v.w : intwork(v.i));
   return 1;
 }
 
 [[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
+  // The translation finds fields anew (a memo that no longer holds: some
+  // may have moved since the slots were taken).
+  if (g_sum_work != 0) sum_work_flush();
   if (!g_exec_short) return 0;
   m.u = u;
   m.uzone = u->zone;
@@ -650,13 +661,11 @@ int assign_flat_held(CodeUnit* u, int i) {
   FlatMemo& m = flat_memo_of(u, i);
   if (!flat_holds(m, u, i)) return -1;
   if (g_eval_depth >= kFlatDepthRoom) return 0;
-  if (g_sum_work != 0) sum_work_flush();  // the fields' bytes are read and stored here
   return flat_apply(m.plan);
 }
 
 int assign_flat(CodeUnit* u, int i, const InstrRec& ins) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
-  if (g_sum_work != 0) sum_work_flush();  // the fields' bytes are read and stored here
   FlatMemo& m = flat_memo_of(u, i);
   if (flat_holds(m, u, i)) return m.ok ? flat_apply(m.plan) : 0;
   return flat_take(m, u, i, ins);

@@ -38,6 +38,7 @@
 #include "lang/eval/eval.h"
 #include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/assign_work.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
@@ -239,73 +240,33 @@ bool checked_as_is(const Decimal& d) {
   return d.count == 0 || (d.exponent <= kCheckExpMax && d.exponent >= kCheckExpMin);
 }
 
-// ---- Decimal totals in working form ----
-//
-// A slot holds a raw Decimal field's value decoded; while it is in use the
-// field's bytes are stale. Slots are filled by apply() and written back by
-// sum_work_flush (every one) or work_drop (one).
-
-struct WorkSlot {
-  uint8_t* p;       // the field
-  ZoneHandle zone;  // its class's zone
-  DecWork w;        // its value, bounded by the range check of sums
-};
-
-constexpr int kWorkSlots = 4;
-WorkSlot g_work[kWorkSlots];
-
-void work_write(const WorkSlot& s) {
-  // The zone is live while a slot is in use (everything that could free it
-  // writes the slots back first); checked all the same.
-  if (!live(s.zone)) return;
-  Decimal d;
-  workdcb(&s.w, &d);
-  dcbraw(&d, s.p);
-}
-
-inline WorkSlot* work_find(const uint8_t* p) {
-  for (int k = 0; k < g_sum_work; ++k)
-    if (g_work[k].p == p) return &g_work[k];
-  return nullptr;
-}
-
-// Writes slot s back and frees it.
-void work_drop(WorkSlot* s) {
-  work_write(*s);
-  *s = g_work[--g_sum_work];
-}
-
-// A slot for the raw Decimal field p (zone z) in working form, taken from
-// its bytes; null when its value does not fit the form (the field then
-// stays the stored one).
-WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
-  Decimal d;
-  DecWork w;
-  if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
-  if (g_sum_work == kWorkSlots) work_drop(&g_work[kWorkSlots - 1]);
-  exec_state.watch |= kWatchSums;
-  WorkSlot& s = g_work[g_sum_work++];
-  s = WorkSlot{p, z, w};
-  return &s;
-}
+// ---- Decimal totals in working form (assign_work.h) ----
 
 // The sum of a plan on a Decimal target in working form: true when done.
-// The target's slot stays in use; a sum the form refuses writes it back
-// (false), so that the stored form's way below starts from the field.
-bool apply_work(const SumPlan& plan, const Operand& e) {
+// The target's slot stays in use, dirty; a sum the form refuses puts it
+// out (false), so that the stored form's way below starts from the field.
+// x (e null): the operand in working form when the operand's field is held in a slot (a copy:
+// taking the target's slot may put the operand's out).
+bool apply_work(const SumPlan& plan, const Operand* e, const DecWork* x) {
   WorkSlot* s = work_find(plan.p);
   if (s == nullptr && (s = work_take(plan.p, plan.pzone)) == nullptr) return false;
   int sub = plan.sub ? 1 : 0;
   bool done;
-  if (!e.dec) {
-    done = workaddl(&s->w, e.n, sub);
+  if (x != nullptr) {
+    done = workadd(&s->w, x, sub, kCheckExpMin);
+  } else if (!e->dec) {
+    done = workaddl(&s->w, e->n, sub);
   } else if (plan.from == kFromDcb) {
     done = plan.dw_ok && workadd(&s->w, &plan.dw, sub, kCheckExpMin);
   } else {
-    DecWork x;
-    done = dcbwork(&e.d, &x, kDecExpMin, kDecExpMax) && workadd(&s->w, &x, sub, kCheckExpMin);
+    DecWork xw;
+    done = dcbwork(&e->d, &xw, kDecExpMin, kDecExpMax) && workadd(&s->w, &xw, sub, kCheckExpMin);
   }
-  if (!done) work_drop(s);
+  if (done) {
+    s->dirty = true;
+  } else {
+    work_drop(s);
+  }
   return done;
 }
 
@@ -329,15 +290,20 @@ int apply(const SumPlan& plan) {
       break;
     default:
       if (g_sum_work != 0 && plan.from == kFromDcbField) {
-        // The operand's bytes are read: its working form, if any, first.
-        if (WorkSlot* s = work_find(plan.q)) work_drop(s);
+        // An operand held in working form is taken from its slot (its
+        // value passes the range check as it is); else its bytes are read.
+        if (WorkSlot* s = work_find(plan.q)) {
+          const DecWork x = s->w;
+          if (plan.dec && apply_work(plan, nullptr, &x)) return 1;
+          if ((s = work_find(plan.q)) != nullptr) work_drop(s);
+        }
       }
       if (!load_field(plan.from == kFromDcbField, plan.q, &e)) return 0;
   }
   // NAME += e passes e alone through the range check, NAME = NAME + e the
   // sum.
   if (!plan.checked && e.dec && !checked_as_is(e.d)) return 0;
-  if (plan.dec && apply_work(plan, e)) return 1;
+  if (plan.dec && apply_work(plan, &e, nullptr)) return 1;
   uint8_t* p = plan.p;
   if (!e.dec && plan.dec &&
       dcbrawaddl(p, e.n, plan.sub ? 1 : 0, plan.checked ? kCheckExpMin : kDecExpMin,
@@ -399,19 +365,12 @@ bool sum_may_take(const CodeUnit* u, const InstrRec& ins) {
 }
 
 bool g_exec_short = true;
-int g_sum_work = 0;
 
 void exec_short_ways(bool on) {
   sum_work_flush();
   for (SumMemo& m : g_memos) m.gen = 0;  // none holds: the checks decide again
   flat_forget();
   g_exec_short = on;
-}
-
-void sum_work_flush() {
-  for (int k = 0; k < g_sum_work; ++k) work_write(g_work[k]);
-  g_sum_work = 0;
-  exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
 }
 
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {

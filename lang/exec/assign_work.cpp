@@ -1,0 +1,82 @@
+// assign_work.cpp - the working forms of raw Decimal fields (assign_work.h):
+// taken, put, written back.
+//
+// NOTES
+// - A field's bytes are stale only while its slot is dirty, and a slot is
+//   in use only between instructions whose live executors are the
+//   assignment's and Next's; every other way to the bytes writes the slots
+//   back first (assign.h, sum_work_flush).
+// - Only a dirty slot is written back: a slot taken to be read, or taken
+//   and then refused by a sum, leaves the field's bytes as they were.
+#include "lang/exec/assign_work.h"
+
+#include "core/mem/mem.h"
+#include "core/values/decimal.h"
+#include "lang/eval/eval.h"
+#include "lang/exec/exec_loop.h"
+
+namespace tmr {
+
+WorkSlot g_work[kWorkSlots];
+int g_sum_work = 0;
+
+namespace {
+
+void work_write(const WorkSlot& s) {
+  // The zone is live while a slot is in use (everything that could free it
+  // writes the slots back first); checked all the same.
+  if (!s.dirty || tmg_index(s.zone) == 0) return;
+  Decimal d;
+  workdcb(&s.w, &d);
+  dcbraw(&d, s.p);
+}
+
+inline int slot_bit(const WorkSlot* s) { return 1 << static_cast<int>(s - g_work); }
+
+// The slot of p, emptied of another field's value, marked in use.
+WorkSlot& work_claim(uint8_t* p) {
+  WorkSlot& s = work_slot_of(p);
+  if (s.p != nullptr && s.p != p) work_write(s);
+  g_sum_work |= slot_bit(&s);
+  exec_state.watch |= kWatchSums;
+  return s;
+}
+
+}  // namespace
+
+WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
+  Decimal d;
+  DecWork w;
+  if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
+  WorkSlot& s = work_claim(p);
+  s = WorkSlot{p, z, false, w};
+  return &s;
+}
+
+void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
+  WorkSlot& s = work_slot_of(p);
+  if (s.p == p) {
+    s.w = w;
+    s.dirty = true;
+    return;
+  }
+  work_claim(p) = WorkSlot{p, z, true, w};
+}
+
+void work_drop(WorkSlot* s) {
+  work_write(*s);
+  s->p = nullptr;
+  g_sum_work &= ~slot_bit(s);
+}
+
+void sum_work_flush() {
+  for (int used = g_sum_work; used != 0; used &= used - 1) {
+    WorkSlot& s = g_work[__builtin_ctz(static_cast<unsigned>(used))];
+    work_write(s);
+    s.p = nullptr;
+  }
+  g_sum_work = 0;
+  exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
+}
+
+}  // namespace tmr
