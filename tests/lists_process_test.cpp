@@ -10,12 +10,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/tables/tables.h"
+#include "data/table_open/fde_testkit.h"
 #include "tests/support/app_testkit.h"
+#include "tests/support/pg_cluster.h"
 #include "tests/support/program_run.h"
+#include "tests/support/runtime_app.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 #include "tests/uiclient/uic_codec.h"
@@ -675,6 +680,131 @@ TEST_P(ListsTree, KeyPartColumns) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 INSTANTIATE_TEST_SUITE_P(Levels, ListsTree, ::testing::Values(66, 5));
+
+#if defined(TMR_STMORA)
+// The rows under a key of a tree list or a pick list read through the key
+// on a table of the data server (kind 2, stmora on a PostgreSQL cluster
+// the suite starts), against the same lists over a local table read in
+// order only (its records walked from the first) holding the rows left:
+// the same rows, byte for byte, in the same order. The table's rows (PAR,
+// ID): the roots 1, 2 and 3; 11 and 12 under 1; 21 to 24 under 2; 31
+// under 3; 211 under 21. Rows 12 and 22 are deleted from the server's
+// table (the local one never had them). The rows under 2 are neither the
+// first nor the last of the table; nothing is under 11 (a key range in
+// the middle of the table with no row).
+class ListsServerTable : public ListsProcess {
+ protected:
+  static void SetUpTestSuite() {
+    pg_ = new testkit::PgCluster;
+    if (pg_->ok()) pg_->psql("create role app login password 'secret'; create database appdb owner app;");
+  }
+  static void TearDownTestSuite() {
+    delete pg_;
+    pg_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!pg_->ok()) GTEST_SKIP() << pg_->log();
+    testkit::RuntimePrograms p{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL};
+    rapp_ = std::make_unique<testkit::RuntimeApp>(p, "stmora", TMR_STMORA,
+                                                  std::vector<std::string>{"PGHOST=" + pg_->socket_dir()});
+    ASSERT_EQ(rapp_->why(), "");
+    env_ = rapp_->env();
+    inst_ = rapp_->root();
+    app_ = inst_ + "/APP";
+    testkit::RunResult r = pg_->psql(
+        "drop schema if exists app cascade; create schema app;"
+        "create table app.nod (rowid bigint generated always as identity primary key,"
+        " id_0 numeric(10) not null, par_0 numeric(10) not null, nom_0 varchar(10) not null);"
+        "create unique index nod_k1 on app.nod (id_0); create unique index nod_k2 on app.nod (par_0, id_0);",
+        "appdb", "app");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, env_, 1, "", 30000);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    FdeFixture f;
+    f.abbr = "NOD";
+    f.kind = TK_ORACLE;
+    f.path = "";
+    f.fields = {{"ID", 302, 0, 1}, {"PAR", 302, 0, 1}, {"NOM", 306, 10, 1}};
+    f.reclen = 4 + 4 + 10;
+    f.keys = {{"K1", 1, {{1}}}, {"K2", 1, {{2}, {1}}}};
+    rapp_->put("APP/FIL/NOD.fde", f.bytes());
+    // The local table NOL: the same fields and keys; and ART, that every
+    // program here fills first.
+    std::string local = kNodes;
+    local.replace(local.find("\nNOD\n"), 5, "\nNOL\n");
+    rapp_->put("APP/FIL/NOL.srf", local);
+    rapp_->put("APP/FIL/ART.srf", kTable);
+    for (const char* t : {"NOL", "ART"}) {
+      r = testkit::run({TMR_TABSYNC, "-s", "APP", t}, env_, 1);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+  }
+
+  // Runs the lists over table `name` (the rows `ids` written in that
+  // order, then those of `gone` deleted); the rows sent, and OUT.
+  std::string lists(const std::string& name, const std::vector<int>& ids, const std::string& gone,
+                    std::string* out) {
+    std::string body = "File \"" + name + "\" [N]\n";
+    for (int id : ids)
+      body += "[N]ID = " + std::to_string(id) + "\n[N]PAR = " + std::to_string(id / 10) +
+              "\n[N]NOM = \"n" + std::to_string(id) + "\"\nWrite [N]\n";
+    if (!gone.empty()) body += "Delete [N] Where " + gone + "\n";
+    body +=
+        "Treebox L [N]NOM, [N]ID Sized (40, 20) With [N]K2 = [N]ID As [TB]\n"
+        "[N]ID = 0\n"
+        "Fillbox [TB] L\n"
+        "Pick [TB] L\n"
+        "Wrseq status, fstat, [N]ID, [N]NOM\n"
+        "Pickbox P [N]PAR, [N]ID Sized (40, 20) As [PB]\n"
+        "Fillbox [PB] P Hint Key \"K2\"\n"
+        "Pick [PB] P\n"
+        "Wrseq status, fstat, [N]ID, [N]NOM\n";
+    compile(body);
+    c_ = uic::Client();
+    answer(38, node_key(0, 2));    // 21, 23, 24
+    answer(38, node_key(0, 1));    // 11
+    answer(38, node_key(1, 11));   // nothing
+    answer(38, node_key(2, 21));   // 211
+    answer(38, node_key(0, 3));    // 31
+    answer(38, node_key(3, 31));   // nothing
+    answer(28, node_key(21, 211));
+    answer(38, node_key(2));       // the leaves 21, 23, 24
+    answer(38, node_key(21));      // 211
+    answer(28, node_key(2, 24));
+    std::vector<std::string> shown;
+    run(&shown);
+    *out = testkit::slurp(app_ + "/OUT");
+    return rows(shown);
+  }
+
+  static inline testkit::PgCluster* pg_ = nullptr;
+  std::unique_ptr<testkit::RuntimeApp> rapp_;
+};
+
+TEST_P(ListsServerTable, RowsUnderAKeyReadThroughTheKey) {
+  std::string server_out, local_out;
+  const std::string server =
+      lists("NOD", {1, 2, 3, 11, 12, 21, 22, 23, 24, 31, 211}, "[N]ID = 12 Or [N]ID = 22", &server_out);
+  const std::string local = lists("NOL", {1, 2, 3, 11, 21, 23, 24, 31, 211}, "", &local_out);
+  EXPECT_EQ(server, local);
+  EXPECT_EQ(server_out, "28;0;211;n211\n28;0;24;n24\n");
+  EXPECT_EQ(local_out, server_out);
+  // Each row's text: the tree's roots, the rows under 2, 1, 21 and 3;
+  // the pick list's first key level, the leaves under 2 and 21.
+  std::string texts;
+  std::istringstream in(server);
+  for (std::string line; std::getline(in, line);) {
+    uic::Bytes b;
+    ASSERT_TRUE(uic::from_hex(line.substr(9), &b)) << line;
+    ASSERT_GE(b.size(), 16u);
+    texts += std::string(b.begin() + 16, b.begin() + 16 + ((b[14] << 8) | b[15])) + " ";
+  }
+  EXPECT_EQ(texts, "n1 n2 n3 n21 n23 n24 n11 n211 n31 0 1 2 3 21 21 23 24 211 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Level66, ListsServerTable, ::testing::Values(66));
+#endif
 
 // An old client (level 1): the box's window (14/1/6 with the size), the
 // list declared in it (14/1/33 under box x 65536 + 8449, flag 35; a

@@ -358,10 +358,30 @@ int lstbox_level(const ListBoxDesc* d, const uint8_t* kv, const uint8_t* prev) {
   return p > 0 ? p : prev[0] + 1;
 }
 
+// The first record of a fill: with a key prefix `under` (a part at
+// least), the ranged read of the records under it through the list's key,
+// and *walk false; a table that keeps no bounds on a key (read in order
+// only) from its first record, *walk true (its records not under the
+// prefix are passed over). Without a prefix, the first record. Returns the
+// read status or an error.
+int lstbox_first(ListBoxDesc* d, const uint8_t* under, bool* walk) {
+  *walk = under[0] == 0;
+  if (!*walk) {
+    const int r = rd_recrng(d->slot, d->key, d->hint, under[0], under, under, RM_FIRST | kModeSel, 0, 1);
+    if (r != -E_NOKEY) return r;
+    raz_err();
+    *walk = true;
+  }
+  return rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST | kModeSel, 0, 1);
+}
+
 // The fill: the rows from the first record, the first `skip` of them read
 // past (sent already), the others sent; see lst_fill. With `from` (a key
 // value), the rows under that key: for a tree list the children of the
 // record of that key, for a pick list its next key level (lst_expand).
+// The records under a key are read as a range of the list's key, and
+// only while they stay under it (a table that keeps no bounds on a key:
+// all its records walked, those under the key sent).
 int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* chosen_len, int skip,
                 const uint8_t* from) {
   if (chosen_len != nullptr) *chosen_len = 0;
@@ -396,8 +416,9 @@ int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* cho
   const int first = from != nullptr ? d->sent_count : 0;
   r = def_sel(d->slot, d->unit, d->key);
   int rows = 0, records = 0;
+  bool walk = true;
   if (r >= 0) r = lstbox_mark(d, 36);
-  if (r >= 0) r = rd_recrng(d->slot, d->key, d->hint, 0, nullptr, nullptr, RM_FIRST | kModeSel, 0, 1);
+  if (r >= 0) r = lstbox_first(d, under, &walk);
   for (; r >= 0 && r <= kTabNear && records < skip; ++records, ++rows)
     r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, kModeSel, 1);
   while (r >= 0 && r <= kTabNear) {
@@ -415,7 +436,12 @@ int lstbox_fill(ListBoxDesc* d, CodeUnit* u, int cond, uint8_t* chosen, int* cho
       break;
     }
     if (off > 0) {
-      // Not under the key asked for: passed over.
+      // Past the records under the key asked for; in a walk, one before
+      // them or apart from them, passed over.
+      if (!walk) {
+        r = kTabNotFound;
+        break;
+      }
       r = rd_reco1(d->slot, d->key, d->hint, 0, RM_NEXT, nullptr, kModeSel, 1);
       continue;
     }
