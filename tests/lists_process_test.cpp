@@ -858,13 +858,17 @@ TEST_P(ListsOldClient, RowValuesBroughtBack) {
 // size, flag 14), the list declared in it (14/1/33 under box x 65536 +
 // 8449, flag 97), its number asked; Fillbox sends the rows as their values
 // (asked after 5: the client stops), Pick waits with 17/23 and stores the
-// values of the row answered.
+// values of the row answered. Setlbox and Dislbox send the current
+// record's values (14/40, 14/41).
 TEST_P(ListsOldClient, BoxListPicked) {
   compile(
       "Listbox L [T]NUM, [T]NOM Sized (40, 20) At (2, 3) As [LB]\n"
       "Fillbox [LB] L\n"
       "Pick [LB] L\n"
-      "Wrseq status, [T]NUM, [T]NOM\n");
+      "Wrseq status, [T]NUM, [T]NOM\n"
+      "[T]NUM = 9\n"
+      "Setlbox [LB] L\n"
+      "Dislbox [LB] L\n");
   c_.cursor_answers.push_back(5);
   uic::Bytes row = {2, 0x2E, 0, 0, 0, 0, 3, 0x7A, 2, 0, 'n', 0, 'C', 0, 0};
   answer(28, row);
@@ -881,6 +885,14 @@ TEST_P(ListsOldClient, BoxListPicked) {
   EXPECT_EQ(count(shown, "14/1/35"), 5);
   EXPECT_EQ(count(shown, "17/16"), 1);
   EXPECT_EQ(count(shown, "17/23"), 1);
+  std::string set;
+  for (const std::string& x : shown)
+    if (x.rfind("14/40:", 0) == 0 || x.rfind("14/41:", 0) == 0 || x.rfind("14/46:", 0) == 0 ||
+        x.rfind("14/49:", 0) == 0)
+      set += x + "\n";
+  EXPECT_EQ(set,
+            "14/40: 0e 28 00 04 00 02 02 05 00 0f 02 2e 00 00 00 00 09 7a 02 00 6e 00 43 00 00\n"
+            "14/41: 0e 29 00 04 00 02 02 05 00 0f 02 2e 00 00 00 00 09 7a 02 00 6e 00 43 00 00\n");
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;3;nC\n");
 }
 
