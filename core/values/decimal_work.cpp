@@ -65,7 +65,7 @@ bool workaddl_wide(DecWork* w, int32_t n, int sub) {
   return work_sum(w, nm, nsign, w->scale, w->mag);
 }
 
-bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
+bool workadd_wide(DecWork* w, const DecWork* x, int sub, int lo) {
   if (x->mag == 0) return true;
   int xsign = (x->sign != 0) != (sub != 0) ? 1 : 0;
   DecMag xm = x->mag;
@@ -85,7 +85,7 @@ bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
   return work_sum(w, xm, xsign, scale, wm);
 }
 
-bool workmul(DecWork* w, const DecWork* x, int lo, int hi) {
+bool workmul_wide(DecWork* w, const DecWork* x, int lo, int hi) {
   DecMag m;
   if (__builtin_mul_overflow(w->mag, x->mag, &m) || m >= kWorkLimit) return false;
   int32_t scale = m == 0 ? 0 : w->scale + x->scale;

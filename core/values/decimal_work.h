@@ -52,13 +52,39 @@ inline bool workaddl(DecWork* w, int32_t n, int sub) {
 // w + x (sub 0) or w - x (sub 1) in place: the value dcbadd gives; lo is
 // w's lower exponent bound (its scale may have to come down to x's). False,
 // w unchanged, when the exact sum needs more than 16 digits or a scale
-// below the bound.
-bool workadd(DecWork* w, const DecWork* x, int sub, int lo);
+// below the bound. Inline for two forms of one scale whose magnitudes are
+// below 2^62 (the sum stays within 64 bits), else workadd_wide.
+bool workadd_wide(DecWork* w, const DecWork* x, int sub, int lo);
+inline bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
+  if (w->scale != x->scale || ((w->mag | x->mag) >> 62) != 0) return workadd_wide(w, x, sub, lo);
+  const int64_t a = static_cast<int64_t>(w->mag);
+  const int64_t b = static_cast<int64_t>(x->mag);
+  const int64_t r = (w->sign != 0 ? a : -a) + ((x->sign != 0) != (sub != 0) ? b : -b);
+  w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
+  w->sign = r >= 0 ? 1 : 0;
+  return true;
+}
 
 // w x x in place: the value dcbmul gives. False, w unchanged, when the
 // exact product needs more than 16 digits or its scale leaves the bounds
-// lo..hi the forms were made for.
-bool workmul(DecWork* w, const DecWork* x, int lo, int hi);
+// lo..hi the forms were made for. Inline for magnitudes below 2^64 (their
+// product is one 128-bit multiplication), else workmul_wide.
+bool workmul_wide(DecWork* w, const DecWork* x, int lo, int hi);
+inline bool workmul(DecWork* w, const DecWork* x, int lo, int hi) {
+  if (((w->mag | x->mag) >> 64) != 0) return workmul_wide(w, x, lo, hi);
+  const unsigned __int128 m = static_cast<unsigned __int128>(static_cast<uint64_t>(w->mag)) *
+                              static_cast<uint64_t>(x->mag);
+  // 100^16 = 10^32.
+  constexpr unsigned __int128 kLimit =
+      static_cast<unsigned __int128>(10000000000000000ull) * 10000000000000000ull;
+  if (m >= kLimit) return false;
+  const int32_t scale = m == 0 ? 0 : w->scale + x->scale;
+  if (scale + 1 < lo || scale + 16 > hi) return false;
+  w->mag = m;
+  w->scale = scale;
+  w->sign = m == 0 || (w->sign != 0) == (x->sign != 0) ? 1 : 0;
+  return true;
+}
 
 // The Integer n in working form (scale 0), as lngdcb then dcbwork give it
 // for bounds with lo <= 1 and hi >= 16.

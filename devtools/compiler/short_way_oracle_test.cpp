@@ -73,6 +73,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"Decimal elements of mixed expressions", "For K = 1 To 30\n"
                                                 "  E(mod(K, 3)) = E(mod(K, 3)) + K * 0.01 - mod(K, 7)\n"
                                                 "  D1 = D1 - E(mod(K, 3)) * 2\nNext\n", 0, "933.7"},
+      {"Integers and Decimals on either side", "D2 = 0.25\nI1 = 3\nFor K = 1 To 9\n"
+                                               "  D1 = K - D2 * 2 + (I1 - D2) - (D2 - K) * K\n"
+                                               "  D2 = 1 + D2 + K * D2\nNext\n",
+       0, nullptr},
       {"working forms seen by other statements",
        "D1 = 0.5\nFor K = 1 To 30\n  D1 = D1 * 1.5 + E(mod(K, 3))\n  E = D1 - K\n"
        "  If D1 > 100 Then\n    D1 = D1 - 100\n  Endif\n  Call ADD(K, E(1))\n  D2 = E(0) + E\n"

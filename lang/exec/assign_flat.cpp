@@ -4,9 +4,9 @@
 // built-ins mod, abs, min and max, and whose target is a whole Integer or
 // raw Decimal variable or an element of one index of such a variable.
 //
-// The expression is translated once into a list of steps over a small
-// stack of decoded operands (32-bit integers and Decimals in working form,
-// core/values/decimal_work.h) and run from that list each time: no
+// The expression is translated once into a list of typed steps over two
+// small stacks of decoded operands (32-bit integers; Decimals in working
+// form, core/values/decimal_work.h) and run from that list each time: no
 // evaluator dispatch, no temporaries, no digit runs. Raw Decimal fields
 // are read from and stored into the working forms' slots (assign_work.h):
 // a Decimal read twice is decoded once, a Decimal target is encoded only
@@ -53,32 +53,46 @@ namespace tmr {
 
 namespace {
 
+// The steps, typed at translation: each works on the Integer stack (kI*)
+// or the Decimal stack (kD*) of the run, so that no operand carries its
+// type. A Decimal operation with an Integer operand takes it from the
+// Integer stack (or from the step itself), whichever side it was on.
 enum FlatOp : uint8_t {
-  kFlatInt,      // push the Integer n
-  kFlatDec,      // push the Decimal constant of rank n
-  kFlatIntVar,   // push the Integer field p
-  kFlatDecVar,   // push the raw Decimal field p
-  kFlatIntElem,  // pop an index; push that element of the Integer array p
-  kFlatDecElem,  // the same for a raw Decimal array
-  kFlatAdd,
-  kFlatSub,
-  kFlatMul,
-  kFlatNeg,
-  kFlatMod,
-  kFlatAbs,
-  kFlatMin,  // argc values
-  kFlatMax,
+  kIConst,  // push the Integer n
+  kIVar,    // push the Integer field p
+  kIElem,   // pop an index; push that element of the Integer array p
+  kIAdd,    // right operand: argc (kRight*)
+  kISub,
+  kIMul,
+  kIMod,
+  kINeg,
+  kIAbs,
+  kIMin,  // argc values
+  kIMax,
+  kDConst,  // push the Decimal constant of rank n
+  kDVar,    // push the raw Decimal field p (through its slot)
+  kDElem,   // pop an Integer index; push that element of the raw Decimal array p
+  kDAdd,    // right operand: argc (kRightStack: the Decimal stack, kRightConst)
+  kDSub,
+  kDMul,
+  kDAddI,   // Decimal + Integer (either order), the Integer: argc (kRight*)
+  kDSubI,   // Decimal - Integer
+  kDRSubI,  // Integer - Decimal
+  kDMulI,   // Decimal x Integer (either order)
+  kDNeg,
+  kDAbs,
 };
 
-// Where a binary step finds its right operand.
-enum : uint8_t { kRightStack, kRightInt, kRightField };
+// Where a binary step finds its right operand: the stack of its type, the
+// step's n (an Integer, or a Decimal constant's rank), the Integer field p.
+enum : uint8_t { kRightStack, kRightInt, kRightField, kRightConst };
 
 struct FlatStep {
   uint8_t op;
-  uint8_t argc;    // min, max: the arguments; +, -, *, mod: kRight*
+  uint8_t argc;    // min, max: the arguments; binary steps: kRight*
   uint16_t count;  // elements: the element count
-  int32_t n;       // kFlatInt, kRightInt: the value; kFlatDec: the rank;
-                   // elements: the lower bound
+  int32_t n;       // kIConst, kRightInt: the value; kDConst, kRightConst:
+                   // the rank; elements: the lower bound
   uint8_t* p;      // a whole variable's field (kRightField: an Integer's), an
                    // array's first element
   ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
@@ -102,9 +116,9 @@ struct FlatPlan {
   uint8_t nsteps;
   uint8_t nconsts;
   uint8_t nzones;
-  uint8_t index_steps;  // element target: the index's steps come first
-  bool elem;            // the target is an element
-  bool ints;            // every step is on Integers (flat_run_int)
+  bool elem;            // the target is an element (its index: the Integer
+                        // stack's first value)
+  bool dec_result;      // the value is a Decimal (the Decimal stack's one)
   bool dec_target;      // the target is a raw Decimal (else an Integer)
 };
 
@@ -163,7 +177,7 @@ class FlatBuilder {
         if (fn != loadint || u_->ints.buf == nullptr || n.oper < 1 || n.oper > u_->ints.count)
           return false;
         *type = kTypeInt;
-        return step(kFlatInt, gtint(u_, n.oper));
+        return step(kIConst, gtint(u_, n.oper));
       case ND_DCB: {
         if (fn != loaddcb || u_->dcb.buf == nullptr || n.oper < 1 || n.oper > u_->dcb.count ||
             plan_->nconsts == kFlatConsts)
@@ -171,14 +185,15 @@ class FlatBuilder {
         const Decimal d = *static_cast<const Decimal*>(gc_item(&u_->dcb, n.oper));
         if (!dcbwork(&d, &plan_->consts[plan_->nconsts], kCheckExpMin, kCheckExpMax)) return false;
         *type = kTypeDec;
-        return step(kFlatDec, plan_->nconsts++);
+        return step(kDConst, plan_->nconsts++);
       }
       case ND_VAR:
         return fn == ld_vref && variable(n, type, depth);
       case ND_SUBEXP:
         return fn == loadexp && node(n.oper, type, depth + 1);
       case ND_NEG:
-        return fn == neg_op && node(n.first, type, depth + 1) && step(kFlatNeg, 0);
+        return fn == neg_op && node(n.first, type, depth + 1) &&
+               step(*type == kTypeInt ? kINeg : kDNeg, 0);
       case ND_ADD:
       case ND_SUB:
       case ND_MUL: {
@@ -186,8 +201,18 @@ class FlatBuilder {
         FlatType a, b;
         if (fn != want || !node(n.first, &a, depth + 1) || !node(n.second, &b, depth + 1))
           return false;
-        *type = a == kTypeInt && b == kTypeInt ? kTypeInt : kTypeDec;
-        return binary(n.code == ND_ADD ? kFlatAdd : n.code == ND_SUB ? kFlatSub : kFlatMul);
+        if (a == kTypeInt && b == kTypeInt) {
+          *type = kTypeInt;
+          return int_right(n.code == ND_ADD ? kIAdd : n.code == ND_SUB ? kISub : kIMul);
+        }
+        *type = kTypeDec;
+        if (a == kTypeDec && b == kTypeDec)
+          return dec_right(n.code == ND_ADD ? kDAdd : n.code == ND_SUB ? kDSub : kDMul);
+        // An Integer and a Decimal: the Integer is on its own stack, or the
+        // step's own when it is the right operand just pushed.
+        uint8_t op = n.code == ND_ADD ? kDAddI : n.code == ND_MUL ? kDMulI
+                     : a == kTypeDec  ? kDSubI : kDRSubI;
+        return b == kTypeInt ? int_right(op) : step(op, 0, nullptr, 0, kRightStack);
       }
       case FN_MOD: {
         FlatType a, b;
@@ -197,13 +222,13 @@ class FlatBuilder {
         if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
         if (!node(first, &a, depth + 1) || !node(second, &b, depth + 1)) return false;
         *type = kTypeInt;
-        return a == kTypeInt && b == kTypeInt && binary(kFlatMod);
+        return a == kTypeInt && b == kTypeInt && int_right(kIMod);
       }
       case FN_ABS:
         if (fn != abs_f || n.first < 1 || n.first > u_->exp.count ||
             gtep(u_, n.first)->next != 0)
           return false;
-        return node(n.first, type, depth + 1) && step(kFlatAbs, 0);
+        return node(n.first, type, depth + 1) && step(*type == kTypeInt ? kIAbs : kDAbs, 0);
       case FN_MIN:
       case FN_MAX:
         return fn == (n.code == FN_MIN ? min_f : max_f) && extreme(n, type, depth);
@@ -232,7 +257,6 @@ class FlatBuilder {
     plan_->target = var_field(d);
     plan_->lower = d->lower;
     plan_->count = d->dim;
-    plan_->index_steps = plan_->nsteps;
     return true;
   }
 
@@ -244,12 +268,24 @@ class FlatBuilder {
     return true;
   }
 
-  // A binary step: an Integer constant or field just pushed as its right
-  // operand is taken by the step itself.
-  bool binary(uint8_t op) {
+  // A binary step whose right operand is an Integer: a constant or field
+  // just pushed is taken by the step itself.
+  bool int_right(uint8_t op) {
     FlatStep& last = plan_->steps[plan_->nsteps - 1];
-    if (last.op == kFlatInt || last.op == kFlatIntVar) {
-      last.argc = last.op == kFlatInt ? kRightInt : kRightField;
+    if (last.op == kIConst || last.op == kIVar) {
+      last.argc = last.op == kIConst ? kRightInt : kRightField;
+      last.op = op;
+      return true;
+    }
+    return step(op, 0, nullptr, 0, kRightStack);
+  }
+
+  // A binary step on two Decimals: a constant just pushed as the right
+  // operand is taken by the step itself.
+  bool dec_right(uint8_t op) {
+    FlatStep& last = plan_->steps[plan_->nsteps - 1];
+    if (last.op == kDConst) {
+      last.argc = kRightConst;
       last.op = op;
       return true;
     }
@@ -290,14 +326,14 @@ class FlatBuilder {
     *type = d->type == VT_INT ? kTypeInt : kTypeDec;
     if (n.first == 0) {
       uint8_t* p = var_field(d);
-      return p != nullptr && step(*type == kTypeInt ? kFlatIntVar : kFlatDecVar, 0, p, 0, 0,
+      return p != nullptr && step(*type == kTypeInt ? kIVar : kDVar, 0, p, 0, 0,
                                   var_zone(d));
     }
     FlatType t;
     if (!array(d) || n.first > u_->exp.count || gtep(u_, n.first)->next != 0 ||
         !node(n.first, &t, depth + 1) || t != kTypeInt)
       return false;
-    return step(*type == kTypeInt ? kFlatIntElem : kFlatDecElem, d->lower, var_field(d), d->dim,
+    return step(*type == kTypeInt ? kIElem : kDElem, d->lower, var_field(d), d->dim,
                 0, var_zone(d));
   }
 
@@ -318,13 +354,54 @@ class FlatBuilder {
       a = arg.next;
     }
     *type = kTypeInt;
-    return argc > 0 && step(n.code == FN_MIN ? kFlatMin : kFlatMax, 0, nullptr, 0,
+    return argc > 0 && step(n.code == FN_MIN ? kIMin : kIMax, 0, nullptr, 0,
                             static_cast<uint8_t>(argc));
   }
 
   const CodeUnit* u_;
   FlatPlan* plan_;
 };
+
+// Whether the steps keep both stacks within kFlatStack and leave the index
+// (an element target) and the value where flat_apply takes them.
+bool stacks_fit(const FlatPlan& plan) {
+  int is = 0, ds = 0;
+  for (int k = 0; k < plan.nsteps; ++k) {
+    const FlatStep& s = plan.steps[k];
+    int ipop = 0, ipush = 0, dpop = 0, dpush = 0;
+    switch (s.op) {
+      case kIConst:
+      case kIVar: ipush = 1; break;
+      case kIElem:
+      case kINeg:
+      case kIAbs: ipop = ipush = 1; break;
+      case kIAdd:
+      case kISub:
+      case kIMul:
+      case kIMod: ipop = s.argc == kRightStack ? 2 : 1; ipush = 1; break;
+      case kIMin:
+      case kIMax: ipop = s.argc; ipush = 1; break;
+      case kDConst:
+      case kDVar: dpush = 1; break;
+      case kDElem: ipop = 1; dpush = 1; break;
+      case kDAdd:
+      case kDSub:
+      case kDMul: dpop = s.argc == kRightStack ? 2 : 1; dpush = 1; break;
+      case kDAddI:
+      case kDSubI:
+      case kDRSubI:
+      case kDMulI: ipop = s.argc == kRightStack ? 1 : 0; dpop = dpush = 1; break;
+      case kDNeg:
+      case kDAbs: dpop = dpush = 1; break;
+      default: return false;
+    }
+    if (is < ipop || ds < dpop) return false;
+    is += ipush - ipop;
+    ds += dpush - dpop;
+    if (is > kFlatStack || ds > kFlatStack) return false;
+  }
+  return is == (plan.elem ? 1 : 0) + (plan.dec_result ? 0 : 1) && ds == (plan.dec_result ? 1 : 0);
+}
 
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
@@ -334,299 +411,178 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
   FlatBuilder b(u, plan);
   FlatType t;
   if (b.target(ins.op1) && b.node(ins.op2, &t, 1)) {
-    plan->ints = true;
-    for (int k = 0; k < plan->nsteps; ++k) {
-      uint8_t op = plan->steps[k].op;
-      if (op == kFlatDec || op == kFlatDecVar || op == kFlatDecElem) plan->ints = false;
-    }
-    return plan->dec_target || t == kTypeInt;
+    plan->dec_result = t == kTypeDec;
+    return (plan->dec_target || t == kTypeInt) && stacks_fit(*plan);
   }
   return b.unresolved ? -1 : 0;
 }
 
 // ---- running the steps ----
 
-struct FlatVal {
-  DecWork w;  // dec
-  int32_t i;  // !dec
-  bool dec;
-};
-
 inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
-// v as a working form.
-inline void to_work(FlatVal* v) {
-  if (!v->dec) {
-    v->w = intwork(v->i);
-    v->dec = true;
-  }
+inline int32_t get_int(const uint8_t* p) { return static_cast<int32_t>(wire_get32u(p)); }
+
+// The address of element `index` of the array at p (lower bound, count),
+// or null when the index is outside the variable (the general way raises
+// the error).
+inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, int size) {
+  const int64_t pos = int64_t{index} - lower;
+  if (index < -32768 || index > 32767 || pos < 0 || pos >= count) return nullptr;
+  return p + pos * size;
 }
 
 // The raw Decimal field p (zone z) as the working form of its slot, taken
 // from its bytes when it is not held: false when they do not load or do
 // not fit the form.
-inline bool load_dec(uint8_t* p, ZoneHandle z, FlatVal* v) {
+inline bool load_dec(uint8_t* p, ZoneHandle z, DecWork* w) {
   const WorkSlot* s = work_find(p);
   if (s == nullptr && (s = work_take(p, z)) == nullptr) return false;
-  v->dec = true;
-  v->w = s->w;
+  *w = s->w;
   return true;
 }
 
-// An element's address, or null when the index is outside the variable
-// (the general way raises the error).
-inline uint8_t* flat_element(const FlatStep& s, const FlatVal& index, int size) {
-  const int64_t pos = int64_t{index.i} - s.n;
-  if (index.dec || index.i < -32768 || index.i > 32767 || pos < 0 || pos >= s.count)
-    return nullptr;
-  return s.p + pos * size;
-}
-
-// a op b into a: false when the flat way must decline.
-bool arith(uint8_t op, FlatVal* a, FlatVal* b) {
-  if (!a->dec && !b->dec) {
-    int64_t x = a->i, y = b->i, r;
-    if (op == kFlatAdd) {
-      r = x + y;
-    } else if (op == kFlatSub) {
-      r = x - y;
-    } else {
-      r = x * y;
-      if (r == INT32_MIN) return false;  // the general way makes it a Decimal
-    }
-    if (!fits32(r)) return false;
-    a->i = static_cast<int32_t>(r);
-    return true;
-  }
-  to_work(a);
-  to_work(b);
-  if (op == kFlatMul) return workmul(&a->w, &b->w, kCheckExpMin, kCheckExpMax);
-  return workadd(&a->w, &b->w, op == kFlatSub ? 1 : 0, kCheckExpMin);
-}
-
-// An element's address for an Integer index, or null when the index is
-// outside the variable.
-inline uint8_t* int_element(const FlatStep& s, int32_t index, int size) {
-  const int64_t pos = int64_t{index} - s.n;
-  if (index < -32768 || index > 32767 || pos < 0 || pos >= s.count) return nullptr;
-  return s.p + pos * size;
-}
-
-// The right operand of a binary step on Integers: popped from the stack
-// (whose new top is then the left operand) or the step's own.
-inline int32_t right_int(const FlatStep& s, const int32_t* st, int* sp) {
+// The right operand of an Integer one: the step's own, or popped from the
+// Integer stack (whose top is then the left operand, if it is there).
+inline int32_t right_int(const FlatStep& s, int32_t** ip) {
   if (s.argc == kRightInt) return s.n;
-  if (s.argc == kRightField) return static_cast<int32_t>(wire_get32u(s.p));
-  return st[--*sp];
+  if (s.argc == kRightField) return get_int(s.p);
+  return *--*ip;
 }
 
-// flat_run for a plan on Integers alone.
-bool flat_run_int(const FlatPlan& plan, int from, int to, int32_t* out) {
-  int32_t st[kFlatStack];
-  int sp = 0;
-  for (const FlatStep* s = plan.steps + from; s < plan.steps + to; ++s) {
-    switch (s->op) {
-      case kFlatInt:
-        if (sp == kFlatStack) return false;
-        st[sp++] = s->n;
-        break;
-      case kFlatIntVar:
-        if (sp == kFlatStack) return false;
-        st[sp++] = static_cast<int32_t>(wire_get32u(s->p));
-        break;
-      case kFlatIntElem: {
-        const uint8_t* p = int_element(*s, st[sp - 1], 4);
-        if (p == nullptr) return false;
-        st[sp - 1] = static_cast<int32_t>(wire_get32u(p));
-        break;
-      }
-      case kFlatAdd: {
-        int32_t b = right_int(*s, st, &sp);
-        int64_t r = int64_t{st[sp - 1]} + b;
-        if (!fits32(r)) return false;
-        st[sp - 1] = static_cast<int32_t>(r);
-        break;
-      }
-      case kFlatSub: {
-        int32_t b = right_int(*s, st, &sp);
-        int64_t r = int64_t{st[sp - 1]} - b;
-        if (!fits32(r)) return false;
-        st[sp - 1] = static_cast<int32_t>(r);
-        break;
-      }
-      case kFlatMul: {
-        int32_t b = right_int(*s, st, &sp);
-        int64_t r = int64_t{st[sp - 1]} * b;
-        if (r < -INT32_MAX || r > INT32_MAX) return false;  // the general way makes a Decimal
-        st[sp - 1] = static_cast<int32_t>(r);
-        break;
-      }
-      case kFlatNeg:
-        if (st[sp - 1] == INT32_MIN) return false;
-        st[sp - 1] = -st[sp - 1];
-        break;
-      case kFlatMod: {
-        int32_t b = right_int(*s, st, &sp);
-        st[sp - 1] = mod_int(st[sp - 1], b);
-        break;
-      }
-      case kFlatAbs:
-        if (st[sp - 1] == INT32_MIN) return false;
-        if (st[sp - 1] < 0) st[sp - 1] = -st[sp - 1];
-        break;
-      case kFlatMin:
-      case kFlatMax: {
-        sp -= s->argc;
-        int32_t best = st[sp];
-        for (int a = 1; a < s->argc; ++a) {
-          int32_t x = st[sp + a];
-          if (s->op == kFlatMin ? x < best : x > best) best = x;
-        }
-        st[sp++] = best;
-        break;
-      }
-      default:
-        return false;
-    }
-  }
-  if (sp != 1) return false;
-  *out = st[0];
-  return true;
-}
-
-// The plan's value into *out: false when the flat way must decline.
-bool flat_run(const FlatPlan& plan, int from, int to, FlatVal* out) {
-  FlatVal st[kFlatStack];
-  int sp = 0;
-  for (int k = from; k < to; ++k) {
-    const FlatStep& s = plan.steps[k];
-    switch (s.op) {
-      case kFlatInt:
-        if (sp == kFlatStack) return false;
-        st[sp].dec = false;
-        st[sp++].i = s.n;
-        break;
-      case kFlatDec:
-        if (sp == kFlatStack) return false;
-        st[sp].dec = true;
-        st[sp++].w = plan.consts[s.n];
-        break;
-      case kFlatIntVar:
-        if (sp == kFlatStack) return false;
-        st[sp].dec = false;
-        st[sp++].i = static_cast<int32_t>(wire_get32u(s.p));
-        break;
-      case kFlatDecVar:
-        if (sp == kFlatStack || !load_dec(s.p, s.zone, &st[sp])) return false;
-        ++sp;
-        break;
-      case kFlatIntElem: {
-        const uint8_t* p = flat_element(s, st[sp - 1], 4);
-        if (p == nullptr) return false;
-        st[sp - 1].i = static_cast<int32_t>(wire_get32u(p));
-        break;
-      }
-      case kFlatDecElem: {
-        uint8_t* p = flat_element(s, st[sp - 1], kDecRawSize);
-        if (p == nullptr || !load_dec(p, s.zone, &st[sp - 1])) return false;
-        break;
-      }
-      case kFlatAdd:
-      case kFlatSub:
-      case kFlatMul: {
-        FlatVal b;
-        if (s.argc == kRightStack) {
-          b = st[--sp];
-        } else {
-          b.dec = false;
-          b.i = s.argc == kRightInt ? s.n : static_cast<int32_t>(wire_get32u(s.p));
-        }
-        if (!arith(s.op, &st[sp - 1], &b)) return false;
-        break;
-      }
-      case kFlatNeg: {
-        FlatVal& v = st[sp - 1];
-        if (v.dec) {
-          if (v.w.mag != 0) v.w.sign = v.w.sign != 0 ? 0 : 1;
-        } else {
-          if (v.i == INT32_MIN) return false;
-          v.i = -v.i;
-        }
-        break;
-      }
-      case kFlatMod: {
-        int32_t b = s.argc == kRightInt     ? s.n
-                    : s.argc == kRightField ? static_cast<int32_t>(wire_get32u(s.p))
-                                            : st[--sp].i;
-        st[sp - 1].i = mod_int(st[sp - 1].i, b);
-        break;
-      }
-      case kFlatAbs: {
-        FlatVal& v = st[sp - 1];
-        if (v.dec) {
-          v.w.sign = 1;
-        } else {
-          if (v.i == INT32_MIN) return false;
-          if (v.i < 0) v.i = -v.i;
-        }
-        break;
-      }
-      case kFlatMin:
-      case kFlatMax: {
-        // The first of the extreme values, as the aggregate keeps it.
-        sp -= s.argc;
-        int32_t best = st[sp].i;
-        for (int a = 1; a < s.argc; ++a) {
-          int32_t x = st[sp + a].i;
-          if (s.op == kFlatMin ? x < best : x > best) best = x;
-        }
-        st[sp++].i = best;
-        break;
-      }
-      default:
-        return false;
-    }
-  }
-  if (sp != 1) return false;
-  *out = st[0];
-  return true;
+// w + n (sub: w - n) exactly, as the Decimal sum with n made a Decimal.
+inline bool dec_add_int(DecWork* w, int32_t n, int sub) {
+  if (workaddl(w, n, sub)) return true;
+  const DecWork x = intwork(n);
+  return workadd(w, &x, sub, kCheckExpMin);
 }
 
 // Runs the plan and stores: 1, or 0 with nothing written.
 int flat_apply(const FlatPlan& plan) {
-  uint8_t* p = plan.target;
-  if (plan.ints) {
-    int32_t x;
-    if (plan.elem) {
-      int32_t index;
-      if (!flat_run_int(plan, 0, plan.index_steps, &index)) return 0;
-      const FlatStep at{0, 0, plan.count, plan.lower, p, 0};
-      p = int_element(at, index, plan.dec_target ? kDecRawSize : 4);
-      if (p == nullptr) return 0;
+  int32_t ist[kFlatStack];
+  DecWork dst[kFlatStack];
+  int32_t* ip = ist;  // the next free place of each stack
+  DecWork* dp = dst;
+  for (const FlatStep *s = plan.steps, *end = plan.steps + plan.nsteps; s != end; ++s) {
+    switch (s->op) {
+      case kIConst:
+        *ip++ = s->n;
+        break;
+      case kIVar:
+        *ip++ = get_int(s->p);
+        break;
+      case kIElem: {
+        const uint8_t* p = element_at(s->p, s->n, s->count, ip[-1], 4);
+        if (p == nullptr) return 0;
+        ip[-1] = get_int(p);
+        break;
+      }
+      case kIAdd: {
+        const int32_t b = right_int(*s, &ip);
+        const int64_t r = int64_t{ip[-1]} + b;
+        if (!fits32(r)) return 0;
+        ip[-1] = static_cast<int32_t>(r);
+        break;
+      }
+      case kISub: {
+        const int32_t b = right_int(*s, &ip);
+        const int64_t r = int64_t{ip[-1]} - b;
+        if (!fits32(r)) return 0;
+        ip[-1] = static_cast<int32_t>(r);
+        break;
+      }
+      case kIMul: {
+        const int32_t b = right_int(*s, &ip);
+        const int64_t r = int64_t{ip[-1]} * b;
+        if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
+        ip[-1] = static_cast<int32_t>(r);
+        break;
+      }
+      case kIMod: {
+        const int32_t b = right_int(*s, &ip);
+        ip[-1] = mod_int(ip[-1], b);
+        break;
+      }
+      case kINeg:
+        if (ip[-1] == INT32_MIN) return 0;
+        ip[-1] = -ip[-1];
+        break;
+      case kIAbs:
+        if (ip[-1] == INT32_MIN) return 0;
+        if (ip[-1] < 0) ip[-1] = -ip[-1];
+        break;
+      case kIMin:
+      case kIMax: {
+        // The first of the extreme values, as the aggregate keeps it.
+        ip -= s->argc;
+        int32_t best = ip[0];
+        for (int a = 1; a < s->argc; ++a) {
+          const int32_t x = ip[a];
+          if (s->op == kIMin ? x < best : x > best) best = x;
+        }
+        *ip++ = best;
+        break;
+      }
+      case kDConst:
+        *dp++ = plan.consts[s->n];
+        break;
+      case kDVar:
+        if (!load_dec(s->p, s->zone, dp)) return 0;
+        ++dp;
+        break;
+      case kDElem: {
+        uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
+        if (p == nullptr || !load_dec(p, s->zone, dp)) return 0;
+        ++dp;
+        break;
+      }
+      case kDAdd:
+      case kDSub: {
+        const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
+        if (!workadd(dp - 1, b, s->op == kDSub ? 1 : 0, kCheckExpMin)) return 0;
+        break;
+      }
+      case kDMul: {
+        const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
+        if (!workmul(dp - 1, b, kCheckExpMin, kCheckExpMax)) return 0;
+        break;
+      }
+      case kDAddI:
+      case kDSubI:
+        if (!dec_add_int(dp - 1, right_int(*s, &ip), s->op == kDSubI ? 1 : 0)) return 0;
+        break;
+      case kDRSubI: {
+        // n - w, as -(w - n): exact either way.
+        DecWork* w = dp - 1;
+        if (!dec_add_int(w, right_int(*s, &ip), 1)) return 0;
+        if (w->mag != 0) w->sign = w->sign != 0 ? 0 : 1;
+        break;
+      }
+      case kDMulI: {
+        const DecWork x = intwork(right_int(*s, &ip));
+        if (!workmul(dp - 1, &x, kCheckExpMin, kCheckExpMax)) return 0;
+        break;
+      }
+      case kDNeg:
+        if (dp[-1].mag != 0) dp[-1].sign = dp[-1].sign != 0 ? 0 : 1;
+        break;
+      case kDAbs:
+        dp[-1].sign = 1;
+        break;
+      default:
+        return 0;
     }
-    if (!flat_run_int(plan, plan.index_steps, plan.nsteps, &x)) return 0;
-    if (!plan.dec_target) {
-      wire_put32(p, static_cast<uint32_t>(x));
-      return 1;
-    }
-    work_put(p, plan.target_zone, intwork(x));
-    return 1;
   }
-  FlatVal v;
+  uint8_t* p = plan.target;
   if (plan.elem) {
-    FlatVal index;
-    if (!flat_run(plan, 0, plan.index_steps, &index)) return 0;
-    const FlatStep at{0, 0, plan.count, plan.lower, p, 0};
-    p = flat_element(at, index, plan.dec_target ? kDecRawSize : 4);
+    p = element_at(p, plan.lower, plan.count, ist[0], plan.dec_target ? kDecRawSize : 4);
     if (p == nullptr) return 0;
   }
-  if (!flat_run(plan, plan.index_steps, plan.nsteps, &v)) return 0;
   if (!plan.dec_target) {
-    if (v.dec) return 0;
-    wire_put32(p, static_cast<uint32_t>(v.i));
+    wire_put32(p, static_cast<uint32_t>(ip[-1]));
     return 1;
   }
-  work_put(p, plan.target_zone, v.dec ? v.w : intwork(v.i));
+  work_put(p, plan.target_zone, plan.dec_result ? dst[0] : intwork(ip[-1]));
   return 1;
 }
 
