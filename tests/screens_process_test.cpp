@@ -801,43 +801,74 @@ TEST_P(ScreensAllLevels, JumpByDesignation) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "fin;4;n;0;5;a;z;CA\n");
 }
 
-// Input tells the client when it enters a block and when it leaves it:
-// 14/38 on the block's designation (prefix, the block's ordinal 4, number
-// 0), the mode (0 entering, 1 leaving) and, when a page (tmrlig rows)
-// holds the filled rows, their count (BE16), around the requests of the
-// block's cells. With more rows than a page holds the entry says 2 and
-// both give the rows per page.
-TEST_P(ScreensProcess, BlockEntryAndExitMessages) {
+// Input tells the client when it enters a block and when it leaves it.
+// On a page named by Saizo: 14/38 on the block's designation (prefix, the
+// block's ordinal 4, number 0), the mode (0 entering, 1 leaving) and,
+// when a page (tmrlig rows) holds the filled rows, their count (BE16);
+// with more rows than a page holds the entry says 2 and both give the
+// rows per page. On the pages of a box named by Boxinp: 17/21 with the
+// block's designation on entry, nothing on exit. After the entry come the
+// rows the client lacks: the current row (14/11 1, 1), then the rows
+// shown from row 2 (14/11); rows that fill the block's 10 are preceded by
+// 14/10 for the row past the known ones. An old client gets neither
+// message, and is asked the same cells.
+TEST_P(ScreensAllLevels, BlockEntryAndExitMessages) {
+  const std::string blk = "02 01 00 04 00 00";  // the block's designation
   struct Case {
+    const char* stmt;
     int lig, rows;
-    const char* entry;
-    const char* exit;
+    std::string entry, exit;
+  } const cases[] = {
+      {"Saizo [M:SAISIE]", 0, 2,
+       "14/38: 0e 26 " + blk + " 00 00 02\n14/11: 0e 0b " + blk + " 00 01 00 01\n14/11: 0e 0b " + blk +
+           " 00 02 00 01\n",
+       "14/38: 0e 26 " + blk + " 01 00 02\n"},
+      {"Saizo [M:SAISIE]", 2, 3,
+       "14/38: 0e 26 " + blk + " 02 00 02\n14/11: 0e 0b " + blk + " 00 01 00 01\n14/11: 0e 0b " + blk +
+           " 00 02 00 02\n",
+       "14/38: 0e 26 " + blk + " 01 00 02\n"},
+      {"Saizo [M:SAISIE]", 0, 10,
+       "14/38: 0e 26 " + blk + " 00 00 0a\n14/11: 0e 0b " + blk + " 00 01 00 01\n14/10: 0e 0a " + blk +
+           " 00 02 00 01\n14/11: 0e 0b " + blk + " 00 01 00 09\n",
+       "14/38: 0e 26 " + blk + " 01 00 0a\n"},
+      {"Integer s\nBoxinp [D] Using s", 2, 3,
+       "17/21: 11 15 " + blk + "\n14/11: 0e 0b " + blk + " 00 01 00 01\n14/11: 0e 0b " + blk + " 00 02 00 02\n",
+       ""},
   };
-  for (const Case& k : {Case{0, 2, "00 00 02", "01 00 02"}, Case{2, 3, "02 00 02", "01 00 02"}}) {
-    SCOPED_TRACE(k.lig);
+  const bool old = GetParam() < 2;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.stmt) + " " + std::to_string(k.rows));
     compile("MENU", "#<TmrTL> @(#) 1.0.0.0 Entree\n"
                     "tmrlig = " + std::to_string(k.lig) + "\n"
                     "Dlgbox Mask \"SAISIE\" [M:SAISIE] As [D]\n"
                     "[M:SAISIE]LIG = " + std::to_string(k.rows) + "\n"
                     "Nap \"A\"\n"
-                    "Nap \"B\"\n"
-                    "Saizo [M:SAISIE]\n");
+                    "Nap \"B\"\n" + k.stmt + "\n");
     c_ = uic::Client();
     for (const char* v : {"", "0", "0", "x"}) field(1, v);  // NOM, QTE, PRIX, row 1's CA
     field(4, "");                                           // CB: validate and leave
     std::vector<Shown> display, input;
     run(GetParam(), &display, &input);
     std::string seen;
-    for (const Shown& x : input)
-      if (x.name == "14/38" || x.name == "14/30") seen += x.name + ": " + x.hex + "\n";
-    EXPECT_EQ(seen, std::string("14/30: 0e 1e 02 01 00 01 00 00\n"
-                                "14/30: 0e 1e 02 01 00 02 00 00\n"
-                                "14/30: 0e 1e 02 01 00 03 00 00\n"
-                                "14/38: 0e 26 02 01 00 04 00 00 ") +
-                        k.entry + "\n" +
+    int asked = 0;
+    for (const Shown& x : input) {
+      asked += x.name == "14/30";
+      const bool rows = x.name == "14/10" || x.name == "14/11" || x.name == "14/30";
+      if (x.name == "14/38" || x.name == "17/21" || (!old && rows))
+        seen += x.name + ": " + x.hex + "\n";
+    }
+    EXPECT_EQ(asked, 5) << dump(input);
+    if (old) {
+      EXPECT_EQ(seen, "") << dump(input);
+      continue;
+    }
+    EXPECT_EQ(seen, "14/30: 0e 1e 02 01 00 01 00 00\n"
+                    "14/30: 0e 1e 02 01 00 02 00 00\n"
+                    "14/30: 0e 1e 02 01 00 03 00 00\n" +
+                        k.entry +
                         "14/30: 0e 1e 02 01 00 01 00 01\n"
-                        "14/30: 0e 1e 02 01 00 02 00 01\n"
-                        "14/38: 0e 26 02 01 00 04 00 00 " + k.exit + "\n")
+                        "14/30: 0e 1e 02 01 00 02 00 01\n" +
+                        k.exit)
         << dump(input);
   }
 }

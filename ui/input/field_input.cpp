@@ -145,6 +145,7 @@ void ictx_init(InputCtx* ctx, int page, int mode) {
   ctx->display = (mode & (kPassDisplay | kPassClear | kPassNoEvents)) != 0;
   ctx->clear = (mode & kPassClear) != 0;
   ctx->no_events = (mode & kPassNoEvents) != 0;
+  ctx->box_page = (mode & kPassBox) != 0;
   if (ctx->display) {
     ctx->action = 1;
   } else {

@@ -18,7 +18,10 @@
 // designated field, 31 move back without control, 34 restore the value.
 //
 // Modes: bit 0 display (Affzo), bit 1 clear (Effzo, a display pass too),
-// bit 3 display without events (Dspzo); 0 an input pass (Saizo).
+// bit 3 display without events (Dspzo); 0 an input pass (Saizo); bit 4
+// an input pass over a box named by Boxinp: its pages are box pages (no
+// field's statement list runs, a block's entry is 17/21 and its exit
+// sends nothing).
 //
 // Selection bitmaps are laid out like a change set (one bit per
 // occurrence, at each variable's offset); only selected occurrences are
@@ -41,6 +44,7 @@ constexpr int kActDesig = 8;
 constexpr int kPassDisplay = 1;
 constexpr int kPassClear = 2;
 constexpr int kPassNoEvents = 8;
+constexpr int kPassBox = 16;
 
 // Clears the context and sets the page and the mode (see above). A display
 // pass starts with action code 1; an input pass from `status`: 5 stays 5,

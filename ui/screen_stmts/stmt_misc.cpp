@@ -279,7 +279,7 @@ int boxinp_i(CodeUnit* u, int i) {
     if (r < 0) return r;
     sv_status = static_cast<int16_t>(s);
   }
-  int r = box_run(code, 0, nullptr, 0);
+  int r = box_run(code, kPassBox, nullptr, 0);
   if (r < 0) return r;
   if (status_var != 0) {
     EvalTemp v;

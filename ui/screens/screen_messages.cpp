@@ -208,17 +208,20 @@ int blk_scroll(PageBlock* b, int kind, int first, int count) {
     if (r < 0) return r;
     b->known = static_cast<int16_t>(b->known - count);
   } else if (kind == 11) {
-    bool cut = false;
+    // Rows that fill the block: the count is cut to the room left and the
+    // client's row past the known ones is removed first (14/10); without
+    // it a cut count sends one row less. Below the capacity the rows are
+    // only added.
+    bool cut = false, sent = false;
     if (b->known + count >= b->capacity) {
       cut = count != b->capacity - b->known;
       count = b->capacity - b->known;
-    }
-    bool sent = false;
-    if (count > 0 && b->known > 0 && first < b->capacity) {
-      r = scroll_msg(b, 10, b->known + 1, 1);
-      if (r < 0) return r;
-      sent = true;
-      if (first > b->known) first = b->known;
+      if (count > 0 && b->known > 0 && first < b->capacity) {
+        r = scroll_msg(b, 10, b->known + 1, 1);
+        if (r < 0) return r;
+        sent = true;
+        if (first > b->known) first = b->known;
+      }
     }
     b->known = static_cast<int16_t>(b->known + count);
     if (cut && !sent) --count;

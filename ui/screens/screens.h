@@ -358,7 +358,9 @@ struct InputCtx {
   bool waited;          // the context waited for the client
   bool list_ctx;        // a list-box context
   bool no_events;       // events are not run (display without events)
-  bool box_page;        // the page is a dialog box's page
+  bool box_page;        // a box page: the pass runs over a box named by
+                        // Boxinp, not over a page named by a field
+                        // statement
   FieldDesig answer;    // designation of the last answer
   // The pass (ui/input): its mode flags, the selection of the current
   // page, the classification of the action code and the jump under way.
@@ -446,8 +448,10 @@ int fld_state31(const ScreenPage* p, const PageField* f, const PageBlock* b, int
 // 14/67: the field's format text.
 int fld_text67(const FieldDesig* d, const char* text);
 // Block scrolling (kind 10 rows removed, 11 rows added, other kinds sent
-// as they are). Returns the block's new count of rows known to the client,
-// or a negative error.
+// as they are). Rows removed from a full block are preceded by 14/11
+// (known rows, 1); rows added that fill the block by 14/10 (known rows +
+// 1, 1), rows added below the capacity by nothing. Returns the block's
+// new count of rows known to the client, or a negative error.
 int blk_scroll(PageBlock* b, int kind, int first, int count);
 // The block input mode message (14/38, 17/21 for a box page).
 int blk_mode(InputCtx* ctx, PageBlock* b, int mode);
