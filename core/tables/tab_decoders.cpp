@@ -132,8 +132,11 @@ int read_sql_text(ZoneHandle* zone, char16_t** text) {
 
 // ---- read answers ----
 
+// The images of a read's answer handed to `sink` in the order the answer
+// carries them: the table read (its packed selection image when the link
+// selects, the image then freed), then its linked tables.
 void send_images(int h, DrvAnsList* ans, int link, bool sel_asked,
-                 bool range) {
+                 bool range, const ReadSink& sink) {
   FsrTable* t0 = tbl_ptr(h);
   if (t0 == nullptr) return;
   if (ans->n <= 0) {
@@ -143,21 +146,31 @@ void send_images(int h, DrvAnsList* ans, int link, bool sel_asked,
   int n = ans->n < kAnsTables ? ans->n : kAnsTables;
   bool sel = link >= 0 && link < kFsrLinks && t0->links[link].unit != nullptr &&
              (range || sel_asked || t0->links[link].sel != 0);
-  static const uint8_t zero[kTabTrailer] = {};
   for (int i = 0; i < n; ++i) {
     FsrTable* t = ans->t[i];
     if (t == nullptr) break;
     if (sel && t->imglen > 0 && t->img != nullptr) {
-      w_raw(dec_reply(), t->img, t->imglen);
+      sink.image(sink.ctx, i, t->img, t->imglen);
       tmg_memfree(t->zone, t->img);
       t->img = nullptr;
       t->imglen = 0;
     } else if (t->reclen > 0 && t->rec != nullptr) {
-      w_raw(dec_reply(), t->rec, t->reclen);
+      sink.image(sink.ctx, i, t->rec, t->reclen);
+    } else {
+      sink.image(sink.ctx, i, nullptr, 0);
     }
-    if (i == 0) w_raw(dec_reply(), zero, kTabTrailer);
   }
 }
+
+// The reply stream as a read's answer: the result byte, each image, and
+// the trailer of zeros after the first.
+void wire_status(void*, int r) { dec_answer(r); }
+void wire_image(void*, int i, const uint8_t* b, int32_t n) {
+  static const uint8_t zero[kTabTrailer] = {};
+  if (n > 0) w_raw(dec_reply(), b, n);
+  if (i == 0) w_raw(dec_reply(), zero, kTabTrailer);
+}
+constexpr ReadSink kWireSink = {wire_status, wire_image, nullptr};
 
 // A 2-byte length (0 or 500) and the key value. Returns 0 with *kv set
 // (null for none) or an error.
@@ -307,14 +320,7 @@ int d_read(int h, int, ProtoFn f) {
   char origin[kDecArea];
   r = rq_str(origin, kDecArea);
   if (r < 0) return dec_answer(r);
-  int err = 0;
-  if (table_of(h, &err) == nullptr) return dec_answer(err);
-  DrvAnsList ans{};
-  int res = dec_as<OpRead>(f)(h, key, parts, mode, kv, &ans, link, origin);
-  dec_answer(res);
-  if (res >= 0 && res <= kTabNear && (mode & kModeExist) == 0)
-    send_images(h, &ans, link, (mode & kModeSel) != 0, false);
-  return res;
+  return serve_read(h, key, parts, mode, kv, link, origin, f, kWireSink);
 }
 
 int d_range(int h, int, ProtoFn f) {
@@ -339,7 +345,7 @@ int d_range(int h, int, ProtoFn f) {
                            origin);
   dec_answer(res);
   if (res >= 0 && res <= kTabNear && (mode & kModeExist) == 0)
-    send_images(h, &ans, link, true, true);
+    send_images(h, &ans, link, true, true, kWireSink);
   return res;
 }
 
@@ -535,6 +541,21 @@ static_assert(sizeof kDecoders / sizeof kDecoders[0] == kDrvSlots,
               "one decoder per slot");
 
 }  // namespace
+
+int serve_read(int h, int key, int parts, int mode, const uint8_t* kv, int link,
+               const char* origin, ProtoFn f, const ReadSink& sink) {
+  int err = 0;
+  if (table_of(h, &err) == nullptr) {
+    sink.status(sink.ctx, err);
+    return err;
+  }
+  DrvAnsList ans{};
+  int res = dec_as<OpRead>(f)(h, key, parts, mode, kv, &ans, link, origin);
+  sink.status(sink.ctx, res);
+  if (res >= 0 && res <= kTabNear && (mode & kModeExist) == 0)
+    send_images(h, &ans, link, (mode & kModeSel) != 0, false, sink);
+  return res;
+}
 
 ProtoDecoder slot_decoder(int s) {
   return s >= 0 && s < kDrvSlots ? kDecoders[s] : nullptr;

@@ -26,6 +26,23 @@ F dec_as(ProtoFn h) {
   return reinterpret_cast<F>(h);
 }
 
+// Where the answer of a read goes: its result (status byte r & 0xff),
+// then for a record found the image of each table of the answer (i = 0
+// the table read, then its linked tables; null and 0 for a table with no
+// record), in the order the reply stream carries them.
+struct ReadSink {
+  void (*status)(void* ctx, int r);
+  void (*image)(void* ctx, int i, const uint8_t* img, int32_t len);
+  void* ctx;
+};
+
+// The read command once its arguments are decoded: table h checked
+// (error 20), the read operation f called, its result and images handed
+// to sink (a packed selection image is freed once handed). Returns the
+// operation's result.
+int serve_read(int h, int key, int parts, int mode, const uint8_t* kv, int link,
+               const char* origin, ProtoFn f, const ReadSink& sink);
+
 // The decoder of slot s (0..49); null for slots called without decoder
 // (0, 21, 32).
 ProtoDecoder slot_decoder(int s);

@@ -109,6 +109,37 @@ int tab_dsp(int code, const uint8_t* body, int len) {
   return r < 0 ? r : 0;
 }
 
+int tab_rdnow(int kind, int h, int keyword, int parts, int mode, const uint8_t* kv, int link,
+              const char* origin, TabImageFn take, void* ctx) {
+  const DrvFn* row = drv_row(kind);
+  if (row == nullptr) return seterr(E_INVALID, "tab_dsp");
+  // What the stream would carry: the key value read into a buffer of its
+  // own with a terminator, the numbers cut to their widths.
+  uint8_t buf[kKeyValSize + 1];
+  if (kv != nullptr) {
+    std::memcpy(buf, kv, kKeyValSize);
+    buf[kKeyValSize] = 0;
+    kv = buf;
+  }
+  struct Taken {
+    int result;
+    TabImageFn take;
+    void* ctx;
+  } got{0, take, ctx};
+  ReadSink sink{[](void* c, int r) { static_cast<Taken*>(c)->result = r; },
+                [](void* c, int i, const uint8_t* img, int32_t len) {
+                  auto* g = static_cast<Taken*>(c);
+                  g->take(g->ctx, i, img, len);
+                },
+                &got};
+  int saved = g_purge;
+  g_purge = 0;
+  serve_read(h & 0xff, keyword & 0xffff, parts & 0xff, mode & 0xffff, kv, link & 0xff,
+             origin != nullptr ? origin : "", row[DRV_READ], sink);
+  g_purge = saved;
+  return got.result;
+}
+
 int srv_cb() {
   uint8_t body[kMsgBodyMax + 1];  // per call: a handler may nest
   int chan = g_chan;

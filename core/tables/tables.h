@@ -759,6 +759,20 @@ int tab_chn();
 // rq_exec (-1 after a disconnect), else 0.
 int tab_dsp(int code, const uint8_t* body, int len);
 
+// A read of an in-process table served by a direct call instead of a
+// request on its channel: the same decoded arguments (numbers cut to the
+// widths the request carries them in, a key value of 500 bytes or null),
+// the same operation of kind `kind`, the same answer: the result (whose
+// status byte is r & 0xff) is returned, and for a record found each image
+// of the answer is handed to take(ctx, i, image, length) in the order the
+// reply stream carries them (i = 0 the table read, then its linked
+// tables), instead of being written. The caller sends no request and
+// reads no answer; the purge-consent flag is cleared meanwhile, as while
+// srv_cb dispatches. Error 26 "tab_dsp" for a kind outside 0..6.
+using TabImageFn = void (*)(void* ctx, int i, const uint8_t* img, int32_t len);
+int tab_rdnow(int kind, int h, int keyword, int parts, int mode, const uint8_t* kv, int link,
+              const char* origin, TabImageFn take, void* ctx);
+
 // After-send callback of the in-process channels: reads one message from
 // the server channel (tab_chn) into a body area of 32767 bytes, clears the
 // purge-consent flag, dispatches, restores the flag. Returns the dispatch

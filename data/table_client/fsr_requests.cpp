@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/units/units.h"
 #include "core/wire/wire.h"
@@ -77,6 +78,76 @@ bool sel_read(const FilDesc* d, int flags) {
   return d->selroot > 0 && ((flags & kModeSel) != 0 || d->selext != 0);
 }
 
+// Reads of local tables served by a direct call (fsr_direct).
+bool g_direct = true;
+
+// A read of d may be served by a direct call: a local text or binary
+// table without a Link on an in-process channel, no protocol trace or
+// channel dump running (they show each request).
+bool direct_read(const FilDesc* d, int h) {
+  if (!g_direct || d->lnkno != 0 || h < 1 || h > 255) return false;
+  if (d->kind != TK_BINARY && d->kind != TK_TEXT) return false;
+  ComChannel* ch = chnptr(d->conn);
+  return ch != nullptr && ch->after_send == srv_cb && tra_get(2) == nullptr &&
+         chn_getdbg() == nullptr;
+}
+
+// The image of a direct read's answer taken into the record buffer, as
+// rd_ans takes it from the reply stream.
+struct DirectAns {
+  FilDesc* d;
+  bool packed;
+  int images;
+  int err;
+};
+
+void take_image(void* ctx, int i, const uint8_t* img, int32_t len) {
+  auto* a = static_cast<DirectAns*>(ctx);
+  a->images++;
+  if (i != 0 || a->err < 0) return;
+  FilDesc* d = a->d;
+  if (a->packed) {
+    int s = zon_slot(d->zone);
+    if (s > 0) raz_fil(s);
+  }
+  if (d->recbuf == nullptr) {
+    a->err = seterr(E_BADANSWER, "rd_rec");
+    return;
+  }
+  int plen = 0;
+  if (a->packed && (d->sellen[d->base] & kSelWhole) == 0) {
+    plen = sel_imglen(d->base, d->selunit, d->selroot);
+    if (plen < 0) {
+      a->err = plen;
+      return;
+    }
+  }
+  // The answer carries as many bytes as the client reads: anything else
+  // is not the answer of this read.
+  if (len != (plen == 0 ? d->reclen : plen)) {
+    a->err = seterr(E_BADANSWER, "rd_rec");
+  } else if (plen == 0) {
+    if (len > 0) std::memcpy(d->recbuf, img, static_cast<size_t>(len));
+  } else {
+    int r = sb2cb(d->base, d->selunit, d->selroot, img, plen);
+    if (r < 0) a->err = r;
+  }
+}
+
+// rd_rec's request served by a direct call: the same status, error and
+// record as through the channel.
+int rd_direct(FilDesc* d, int h, int word, int parts, int mode, const uint8_t* kv, int flags,
+              const char* origin) {
+  if (std::strlen(origin) > static_cast<size_t>(kText1Max)) return seterr(E_BOUNDS, "tab_s");
+  DirectAns a{d, sel_read(d, flags) && d->selunit != nullptr && d->selroot > 0, 0, 0};
+  int res = tab_rdnow(d->kind, h, word, parts, rd_mode(mode, flags), kv, d->lnkno, origin,
+                      take_image, &a);
+  int r = fsrsta_of(d->conn, d->kind, res);
+  if (r < 0 || r > kTabNear || (flags & kModeExist)) return r;
+  if (a.err < 0) return a.err;
+  return a.images > 0 ? r : seterr(E_BADANSWER, "rd_rec");
+}
+
 int key_word(const FilDesc* d, int key, int hint, int* srvkey) {
   if (key == 0) {
     *srvkey = 0;
@@ -140,6 +211,12 @@ int fsropn(FilDesc* d, int flags, const char* number) {
 }
 
 int fsr_opencount() { return g_opened_now; }
+
+bool fsr_direct(bool on) {
+  bool was = g_direct;
+  g_direct = on;
+  return was;
+}
 void fsr_closecount() {
   if (g_opened_now > 0) g_opened_now--;
 }
@@ -155,6 +232,7 @@ int rd_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint
   }
   if (key != 0 && parts == 0 && mode != RM_NEXT && mode != RM_PREV) parts = d->keyptr[key]->rdlen;
   if ((ModeBits[mode & kModeMask] & kMbNeedKey) && kv == nullptr) return seterr(E_INVALID, "rd_reco1");
+  if (direct_read(d, h)) return rd_direct(d, h, word, parts, mode, kv, flags, origin_of(keep));
   TabBody tb;
   int r = tab_read(&tb, d->kind, word, parts, rd_mode(mode, flags), kv, d->lnkno, origin_of(keep));
   if (r < 0) return r;

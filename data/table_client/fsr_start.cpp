@@ -78,12 +78,8 @@ int chn_tabkind(int c) {
 
 namespace {
 
-// The status of the request just sent on c, or its error with the server's
-// text.
-int status_of(int c, int kind) {
-  uint8_t s = 0;
-  int r = r_byte(c, &s);
-  if (r < 0) return r;
+// Status byte s of an answer on c, or its error with the server's text.
+int status_of(int c, int kind, uint8_t s) {
   if ((s & kTabErrBit) == 0) return s;
   TabBody tb;
   int n = tab_cmd(&tb, kind, TC_ERRTEXT);
@@ -98,7 +94,15 @@ int status_of(int c, int kind) {
 }  // namespace
 
 int fsrsta(int c, int kind) {
-  int r = status_of(c, kind);
+  uint8_t s = 0;
+  int r = r_byte(c, &s);
+  if (r >= 0) r = status_of(c, kind, s);
+  fsrstat(r);
+  return r;
+}
+
+int fsrsta_of(int c, int kind, int status) {
+  int r = status_of(c, kind, static_cast<uint8_t>(status & 0xff));
   fsrstat(r);
   return r;
 }

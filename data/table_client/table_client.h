@@ -111,6 +111,10 @@ int opn_db(const char* folder, int c, int kind);
 // The result is counted in the data-access statistics (fsrstat) while they
 // are on: every table request's status is read here.
 int fsrsta(int c, int kind);
+// The same for the status byte `status` of an answer already had (an
+// in-process read served by a direct call): its error text fetched on
+// channel c as fsrsta does, the result counted.
+int fsrsta_of(int c, int kind, int status);
 
 // Connection command 8 on channel c (no answer).
 int fsrdis(int c, int kind);
@@ -163,6 +167,14 @@ int wr_chk(const FilDesc* d, int openmode);
 int fsropn(FilDesc* d, int flags, const char* number);
 // Server tables opened and not yet closed.
 int fsr_opencount();
+
+// Reads of local text and binary tables on their in-process channel are
+// served by a direct call of the driver (tab_rdnow) instead of a request
+// and its answer, with the same statuses, errors, statistics and record;
+// a Link, the protocol trace or the channel dump take the request. On by
+// default; fsr_direct(false) sends every read as a request (the way the
+// direct call is checked against). Returns the previous setting.
+bool fsr_direct(bool on);
 
 // Read (table command 1) into the record buffer: key 0 or a key 1..nbind
 // (error 21 otherwise), hint, parts (0 with a key and a mode other than
