@@ -56,9 +56,13 @@ inline bool workaddl(DecWork* w, int32_t n, int sub) {
 // below 2^62 (the sum stays within 64 bits), else workadd_wide.
 bool workadd_wide(DecWork* w, const DecWork* x, int sub, int lo);
 inline bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
-  if (w->scale != x->scale || ((w->mag | x->mag) >> 62) != 0) return workadd_wide(w, x, sub, lo);
-  const int64_t a = static_cast<int64_t>(w->mag);
-  const int64_t b = static_cast<int64_t>(x->mag);
+  // The halves of the magnitudes, tested as 64-bit words.
+  const uint64_t wl = static_cast<uint64_t>(w->mag), xl = static_cast<uint64_t>(x->mag);
+  if (w->scale != x->scale ||
+      (static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64) | ((wl | xl) >> 62)) != 0)
+    return workadd_wide(w, x, sub, lo);
+  const int64_t a = static_cast<int64_t>(wl);
+  const int64_t b = static_cast<int64_t>(xl);
   const int64_t r = (w->sign != 0 ? a : -a) + ((x->sign != 0) != (sub != 0) ? b : -b);
   w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
   w->sign = r >= 0 ? 1 : 0;
@@ -71,7 +75,8 @@ inline bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
 // product is one 128-bit multiplication), else workmul_wide.
 bool workmul_wide(DecWork* w, const DecWork* x, int lo, int hi);
 inline bool workmul(DecWork* w, const DecWork* x, int lo, int hi) {
-  if (((w->mag | x->mag) >> 64) != 0) return workmul_wide(w, x, lo, hi);
+  if ((static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64)) != 0)
+    return workmul_wide(w, x, lo, hi);
   const unsigned __int128 m = static_cast<unsigned __int128>(static_cast<uint64_t>(w->mag)) *
                               static_cast<uint64_t>(x->mag);
   // 100^16 = 10^32.

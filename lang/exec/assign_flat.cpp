@@ -81,6 +81,7 @@ enum FlatOp : uint8_t {
   kDMulI,   // Decimal x Integer (either order)
   kDNeg,
   kDAbs,
+  kEnd,  // the last step of every plan
 };
 
 // Where a binary step finds its right operand: the stack of its type, the
@@ -106,7 +107,7 @@ constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
 
 // The translation of one instruction.
 struct FlatPlan {
-  FlatStep steps[kFlatSteps];
+  FlatStep steps[kFlatSteps + 1];  // then kEnd
   DecWork consts[kFlatConsts];
   ZoneHandle zones[kFlatZones];  // 0: none
   uint8_t* target;               // whole target's field, or the first element
@@ -142,7 +143,7 @@ void flat_key(const FlatMemo& m, int slot) {
   g_flat_keys[slot] = m.ok ? FlatKey{m.u, m.instr} : FlatKey{nullptr, 0};
 }
 
-bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
+[[gnu::always_inline]] inline bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
   if (m.gen != symgen() || m.u != u || m.instr != i || m.uzone != u->zone ||
       m.exp != u->exp.buf || m.table != g_node_active) {
     return false;
@@ -412,7 +413,9 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
   FlatType t;
   if (b.target(ins.op1) && b.node(ins.op2, &t, 1)) {
     plan->dec_result = t == kTypeDec;
-    return (plan->dec_target || t == kTypeInt) && stacks_fit(*plan);
+    if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
+    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0};
+    return 1;
   }
   return b.unresolved ? -1 : 0;
 }
@@ -457,122 +460,126 @@ inline bool dec_add_int(DecWork* w, int32_t n, int sub) {
   return workadd(w, &x, sub, kCheckExpMin);
 }
 
-// Runs the plan and stores: 1, or 0 with nothing written.
+// Runs the plan and stores: 1, or 0 with nothing written. Each step goes
+// on to the next one's code through a table of its labels (the steps end
+// with kEnd), one indirect jump a step.
 int flat_apply(const FlatPlan& plan) {
+  static void* const kGo[] = {
+      &&i_const, &&i_var,  &&i_elem, &&i_add,  &&i_sub,    &&i_mul,    &&i_mod,  &&i_neg,
+      &&i_abs,   &&i_min,  &&i_max,  &&d_const, &&d_var,   &&d_elem,   &&d_add,  &&d_sub,
+      &&d_mul,   &&d_addi, &&d_subi, &&d_rsubi, &&d_muli,  &&d_neg,    &&d_abs,  &&end};
+  static_assert(sizeof kGo / sizeof kGo[0] == kEnd + 1, "one label a step");
   int32_t ist[kFlatStack];
   DecWork dst[kFlatStack];
   int32_t* ip = ist;  // the next free place of each stack
   DecWork* dp = dst;
-  for (const FlatStep *s = plan.steps, *end = plan.steps + plan.nsteps; s != end; ++s) {
-    switch (s->op) {
-      case kIConst:
-        *ip++ = s->n;
-        break;
-      case kIVar:
-        *ip++ = get_int(s->p);
-        break;
-      case kIElem: {
-        const uint8_t* p = element_at(s->p, s->n, s->count, ip[-1], 4);
-        if (p == nullptr) return 0;
-        ip[-1] = get_int(p);
-        break;
-      }
-      case kIAdd: {
-        const int32_t b = right_int(*s, &ip);
-        const int64_t r = int64_t{ip[-1]} + b;
-        if (!fits32(r)) return 0;
-        ip[-1] = static_cast<int32_t>(r);
-        break;
-      }
-      case kISub: {
-        const int32_t b = right_int(*s, &ip);
-        const int64_t r = int64_t{ip[-1]} - b;
-        if (!fits32(r)) return 0;
-        ip[-1] = static_cast<int32_t>(r);
-        break;
-      }
-      case kIMul: {
-        const int32_t b = right_int(*s, &ip);
-        const int64_t r = int64_t{ip[-1]} * b;
-        if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
-        ip[-1] = static_cast<int32_t>(r);
-        break;
-      }
-      case kIMod: {
-        const int32_t b = right_int(*s, &ip);
-        ip[-1] = mod_int(ip[-1], b);
-        break;
-      }
-      case kINeg:
-        if (ip[-1] == INT32_MIN) return 0;
-        ip[-1] = -ip[-1];
-        break;
-      case kIAbs:
-        if (ip[-1] == INT32_MIN) return 0;
-        if (ip[-1] < 0) ip[-1] = -ip[-1];
-        break;
-      case kIMin:
-      case kIMax: {
-        // The first of the extreme values, as the aggregate keeps it.
-        ip -= s->argc;
-        int32_t best = ip[0];
-        for (int a = 1; a < s->argc; ++a) {
-          const int32_t x = ip[a];
-          if (s->op == kIMin ? x < best : x > best) best = x;
-        }
-        *ip++ = best;
-        break;
-      }
-      case kDConst:
-        *dp++ = plan.consts[s->n];
-        break;
-      case kDVar:
-        if (!load_dec(s->p, s->zone, dp)) return 0;
-        ++dp;
-        break;
-      case kDElem: {
-        uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
-        if (p == nullptr || !load_dec(p, s->zone, dp)) return 0;
-        ++dp;
-        break;
-      }
-      case kDAdd:
-      case kDSub: {
-        const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
-        if (!workadd(dp - 1, b, s->op == kDSub ? 1 : 0, kCheckExpMin)) return 0;
-        break;
-      }
-      case kDMul: {
-        const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
-        if (!workmul(dp - 1, b, kCheckExpMin, kCheckExpMax)) return 0;
-        break;
-      }
-      case kDAddI:
-      case kDSubI:
-        if (!dec_add_int(dp - 1, right_int(*s, &ip), s->op == kDSubI ? 1 : 0)) return 0;
-        break;
-      case kDRSubI: {
-        // n - w, as -(w - n): exact either way.
-        DecWork* w = dp - 1;
-        if (!dec_add_int(w, right_int(*s, &ip), 1)) return 0;
-        if (w->mag != 0) w->sign = w->sign != 0 ? 0 : 1;
-        break;
-      }
-      case kDMulI: {
-        const DecWork x = intwork(right_int(*s, &ip));
-        if (!workmul(dp - 1, &x, kCheckExpMin, kCheckExpMax)) return 0;
-        break;
-      }
-      case kDNeg:
-        if (dp[-1].mag != 0) dp[-1].sign = dp[-1].sign != 0 ? 0 : 1;
-        break;
-      case kDAbs:
-        dp[-1].sign = 1;
-        break;
-      default:
-        return 0;
-    }
+  const FlatStep* s = plan.steps;
+  goto *kGo[s->op];
+i_const:
+  *ip++ = s->n;
+  goto *kGo[(++s)->op];
+i_var:
+  *ip++ = get_int(s->p);
+  goto *kGo[(++s)->op];
+i_elem: {
+  const uint8_t* p = element_at(s->p, s->n, s->count, ip[-1], 4);
+  if (p == nullptr) return 0;
+  ip[-1] = get_int(p);
+  goto *kGo[(++s)->op];
+}
+i_add: {
+  const int32_t b = right_int(*s, &ip);
+  const int64_t r = int64_t{ip[-1]} + b;
+  if (!fits32(r)) return 0;
+  ip[-1] = static_cast<int32_t>(r);
+  goto *kGo[(++s)->op];
+}
+i_sub: {
+  const int32_t b = right_int(*s, &ip);
+  const int64_t r = int64_t{ip[-1]} - b;
+  if (!fits32(r)) return 0;
+  ip[-1] = static_cast<int32_t>(r);
+  goto *kGo[(++s)->op];
+}
+i_mul: {
+  const int32_t b = right_int(*s, &ip);
+  const int64_t r = int64_t{ip[-1]} * b;
+  if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
+  ip[-1] = static_cast<int32_t>(r);
+  goto *kGo[(++s)->op];
+}
+i_mod: {
+  const int32_t b = right_int(*s, &ip);
+  ip[-1] = mod_int(ip[-1], b);
+  goto *kGo[(++s)->op];
+}
+i_neg:
+  if (ip[-1] == INT32_MIN) return 0;
+  ip[-1] = -ip[-1];
+  goto *kGo[(++s)->op];
+i_abs:
+  if (ip[-1] == INT32_MIN) return 0;
+  if (ip[-1] < 0) ip[-1] = -ip[-1];
+  goto *kGo[(++s)->op];
+i_min:
+i_max: {
+  // The first of the extreme values, as the aggregate keeps it.
+  ip -= s->argc;
+  int32_t best = ip[0];
+  for (int a = 1; a < s->argc; ++a) {
+    const int32_t x = ip[a];
+    if (s->op == kIMin ? x < best : x > best) best = x;
   }
+  *ip++ = best;
+  goto *kGo[(++s)->op];
+}
+d_const:
+  *dp++ = plan.consts[s->n];
+  goto *kGo[(++s)->op];
+d_var:
+  if (!load_dec(s->p, s->zone, dp)) return 0;
+  ++dp;
+  goto *kGo[(++s)->op];
+d_elem: {
+  uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
+  if (p == nullptr || !load_dec(p, s->zone, dp)) return 0;
+  ++dp;
+  goto *kGo[(++s)->op];
+}
+d_add:
+d_sub: {
+  const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
+  if (!workadd(dp - 1, b, s->op == kDSub ? 1 : 0, kCheckExpMin)) return 0;
+  goto *kGo[(++s)->op];
+}
+d_mul: {
+  const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
+  if (!workmul(dp - 1, b, kCheckExpMin, kCheckExpMax)) return 0;
+  goto *kGo[(++s)->op];
+}
+d_addi:
+d_subi:
+  if (!dec_add_int(dp - 1, right_int(*s, &ip), s->op == kDSubI ? 1 : 0)) return 0;
+  goto *kGo[(++s)->op];
+d_rsubi: {
+  // n - w, as -(w - n): exact either way.
+  DecWork* w = dp - 1;
+  if (!dec_add_int(w, right_int(*s, &ip), 1)) return 0;
+  if (w->mag != 0) w->sign = w->sign != 0 ? 0 : 1;
+  goto *kGo[(++s)->op];
+}
+d_muli: {
+  const DecWork x = intwork(right_int(*s, &ip));
+  if (!workmul(dp - 1, &x, kCheckExpMin, kCheckExpMax)) return 0;
+  goto *kGo[(++s)->op];
+}
+d_neg:
+  if (dp[-1].mag != 0) dp[-1].sign = dp[-1].sign != 0 ? 0 : 1;
+  goto *kGo[(++s)->op];
+d_abs:
+  dp[-1].sign = 1;
+  goto *kGo[(++s)->op];
+end:
   uint8_t* p = plan.target;
   if (plan.elem) {
     p = element_at(p, plan.lower, plan.count, ist[0], plan.dec_target ? kDecRawSize : 4);
