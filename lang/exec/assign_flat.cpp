@@ -106,9 +106,18 @@ constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
 
 // The translation of one instruction.
+// A Decimal of at most 63 bits: value = v x 100^scale (the first form a
+// run tries, see flat_apply).
+struct SmallDec {
+  int64_t v;
+  int32_t scale;
+};
+
 struct FlatPlan {
   FlatStep steps[kFlatSteps + 1];  // then kEnd
   DecWork consts[kFlatConsts];
+  SmallDec small[kFlatConsts];  // the constants as SmallDec
+  uint8_t small_ok;             // bit k: consts[k] fits a SmallDec
   ZoneHandle zones[kFlatZones];  // 0: none
   uint8_t* target;               // whole target's field, or the first element
   ZoneHandle target_zone;        // its class's zone
@@ -184,7 +193,13 @@ class FlatBuilder {
             plan_->nconsts == kFlatConsts)
           return false;
         const Decimal d = *static_cast<const Decimal*>(gc_item(&u_->dcb, n.oper));
-        if (!dcbwork(&d, &plan_->consts[plan_->nconsts], kCheckExpMin, kCheckExpMax)) return false;
+        DecWork& w = plan_->consts[plan_->nconsts];
+        if (!dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return false;
+        if ((w.mag >> 63) == 0) {
+          const int64_t v = static_cast<int64_t>(w.mag);
+          plan_->small[plan_->nconsts] = SmallDec{w.sign != 0 ? v : -v, w.scale};
+          plan_->small_ok |= static_cast<uint8_t>(1u << plan_->nconsts);
+        }
         *type = kTypeDec;
         return step(kDConst, plan_->nconsts++);
       }
@@ -436,13 +451,12 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
 }
 
 // The raw Decimal field p (zone z) as the working form of its slot, taken
-// from its bytes when it is not held: false when they do not load or do
+// from its bytes when it is not held: null when they do not load or do
 // not fit the form.
-inline bool load_dec(uint8_t* p, ZoneHandle z, DecWork* w) {
+inline const DecWork* load_dec(uint8_t* p, ZoneHandle z) {
   const WorkSlot* s = work_find(p);
-  if (s == nullptr && (s = work_take(p, z)) == nullptr) return false;
-  *w = s->w;
-  return true;
+  if (s == nullptr && (s = work_take(p, z)) == nullptr) return nullptr;
+  return &s->w;
 }
 
 // The right operand of an Integer one: the step's own, or popped from the
@@ -453,26 +467,137 @@ inline int32_t right_int(const FlatStep& s, int32_t** ip) {
   return *--*ip;
 }
 
-// w + n (sub: w - n) exactly, as the Decimal sum with n made a Decimal.
-inline bool dec_add_int(DecWork* w, int32_t n, int sub) {
-  if (workaddl(w, n, sub)) return true;
-  const DecWork x = intwork(n);
-  return workadd(w, &x, sub, kCheckExpMin);
-}
+// The two forms the Decimal steps run on. A run tries SmallDec first (one
+// 64-bit operation a step) and, when a value leaves 63 bits or a scale
+// cannot be aligned within them, runs again on DecWork (128-bit
+// magnitudes), which declines what the digit runs must decide. Both forms
+// are exact, so both give the same value. The forms' operations return
+// false when the form cannot go on.
 
-// Runs the plan and stores: 1, or 0 with nothing written. Each step goes
-// on to the next one's code through a table of its labels (the steps end
-// with kEnd), one indirect jump a step.
-int flat_apply(const FlatPlan& plan) {
+// DecWork: the working form itself.
+struct WideForm {
+  using Dec = DecWork;
+  static bool load(const DecWork& w, Dec* out) {
+    *out = w;
+    return true;
+  }
+  static bool constant(const FlatPlan& plan, int k, const Dec** out) {
+    *out = &plan.consts[k];
+    return true;
+  }
+  static bool add(Dec* a, const Dec* b, int sub) { return workadd(a, b, sub, kCheckExpMin); }
+  static bool mul(Dec* a, const Dec* b) { return workmul(a, b, kCheckExpMin, kCheckExpMax); }
+  // a + n (sub: a - n), as the Decimal sum with n made a Decimal.
+  static bool add_int(Dec* a, int32_t n, int sub) {
+    if (workaddl(a, n, sub)) return true;
+    const DecWork x = intwork(n);
+    return workadd(a, &x, sub, kCheckExpMin);
+  }
+  static bool mul_int(Dec* a, int32_t n) {
+    const DecWork x = intwork(n);
+    return workmul(a, &x, kCheckExpMin, kCheckExpMax);
+  }
+  static bool neg(Dec* a) {
+    if (a->mag != 0) a->sign = a->sign != 0 ? 0 : 1;
+    return true;
+  }
+  static bool abs(Dec* a) {
+    a->sign = 1;
+    return true;
+  }
+  static bool work(const Dec& a, DecWork* out) {
+    *out = a;
+    return true;
+  }
+};
+
+// SmallDec: a signed 64-bit value and its scale.
+struct SmallForm {
+  using Dec = SmallDec;
+  static bool load(const DecWork& w, Dec* out) {
+    if ((w.mag >> 63) != 0) return false;
+    const int64_t v = static_cast<int64_t>(w.mag);
+    *out = SmallDec{w.sign != 0 ? v : -v, w.scale};
+    return true;
+  }
+  static bool constant(const FlatPlan& plan, int k, const Dec** out) {
+    *out = &plan.small[k];
+    return (plan.small_ok >> k & 1) != 0;
+  }
+  // a and b brought to the lower of their scales (b's value into *bv).
+  static bool align(Dec* a, const Dec* b, int64_t* bv) {
+    static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
+                                       1000000000000, 100000000000000, 10000000000000000};
+    *bv = b->v;
+    if (a->scale == b->scale) return true;
+    if (a->scale > b->scale) {
+      const int k = a->scale - b->scale;
+      if (k > 8 || __builtin_mul_overflow(a->v, kPow[k], &a->v)) return false;
+      a->scale = b->scale;
+      return true;
+    }
+    const int k = b->scale - a->scale;
+    return k <= 8 && !__builtin_mul_overflow(b->v, kPow[k], bv);
+  }
+  static bool add(Dec* a, const Dec* b, int sub) {
+    Dec x = *a;
+    int64_t bv;
+    if (!align(&x, b, &bv)) return false;
+    if (sub != 0 ? __builtin_sub_overflow(x.v, bv, &x.v) : __builtin_add_overflow(x.v, bv, &x.v))
+      return false;
+    *a = x;
+    return true;
+  }
+  static bool mul(Dec* a, const Dec* b) {
+    int64_t v;
+    if (__builtin_mul_overflow(a->v, b->v, &v)) return false;
+    const int32_t scale = v == 0 ? 0 : a->scale + b->scale;
+    if (scale + 1 < kCheckExpMin || scale + kDecDigits > kCheckExpMax) return false;
+    *a = SmallDec{v, scale};
+    return true;
+  }
+  static bool add_int(Dec* a, int32_t n, int sub) {
+    const SmallDec b{n, 0};
+    return add(a, &b, sub);
+  }
+  static bool mul_int(Dec* a, int32_t n) {
+    const SmallDec b{n, 0};
+    return mul(a, &b);
+  }
+  static bool neg(Dec* a) {
+    if (a->v == INT64_MIN) return false;
+    a->v = -a->v;
+    return true;
+  }
+  static bool abs(Dec* a) { return a->v >= 0 || neg(a); }
+  // The working form of a, within the range check's exponents (else the
+  // wide form decides).
+  static bool work(const Dec& a, DecWork* out) {
+    if (a.scale + 1 < kCheckExpMin || a.scale + kDecDigits > kCheckExpMax) return false;
+    const uint64_t v = static_cast<uint64_t>(a.v);
+    *out = DecWork{a.v >= 0 ? v : 0 - v, a.scale, static_cast<uint8_t>(a.v >= 0 ? 1 : 0)};
+    return true;
+  }
+};
+
+constexpr int kFormFails = -1;  // flat_run: the form could not go on
+
+// Runs the plan on the Decimal form F and stores: 1, 0 with nothing written
+// (the general way decides), kFormFails with nothing written. Each step
+// goes on to the next one's code through a table of its labels (the steps
+// end with kEnd), one indirect jump a step.
+template <class F>
+int flat_run(const FlatPlan& plan) {
+  using Dec = typename F::Dec;
   static void* const kGo[] = {
       &&i_const, &&i_var,  &&i_elem, &&i_add,  &&i_sub,    &&i_mul,    &&i_mod,  &&i_neg,
       &&i_abs,   &&i_min,  &&i_max,  &&d_const, &&d_var,   &&d_elem,   &&d_add,  &&d_sub,
       &&d_mul,   &&d_addi, &&d_subi, &&d_rsubi, &&d_muli,  &&d_neg,    &&d_abs,  &&end};
   static_assert(sizeof kGo / sizeof kGo[0] == kEnd + 1, "one label a step");
   int32_t ist[kFlatStack];
-  DecWork dst[kFlatStack];
+  Dec dst[kFlatStack];
   int32_t* ip = ist;  // the next free place of each stack
-  DecWork* dp = dst;
+  Dec* dp = dst;
   const FlatStep* s = plan.steps;
   goto *kGo[s->op];
 i_const:
@@ -533,51 +658,64 @@ i_max: {
   *ip++ = best;
   goto *kGo[(++s)->op];
 }
-d_const:
-  *dp++ = plan.consts[s->n];
+d_const: {
+  const Dec* c;
+  if (!F::constant(plan, s->n, &c)) return kFormFails;
+  *dp++ = *c;
   goto *kGo[(++s)->op];
-d_var:
-  if (!load_dec(s->p, s->zone, dp)) return 0;
+}
+d_var: {
+  const DecWork* w = load_dec(s->p, s->zone);
+  if (w == nullptr) return 0;
+  if (!F::load(*w, dp)) return kFormFails;
   ++dp;
   goto *kGo[(++s)->op];
+}
 d_elem: {
   uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
-  if (p == nullptr || !load_dec(p, s->zone, dp)) return 0;
+  const DecWork* w = p != nullptr ? load_dec(p, s->zone) : nullptr;
+  if (w == nullptr) return 0;
+  if (!F::load(*w, dp)) return kFormFails;
   ++dp;
   goto *kGo[(++s)->op];
 }
 d_add:
 d_sub: {
-  const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
-  if (!workadd(dp - 1, b, s->op == kDSub ? 1 : 0, kCheckExpMin)) return 0;
+  const Dec* b;
+  if (s->argc != kRightConst) {
+    b = --dp;
+  } else if (!F::constant(plan, s->n, &b)) {
+    return kFormFails;
+  }
+  if (!F::add(dp - 1, b, s->op == kDSub ? 1 : 0)) return kFormFails;
   goto *kGo[(++s)->op];
 }
 d_mul: {
-  const DecWork* b = s->argc == kRightConst ? &plan.consts[s->n] : --dp;
-  if (!workmul(dp - 1, b, kCheckExpMin, kCheckExpMax)) return 0;
+  const Dec* b;
+  if (s->argc != kRightConst) {
+    b = --dp;
+  } else if (!F::constant(plan, s->n, &b)) {
+    return kFormFails;
+  }
+  if (!F::mul(dp - 1, b)) return kFormFails;
   goto *kGo[(++s)->op];
 }
 d_addi:
 d_subi:
-  if (!dec_add_int(dp - 1, right_int(*s, &ip), s->op == kDSubI ? 1 : 0)) return 0;
+  if (!F::add_int(dp - 1, right_int(*s, &ip), s->op == kDSubI ? 1 : 0)) return kFormFails;
   goto *kGo[(++s)->op];
-d_rsubi: {
-  // n - w, as -(w - n): exact either way.
-  DecWork* w = dp - 1;
-  if (!dec_add_int(w, right_int(*s, &ip), 1)) return 0;
-  if (w->mag != 0) w->sign = w->sign != 0 ? 0 : 1;
+d_rsubi:
+  // n - a, as -(a - n): exact either way.
+  if (!F::add_int(dp - 1, right_int(*s, &ip), 1) || !F::neg(dp - 1)) return kFormFails;
   goto *kGo[(++s)->op];
-}
-d_muli: {
-  const DecWork x = intwork(right_int(*s, &ip));
-  if (!workmul(dp - 1, &x, kCheckExpMin, kCheckExpMax)) return 0;
+d_muli:
+  if (!F::mul_int(dp - 1, right_int(*s, &ip))) return kFormFails;
   goto *kGo[(++s)->op];
-}
 d_neg:
-  if (dp[-1].mag != 0) dp[-1].sign = dp[-1].sign != 0 ? 0 : 1;
+  if (!F::neg(dp - 1)) return kFormFails;
   goto *kGo[(++s)->op];
 d_abs:
-  dp[-1].sign = 1;
+  if (!F::abs(dp - 1)) return kFormFails;
   goto *kGo[(++s)->op];
 end:
   uint8_t* p = plan.target;
@@ -589,8 +727,21 @@ end:
     wire_put32(p, static_cast<uint32_t>(ip[-1]));
     return 1;
   }
-  work_put(p, plan.target_zone, plan.dec_result ? dst[0] : intwork(ip[-1]));
+  DecWork w;
+  if (!plan.dec_result) {
+    w = intwork(ip[-1]);
+  } else if (!F::work(dst[0], &w)) {
+    return kFormFails;
+  }
+  work_put(p, plan.target_zone, w);
   return 1;
+}
+
+// Runs the plan and stores: 1, or 0 with nothing written.
+int flat_apply(const FlatPlan& plan) {
+  int r = flat_run<SmallForm>(plan);
+  if (r == kFormFails) r = flat_run<WideForm>(plan);
+  return r == 1 ? 1 : 0;
 }
 
 [[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {

@@ -53,13 +53,7 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   return &s;
 }
 
-void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
-  WorkSlot& s = work_slot_of(p);
-  if (s.p == p) {
-    s.w = w;
-    s.dirty = true;
-    return;
-  }
+void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
   work_claim(p) = WorkSlot{p, z, true, w};
 }
 

@@ -49,7 +49,14 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z);
 
 // The slot of p given the value w (within the range check's exponents),
 // dirty: the store of the field, written to its bytes at the write-back.
-void work_put(uint8_t* p, ZoneHandle z, const DecWork& w);
+// Inline when p is held already, else work_put_new.
+void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w);
+inline void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
+  WorkSlot& s = work_slot_of(p);
+  if (s.p != p) return work_put_new(p, z, w);
+  s.w = w;
+  s.dirty = true;
+}
 
 // Writes slot s back when dirty and frees it.
 void work_drop(WorkSlot* s);
