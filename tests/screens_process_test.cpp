@@ -1038,7 +1038,12 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
 // number 0, the others empty); a second value that is not a text is
 // error 10. A formula in a box of its own (the next box code, 3): from
 // level 2 14/1/87 "&FORMULA" with the formula as the long text, below
-// level 2 14/1/39 with the box's code byte.
+// level 2 14/1/39 with the box's code byte. Boxinp on that box (no
+// pages): its request (14/30 on the box's designation) answered with
+// code 4 and a text: the text into the second variable, the code into
+// the first; status, set to the first variable's value meanwhile, is put
+// back (below level 2 the key labels go before the wait, and closing the
+// box closes its window too). Once the box is closed, Boxinp is error 36.
 TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Texte\n"
@@ -1058,9 +1063,19 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
           "Onerrgo FIN\n"
           "Field [D] 1, 2\n"
           "FIN\n"
+          "Integer s\n"
+          "Char v(10)\n"
+          "s = 9\n"
+          "status = 3\n"
+          "Boxinp [FO] Using s, v\n"
+          "Close Dlgbox [FO]\n"
+          "Onerrgo SANS\n"
+          "Boxinp [FO] Using s\n"
+          "SANS\n"
           "Nap \"B\"\n"
-          "Wrseq \"fin\", errn\n");
+          "Wrseq \"fin\", errn, s, v, status\n");
   const int level = GetParam();
+  field(4, "abc");
   std::vector<Shown> shown, rest;
   run(level, &shown, &rest);
   EXPECT_EQ(dump(shown),
@@ -1079,6 +1094,8 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          " 00 07 00 03 00 01 64 00 03 00 01 65\n"
                          "14/1/40 code 2: 0e 01 28 02 00 00 00 00 00 00 03 00 01 78 00 02 00 00 00 02 00 00 00 00"
                          " 00 02 00 00 00 02 00 00\n"
+                         "14/30 code 3: 0e 1e 03 00 00 00 00 00\n"
+                         "14/20 code 0: 0e 14 03 00 00 00 00 00\n"
                        : "14/4 code 0: 0e 04 00 06 00 04 02 51 54 45 00 05 00 03 51 74 65\n"
                          "14/4 code 0: 0e 04 00 03 00 01 02 00 03 00 01 50\n"
                          "14/52 code 0: 0e 34 00 03 00 01 02 00 04 00 02 73 30\n"
@@ -1092,8 +1109,12 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          "14/1/40 code 3: 0e 01 28 00 03 00 01 61 00 03 00 01 62 00 03 00 01 63 00 07 00 03 00 01"
                          " 64 00 03 00 01 65\n"
                          "14/1/40 code 2: 0e 01 28 00 03 00 01 78 00 02 00 00 00 02 00 00 00 00 00 02 00 00 00 02"
-                         " 00 00\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "fin;10\n");
+                         " 00 00\n"
+                         "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n"
+                         "14/30 code 3: 0e 1e 01 00 03 00 01 03\n"
+                         "14/20 code 0: 0e 14 00 03 00 01 03\n"
+                         "14/22 code 0: 0e 16 00 00 00 03 01\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "fin;36;4;abc;3\n");
 }
 
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
@@ -1280,7 +1301,8 @@ TEST_P(ScreensProcess, ZonsuiPlusStartsWithTheButtons) {
 
 // A background task (nobody to answer) over a box with a tab page and a
 // button: the pass takes every field as it stands, waits for no tab choice
-// and no button, and ends.
+// and no button, and ends. Boxinp on a box without pages asks nothing:
+// code 1, the answer variable kept.
 class ScreensBackground : public ScreensProcess {};
 
 TEST_P(ScreensBackground, TabsAndButtonsTakenAsTheyStand) {
@@ -1297,10 +1319,16 @@ TEST_P(ScreensBackground, TabsAndButtonsTakenAsTheyStand) {
           "Boxinp [D] Using s\n"
           "Wrseq s, [M:SAISIE]NOM, [M:PAGE2]X\n"
           "Saizo [M:PAGE2]\n"
-          "Wrseq status, [M:PAGE2]X\n");
+          "Wrseq status, [M:PAGE2]X\n"
+          "Formula \"a\" As [FO]\n"
+          "Char v(10)\n"
+          "v = \"k\"\n"
+          "s = 9\n"
+          "Boxinp [FO] Using s, v\n"
+          "Wrseq s, v\n");
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;n;5\n1;5\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;n;5\n1;5\n1;k\n");
 }
 
 // A block with option "M" in a background task: nobody chooses a row; the

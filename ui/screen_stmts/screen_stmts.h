@@ -86,8 +86,11 @@ int formula_i(CodeUnit* u, int i);
 // Field: a field definition for a box (cli_field): an optional number,
 // then up to five texts; 10 for a value of another kind or a sixth text.
 int field_i(CodeUnit* u, int i);
-// Boxinp: an input pass over a box that shows pages (a box without pages
-// is refused: error 4 "BOXINP").
+// Boxinp: an input pass over a box that shows pages; on a box without
+// pages its request (14/30 on the box's designation) and the dialog wait,
+// the value answered into the second variable. The status variable's
+// value is status during the pass or wait (status is put back after) and
+// receives the final action code; without it status receives the code.
 int boxinp_i(CodeUnit* u, int i);
 // Insli: an empty row inserted at the row given (nolign by default) and
 // input on it; Supli: the row deleted (into the clipboard).

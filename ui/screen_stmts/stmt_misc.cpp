@@ -17,6 +17,7 @@
 #include "lang/eval/eval.h"
 #include "lang/exec/exec.h"
 #include "lang/parse/parse.h"
+#include "lang/session/startup.h"
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/input/input.h"
@@ -265,13 +266,33 @@ int transmask_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
+// A box without pages: its request (14/30 on the box's designation) and
+// the dialog wait; the value answered into `answer_var` (when given and
+// the answer carries one). A background session has nobody to answer:
+// nothing is sent, the code is 1 and the variable keeps its value.
+static int boxinp_nopages(CodeUnit* u, int code, int answer_var) {
+  if ((cli_mode() & kModeBackground) != 0) return 1;
+  const FieldDesig d = win_desig(code);
+  uint8_t req[64];
+  const int len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&d));
+  if (len < 0) return len;
+  EvalTemp answer;
+  uint8_t desig[sizeof(FieldDesig)] = {};
+  desig[0] = static_cast<uint8_t>(code);
+  uint8_t data[kUiMsgRoom];
+  const int r = key_loop(nullptr, req, len, &answer.v, desig, data, sizeof data);
+  if (r < 0 || answer_var == 0 || answer.v.type == VT_EMPTY) return r;
+  const int e = stvar(u, answer_var, &answer.v);
+  return e < 0 ? e : r;
+}
+
 int boxinp_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   if (ins.op1 == 0) return seterr(E_NOBOX, "");
   const int code = box_of(u, ins.op1, nullptr);
   if (code < 0) return code;
-  if (box_page(code, 0) == 0) return seterr(E_NOTAVAIL, "BOXINP");  // boxes without pages
   const int status_var = ins.op3;
+  const int answer_var = status_var != 0 ? gtep(u, status_var)->next : 0;
   const int16_t saved = sv_status;
   if (status_var != 0) {
     int32_t s = 0;
@@ -279,16 +300,18 @@ int boxinp_i(CodeUnit* u, int i) {
     if (r < 0) return r;
     sv_status = static_cast<int16_t>(s);
   }
-  int r = box_run(code, kPassBox, nullptr, 0);
-  if (r < 0) return r;
-  if (status_var != 0) {
-    EvalTemp v;
-    val_setint(&v.v, r);
-    sv_status = saved;
-    int e = stvar(u, status_var, &v.v);
-    if (e < 0) return e;
+  const int r = box_page(code, 0) != 0 ? box_run(code, kPassBox, nullptr, 0)
+                                       : boxinp_nopages(u, code, answer_var);
+  if (status_var == 0) {
+    if (r >= 0) sv_status = static_cast<int16_t>(r);
+    return r < 0 ? r : ins.next;
   }
-  return ins.next;
+  sv_status = saved;
+  if (r < 0) return r;
+  EvalTemp v;
+  val_setint(&v.v, r);
+  const int e = stvar(u, status_var, &v.v);
+  return e < 0 ? e : ins.next;
 }
 
 int insli_i(CodeUnit* u, int i) {
