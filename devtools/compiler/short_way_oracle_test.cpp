@@ -87,6 +87,11 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                            "  F(mod(K, 20)) = F(mod(K * 3, 20)) - F(mod(K, 20)) * 2\n"
                                            "  D1 = D1 + F(mod(K, 20))\nNext\n",
        0, nullptr},
+      {"loops moved in their bodies, empty and left", "For K = 1 To 20\n  K = K + 1\n"
+                                                      "  For I3 = 1 To K\n  Next\n  I1 = I1 + I3\nNext\n"
+                                                      "For K = 1 To 9\n  If K = 4 Then\n    Goto DONE\n"
+                                                      "  Endif\nNext\nDONE\nD1 = I1 * 100 + K\n",
+       0, "12004"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

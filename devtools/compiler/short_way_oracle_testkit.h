@@ -11,8 +11,9 @@
 // NOTES
 // - Programs come from bytes (a fuzz input or a seeded generator): each
 //   byte chooses a statement shape from a table, its variables and its
-//   constants; loops have constant bounds and no process recurses, so
-//   every program ends.
+//   constants; loops have bounds that their bodies cannot push away, a
+//   Goto only jumps forward and no process recurses, so every program
+//   ends.
 // - The runtime is set up once per process (memory within a session's
 //   limit, sequential files, the files loader on a private folder named by
 //   TMRDIR, the node, executor and event tables, label calls); each run
@@ -112,6 +113,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };
+  bool after_loop = false;  // statements after the main loop (and its label DONE)
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     switch (b.next(36)) {
@@ -152,7 +154,31 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         static const char* const kInner[] = {"1 To 3", "3 To 1 Step -1", "2147483645 To 2147483647",
                                              "-2147483646 To -2147483647 Step -1", "5 To 4",
                                              "0 To 6 Step 2"};
-        return "For I3 = " + std::string(kInner[b.next(6)]) + "\n    " + d + " = " + d + " + I3\n  Next";
+        std::string range = kInner[b.next(6)];
+        switch (b.next(7)) {
+          case 0: return "For I3 = " + range + "\n    " + d + " = " + d + " + I3\n  Next";
+          // An empty body (Next after Next), then the variable read.
+          case 1: return "For I3 = " + range + "\n  Next\n  " + d + " = " + d + " + I3";
+          // The body moves the loop variable itself, and the variable of a
+          // bound already taken.
+          case 2:
+            return "For I3 = 1 To 9\n    I3 = I3 " + std::string(b.next(2) ? "* 2" : "+ 1") + "\n    " + d +
+                   " = " + d + " + I3\n  Next";
+          case 3:
+            return "For I3 = mod(I1, 5) To mod(I2, 5) + 3 Step " + std::string(b.next(2) ? "1" : "2") +
+                   "\n    I2 = I2 - 1\n    " + d + " = " + d + " + I3\n  Next";
+          // Nested loops left by Break, one level or both.
+          case 4:
+            return "For I3 = " + range + "\n    For I2 = 1 To 3\n      If I2 > 1 Then\n        Break " +
+                   std::string(b.next(2) ? "2" : "1") + "\n      Endif\n      " + d + " = " + d +
+                   " + I2\n    Next\n  Next";
+          // Left by Goto with its frame (and the outer loop's) still there.
+          case 5:
+            if (after_loop) return "For I3 = " + range + "\n  Next";  // DONE lies behind
+            return "For I3 = " + range + "\n    If I3 > 1 Then\n      Goto DONE\n    Endif\n  Next";
+          // A Decimal loop variable: never Next's memo.
+          default: return "For " + d + " = 0.5 To 3 Step 0.75\n  Next";
+        }
       }
       // Parameters by reference bound to other targets from call to call:
       // an element, a parameter passed on (an alias of an alias), a
@@ -183,7 +209,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "For K = 1 To " + std::to_string(1 + b.next(40)) + "\n";
   int body = 1 + b.next(8);
   for (int k = 0; k < body; ++k) s += "  " + stmt() + "\n";
-  s += "Next\n";
+  s += "Next\nDONE\n";
+  after_loop = true;
   int after = b.next(4);
   for (int k = 0; k < after; ++k) s += "  " + stmt() + "\n";
   s += "End\n";

@@ -49,6 +49,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/mem/mem.h"
 #include "core/units/units.h"
 #include "core/values/values.h"
 #include "lang/vars/vars.h"
@@ -115,6 +116,34 @@ extern Container g_loop_stack;
 inline LoopFrame* for_top() {
   return g_loop_stack.count > 0 ? reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count
                                 : nullptr;
+}
+
+// Next's memo of the innermost loop frame, for Next instruction `ins` of
+// unit u: the step of an Integer loop variable by its Integer step, stored
+// in place and compared with the Integer limit, the frame popped when the
+// loop ends. Returns true with the next index in *to (the body's first
+// instruction, or the one after the loop: 0 when none, which stops the
+// run), or false with nothing changed when the memo does not hold (none
+// taken, another generation or unit, the variable's zone not live, a sum
+// beyond 32 bits): the general way then decides.
+// A frame's `gen` is 0 unless its Next took the memo, which only a counted
+// loop does, and a generation is never 0: the kind needs no test; nor
+// does the zone's sign, since a memo is taken only with a live zone.
+inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
+  if (g_loop_stack.count <= 0) return false;
+  LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
+  if (top->gen != symgen() || top->unit != u || g_zone_live[top->zone & (kZoneCount - 1)] != top->zone)
+    return false;
+  int32_t sum = 0;
+  if (__builtin_add_overflow(wire_get32(top->field), top->step.integer, &sum)) return false;
+  wire_put32(top->field, sum);
+  if ((int64_t{sum} - top->limit.integer) * top->word > 0) {
+    --g_loop_stack.count;  // pop_for: the frame is there
+    *to = ins->next;
+  } else {
+    *to = ins->op3;
+  }
+  return true;
 }
 
 // Pushes a Gosub frame. Returns 0; error 31 as psh_for.

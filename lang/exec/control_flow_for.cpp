@@ -208,11 +208,12 @@ int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     return 1;
   uint8_t* p = adr_var(d, f.idx, f.nidx);
   if (p == nullptr) return 1;
-  if (f.clarg == 0 && g_exec_short) {
+  const ZoneHandle z = var_zone(d);
+  if (f.clarg == 0 && g_exec_short && z > 0) {
     f.field = p;
     f.unit = u;
     f.gen = symgen();
-    f.zone = var_zone(d);
+    f.zone = z;
   }
   return step_int(ins, f, p);
 }
@@ -288,13 +289,6 @@ int for_i(CodeUnit* u, int i) {
 
 namespace {
 
-// A live zone recognised in place through the zone layer's mirror of its
-// used descriptors (tmg_index without its full check, which a valid handle
-// never needs once the tables are set up).
-inline bool zone_mirrored(ZoneHandle z) {
-  return z > 0 && g_zone_live[z & (kZoneCount - 1)] == z;
-}
-
 // Every Next but those of next_i's memo.
 [[gnu::noinline]] int next_general(CodeUnit* u, int i) {
   if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
@@ -321,26 +315,12 @@ inline bool zone_mirrored(ZoneHandle z) {
 }  // namespace
 
 int next_i(CodeUnit* u, int i) {
-  // A counted loop's memo first, apart from the general way's frame: its
-  // checks and the step of step_int on a path without calls
-  // (its zone recognised by the zone layer's mirror alone, the frame
-  // popped in place), so that it needs no frame of its own. Anything else
-  // takes the general way, which takes the memo again.
-  LoopFrame* top = for_top();
-  if (top != nullptr && top->kind != kLoopTable && top->kind != kLoopList && top->gen == symgen() &&
-      top->unit == u && zone_mirrored(top->zone)) {
-    int64_t sum = int64_t{wire_get32(top->field)} + top->step.integer;
-    if (sum >= INT32_MIN && sum <= INT32_MAX) {
-      wire_put32(top->field, static_cast<int32_t>(sum));
-      const InstrRec* ins = gtins(u, i);
-      if ((sum - top->limit.integer) * top->word > 0) {
-        --g_loop_stack.count;  // pop_for: the frame is there
-        return ins->next;
-      }
-      return ins->op3;
-    }
-  }
-  return next_general(u, i);
+  // A counted loop's memo first, apart from the general way's frame (no
+  // call on its path: the zone recognised by the zone layer's mirror alone,
+  // the frame popped in place). Anything else takes the general way, which
+  // takes the memo again.
+  int to = 0;
+  return next_memo(u, gtins(u, i), &to) ? to : next_general(u, i);
 }
 
 int break_i(CodeUnit* u, int i) {

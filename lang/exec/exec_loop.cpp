@@ -5,7 +5,10 @@
 //
 //   sig_poll                  a recorded signal is handled here, between
 //                             two instructions, never inside its handler
+//                             (its flag tested in place)
 //   index check               above the unit: error 26 "execute", stop
+//   Next with its memo        stepped, tested and jumped in the pass
+//                             itself (next_memo), i = its target
 //   executor(U, i) -> e       through the live table
 //   e < 0                     e = err_brn(U, i, -e, report)
 //   Inter on, a new second    ask the client; e = int_chk(U, i, e)
@@ -25,6 +28,7 @@
 #include <cstdio>
 
 #include "core/mem/mem.h"
+#include "core/sys/base/signal_flag.h"
 #include "core/sys/sys.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
@@ -170,14 +174,38 @@ int execute(CodeUnit* u, int start, int report) {
   int i = start;
   st.cur_unit = u;  // again at each switch of unit (nested runs put it back)
   while (i > 0) {
-    sig_poll();
+    if (sig_recorded()) [[unlikely]] sig_poll();
     if (i > u->ins.count) {
       e = seterr(E_INVALID, "execute");
       break;
     }
+    const InstrRec* ins = gtins(u, i);
+    // Next steps, tests and jumps here when its memo holds, unless a tracer
+    // took its place or the loop watches the position or polls for
+    // interrupts (those want every instruction): no executor runs, so
+    // nothing else of the pass applies, and the instruction it jumps to
+    // goes on in this pass (another such Next, of an empty body or of the
+    // end of nested loops, stays here).
+    if (ins->opcode == ST_NEXT && exec_live.fn[ST_NEXT] == next_i && (st.watch & kWatchPos) == 0 &&
+        st.inter == 0) {
+      bool stepped = false;
+      while (next_memo(u, ins, &i)) {
+        stepped = true;
+        if (i <= 0 || i > u->ins.count || sig_recorded()) break;
+        ins = gtins(u, i);
+        if (ins->opcode != ST_NEXT) {
+          stepped = false;
+          break;
+        }
+      }
+      if (stepped) {  // a stop, a bad index or a signal: the loop's own tests
+        e = i;
+        continue;
+      }
+    }
+    const int opcode = ins->opcode;
     st.cur_ins = i;
     if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
-    int opcode = gtins(u, i)->opcode;
     e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
     if (e < 0) {
       if (g_sum_work != 0) sum_work_flush();

@@ -419,6 +419,23 @@ TEST_F(ExecLoopTest, TheLoopPollsTheClientWhileInterruptsAreOn) {
   exec_state.inter = 0;
 }
 
+TEST_F(ExecLoopTest, InterruptsStopALoopWhoseNextStepsInThePass) {
+  // Inter / For I = 1 To 2147483647 / Next on an Integer I: the loop steps
+  // Next itself once its memo is taken, yet still polls the client, whose
+  // first interrupt (at most a second later) the user answers with 4.
+  declare("I", VT_INT);
+  client.inter_answer = 1;
+  client.box_answer = 4;
+  UnitAssembler a;
+  a.ins(ST_INTER);
+  a.for_(a.var("I"), a.integer(1), a.integer(2147483647));
+  a.next();
+  EXPECT_EQ(run(a), 0);
+  EXPECT_EQ(client.inter_calls, 1);
+  EXPECT_NE(var("I"), "2147483647");
+  exec_state.inter = 0;
+}
+
 // ---- unwinding, the hook, errp ----
 
 TEST_F(ExecLoopTest, TheRunUnwindsWhatItPushed) {
@@ -499,6 +516,11 @@ int probe(CodeUnit* u, int i) {
   return ins_next(u, i);
 }
 
+int next_probe(CodeUnit* u, int i) {
+  ++probe_calls;
+  return next_i(u, i);
+}
+
 TEST_F(ExecLoopTest, LiveTableChanges) {
   EXPECT_EQ(exec_get(ST_FOR), for_i);
   EXPECT_EQ(exec_get(ST_ELSE), ins_next);
@@ -523,6 +545,36 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
   ASSERT_EQ(ld_exec(&saved), 0);
   EXPECT_EQ(execute(a.unit(), 1, 0), 0);
   EXPECT_EQ(var("N"), "2");
+
+  // A tracer in Next's place sees every Next, also those of loops whose
+  // memo the loop would step itself: For I = 1 To 3 / For J = 1 To 4 /
+  // Next / Next (Integers) runs Next 3 * 5 times.
+  TearDown();
+  SetUp();
+  declare("I", VT_INT);
+  declare("J", VT_INT);
+  UnitAssembler b;
+  b.for_(b.var("I"), b.integer(1), b.integer(3));
+  b.for_(b.var("J"), b.integer(1), b.integer(4));
+  b.next();
+  b.next();
+  b.finish();
+  for (bool traced : {false, true}) {
+    SCOPED_TRACE(traced);
+    ExecTable plain = exec_live;
+    if (traced) {
+      ASSERT_EQ(trc_exec(ST_NEXT, &plain, next_probe), 0);
+    }
+    probe_calls = 0;
+    EXPECT_EQ(execute(b.unit(), 1, 0), 0);
+    EXPECT_EQ(probe_calls, traced ? 15 : 0);
+    EXPECT_EQ(var("I"), "4");
+    EXPECT_EQ(var("J"), "5");
+    EXPECT_EQ(get_lpd(), 0);
+    if (traced) {
+      ASSERT_EQ(ld_exec(&plain), 0);
+    }
+  }
 
   ASSERT_EQ(exec_reg(ST_READ, probe), 0);  // a room installs its executor
   EXPECT_EQ(exec_get(ST_READ), probe);

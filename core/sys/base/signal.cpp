@@ -13,6 +13,7 @@
 //   or the hang-up raised by a read inside the callback); the entries are
 //   counted over the life of the process and the 9th ends it at once.
 #include "core/sys/base/signal.h"
+#include "core/sys/base/signal_flag.h"
 
 #include <signal.h>
 
@@ -26,6 +27,10 @@ static_assert(kSigFpe == SIGFPE && kSigKill == SIGKILL && kSigSegv == SIGSEGV);
 static_assert(kSigPipe == SIGPIPE && kSigTerm == SIGTERM);
 static_assert(kSigCount <= NSIG + 1);
 
+// Written by the handler, read at the safe point (and in place by the loops
+// of signal_flag.h).
+volatile std::sig_atomic_t g_sig_any = 0;
+
 namespace {
 
 constexpr int kMaxEntries = 8;  // entries of sig_hnd allowed in a process's life
@@ -36,7 +41,6 @@ int g_entries = 0;
 
 // Written by the handler, read at the safe point.
 volatile sig_atomic_t g_pending[kSigCount];
-volatile sig_atomic_t g_any_pending = 0;
 
 bool is_crash(int signo) {
   return signo == SIGSEGV || signo == SIGILL || signo == SIGFPE || signo == SIGABRT ||
@@ -58,7 +62,7 @@ void on_signal(int signo) {
   }
   if (signo > 0 && signo < kSigCount) {
     g_pending[signo] = 1;
-    g_any_pending = 1;
+    g_sig_any = 1;
   }
 }
 
@@ -109,8 +113,8 @@ void sig_hnd(int signo) {
 }
 
 void sig_poll() {
-  if (!g_any_pending) return;
-  g_any_pending = 0;
+  if (!g_sig_any) return;
+  g_sig_any = 0;
   for (int s = 1; s < kSigCount; s++) {
     if (g_pending[s]) {
       g_pending[s] = 0;
