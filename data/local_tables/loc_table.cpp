@@ -67,6 +67,7 @@ int to_read(LocTable* t) {
   if (!t->wrote) return 0;
   t->wrote = false;
   t->at_end = false;
+  t->has_ahead = false;
   return loc_fseek(t->fn, 0, t->rdpos);
 }
 
@@ -144,7 +145,7 @@ int lt_open(LocTable* t, int kind, const char* name, int flags, int32_t reclen,
     int max = tiv_maxlen(fields, n, reclen);
     if (max < 0) return seterr(E_INVALID, name);
     t->enclen = max + 1;
-    t->enc = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(t->enclen)));
+    t->enc = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(t->enclen) + kTivLenBytes));
     t->fields = static_cast<LocField*>(tmg_malloc(zone, sizeof(LocField) * (n > 0 ? n : 1)));
     if (t->enc == nullptr || t->fields == nullptr) return -E_NOMEM;
     if (n > 0) std::memcpy(t->fields, fields, sizeof(LocField) * n);
@@ -188,7 +189,11 @@ int lt_take(LocTable* t) {
   if (r < 0) return r;
   t->locked = true;
   r = lt_recover(t);
+  // The count is read again; the read under way goes on where it was
+  // (below the committed end, which a recovery never cuts).
+  int64_t rdpos = t->rdpos;
   if (r >= 0 && t->kind == 1) r = count_of(t);
+  t->rdpos = rdpos;
   if (r >= 0) r = loc_fsize(t->fn, &t->size);
   if (r >= 0) r = loc_fflush(t->fn);  // nothing read before the lock is used again
   t->wrote = true;
@@ -230,15 +235,28 @@ int lt_read(LocTable* t, int mode) {
       end = t->rec[t->reclen];
     } else {
       if (reader && t->left <= 0) return 4;
-      uint8_t b[kTivLenBytes];
-      r = read_all(t, b, kTivLenBytes);
-      if (r <= 0) return r < 0 ? r : 4;
-      int32_t n = wire_get32(b);
+      int32_t n = t->ahead;
+      bool had = t->has_ahead;
+      t->has_ahead = false;
+      if (!had) {
+        uint8_t b[kTivLenBytes];
+        r = read_all(t, b, kTivLenBytes);
+        if (r <= 0) return r < 0 ? r : 4;
+        n = wire_get32(b);
+      }
       // A stored length beyond the largest record of this layout is not
       // a record of this table.
       if (n < 0 || n >= t->enclen) return seterr(E_FORMAT, t->name);
-      r = read_all(t, t->enc, n + 1);
-      if (r <= 0) return r < 0 ? r : 4;
+      // The record, its final byte and the next record's length in one
+      // read: one call of the stream a record.
+      t->at_end = false;
+      r = loc_fread(t->fn, n + 1 + kTivLenBytes, t->enc);
+      if (r < 0) return seterr(-r, t->name);
+      if (r < n + 1) return 4;
+      if (r == n + 1 + kTivLenBytes) {
+        t->ahead = wire_get32(t->enc + n + 1);
+        t->has_ahead = true;
+      }
       t->rdpos += kTivLenBytes + n + 1;
       t->left--;
       end = t->enc[n];

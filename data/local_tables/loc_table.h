@@ -53,8 +53,14 @@ struct LocTable {
   LocField* fields;            // binary tables: the field layout
   int32_t count;               // binary tables: the record count
   uint8_t* enc;                // binary tables: the encoding buffer
-  int enclen;                  // its size (the largest encoded record + 1)
+  int enclen;                  // the largest encoded record + 1 (the
+                               // buffer has 4 bytes more: a read takes
+                               // the next record's length along)
   int64_t rdpos;               // where the next read starts
+  bool has_ahead;              // binary tables: the stored length of the
+  int32_t ahead;               // record at rdpos was read with the record
+                               // before it (the stream then stands 4 bytes
+                               // past rdpos), and is this
   bool wrote;                  // the stream was last written
   bool at_end;                 // the stream stands at `size` after this
                                // writer's own appends, nothing else done

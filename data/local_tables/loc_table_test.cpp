@@ -84,6 +84,53 @@ TEST_F(LocTables, InsertAfterOpenAppendsAndReadGoesOn) {
   lt_close(&t);
 }
 
+// A session reading a table and then writing to it: its first record
+// takes the lock and reads the count again, and the read goes on where it
+// was, through the records committed before and then its own; a read
+// that took the next record's length along meets the insert's move of
+// the stream.
+TEST_F(LocTables, ReadGoesOnAcrossTheInsertThatTakesTheLock) {
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(lt_create(kind, "ART", "APP"), 0);
+    LocTable t;
+    ASSERT_EQ(lt_open(&t, kind, "ART", 12, kRec, kLocFields, 2, zone_, 0), 0);
+    for (const char* nom : {"ONE", "TWO", "THREE"}) ASSERT_EQ(lt_insert(&t, u8(rec(nom, 1))), 0);
+    ASSERT_EQ(lt_close(&t), 0);
+    ASSERT_EQ(lt_open(&t, kind, "ART", 12, kRec, kLocFields, 2, zone_, 0), 0);
+    ASSERT_EQ(lt_read(&t, 0), 0);
+    ASSERT_EQ(lt_insert(&t, u8(rec("FOUR", 4))), 0);
+    std::vector<std::string> got;
+    while (lt_read(&t, 2) == 0) {
+      got.push_back(reinterpret_cast<char*>(t.rec));
+      if (got.size() == 1) {
+        ASSERT_EQ(lt_insert(&t, u8(rec("FIVE", 5))), 0);
+      }
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"TWO", "THREE", "FOUR", "FIVE"}));
+    ASSERT_EQ(lt_close(&t), 0);
+    ASSERT_EQ(lt_drop("ART", "APP"), 0);
+  }
+}
+
+// A stored length read along with the record before it is checked as the
+// first one is: beyond the largest record (14 bytes here), or negative.
+TEST_F(LocTables, StoredLengthReadAheadIsChecked) {
+  const std::string good = bytes({0, 0, 0, 6, 0, 2, 'A', 'B', 0, 1, 10});
+  for (const std::string& bad : {bytes({0, 0, 0, 15}) + std::string(16, 'x'),
+                                 bytes({0xff, 0xff, 0xff, 0xfe}) + std::string(16, 'x')}) {
+    write("BIG.dat", bytes({0, 0, 0, 3}) + good + bad);
+    LocTable t;
+    ASSERT_EQ(lt_open(&t, 1, "BIG", 8, kRec, kLocFields, 2, zone_, 0), 0);
+    EXPECT_EQ(lt_read(&t, 0), 0);
+    raz_err();
+    EXPECT_EQ(lt_read(&t, 2), -E_FORMAT);
+    EXPECT_STREQ(err_name(), "BIG");
+    raz_err();
+    lt_close(&t);
+  }
+}
+
 // Appends follow one another without positioning the stream. A random
 // mix of inserts, reads, counts, commits and rollbacks on table ART must
 // read what a model of the table holds, and leave the same bytes as table
