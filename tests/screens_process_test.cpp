@@ -1040,9 +1040,10 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
 // level 2 14/1/87 "&FORMULA" with the formula as the long text, below
 // level 2 14/1/39 with the box's code byte. Boxinp on that box (no
 // pages): its request (14/30 on the box's designation) answered with
-// code 4 and a text: the text into the second variable, the code into
-// the first; status, set to the first variable's value meanwhile, is put
-// back (below level 2 the key labels go before the wait, and closing the
+// key 130 and a text; the key's Onkey label sees status as the first
+// variable's value and makes the code 4 (mkstat 1028): the text into the
+// second variable, the code into the first, status put back (below level
+// 2 the key labels, key 130 "cle", go before the wait, and closing the
 // box closes its window too). Once the box is closed, Boxinp is error 36.
 TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
   compile("MENU",
@@ -1067,15 +1068,21 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
           "Char v(10)\n"
           "s = 9\n"
           "status = 3\n"
+          "Onkey 130 Titled \"cle\" Goto CLE\n"
           "Boxinp [FO] Using s, v\n"
           "Close Dlgbox [FO]\n"
           "Onerrgo SANS\n"
           "Boxinp [FO] Using s\n"
           "SANS\n"
           "Nap \"B\"\n"
-          "Wrseq \"fin\", errn, s, v, status\n");
+          "Wrseq \"fin\", errn, s, v, status\n"
+          "End\n"
+          "CLE\n"
+          "Wrseq \"cle\", status\n"
+          "mkstat = 1028\n"
+          "End\n");
   const int level = GetParam();
-  field(4, "abc");
+  field(130, "abc");
   std::vector<Shown> shown, rest;
   run(level, &shown, &rest);
   EXPECT_EQ(dump(shown),
@@ -1110,11 +1117,11 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          " 64 00 03 00 01 65\n"
                          "14/1/40 code 2: 0e 01 28 00 03 00 01 78 00 02 00 00 00 02 00 00 00 00 00 02 00 00 00 02"
                          " 00 00\n"
-                         "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n"
+                         "14/1/94 code 1: 0e 01 5e 58 04 82 00 05 00 03 63 6c 65 00 00 00 02 00 00\n"
                          "14/30 code 3: 0e 1e 01 00 03 00 01 03\n"
                          "14/20 code 0: 0e 14 00 03 00 01 03\n"
                          "14/22 code 0: 0e 16 00 00 00 03 01\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "fin;36;4;abc;3\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "cle;9\nfin;36;4;abc;3\n");
 }
 
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;
