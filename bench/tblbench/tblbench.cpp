@@ -1,9 +1,11 @@
 // tblbench.cpp - inserts then reads N records of a local binary table
 // through the table-server client and the in-process driver, as a session
-// does, and prints the rows per second of each phase.
+// does, then reads them again with a condition the server tests on each
+// record (QTE > 48: about half of them pass), and prints the rows per
+// second of each phase (records inserted, read, looked at).
 //
 // Usage: tblbench FOLDER N   (TMRDIR names the installation; the folder
-// must hold FIL/). Prints "insert <rows/s> read <rows/s>".
+// must hold FIL/). Prints "insert <rows/s> read <rows/s> cond <rows/s>".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/units/units.h"
 #include "data/table_builtins/table_builtins.h"
 #include "data/table_client/table_client.h"
 #include "data/table_open/fde_testkit.h"
@@ -97,10 +100,34 @@ int main(int argc, char** argv) {
   }
   cls_rec(&d, h);
   int64_t t2 = sys_mono_ms();
+  h = fsropn(&d, 8, nullptr);
+  if (h < 1) return fail("open");
+  // QTE (32-bit at offset 24) > 48, compiled as a Where of a For loop is.
+  auto* u = static_cast<CodeUnit*>(tmg_malloc(zone, sizeof(CodeUnit)));
+  if (u == nullptr) return fail("memory");
+  std::memset(static_cast<void*>(u), 0, sizeof *u);
+  u->zone = zone;
+  ini_ctx(u);
+  int qte = newep(u, ND_FIELD, h, 24, 0, 302, 0);
+  int c48 = newep(u, 302, stfint(u, 48), 0, 0, VT_INT, 0);
+  if (att_frm(&d, h, u, newep(u, 267, 0, qte, c48, VT_INT, 0)) < 0) return fail("condition");
+  int64_t t3 = sys_mono_ms();
+  long passed = 0;
+  for (int r = rd_rec(&d, h, 0, 0, 0, RM_FIRST, nullptr, 0, 0); r == 0;
+       r = rd_rec(&d, h, 0, 0, 0, RM_NEXT, nullptr, 0, 0)) {
+    passed++;
+    sum += wire_get32(rec + 24);
+  }
+  int64_t t4 = sys_mono_ms();
+  cls_rec(&d, h);
   fsrfin();
   if (got != n) return fail("read count");
+  long want = 0;
+  for (long i = 0; i < n; i++) want += i % 97 > 48;
+  if (passed != want) return fail("condition count");
   double ins = n * 1000.0 / static_cast<double>(t1 - t0 > 0 ? t1 - t0 : 1);
   double rd = n * 1000.0 / static_cast<double>(t2 - t1 > 0 ? t2 - t1 : 1);
-  std::printf("insert %.0f read %.0f sum %lld\n", ins, rd, static_cast<long long>(sum));
+  double cd = n * 1000.0 / static_cast<double>(t4 - t3 > 0 ? t4 - t3 : 1);
+  std::printf("insert %.0f read %.0f cond %.0f sum %lld\n", ins, rd, cd, static_cast<long long>(sum));
   return 0;
 }
