@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/tables/tab_decoders.h"
 #include "core/tables/tables.h"
 #include "core/units/units.h"
 
@@ -69,12 +70,16 @@ FsrTable* tbl_ptr(int id) {
   return g_reg[id];
 }
 
-int tbl_ok(int id) {
+FsrTable* tbl_checked(int id) {
   FsrTable* t = tbl_ptr(id);
-  if (t == nullptr || tmg_index(g_regzone[id]) == 0 || !tmg_iskept(g_regzone[id]))
-    return seterr(E_NOTFOUND, "tbl_ok");
-  return 0;
+  if (t == nullptr || tmg_index(g_regzone[id]) == 0 || !tmg_iskept(g_regzone[id])) {
+    seterr(E_NOTFOUND, "tbl_ok");
+    return nullptr;
+  }
+  return t;
 }
+
+int tbl_ok(int id) { return tbl_checked(id) != nullptr ? 0 : -E_NOTFOUND; }
 
 int32_t tblget(const FsrTable* t, int n) {
   return n >= 0 && n < kFsrOptWords ? t->opt[n] : 0;

@@ -77,8 +77,9 @@ int release(CodeUnit* u, int r) {
 
 // The table h, checked, or null (error recorded in *err).
 FsrTable* table_of(int h, int* err) {
-  *err = tbl_ok(h);
-  return *err < 0 ? nullptr : tbl_ptr(h);
+  FsrTable* t = tbl_checked(h);
+  *err = t != nullptr ? 0 : -E_NOTFOUND;
+  return t;
 }
 
 // The unit announced by `s`, received into the zone of table h; when the

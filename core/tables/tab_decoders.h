@@ -8,6 +8,9 @@
 
 namespace tmr {
 
+// The table tbl_ok accepts, or null with its error recorded (fsr_table.cpp).
+FsrTable* tbl_checked(int id);
+
 // ---- shared by the decoders (req_decode.cpp, tab_decoders.cpp) ----
 
 // Text areas of the decoded arguments.

@@ -12,6 +12,7 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/values/values.h"
 #include "data/local_tables/loc_commit.h"
 
 namespace tmr {
@@ -147,8 +148,10 @@ int lt_open(LocTable* t, int kind, const char* name, int flags, int32_t reclen,
     t->enclen = max + 1;
     t->enc = static_cast<uint8_t*>(tmg_malloc(zone, static_cast<size_t>(t->enclen) + kTivLenBytes));
     t->fields = static_cast<LocField*>(tmg_malloc(zone, sizeof(LocField) * (n > 0 ? n : 1)));
-    if (t->enc == nullptr || t->fields == nullptr) return -E_NOMEM;
+    t->elems = static_cast<int32_t*>(tmg_malloc(zone, sizeof(int32_t) * (n > 0 ? n : 1)));
+    if (t->enc == nullptr || t->fields == nullptr || t->elems == nullptr) return -E_NOMEM;
     if (n > 0) std::memcpy(t->fields, fields, sizeof(LocField) * n);
+    for (int i = 0; i < n; i++) t->elems[i] = valsiz(fields[i].type, fields[i].size);
     t->nfields = n;
   }
   flags &= kLocRead | kLocWrite;
@@ -261,7 +264,7 @@ int lt_read(LocTable* t, int mode) {
       t->left--;
       end = t->enc[n];
       if (end != 0) {
-        r = tiv_decode(t->enc, n, t->fields, t->nfields, t->rec, t->reclen, t->name);
+        r = tiv_decode(t->enc, n, t->fields, t->elems, t->nfields, t->rec, t->reclen, t->name);
         if (r < 0) return r;
       }
     }

@@ -51,6 +51,7 @@ struct LocTable {
   uint8_t* rec;                // record image, R + 1 bytes
   int nfields;
   LocField* fields;            // binary tables: the field layout
+  int32_t* elems;              // and the element size of each field
   int32_t count;               // binary tables: the record count
   uint8_t* enc;                // binary tables: the encoding buffer
   int enclen;                  // the largest encoded record + 1 (the

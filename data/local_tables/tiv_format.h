@@ -71,5 +71,9 @@ int tiv_encode(const uint8_t* rec, int32_t reclen, const LocField* f, int n, uin
 // length or count passes the encoded bytes or the field it goes into.
 int tiv_decode(const uint8_t* enc, int len, const LocField* f, int n, uint8_t* rec,
                int32_t reclen, const char* name);
+// The same with the element size of each field worked out beforehand
+// (elem[i]: the size valsiz gives field i; an open table keeps them).
+int tiv_decode(const uint8_t* enc, int len, const LocField* f, const int32_t* elem, int n,
+               uint8_t* rec, int32_t reclen, const char* name);
 
 }  // namespace tmr

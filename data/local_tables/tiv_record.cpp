@@ -87,12 +87,28 @@ int tiv_encode(const uint8_t* rec, int32_t reclen, const LocField* f, int n, uin
   return pos;
 }
 
-int tiv_decode(const uint8_t* enc, int len, const LocField* f, int n, uint8_t* rec,
-               int32_t reclen, const char* name) {
+namespace {
+
+// A field's bytes into the record: the sizes of the fixed fields copied
+// inline.
+inline void put_body(uint8_t* p, const uint8_t* src, int n) {
+  switch (n) {
+    case 1: *p = *src; return;
+    case 2: std::memcpy(p, src, 2); return;
+    case 4: std::memcpy(p, src, 4); return;
+    case 8: std::memcpy(p, src, 8); return;
+    default: std::memcpy(p, src, static_cast<size_t>(n));
+  }
+}
+
+// The decoding, with the element size of field i from elem_of(i).
+template <typename ElemOf>
+int decode_record(const uint8_t* enc, int len, const LocField* f, int n, uint8_t* rec,
+                  int32_t reclen, const char* name, ElemOf elem_of) {
   std::memset(rec, 0, static_cast<size_t>(reclen));
   int pos = 0;
   for (int i = 0; i < n; i++) {
-    int elem = valsiz(f[i].type, f[i].size);
+    int elem = elem_of(i);
     if (elem <= 0 || f[i].offset + static_cast<int64_t>(elem) * f[i].dim > reclen)
       return seterr(E_FORMAT, name);
     for (int e = 0; e < f[i].dim; e++) {
@@ -116,11 +132,24 @@ int tiv_decode(const uint8_t* enc, int len, const LocField* f, int n, uint8_t* r
         body = elem;
       }
       if (len - pos < body) return seterr(E_FORMAT, name);
-      std::memcpy(p, enc + pos, static_cast<size_t>(body));
+      put_body(p, enc + pos, body);
       pos += body;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int tiv_decode(const uint8_t* enc, int len, const LocField* f, int n, uint8_t* rec,
+               int32_t reclen, const char* name) {
+  return decode_record(enc, len, f, n, rec, reclen, name,
+                       [f](int i) { return valsiz(f[i].type, f[i].size); });
+}
+
+int tiv_decode(const uint8_t* enc, int len, const LocField* f, const int32_t* elem, int n,
+               uint8_t* rec, int32_t reclen, const char* name) {
+  return decode_record(enc, len, f, n, rec, reclen, name, [elem](int i) { return elem[i]; });
 }
 
 }  // namespace tmr

@@ -24,6 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   int r = tmr::tiv_decode(data, static_cast<int>(size), kFields, 6, rec, kRec, "fuzz");
   if (rec[kRec] != 0xA5) __builtin_trap();
+  // An open table's decoding, with the element sizes worked out before,
+  // gives the same result and the same record.
+  static uint8_t same[kRec + 1];
+  same[kRec] = 0xA5;
+  int32_t elem[6];
+  for (int i = 0; i < 6; i++) elem[i] = tmr::valsiz(kFields[i].type, kFields[i].size);
+  int r2 = tmr::tiv_decode(data, static_cast<int>(size), kFields, elem, 6, same, kRec, "fuzz");
+  if (r2 != r || same[kRec] != 0xA5 || (r == 0 && std::memcmp(rec, same, kRec) != 0))
+    __builtin_trap();
   if (r == 0) {
     // What decodes encodes again within the largest record.
     static uint8_t out[4096];

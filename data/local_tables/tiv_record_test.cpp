@@ -58,6 +58,14 @@ TEST(TivRecord, EncodesEachTypeAndDecodesBack) {
               0)
         << c.what;
     EXPECT_EQ(back, rec) << c.what;
+    // An open table's decoding, its element sizes worked out at the open.
+    const int32_t elem = valsiz(c.f.type, c.f.size);
+    std::string kept(static_cast<size_t>(reclen), '\x55');
+    ASSERT_EQ(tiv_decode(reinterpret_cast<uint8_t*>(out.data()), n, &c.f, &elem, 1,
+                         reinterpret_cast<uint8_t*>(kept.data()), reclen, "T"),
+              0)
+        << c.what;
+    EXPECT_EQ(kept, rec) << c.what;
   }
 }
 
@@ -83,6 +91,11 @@ TEST(TivRecord, DecodeRefusesCountsBeyondBytesOrField) {
               -E_FORMAT)
         << c.what;
     EXPECT_STREQ(err_name(), "TBL") << c.what;
+    const int32_t elems[] = {valsiz(f[0].type, f[0].size), valsiz(f[1].type, f[1].size)};
+    EXPECT_EQ(tiv_decode(reinterpret_cast<const uint8_t*>(c.enc.data()), static_cast<int>(c.enc.size()), f,
+                         elems, 2, rec, reclen, "TBL"),
+              -E_FORMAT)
+        << c.what;
   }
 }
 
