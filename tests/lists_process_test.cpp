@@ -393,9 +393,10 @@ TEST_P(ListsProcess, DialogBoxLists) {
 
 // The answers of a dialog box's list during an input pass: 38 sends the
 // rows after those sent (numbered on), a row chosen (37 with its key) is
-// sent back to the list (14/46) and brings its record back, a key the
-// list did not send is not taken (nothing sent back); the field is asked
-// for again after each, and the pass goes on.
+// sent back to the list (14/46) and brings its record back, 45 with a key
+// brings its record back without sending it back, a key the list did not
+// send is not taken (nothing sent back); the field is asked for again
+// after each, and the pass goes on.
 TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   screen();
   compile(
@@ -415,6 +416,8 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   to_list(38, {});
   to_list(37, num_key(19));
   to_list(37, num_key(8));
+  to_list(45, num_key(12));
+  to_list(45, num_key(9));
   answer(4);
   std::vector<std::string> shown;
   run(&shown);
@@ -422,15 +425,16 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   for (const std::string& x : shown)
     if (x.rfind("14/1/43:", 0) == 0) rows += x.substr(9 + 3 * 3 + 6 * 3, 5) + " ";  // its row number
   EXPECT_EQ(rows, "00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a ") << ::testing::PrintToString(shown);
-  EXPECT_EQ(count(shown, "14/30"), 4);
+  EXPECT_EQ(count(shown, "14/30"), 6);
   std::string asked;
   for (const std::string& x : shown)
     if (x.rfind("14/30:", 0) == 0 || x.rfind("14/46:", 0) == 0) asked += x + "\n";
   const std::string ref = "14/30: 0e 1e 02 01 00 01 00 00\n";
   EXPECT_EQ(asked, ref + ref + ref +  // first, after 38, after key 19 (never sent)
-                       "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 08\n" + ref)  // key 8 sent back to L
+                       "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 08\n" +  // key 8 sent back to L
+                       ref + ref + ref)  // after key 8, after 45 with key 12 (never sent), after 45 with key 9
       << ::testing::PrintToString(shown);
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;0;8;nH\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;0;9;nI\n");
 }
 
 // Past the field and the buttons an input pass enters the box's current

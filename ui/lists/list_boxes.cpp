@@ -273,16 +273,18 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
 }
 
 // An answer of the input pass that may name a list of the box: 38 sends
-// more rows; a row chosen (27, 28, 36, 37, 48, 49) is taken as lbox_row
-// does (a key the list did not send is ignored). Returns 0 when the
-// answer was the list's, -1 when it names no list of the box, the code
-// for any other code, or an error.
+// more rows; a row chosen (27, 28, 36, 37, 48, 49, and 45 with a key) is
+// taken as lbox_row does (a key the list did not send is ignored).
+// Returns 0 when the answer was the list's, -1 when it names no list of
+// the box, the code for any other code (45 without a key), or an error.
 int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
   const int k = lbox_bydesig(box, desig, nullptr);
   if (k == 0) return -1;
   auto* d = static_cast<ListBoxDesc*>(box_list_at(box, k));
   if (code == 38) return lbox_more(d, data, size);
-  if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49) return code;
+  const bool keyed45 = code == 45 && size >= 2 && ((data[0] << 8) | data[1]) != 0;
+  if (code != 27 && code != 28 && code != 36 && code != 37 && code != 48 && code != 49 && !keyed45)
+    return code;
   const int r = lbox_row(d, code, data, size);
   if (r == -E_BADANSWER) return 0;
   return r < 0 ? r : 0;
