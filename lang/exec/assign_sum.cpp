@@ -247,7 +247,7 @@ bool checked_as_is(const Decimal& d) {
 // out (false), so that the stored form's way below starts from the field.
 // x (e null): the operand in working form when the operand's field is held in a slot (a copy:
 // taking the target's slot may put the operand's out).
-bool apply_work(const SumPlan& plan, const Operand* e, const DecWork* x) {
+[[gnu::always_inline]] inline bool apply_work(const SumPlan& plan, const Operand* e, const DecWork* x) {
   WorkSlot* s = work_find(plan.p);
   if (s == nullptr && (s = work_take(plan.p, plan.pzone)) == nullptr) return false;
   int sub = plan.sub ? 1 : 0;

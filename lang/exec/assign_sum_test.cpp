@@ -156,5 +156,28 @@ TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
   }
 }
 
+// A raw Decimal field that the flat way only reads keeps its own bytes (its
+// working form is not written back), one it stores gets the bytes of its
+// value.
+TEST_F(AssignSumTest, FieldsOnlyReadKeepTheirBytes) {
+  const uint8_t kRaw[kDecRawSize] = {1, 0, 1, 2, 5, 0};  // 5 with a trailing zero digit
+  declare("V", VT_DECIMAL);
+  declare("W", VT_DECIMAL);
+  VarDesc* v = nullptr;  // found after the declarations, which move descriptors
+  ASSERT_EQ(fnd_var(v_, "V", &v), 1);
+  UnitAssembler a;
+  int flat = a.assign(a.var("W"), a.op(ND_MUL, a.var("V"), a.integer(2)));
+  ASSERT_EQ(run(a), 0);  // every reference resolved
+  ASSERT_GE(assign_i(a.unit(), flat), 0);  // the translation made and kept
+  sum_work_flush();
+  std::memcpy(adr_var(v, nullptr, 0), kRaw, kDecRawSize);
+  ASSERT_TRUE(flat_kept(a.unit(), flat));
+  ASSERT_EQ(assign_flat_held(a.unit(), flat), 1);
+  sum_work_flush();  // as the loop does before any other statement
+  EXPECT_EQ(var("W"), "10");
+  EXPECT_EQ(field_bytes(v), std::string(reinterpret_cast<const char*>(kRaw), kDecRawSize));
+  raz_err();
+}
+
 }  // namespace
 }  // namespace tmr
