@@ -198,6 +198,35 @@ TEST_F(LC, TraceLevelZeroTracesOnlyCallsMadeAtTopLevel) {
   EXPECT_EQ(lines, name + ", SUB(1)\n" + name + ", SUB(0)\n");
 }
 
+TEST_F(LC, TheTraceHasALineForEachGosubAndReturnWhileItIsOpen) {
+  ProcBuilder b;
+  b.ins(ST_GOSUB, 0, 2, b.ide("BUMP"), 0, 3);  // the label found by the compiler
+  b.end();
+  int r = b.ins(ST_RETURN, 0, 0, 0, 0, 0);
+  b.label("BUMP", r);
+  put_proc("MAIN", b);
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    if (open) set_lab_trace(f);
+    CodeUnit* u = nullptr;
+    ASSERT_GT(prg_load("MAIN", &u), 0);
+    EXPECT_EQ(execute(u, 1, 0), 0);
+    rls_prg(u);
+    set_lab_trace(nullptr);
+    std::rewind(f);
+    std::string lines;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) {
+      std::string line(buf);
+      lines += line.substr(0, line.find(" : ")) + "\n";  // the clock varies
+    }
+    std::fclose(f);
+    EXPECT_EQ(lines, open ? std::string(u->name) + ", BUMP(2)\n, (0)\n" : "");
+  }
+}
+
 TEST_F(LC, CallLabxSetsTheResultObjectForTheCallOnly) {
   ProcBuilder b;
   b.end();

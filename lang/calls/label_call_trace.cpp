@@ -4,6 +4,7 @@
 
 #include "core/sys/sys.h"
 #include "lang/calls/label_call.h"
+#include "lang/exec/exec.h"
 
 namespace tmr {
 
@@ -20,7 +21,10 @@ int32_t clock_ms() {
 
 }  // namespace
 
-void set_lab_trace(FILE* stream) { g_stream = stream; }
+void set_lab_trace(FILE* stream) {
+  g_stream = stream;
+  g_lab_trace_on = stream != nullptr;  // Gosub and Return look at it first
+}
 FILE* lab_trace() { return g_stream; }
 void set_lab_trclev(int level) { g_trace_level = level; }
 int lab_trclev() { return g_trace_level; }

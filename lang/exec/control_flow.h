@@ -146,11 +146,33 @@ inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
   return true;
 }
 
-// Pushes a Gosub frame. Returns 0; error 31 as psh_for.
-int psh_gos(CodeUnit* u, int32_t ret);
+// The Gosub stack itself (frames 1..count of GosubFrame).
+extern Container g_gosub_stack;
+
+// Pushes a Gosub frame through the stack's growth (out of line).
+int psh_gos_grow(CodeUnit* u, int32_t ret);
+
+// Pushes a Gosub frame. Returns 0; error 31 as psh_for. In place while the
+// buffer has room for one more frame (its last record is never used).
+inline int psh_gos(CodeUnit* u, int32_t ret) {
+  Container& c = g_gosub_stack;
+  if (c.count + 1 >= c.cap) return psh_gos_grow(u, ret);
+  ++c.count;
+  GosubFrame* f = reinterpret_cast<GosubFrame*>(c.buf) + c.count;
+  f->ret = ret;
+  f->unit = u;
+  return 0;
+}
+
 // Pops the innermost frame into *out (may be null). Returns 0, or -32
 // without recording an error when the stack is empty (the caller names it).
-int pop_gos(GosubFrame* out);
+inline int pop_gos(GosubFrame* out) {
+  Container& c = g_gosub_stack;
+  if (c.count < 1) return -E_STACK;
+  if (out != nullptr) *out = reinterpret_cast<const GosubFrame*>(c.buf)[c.count];
+  --c.count;
+  return 0;
+}
 // The frame depth - n in place (n = 0 the innermost), null when none.
 GosubFrame* gos_at(int n);
 // The Gosub depth.

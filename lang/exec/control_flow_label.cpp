@@ -190,9 +190,12 @@ int goto_i(CodeUnit* u, int i) {
 
 int gosub_i(CodeUnit* u, int i) {
   if (const InstrRec* in = gtins(u, i); in->op2 == 0) {  // nothing evaluated: read in place
-    const char* label = ins_ide(u, in->op1);
-    exec_lab_trc(u->name, label, 2);
-    if (in->op3 == 0) return goto_lab(u, "", label, 0, in->next);
+    if (in->op3 == 0) {
+      const char* label = ins_ide(u, in->op1);
+      exec_lab_trc(u->name, label, 2);
+      return goto_lab(u, "", label, 0, in->next);
+    }
+    if (g_lab_trace_on) exec_lab_trc(u->name, ins_ide(u, in->op1), 2);
     // A label of the running process found by the compiler: goto_lab's
     // steps without its search.
     int r = use_running(u);
@@ -202,7 +205,8 @@ int gosub_i(CodeUnit* u, int i) {
       exec_rls_prg(u);
       return r;
     }
-    exec_state.pending = u;
+    // No switch: the running unit stays (an executor starts with none
+    // pending, so there is none to cancel either).
     return in->op3;
   }
   const InstrRec ins = *gtins(u, i);
@@ -215,13 +219,19 @@ int gosub_i(CodeUnit* u, int i) {
 }
 
 int return_i(CodeUnit* u, int) {
-  exec_lab_trc("", "", 0);
+  if (g_lab_trace_on) exec_lab_trc("", "", 0);
   GosubFrame f{};
   if (pop_gos(&f) < 0) return seterr(E_STACK, "Return");
   if (f.ret < 0) {
     // An error or interrupt frame: Return does not leave a handler.
     drop_frame(u, f);
     return seterr(E_STACK, "Return");
+  }
+  if (f.unit == u && u->uses > 1) {
+    // Back within the running unit, which keeps another use: back_to's
+    // release in place, and no switch.
+    --u->uses;
+    return f.ret;
   }
   back_to(u, f);
   return f.ret;

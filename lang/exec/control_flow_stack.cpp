@@ -16,7 +16,6 @@ namespace tmr {
 namespace {
 
 ZoneHandle g_zone = 0;
-Container g_gosubs{};
 
 template <class Frame>
 int push(Container* c, const Frame& frame) {
@@ -32,13 +31,14 @@ int push(Container* c, const Frame& frame) {
 }  // namespace
 
 Container g_loop_stack{};
+Container g_gosub_stack{};
 
 int ini_stk() {
   if (tmg_index(g_zone) != 0) tmg_free(g_zone);
   g_zone = tmg_new(nullptr, nullptr);
   if (g_zone == 0) return seterr(E_NOMEM, "ini_stk");
   gc_ini(&g_loop_stack, g_zone, sizeof(LoopFrame), kStackStep, 0, 1);
-  gc_ini(&g_gosubs, g_zone, sizeof(GosubFrame), kStackStep, 0, 1);
+  gc_ini(&g_gosub_stack, g_zone, sizeof(GosubFrame), kStackStep, 0, 1);
   return 0;
 }
 
@@ -79,28 +79,21 @@ int unw_for(int depth) {
 
 // ---- Gosub stack ----
 
-int psh_gos(CodeUnit* u, int32_t ret) {
+int psh_gos_grow(CodeUnit* u, int32_t ret) {
   GosubFrame f = {ret, u};
-  return push(&g_gosubs, f);
-}
-
-int pop_gos(GosubFrame* out) {
-  if (g_gosubs.count < 1) return -E_STACK;
-  if (out != nullptr) *out = *static_cast<GosubFrame*>(gc_item(&g_gosubs, g_gosubs.count));
-  --g_gosubs.count;
-  return 0;
+  return push(&g_gosub_stack, f);
 }
 
 GosubFrame* gos_at(int n) {
-  if (n < 0 || n >= g_gosubs.count) return nullptr;
-  return static_cast<GosubFrame*>(gc_item(&g_gosubs, g_gosubs.count - n));
+  if (n < 0 || n >= g_gosub_stack.count) return nullptr;
+  return static_cast<GosubFrame*>(gc_item(&g_gosub_stack, g_gosub_stack.count - n));
 }
 
-int get_gsd() { return g_gosubs.count; }
+int get_gsd() { return g_gosub_stack.count; }
 
 int unw_gos(CodeUnit** cur, int depth) {
-  if (g_gosubs.count < depth) return seterr(E_STACK, "Gosub");
-  while (g_gosubs.count > depth) {
+  if (g_gosub_stack.count < depth) return seterr(E_STACK, "Gosub");
+  while (g_gosub_stack.count > depth) {
     GosubFrame f{};
     pop_gos(&f);
     if (f.unit != *cur && exec_state.hook != nullptr) exec_state.hook(nullptr);

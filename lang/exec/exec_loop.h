@@ -128,6 +128,11 @@ const ExecLoader& exec_loader();
 const ExecClient& exec_client();
 const ExecTables& exec_tables();
 
+// True while the label-call trace has a stream (set with it by the
+// label-call layer): a Gosub of a label the compiler found, and Return,
+// hand their trace lines to `lab_trc` only then.
+inline bool g_lab_trace_on = false;
+
 // Through the services, with the fallbacks above.
 int exec_prg_load(const char* name, CodeUnit** out);
 void exec_rls_prg(CodeUnit* u);
