@@ -393,17 +393,20 @@ TEST_P(ListsProcess, DialogBoxLists) {
 
 // The answers of a dialog box's list during an input pass: 38 sends the
 // rows after those sent (numbered on), a row chosen (37 with its key) is
-// sent back to the list (14/46) and brings its record back, 45 with a key
-// brings its record back without sending it back, a key the list did not
-// send is not taken (nothing sent back); the field is asked for again
-// after each, and the pass goes on.
+// sent back to the list (14/46) and brings its record back, a key the
+// list did not send is not taken (nothing sent back); the field is asked
+// for again after each, and the pass goes on. In the next pass 45 with a
+// key brings its record back without sending it back, makes that list the
+// current one and ends the pass with 45 (a key never sent: asked again).
 TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   screen();
   compile(
       "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) As [D]\n"
       "Fillbox [D] L\n"
       "Saizo [M:FICHE]\n"
-      "Wrseq status, fstat, [T]NUM, [T]NOM\n");
+      "Wrseq status, fstat, [T]NUM, [T]NOM\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, [T]NUM, [T]NOM, currbox\n");
   c_.ask_answers = {0, 0};
   const uic::Bytes list = {2, 34, 1, 0, 0, 0};
   auto to_list = [&](int code, const uic::Bytes& data) {
@@ -416,9 +419,9 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   to_list(38, {});
   to_list(37, num_key(19));
   to_list(37, num_key(8));
+  answer(4);
   to_list(45, num_key(12));
   to_list(45, num_key(9));
-  answer(4);
   std::vector<std::string> shown;
   run(&shown);
   std::string rows;
@@ -432,9 +435,10 @@ TEST_P(ListsProcess, DialogListAnswersDuringInput) {
   const std::string ref = "14/30: 0e 1e 02 01 00 01 00 00\n";
   EXPECT_EQ(asked, ref + ref + ref +  // first, after 38, after key 19 (never sent)
                        "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 08\n" +  // key 8 sent back to L
-                       ref + ref + ref)  // after key 8, after 45 with key 12 (never sent), after 45 with key 9
+                       ref +               // after key 8
+                       ref + ref)          // the next pass; after 45 with key 12 (never sent)
       << ::testing::PrintToString(shown);
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;0;9;nI\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;0;8;nH\n45;9;nI;L\n");
 }
 
 // Past the field and the buttons an input pass enters the box's current

@@ -273,10 +273,12 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
 }
 
 // An answer of the input pass that may name a list of the box: 38 sends
-// more rows; a row chosen (27, 28, 36, 37, 48, 49, and 45 with a key) is
-// taken as lbox_row does (a key the list did not send is ignored).
-// Returns 0 when the answer was the list's, -1 when it names no list of
-// the box, the code for any other code (45 without a key), or an error.
+// more rows; a row chosen (27, 28, 36, 37, 48, 49) is taken as lbox_row
+// does (a key the list did not send is ignored); 45 with a key takes its
+// row too, makes the list the current one (currbox) and ends the wait
+// with 45. Returns 0 when the answer was the list's, -1 when it names no
+// list of the box, the code for any other code (45 without a key), 45
+// for a row taken by 45, or an error.
 int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int code) {
   const int k = lbox_bydesig(box, desig, nullptr);
   if (k == 0) return -1;
@@ -287,7 +289,10 @@ int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int
     return code;
   const int r = lbox_row(d, code, data, size);
   if (r == -E_BADANSWER) return 0;
-  return r < 0 ? r : 0;
+  if (r < 0) return r;
+  if (code != 45) return 0;
+  std::snprintf(scr_sv().currbox, sizeof scr_sv().currbox, "%s", d->name);
+  return 45;
 }
 
 // The input of the box's current list (currbox; the first list when it is

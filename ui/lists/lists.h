@@ -210,10 +210,11 @@ int setlbox_i(CodeUnit* u, int i);  // Setlbox, Dislbox
 
 // Takes the answers of a box's lists during an input pass
 // (set_list_event_fn): an answer whose designation names a list of the
-// box: 38 sends more rows (lst_more), 27, 28, 36, 37, 48, 49 and 45 with a
-// key bring the row answered back (a row the list did not send is not
-// taken); the pass then waits again. 45 without a key and other codes go
-// on as the pass's codes.
+// box: 38 sends more rows (lst_more), 27, 28, 36, 37, 48 and 49 bring the
+// row answered back (a row the list did not send is not taken); the pass
+// then waits again. 45 with a key brings its row back, makes the list the
+// current one and goes on as the pass's code 45; 45 without a key and
+// other codes go on as the pass's codes.
 void lst_event_reg();
 
 // Builds the lists of a dialog box for Dlgbox (set_box_list_fn): a
