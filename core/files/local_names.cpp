@@ -5,6 +5,7 @@
 
 #include "core/err/err.h"
 #include "core/files/volume.h"
+#include "core/files/volume_internal.h"
 #include "core/sys/sys.h"
 
 namespace tmr {
@@ -14,7 +15,7 @@ namespace {
 // Maps `name` into `path`; the name errors are reported under. Returns the
 // error of loc_path, else 0.
 int map_local_name(const char* name, char path[256], const char** err_name) {
-  int r = loc_path(name, path);
+  int r = loc_map(name, path);
   if (r < 0) return r;
   *err_name = path[0] != '\0' ? path : name;
   return 0;

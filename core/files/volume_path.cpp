@@ -43,7 +43,7 @@ std::string without_drive(const std::string& directory) {
 
 }  // namespace
 
-int loc_path(const char* logical_name, char out[256]) {
+int loc_map(const char* logical_name, char out[256]) {
   out[0] = '\0';
   NameParts p = fn_split(logical_name);
   bool has_volume = p.volume && !p.volume->empty();
@@ -67,7 +67,13 @@ int loc_path(const char* logical_name, char out[256]) {
   if (p.suffix && !p.suffix->empty()) path += "." + *p.suffix;
   if (path.size() > kFileNameMax) return seterr(E_BOUNDS, logical_name);
   std::memcpy(out, path.c_str(), path.size() + 1);
-  return vol_exists(path) ? 1 : 0;
+  return 0;
+}
+
+int loc_path(const char* logical_name, char out[256]) {
+  int r = loc_map(logical_name, out);
+  if (r < 0 || out[0] == '\0') return r;
+  return vol_exists(out) ? 1 : 0;
 }
 
 }  // namespace tmr

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,6 +37,23 @@ char g_root[kFileNameMax + 1];
 Volume g_volumes[kVolumeCount];
 
 constexpr int kVolumesFileMax = 64 * 1024;  // more is not a volumes file
+
+// The folders found on a volume by fld_vol (names of at most 15
+// characters), so that each folder's ".users" is looked for once a session
+// (the names a start maps all lie in the same few folders). Only found
+// folders are kept: a folder made during the session is seen at its first
+// use. Emptied whenever the volumes are read (inivol, vol_load).
+struct FolderSeen {
+  char folder[16];  // "" for an unused entry
+  int volume;
+};
+FolderSeen g_folders_seen[8];
+int g_folders_next;  // the entry the next folder found replaces
+
+void forget_folders() {
+  for (FolderSeen& f : g_folders_seen) f.folder[0] = '\0';
+  g_folders_next = 0;
+}
 
 void set_volume(int index, char letter, const std::string& path) {
   g_volumes[index].letter = letter;
@@ -74,6 +92,7 @@ bool vol_exists(const std::string& path) {
 }
 
 int vol_load(const char* text, size_t size) {
+  forget_folders();
   for (int i = 1; i < kVolumeCount; ++i) set_volume(i, 0, "");
   int count = 0;
   size_t pos = 0;
@@ -133,10 +152,24 @@ void vol_select(int index) {
 }
 
 int fld_vol(const char* folder) {
+  size_t n = std::strlen(folder);
+  bool keep = n > 0 && n < sizeof g_folders_seen[0].folder;
+  if (keep) {
+    for (const FolderSeen& f : g_folders_seen) {
+      if (std::strcmp(f.folder, folder) == 0) return f.volume;
+    }
+  }
   for (int i = 1; i < kVolumeCount; ++i) {
     if (g_volumes[i].letter == 0) continue;
     std::string path = std::string(g_volumes[i].path) + "/" + folder + "/.users";
-    if (path.size() <= kFileNameMax && vol_exists(path)) return i;
+    if (path.size() > kFileNameMax || !vol_exists(path)) continue;
+    if (keep) {
+      FolderSeen& f = g_folders_seen[g_folders_next];
+      std::memcpy(f.folder, folder, n + 1);
+      f.volume = i;
+      g_folders_next = (g_folders_next + 1) % static_cast<int>(std::size(g_folders_seen));
+    }
+    return i;
   }
   return 0;
 }

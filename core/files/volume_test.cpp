@@ -138,6 +138,31 @@ TEST_F(VolumeTest, FolderVolumeIsTheFirstHoldingItsSessionsFile) {
   EXPECT_EQ(fld_vol("NONE"), 0);
 }
 
+// A folder found is remembered on its volume until the volumes are read
+// again; one not found is looked for again. Names alike (a prefix, a
+// longer name) and more folders than are remembered at once each keep
+// their own volume.
+TEST_F(VolumeTest, FoldersFoundAreRememberedUntilTheVolumesAreReadAgain) {
+  volumes("A:" + root_ + "/va\nB:" + root_ + "/vb\n");
+  const std::pair<std::string, int> found[] = {
+      {"APP", 2}, {"AP", 1}, {"APP2", 1}, {"F1", 2}, {"F2", 1}, {"F3", 2},
+      {"F4", 1}, {"F5", 2}, {"F6", 1}, {"F7", 2}, {"LONGER_THAN_15", 2}};
+  for (const auto& [folder, volume] : found) {
+    write((volume == 1 ? "va/" : "vb/") + folder + "/.users", "");
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [folder, volume] : found) EXPECT_EQ(fld_vol(folder.c_str()), volume) << folder;
+  }
+  EXPECT_EQ(fld_vol("LATER"), 0);
+  write("vb/LATER/.users", "");
+  EXPECT_EQ(fld_vol("LATER"), 2) << "a folder made meanwhile is seen";
+  EXPECT_EQ(fld_vol("APP"), 2);
+  write("va/APP/.users", "");
+  EXPECT_EQ(fld_vol("APP"), 2) << "remembered for the session";
+  volumes("A:" + root_ + "/va\nB:" + root_ + "/vb\n");
+  EXPECT_EQ(fld_vol("APP"), 1) << "looked for again once the volumes are read";
+}
+
 TEST_F(VolumeTest, BuildSearchesTheFolderTableForAnEmptyFolder) {
   volumes("A:" + root_ + "/va\n");
   write("PAR/TRT/P.tmr", "");

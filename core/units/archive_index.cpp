@@ -119,12 +119,12 @@ int ind_list(AtxSource& src, ZoneHandle zone, AtxName** names,
 }
 
 int ind_fnd(int fn, const char* name) {
-  AtxFileSource src(fn, atx_file_name(fn));
+  AtxWindowSource src(fn, atx_file_name(fn));
   return ind_find(src, name);
 }
 
 int ind_lst(int fn, ZoneHandle zone, AtxName** names, const char* pattern) {
-  AtxFileSource src(fn, atx_file_name(fn));
+  AtxWindowSource src(fn, atx_file_name(fn));
   return ind_list(src, zone, names, pattern);
 }
 

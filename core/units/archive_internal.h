@@ -46,6 +46,36 @@ class AtxFileSource : public AtxSource {
   const char* name_;
 };
 
+// A local file read by position (loc_pread), apart from its stream: reads
+// are served from a window of the file read in one call, filled at the
+// first read that the window does not hold. The stream's buffer is written
+// out first (pending writes of this process reach the file); its position
+// is neither used nor moved. The buffer is written out at the first read
+// or size, not before: a source may be made for a file that is not open
+// and never read. drop() forgets the window, so that the next
+// read goes to the file again: a reader that checks whether the file
+// changed meanwhile drops it before reading again.
+class AtxWindowSource : public AtxSource {
+ public:
+  AtxWindowSource(int fn, const char* name);
+  int read(void* buf, int n) override;
+  int seek(int64_t pos) override;
+  int64_t size() override;
+  const char* name() const override { return name_; }
+  void drop() { wlen_ = 0; }
+
+ private:
+  int flush_once();
+  static constexpr int kWindow = 8192;
+  int fn_;
+  const char* name_;
+  int64_t at_ = 0;      // the next byte read
+  int64_t wpos_ = 0;    // the window's first byte in the file
+  int wlen_ = 0;        // bytes the window holds, 0: none
+  bool flushed_ = false;  // the stream's buffer written out (at first use)
+  uint8_t window_[kWindow];
+};
+
 // Bytes in memory.
 class AtxMemSource : public AtxSource {
  public:

@@ -13,6 +13,9 @@
 //   points outside its pools.
 // - The unit may live in its own zone: after a failure the zone is freed
 //   and the unit is not touched again.
+// - The entry is read by position through a window (one read covers a
+//   small unit's header or all its sections); the window is dropped
+//   before the check below, which reads the index and header again.
 // - Readers take no lock. A unit whose index position or entry header
 //   changed while it was read (a writer replaced it) is loaded again, up to
 //   kAtxLoadTries times; a unit that never reads the same twice is refused
@@ -136,7 +139,7 @@ int atx_ld(int slot, const char* name, CodeUnit* u) {
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return fail(seterr(E_INVALID, "atx_ld"));
   set_last(s, name);
-  AtxFileSource src(s->dat, s->dat_ref.full);
+  AtxWindowSource src(s->dat, s->dat_ref.full);
   int pos = ind_fnd(s->ind, name);
   for (int attempt = 1;; ++attempt) {
     if (pos < 0) return fail(pos);
@@ -148,6 +151,8 @@ int atx_ld(int slot, const char* name, CodeUnit* u) {
     if (tmg_index(zone) == 0) return r;  // freed by a failed allocation
     // A writer frees only an entry it took out of the index: the same
     // position and header after the read mean nothing was freed meanwhile.
+    // The header is read again from the file, not from the window.
+    src.drop();
     int again = ind_fnd(s->ind, name);
     if (again == pos && same_entry(src, pos, status, h)) {
       if (r < 0) return fail(r);

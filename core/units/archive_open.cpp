@@ -55,9 +55,8 @@ int local_ref(FileRef& ref, const char* name, const char* suffix, const char* fo
 int open_or_create(const FileRef& ref, int64_t* size) {
   int fn = loc_sopen(ref.full, kOpenRdwr | kOpenCreat, kPermRead | kPermWrite);
   if (fn < 0) return fn;
-  *size = atx_fsize(fn);
-  if (*size < 0) {
-    int r = static_cast<int>(*size);
+  int r = loc_fsize(fn, size);  // one status call: the stream is not moved
+  if (r < 0) {
     loc_close(fn);
     return r;
   }

@@ -353,6 +353,44 @@ TEST_F(ArchiveTest, LoadsUnitBehindSecondIndexBlockEqualToWhatWasWritten) {
   free_unit(longname);
 }
 
+// Units are read by position through a window of the file: a unit whose
+// header or sections fall across the window's end, a section larger than
+// the window, and a name found past the index's first window all come back
+// as written.
+TEST_F(ArchiveTest, UnitsAcrossAndBeyondTheReadWindowLoadAsWritten) {
+  CodeUnit* big = sample_unit(3);
+  for (int i = 0; i < 5000; ++i) ASSERT_GT(stfint(big, 100000 + i), 0);  // 20 KB section
+  CodeUnit* small = sample_unit(4);
+  for (int fillers : {0, 7, 19, 33}) {
+    SCOPED_TRACE(fillers);
+    atx_test_reset();
+    TestArchive a;
+    CodeUnit* f = sample_unit(9);
+    uint32_t fill_pos = 0;
+    for (int i = 0; i < fillers; ++i) fill_pos = a.add(f, {.name = "F"});
+    free_unit(f);
+    uint32_t big_pos = a.add(big, {.name = "BIG"});
+    uint32_t small_pos = a.add(small, {.name = "SMALL"});
+    // 600 entries (10,800 bytes) before the last two names.
+    for (int i = 0; i < 600; ++i) a.index("F" + std::to_string(i), fillers > 0 ? fill_pos : 1);
+    a.index("BIG", big_pos);
+    a.index("SMALL", small_pos);
+    write_archive(a);
+    int conn = 0;
+    int slot = open_archive("APP", &conn);
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(atx_pos(slot, "SMALL"), static_cast<int>(small_pos));
+    for (auto [name, want] : {std::pair{"BIG", big}, std::pair{"SMALL", small}}) {
+      CodeUnit* u = new_unit();
+      ASSERT_EQ(atx_ld(slot, name, u), 0) << name << " " << err_last() << " " << err_name();
+      expect_same_pools(u, want);
+      free_unit(u);
+    }
+  }
+  free_unit(big);
+  free_unit(small);
+}
+
 // ---- entry headers, over bytes in memory ----
 
 int read_header(const Bytes& b, AtxHead* h) {

@@ -109,16 +109,14 @@ int loc_pread(int fn, int64_t offset, int n, void* buf) {
   LocalEntry* e = loc_entry(fn, "loc_pread");
   if (e == nullptr) return -E_INVALID;
   if (n < 0 || offset < 0) return seterr(E_INVALID, e->path);
-  int got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(::fileno(e->stream), static_cast<char*>(buf) + got,
-                        static_cast<size_t>(n - got), static_cast<off_t>(offset + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return loc_fail(*e, failure_code());
-    if (r == 0) break;
-    got += static_cast<int>(r);
+  // Only a seekable file reads by position, and it comes short only at its
+  // end: one call answers.
+  for (;;) {
+    ssize_t r = ::pread(::fileno(e->stream), buf, static_cast<size_t>(n),
+                        static_cast<off_t>(offset));
+    if (r >= 0) return static_cast<int>(r);
+    if (errno != EINTR) return loc_fail(*e, failure_code());
   }
-  return got;
 }
 
 int loc_fsize(int fn, int64_t* size) {
