@@ -299,11 +299,15 @@ TEST_P(ListsProcess, SeventeenColumnsAtMost) {
 // by the box's code from level 2), Fillbox fills it (asked
 // every 5 rows: the client stops after 10), Pick waits for a choice (17/24;
 // a key of a row not sent, NUM 12, is refused and asked again), Setlbox
-// sends the current record's key. Pickbox's list takes its key column as
-// each row's text and is neither limited by tmrmxl nor asked. A list not
-// declared is error 36.
+// sends the current record's key. Boxinp on the list's box (no pages)
+// waits with no field: 38 sends more rows and asks again, 45 with a key
+// the list never sent asks again, 45 with a row's key brings it back,
+// makes the list the current one and ends the wait with 45. Pickbox's list
+// takes its key column as each row's text and is neither limited by
+// tmrmxl nor asked. A list not declared is error 36.
 TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
   compile(
+      "Integer s\n"
       "Listbox L [T]NUM, [T]NOM Sized (40, 20) Titled \"Liste\" As [LB]\n"
       "Fillbox [LB] L\n"
       "Pick [LB] L\n"
@@ -311,6 +315,8 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
       "Setlbox [LB] L\n"
       "Pick [LB]\n"
       "Wrseq status\n"
+      "Boxinp [LB] Using s\n"
+      "Wrseq s, [T]NUM, [T]NOM, currbox\n"
       "tmrmxl = 3\n"
       "Pickbox P [T]NUM, [T]NOM As [PB]\n"
       "Fillbox [PB] P\n"
@@ -319,10 +325,17 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
       "End\n"
       "E1\n"
       "Wrseq errn\n");
-  c_.ask_answers = {1, 0};
+  c_.ask_answers = {1, 0, 0};
   answer(28, num_key(12));
   answer(28, num_key(4));
   answer(7);
+  for (const auto& [code, key] : {std::pair{38, 0}, {45, 19}, {45, 12}}) {
+    uic::DialogAnswer a;
+    a.code = code;
+    if (key != 0) a.data = num_key(key);
+    a.desig = {2, 0, 0, 0, 0, 0};
+    c_.dialogs.push_back(a);
+  }
   std::vector<std::string> shown;
   run(&shown);
   // The frames of each box's list, by the designation after the head
@@ -334,9 +347,14 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
     if (x.compare(at, 17, "02 00 00 00 00 00") == 0) lb.push_back(x);
     if (x.compare(at, 17, "03 00 00 00 00 00") == 0) pb.push_back(x);
   }
-  EXPECT_EQ(count(lb, "14/1/43"), 10) << ::testing::PrintToString(shown);
-  EXPECT_EQ(count(lb, "17/16"), 2);
+  EXPECT_EQ(count(lb, "14/1/43"), 15) << ::testing::PrintToString(shown);
+  EXPECT_EQ(count(lb, "17/16"), 3);
   EXPECT_EQ(count(lb, "17/24"), 3);
+  std::string asked;
+  for (const std::string& x : lb)
+    if (x.rfind("14/30:", 0) == 0) asked += x + "\n";
+  const std::string box = "14/30: 0e 1e 02 00 00 00 00 00\n";
+  EXPECT_EQ(asked, box + box + box);  // first, after 38, after key 19
   std::string set;
   for (const std::string& x : lb)
     if (x.rfind("14/46:", 0) == 0) set += x + "\n";
@@ -351,7 +369,7 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
             "14/36: 0e 24 03 00 00 00 00 00\n"
             "14/1/43: 0e 01 2b 03 00 00 00 00 00 00 01 00 00 03 00 01 31 00 09 01 7a 02 00 6e 00 41"
             " 00 00 00 07 01 2e 00 00 00 00 01 00 01 00\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;4;nD\n7\n36\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;4;nD\n7\n45;12;nL;L\n36\n");
 }
 
 // The lists of a dialog box (a Leftbox among them, a pick list): declared

@@ -272,7 +272,9 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
   return 0;
 }
 
-// An answer of the input pass that may name a list of the box: 38 sends
+// An answer of the input pass (or, for 38 and 45, of a wait with no
+// field, box = the one the answer designates) that may name a list of the
+// box: 38 sends
 // more rows; a row chosen (27, 28, 36, 37, 48, 49) is taken as lbox_row
 // does (a key the list did not send is ignored); 45 with a key takes its
 // row too, makes the list the current one (currbox) and ends the wait

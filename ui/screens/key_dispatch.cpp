@@ -4,7 +4,9 @@
 //
 //   key_loop: wait (cli_wait) --> code
 //     an answer naming a list of this box --> the list layer
-//                 (set_list_event_fn): more rows, a row chosen
+//                 (set_list_event_fn): more rows, a row chosen; with
+//                 no context, 38 and 45 naming a list of the box the
+//                 answer designates
 //     code < 256: Onkey label of the code, else KeyHandlers[code]
 //                 --> run_action --> value changed: sent again
 //                 mkstat >= 1024 --> code = mkstat - 1024
@@ -158,8 +160,11 @@ int key_loop(InputCtx* ctx, const uint8_t* req, int len, TypedValue* value, uint
     }
     len = 0;  // the request went out once
     if (code == 50) continue;
-    if (g_list_event != nullptr && ctx != nullptr && ctx->box != 0) {
-      const int r = g_list_event(ctx->box, desig, wide, sizeof wide, code);
+    // With no input context (a statement's own wait), the box is the one
+    // the answer designates, and only 38 and 45 are the list's.
+    const int box = ctx != nullptr ? ctx->box : (code == 38 || code == 45) && desig != nullptr ? desig[0] : 0;
+    if (g_list_event != nullptr && box != 0) {
+      const int r = g_list_event(box, desig, wide, sizeof wide, code);
       if (r == 0) {
         len = req_len;  // the field is asked for again
         continue;

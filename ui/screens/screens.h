@@ -410,9 +410,10 @@ void scr_vars(const InputCtx* ctx);
 void scr_end(const InputCtx* ctx);
 // The key handler of code (0..255), null when none; sets one.
 KeyRunner key_handler(int code);
-// The answers of a box's lists in key_loop (the list layer sets it):
-// (box code, the answer's designation, its data, the data's size, the
-// answer code) -> the code key_loop goes on with, 0 to wait again, -1 when
+// The answers of a box's lists in key_loop (the list layer sets it): the
+// context's box, or with no context the box the answer designates (its
+// byte 0) for 38 and 45 only; (box code, the answer's designation, its
+// data, the data's size, the answer code) -> the code key_loop goes on with, 0 to wait again, -1 when
 // the designation names no list of the box (no error number is 1), or a
 // negative error.
 using ListEventFn = int (*)(int box, const uint8_t* desig, const uint8_t* data, int size, int code);
