@@ -1045,6 +1045,9 @@ TEST_P(ScreensAllLevels, ColumnTitlesAndFieldStates) {
 // second variable, the code into the first, status put back (below level
 // 2 the key labels, key 130 "cle", go before the wait, and closing the
 // box closes its window too). Once the box is closed, Boxinp is error 36.
+// An Inpbox declared without pages: its one item's texts and value
+// (14/1/87 from level 2), then Boxinp on it asks the box and takes the
+// code and the text answered; a Mesbox so declared has no item.
 TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Texte\n"
@@ -1076,6 +1079,10 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
           "SANS\n"
           "Nap \"B\"\n"
           "Wrseq \"fin\", errn, s, v, status\n"
+          "Inpbox \"Nom\" From \"Titre\" At \"i\" With \"xy\" Mask \"SAISIE\" [M:SAISIE] Coded 5 As [IB]\n"
+          "Boxinp [IB] Using s, v\n"
+          "Wrseq \"ib\", s, v\n"
+          "Mesbox \"Nom\" From \"Titre\" At \"i\" Mask \"SAISIE\" [M:SAISIE] As [MB]\n"
           "End\n"
           "CLE\n"
           "Wrseq \"cle\", status\n"
@@ -1083,6 +1090,7 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
           "End\n");
   const int level = GetParam();
   field(130, "abc");
+  field(1, "zz");
   std::vector<Shown> shown, rest;
   run(level, &shown, &rest);
   EXPECT_EQ(dump(shown),
@@ -1121,7 +1129,25 @@ TEST_P(ScreensAllLevels, TextsStylesAndFormula) {
                          "14/30 code 3: 0e 1e 01 00 03 00 01 03\n"
                          "14/20 code 0: 0e 14 00 03 00 01 03\n"
                          "14/22 code 0: 0e 16 00 00 00 03 01\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "cle;9\nfin;36;4;abc;3\n");
+  // The Inpbox without pages (code 3 again): from level 2 its item
+  // (3, 33, 1, 1) with its three texts (the value "xy" as the long text),
+  // below level 2 its window only (kind 514); then Boxinp's request. A
+  // Mesbox without pages (code 4) has no item: its window only (517).
+  EXPECT_EQ(dump(rest),
+            level >= 2 ? "14/1/87 code 0: 0e 01 57 03 21 01 01 00 00 00 05 00 03 4e 6f 6d 00 07 00 05 54 69 74 72 65"
+                         " 00 03 00 01 69\n"
+                         "14/60 code 0: 0e 3c 03 00 00 00 00 00 03\n"
+                         "14/30 code 3: 0e 1e 03 00 00 00 00 00\n"
+                         "14/60 code 0: 0e 3c 04 00 00 00 00 00 03\n"
+                         "14/21 code 1: 0e 15 00\n"
+                       : "14/1/2 code 3: 0e 01 02 00 00 00 00 00 00 00 00 02 00 00\n"
+                         "14/60 code 0: 0e 3c 00 03 00 01 03 03 01\n"
+                         "14/1/94 code 1: 0e 01 5e 58 04 82 00 05 00 03 63 6c 65 00 00 00 02 00 00\n"
+                         "14/30 code 3: 0e 1e 01 00 03 00 01 03\n"
+                         "14/1/5 code 4: 0e 01 05 00 00 00 00 00 00 00 00 02 00 00\n"
+                         "14/60 code 0: 0e 3c 00 03 00 01 04 03 01\n"
+                         "14/21 code 1: 0e 15 00\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "cle;9\nfin;36;4;abc;3\nib;1;zz\n");
 }
 
 // The debugger key (16) switches the debugger on when dbgmode(0) is set;

@@ -16,7 +16,9 @@
 //   Dlgbox   op1 a page 326: its head (21: the Mask entry, button, title,
 //            position), the tab pages (32: entry, tab title), the box's
 //            class reference; the button 142: the prompts, the With
-//            values, the Coded numbers
+//            values, the Coded numbers; or a head 326 (a box without
+//            pages: the three texts chained, With values, the Mask item,
+//            the Coded list in its type word)
 //   Errbox   variant the sleep node; op1 334 (0 (messages), position;
 //            title); op2 94 (extra integer); op3 the answer variable
 //

@@ -121,11 +121,85 @@ int stvar(CodeUnit* u, int node, TypedValue* v) {
   return st_var(d, idx, n, v);
 }
 
+// A dialog box declared without pages ("t1 From t2 At t3 [With value]
+// Mask item [Coded n]"): no page is loaded; the box (its lists too) is
+// created, then, unless it is a Mesbox, its one item, designated (box
+// code, 33, 1, 1), gets the three texts and the value (cli_ltext: nothing
+// below level 2). The Coded number is the item's number; the Mask item
+// names nothing to load for such a box.
+static int dlgbox_nopages(CodeUnit* u, const InstrRec& ins, const ExprNode* pg, const ExprNode* head) {
+  if (pg->first != 0) return seterr(E_SYNTAX, "Dlgbox");  // tab pages need a main page
+  if (pg->vtype != 0 && g_box_list_fn == nullptr) return seterr(E_NOTAVAIL, "Dlgbox");
+  const int key = ins.opcode == ST_DBGBOX ? 1 : stmt_key(ins, 0) != 0 ? stmt_key(ins, 0) : call_lvl() + 1;
+  std::u16string texts[3], value;
+  int n = head->oper;
+  for (std::u16string& t : texts) {
+    if (n == 0) return seterr(E_SYNTAX, "Dlgbox");
+    int r = eval_text(u, n, &t);
+    if (r < 0) return r;
+    n = gtep(u, n)->next;
+  }
+  if (head->first != 0) {
+    int r = eval_text(u, head->first, &value);
+    if (r < 0) return r;
+  }
+  int32_t number = 0;
+  if (head->vtype != 0) {
+    int r = calint(u, head->vtype, &number);
+    if (r < 0) return r;
+  }
+  const char* name = "";
+  if (pg->second != 0) {
+    int kind = inf_clref(u, pg->second, &name);
+    if (kind < 0) return kind;
+  }
+  const bool item = ins.opcode != ST_MESBOX;
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  if (zone == 0) return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "Dlgbox");
+  BoxItem* it = nullptr;
+  if (item) {
+    it = static_cast<BoxItem*>(tmg_malloc(zone, sizeof(BoxItem)));
+    if (it == nullptr) {
+      tmg_free(zone);
+      return err_last() != 0 ? -err_last() : seterr(E_NOMEM, "Dlgbox");
+    }
+    std::memset(static_cast<void*>(it), 0, sizeof *it);
+    texts[0].copy(it->prompt, std::min<size_t>(texts[0].size(), kItemText));
+    value.copy(it->value, std::min<size_t>(value.size(), kItemText));
+    it->number = static_cast<int16_t>(number);
+  }
+  const int32_t geom[4] = {0, 0, 0, 0};
+  const int kind = ins.opcode == ST_INPBOX ? 514 : ins.opcode == ST_MESBOX ? 517 : 516;
+  const int code = box_create(name, geom, zone, key, kind, 0, 0, nullptr, nullptr, nullptr, 0);
+  if (code < 0) {
+    if (tmg_index(zone) != 0) tmg_free(zone);
+    return code;
+  }
+  int r = 0;
+  if (item) {
+    it->desig.text[0] = static_cast<char>(code);
+    it->desig.text[1] = 33;
+    it->desig.text[2] = 1;
+    it->desig.text[3] = 1;
+    box_setitems(code, it, 1);
+    r = cli_ltext(&it->desig, texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), value.c_str());
+  }
+  for (int l = pg->vtype, pos = 1; r >= 0 && l != 0; l = gtep(u, l)->next, ++pos)
+    r = g_box_list_fn(code, zone, u, l, pos);
+  if (r >= 0) r = win_open(code, 0, '<');
+  if (r < 0) {
+    box_close(0, code, 0);
+    return r;
+  }
+  return ins.next;
+}
+
 int dlgbox_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const ExprNode* pg = gtep(u, ins.op1);
   if (pg == nullptr || pg->code != ND_PAGE || pg->oper == 0) return seterr(E_SYNTAX, "Dlgbox");
   const ExprNode* head = gtep(u, pg->oper);
+  if (head->code == ND_PAGE) return dlgbox_nopages(u, ins, pg, head);
   if (head->code != ST_MASK || head->oper == 0 || gtep(u, head->oper)->next != 0)
     return seterr(E_SYNTAX, "Dlgbox");
   if (pg->vtype != 0 && g_box_list_fn == nullptr) return seterr(E_NOTAVAIL, "Dlgbox");
