@@ -376,18 +376,30 @@ TEST_P(ListsProcess, BoxListFilledPickedAndSet) {
 // with the box (from level 2
 // designated by the box's code, 34 and the list's position; its second
 // texts sent, 14/1/42 above level 65; its title, 14/51), reached by
-// Fillbox and Pick through the box's and the list's names.
+// Fillbox and Pick through the box's and the list's names. A box declared
+// without pages has its lists too: Boxinp on it takes 45 with a row's key
+// to its list (box 3, 34, 1): the row brought back, the wait ended.
 TEST_P(ListsProcess, DialogBoxLists) {
   screen();
   compile(
+      "Integer s\n"
       "Dlgbox Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) Titled \"Un\""
       " Listbox M [T]NOM Sized (40, 20) Leftbox P [T]NUM, [T]NOM As [D]\n"
       "Fillbox [D] M\n"
       "Pick [D] M\n"
       "Wrseq status, [T]NUM, [T]NOM\n"
-      "Fillbox [D] P\n");
-  c_.ask_answers = {0};
+      "Fillbox [D] P\n"
+      "Dlgbox \"a\" From \"b\" At \"c\" Mask \"FICHE\" [M:FICHE] Listbox L [T]NUM Sized (40, 20) As [E]\n"
+      "Fillbox [E] L\n"
+      "Boxinp [E] Using s\n"
+      "Wrseq s, [T]NUM, currbox\n");
+  c_.ask_answers = {0, 0};
   answer(28, num_key(2));
+  uic::DialogAnswer to_e;
+  to_e.code = 45;
+  to_e.data = num_key(4);
+  to_e.desig = {3, 34, 1, 0, 0, 0};
+  c_.dialogs.push_back(to_e);
   std::vector<std::string> shown;
   run(&shown);
   const bool raw = GetParam() > 65;  // the second texts from level 66
@@ -403,10 +415,10 @@ TEST_P(ListsProcess, DialogBoxLists) {
             "14/45: 0e 2d 02 22 02 00 00 00\n");
   // M: 5 rows, then the client stops at the ask; the Leftbox P, a pick
   // list, all 20 rows unasked.
-  EXPECT_EQ(count(shown, "14/1/43"), 25);
-  EXPECT_EQ(count(shown, "17/16"), 1);
+  EXPECT_EQ(count(shown, "14/1/43"), 30);
+  EXPECT_EQ(count(shown, "17/16"), 2);
   EXPECT_EQ(count(shown, "17/24"), 1);
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;2;nB\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;2;nB\n45;4;L\n");
 }
 
 // The answers of a dialog box's list during an input pass: 38 sends the
