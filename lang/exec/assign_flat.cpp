@@ -152,14 +152,20 @@ void flat_key(const FlatMemo& m, int slot) {
   g_flat_keys[slot] = m.ok ? FlatKey{m.u, m.instr} : FlatKey{nullptr, 0};
 }
 
-[[gnu::always_inline]] inline bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
-  if (m.gen != symgen() || m.u != u || m.instr != i || m.uzone != u->zone ||
-      m.exp != u->exp.buf || m.table != g_node_active) {
+// Whether the memo's translation still holds for the unit it was made
+// for: the unit as loaded, the node table, the generation, live zones.
+[[gnu::always_inline]] inline bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
+  if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
+      m.table != g_node_active) {
     return false;
   }
   for (int k = 0; k < m.plan.nzones; ++k)
     if (tmg_index(m.plan.zones[k]) == 0) return false;
   return true;
+}
+
+inline bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
+  return m.u == u && m.instr == i && flat_guard(m, u);
 }
 
 // ---- translation ----
@@ -772,8 +778,10 @@ void flat_forget() {
 }
 
 int assign_flat_held(CodeUnit* u, int i) {
+  // The slot's key is (u, i) only while its memo keeps the translation of
+  // instruction i of u (flat_key): the guard alone is left to check.
   FlatMemo& m = flat_memo_of(u, i);
-  if (!flat_holds(m, u, i)) return -1;
+  if (!flat_guard(m, u)) return -1;
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   return flat_apply(m.plan);
 }
