@@ -530,12 +530,10 @@ struct SmallForm {
     *out = &plan.small[k];
     return (plan.small_ok >> k & 1) != 0;
   }
-  // a and b brought to the lower of their scales (b's value into *bv).
+  // a and b of two scales brought to the lower one (b's value into *bv).
   static bool align(Dec* a, const Dec* b, int64_t* bv) {
     static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
                                        1000000000000, 100000000000000, 10000000000000000};
-    *bv = b->v;
-    if (a->scale == b->scale) return true;
     if (a->scale > b->scale) {
       const int k = a->scale - b->scale;
       if (k > 8 || __builtin_mul_overflow(a->v, kPow[k], &a->v)) return false;
@@ -545,14 +543,12 @@ struct SmallForm {
     const int k = b->scale - a->scale;
     return k <= 8 && !__builtin_mul_overflow(b->v, kPow[k], bv);
   }
+  // (A form that fails is dropped whole: a may be left changed.)
   static bool add(Dec* a, const Dec* b, int sub) {
-    Dec x = *a;
-    int64_t bv;
-    if (!align(&x, b, &bv)) return false;
-    if (sub != 0 ? __builtin_sub_overflow(x.v, bv, &x.v) : __builtin_add_overflow(x.v, bv, &x.v))
-      return false;
-    *a = x;
-    return true;
+    int64_t bv = b->v;
+    if (a->scale != b->scale && !align(a, b, &bv)) return false;
+    return sub != 0 ? !__builtin_sub_overflow(a->v, bv, &a->v)
+                    : !__builtin_add_overflow(a->v, bv, &a->v);
   }
   static bool mul(Dec* a, const Dec* b) {
     int64_t v;
@@ -685,7 +681,16 @@ d_elem: {
   ++dp;
   goto *kGo[(++s)->op];
 }
-d_add:
+d_add: {
+  const Dec* b;
+  if (s->argc != kRightConst) {
+    b = --dp;
+  } else if (!F::constant(plan, s->n, &b)) {
+    return kFormFails;
+  }
+  if (!F::add(dp - 1, b, 0)) return kFormFails;
+  goto *kGo[(++s)->op];
+}
 d_sub: {
   const Dec* b;
   if (s->argc != kRightConst) {
@@ -693,7 +698,7 @@ d_sub: {
   } else if (!F::constant(plan, s->n, &b)) {
     return kFormFails;
   }
-  if (!F::add(dp - 1, b, s->op == kDSub ? 1 : 0)) return kFormFails;
+  if (!F::add(dp - 1, b, 1)) return kFormFails;
   goto *kGo[(++s)->op];
 }
 d_mul: {
@@ -707,8 +712,10 @@ d_mul: {
   goto *kGo[(++s)->op];
 }
 d_addi:
+  if (!F::add_int(dp - 1, right_int(*s, &ip), 0)) return kFormFails;
+  goto *kGo[(++s)->op];
 d_subi:
-  if (!F::add_int(dp - 1, right_int(*s, &ip), s->op == kDSubI ? 1 : 0)) return kFormFails;
+  if (!F::add_int(dp - 1, right_int(*s, &ip), 1)) return kFormFails;
   goto *kGo[(++s)->op];
 d_rsubi:
   // n - a, as -(a - n): exact either way.
