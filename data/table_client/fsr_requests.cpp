@@ -136,12 +136,10 @@ void take_image(void* ctx, int i, const uint8_t* img, int32_t len) {
 
 // rd_rec's request served by a direct call: the same status, error and
 // record as through the channel.
-int rd_direct(FilDesc* d, int h, int word, int parts, int mode, const uint8_t* kv, int flags,
-              const char* origin) {
-  if (std::strlen(origin) > static_cast<size_t>(kText1Max)) return seterr(E_BOUNDS, "tab_s");
+int rd_direct(FilDesc* d, int h, int word, int parts, int mode, const uint8_t* kv, int flags) {
   DirectAns a{d, sel_read(d, flags) && d->selunit != nullptr && d->selroot > 0, 0, 0};
-  int res = tab_rdnow(d->kind, h, word, parts, rd_mode(mode, flags), kv, d->lnkno, origin,
-                      take_image, &a);
+  int res = tab_rdnow(d->kind, h, word, parts, rd_mode(mode, flags), kv, d->lnkno, "", take_image,
+                      &a);
   int r = fsrsta_of(d->conn, d->kind, res);
   if (r < 0 || r > kTabNear || (flags & kModeExist)) return r;
   if (a.err < 0) return a.err;
@@ -232,9 +230,12 @@ int rd_rec(FilDesc* d, int h, int key, int hint, int parts, int mode, const uint
   }
   if (key != 0 && parts == 0 && mode != RM_NEXT && mode != RM_PREV) parts = d->keyptr[key]->rdlen;
   if ((ModeBits[mode & kModeMask] & kMbNeedKey) && kv == nullptr) return seterr(E_INVALID, "rd_reco1");
-  if (direct_read(d, h)) return rd_direct(d, h, word, parts, mode, kv, flags, origin_of(keep));
+  // An origin text travels as UTF-8 and comes back cut to bytes: only the
+  // empty one is sure to reach the driver as it is.
+  const char* origin = origin_of(keep);
+  if (origin[0] == '\0' && direct_read(d, h)) return rd_direct(d, h, word, parts, mode, kv, flags);
   TabBody tb;
-  int r = tab_read(&tb, d->kind, word, parts, rd_mode(mode, flags), kv, d->lnkno, origin_of(keep));
+  int r = tab_read(&tb, d->kind, word, parts, rd_mode(mode, flags), kv, d->lnkno, origin);
   if (r < 0) return r;
   r = req_status(d, h, tb);
   return rd_ans(d, r, flags, sel_read(d, flags));

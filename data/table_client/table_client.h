@@ -171,7 +171,8 @@ int fsr_opencount();
 // Reads of local text and binary tables on their in-process channel are
 // served by a direct call of the driver (tab_rdnow) instead of a request
 // and its answer, with the same statuses, errors, statistics and record;
-// a Link, the protocol trace or the channel dump take the request. On by
+// a Link, an origin text, the protocol trace or the channel dump take the
+// request. On by
 // default; fsr_direct(false) sends every read as a request (the way the
 // direct call is checked against). Returns the previous setting.
 bool fsr_direct(bool on);
