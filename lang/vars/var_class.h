@@ -99,6 +99,8 @@ struct VarClass {
   char name[kVarNameLen + 1];
   uint8_t inblock;        // arrays that live in the record's own block
                           // (kInBlock*): grown by a new block, never freed
+  uint32_t shape_tune;    // with kInBlockNew: the tuning's serial under
+                          // which the class had a new local class's arrays
   uint64_t birth;         // creation stamp (saved generations)
   uint64_t changed;       // stamp of the last change of its variable set,
                           // data area or aliases, unique to the class and
@@ -113,6 +115,10 @@ struct VarClass {
 constexpr uint8_t kInBlockDesc = 0x01;
 constexpr uint8_t kInBlockData = 0x02;
 constexpr uint8_t kInBlockDims = 0x04;
+// Set with the three above on a local class made with a new local class's
+// arrays (shape_tune tells under which tuning): while all four stay, the
+// class still has them, without its capacities compared again.
+constexpr uint8_t kInBlockNew = 0x08;
 
 // ---- tuning (var_class_table.cpp) ----
 
@@ -238,10 +244,12 @@ bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
                const int16_t* lowers, int ndims, bool alias);
 
 // Zeroes the data bytes of a variable of one dimension stored in its
-// class's data area (as its declaration left them) and gives a new symbol
-// generation: for a variable of a local class kept by end_lclk before the
-// next binding stores into it. Returns 0; 7 for an invalid class; 26
-// "lcl_zero" for another variable.
+// class's data area (as its declaration left them): for a variable of a
+// local class kept by end_lclk before the next binding stores into it. No
+// new change stamp or symbol generation: the class taken again by
+// cre_lclk has a new stamp, and the call's default lists a new generation,
+// before the binding stores (and a value stored moves no field). Returns
+// 0; 7 for an invalid class; 26 "lcl_zero" for another variable.
 int lcl_zero(const VarDesc* d);
 
 // lcl_zero, then, when d is a whole Integer variable of one element without

@@ -301,7 +301,6 @@ int lcl_zero(const VarDesc* d) {
       total > c->data_used - static_cast<int64_t>(d->offset))
     return seterr(E_INVALID, "lcl_zero");
   std::memset(c->data + d->offset, 0, static_cast<size_t>(total));
-  symgen_cls(c);
   return 0;
 }
 
@@ -316,7 +315,6 @@ int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c) {
       int64_t{4} > c->data_used - static_cast<int64_t>(d->offset))
     return seterr(E_INVALID, "lcl_zero");
   wire_put32(c->data + d->offset, x);
-  symgen_cls(c);
   return 1;
 }
 
