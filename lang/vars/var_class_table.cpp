@@ -140,6 +140,13 @@ bool new_shape(const VarClass* c) {
          c->desc_cap == desc && c->dim_cap == new_dim_cap(desc);
 }
 
+// new_shape, read first from the mark a class made with a new class's
+// arrays keeps while none of them grew and the tuning stayed.
+bool still_new(const VarClass* c) {
+  constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+  return (c->inblock == kAll && c->shape_tune == g_tune_serial) || new_shape(c);
+}
+
 // Whether no variable or alias of several dimensions took entries from the
 // dimension list.
 bool dims_whole(const VarClass* c) {
@@ -355,9 +362,13 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
   while (g_parked_count > 0) {
     Parked p = g_parked[--g_parked_count];
     if (tmg_index(p.zone) == 0) continue;  // purged meanwhile
-    if (p.tune != g_tune_serial && !new_shape(p.cls)) {  // the tuning changed meanwhile
-      tmg_free(p.zone);
-      continue;
+    if (p.tune != g_tune_serial) {  // the tuning changed meanwhile
+      if (!new_shape(p.cls)) {
+        tmg_free(p.zone);
+        continue;
+      }
+      p.cls->inblock |= kInBlockNew;
+      p.cls->shape_tune = g_tune_serial;
     }
     int cls = p.slot;
     if (g_entries[cls] != nullptr) {
@@ -398,7 +409,15 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     return last > 0 ? -last : seterr(E_NOMEM, "cre_lcl");
   }
   int cls = cre_class(z, name, kClassLocal, local_data_start(), local_desc_start(), 1);
-  if (cls < 0 && tmg_index(z) != 0) tmg_free(z);
+  if (cls < 0) {
+    if (tmg_index(z) != 0) tmg_free(z);
+    return cls;
+  }
+  VarClass* c = g_slots[cls].cls;
+  if (new_shape(c)) {
+    c->inblock |= kInBlockNew;
+    c->shape_tune = g_tune_serial;
+  }
   return cls;
 }
 
@@ -407,7 +426,7 @@ int end_lcl(int cls) { return end_lclk(cls, 0, -1); }
 int end_lclk(int cls, uint64_t tag, int bound) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
   ClassSlot slot = g_slots[cls];
-  if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !new_shape(slot.cls))
+  if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !still_new(slot.cls))
     return del_class(cls);
   VarClass* c = slot.cls;
   c->kept_tag = 0;

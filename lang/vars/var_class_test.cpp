@@ -459,7 +459,13 @@ TEST_F(VarClassTest, EndedLocalClassesComeBackAsNewOnes) {
   ASSERT_GT(e, 0);
   EXPECT_EQ(inf_class(e, 2), 2);
   EXPECT_EQ(dcl_var(e, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+  // A class that lived through a change of the tuning has an old class's
+  // arrays when it ends: not taken back either.
+  ASSERT_EQ(set_var_tune(kTuneDescLocal, 3), 0);
   ASSERT_EQ(end_lcl(e), 0);
+  int f = cre_lcl("SIXTH");
+  EXPECT_EQ(inf_class(f, 2), 3);
+  ASSERT_EQ(end_lcl(f), 0);
 }
 
 // A call's class L is one zone block (what a level of recursion costs);
