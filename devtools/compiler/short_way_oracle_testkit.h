@@ -116,7 +116,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   bool after_loop = false;  // statements after the main loop (and its label DONE)
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
-    switch (b.next(36)) {
+    switch (b.next(39)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -199,6 +199,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
       case 33: return "F(" + ix(1) + ") = " + any(0);
       case 34: return "E = " + any(0);
+      // Value parameters given expressions (values, not references) as
+      // well as variables, from call to call.
+      case 35: return "Call ADD(" + ix(1) + ", " + d + ")";
+      case 36: return "Call ACC(" + d + ", " + any(1) + ")";
+      case 37: return d + " = func TWICE(" + any(1) + ")";
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -216,7 +221,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "End\n";
   s += "BUMP\nI1 = I1 + K\nD2 = D2 + 0.5\nReturn\n";
   s += "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
-  s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\nx = x - y\nx += 0.25\nEnd\n";
+  s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\ny = y * 0.5\nx = x - y\nx += 0.25\nEnd\n";
   s += "Subprog PASS(p, q)\nVariable Integer p\nVariable Decimal q\nCall ADD(p, q)\np = p + 1\n"
        "Call ADD(p, E(1))\nEnd\n";
   s += "Subprog MORE(a, b)\nValue Integer a\nVariable Decimal b\nInteger w\nw = a * 2\n"
