@@ -2,10 +2,11 @@
 // tokenised program texts.
 //
 // One static table (`kw_table`) holds every keyword of keyword_list.h with
-// its kind, number and parser token, sorted by upper-case name so that the
-// lexer can bisect it; three arrays indexed by number turn numbers back into
-// words for messages and listings. Both are built when the program is
-// compiled, so nothing here can fail and every lookup works before `ini_kw`.
+// its kind, number and parser token, sorted by upper-case name, with a
+// table of hash slots over it for lookups; three arrays indexed by number
+// turn numbers back into words for messages and listings. All are built
+// when the program is compiled, so nothing here can fail and every lookup
+// works before `ini_kw`.
 //
 // Tokenised text: a keyword stored as two characters, its kind (1 to 5)
 // then its number (never 0). It occurs in 8-bit and in UCS-2 texts: a

@@ -1,6 +1,8 @@
 // keyword_internal.h - helpers shared by the keyword files.
 #pragma once
 
+#include <cstdint>
+
 #include "lang/parse/keyword.h"
 
 namespace tmr {
@@ -18,6 +20,17 @@ constexpr int kw_compare(const char* a, const char* b) {
 // Index in kw_table of the row whose upper-case name is `upper`, -1 when
 // none (also for a null word).
 int kw_row(const char* upper);
+
+// The same for the n bytes at `upper` (no terminator needed), found by
+// hash (keyword_table.cpp).
+int kw_row_n(const char* upper, int n);
+
+// The hash of the keyword slots: n and the bytes, multiplied in turn.
+constexpr uint32_t kw_hash(const char* s, int n) {
+  uint32_t h = static_cast<uint32_t>(n);
+  for (int i = 0; i < n; ++i) h = h * 31u + static_cast<unsigned char>(s[i]);
+  return h ^ (h >> 7);
+}
 
 // The identifier at the start of a UCS-2 text, upper-cased into `word`
 // (characters below 128 only) when it has at most kKwLongest characters;

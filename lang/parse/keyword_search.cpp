@@ -1,7 +1,8 @@
 // keyword_search.cpp - finding words in the keyword table.
 //
-// The table is sorted by upper-case name; a lookup first compares the word
-// with the first and the last rows, then bisects between them.
+// A word is looked for by its hash in the table's slots (kw_row_n,
+// keyword_table.cpp), its length counted first: a word longer than every
+// keyword is none.
 #include "core/text/text.h"
 #include "lang/parse/keyword.h"
 #include "lang/parse/keyword_internal.h"
@@ -10,24 +11,9 @@ namespace tmr {
 
 int kw_row(const char* upper) {
   if (upper == nullptr) return -1;
-  int c = kw_compare(upper, kw_table[0].upper);
-  if (c <= 0) return c == 0 ? 0 : -1;
-  c = kw_compare(upper, kw_table[kKwLast].upper);
-  if (c >= 0) return c == 0 ? kKwLast : -1;
-  // Here row[low] < word < row[high].
-  int low = 0;
-  int high = kKwLast;
-  while (low < high - 1) {
-    int mid = (low + high) / 2;
-    c = kw_compare(upper, kw_table[mid].upper);
-    if (c == 0) return mid;
-    if (c < 0) {
-      high = mid;
-    } else {
-      low = mid;
-    }
-  }
-  return -1;
+  int n = 0;
+  while (n <= kKwLongest && upper[n] != '\0') ++n;
+  return kw_row_n(upper, n);
 }
 
 int kw_srch(const char* upper_word, int* number, int* token) {

@@ -3,7 +3,8 @@
 // Both are computed from keyword_list.h when the program is compiled: the
 // rows are made in the lists' order (kind, then number), their upper-case
 // names are written into one character store, and the rows are sorted by
-// upper-case name so that lookups can bisect. The name arrays are filled
+// upper-case name; lookups go through a table of hash slots over the rows
+// (kw_row_n), made at compile time too. The name arrays are filled
 // walking the sorted table, so where two keywords share a number the later
 // one in that order wins.
 //
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/units/units.h"
 #include "lang/parse/keyword.h"
@@ -162,7 +164,49 @@ static_assert(same_text(kFunctionNames[113], "") &&
               same_text(kSysvarNames[SV_STAT1], "stat1") &&
               same_text(kStatementNames[ST_CHECKIN], "Checkin"));
 
+// Open addressing over the rows by kw_hash: slot holds row + 1, 0 when
+// free; a word's rows follow its hash's slot without a free slot between.
+constexpr int kKwSlots = 1024;
+static_assert(kKwSlots >= 2 * kKwRows);
+
+constexpr std::array<uint16_t, kKwSlots> make_slots() {
+  std::array<uint16_t, kKwSlots> slots{};
+  for (int i = 0; i < kKwRows; ++i) {
+    const char* w = kw_table[i].upper;
+    uint32_t at = kw_hash(w, length(w)) % kKwSlots;
+    while (slots[at] != 0) at = (at + 1) % kKwSlots;
+    slots[at] = static_cast<uint16_t>(i + 1);
+  }
+  return slots;
+}
+constexpr std::array<uint16_t, kKwSlots> kKwHashSlots = make_slots();
+
+// The longest run of slots a lookup walks (a found word, or a miss up to
+// the next free slot).
+constexpr int longest_walk() {
+  int longest = 0;
+  for (int s = 0; s < kKwSlots; ++s) {
+    int n = 1;
+    while (kKwHashSlots[(s + n - 1) % kKwSlots] != 0) ++n;
+    if (n > longest) longest = n;
+  }
+  return longest;
+}
+static_assert(longest_walk() <= 12, "keyword hash clusters: change kw_hash or kKwSlots");
+
 }  // namespace
+
+int kw_row_n(const char* upper, int n) {
+  if (upper == nullptr || n < 1 || n > kKwLongest) return -1;
+  uint32_t at = kw_hash(upper, n) % kKwSlots;
+  for (;;) {
+    int row = kKwHashSlots[at] - 1;
+    if (row < 0) return -1;
+    const char* w = kw_table[row].upper;
+    if (std::strncmp(w, upper, static_cast<size_t>(n)) == 0 && w[n] == '\0') return row;
+    at = (at + 1) % kKwSlots;
+  }
+}
 
 int ini_kw() { return 0; }
 

@@ -1,18 +1,17 @@
 // lexer_input.cpp - the lexer's input: a text in memory or a source file.
 //
-// lex_text and opn_src choose the input; the lexer then reads it through a
-// look-ahead window of kLexLookahead bytes (lexin_peek, lexin_take), which
-// is all the look-ahead its token rules need: a quoted text is a token only
-// when its closing quote is on the same line, within the longest token.
+// lex_text and opn_src choose the input; the lexer then scans the bytes in
+// the input's buffer (lexer_input.h). When a look reaches the end of the
+// bytes held, lexin_more moves the current token's bytes and the rest to
+// the head of the buffer and fills it behind them, from the text or with
+// reads of the source file's slot as large as the room left.
 //
 // NOTES
 // - A text is read up to its terminating zero, then one line end is
 //   delivered, then the end.
-// - A source file is read through its sequential-file slot 4096 bytes at a
-//   time into the input's own buffer; a read error ends the input and is
-//   kept for lex_next.
+// - A source file's read error ends the input and is kept for lex_next.
 //   A carriage return before a line feed is dropped, as Windows text mode
-//   read sources.
+//   read sources; one that ends a read waits for the next byte.
 // - Only a regular file opens as a source (a FIFO is refused, never
 //   waited on).
 #include <cstring>
@@ -26,141 +25,127 @@
 
 namespace tmr {
 
+constinit LexInput g_lexin;
+
 namespace {
 
-struct LexInput {
-  const char* text = nullptr;  // the text input, or null
-  int pos = 0;                 // next byte of the text
-  bool eol_sent = false;       // the line end after the text was delivered
-  int slot = 0;                // the source file's slot, or 0
-  int first_line = 1;          // line of the first byte after a reset
-  int first_col = 1;
-  int error = 0;               // read error of the source file
-  int ahead[kLexLookahead] = {};  // ring of bytes looked at, not taken
-  int head = 0;                // ring index of the next byte
-  int count = 0;               // bytes held in the ring
-  int line = 1;
-  int col = 1;
-  bool item_start = true;      // at the start of an item (lexer.cpp)
-  int bpos = 0;                // next byte of buf
-  int bfill = 0;               // bytes held in buf
-  char buf[4096] = {};         // bytes of the source file read ahead (last:
-                               // the fields above share one page)
-};
+LexInput& lexin = g_lexin;
 
-// Set up by the compiler, not at start: a session that compiles nothing
-// never touches it.
-constinit LexInput in;
-
-// Refills the read-ahead of the source file: false at its end or on a
-// read error (kept for lex_next).
-bool fill_buffer() {
-  int r = tmf_fread(in.slot, in.buf, static_cast<int>(sizeof in.buf));
-  if (r < 0) in.error = r;
-  in.bpos = 0;
-  in.bfill = r > 0 ? r : 0;
-  return in.bfill > 0;
-}
-
-// The next byte of the source file, taken, or kLexEnd.
-int file_byte() {
-  if (in.bpos >= in.bfill && (in.error != 0 || !fill_buffer())) return kLexEnd;
-  return static_cast<unsigned char>(in.buf[in.bpos++]);
-}
-
-// The next byte of the source file, not taken, or kLexEnd.
-int file_byte_ahead() {
-  if (in.bpos >= in.bfill && (in.error != 0 || !fill_buffer())) return kLexEnd;
-  return static_cast<unsigned char>(in.buf[in.bpos]);
-}
-
-// The next byte from the source itself, or kLexEnd.
-int source_byte() {
-  if (in.text != nullptr) {
-    unsigned char c = static_cast<unsigned char>(in.text[in.pos]);
-    if (c != 0) {
-      ++in.pos;
-      return c;
-    }
-    if (!in.eol_sent) {
-      in.eol_sent = true;
-      return '\n';
-    }
-    return kLexEnd;
+// The rest of the text after `at`, then its line end, into the room left.
+void put_text() {
+  unsigned char* at = const_cast<unsigned char*>(lexin.lim);
+  size_t room = static_cast<size_t>(lexin.buf + kLexBuffer - at);
+  size_t n = static_cast<size_t>(lexin.text_end - lexin.text);
+  if (n > room) n = room;
+  std::memcpy(at, lexin.text, n);
+  lexin.text += n;
+  at += n;
+  if (lexin.text == lexin.text_end && at < lexin.buf + kLexBuffer) {
+    *at++ = '\n';
+    lexin.eol_sent = true;
+    lexin.done = true;
   }
-  if (in.slot == 0 || in.error != 0) return kLexEnd;
-  int c = file_byte();
-  if (c == '\r' && file_byte_ahead() == '\n') {
-    // Read as text mode did: a carriage return before a line feed is part
-    // of the line end.
-    ++in.bpos;
-    return '\n';
-  }
-  return c;
+  lexin.lim = at;
 }
 
-void clear_window() {
-  in.head = 0;
-  in.count = 0;
-  in.item_start = true;
-  in.line = in.first_line;
-  in.col = in.first_col;
+// One read of the source file into the room left (at least 2 bytes), its
+// carriage returns before line feeds dropped.
+void read_file() {
+  unsigned char* at = const_cast<unsigned char*>(lexin.lim);
+  unsigned char* from = at;  // first byte to look at for carriage returns
+  if (lexin.cr_held) *at++ = '\r';
+  int room = static_cast<int>(lexin.buf + kLexBuffer - at);
+  int r = tmf_fread(lexin.slot, at, room);
+  if (r <= 0) {
+    // The end, or a read error (kept): a carriage return held is a byte.
+    if (r < 0) lexin.error = r;
+    lexin.cr_held = false;
+    lexin.done = true;
+    lexin.lim = at;
+    return;
+  }
+  unsigned char* end = at + r;
+  lexin.cr_held = end[-1] == '\r';
+  if (lexin.cr_held) --end;
+  unsigned char* to = from;
+  for (unsigned char* s = from; s < end;) {
+    unsigned char* cr = static_cast<unsigned char*>(std::memchr(s, '\r', static_cast<size_t>(end - s)));
+    unsigned char* stop = cr != nullptr ? cr : end;
+    if (to != s) std::memmove(to, s, static_cast<size_t>(stop - s));
+    to += stop - s;
+    if (cr == nullptr) break;
+    // A carriage return before the last byte: dropped before a line feed.
+    if (cr[1] != '\n') *to++ = '\r';
+    s = cr + 1;
+  }
+  lexin.lim = to;
 }
 
 }  // namespace
 
-int lexin_peek(int k) {
-  while (in.count <= k) {
-    int c = source_byte();
-    if (c == kLexEnd) return kLexEnd;
-    in.ahead[(in.head + in.count) % kLexLookahead] = c;
-    ++in.count;
+int lexin_more(int k) {
+  // The bytes kept: from the token's start while the token is short enough
+  // to be kept, else from the next byte.
+  const unsigned char* keep = lexin.p;
+  if (lexin.tok != nullptr && lexin.tok <= lexin.p && lexin.p - lexin.tok <= kLexMaxToken)
+    keep = lexin.tok;
+  else
+    lexin.tok = nullptr;  // too long to be kept: refused by its rule
+  while (!lexin.done && lexin.lim - lexin.p <= k) {
+    if (keep != lexin.buf) {
+      size_t held = static_cast<size_t>(lexin.lim - keep);
+      std::memmove(lexin.buf, keep, held);
+      std::ptrdiff_t by = keep - lexin.buf;
+      lexin.base += by;
+      lexin.p -= by;
+      if (lexin.tok != nullptr) lexin.tok = lexin.buf;
+      lexin.lim = lexin.buf + held;
+      keep = lexin.buf;
+    }
+    if (lexin.text != nullptr) {
+      put_text();
+    } else if (lexin.slot != 0) {
+      read_file();
+    } else {
+      lexin.done = true;
+    }
   }
-  return in.ahead[(in.head + k) % kLexLookahead];
+  return lexin.lim - lexin.p > k ? lexin.p[k] : kLexEnd;
 }
 
-void lexin_take() {
-  int c = lexin_peek(0);
-  if (c == kLexEnd) return;
-  in.head = (in.head + 1) % kLexLookahead;
-  --in.count;
-  if (c == '\n') {
-    ++in.line;
-    in.col = 1;
-  } else {
-    ++in.col;
-  }
+namespace {
+
+// An empty window at input offset 0, the first byte at (line, col).
+void clear_window(int line, int col) {
+  lexin.p = lexin.lim = lexin.tok = lexin.buf;
+  lexin.base = 0;
+  lexin.line = line;
+  lexin.line_at = 1 - col;
+  lexin.item_start = true;
+  lexin.cr_held = false;
+  lexin.eol_sent = false;
+  lexin.error = 0;
 }
 
-int lexin_line() { return in.line; }
-int lexin_col() { return in.col; }
-int lexin_error() { return in.error; }
-bool lexin_item_start() { return in.item_start; }
-void lexin_set_item_start(bool on) { in.item_start = on; }
+}  // namespace
 
 void lex_text(const char* text, int start) {
   if (text == nullptr) text = "";
   int n = static_cast<int>(std::strlen(text));
   if (start < 0) start = 0;
   if (start > n) start = n;
-  in.text = text;
-  in.pos = start;
-  in.eol_sent = false;
-  in.error = 0;
-  in.first_line = 1;
-  in.first_col = start + 1;
-  clear_window();
+  lexin.text = text + start;
+  lexin.text_end = text + n;
+  clear_window(1, start + 1);
+  lexin.done = false;
 }
 
 void cls_src() {
-  if (in.slot != 0) tmf_close(in.slot);
-  in.slot = 0;
-  in.bpos = in.bfill = 0;
-  in.text = nullptr;
-  in.error = 0;
-  in.first_line = 1;
-  in.first_col = 1;
-  clear_window();
+  if (lexin.slot != 0) tmf_close(lexin.slot);
+  lexin.slot = 0;
+  lexin.text = lexin.text_end = nullptr;
+  clear_window(1, 1);
+  lexin.done = true;
 }
 
 int opn_src(ZoneHandle zone, const FileRef& file, int type) {
@@ -190,25 +175,22 @@ int opn_src(ZoneHandle zone, const FileRef& file, int type) {
     tmf_close(slot);
     return lines;
   }
-  in.slot = slot;
-  in.bpos = in.bfill = 0;
-  in.first_line = lines + 1;
-  in.first_col = 1;
-  clear_window();
+  lexin.slot = slot;
+  clear_window(lines + 1, 1);
+  lexin.done = false;
   return 0;
 }
 
 void lex_reset() {
-  // Bytes looked at but not taken are dropped with the window; a text is
-  // read again from where it stood.
-  clear_window();
-  in.line = 1;
-  in.col = 1;
+  // The input goes on from the next byte not taken, as line 1, column 1.
+  lexin.line = 1;
+  lexin.line_at = lexin_offset();
+  lexin.item_start = true;
 }
 
 void lex_pos(int* line, int* col) {
-  if (line != nullptr) *line = in.line;
-  if (col != nullptr) *col = in.col;
+  if (line != nullptr) *line = lexin_line();
+  if (col != nullptr) *col = lexin_col();
 }
 
 }  // namespace tmr
