@@ -32,7 +32,7 @@ namespace {
 LexInput& lexin = g_lexin;
 
 // The rest of the text after `at`, then its line end, into the room left.
-void put_text() {
+void take_text_in() {
   unsigned char* at = const_cast<unsigned char*>(lexin.lim);
   size_t room = static_cast<size_t>(lexin.buf + kLexBuffer - at);
   size_t n = static_cast<size_t>(lexin.text_end - lexin.text);
@@ -50,7 +50,7 @@ void put_text() {
 
 // One read of the source file into the room left (at least 2 bytes), its
 // carriage returns before line feeds dropped.
-void read_file() {
+void read_source_in() {
   unsigned char* at = const_cast<unsigned char*>(lexin.lim);
   unsigned char* from = at;  // first byte to look at for carriage returns
   if (lexin.cr_held) *at++ = '\r';
@@ -103,9 +103,9 @@ int lexin_more(int k) {
       keep = lexin.buf;
     }
     if (lexin.text != nullptr) {
-      put_text();
+      take_text_in();
     } else if (lexin.slot != 0) {
-      read_file();
+      read_source_in();
     } else {
       lexin.done = true;
     }

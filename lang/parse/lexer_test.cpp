@@ -4,19 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
 #include "core/files/seq_file_testkit.h"
 #include "lang/parse/expr_parser.h"
 #include "lang/parse/expr_parser_testkit.h"
+#include "lang/parse/lexer_input.h"
 #include "lang/parse/token.h"
 
 namespace tmr {
 namespace {
 
-// Every token of the lexer's input as "name:value@line:col", blank-joined.
-std::string tokens(CodeUnit* u) {
+// Every token of the lexer's input as "name:value@line:col", blank-joined;
+// the columns of line `first` are given less `shift`.
+std::string tokens(CodeUnit* u, int shift = 0, int first = 1) {
   std::string s;
   for (int i = 0; i < 100; ++i) {
     LexValue v;
@@ -36,7 +39,7 @@ std::string tokens(CodeUnit* u) {
         else one = "T" + std::to_string(t) + ":" + std::to_string(v.value);
     }
     if (!s.empty()) s += " ";
-    s += one + "@" + std::to_string(v.line) + ":" + std::to_string(v.col);
+    s += one + "@" + std::to_string(v.line) + ":" + std::to_string(v.col - (v.line == first ? shift : 0));
     if (t <= 0) break;
   }
   return s;
@@ -105,6 +108,41 @@ TEST_F(LexerTest, RefusedTokenIsConsumed) {
   lex_text("", 0);
 }
 
+// The lines of the cases below, each lexed alone and then after blanks
+// that put each of its bytes in turn at the end of the input's first
+// buffer load: the tokens must not change (the columns of line 1 shifted
+// by the blanks). A token cut by a refill, a carriage return held at the
+// end of a read or a look ahead past the bytes held would show here.
+const std::vector<std::string>& refill_lines() {
+  static const std::vector<std::string> lines = {
+      "abc_def 12 time$ x",
+      "1.5E+30 12..5 .5 1e+x",
+      "'h\xC3\xA9llo' \"it's\" 'open",
+      "a # note\nb",
+      "a\r\nb\r\r\nc\rd",
+      std::string(254, 'w') + " " + std::string(254, '7'),
+      std::string(300, 'w') + " b",
+      "'" + std::string(253, 's') + "' x",
+      "'" + std::string(254, 's') + "' x",
+      "#" + std::string(300, 'c') + "\nb",
+  };
+  return lines;
+}
+
+TEST_F(LexerTest, TokensAcrossTheBufferEnd) {
+  for (const std::string& line : refill_lines()) {
+    std::string alone = lex(line.c_str());
+    int n = static_cast<int>(line.size());
+    for (int k = kLexBuffer - n - 2; k <= kLexBuffer + 1; ++k) {
+      std::string text = std::string(static_cast<size_t>(k), ' ') + line;
+      lex_text(text.c_str(), 0);
+      std::string moved = tokens(&u_, k);
+      lex_text("", 0);
+      ASSERT_EQ(moved, alone) << line << " after " << k << " blanks";
+    }
+  }
+}
+
 // Source files: read after their header, lines numbered on from it.
 class SourceTest : public SeqFileTest {
  protected:
@@ -143,6 +181,29 @@ TEST_F(SourceTest, TypeLetterAndHeaderlessFiles) {
   EXPECT_EQ(dump_lines(&u_, u_.entry), "1(26, 0, 302=7), 1(0, 0, 0)");
   cls_src();
   EXPECT_EQ(fd_count(), fds_);
+}
+
+// The same from a file: its carriage returns before line feeds dropped.
+TEST_F(SourceTest, TokensAcrossTheBufferEnd) {
+  const std::string header = "#<TmrTL> @(#) 1.0.0.0 T\n";
+  for (const std::string& line : refill_lines()) {
+    write("APP/LINE", header + line);
+    ASSERT_EQ(opn_src(tmg_dzone(), ref_of("LINE"), 'T'), 0);
+    std::string alone = tokens(&u_);
+    cls_src();
+    // Each byte of a short line at the end of the first read; of a long
+    // one, its first and last bytes and its middle.
+    int n = static_cast<int>(line.size());
+    for (int j = -1; j <= n + 1; ++j) {
+      if (n > 32 && j > 2 && j < n - 3 && j != n / 2) continue;
+      int k = kLexBuffer - j;
+      write("APP/LINE", header + std::string(static_cast<size_t>(k), ' ') + line);
+      ASSERT_EQ(opn_src(tmg_dzone(), ref_of("LINE"), 'T'), 0);
+      std::string moved = tokens(&u_, k, 2);
+      cls_src();
+      ASSERT_EQ(moved, alone) << line << " after " << k << " blanks";
+    }
+  }
 }
 
 // A NUL byte of a file is no end of input: the parse fails on it.
