@@ -33,12 +33,14 @@ int pool_stored_len(const CodeUnit* u, int id) {
   if (id != kPoolExp && id != kPoolIns)
     return (c->count + 1) * pool_stored_size(id);
   if (c->buf == nullptr) return kPackedMin;  // slot 0 alone, all zero
+  // rec_pack's length: 5, and one byte for each non-zero byte of the
+  // optional words (w2, w4, w5, w6).
   int len = 0;
   for (int i = 0; i <= c->count; ++i) {
     uint16_t w[6];
-    uint8_t out[kPackedMax];
     std::memcpy(w, gc_item(c, i), sizeof w);
-    len += rec_pack(w, out);
+    len += kPackedMin;
+    for (int k : {1, 3, 4, 5}) len += ((w[k] >> 8) != 0) + ((w[k] & 0xFF) != 0);
   }
   return len;
 }

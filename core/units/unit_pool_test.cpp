@@ -2,6 +2,7 @@
 // load check. Expected bytes are worked out by hand from the layout.
 #include "core/units/unit_pool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,26 @@ TEST_F(UnitPoolTest, WritersGiveTheStoredForm) {
     // One byte short of the room: refused.
     EXPECT_EQ(c.writer(out, n - 1, &u_), -E_INVALID);
     raz_err();
+  }
+}
+
+// A packed pool written into a room of exactly its bytes gives the bytes
+// it gives in a larger room and writes nothing past them, whatever the
+// length of the records near its end.
+TEST_F(UnitPoolTest, PackedPoolFillsAnExactRoom) {
+  for (int k = 1; k <= 40; ++k) {
+    int w = k % 3 == 0 ? 0x0101 * k : k;  // both bytes, or the low one
+    ASSERT_EQ(newep(&u_, w, k % 5, w, k % 2 == 0 ? 0 : w, w, 0x0F00), k);
+  }
+  Bytes big(2048, 0);
+  int n = wr_exp(big.data(), static_cast<int>(big.size()), &u_);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(n, pool_stored_len(&u_, kPoolExp));
+  for (int room = n; room <= n + 16; ++room) {
+    Bytes exact(static_cast<size_t>(n) + 32, 0xEE);
+    ASSERT_EQ(wr_exp(exact.data(), room, &u_), n) << room;
+    EXPECT_TRUE(std::equal(big.begin(), big.begin() + n, exact.begin())) << room;
+    EXPECT_EQ(Bytes(exact.begin() + room, exact.end()), Bytes(exact.size() - room, 0xEE)) << room;
   }
 }
 

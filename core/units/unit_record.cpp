@@ -9,27 +9,28 @@ namespace tmr {
 
 static constexpr int kOptional[4] = {1, 3, 4, 5};
 
+// Each optional byte is stored at n, then n moves past it when it is not
+// zero: no branch per byte (bytes of out past the record may be written).
 int rec_pack(const uint16_t w[6], uint8_t out[kPackedMax]) {
   out[0] = static_cast<uint8_t>(w[0] >> 8);
   out[1] = static_cast<uint8_t>(w[0]);
   out[2] = static_cast<uint8_t>(w[2] >> 8);
   out[3] = static_cast<uint8_t>(w[2]);
-  uint8_t flags = 0;
+  unsigned flags = 0;
   int n = 5;
   for (int k = 0; k < 4; ++k) {
-    uint16_t v = w[kOptional[k]];
-    uint8_t hi = static_cast<uint8_t>(v >> 8);
-    uint8_t lo = static_cast<uint8_t>(v);
-    if (hi != 0) {
-      flags |= static_cast<uint8_t>(1u << (2 * k));
-      out[n++] = hi;
-    }
-    if (lo != 0) {
-      flags |= static_cast<uint8_t>(2u << (2 * k));
-      out[n++] = lo;
-    }
+    unsigned v = w[kOptional[k]];
+    unsigned hi = v >> 8;
+    unsigned lo = v & 0xFFu;
+    unsigned has_hi = hi != 0 ? 1u : 0u;
+    unsigned has_lo = lo != 0 ? 1u : 0u;
+    out[n] = static_cast<uint8_t>(hi);
+    n += static_cast<int>(has_hi);
+    out[n] = static_cast<uint8_t>(lo);
+    n += static_cast<int>(has_lo);
+    flags |= (has_hi | has_lo << 1) << (2 * k);
   }
-  out[4] = flags;
+  out[4] = static_cast<uint8_t>(flags);
   return n;
 }
 

@@ -4,9 +4,11 @@
 // has no slot 0 in memory and writes it as zeros.
 //
 // NOTES
-// Each element is made in a small local area and copied out only when it
-// fits the room left, so a writer never passes its output, even for a
-// unit it did not size itself, and a packed pool fits to the byte.
+// Each element is made in place while the room left holds the longest
+// element, else in a small local area and copied out only when it fits the
+// room left, so a writer never passes its output, even for a unit it did
+// not size itself, and a packed pool fits to the byte. The element writers
+// are given as types (PoolPut), so that each pool's loop has its writer inlined.
 #include <cstring>
 #include <iterator>
 
@@ -35,6 +37,13 @@ int write_pool(uint8_t* out, int room, const CodeUnit* u, int id,
   int pos = 0;
   uint8_t tmp[kStoredDcb];
   for (int i = 0; i <= c->count; ++i) {
+    if (room - pos >= kStoredDcb) {
+      // Room for the longest element: made in place.
+      int n = put(out + pos, slot(c, i), i);
+      if (n < 0) return n;
+      pos += n;
+      continue;
+    }
     int n = put(tmp, slot(c, i), i);
     if (n < 0) return n;
     if (room - pos < n) return seterr(E_INVALID, name);
@@ -88,40 +97,47 @@ int put_byte(uint8_t* out, const uint8_t* el, int) {
   return 1;
 }
 
+// An element writer as a type of its own, so that write_pool's loop for
+// each pool has it inlined.
+template <int (*Put)(uint8_t*, const uint8_t*, int)>
+struct PoolPut {
+  int operator()(uint8_t* out, const uint8_t* el, int i) const { return Put(out, el, i); }
+};
+
 }  // namespace
 
 int wr_exp(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolExp, "wr_exp", put_packed);
+  return write_pool(out, room, u, kPoolExp, "wr_exp", PoolPut<put_packed>{});
 }
 int wr_int(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolInt, "wr_int", put_int);
+  return write_pool(out, room, u, kPoolInt, "wr_int", PoolPut<put_int>{});
 }
 int wr_dcb(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolDcb, "wr_dcb", put_dcb);
+  return write_pool(out, room, u, kPoolDcb, "wr_dcb", PoolPut<put_dcb>{});
 }
 int wr_stu(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolStu, "wr_stu", put_stu);
+  return write_pool(out, room, u, kPoolStu, "wr_stu", PoolPut<put_stu>{});
 }
 int wr_ide(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolIde, "wr_ide", put_byte);
+  return write_pool(out, room, u, kPoolIde, "wr_ide", PoolPut<put_byte>{});
 }
 int wr_cla(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolCla, "wr_cla", put_words);
+  return write_pool(out, room, u, kPoolCla, "wr_cla", PoolPut<put_words>{});
 }
 int wr_cid(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolCid, "wr_cid", put_words);
+  return write_pool(out, room, u, kPoolCid, "wr_cid", PoolPut<put_words>{});
 }
 int wr_ins(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolIns, "wr_ins", put_packed);
+  return write_pool(out, room, u, kPoolIns, "wr_ins", PoolPut<put_packed>{});
 }
 int wr_lab(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolLab, "wr_lab", put_words);
+  return write_pool(out, room, u, kPoolLab, "wr_lab", PoolPut<put_words>{});
 }
 int wr_ist(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolIst, "wr_ist", put_words);
+  return write_pool(out, room, u, kPoolIst, "wr_ist", PoolPut<put_words>{});
 }
 int wr_est(uint8_t* out, int room, const CodeUnit* u) {
-  return write_pool(out, room, u, kPoolEst, "wr_est", put_words);
+  return write_pool(out, room, u, kPoolEst, "wr_est", PoolPut<put_words>{});
 }
 
 PoolWriter pool_writer(int id) {

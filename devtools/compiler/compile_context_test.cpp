@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "core/units/units.h"
@@ -115,6 +116,30 @@ TEST_F(ContextTest, LabelDefinedTwice) {
     return 0;
   };
   EXPECT_EQ(cmp_run(&u_, run_step), 0);
+}
+
+// Labels are found by name however many there are (the name index is
+// made again as the pool grows), the first of a name added twice, and none
+// of the names of a pool emptied and filled again.
+TEST_F(ContextTest, LabelsFoundByName) {
+  struct Case {
+    int labels;
+    int names;  // names cycle through 1..names: repeats when fewer
+  } cases[] = {{1, 1}, {300, 7}, {300, 40000}, {3000, 40000}, {20, 40000}};
+  for (const Case& c : cases) {
+    u_.lab.count = 0;
+    std::map<int, int> first;
+    for (int k = 0; k < c.labels; ++k) {
+      int name = (k * 7919 + c.labels) % c.names + 1;
+      int n = lab_add(&u_, name, k + 1);
+      ASSERT_GT(n, 0);
+      first.emplace(name, n);
+      if (k % 61 != 0 && k != c.labels - 1) continue;
+      for (const auto& [nm, at] : first) ASSERT_EQ(lab_find(&u_, nm), at) << c.labels << " " << nm;
+      ASSERT_EQ(lab_find(&u_, c.names + 1), 0);
+    }
+  }
+  EXPECT_EQ(lab_find(&u_, (20 * 7919 + 300) % 40000 + 1), 0);  // a label of a pool emptied
 }
 
 // ins_stmt: the position goes to the ist pool; a code above 255 records
