@@ -66,11 +66,21 @@ int gc_add(Container* c, const void* elems, int n) {
 
 int gc_put(Container* c, const void* elems, int n) {
   if (n < 1 || elems == nullptr) return seterr(E_INVALID, "gc_put");
-  int r = gc_ext(c, n);
-  if (r < 0) return r;
+  // gc_ext only when the room is not already there (its own checks and
+  // test, without the call).
+  if (c->esize < 1 || c->step < 1 || int64_t{c->count} + n >= c->cap) {
+    int r = gc_ext(c, n);
+    if (r < 0) return r;
+  }
   int first = c->count + 1;
-  std::memcpy(gc_item(c, first), elems,
-              static_cast<size_t>(n) * static_cast<size_t>(c->esize));
+  void* to = gc_item(c, first);
+  size_t len = static_cast<size_t>(n) * static_cast<size_t>(c->esize);
+  // The element sizes of the compiled units' pools, copied inline.
+  switch (len) {
+    case 4: std::memcpy(to, elems, 4); break;
+    case 12: std::memcpy(to, elems, 12); break;
+    default: std::memcpy(to, elems, len); break;
+  }
   c->count += n;
   return first;
 }

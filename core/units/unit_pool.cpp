@@ -39,8 +39,9 @@ int pool_stored_len(const CodeUnit* u, int id) {
   for (int i = 0; i <= c->count; ++i) {
     uint16_t w[6];
     std::memcpy(w, gc_item(c, i), sizeof w);
-    len += kPackedMin;
-    for (int k : {1, 3, 4, 5}) len += ((w[k] >> 8) != 0) + ((w[k] & 0xFF) != 0);
+    len += kPackedMin + ((w[1] >> 8) != 0) + ((w[1] & 0xFF) != 0) + ((w[3] >> 8) != 0) +
+           ((w[3] & 0xFF) != 0) + ((w[4] >> 8) != 0) + ((w[4] & 0xFF) != 0) +
+           ((w[5] >> 8) != 0) + ((w[5] & 0xFF) != 0);
   }
   return len;
 }

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "core/units/units.h"
 #include "lang/parse/keyword.h"
@@ -203,7 +202,9 @@ int kw_row_n(const char* upper, int n) {
     int row = kKwHashSlots[at] - 1;
     if (row < 0) return -1;
     const char* w = kw_table[row].upper;
-    if (std::strncmp(w, upper, static_cast<size_t>(n)) == 0 && w[n] == '\0') return row;
+    int i = 0;
+    while (i < n && w[i] != '\0' && w[i] == upper[i]) ++i;
+    if (i == n && w[n] == '\0') return row;
     at = (at + 1) % kKwSlots;
   }
 }
