@@ -3,9 +3,12 @@
 //
 // NOTES
 // - Back end 2 is the system heap (malloc, realloc, free); back end 1 is the
-//   own heap (mem_al, mem_ra, mem_fr in zone_own_heap.cpp).
+//   own heap (mem_al, mem_ra, mem_fr in zone_own_heap.cpp). The system heap
+//   is set, once, to keep some free memory at its top (kSystemHeapTopPad).
 // - Fault injection only affects allocate and reallocate calls; freeing
 //   always reaches the back end.
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "core/mem/zone.h"
@@ -17,8 +20,19 @@ static void* sys_al(uint32_t size) { return std::malloc(size); }
 static void sys_fr(void* addr) { std::free(addr); }
 static void* sys_ra(void* addr, uint32_t size) { return std::realloc(addr, size); }
 
+// The system heap keeps up to 1 MB free at its top when blocks are freed
+// (the C library's default gives back all past 128 KB at once). A program
+// that frees a zone and then fills one of the same size again (a compiler,
+// one source after the other) would otherwise have the system take the
+// pages back at each free and hand out fresh zeroed ones at each growth.
+constexpr int kSystemHeapTopPad = 1 << 20;
+
 ZoneBackEnd zone_back_for(int mode) {
-  if (mode == kZoneBackSystem) return ZoneBackEnd{sys_al, sys_fr, sys_ra};
+  if (mode == kZoneBackSystem) {
+    static const bool padded = mallopt(M_TOP_PAD, kSystemHeapTopPad) == 1;
+    (void)padded;
+    return ZoneBackEnd{sys_al, sys_fr, sys_ra};
+  }
   return ZoneBackEnd{mem_al, mem_fr, mem_ra};
 }
 

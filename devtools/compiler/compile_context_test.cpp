@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
@@ -116,6 +117,28 @@ TEST_F(ContextTest, LabelDefinedTwice) {
     return 0;
   };
   EXPECT_EQ(cmp_run(&u_, run_step), 0);
+}
+
+// The pools statements and nodes fill grow faster in a compile context,
+// and still hold exactly as many elements as a pool of their own step.
+TEST_F(ContextTest, StatementPoolsHoldAsManyAsBefore) {
+  auto fill = [](Container* c) {
+    std::vector<uint8_t> zero(static_cast<size_t>(c->esize), 0);
+    int last = 0;
+    for (int r = 0; (r = gc_put(c, zero.data(), 1)) > 0;) last = r;
+    raz_err();
+    return last;
+  };
+  CodeUnit fresh{};
+  fresh.zone = u_.zone;
+  ini_ctx(&fresh);  // the pools as a unit sets them up
+  for (Container CodeUnit::*pool : {&CodeUnit::exp, &CodeUnit::ins, &CodeUnit::ist, &CodeUnit::est}) {
+    Container* c = &(u_.*pool);
+    Container* plain = &(fresh.*pool);
+    ASSERT_EQ(gc_ext(plain, 1), 0);
+    EXPECT_GT(c->step, plain->step);
+    EXPECT_EQ(fill(c), fill(plain));
+  }
 }
 
 // Labels are found by name however many there are (the name index is

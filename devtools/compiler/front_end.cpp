@@ -41,6 +41,8 @@ int run(CodeUnit* u, int type) {
 
 int g_src_lines = 0;
 
+constexpr int kCmpGrowBy = 14;
+
 void move_lines(Container* c, int by) {
   if (c->buf == nullptr) return;
   for (int i = 1; i <= c->count; ++i) {
@@ -73,6 +75,15 @@ int pool_rsv(CodeUnit* u) {
   for (Container* c : order) {
     int r = gc_ext(c, 1);
     if (r < 0) return r;
+  }
+  // The pools every statement and node fill grow by kCmpGrowBy steps at a
+  // time (a large process's pools are copied less often). Their capacities
+  // stay one step plus multiples of the larger step, whose last one below
+  // kPoolMaxSlots is the one of the single step: they hold as many
+  // elements as before.
+  for (Container* c : {&u->exp, &u->ins, &u->ist, &u->est}) {
+    int by = kCmpGrowBy * c->step;
+    if (c->cap == c->step && (kPoolMaxSlots - 2 * c->step) % by == 0) c->step = by;
   }
   return 0;
 }
