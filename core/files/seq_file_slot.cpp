@@ -31,13 +31,13 @@ void clear_slot(SeqSlot& s) {
 }
 
 void close_reserve(SeqSlot& s) {
-  if (s.reserve >= 0) sys_close(s.reserve);
-  s.reserve = -1;
+  if (s.reserve > 0) sys_close(s.reserve - 1);
+  s.reserve = 0;
 }
 
 int grow(int n) {
   for (int i = g_count + 1; i <= n; ++i) {
-    if (g_slots[i].reserve >= 0 || g_slots[i].zone != 0) {
+    if (g_slots[i].reserve > 0 || g_slots[i].zone != 0) {
       return seterr(E_INVALID, "Init Fichier Sequentiels");
     }
   }
@@ -47,7 +47,7 @@ int grow(int n) {
       for (int j = g_count + 1; j < i; ++j) close_reserve(g_slots[j]);
       return fd;
     }
-    g_slots[i].reserve = fd;
+    g_slots[i].reserve = fd + 1;
   }
   return 0;
 }
@@ -153,7 +153,7 @@ int tmf_free(int slot) {
   close_reserve(s);
   int fd = sys_open_readonly(g_reserve_path);
   if (fd < 0) return fd;
-  s.reserve = fd;
+  s.reserve = fd + 1;
   return 0;
 }
 

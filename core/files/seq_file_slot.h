@@ -6,7 +6,7 @@
 //       ^                   |                  |
 //       +-----tmf_free------+-----tmf_close----+
 //
-// A free slot holds a reserve descriptor (-1 when it could not be opened);
+// A free slot holds a reserve descriptor (none when it could not be opened);
 // a claimed slot holds none and no file yet (handle 0); an open slot holds
 // the file number of its file (handle 1.., locally or on the file server).
 // A slot's buffer lies apart from the slot table, so that the buffers of
@@ -29,7 +29,9 @@ namespace tmr {
 struct SeqSlot {
   int channel = 0;     // file-server channel, 0 for a local file
   int handle = 0;      // file number, 0 while claimed
-  int reserve = -1;    // reserve descriptor while free
+  int reserve = 0;     // reserve descriptor + 1 while free, 0: none (the
+                       // table starts as zeros: it lies in .bss, and only
+                       // the slots used are ever touched)
   ZoneHandle zone = 0;  // owner, 0 when free
   FileRef ref;
   bool remove = false;  // remove the file at close

@@ -48,8 +48,13 @@ int AtxWindowSource::read(void* buf, int n) {
     return n;
   }
   if (n >= kWindow) {  // past the window: straight into the caller's buffer
-    int got = loc_pread(fn_, at_, n, out);
-    if (got < 0) return got;
+    int got = 0;
+    while (got < n) {  // until n bytes or the end of the file
+      int r = loc_pread(fn_, at_ + got, n - got, out + got);
+      if (r < 0) return r;
+      if (r == 0) break;
+      got += r;
+    }
     at_ += got;
     return got;
   }

@@ -3,6 +3,7 @@
 
 #include "data/table_client/table_client.h"
 #include "lang/session/session.h"
+#include "core/text/text.h"
 
 namespace tmr {
 
@@ -10,7 +11,7 @@ namespace {
 char g_hsd[256];
 }  // namespace
 
-void set_hsd(const char* text) { std::snprintf(g_hsd, sizeof g_hsd, "%s", text == nullptr ? "" : text); }
+void set_hsd(const char* text) { cpyn(g_hsd, text == nullptr ? "" : text, sizeof g_hsd); }
 const char* hsd_value() { return g_hsd; }
 const char* svc_value() { return start_cfg.service; }
 

@@ -20,6 +20,7 @@
 #include "lang/session/session.h"
 #include "lang/session/session_internal.h"
 #include "lang/session/startup.h"
+#include "core/text/text.h"
 
 namespace tmr {
 
@@ -39,7 +40,7 @@ void ses_set_mode(int32_t mode) { g_mode = mode; }
 int32_t ses_mode() { return g_mode; }
 
 int ini_reb(const char* program, int test, int mono, int mono_app) {
-  std::snprintf(g_reb.program, sizeof g_reb.program, "%s", program != nullptr ? program : "");
+  cpyn(g_reb.program, program != nullptr ? program : "", sizeof g_reb.program);
   g_reb.test = test != 0;
   g_reb.mono = mono != 0;
   g_reb.mono_app = mono_app != 0;

@@ -22,6 +22,7 @@
 #include "core/sys/sys.h"
 #include "lang/session/startup.h"
 #include "lang/session/startup_launcher.h"
+#include "core/text/text.h"
 
 namespace tmr {
 
@@ -32,7 +33,7 @@ namespace {
 
 template <size_t N>
 void put(char (&dst)[N], const char* src) {
-  std::snprintf(dst, N, "%s", src != nullptr ? src : "");
+  cpyn(dst, src != nullptr ? src : "", static_cast<int>(N));
 }
 
 // Reads one line (at most size - 1 bytes kept, the line feed and a

@@ -228,7 +228,7 @@ int acc_rob(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue
 int st_client_chan() { return client_chan(); }
 
 int st_sysvars() {
-  for (int i = 1; i < 9; ++i) std::snprintf(g_nomap[i], sizeof g_nomap[i], "%s", fld_name(i - 1));
+  for (int i = 1; i < 9; ++i) cpyn(g_nomap[i], fld_name(i - 1), sizeof g_nomap[i]);
   SvServe mother = start_services().acc_mother != nullptr ? kOwn : kPlain;
   SvServe tms = start_services().acc_tmrtms != nullptr ? kOwn : kPlain;
   const SvDef defs[] = {

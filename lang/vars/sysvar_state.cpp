@@ -13,6 +13,7 @@
 #include "lang/vars/sysvar.h"
 #include "lang/vars/sysvar_internal.h"
 #include "lang/vars/var_access.h"
+#include "core/text/text.h"
 
 namespace tmr {
 
@@ -37,7 +38,7 @@ char g_tmrdir[kTmrdirField + 1];
 char* sv_tmrdir_buf() { return g_tmrdir; }
 
 void set_tmrdir(const char* dir) {
-  std::snprintf(g_tmrdir, kTmrdirField, "%s", dir != nullptr ? dir : "");
+  cpyn(g_tmrdir, dir != nullptr ? dir : "", kTmrdirField);
 }
 
 const char* get_tmrdir() { return g_tmrdir; }

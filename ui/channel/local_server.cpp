@@ -17,6 +17,7 @@
 #include "lang/vars/vars.h"
 #include "ui/channel/channel_internal.h"
 #include "ui/channel/channel.h"
+#include "core/text/text.h"
 
 namespace tmr {
 
@@ -30,7 +31,7 @@ int32_t g_on = 0;
 
 void cli_set_locfs(const char* host, int32_t port, int32_t on) {
   std::memset(g_host, 0, sizeof g_host);
-  std::snprintf(g_host, 256, "%s", host != nullptr ? host : "");
+  cpyn(g_host, host != nullptr ? host : "", 256);
   g_port = port;
   g_on = on;
 }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "core/err/err.h"
@@ -64,8 +65,11 @@ int open_again(int fd) {
     errno = code;
     return -1;
   }
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  // Built by hand: a session's start formats nothing with the C library's
+  // printf family, whose code would be mapped for this one path.
+  char link[64] = "/proc/self/fd/";
+  constexpr size_t kPrefix = sizeof "/proc/self/fd/" - 1;
+  *std::to_chars(link + kPrefix, link + sizeof link - 1, fd).ptr = '\0';
   int r;
   do {
     r = ::open(link, (flags & O_ACCMODE) | O_CLOEXEC | O_NOCTTY);

@@ -33,8 +33,10 @@ int sys_user_name(char* out, int size) {
   int r = ::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found);
   if (r != 0 || found == nullptr) return sys_fail(r != 0 ? r : ENOENT, "GetUserName");
   if (size <= 0) return 0;
-  std::snprintf(out, static_cast<size_t>(size), "%s", found->pw_name);
-  return static_cast<int>(std::strlen(out));
+  size_t n = strnlen(found->pw_name, static_cast<size_t>(size) - 1);
+  std::memcpy(out, found->pw_name, n);
+  out[n] = '\0';
+  return static_cast<int>(n);
 }
 
 int sys_pid() { return static_cast<int>(::getpid()); }

@@ -108,6 +108,9 @@ TEST(SelfProcess, UserNameEnvironmentAndExec) {
   char small[3];
   EXPECT_GE(sys_user_name(small, sizeof small), 0);
   EXPECT_LE(std::strlen(small), 2u);
+  // A short buffer takes the name's beginning, and the count says how much.
+  EXPECT_EQ(sys_user_name(small, sizeof small), static_cast<int>(std::strlen(small)));
+  EXPECT_EQ(std::string(small), std::string(name).substr(0, 2));
 
   EXPECT_EQ(sys_setenv("TMR_SELF_VAR", "v1"), 0);
   EXPECT_STREQ(std::getenv("TMR_SELF_VAR"), "v1");
