@@ -871,7 +871,10 @@ TEST_P(ListsOldClient, RowValuesBroughtBack) {
   run(&shown);
   std::string all;
   for (const std::string& x : shown) all += x + "\n";
-  const std::string ask = "14/30: 0e 1e 01 00 04 00 02 02 07\n";
+  // Each wait sends the key labels first (none).
+  const std::string ask =
+      "14/1/94: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n"
+      "14/30: 0e 1e 01 00 04 00 02 02 07\n";
   EXPECT_EQ(all,
             "14/1/6: 0e 01 06 00 00 00 00 00 28 00 14 00 00 00\n"
             "14/1/33: 0e 01 21 00 02 21 01 00 28 00 14 23\n"

@@ -551,7 +551,7 @@ TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
 // the title, from level 2 the extra byte), each kind (Errbox 2, Wrnbox 3,
 // Qstbox 4, Infbox 6, Endbox 7), and the answer mapped into the variable
 // (3 gives 2, 5 and 4 give 1); a box without answer variable stores
-// nothing.
+// nothing. A key answered to a box runs its Onkey label in the box's wait.
 TEST_P(ScreensAllLevels, MessageBoxes) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Boites\n"
@@ -570,28 +570,44 @@ TEST_P(ScreensAllLevels, MessageBoxes) {
           "Wrnbox \"Attention\" Using r\n"
           "Wrseq r\n"
           "Endbox \"Bye\"\n"
+          "Onkey 130 Titled \"cle\" Goto CLE\n"
+          "r = 0\n"
+          "Qstbox \"Encore\" Using r\n"
           "Nap \"B\"\n"
-          "Wrseq r\n");
-  for (int answer : {3, 5, 1, 4, 1}) {
+          "Wrseq r\n"
+          "End\n"
+          "CLE\n"
+          "Wrseq \"cle\"\n"
+          "End\n");
+  // The answer and its key code: key 130 runs its Onkey label during the
+  // box's wait, the answer is kept.
+  const struct {
+    int value, code;
+  } kAnswers[] = {{3, 1}, {5, 1}, {1, 1}, {4, 1}, {1, 1}, {3, 130}};
+  for (const auto& row : kAnswers) {
     uic::DialogAnswer a;
-    a.value = answer;
+    a.value = row.value;
+    a.code = row.code;
     c_.dialogs.push_back(a);
   }
   std::vector<Shown> boxes, rest;
   run(GetParam(), &boxes, &rest);
   const bool extra = GetParam() >= 2;
+  // Below level 2 the key labels go before each box (none, then "cle").
+  const std::string none = extra ? "" : "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n";
+  const std::string cle = extra ? "" : "14/1/94 code 1: 0e 01 5e 58 04 82 00 05 00 03 63 6c 65 00 00 00 02 00 00\n";
+  const std::string end = extra ? " 00\n" : "\n";
   EXPECT_EQ(dump(boxes),
-            "14/1/8 code 0: 0e 01 08 0c 03 00 10 00 0e 43 6f 6e 74 69 6e 75 65 72 20 31 32 20 3f"
-            " 00 0a 00 08 51 75 65 73 74 69 6f 6e" + std::string(extra ? " 01" : "") + "\n"
-            "14/1/8 code 0: 0e 01 08 0a 00 00 08 00 06 45 72 72 65 75 72 00 02 00 00" +
-                (extra ? " 00" : "") + "\n"
-            "14/1/8 code 0: 0e 01 08 0e 01 00 05 00 03 46 69 6e 00 02 00 00" + (extra ? " 00" : "") +
-                "\n"
-                "14/1/8 code 0: 0e 01 08 0b 00 00 0b 00 09 41 74 74 65 6e 74 69 6f 6e 00 02 00 00" +
-                (extra ? " 00" : "") +
-                "\n"
-                "14/1/8 code 0: 0e 01 08 0f 01 00 05 00 03 42 79 65 00 02 00 00" + (extra ? " 00" : "") + "\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2\n1\n1\n1\n");
+            none +
+                "14/1/8 code 0: 0e 01 08 0c 03 00 10 00 0e 43 6f 6e 74 69 6e 75 65 72 20 31 32 20 3f"
+                " 00 0a 00 08 51 75 65 73 74 69 6f 6e" +
+                (extra ? " 01\n" : "\n") + none +
+                "14/1/8 code 0: 0e 01 08 0a 00 00 08 00 06 45 72 72 65 75 72 00 02 00 00" + end + none +
+                "14/1/8 code 0: 0e 01 08 0e 01 00 05 00 03 46 69 6e 00 02 00 00" + end + none +
+                "14/1/8 code 0: 0e 01 08 0b 00 00 0b 00 09 41 74 74 65 6e 74 69 6f 6e 00 02 00 00" + end + none +
+                "14/1/8 code 0: 0e 01 08 0f 01 00 05 00 03 42 79 65 00 02 00 00" + end + cle +
+                "14/1/8 code 0: 0e 01 08 0c 00 00 08 00 06 45 6e 63 6f 72 65 00 02 00 00" + end);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2\n1\n1\ncle\n2\n");
 }
 
 // Selbox: the items as the list of a temporary box (its code 2): the box
@@ -638,8 +654,8 @@ TEST_P(ScreensProcess, SelectionBox) {
 // 4 x the longest item), the list declared in it (14/1/33 under box x
 // 65536 + 8449, flag 35; its text column 14/1/34), its number asked
 // (14/2, answered 7: the designation's second character), the title;
-// then the items (14/1/35) under that designation; the text answered is
-// looked up among the items.
+// then the items (14/1/35) under that designation; the key labels (none)
+// before the wait; the text answered is looked up among the items.
 TEST_F(ScreensProcess, SelectionBoxOldClient) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Choix\n"
@@ -664,6 +680,7 @@ TEST_F(ScreensProcess, SelectionBoxOldClient) {
             "14/1/35 code 0: 0e 01 23 00 04 00 02 02 07 00 01 00 00 00 09 01 7a 02 00 75 00 6e 00 00\n"
             "14/1/35 code 0: 0e 01 23 00 04 00 02 02 07 00 02 00 00 00 0d 01 7a 04 00 64 00 65 00 75 00 78 00 00\n"
             "14/37 code 0: 0e 25 00 04 00 02 02 07\n"
+            "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n"
             "14/30 code 2: 0e 1e 01 00 04 00 02 02 07\n"
             "14/20 code 0: 0e 14 00 03 00 01 02\n"
             "14/22 code 0: 0e 16 00 00 00 02 01\n");

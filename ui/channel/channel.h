@@ -155,7 +155,8 @@ constexpr int kCliAnswerMax = 4096;  // answer body bytes kept (the rest is drop
 // an empty name for a system failure). Codes 0 and 51 do not return.
 int cli_wait(const uint8_t* req, int len, TypedValue* value, uint8_t* desig, uint8_t* data,
              int size);
-// The dialog wait: cli_wait until an answer other than a served call.
+// The dialog wait: through the dialog loop when one is set (cli_set_dlg),
+// else cli_wait until an answer other than a served call.
 int cli_dlg(const uint8_t* msg, int len, TypedValue* value, uint8_t* desig, uint8_t* data,
             int size);
 // One signed byte of the reply stream, or the read error.
@@ -164,6 +165,11 @@ int cli_rdbyte();
 // dropped).
 using WsReqFn = int (*)(int code, const uint8_t* body, int len);
 void cli_set_wsreq(WsReqFn fn);
+// The dialog loop cli_dlg waits through (the screen layer sets it: the key
+// dispatch with no input context; null: the plain wait, cli_wait).
+using DlgFn = int (*)(const uint8_t* msg, int len, TypedValue* value, uint8_t* desig, uint8_t* data,
+                      int size);
+void cli_set_dlg(DlgFn fn);
 
 // The answer reader of cli_wait: reads one answer from the reply stream of
 // channel `chan` (at the channel's level) and fills value, desig and data

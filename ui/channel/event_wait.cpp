@@ -33,6 +33,7 @@ constexpr int kLevelCurrent = 2;
 constexpr int kLevelValues = 64;
 
 WsReqFn g_wsreq = nullptr;
+DlgFn g_dlg = nullptr;
 
 // A failed read: the channel's error as it is (a system failure was
 // mapped by the channel's read function).
@@ -78,6 +79,7 @@ void fill_answer(const uint8_t* body, int n, int level, uint8_t* desig, uint8_t*
 }  // namespace
 
 void cli_set_wsreq(WsReqFn fn) { g_wsreq = fn; }
+void cli_set_dlg(DlgFn fn) { g_dlg = fn; }
 
 int cli_rdans(int chan, TypedValue* value, uint8_t* desig, uint8_t* data, int size, int* out) {
   int level = chnver(chan);
@@ -144,6 +146,7 @@ int cli_wait(const uint8_t* req, int len, TypedValue* value, uint8_t* desig, uin
 
 int cli_dlg(const uint8_t* msg, int len, TypedValue* value, uint8_t* desig, uint8_t* data,
             int size) {
+  if (g_dlg != nullptr) return g_dlg(msg, len, value, desig, data, size);
   return cli_wait(msg, len, value, desig, data, size);
 }
 

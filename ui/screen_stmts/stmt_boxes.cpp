@@ -555,6 +555,7 @@ int scr_stmts_reg() {
     int r = exec_reg(row.opcode, row.fn);
     if (r < 0) return r;
   }
+  scr_dlg_reg();
   return 0;
 }
 

@@ -41,6 +41,14 @@ constexpr int kListAnswerRoom = 520;  // a key value (500 bytes) and its length
 
 void set_list_event_fn(ListEventFn fn) { g_list_event = fn; }
 
+namespace {
+int dlg_keyloop(const uint8_t* msg, int len, TypedValue* value, uint8_t* desig, uint8_t* data, int size) {
+  return key_loop(nullptr, msg, len, value, desig, data, size);
+}
+}  // namespace
+
+void scr_dlg_reg() { cli_set_dlg(dlg_keyloop); }
+
 void scr_vars(const InputCtx* ctx) {
   ScreenVars& sv = scr_sv();
   sv_status = static_cast<int16_t>(ctx != nullptr ? ctx->action : 0);

@@ -418,6 +418,8 @@ KeyRunner key_handler(int code);
 // negative error.
 using ListEventFn = int (*)(int box, const uint8_t* desig, const uint8_t* data, int size, int code);
 void set_list_event_fn(ListEventFn fn);
+// Makes the channel's dialog wait (cli_dlg) key_loop with no input context.
+void scr_dlg_reg();
 void key_set(int code, KeyRunner run);
 
 // ---- screen messages (screen_messages.cpp) ------------------------------------
