@@ -240,8 +240,24 @@ int lcl_empty(int cls);
 // 1 element, lower bound 0), stored in the class's data area; with
 // `alias` false no accessor and no alias entry, with `alias` true an alias
 // entry (what add_vref made of such a declaration).
-bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
-               const int16_t* lowers, int ndims, bool alias);
+// (Inline: a kept class's binding asks it for every parameter. The same
+// type and size code as d's, the common case, is answered here; another
+// one by desc_fits_sized, which works out the size it would take.)
+bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes, int ndims,
+                     bool use);
+inline bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
+                      const int16_t* lowers, int ndims, bool alias) {
+  if (d == nullptr || ndims < 0 || ndims > 1) return false;
+  int dim = ndims == 0 ? 1 : sizes[0];
+  int lower = ndims == 1 && lowers != nullptr ? lowers[0] : 0;
+  if (d->ndims != 1 || d->dim != dim || d->lower != lower || (d->flags & kVarOutside) != 0)
+    return false;
+  bool use = alias ? d->alias > 0 : d->alias == 0 && d->acc == nullptr;
+  // The same type and length as d's: the size d was declared with, which
+  // its declaration checked.
+  if (d->type == type && d->sizecode == sizecode) return use;
+  return desc_fits_sized(d, type, sizecode, sizes, ndims, use);
+}
 
 // Zeroes the data bytes of a variable of one dimension stored in its
 // class's data area (as its declaration left them): for a variable of a

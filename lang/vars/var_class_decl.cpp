@@ -273,17 +273,9 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
   return 0;
 }
 
-bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
-               const int16_t* lowers, int ndims, bool alias) {
-  if (d == nullptr || ndims < 0 || ndims > 1 || sizecode > kMaxSizeCode) return false;
-  int dim = ndims == 0 ? 1 : sizes[0];
-  int lower = ndims == 1 && lowers != nullptr ? lowers[0] : 0;
-  if (d->ndims != 1 || d->dim != dim || d->lower != lower || (d->flags & kVarOutside) != 0)
-    return false;
-  bool use = alias ? d->alias > 0 : d->alias == 0 && d->acc == nullptr;
-  // The same type and length as d's: the size d was declared with, which
-  // its declaration checked.
-  if (d->type == type && d->sizecode == sizecode) return use;
+bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes, int ndims,
+                     bool use) {
+  if (sizecode > kMaxSizeCode) return false;
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
     sizecode = 1;

@@ -365,8 +365,11 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
 // set_vref for an alias whose entry already holds `target` with the
 // argument's range, in class `c` (d's, live), served by the accessor it
 // has: what set_vref would leave (the entry's look kept only when it was
-// made for this target, the target remembered, a new generation) without
-// copying and comparing the target again. The caller compared the entry.
+// made for this target, the target remembered) without copying and
+// comparing the target again. The caller compared the entry. No change
+// stamp or generation of its own: it serves a kept class L taken again
+// (cre_lclk gave it a new stamp, the call's default lists a new
+// generation, before its binding).
 void vref_again(VarDesc* d, VarClass* c, const VarDesc* target);
 
 // The accessor of a by-reference alias: finds the target again by class

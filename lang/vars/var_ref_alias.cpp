@@ -285,7 +285,6 @@ void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
     e.field_cls = 0;
   }
   seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
-  symgen_cls(c);
 }
 
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
