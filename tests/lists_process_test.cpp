@@ -522,6 +522,54 @@ TEST_P(ListsProcess, BoxPassEntersTheCurrentList) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "55;0;8;M\n37;M;[]\n");
 }
 
+// A list's 38 and 45 are answered once, by the dialog wait, whoever
+// waits: Pick and the box pass's list. 38 sends five rows more (then
+// asks) and asks again; 45 with a row's key brings that row back and makes
+// the list the current one; Pick then waits again, the box pass ends (55,
+// as for a row chosen).
+TEST_P(ListsProcess, ListAnswersTakenOnceInTheDialogWait) {
+  screen();
+  compile(
+      "Dlgbox Mask \"FICHE\" [M:FICHE] Button \"OK\" Coded 4 Listbox M [T]NUM, [T]NOM Sized (40, 20) As [D]\n"
+      "Fillbox [D] M\n"
+      "Pick [D] M\n"
+      "Wrseq status, [T]NUM, [T]NOM, currbox\n"
+      "Saizo [M:FICHE]\n"
+      "Wrseq status, [T]NUM, [T]NOM, currbox\n");
+  c_.ask_answers = {0, 0, 0};
+  auto to_m = [&](int code, int key) {
+    uic::DialogAnswer a;
+    a.code = code;
+    if (key != 0) a.data = num_key(key);
+    a.desig = {2, 34, 1, 0, 0, 0};
+    c_.dialogs.push_back(a);
+  };
+  to_m(38, 0);  // Pick
+  to_m(45, 3);
+  to_m(28, 4);
+  answer(1);  // REF
+  answer(1);  // the button
+  to_m(38, 0);  // the box pass's list
+  to_m(45, 8);
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string rows, asked;
+  for (const std::string& x : shown) {
+    if (x.rfind("14/1/43:", 0) == 0) rows += x.substr(9 + 3 * 3 + 6 * 3, 5) + " ";  // its row number
+    if (x.rfind("14/30:", 0) == 0 || x.rfind("17/24:", 0) == 0 || x.rfind("14/46:", 0) == 0) asked += x + "\n";
+  }
+  EXPECT_EQ(rows,
+            "00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a 00 0b 00 0c 00 0d 00 0e 00 0f ")
+      << ::testing::PrintToString(shown);
+  const std::string pick = "17/24: 11 18 02 22 01 00 00 00\n", m = "14/30: 0e 1e 02 22 01 00 00 00\n";
+  EXPECT_EQ(asked, pick + pick + pick +  // first, after 38, after 45
+                       "14/30: 0e 1e 02 01 00 01 00 00\n"  // REF
+                       "14/30: 0e 1e 02 21 01 01 00 00\n" +  // the button
+                       m + m);  // M, again after 38
+  EXPECT_EQ(count(shown, "17/16"), 3);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;4;nD;M\n55;8;nH;M\n");
+}
+
 // Setmode records Fillbox (its number, the box's name, the list's name)
 // instead of filling the list: nothing reaches the client.
 TEST_P(ListsProcess, SetmodeRecordsFillbox) {
@@ -899,19 +947,31 @@ TEST_P(ListsOldClient, RowValuesBroughtBack) {
 // size, flag 14), the list declared in it (14/1/33 under box x 65536 +
 // 8449, flag 97), its number asked; Fillbox sends the rows as their values
 // (asked after 5: the client stops), Pick waits with 17/23 and stores the
-// values of the row answered. Setlbox and Dislbox send the current
+// values of the row answered; the list's 38 sends five rows more once
+// (asked again), its 45 with a row's values takes them and makes the list
+// the current one, and Pick waits again. Setlbox and Dislbox send the current
 // record's values (14/40, 14/41).
 TEST_P(ListsOldClient, BoxListPicked) {
   compile(
       "Listbox L [T]NUM, [T]NOM Sized (40, 20) At (2, 3) As [LB]\n"
       "Fillbox [LB] L\n"
       "Pick [LB] L\n"
-      "Wrseq status, [T]NUM, [T]NOM\n"
+      "Wrseq status, [T]NUM, [T]NOM, currbox\n"
       "[T]NUM = 9\n"
       "Setlbox [LB] L\n"
       "Dislbox [LB] L\n");
   c_.cursor_answers.push_back(5);
   uic::Bytes row = {2, 0x2E, 0, 0, 0, 0, 3, 0x7A, 2, 0, 'n', 0, 'C', 0, 0};
+  uic::Bytes row2 = row;
+  row2[6] = 2;
+  row2[12] = 'B';
+  for (const auto& [code, data] : {std::pair{38, uic::Bytes{}}, {45, row2}}) {
+    uic::DialogAnswer a;
+    a.code = code;
+    a.data = data;
+    a.desig = uic::old_desig("\x02\x05", 0, 0);
+    c_.dialogs.push_back(a);
+  }
   answer(28, row);
   std::vector<std::string> shown;
   run(&shown);
@@ -923,9 +983,9 @@ TEST_P(ListsOldClient, BoxListPicked) {
             "14/1/34: 0e 01 22 00 02 21 01 01 00 20 2e 00 00 02 00 00\n"
             "14/1/34: 0e 01 22 00 02 21 01 02 00 14 7d 00 00 02 00 00\n"
             "14/2: 0e 02 00 02 21 01 00 02 21 01 00 00 00 00\n");
-  EXPECT_EQ(count(shown, "14/1/35"), 5);
-  EXPECT_EQ(count(shown, "17/16"), 1);
-  EXPECT_EQ(count(shown, "17/23"), 1);
+  EXPECT_EQ(count(shown, "14/1/35"), 10);
+  EXPECT_EQ(count(shown, "17/16"), 2);
+  EXPECT_EQ(count(shown, "17/23"), 3);
   std::string set;
   for (const std::string& x : shown)
     if (x.rfind("14/40:", 0) == 0 || x.rfind("14/41:", 0) == 0 || x.rfind("14/46:", 0) == 0 ||
@@ -934,7 +994,7 @@ TEST_P(ListsOldClient, BoxListPicked) {
   EXPECT_EQ(set,
             "14/40: 0e 28 00 04 00 02 02 05 00 0f 02 2e 00 00 00 00 09 7a 02 00 6e 00 43 00 00\n"
             "14/41: 0e 29 00 04 00 02 02 05 00 0f 02 2e 00 00 00 00 09 7a 02 00 6e 00 43 00 00\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;3;nC\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;3;nC;L\n");
 }
 
 // In a background session nobody chooses: Choose and Pick take no row and

@@ -298,12 +298,13 @@ int lbox_event(int box, const uint8_t* desig, const uint8_t* data, int size, int
 }
 
 // The input of the box's current list (currbox; the first list when it is
-// empty) in a box pass: its request and a wait; 38 sends more rows and a
-// row chosen (27, 28, 36, 37, 45, 48, 49 with its key) is brought back
-// into the list it names (lbox_row: for 27, 28, 36 and 37 its key is
-// first sent back to that list), a row the list did not send is not taken
-// and the list waits again. Any other code, and a row taken, end the input:
-// the code, with the answer's designation in desig_out.
+// empty) in a box pass: its request and a wait (cli_dlg, whose list step
+// already sends more rows for 38 and takes the row of a 45 with its key);
+// a row chosen (27, 28, 36, 37, 48, 49 with its key) is brought back into
+// the list it names (lbox_row: for 27, 28, 36 and 37 its key is first sent
+// back to that list), a row the list did not send is not taken and the
+// list waits again. Any other code, and a row taken, end the input: the
+// code, with the answer's designation in desig_out.
 int lbox_step(int box, uint8_t* desig_out) {
   if ((cli_mode() & kModeBackground) != 0) return 0;
   ListBoxDesc* cur = nullptr;
@@ -325,13 +326,7 @@ int lbox_step(int box, uint8_t* desig_out) {
     if (code < 0) return code;
     const int k = lbox_bydesig(box, desig, nullptr);
     auto* d = k > 0 ? static_cast<ListBoxDesc*>(box_list_at(box, k)) : nullptr;
-    if (d != nullptr && code == 38) {
-      const int r = lbox_more(d, data, sizeof data);
-      if (r < 0) return r;
-      continue;
-    }
-    const bool row = (code == 45 && ((data[0] << 8) | data[1]) != 0) || code == 27 || code == 28 ||
-                     code == 36 || code == 37 || code == 48 || code == 49;
+    const bool row = code == 27 || code == 28 || code == 36 || code == 37 || code == 48 || code == 49;
     if (d != nullptr && row) {
       const int r = lbox_row(d, code, data, sizeof data);
       if (r == -E_BADANSWER) continue;
@@ -427,8 +422,11 @@ int fillbox_i(CodeUnit* u, int i) {
 // Pick: 17/24 (17/23 for a list whose rows are their values) with the
 // list's designation, answered until 7, 28, 37, 41 or 43; every code but
 // 7 brings the row answered back (a row the list did not send is not
-// taken: the list asks again). A background session does not wait: status
-// 0, the record unchanged.
+// taken: the list asks again). A 38 or a 45 that designates a list of the
+// box is the dialog wait's (cli_dlg: more rows sent, or the row taken),
+// Pick then waits again; a 38 that designates none (an answer without a
+// designation) sends more rows of Pick's own list. A background session
+// does not wait: status 0, the record unchanged.
 int pick_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const int box = lbox_box(u, ins.op1, "Pick");
