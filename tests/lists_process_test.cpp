@@ -226,13 +226,17 @@ TEST_P(ListsProcess, RowLimitAndAskEveryFewRows) {
 // Starting condition holds is sent back as chosen (14/46). The client's
 // answers: a key of a record the Where condition leaves out (NUM 18) and a
 // key with a byte after its value are refused (the list asks again); the
-// key of row 7 brings that record back and is shown as chosen.
+// key of row 7 brings that record back and is shown as chosen. The list's
+// 38 sends five rows more once and asks again; its 45 with a row's key
+// brings that record back, makes the list the current one and ends Choose.
 TEST_P(ListsProcess, ChosenRowBroughtBackForgedKeyRefused) {
   compile(
       "Choose [T] Where [T]NUM <= 3 Using [T]NUM Titled \"No\", [T]NOM Sized (40, 20) Titled \"Choix\" Starting At [T]NUM = 2\n"
       "Wrseq status, fstat, [T]NUM, [T]NOM\n"
       "Choose [T] Where [T]NUM <= 15 Using [T]NUM, [T]NOM Sized (80, 20)\n"
-      "Wrseq status, fstat, [T]NUM, [T]NOM\n");
+      "Wrseq status, fstat, [T]NUM, [T]NOM\n"
+      "Choose [T] Where [T]NUM <= 15 Using [T]NUM, [T]NOM Sized (40, 20)\n"
+      "Wrseq status, fstat, [T]NUM, [T]NOM, currbox\n");
   answer(28, num_key(3));
   uic::Bytes trailing = num_key(7);
   trailing.push_back(0);
@@ -240,6 +244,15 @@ TEST_P(ListsProcess, ChosenRowBroughtBackForgedKeyRefused) {
   answer(28, num_key(18));
   answer(28, trailing);
   answer(28, num_key(7));
+  c_.ask_answers.push_back(0);
+  c_.ask_answers.push_back(0);
+  for (const auto& [code, key] : {std::pair{38, 0}, {45, 9}}) {
+    uic::DialogAnswer a;
+    a.code = code;
+    if (key != 0) a.data = num_key(key);
+    a.desig = {2, 34, 1, 0, 0, 0};
+    c_.dialogs.push_back(a);
+  }
   std::vector<std::string> shown;
   run(&shown);
   ASSERT_GE(shown.size(), 11u) << ::testing::PrintToString(shown);
@@ -267,8 +280,9 @@ TEST_P(ListsProcess, ChosenRowBroughtBackForgedKeyRefused) {
     if (shown[k].rfind("14/30:", 0) == 0 || shown[k].rfind("14/46:", 0) == 0) asked += shown[k] + "\n";
   const std::string ask = "14/30: 0e 1e 02 22 01 00 00 00\n";
   EXPECT_EQ(asked, "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 03\n" + ask + ask + ask +
-                       "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 07\n");
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;3;nC\n28;0;7;nG\n");
+                       "14/46: 0e 2e 02 22 01 00 00 00 00 07 01 2e 00 00 00 00 07\n" + ask + ask);
+  EXPECT_EQ(count(shown, "14/1/43"), 3 + 15 + 10);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;0;3;nC\n28;0;7;nG\n45;0;9;nI;_wsl\n");
 }
 
 // A list has room for 17 columns: an 18th is an error of the statement

@@ -168,6 +168,8 @@ int choose_i(CodeUnit* u, int i) {
     d.values = true;
     r = choose_old(&d, u, box);
   }
+  // Attached to its box, the list's 38 and 45 are the dialog wait's.
+  if (r >= 0) r = box_addlist(box, &d);
   if (r >= 0) r = win_open(box, 0, '9');
   uint8_t chosen[kKeyValSize];
   int chosen_len = 0;
