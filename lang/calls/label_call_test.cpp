@@ -22,6 +22,20 @@ int closer(int level) {
 }
 int failing_closer(int) { return seterr(E_INVALID, "closer"); }
 
+// The lines of a label trace written to `f`, each cut before its clock
+// (" : "), and `f` closed.
+std::string label_trace_lines(FILE* f) {
+  std::rewind(f);
+  std::string lines;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f) != nullptr) {
+    std::string line(buf);
+    lines += line.substr(0, line.find(" : ")) + "\n";
+  }
+  std::fclose(f);
+  return lines;
+}
+
 TEST_F(LC, ACallGivesTheCallerItsStateBack) {
   ProcBuilder b;
   b.end();
@@ -186,14 +200,7 @@ TEST_F(LC, TraceLevelZeroTracesOnlyCallsMadeAtTopLevel) {
   EXPECT_EQ(execute(u, 1, 0), 0);  // at top level: Call SUB, which calls SUB2
   rls_prg(u);
   set_lab_trace(nullptr);
-  std::rewind(f);
-  std::string lines;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f) != nullptr) {
-    std::string line(buf);
-    lines += line.substr(0, line.find(" : ")) + "\n";  // the clock varies
-  }
-  std::fclose(f);
+  const std::string lines = label_trace_lines(f);
   std::string name = u->name;
   EXPECT_EQ(lines, name + ", SUB(1)\n" + name + ", SUB(0)\n");
 }
@@ -215,15 +222,7 @@ TEST_F(LC, TheTraceHasALineForEachGosubAndReturnWhileItIsOpen) {
     EXPECT_EQ(execute(u, 1, 0), 0);
     rls_prg(u);
     set_lab_trace(nullptr);
-    std::rewind(f);
-    std::string lines;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f) != nullptr) {
-      std::string line(buf);
-      lines += line.substr(0, line.find(" : ")) + "\n";  // the clock varies
-    }
-    std::fclose(f);
-    EXPECT_EQ(lines, open ? std::string(u->name) + ", BUMP(2)\n, (0)\n" : "");
+    EXPECT_EQ(label_trace_lines(f), open ? std::string(u->name) + ", BUMP(2)\n, (0)\n" : "");
   }
 }
 
