@@ -90,6 +90,16 @@ uic::Bytes num_key(int n) {
   return b;
 }
 
+// The values of a row of T as an old client sends them back: NUM n and
+// NOM "n" followed by the n-th capital letter.
+uic::Bytes num_nom_values(int n) {
+  uic::Bytes b = {2, 0x2E, 0};
+  uic::put32(&b, n);
+  const uic::Bytes nom = {0x7A, 2, 0, 'n', 0, static_cast<uint8_t>('@' + n), 0, 0};
+  b.insert(b.end(), nom.begin(), nom.end());
+  return b;
+}
+
 class ListsProcess : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -920,13 +930,7 @@ TEST_P(ListsOldClient, RowValuesBroughtBack) {
       "Choose [T] Where [T]NUM <= 3 Using [T]NUM Titled \"No\", [T]NOM Sized (40, 20) Titled \"Choix\"\n"
       "Wrseq status, [T]NUM, [T]NOM\n");
   c_.cursor_answers.push_back(7);
-  auto row = [](int n) {
-    uic::Bytes b = {2, 0x2E, 0};
-    uic::put32(&b, n);
-    const uic::Bytes nom = {0x7A, 2, 0, 'n', 0, static_cast<uint8_t>('@' + n), 0, 0};
-    b.insert(b.end(), nom.begin(), nom.end());
-    return b;
-  };
+  const auto row = num_nom_values;
   answer(28, row(18));
   answer(28, row(2));
   std::vector<std::string> shown;
@@ -1113,14 +1117,7 @@ TEST_P(ListsOldClient, ListAnsweredDuringInputAndInBoxPass) {
       "Wrseq status, [T]NUM, [T]NOM, currbox\n");
   c_.ask_answers = {0, 0, 0, 0};
   c_.cursor_answers = {7, 1, 9};
-  // The values of row n: NUM n and NOM "n" and the n-th capital letter.
-  auto values = [](int n) {
-    uic::Bytes b = {2, 0x2E, 0};
-    uic::put32(&b, n);
-    const uic::Bytes nom = {0x7A, 2, 0, 'n', 0, static_cast<uint8_t>('@' + n), 0, 0};
-    b.insert(b.end(), nom.begin(), nom.end());
-    return b;
-  };
+  const auto values = num_nom_values;
   auto to = [&](int list, int code, const uic::Bytes& data) {
     uic::DialogAnswer a;
     a.code = code;
