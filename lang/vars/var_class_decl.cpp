@@ -233,9 +233,10 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
   place = -place - 1;
   symgen_cls(c);
 
-  // A length beyond any that fits the data (read from a compiled file)
-  // is refused before the element size is worked out in an int.
-  if (sizecode > kMaxSizeCode) return seterr(E_INDEX, name);
+  // A length below 0 or beyond any that fits the data (read from a
+  // compiled file) is refused before the element size is worked out in
+  // an int.
+  if (sizecode < 0 || sizecode > kMaxSizeCode) return seterr(E_INDEX, name);
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
     sizecode = 1;
@@ -275,7 +276,7 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
 
 bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes, int ndims,
                      bool use) {
-  if (sizecode > kMaxSizeCode) return false;
+  if (sizecode < 0 || sizecode > kMaxSizeCode) return false;
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {
     sizecode = 1;

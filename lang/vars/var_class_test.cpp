@@ -112,6 +112,11 @@ TEST_F(VarClassTest, DeclarationShapes) {
       // a length whose element size does not fit an int (a compiled screen's field)
       {"WIDETEXT", VT_TEXT16, 2046820362, 0, {}, -E_INDEX, 0},
       {"WIDEZ", VT_TEXTZ, 0x7fffffff, 0, {}, -E_INDEX, 0},
+      // a negative length (a compiled screen's field): no negative element size
+      {"NEGTEXTZ", VT_TEXTZ, -23199723, 0, {}, -E_INDEX, 0},
+      {"NEGTEXT", VT_TEXT8, -5, 1, {3}, -E_INDEX, 0},
+      {"NEGDEC", VT_DECIMAL, -1, 0, {}, -E_INDEX, 0},
+      {"NEGWIDE", VT_TEXT16, -2046820342, 0, {}, -E_INDEX, 0},
   };
   for (const Case& k : cases) {
     int c = new_class("SHAPES", kClassPlain, 16, 4, 1);
