@@ -92,6 +92,19 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                                       "For K = 1 To 9\n  If K = 4 Then\n    Goto DONE\n"
                                                       "  Endif\nNext\nDONE\nD1 = I1 * 100 + K\n",
        0, "12004"},
+      {"arr of halves either way", "D2 = 0.00005\nFor K = 1 To 9\n  D1 = arr(K * D2 - 0.00025, 0.0001)\n"
+                                   "  D3 = D3 * 3 + D1\n  E(mod(K, 3)) = arr(D2 * K * 5, 0.001)\nNext\n",
+       0, "0.0002"},
+      {"arr of long values and far steps", "D2 = 12345678901234567890123456789.05\nFor K = 1 To 9\n"
+                                           "  D1 = arr(D2 + K * 0.1, 0.1)\n  D3 = arr(D2 * 1000 + 0.5, 1000)\n"
+                                           "  E(1) = arr(D2 - K, 1e28)\n  E(2) = arr(D2 * 0.001, 1e-20)\nNext\n",
+       0, "12345678901234567890123456790"},
+      {"arr of a quotient rounded in its digits first", "D2 = 123456789012345678901234567894.95\n"
+                                                        "For K = 1 To 3\n  D1 = arr(D2, 10)\nNext\n",
+       0, "123456789012345678901234567900"},
+      {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
+                                                "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
+       0, "12.25"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

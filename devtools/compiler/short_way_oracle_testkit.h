@@ -66,6 +66,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       "-1234567890123456.5", "0", "100",    "0.125"};
   static const char* const kInt[] = {"0", "1", "7", "-3", "2147483647", "-2147483647", "100000", "12"};
   static const char* const kDiv[] = {"3", "7", "0", "-5"};
+  // Steps of arr: powers of ten either side of 1, odd and even, far ones,
+  // and steps that are no power of ten.
+  static const char* const kStep[] = {"0.0001", "0.01", "0.1", "1", "10", "1000", "0.001", "1e30",
+                                      "1e-20", "0.5", "0", "100"};
   OracleBytes b(data, size);
   auto dv = [&] { return "D" + std::to_string(1 + b.next(3)); };
   auto iv = [&] {
@@ -96,7 +100,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     }
   };
   any = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 4 : 13);
+    int k = b.next(depth > 2 ? 4 : 14);
     switch (k) {
       case 0: return dv();
       case 1: return paren(dc());
@@ -110,6 +114,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 9: return "E(mod(K, 3)) * " + paren(dc());
       case 10: return "E";  // the array's first element
       case 11: return "F(mod(K * " + std::to_string(1 + b.next(9)) + ", 20))";
+      case 12: return "arr(" + any(depth + 1) + ", " + kStep[b.next(12)] + ")";
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };

@@ -1,7 +1,8 @@
 // assign_flat.cpp - the flat way of an implicit assignment NAME = e whose
 // expression holds only Integer and Decimal variables (whole, or elements
 // of one index), constants, +, -, *, unary minus, parentheses and the
-// built-ins mod, abs, min and max, and whose target is a whole Integer or
+// built-ins mod, abs, min, max and arr (of a Decimal to a power of ten),
+// and whose target is a whole Integer or
 // raw Decimal variable or an element of one index of such a variable.
 //
 // The expression is translated once into a list of typed steps over two
@@ -39,6 +40,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/values/decimal_small.h"
 #include "core/values/decimal_work.h"
 #include "core/values/values.h"
 #include "lang/builtins/builtins.h"
@@ -81,6 +83,7 @@ enum FlatOp : uint8_t {
   kDMulI,   // Decimal x Integer (either order)
   kDNeg,
   kDAbs,
+  kDRound,  // arr of the Decimal on top to a multiple of 10^n
   kEnd,  // the last step of every plan
 };
 
@@ -254,6 +257,18 @@ class FlatBuilder {
       case FN_MIN:
       case FN_MAX:
         return fn == (n.code == FN_MIN ? min_f : max_f) && extreme(n, type, depth);
+      case FN_ARR: {
+        // arr(x, 10^p) of a Decimal x: rounded on its digits (dcbrnd10's
+        // way); any other step goes through a division the general way.
+        if (fn != &tmr::roundf || n.first < 1 || n.first > u_->exp.count) return false;
+        const int second = gtep(u_, n.first)->next;
+        if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
+        const int p = pow10_const(second);
+        FlatType a;
+        if (p == kNoStep || !node(n.first, &a, depth + 1) || a != kTypeDec) return false;
+        *type = kTypeDec;
+        return step(kDRound, p);
+      }
       default:
         return false;
     }
@@ -312,6 +327,32 @@ class FlatBuilder {
       return true;
     }
     return step(op, 0, nullptr, 0, kRightStack);
+  }
+
+  static constexpr int kNoStep = 1000;
+  // Steps of arr taken: 10^p for |p| <= kRoundStepMax, so that neither the
+  // quotient by the step nor the rounded value can leave the exponents of
+  // a Decimal from values within the range check's.
+  static constexpr int kRoundStepMax = 40;
+
+  // p when node i is a constant 10^p (|p| <= kRoundStepMax), else kNoStep.
+  int pow10_const(int i) const {
+    const ExprNode c = *gtep(u_, i);
+    const NodeTable& t = *g_node_active;
+    int p = kNoStep;
+    if (c.code == ND_INT && t.fn[ND_INT] == loadint && u_->ints.buf != nullptr && c.oper >= 1 &&
+        c.oper <= u_->ints.count) {
+      const int32_t x = gtint(u_, c.oper);
+      int32_t f = 1;
+      for (p = 0; f < x && f <= INT32_MAX / 10; ++p) f *= 10;
+      if (f != x) p = kNoStep;
+    } else if (c.code == ND_DCB && t.fn[ND_DCB] == loaddcb && u_->dcb.buf != nullptr &&
+               c.oper >= 1 && c.oper <= u_->dcb.count) {
+      const Decimal d = *static_cast<const Decimal*>(gc_item(&u_->dcb, c.oper));
+      if (d.count == 1 && d.sign != 0 && d.digits[0] == 1) p = 2 * (d.exponent - 1);
+      if (d.count == 1 && d.sign != 0 && d.digits[0] == 10) p = 2 * d.exponent - 1;
+    }
+    return p >= -kRoundStepMax && p <= kRoundStepMax ? p : kNoStep;
   }
 
   VarDesc* hit(int ref) {
@@ -414,7 +455,8 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDRSubI:
       case kDMulI: ipop = s.argc == kRightStack ? 1 : 0; dpop = dpush = 1; break;
       case kDNeg:
-      case kDAbs: dpop = dpush = 1; break;
+      case kDAbs:
+      case kDRound: dpop = dpush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -511,6 +553,27 @@ struct WideForm {
     a->sign = 1;
     return true;
   }
+  // a rounded to a multiple of 10^p, a half away from zero (p within
+  // kRoundStepMax), as dcbrnd10 rounds it; false where it would give the
+  // general way the value (a quotient of 32 digits, more than 38 places
+  // to cut) or the result leaves the form's exponents.
+  static bool round(Dec* a, int p) {
+    const int cut = p - 2 * a->scale;  // places of 10 below the step
+    if (cut <= 0 || a->mag == 0) return true;  // a multiple of the step already
+    if (a->mag >= kDecPow10Wide.p[31] || cut > 38) return false;
+    const DecMag f = kDecPow10Wide.p[cut];
+    DecMag n = (a->mag + f / 2) / f;
+    if (n == 0) {
+      *a = DecWork{0, 0, 1};
+      return true;
+    }
+    const int k = p >> 1;  // 10^p = 10^(p & 1) x 100^k
+    if (k + 1 < kCheckExpMin || k + kDecDigits > kCheckExpMax) return false;
+    if ((p & 1) != 0) n *= 10;
+    a->mag = n;
+    a->scale = k;
+    return true;
+  }
   static bool work(const Dec& a, DecWork* out) {
     *out = a;
     return true;
@@ -572,6 +635,18 @@ struct SmallForm {
     return true;
   }
   static bool abs(Dec* a) { return a->v >= 0 || neg(a); }
+  static bool round(Dec* a, int p) {
+    const int cut = p - 2 * a->scale;
+    if (cut <= 0 || a->v == 0) return true;
+    if (cut > 18) return false;
+    const uint64_t f = static_cast<uint64_t>(kDecPow10Wide.p[cut]);
+    const uint64_t m = a->v >= 0 ? static_cast<uint64_t>(a->v) : 0 - static_cast<uint64_t>(a->v);
+    uint64_t n = (m + f / 2) / f;  // below 2^63 / 10 + 1
+    if ((p & 1) != 0) n *= 10;
+    const int64_t r = static_cast<int64_t>(n);
+    *a = SmallDec{a->v >= 0 ? r : -r, n == 0 ? 0 : p >> 1};
+    return true;
+  }
   // The working form of a, within the range check's exponents (else the
   // wide form decides).
   static bool work(const Dec& a, DecWork* out) {
@@ -594,7 +669,8 @@ int flat_run(const FlatPlan& plan) {
   static void* const kGo[] = {
       &&i_const, &&i_var,  &&i_elem, &&i_add,  &&i_sub,    &&i_mul,    &&i_mod,  &&i_neg,
       &&i_abs,   &&i_min,  &&i_max,  &&d_const, &&d_var,   &&d_elem,   &&d_add,  &&d_sub,
-      &&d_mul,   &&d_addi, &&d_subi, &&d_rsubi, &&d_muli,  &&d_neg,    &&d_abs,  &&end};
+      &&d_mul,   &&d_addi, &&d_subi, &&d_rsubi, &&d_muli,  &&d_neg,    &&d_abs,  &&d_round,
+      &&end};
   static_assert(sizeof kGo / sizeof kGo[0] == kEnd + 1, "one label a step");
   int32_t ist[kFlatStack];
   Dec dst[kFlatStack];
@@ -729,6 +805,9 @@ d_neg:
   goto *kGo[(++s)->op];
 d_abs:
   if (!F::abs(dp - 1)) return kFormFails;
+  goto *kGo[(++s)->op];
+d_round:
+  if (!F::round(dp - 1, s->n)) return kFormFails;
   goto *kGo[(++s)->op];
 end:
   uint8_t* p = plan.target;
