@@ -78,15 +78,22 @@ bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
 
 // Evaluates the n arguments of the list starting at `first` into `args`
 // (n + 1 records). Returns n, or the first error with the values made so
-// far freed.
+// far freed. Each record gets the fields its mode is read by (the
+// binding reads a reference's descriptor, unit, node and range, a value's
+// value, every record's kind), not a clearing of the whole array.
 int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
-  std::memset(static_cast<void*>(args), 0, sizeof(ArgRec) * static_cast<size_t>(n + 1));
   int k = 0;
   for (int p = first; p != 0; p = gtep(u, p)->next, ++k) {
     ArgRec* a = &args[k];
+    a->pkind = 0;
+    a->unit = nullptr;
+    a->node = 0;
     int code = gtep(u, p)->code;
     int r;
     if (code == ND_VAR || code == ND_SYSVAR) {
+      a->value.type = 0;
+      a->value.text = nullptr;
+      a->value.binary = nullptr;
       r = whole_ref(u, p, a) ? 0 : rg_vref(u, p, a);
       if (r >= 0) {
         a->mode = kArgByRef;
@@ -94,14 +101,29 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
         a->node = static_cast<uint16_t>(p);
       }
     } else {
+      a->value = TypedValue{};
+      a->desc = nullptr;
+      a->ndims = 0;
       r = calchk(&a->value, u, p);
       a->mode = kArgByValue;
     }
     if (r < 0) {
+      if (a->mode == kArgByValue) tmp_free(&a->value);  // what the failed evaluation made
+      a->mode = kArgEnd;
       free_args(args);
       return r;
     }
   }
+  ArgRec* end = &args[k];
+  end->mode = kArgEnd;
+  end->desc = nullptr;
+  end->unit = nullptr;
+  end->node = 0;
+  end->ndims = 0;
+  end->pkind = 0;
+  end->value.type = 0;
+  end->value.text = nullptr;
+  end->value.binary = nullptr;
   return n;
 }
 

@@ -229,14 +229,14 @@ int prg_rel(ZoneHandle zone) {
   return 0;
 }
 
-void rls_prg(CodeUnit* u) {
+void rls_prg_last(CodeUnit* u) {
   if (u == nullptr || u->uses == 0) return;
   if (--u->uses != 0) return;
   if (u->type != 't' || tmg_index(u->zone) == 0) return;
   unkeep(g_cache, u->zone, prg_ent(u) != 0);
 }
 
-int use_prg(CodeUnit* u) {
+int use_prg_first(CodeUnit* u) {
   if (u == nullptr) return seterr(E_INVALID, "use_prg");
   if (u->uses == UINT32_MAX) return seterr(E_BOUNDS, "use_prg");
   if (u->uses++ == 0 && u->type == 't' && tmg_index(u->zone) != 0 && !tmg_iskept(u->zone)) {

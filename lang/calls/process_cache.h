@@ -106,14 +106,31 @@ int prg_rel(ZoneHandle zone);
 // reaches 0 and the unit is a process (type 't') with a live zone, the zone
 // is unkept (a failure there only clears the error state) and, when the
 // unit is cached, the in-use count drops by one. A null unit does nothing.
-void rls_prg(CodeUnit* u);
+// (Inline: a call, Gosub and Return give back a use of a unit that keeps
+// others; the last use goes through rls_prg_last.)
+void rls_prg_last(CodeUnit* u);
+inline void rls_prg(CodeUnit* u) {
+  if (u != nullptr && u->uses > 1) {
+    --u->uses;
+    return;
+  }
+  rls_prg_last(u);
+}
 
 // Takes one more use of a unit already in use (a caller that passes a unit
 // on, Gosub within a process, a label call on the current unit). Returns
 // 0; error 26 "use_prg" for a null unit, 50 "use_prg" when the count
 // cannot grow. A process with a live zone whose count was 0 is kept again
-// (and counted in use when cached).
-int use_prg(CodeUnit* u);
+// (and counted in use when cached). (Inline: a unit in use takes one
+// more in place; the first use goes through use_prg_first.)
+int use_prg_first(CodeUnit* u);
+inline int use_prg(CodeUnit* u) {
+  if (u != nullptr && u->uses != 0 && u->uses != UINT32_MAX) {
+    ++u->uses;
+    return 0;
+  }
+  return use_prg_first(u);
+}
 
 // Entry number holding the unit, 0 when none.
 int prg_ent(const CodeUnit* u);

@@ -2,6 +2,8 @@
 // parameters, argument counts and kinds, calls into another process, Chain
 // and Gosub into another process with the uses they take, and the nesting
 // limit of label calls.
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,65 @@ TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
     EXPECT_EQ(call_lvl(), 0);
     EXPECT_EQ(prc_inuse(), 0);
   }
+}
+
+// The Call statement evaluates its arguments into records on the stack,
+// which hold whatever an earlier call left there: each record must come
+// out whole for its mode, and a list failing halfway must free only the
+// values it made (a record of an earlier call freed again would be).
+TEST_F(SP, ArgumentRecordsComeOutWholeWhateverTheirBufferHeld) {
+  VarDesc* a = int_var("A");
+  VarDesc* t = int_var("T", 3);
+  ProcBuilder b;
+  int good = b.list({b.var("A"), b.var("T", {b.cint(2)}), b.cint(5), b.ctext("ab")});
+  struct Want {
+    int mode;
+    const VarDesc* desc;
+    int ndims;
+    int first;
+    int count;
+    int type;  // of the value (0 for a reference)
+  };
+  const Want want[] = {
+      {kArgByRef, a, 1, 0, 1, 0},
+      {kArgByRef, t, 1, 2, 0, 0},
+      {kArgByValue, nullptr, 0, 0, 0, VT_INT},
+      {kArgByValue, nullptr, 0, 0, 0, VT_LONGTEXT},
+      {kArgEnd, nullptr, 0, 0, 0, 0},
+  };
+  ArgRec buf[kArgsLocal];
+  std::memset(static_cast<void*>(buf), 0xA5, sizeof buf);
+  ASSERT_EQ(ev_argsb(b.unit(), good, buf, kArgsLocal, ST_CALL), 4) << err_last();
+  for (size_t k = 0; k < std::size(want); ++k) {
+    SCOPED_TRACE(k);
+    const ArgRec& r = buf[k];
+    const Want& w = want[k];
+    EXPECT_EQ(r.mode, w.mode);
+    EXPECT_EQ(r.pkind, 0);
+    if (w.mode == kArgEnd) break;
+    if (w.mode == kArgByRef) {
+      EXPECT_EQ(r.desc, w.desc);
+      EXPECT_EQ(r.unit, b.unit());
+      EXPECT_EQ(r.ndims, w.ndims);
+      EXPECT_EQ(r.first[0], w.first);
+      EXPECT_EQ(r.count[0], w.count);
+      EXPECT_EQ(r.value.text, nullptr);
+    } else {
+      EXPECT_EQ(r.desc, nullptr);
+      EXPECT_EQ(r.unit, nullptr);
+      EXPECT_EQ(r.value.type, w.type);
+    }
+  }
+  EXPECT_EQ(buf[2].value.integer, 5);
+  free_args(buf);
+
+  // A text made, then a reference to no variable: the error, and the text
+  // given back alone (the records after it still hold junk).
+  std::memset(static_cast<void*>(buf), 0xA5, sizeof buf);
+  int bad = b.list({b.ctext("cd"), b.var("NOPE"), b.cint(1)});
+  EXPECT_EQ(ev_argsb(b.unit(), bad, buf, kArgsLocal, ST_CALL), -E_NOVAR);
+  EXPECT_EQ(buf[1].mode, kArgEnd);  // what free_args stops at
+  free_unit(b.unit());
 }
 
 // The parameters of a label are taken once per loaded process: two labels

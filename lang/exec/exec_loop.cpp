@@ -231,7 +231,10 @@ int execute(CodeUnit* u, int start, int report) {
   }
   if (g_sum_work != 0) sum_work_flush();
 
-  int r = g_tables.unw_for3 != nullptr ? g_tables.unw_for3(f3d) : 0;
+  // (Most runs, a call's among them, leave no table loop open.)
+  int r = 0;
+  if (g_tables.unw_for3 != nullptr && (g_tables.nb_for3 == nullptr || g_tables.nb_for3() != f3d))
+    r = g_tables.unw_for3(f3d);
   if (r < 0 && kept == 0) kept = r;
   r = unw_for(lpd);
   if (r < 0 && kept == 0) kept = r;
