@@ -3,13 +3,15 @@
 //
 // NOTES: test mode (the runtime's -b option) makes runs repeatable: it sets
 // the system layer's test clock at 1 January 1989, 00:00:00 local time, so
-// today is that day and the time of day 0. The local calendar comes from
+// today is that day and the time of day 0 (the instant itself is worked
+// out when the clock is first read). The local calendar comes from
 // the system layer's local-time conversion (the TZ setting of the process).
 #include <ctime>
 
 #include "core/values/date.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
+#include "core/sys/base/test_day.h"
 #include "core/values/time_of_day.h"
 
 namespace tmr {
@@ -25,12 +27,7 @@ void date_set_test(int on) {
     sys_set_test_clock(-1);
     return;
   }
-  std::tm jan1{};
-  jan1.tm_year = 1989 - 1900;
-  jan1.tm_mon = 0;
-  jan1.tm_mday = 1;
-  int64_t t = sys_local_epoch(&jan1);
-  sys_set_test_clock(t < 0 ? 0 : t);
+  sys_set_test_day(1989, 1, 1);
 }
 
 int date_test() { return sys_test_clock() ? 1 : 0; }

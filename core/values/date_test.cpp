@@ -9,7 +9,9 @@
 #include <string>
 
 #include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/values/time_of_day.h"
+#include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
@@ -351,6 +353,29 @@ TEST_F(DateTest, TestModeFixesTodayAndTime) {
   TimeSec now = time_now();
   EXPECT_GE(now, 0);
   EXPECT_LE(now, kTimeMax);
+}
+
+// The fixed instant is local midnight of 1 January 1989 in the zone of the
+// moment test mode began, also when it is first read after the zone changed
+// (it is worked out at that first reading).
+TEST_F(DateTest, TestModesInstantIsMidnightInTheZoneItBeganIn) {
+  constexpr int64_t kUtcMidnight = 599616000;  // 1989-01-01 00:00:00 UTC
+  struct Case {
+    const char* zone;
+    int64_t instant;
+  } cases[] = {{"UTC0", kUtcMidnight}, {"EST5", kUtcMidnight + 5 * 3600}, {"JST-9", kUtcMidnight - 9 * 3600}};
+  testkit::EnvGuard tz("TZ");
+  for (const Case& c : cases) {
+    tz.set(c.zone);
+    date_set_test(1);
+    EXPECT_TRUE(sys_test_clock());
+    tz.set("NZST-12");
+    EXPECT_EQ(sys_now(), c.instant) << c.zone;
+    EXPECT_EQ(sys_now_ms(), c.instant * 1000) << c.zone;
+    EXPECT_EQ(date_today(), make(1989, 1, 1));
+    date_set_test(0);
+    EXPECT_FALSE(sys_test_clock());
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/sys/host/registry.h"
 #include "core/sys/host/registry_internal.h"
 #include "core/sys/base/sys_errno.h"
+#include "core/sys/base/test_day.h"
 
 namespace tmr {
 
@@ -119,6 +120,7 @@ int regenv(const char* subpath) {
     while ((need = regstr(raw.c_str(), v.type, text.size(), text.data())) > 0)
       text.resize(static_cast<size_t>(need));
     if (need < 0) return -1;
+    sys_settle_test_clock();  // a fixed day keeps the time zone it was fixed in
     if (::setenv(name.c_str(), text.data(), 1) != 0) return -1;
   }
   return r < 0 ? -1 : 0;

@@ -4,7 +4,9 @@
 // NOTES
 // - The user name comes from the password database of the real user id
 //   (getpwuid_r), not from LOGNAME or USER, which the caller's environment
-//   could set to anything.
+//   could set to anything. Where the name service is files-first the
+//   entry is read from the password file directly (user_files.h): the same
+//   name without the library's probes and modules.
 #include "core/sys/proc/self_process.h"
 
 #include <fcntl.h>
@@ -21,11 +23,15 @@
 #include "core/err/err.h"
 #include "core/sys/base/signal.h"
 #include "core/sys/base/sys_errno.h"
+#include "core/sys/base/test_day.h"
+#include "core/sys/proc/user_files.h"
 
 namespace tmr {
 
 int sys_user_name(char* out, int size) {
   if (size > 0) out[0] = 0;
+  int known = files_user_name(kSystemUserFiles, ::getuid(), out, size);
+  if (known >= 0) return known;
   long cap = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(cap > 0 ? static_cast<size_t>(cap) : 16384);
   struct passwd pw;
@@ -60,6 +66,7 @@ int sys_std_open() {
 int sys_setenv(const char* name, const char* value) {
   if (name == nullptr || name[0] == 0 || std::strchr(name, '=') != nullptr)
     return seterr(E_INVALID, "setenv");
+  sys_settle_test_clock();  // a fixed day keeps the time zone it was fixed in
   int r = value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
   if (r != 0) return sys_fail(errno, "setenv");
   return 0;
