@@ -121,7 +121,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   bool after_loop = false;  // statements after the main loop (and its label DONE)
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
-    switch (b.next(39)) {
+    switch (b.next(40)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -209,6 +209,18 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 35: return "Call ADD(" + ix(1) + ", " + d + ")";
       case 36: return "Call ACC(" + d + ", " + any(1) + ")";
       case 37: return d + " = func TWICE(" + any(1) + ")";
+      // Sums of other shapes, taken in the loop's own pass once kept, and
+      // Integer totals that leave 32 bits after a few rounds.
+      case 38: {
+        std::string t = i == "K" ? std::string("I1") : i;
+        switch (b.next(5)) {
+          case 0: return t + " = mod(K, 7) + " + t;
+          case 1: return t + " = " + t + " - abs(K - 5)";
+          case 2: return d + " = " + d + " - K * 2";
+          case 3: return t + " = " + t + " + 1073741824";
+          default: return t + " -= 1073741824";
+        }
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };

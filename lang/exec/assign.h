@@ -53,6 +53,11 @@ int assign_i(CodeUnit* u, int i);
 // met and recorded again there). `ins` is instruction `i` of u.
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
 
+// The short way of instruction i when its memo holds (taken by an earlier
+// assign_sum): 1 done, 0 with nothing changed when the executor must
+// decide (no memo, one that no longer holds, or the general way's call).
+int assign_sum_held(CodeUnit* u, int i);
+
 // The flat way of a plain implicit assignment NAME = e (assign_flat.cpp):
 // e of Integer and Decimal variables (whole or of one index), constants,
 // +, -, *, unary minus and mod, abs, min, max of Integers; NAME a whole
@@ -85,6 +90,15 @@ inline size_t flat_slot(const CodeUnit* u, int i) {
 inline bool flat_kept(const CodeUnit* u, int i) {
   const FlatKey& k = g_flat_keys[flat_slot(u, i)];
   return k.u == u && k.instr == i;
+}
+
+// Instruction i of u done by a kept short way (the totals' memo or the
+// flat way's kept translation), for the execution loop's own pass: 1
+// done, 0 with nothing changed when the executor must decide (assign_i,
+// which looks again and takes memos).
+inline int assign_held(CodeUnit* u, int i) {
+  if (flat_kept(u, i)) return assign_flat_held(u, i) > 0 ? 1 : 0;
+  return assign_sum_held(u, i);
 }
 
 // Forgets every translation of assign_flat (exec_short_ways).

@@ -96,9 +96,12 @@ SumMemo& memo_of(const CodeUnit* u, int i) {
                  kMemoSlots];
 }
 
-inline bool live(ZoneHandle z) { return tmg_index(z) != 0; }
+// A live zone, seen first in the zone layer's mirror of live handles.
+inline bool live(ZoneHandle z) {
+  return g_zone_live[z & (kZoneCount - 1)] == z || tmg_index(z) != 0;
+}
 
-bool holds(const SumMemo& m, const CodeUnit* u, int i) {
+[[gnu::always_inline]] inline bool holds(const SumMemo& m, const CodeUnit* u, int i) {
   return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
          m.exp == u->exp.buf && m.table == g_node_active && live(m.plan.pzone) &&
          (m.zones[0] == 0 || live(m.zones[0])) && (m.zones[1] == 0 || live(m.zones[1]));
@@ -270,9 +273,43 @@ bool checked_as_is(const Decimal& d) {
   return done;
 }
 
+int apply_dec(const SumPlan& plan);
+
 // The sum of a plan made on the target's field: 1, or 0 with nothing
-// changed when the general way must decide.
-int apply(const SumPlan& plan) {
+// changed when the general way must decide. An Integer total in place; a
+// Decimal one by apply_dec.
+[[gnu::always_inline]] inline int apply(const SumPlan& plan) {
+  if (!plan.dec) {
+    // An Integer total takes an Integer alone (a Decimal would change its
+    // type: the general way decides).
+    int32_t n;
+    switch (plan.from) {
+      case kFromInt:
+        n = plan.n;
+        break;
+      case kFromIntField:
+        n = static_cast<int32_t>(wire_get32u(plan.q));
+        break;
+      case kFromMod:
+        n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
+                    plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+        break;
+      default:
+        return 0;
+    }
+    int32_t s;
+    if (plan.sub ? __builtin_sub_overflow(static_cast<int32_t>(wire_get32u(plan.p)), n, &s)
+                 : __builtin_add_overflow(static_cast<int32_t>(wire_get32u(plan.p)), n, &s)) {
+      return 0;
+    }
+    wire_put32(plan.p, s);
+    return 1;
+  }
+  return apply_dec(plan);
+}
+
+// apply for a Decimal target.
+[[gnu::noinline]] int apply_dec(const SumPlan& plan) {
   Operand e;
   switch (plan.from) {
     case kFromInt:
@@ -311,14 +348,7 @@ int apply(const SumPlan& plan) {
     return 1;  // a total grown by an integer, digit by digit on its field
   }
   Operand cur;
-  if (!load_field(plan.dec, p, &cur)) return 0;
-  if (!cur.dec) {
-    if (e.dec) return 0;
-    int64_t s = plan.sub ? int64_t{cur.n} - e.n : int64_t{cur.n} + e.n;
-    if (s < INT32_MIN || s > INT32_MAX) return 0;
-    wire_put32(p, static_cast<uint32_t>(static_cast<int32_t>(s)));
-    return 1;
-  }
+  if (!load_field(true, p, &cur)) return 0;
   if (!add_decimal(&cur, e, plan.sub)) return 0;
   if (plan.checked && !checked_as_is(cur.d)) return 0;
   dcbraw(&cur.d, p);
@@ -371,6 +401,12 @@ void exec_short_ways(bool on) {
   for (SumMemo& m : g_memos) m.gen = 0;  // none holds: the checks decide again
   flat_forget();
   g_exec_short = on;
+}
+
+int assign_sum_held(CodeUnit* u, int i) {
+  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
+  const SumMemo& m = memo_of(u, i);
+  return holds(m, u, i) ? apply(m.plan) : 0;
 }
 
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {

@@ -9,6 +9,8 @@
 //   index check               above the unit: error 26 "execute", stop
 //   Next with its memo        stepped, tested and jumped in the pass
 //                             itself (next_memo), i = its target
+//   assignment, kept way      done in the pass itself (assign_held),
+//                             i = its next
 //   executor(U, i) -> e       through the live table
 //   e < 0                     e = err_brn(U, i, -e, report)
 //   Inter on, a new second    ask the client; e = int_chk(U, i, e)
@@ -180,23 +182,29 @@ int execute(CodeUnit* u, int start, int report) {
       break;
     }
     const InstrRec* ins = gtins(u, i);
-    // Next steps, tests and jumps here when its memo holds, unless a tracer
-    // took its place or the loop watches the position or polls for
-    // interrupts (those want every instruction): no executor runs, so
-    // nothing else of the pass applies, and the instruction it jumps to
-    // goes on in this pass (another such Next, of an empty body or of the
-    // end of nested loops, stays here).
-    if (ins->opcode == ST_NEXT && exec_live.fn[ST_NEXT] == next_i && (st.watch & kWatchPos) == 0 &&
-        st.inter == 0) {
+    // Next steps, tests and jumps here when its memo holds, and an
+    // assignment a kept short way does (assign_held) goes on to the next
+    // instruction, unless a tracer took their place or the loop watches
+    // the position or polls for interrupts (those want every instruction):
+    // no executor runs, so nothing else of the pass applies, and the
+    // instruction they lead to goes on in this pass (a loop whose body is
+    // such assignments stays here while no signal is recorded).
+    if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
+        (ins->opcode == ST_NEXT || ins->opcode == kOpAssign)) {
       bool stepped = false;
-      while (next_memo(u, ins, &i)) {
+      for (;;) {
+        if (ins->opcode == ST_NEXT) {
+          if (exec_live.fn[ST_NEXT] != next_i || !next_memo(u, ins, &i)) break;
+        } else if (ins->opcode == kOpAssign) {
+          if (exec_live.fn[kOpAssign] != assign_i || assign_held(u, i) == 0) break;
+          i = ins->next;
+        } else {
+          break;
+        }
         stepped = true;
         if (i <= 0 || i > u->ins.count || sig_recorded()) break;
         ins = gtins(u, i);
-        if (ins->opcode != ST_NEXT) {
-          stepped = false;
-          break;
-        }
+        stepped = false;
       }
       if (stepped) {  // a stop, a bad index or a signal: the loop's own tests
         e = i;

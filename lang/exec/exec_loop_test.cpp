@@ -420,20 +420,27 @@ TEST_F(ExecLoopTest, TheLoopPollsTheClientWhileInterruptsAreOn) {
 }
 
 TEST_F(ExecLoopTest, InterruptsStopALoopWhoseNextStepsInThePass) {
-  // Inter / For I = 1 To 2147483647 / Next on an Integer I: the loop steps
-  // Next itself once its memo is taken, yet still polls the client, whose
-  // first interrupt (at most a second later) the user answers with 4.
+  // Inter / For I = 1 To 2147483647 / Next on an Integer I, with an empty
+  // body and with a sum in it: the loop steps Next and the sum itself once
+  // their memos are taken, yet still polls the client, whose first
+  // interrupt (at most a second later) the user answers with 4.
   declare("I", VT_INT);
-  client.inter_answer = 1;
-  client.box_answer = 4;
-  UnitAssembler a;
-  a.ins(ST_INTER);
-  a.for_(a.var("I"), a.integer(1), a.integer(2147483647));
-  a.next();
-  EXPECT_EQ(run(a), 0);
-  EXPECT_EQ(client.inter_calls, 1);
-  EXPECT_NE(var("I"), "2147483647");
-  exec_state.inter = 0;
+  declare("N", VT_INT);
+  for (bool body : {false, true}) {
+    SCOPED_TRACE(body);
+    client.inter_answer = 1;
+    client.box_answer = 4;
+    client.inter_calls = 0;
+    UnitAssembler a;
+    a.ins(ST_INTER);
+    a.for_(a.var("I"), a.integer(1), a.integer(2147483647));
+    if (body) a.assign(a.var("N"), a.integer(1), '+');
+    a.next();
+    EXPECT_EQ(run(a), 0);
+    EXPECT_EQ(client.inter_calls, 1);
+    EXPECT_NE(var("I"), "2147483647");
+    exec_state.inter = 0;
+  }
 }
 
 // ---- unwinding, the hook, errp ----
@@ -521,6 +528,11 @@ int next_probe(CodeUnit* u, int i) {
   return next_i(u, i);
 }
 
+int assign_probe(CodeUnit* u, int i) {
+  ++probe_calls;
+  return assign_i(u, i);
+}
+
 TEST_F(ExecLoopTest, LiveTableChanges) {
   EXPECT_EQ(exec_get(ST_FOR), for_i);
   EXPECT_EQ(exec_get(ST_ELSE), ins_next);
@@ -546,32 +558,44 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
   EXPECT_EQ(execute(a.unit(), 1, 0), 0);
   EXPECT_EQ(var("N"), "2");
 
-  // A tracer in Next's place sees every Next, also those of loops whose
-  // memo the loop would step itself: For I = 1 To 3 / For J = 1 To 4 /
-  // Next / Next (Integers) runs Next 3 * 5 times.
+  // A tracer in Next's or the assignment's place sees every Next or
+  // assignment, also those of loops the loop would step itself with their
+  // memos: For I = 1 To 3 / For J = 1 To 4 / N = N + J / Next / Next
+  // (Integers) after N = 0 runs Next 3 * 5 times and the assignments
+  // 1 + 3 * 4 times.
   TearDown();
   SetUp();
   declare("I", VT_INT);
   declare("J", VT_INT);
+  declare("N", VT_INT);
   UnitAssembler b;
+  b.assign(b.var("N"), b.integer(0));
   b.for_(b.var("I"), b.integer(1), b.integer(3));
   b.for_(b.var("J"), b.integer(1), b.integer(4));
+  b.assign(b.var("N"), b.op(ND_ADD, b.var("N"), b.var("J")));
   b.next();
   b.next();
   b.finish();
-  for (bool traced : {false, true}) {
-    SCOPED_TRACE(traced);
+  struct TracedCase {
+    int opcode;  // 0: none traced
+    ExecFn probe;
+    int calls;
+  };
+  for (const TracedCase& c : {TracedCase{0, nullptr, 0}, TracedCase{ST_NEXT, next_probe, 15},
+                              TracedCase{kOpAssign, assign_probe, 13}}) {
+    SCOPED_TRACE(c.opcode);
     ExecTable plain = exec_live;
-    if (traced) {
-      ASSERT_EQ(trc_exec(ST_NEXT, &plain, next_probe), 0);
+    if (c.opcode != 0) {
+      ASSERT_EQ(trc_exec(c.opcode, &plain, c.probe), 0);
     }
     probe_calls = 0;
     EXPECT_EQ(execute(b.unit(), 1, 0), 0);
-    EXPECT_EQ(probe_calls, traced ? 15 : 0);
+    EXPECT_EQ(probe_calls, c.calls);
     EXPECT_EQ(var("I"), "4");
     EXPECT_EQ(var("J"), "5");
+    EXPECT_EQ(var("N"), "30");
     EXPECT_EQ(get_lpd(), 0);
-    if (traced) {
+    if (c.opcode != 0) {
       ASSERT_EQ(ld_exec(&plain), 0);
     }
   }
