@@ -38,6 +38,7 @@
 // - It runs only well below the nesting limits of the evaluator and of
 //   references (the general way would refuse a nesting beyond them).
 #include <cstring>
+#include <type_traits>
 
 #include "core/mem/mem.h"
 #include "core/values/decimal_small.h"
@@ -157,13 +158,29 @@ void flat_key(const FlatMemo& m, int slot) {
 
 // Whether the memo's translation still holds for the unit it was made
 // for: the unit as loaded, the node table, the generation, live zones.
-[[gnu::always_inline]] inline bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
+inline bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
   if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
       m.table != g_node_active) {
     return false;
   }
   for (int k = 0; k < m.plan.nzones; ++k)
     if (tmg_index(m.plan.zones[k]) == 0) return false;
+  return true;
+}
+
+// flat_guard with the zones recognised in the zones' mirror alone
+// (tmg_index's own first test): true when the translation holds; false
+// when it may not (flat_guard decides then). No call, so that the kept
+// translation's way needs no frame.
+[[gnu::always_inline]] inline bool flat_guard_quick(const FlatMemo& m, const CodeUnit* u) {
+  if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
+      m.table != g_node_active) {
+    return false;
+  }
+  for (int k = 0; k < m.plan.nzones; ++k) {
+    const ZoneHandle z = m.plan.zones[k];
+    if (g_zone_live[z & (kZoneCount - 1)] != z) return false;
+  }
   return true;
 }
 
@@ -657,10 +674,20 @@ struct SmallForm {
   }
 };
 
-constexpr int kFormFails = -1;  // flat_run: the form could not go on
+// The right operand of a Decimal one in form F: the constant of the step
+// (null when it has no such form), or popped from the Decimal stack.
+template <class F>
+[[gnu::always_inline]] inline const typename F::Dec* right_dec(const FlatPlan& plan,
+                                                             const FlatStep& s,
+                                                             typename F::Dec** dp) {
+  if (s.argc != kRightConst) return --*dp;
+  const typename F::Dec* c;
+  return F::constant(plan, s.n, &c) ? c : nullptr;
+}
 
-// Runs the plan on the Decimal form F and stores: 1, 0 with nothing written
-// (the general way decides), kFormFails with nothing written. Each step
+// Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
+// written (the general way decides). Where the 64-bit form cannot go on,
+// the wide form runs the plan again (a form that fails is dropped whole). Each step
 // goes on to the next one's code through a table of its labels (the steps
 // end with kEnd), one indirect jump a step.
 template <class F>
@@ -738,14 +765,14 @@ i_max: {
 }
 d_const: {
   const Dec* c;
-  if (!F::constant(plan, s->n, &c)) return kFormFails;
+  if (!F::constant(plan, s->n, &c)) goto fails;
   *dp++ = *c;
   goto *kGo[(++s)->op];
 }
 d_var: {
   const DecWork* w = load_dec(s->p, s->zone);
   if (w == nullptr) return 0;
-  if (!F::load(*w, dp)) return kFormFails;
+  if (!F::load(*w, dp)) goto fails;
   ++dp;
   goto *kGo[(++s)->op];
 }
@@ -753,63 +780,48 @@ d_elem: {
   uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
   const DecWork* w = p != nullptr ? load_dec(p, s->zone) : nullptr;
   if (w == nullptr) return 0;
-  if (!F::load(*w, dp)) return kFormFails;
+  if (!F::load(*w, dp)) goto fails;
   ++dp;
   goto *kGo[(++s)->op];
 }
 d_add: {
-  const Dec* b;
-  if (s->argc != kRightConst) {
-    b = --dp;
-  } else if (!F::constant(plan, s->n, &b)) {
-    return kFormFails;
-  }
-  if (!F::add(dp - 1, b, 0)) return kFormFails;
+  const Dec* b = right_dec<F>(plan, *s, &dp);
+  if (b == nullptr || !F::add(dp - 1, b, 0)) goto fails;
   goto *kGo[(++s)->op];
 }
 d_sub: {
-  const Dec* b;
-  if (s->argc != kRightConst) {
-    b = --dp;
-  } else if (!F::constant(plan, s->n, &b)) {
-    return kFormFails;
-  }
-  if (!F::add(dp - 1, b, 1)) return kFormFails;
+  const Dec* b = right_dec<F>(plan, *s, &dp);
+  if (b == nullptr || !F::add(dp - 1, b, 1)) goto fails;
   goto *kGo[(++s)->op];
 }
 d_mul: {
-  const Dec* b;
-  if (s->argc != kRightConst) {
-    b = --dp;
-  } else if (!F::constant(plan, s->n, &b)) {
-    return kFormFails;
-  }
-  if (!F::mul(dp - 1, b)) return kFormFails;
+  const Dec* b = right_dec<F>(plan, *s, &dp);
+  if (b == nullptr || !F::mul(dp - 1, b)) goto fails;
   goto *kGo[(++s)->op];
 }
 d_addi:
-  if (!F::add_int(dp - 1, right_int(*s, &ip), 0)) return kFormFails;
+  if (!F::add_int(dp - 1, right_int(*s, &ip), 0)) goto fails;
   goto *kGo[(++s)->op];
 d_subi:
-  if (!F::add_int(dp - 1, right_int(*s, &ip), 1)) return kFormFails;
+  if (!F::add_int(dp - 1, right_int(*s, &ip), 1)) goto fails;
   goto *kGo[(++s)->op];
 d_rsubi:
   // n - a, as -(a - n): exact either way.
-  if (!F::add_int(dp - 1, right_int(*s, &ip), 1) || !F::neg(dp - 1)) return kFormFails;
+  if (!F::add_int(dp - 1, right_int(*s, &ip), 1) || !F::neg(dp - 1)) goto fails;
   goto *kGo[(++s)->op];
 d_muli:
-  if (!F::mul_int(dp - 1, right_int(*s, &ip))) return kFormFails;
+  if (!F::mul_int(dp - 1, right_int(*s, &ip))) goto fails;
   goto *kGo[(++s)->op];
 d_neg:
-  if (!F::neg(dp - 1)) return kFormFails;
+  if (!F::neg(dp - 1)) goto fails;
   goto *kGo[(++s)->op];
 d_abs:
-  if (!F::abs(dp - 1)) return kFormFails;
+  if (!F::abs(dp - 1)) goto fails;
   goto *kGo[(++s)->op];
 d_round:
-  if (!F::round(dp - 1, s->n)) return kFormFails;
+  if (!F::round(dp - 1, s->n)) goto fails;
   goto *kGo[(++s)->op];
-end:
+end: {
   uint8_t* p = plan.target;
   if (plan.elem) {
     p = element_at(p, plan.lower, plan.count, ist[0], plan.dec_target ? kDecRawSize : 4);
@@ -823,18 +835,19 @@ end:
   if (!plan.dec_result) {
     w = intwork(ip[-1]);
   } else if (!F::work(dst[0], &w)) {
-    return kFormFails;
+    goto fails;
   }
   work_put(p, plan.target_zone, w);
   return 1;
 }
-
-// Runs the plan and stores: 1, or 0 with nothing written.
-int flat_apply(const FlatPlan& plan) {
-  int r = flat_run<SmallForm>(plan);
-  if (r == kFormFails) r = flat_run<WideForm>(plan);
-  return r == 1 ? 1 : 0;
+fails:
+  if constexpr (std::is_same_v<F, SmallForm>) return flat_run<WideForm>(plan);
+  return 0;
 }
+
+// Runs the plan and stores: 1, or 0 with nothing written (the 64-bit form
+// goes on to the wide one itself when it cannot go on).
+inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); }
 
 [[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
   // The translation finds fields anew (a memo that no longer holds: some
@@ -863,11 +876,22 @@ void flat_forget() {
   for (FlatKey& k : g_flat_keys) k = FlatKey{nullptr, 0};
 }
 
+namespace {
+
+// assign_flat_held when the quick guard could not tell.
+[[gnu::noinline]] int flat_held_checked(const FlatMemo& m, const CodeUnit* u) {
+  if (!flat_guard(m, u)) return -1;
+  if (g_eval_depth >= kFlatDepthRoom) return 0;
+  return flat_apply(m.plan);
+}
+
+}  // namespace
+
 int assign_flat_held(CodeUnit* u, int i) {
   // The slot's key is (u, i) only while its memo keeps the translation of
   // instruction i of u (flat_key): the guard alone is left to check.
-  FlatMemo& m = flat_memo_of(u, i);
-  if (!flat_guard(m, u)) return -1;
+  const FlatMemo& m = flat_memo_of(u, i);
+  if (!flat_guard_quick(m, u)) return flat_held_checked(m, u);
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   return flat_apply(m.plan);
 }
