@@ -4,12 +4,16 @@
 // NOTES
 // Only slots 1..count are ever used, and exactly the free ones among them
 // hold a reserve descriptor. A purge never frees the zone that asks for a
-// slot: that zone is still being used by its caller.
+// slot: that zone is still being used by its caller. A new reserve is a
+// copy of one held on the present reserve path (no lookup of the path),
+// the path itself opened only when none is held; a slot dropped by
+// shrinking the table takes no new reserve.
 #include <cstring>
 
 #include "core/mem/mem.h"
 #include "core/files/seq_file_slot.h"
 #include "core/sys/sys.h"
+#include "core/sys/fs/descriptor_copy.h"
 
 namespace tmr {
 
@@ -20,6 +24,8 @@ char g_buffers[kSeqSlotCount + 1][kSeqBufferSize];
 int g_count = 0;   // configured slots
 int g_in_use = 0;  // slots claimed or open
 char g_reserve_path[kFileNameMax + 1];
+bool g_on_path[kSeqSlotCount + 1];  // the slot's reserve is of the present reserve path
+int g_dropping = kSeqSlotCount;  // while shrinking: the slots above it take no reserve
 
 void clear_slot(SeqSlot& s) {
   s.channel = 0;
@@ -33,6 +39,22 @@ void clear_slot(SeqSlot& s) {
 void close_reserve(SeqSlot& s) {
   if (s.reserve > 0) sys_close(s.reserve - 1);
   s.reserve = 0;
+  g_on_path[&s - g_slots] = false;
+}
+
+// Gives slot i a reserve: a copy of a reserve held on the present path,
+// else the path opened. Returns 0 or the error named by the path.
+int open_reserve(int i) {
+  int model = 0;
+  for (int j = 1; j <= kSeqSlotCount && model == 0; ++j) {
+    if (g_on_path[j] && g_slots[j].reserve > 0) model = j;
+  }
+  int fd = model != 0 ? sys_dup_fd(g_slots[model].reserve - 1, g_reserve_path)
+                      : sys_open_readonly(g_reserve_path);
+  if (fd < 0) return fd;
+  g_slots[i].reserve = fd + 1;
+  g_on_path[i] = true;
+  return 0;
 }
 
 int grow(int n) {
@@ -42,12 +64,11 @@ int grow(int n) {
     }
   }
   for (int i = g_count + 1; i <= n; ++i) {
-    int fd = sys_open_readonly(g_reserve_path);
-    if (fd < 0) {
+    int rc = open_reserve(i);
+    if (rc < 0) {
       for (int j = g_count + 1; j < i; ++j) close_reserve(g_slots[j]);
-      return fd;
+      return rc;
     }
-    g_slots[i].reserve = fd + 1;
   }
   return 0;
 }
@@ -58,10 +79,12 @@ int shrink(int n) {
       if (g_slots[i].zone != 0) return seterr(E_NOSLOT, "");
     }
   }
+  g_dropping = n;
   for (int i = g_count; i > n; --i) {
     if (g_slots[i].zone != 0) tmf_close(i);
     close_reserve(g_slots[i]);
   }
+  g_dropping = kSeqSlotCount;
   return 0;
 }
 
@@ -116,6 +139,7 @@ void tmf_resv(const char* path) {
   if (path == nullptr) path = "";
   std::strncpy(g_reserve_path, path, kFileNameMax);
   g_reserve_path[kFileNameMax] = '\0';
+  for (bool& b : g_on_path) b = false;
 }
 
 int tmf_purge(ZoneHandle requester) {
@@ -151,10 +175,8 @@ int tmf_free(int slot) {
   clear_slot(s);
   if (was_used) --g_in_use;
   close_reserve(s);
-  int fd = sys_open_readonly(g_reserve_path);
-  if (fd < 0) return fd;
-  s.reserve = fd + 1;
-  return 0;
+  if (slot > g_dropping) return 0;
+  return open_reserve(slot);
 }
 
 void seq_abandon(int slot, ZoneHandle zone) {

@@ -1,10 +1,12 @@
 #include "core/files/seq_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/files/seq_file_slot.h"
 #include "core/files/seq_file_testkit.h"
 #include "core/sys/sys.h"
 
@@ -37,6 +39,40 @@ TEST_F(SeqFileTest, GrowingFailsCleanlyWithoutReserveFile) {
   EXPECT_EQ(fd_count(), before);
   tmf_resv((root_ + "/lan/FRA").c_str());
   EXPECT_EQ(tmf_init(5), 0);  // no slot left holding a stray descriptor
+}
+
+// Each free slot's reserve is a descriptor of the reserve path of the
+// moment it was taken: a slot freed or a table grown after the path changed
+// holds the new file, and a path that is gone fails the growth.
+TEST_F(SeqFileTest, ReservesAreOfThePathSetWhenTheyWereTaken) {
+  auto reserve_file = [](int slot) {
+    int fd = seq_slot_at(slot).reserve - 1;
+    if (fd < 0) return std::string("(none)");
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+  };
+  const std::string fra = root_ + "/lan/FRA";
+  const std::string other = root_ + "/lan/ENG";
+  write("lan/ENG", "reserve\n");
+  write("APP/f", "x");
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(reserve_file(i), fra) << i;
+  EXPECT_EQ(open_in(tmg_dzone(), "f", "r"), 1);
+  EXPECT_EQ(open_in(tmg_dzone(), "f", "r"), 2);
+  EXPECT_EQ(reserve_file(1), "(none)");
+  tmf_resv(other.c_str());
+  EXPECT_EQ(tmf_close(2), 0);
+  ASSERT_EQ(tmf_init(9), 0);
+  tmf_resv(fra.c_str());
+  EXPECT_EQ(tmf_close(1), 0);
+  struct Case {
+    int slot;
+    const std::string& file;
+  } cases[] = {{1, fra}, {2, other}, {3, fra}, {7, fra}, {8, other}, {9, other}};
+  for (const Case& c : cases) EXPECT_EQ(reserve_file(c.slot), c.file) << c.slot;
+  ASSERT_EQ(tmf_init(7), 0);
+  tmf_resv((root_ + "/lan/NONE").c_str());
+  EXPECT_EQ(tmf_init(8), -E_NOTFOUND);
+  EXPECT_EQ(fd_count(), fds_);
+  tmf_resv(fra.c_str());
 }
 
 TEST_F(SeqFileTest, FullTableFailsWithTheFileNameAndFreesTheZone) {

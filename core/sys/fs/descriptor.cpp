@@ -1,6 +1,8 @@
 // descriptor.cpp - bare file descriptors.
 #include "core/sys/fs/descriptor.h"
 
+#include "core/sys/fs/descriptor_copy.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,16 @@ int sys_open_readonly(const char* path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return sys_fail(errno, path);
   return fd;
+}
+
+int sys_dup_fd(int fd, const char* name) {
+  if (int code = sys_fault_hit(SysCall::kOpen)) return sys_fail(code, name);
+  int copy;
+  do {
+    copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  } while (copy < 0 && errno == EINTR);
+  if (copy < 0) return sys_fail(errno, name);
+  return copy;
 }
 
 int sys_close(int fd) {
