@@ -102,6 +102,8 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   s.plan.gen_caller = 0;
   s.plan.gen_callee = 0;
   s.plan.start = start;
+  std::memset(s.plan.lname, 0, sizeof s.plan.lname);
+  std::strncpy(s.plan.lname, label, kVarNameLen);
   plan_params(u, &s.plan);
   g_last = &s;
   return &s.plan;

@@ -75,6 +75,8 @@ constexpr int kPlanParams = 24;
 
 struct ParamPlan {
   const char* name;  // the parameter's identifier, in the unit's pool
+  char key[kVarNameLen + 1];  // that name as a variable holds it (cut to
+                              // kVarNameLen characters, zeros after its end)
   int32_t decl;      // its declaration's variable node, 0 when undeclared
   int32_t type;      // the declaration's type and kind (102..104)
   int32_t kind;
@@ -90,6 +92,8 @@ struct CallPlan {
   int32_t start;    // instruction the call starts at
   int32_t nparams;  // -1: the start is no subprogram with planned parameters
   bool any_dims;    // a parameter's declaration gives dimensions
+  char lname[kVarNameLen + 1];  // the class L's name: the label as a class
+                                // holds it (cut, zeros after its end)
   ParamPlan params[kPlanParams];
   // The last binding from this plan (subprog_run.cpp make_local): the
   // class L it filled and that class's number, the run's flags, the

@@ -353,7 +353,9 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     const char* name = node_name(u, p);
     if (name == nullptr) return 0;
     ParamPlan& pp = plan->params[n++];
-    pp = ParamPlan{name, 0, 0, 0, false, 0};
+    pp = ParamPlan{};
+    pp.name = name;
+    std::strncpy(pp.key, name, kVarNameLen);  // the rest stays zero
     int v = find_decl_node(u, s->op3, name, &pp.type, &pp.kind);
     if (v < 0) return 0;  // the general binding reports it
     pp.decl = v;
@@ -427,7 +429,7 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   k->type = found ? pp.type : (k->by_ref ? a->desc->type : a->value.type);
   // The class holds the parameters alone: each at its name's rank, unless
   // the names order otherwise (then searched).
-  if (pp.rank >= 0 && pp.rank < c->count && vname_is(c->desc[pp.rank].name, pp.name)) {
+  if (pp.rank >= 0 && pp.rank < c->count && vname_same(c->desc[pp.rank].name, pp.key)) {
     k->d = &c->desc[pp.rank];
   } else if (fnd_var(cls, pp.name, &k->d) != 1) {
     return false;
@@ -460,26 +462,13 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   return t->ndims == 1 && pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
 }
 
-// Whether two name fields hold the same bytes (two overlapping words: no
-// library call).
-bool same_name(const char (&a)[kVarNameLen + 1], const char (&b)[kVarNameLen + 1]) {
-  static_assert(kVarNameLen + 1 > 8 && kVarNameLen + 1 <= 16);
-  constexpr size_t kTail = kVarNameLen + 1 - 8;
-  uint64_t a0, b0, a1, b1;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&a1, a + kTail, 8);
-  std::memcpy(&b1, b + kTail, 8);
-  return a0 == b0 && a1 == b1;
-}
-
 // Whether alias entry a is what binding target b with the range (lower,
 // dim) makes of it (set_vref): the same target, the same range.
 bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim) {
   return a.acc == b.acc && a.addr == b.addr && a.offset == b.offset && a.cls == b.cls &&
          a.type == b.type && a.dim == dim && a.lower == lower && a.alias == b.alias &&
          a.sizecode == b.sizecode && a.ndims == b.ndims && a.flags == b.flags &&
-         same_name(a.name, b.name);
+         vname_same(a.name, b.name);
 }
 
 }  // namespace

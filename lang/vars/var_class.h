@@ -222,6 +222,12 @@ int end_lcl(int cls);
 // cre_lcl.
 int cre_lclk(const char* name, uint64_t tag, int* kept);
 
+// cre_lclk for a name held as a class holds it (cut to kVarNameLen
+// characters, zeros after its end): compared with the kept class's name
+// as two words, copied only when it differs (each call names its class L
+// by its label, kept so by the call's plan).
+int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept);
+
 // end_lcl for a class whose arguments were bound under `tag`: when the
 // class holds exactly the `bound` variables of that binding, each of one
 // dimension, and at most the alias entries its record holds, it is set

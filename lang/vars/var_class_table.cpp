@@ -358,6 +358,12 @@ int del_class(int cls) {
 int cre_lcl(const char* name) { return cre_lclk(name, 0, nullptr); }
 
 int cre_lclk(const char* name, uint64_t tag, int* kept) {
+  char held[kVarNameLen + 1];
+  vname_copy(held, name != nullptr ? name : "");
+  return cre_lclkn(held, tag, kept);
+}
+
+int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
   if (kept != nullptr) *kept = 0;
   while (g_parked_count > 0) {
     Parked p = g_parked[--g_parked_count];
@@ -394,8 +400,7 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
       empty_local(c);
     }
     c->kept_tag = 0;
-    if (name == nullptr) name = "";
-    if (!vname_is(c->name, name)) vname_copy(c->name, name);
+    if (!vname_same(c->name, held)) std::memcpy(c->name, held, sizeof c->name);
     c->birth = ++g_clock;
     c->changed = ++g_changes;
     g_slots[cls] = ClassSlot{c, p.zone};
@@ -408,7 +413,7 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
     int last = err_last();
     return last > 0 ? -last : seterr(E_NOMEM, "cre_lcl");
   }
-  int cls = cre_class(z, name, kClassLocal, local_data_start(), local_desc_start(), 1);
+  int cls = cre_class(z, held, kClassLocal, local_data_start(), local_desc_start(), 1);
   if (cls < 0) {
     if (tmg_index(z) != 0) tmg_free(z);
     return cls;

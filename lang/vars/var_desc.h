@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/values/values.h"
 
@@ -83,6 +84,20 @@ inline bool vname_is(const char held[kVarNameLen + 1], const char* name) {
     if (held[k] == '\0') return true;
   }
   return true;
+}
+
+// Whether two names held with zeros after their end are the same: two
+// overlapping words compared, no loop (a call's binding compares each
+// parameter's name with the kept variable's).
+inline bool vname_same(const char (&a)[kVarNameLen + 1], const char (&b)[kVarNameLen + 1]) {
+  static_assert(kVarNameLen + 1 > 8 && kVarNameLen + 1 <= 16);
+  constexpr size_t kTail = kVarNameLen + 1 - 8;
+  uint64_t a0, b0, a1, b1;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&a1, a + kTail, 8);
+  std::memcpy(&b1, b + kTail, 8);
+  return a0 == b0 && a1 == b1;
 }
 
 }  // namespace tmr
