@@ -38,7 +38,9 @@
 // - A unit whose writing failed may leave allocated blocks that nothing
 //   refers to; the free list stays consistent.
 // - Trace lines (the folder's MCHTRA/atx.tra) start with the process id and
-//   " | "; they are written only while the trace is open.
+//   " | "; they are kept only while the trace is open, and written to it a
+//   unit at a time (one append of the file: the lines of two writers never
+//   mix within a unit), and before each pause for a busy lock.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,7 @@ namespace tmr {
 
 constexpr int kAtxRetryMs = 1000;   // default wait before a lock is retried
 constexpr int kArchPathMax = 255;
+constexpr int kAtxTraceBuf = 8192;  // trace lines kept before a write
 
 // The archive context of one run of the compiler.
 struct AtxCtx {
@@ -63,10 +66,16 @@ struct AtxCtx {
   int64_t entry;            // position of the unit's index entry
   uint32_t hda;             // data position of the unit's header
   int trace;                // local file number of the trace, 0 when closed
+  int pid;                  // the process id trace lines start with
   int retry_ms;             // wait before a busy lock is retried
   uint32_t fixed_time;      // when not 0, the time of writing (tests)
   char dat_path[kArchPathMax + 1];  // full names, for error texts
   char ind_path[kArchPathMax + 1];
+  // Trace lines not yet written: a unit's lines go out together (at the
+  // end of arch_put, before a pause for a busy lock, at close, or when
+  // the next line does not fit).
+  mutable int tra_len;
+  mutable char tra_buf[kAtxTraceBuf];
 };
 
 constexpr int kAtxReplace = 2;
@@ -95,13 +104,18 @@ int arch_close(AtxCtx* ctx);
 // the error state is left as it was before the call when it was clear).
 int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit);
 
-// Closes the trace (nothing when closed). Returns 0.
+// Writes out the lines kept and closes the trace (nothing when closed).
+// Returns 0.
 int atx_tra_close(AtxCtx* ctx);
 
-// Writes one formatted line into the trace when it is open; failures of
-// the trace are ignored.
+// Adds one formatted line to the trace when it is open; failures of the
+// trace are ignored.
 void atx_tra(const AtxCtx* ctx, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Writes out the trace lines kept (nothing when the trace is closed);
+// failures of the trace are ignored.
+void atx_tra_flush(const AtxCtx* ctx);
 
 // ---- the index (archive_writer_index.cpp) ----
 

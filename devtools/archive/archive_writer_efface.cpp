@@ -29,7 +29,7 @@ int set_link(const AtxCtx* ctx, uint32_t pos, int which, uint32_t value) {
 
 // Takes the entry out of the chain.
 int unlink_entry(const AtxCtx* ctx, const AtxHead& h) {
-  int pid = aw_pid();
+  int pid = aw_pid(ctx);
   int r = 0;
   if (h.w1 != 0) {
     atx_tra(ctx, "%d | Efface() appel 1 de write_headera\n", pid);
@@ -59,13 +59,13 @@ int free_blocks(const AtxCtx* ctx, const AtxHead& h, uint32_t now) {
   AwBlock run{};
   bool open = false;
   for (int i = 0; i < kAtxPositions; ++i) {
-    atx_tra(ctx, "%d | ar_sec[%d] = %u = $%X \n", aw_pid(), i, pos[i], pos[i]);
+    atx_tra(ctx, "%d | ar_sec[%d] = %u = $%X \n", aw_pid(ctx), i, pos[i], pos[i]);
     if (pos[i] < kAtxBlockWord || (i > 0 && pos[i] == pos[i - 1])) continue;
     AwBlock b;
     int r = aw_block(ctx->dat, size, pos[i] - kAtxBlockWord, &b);
     if (r < 0) return r;
     if (r == 0) {
-      atx_tra(ctx, "%d | erreur dans set_free\n", aw_pid());
+      atx_tra(ctx, "%d | erreur dans set_free\n", aw_pid(ctx));
       continue;
     }
     r = set_free(ctx, b.start, b.end);
@@ -76,18 +76,18 @@ int free_blocks(const AtxCtx* ctx, const AtxHead& h, uint32_t now) {
       continue;
     }
     if (open) {
-      atx_tra(ctx, "%d | libre debut %X fin %X\n", aw_pid(), run.start, run.end);
+      atx_tra(ctx, "%d | libre debut %X fin %X\n", aw_pid(ctx), run.start, run.end);
       if ((r = ins_free(ctx->dat, run.start, run.end, now)) < 0) return r;
     }
     run = b;
     open = true;
   }
   if (open) {
-    atx_tra(ctx, "%d | libre debut %X fin %X\n", aw_pid(), run.start, run.end);
+    atx_tra(ctx, "%d | libre debut %X fin %X\n", aw_pid(ctx), run.start, run.end);
     int r = ins_free(ctx->dat, run.start, run.end, now);
     if (r < 0) return r;
   }
-  atx_tra(ctx, "%d | FIN de ch_free_free\n", aw_pid());
+  atx_tra(ctx, "%d | FIN de ch_free_free\n", aw_pid(ctx));
   return 0;
 }
 
@@ -114,7 +114,7 @@ int atx_live(int dat, uint32_t pos) {
 
 int efface(AtxCtx* ctx) {
   if (ctx == nullptr || ctx->dat == 0) return seterr(E_INVALID, "efface");
-  atx_tra(ctx, "%d | Debut Fonction efface()\n", aw_pid());
+  atx_tra(ctx, "%d | Debut Fonction efface()\n", aw_pid(ctx));
   uint32_t pos = ctx->hda;
   int r = atx_live(ctx->dat, pos);
   if (r < 0) return r;
@@ -123,7 +123,7 @@ int efface(AtxCtx* ctx) {
   r = atx_fflush(ctx->dat);
   if (r >= 0) r = get_hda(ctx->dat, &h, pos);
   if (r < 0) return r;
-  atx_tra(ctx, "%d | hdcur->ar_sec[0] = $%X \n", aw_pid(), h.pos[0]);
+  atx_tra(ctx, "%d | hdcur->ar_sec[0] = $%X \n", aw_pid(ctx), h.pos[0]);
   r = unlink_entry(ctx, h);
   const uint8_t none = 0;
   if (r >= 0) r = aw_write(ctx->dat, pos, &none, 1);  // no longer a header

@@ -114,7 +114,7 @@ int atxwrite_section(const AtxCtx* ctx, const CodeUnit* u, int id, uint32_t pos,
   std::vector<uint8_t> b(static_cast<size_t>(request));
   int n = pool_writer(id)(b.data() + kSectionHead, request - kSectionHead, u);
   if (n < 0) {
-    atx_tra(ctx, "%d | Erreur atwwrite_section\n", aw_pid());
+    atx_tra(ctx, "%d | Erreur atwwrite_section\n", aw_pid(ctx));
     return n;
   }
   int count = unit_pool(const_cast<CodeUnit*>(u), id)->count + 1;
@@ -136,7 +136,7 @@ int64_t old_first(const AtxCtx* ctx) {
   if (r < 0) return r;
   if (r == 0) {
     atx_tra(ctx, "%d | erreur dans get_hda pas de fichier precedant pas de suivant\n",
-            aw_pid());
+            aw_pid(ctx));
     return 0;
   }
   return first;
@@ -211,19 +211,19 @@ int arch_gct(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
   int64_t hda = mem_atx(ctx->dat, head.n, n.time);
   if (hda < 0) return static_cast<int>(hda);
   n.pos[0] = static_cast<uint32_t>(hda);
-  atx_tra(ctx, "%d | Entete $%X \n", aw_pid(), n.pos[0]);
+  atx_tra(ctx, "%d | Entete $%X \n", aw_pid(ctx), n.pos[0]);
   for (int id = 0; id < kPoolCount; ++id) {
-    atx_tra(ctx, "%d | wr_gcta : debut travail section %d\n", aw_pid(), id);
+    atx_tra(ctx, "%d | wr_gcta : debut travail section %d\n", aw_pid(ctx), id);
     int64_t pos = mem_atx(ctx->dat, requests[id], n.time);
     if (pos < 0) return static_cast<int>(pos);
     n.pos[id + 1] = static_cast<uint32_t>(pos);
     n.size += static_cast<uint32_t>(requests[id]);
-    atx_tra(ctx, "%d | Section %d | debut : $%X  fin : $%X\n", aw_pid(), id,
+    atx_tra(ctx, "%d | Section %d | debut : $%X  fin : $%X\n", aw_pid(ctx), id,
             static_cast<unsigned>(pos), static_cast<unsigned>(pos + requests[id]));
     int r = atxwrite_section(ctx, u, id, n.pos[id + 1], requests[id]);
     if (r < 0) return r;
     if (ctx->trace != 0 && list_free(ctx->dat) < 0) {
-      atx_tra(ctx, "%d | Erreur list_free\n", aw_pid());
+      atx_tra(ctx, "%d | Erreur list_free\n", aw_pid(ctx));
       return -err_last();
     }
   }
@@ -241,7 +241,7 @@ int arch_gct(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
     if (links < 0) return static_cast<int>(links);
     if (links > 0 && (r = aw_write32(ctx->dat, links, n.pos[0])) < 0) return r;
   }
-  atx_tra(ctx, "%d | arch_gct : le nouveau FIRST_HDA = $%X\n", aw_pid(), n.pos[0]);
+  atx_tra(ctx, "%d | arch_gct : le nouveau FIRST_HDA = $%X\n", aw_pid(ctx), n.pos[0]);
   return aw_write32(ctx->dat, kAtxFirstHda, n.pos[0]);
 }
 

@@ -26,7 +26,7 @@ int64_t scan(int ind, const AtxCtx* ctx, Visit visit) {
   for (int64_t at = 0;; at += kIndBlock) {
     int n = aw_read(ind, at, block, kIndBlock);
     if (n < 0) return n;
-    if (ctx != nullptr) atx_tra(ctx, "%d | dans ind_pos %s\n", aw_pid(), ctx->name);
+    if (ctx != nullptr) atx_tra(ctx, "%d | dans ind_pos %s\n", aw_pid(ctx), ctx->name);
     for (int off = 0; off + kIndEntry <= n; off += kIndEntry) {
       if (visit(at + off, block + off)) return at + off;
     }

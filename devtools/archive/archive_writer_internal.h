@@ -16,8 +16,8 @@ namespace tmr {
 
 // ---- positioned access (archive_writer_io.cpp) ----
 //
-// Every read starts from the file itself: the stream's buffer is flushed
-// first, which writes what is pending and drops the read-ahead.
+// Reads and writes go to the file itself by position, past the stream
+// (never written through; its read-ahead is dropped by every seek).
 
 // Reads up to n bytes at `pos`: the count read (fewer at the end), or error.
 int aw_read(int fn, int64_t pos, void* buf, int n);
@@ -60,8 +60,8 @@ int set_free(const AtxCtx* ctx, uint32_t start, uint32_t end);
 
 // ---- time, trace and locks (archive_writer_io.cpp) ----
 
-// The process id, as trace lines start with it.
-inline int aw_pid() { return static_cast<int>(trace_pid()); }
+// The process id, as trace lines start with it (asked once, at opening).
+inline int aw_pid(const AtxCtx* ctx) { return ctx->pid; }
 
 // The time of writing: ctx->fixed_time when not 0, else the clock's
 // seconds since 1970 (UTC).
@@ -77,7 +77,7 @@ void aw_pause(const AtxCtx* ctx);
 template <typename Take>
 int aw_lock(const AtxCtx* ctx, const char* what, Take take) {
   for (int attempt = 1;; ++attempt) {
-    atx_tra(ctx, "%d | Lock de %s : %d\n", aw_pid(), what, attempt);
+    atx_tra(ctx, "%d | Lock de %s : %d\n", aw_pid(ctx), what, attempt);
     int r = take();
     if (r != 0) return r;
     aw_pause(ctx);

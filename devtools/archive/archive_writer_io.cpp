@@ -3,10 +3,11 @@
 //
 // NOTES
 // - Other processes change the files between two operations of this one,
-//   so nothing is ever read from a stream's read-ahead: every read flushes
-//   the stream first (which drops it) and seeks.
-// - Every write is flushed at once: a reader or another writer must see it
-//   as soon as this writer goes on.
+//   so nothing is ever read from a stream's read-ahead: reads and writes go
+//   to the file by position (one system call each), past the streams,
+//   which the writer never writes through.
+// - A write is in the file as soon as it returns: a reader or another
+//   writer sees it as soon as this writer goes on.
 
 #include "core/units/units.h"
 #include "devtools/archive/archive_writer_internal.h"
@@ -14,12 +15,7 @@
 
 namespace tmr {
 
-int aw_read(int fn, int64_t pos, void* buf, int n) {
-  int r = atx_fflush(fn);
-  if (r >= 0) r = atx_fseek(fn, pos, 0);
-  if (r >= 0) r = atx_fread(fn, buf, n);
-  return r;
-}
+int aw_read(int fn, int64_t pos, void* buf, int n) { return loc_pread(fn, pos, n, buf); }
 
 int aw_read32(int fn, int64_t pos, uint32_t* v) {
   uint8_t b[4];
@@ -31,11 +27,7 @@ int aw_read32(int fn, int64_t pos, uint32_t* v) {
 }
 
 int aw_write(int fn, int64_t pos, const void* buf, int n) {
-  int r = atx_fflush(fn);
-  if (r >= 0) r = atx_fseek(fn, pos, 0);
-  if (r >= 0) r = atx_fwrite(fn, buf, n);
-  if (r >= 0) r = atx_fflush(fn);
-  return r;
+  return loc_pwrite(fn, pos, buf, n);
 }
 
 int aw_write32(int fn, int64_t pos, uint32_t v) {
@@ -45,9 +37,9 @@ int aw_write32(int fn, int64_t pos, uint32_t v) {
 }
 
 int64_t aw_size(int fn) {
-  int r = atx_fflush(fn);
-  if (r < 0) return r;
-  return atx_fsize(fn);
+  int64_t size = 0;
+  int r = loc_fsize(fn, &size);
+  return r < 0 ? r : size;
 }
 
 uint32_t aw_now(const AtxCtx* ctx) {
@@ -56,6 +48,7 @@ uint32_t aw_now(const AtxCtx* ctx) {
 }
 
 void aw_pause(const AtxCtx* ctx) {
+  atx_tra_flush(ctx);
   int ms = ctx->retry_ms > 0 ? ctx->retry_ms : kAtxRetryMs;
   sys_sleep_ms(ms);
 }

@@ -15,6 +15,7 @@ namespace tmr {
 int arch_open(AtxCtx* ctx, const char* folder, int keep) {
   std::memset(ctx, 0, sizeof *ctx);
   ctx->retry_ms = kAtxRetryMs;
+  ctx->pid = static_cast<int>(trace_pid());
   AtxSlot s{};
   int r = keep != 0 ? atx_opdat(kAtxDataName, folder, &s) : 0;
   if (r >= 0) r = atx_opind(folder, &s);

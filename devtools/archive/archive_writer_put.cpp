@@ -87,7 +87,7 @@ int switch_entry(AtxCtx* ctx, uint32_t hda, uint32_t* old) {
 int free_old(AtxCtx* ctx, uint32_t old, uint32_t hda) {
   int r = take_archive(ctx);
   if (r < 0) return r;
-  int pid = aw_pid();
+  int pid = aw_pid(ctx);
   r = atx_live(ctx->dat, old);
   if (r == 0) {
     atx_tra(ctx, "%d | FICHIER RECOMPILE PENDANT L ATTENTE\n", pid);
@@ -104,12 +104,9 @@ int free_old(AtxCtx* ctx, uint32_t old, uint32_t hda) {
   return r;
 }
 
-}  // namespace
-
-int arch_put(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
-  if (ctx == nullptr || ctx->name[0] == '\0') return seterr(E_INVALID, "arch_put");
+int put_unit(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
   if (ctx->dat == 0) return put_index_only(ctx);
-  int pid = aw_pid();
+  int pid = aw_pid(ctx);
   ctx->state = 0;
   int64_t e = ind_pos(ctx, ctx->name);
   if (e >= 0) {
@@ -134,6 +131,15 @@ int arch_put(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
   r = switch_entry(ctx, hda, &old);
   if (r < 0) return r;
   return free_old(ctx, old, hda);
+}
+
+}  // namespace
+
+int arch_put(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
+  if (ctx == nullptr || ctx->name[0] == '\0') return seterr(E_INVALID, "arch_put");
+  int r = put_unit(ctx, u, h);
+  atx_tra_flush(ctx);
+  return r;
 }
 
 }  // namespace tmr

@@ -456,17 +456,36 @@ TEST_F(ArchiveWriter, ATraceFollowsTheWritingWhenItsDirectoryExists) {
   ASSERT_EQ(atx_tra_open(&ctx, "APP", "UNIT"), 0);
   ASSERT_EQ(put(&ctx, "UNIT", 1, 1), 0);
   ASSERT_EQ(put(&ctx, "UNIT", 2, 1), 0);
+  // A unit's lines are in the file once it is written, the trace still open.
+  auto read_trace = [this] {
+    std::ifstream in(root_ + "/APP/MCHTRA/atx.tra");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  std::string text = read_trace();
+  EXPECT_NE(text.find("resultat de la fonction efface UNIT : st = 0\n"), std::string::npos);
   atx_tra_close(&ctx);
   arch_close(&ctx);
-  std::ifstream in(root_ + "/APP/MCHTRA/atx.tra");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  std::string pid = std::to_string(aw_pid()) + " | ";
+  EXPECT_EQ(read_trace(), text);
+  std::string pid = std::to_string(aw_pid(&ctx)) + " | ";
   EXPECT_EQ(text.compare(0, pid.size() + 14, pid + "prcomp APP UNI"), 0) << text;
   for (const char* line : {"archive.atx:", " | Entete $", " | Lock de l'archive : 1\n",
                            " | Debut Fonction efface()\n", "resultat de la fonction efface UNIT : st = 0",
                            "Pas de chainage de blancs"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
+  // More lines than the context keeps at once: all of them, in order.
+  reopen(&ctx);
+  ASSERT_EQ(atx_tra_open(&ctx, "APP", "MANY"), 0);
+  std::string many;
+  for (int i = 0; i < 1000; ++i) {
+    atx_tra(&ctx, "%d | line %d of a long unit\n", aw_pid(&ctx), i);
+    many += std::to_string(aw_pid(&ctx)) + " | line " + std::to_string(i) + " of a long unit\n";
+  }
+  atx_tra_close(&ctx);
+  arch_close(&ctx);
+  text = read_trace();
+  ASSERT_GE(text.size(), many.size());
+  EXPECT_EQ(text.substr(text.size() - many.size()), many);
   // No trace directory: the trace stays closed and the writing goes on.
   std::filesystem::remove_all(root_ + "/APP/MCHTRA");
   open(&ctx);

@@ -4,7 +4,9 @@
 //
 // NOTES
 // - The trace is appended to by every writer of the folder; it is opened
-//   for one unit and closed after it.
+//   for one unit and closed after it. Its lines are kept in the context
+//   and written with one append: at the end of the unit's writing, before
+//   a pause for a busy lock (a writer that waits shows it), at close.
 // - A trace that cannot be opened or written never stops the writing.
 #include <cstdarg>
 #include <cstdio>
@@ -50,11 +52,13 @@ int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit) {
     return fn;
   }
   ctx->trace = fn;
+  ctx->tra_len = 0;
+  if (ctx->pid == 0) ctx->pid = static_cast<int>(trace_pid());
   int64_t size = ctx->dat != 0 ? aw_size(ctx->dat) : 0;
   char date[32];
   unsigned short ms = 0;
   date_text(date, &ms);
-  atx_tra(ctx, "%d | prcomp %s %s\tarchive.atx:%d octets\t%.19s.%hu %s\n", aw_pid(),
+  atx_tra(ctx, "%d | prcomp %s %s\tarchive.atx:%d octets\t%.19s.%hu %s\n", aw_pid(ctx),
           folder != nullptr ? folder : "", unit != nullptr ? unit : "",
           static_cast<int>(size < 0 ? 0 : size), date, ms,
           std::strlen(date) > 19 ? date + 19 : "");
@@ -62,9 +66,23 @@ int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit) {
 }
 
 int atx_tra_close(AtxCtx* ctx) {
+  atx_tra_flush(ctx);
   if (ctx->trace != 0) loc_close(ctx->trace);
   ctx->trace = 0;
+  ctx->tra_len = 0;
   return 0;
+}
+
+void atx_tra_flush(const AtxCtx* ctx) {
+  if (ctx == nullptr || ctx->trace == 0 || ctx->tra_len == 0) return;
+  // A trace that fails leaves the error state as it was.
+  int16_t last = err_last();
+  int32_t first = err_first();
+  if (loc_fwrite(ctx->trace, ctx->tra_buf, ctx->tra_len) < 0 || loc_fflush(ctx->trace) < 0) {
+    if (first == 0) raz_err();
+    set_err_last(last);
+  }
+  ctx->tra_len = 0;
 }
 
 void atx_tra(const AtxCtx* ctx, const char* format, ...) {
@@ -76,13 +94,9 @@ void atx_tra(const AtxCtx* ctx, const char* format, ...) {
   va_end(ap);
   if (n < 0) return;
   if (n >= static_cast<int>(sizeof line)) n = sizeof line - 1;
-  // A trace that fails leaves the error state as it was.
-  int16_t last = err_last();
-  int32_t first = err_first();
-  if (loc_fwrite(ctx->trace, line, n) < 0 || loc_fflush(ctx->trace) < 0) {
-    if (first == 0) raz_err();
-    set_err_last(last);
-  }
+  if (ctx->tra_len + n > kAtxTraceBuf) atx_tra_flush(ctx);
+  std::memcpy(ctx->tra_buf + ctx->tra_len, line, static_cast<size_t>(n));
+  ctx->tra_len += n;
 }
 
 }  // namespace tmr

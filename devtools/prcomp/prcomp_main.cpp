@@ -37,6 +37,7 @@ int one_source(PrcompRun* run, const char* name) {
     int r = prcomp2(run->folder, name, &run->atx);
     if (r < 0) {
       atx_tra(&run->atx, "%d | Resultat du prcomp %d \n", sys_pid(), r);
+      atx_tra_close(&run->atx);
       err_exit(nullptr);
     }
   }

@@ -78,12 +78,8 @@ void close_source(int slot, ZoneHandle zone) {
   tmg_free(zone);
 }
 
-}  // namespace
-
-int prcomp2(const char* folder, const char* name, AtxCtx* ctx) {
-  std::strncpy(ctx->name, name, sizeof ctx->name - 1);
-  ctx->name[sizeof ctx->name - 1] = '\0';
-  atx_tra_open(ctx, folder, ctx->name);
+// prcomp2 once the trace is open.
+int compile_and_put(const char* folder, const char* name, AtxCtx* ctx) {
   FileRef src;
   int r = src_ref(src, folder, name);
   if (r < 0) return r;
@@ -107,6 +103,17 @@ int prcomp2(const char* folder, const char* name, AtxCtx* ctx) {
   close_source(slot, zone);
   ctx->src = 0;
   return r < 0 ? r : 0;
+}
+
+}  // namespace
+
+int prcomp2(const char* folder, const char* name, AtxCtx* ctx) {
+  std::strncpy(ctx->name, name, sizeof ctx->name - 1);
+  ctx->name[sizeof ctx->name - 1] = '\0';
+  atx_tra_open(ctx, folder, ctx->name);
+  int r = compile_and_put(folder, name, ctx);
+  atx_tra_flush(ctx);  // the unit's trace lines, written at once
+  return r;
 }
 
 int wr_tmrf(const char* folder, const char* name) {

@@ -151,6 +151,12 @@ int loc_ftrunc(int fn, int64_t size);
 // (short at the end of the file) or the error.
 int loc_pread(int fn, int64_t offset, int n, void* buf);
 
+// Writes the n bytes of `buf` at `offset` straight to the file, past the
+// stream's buffer and without moving the stream (the stream must hold no
+// bytes of that range: a writer by position reads by position too).
+// Returns 0 or the error; n < 0 or offset < 0 is error 26.
+int loc_pwrite(int fn, int64_t offset, const void* buf, int n);
+
 // The file's size in *size, its stream's buffer written out first.
 // Returns 0 or the error.
 int loc_fsize(int fn, int64_t* size);

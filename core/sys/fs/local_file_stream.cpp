@@ -119,6 +119,23 @@ int loc_pread(int fn, int64_t offset, int n, void* buf) {
   }
 }
 
+int loc_pwrite(int fn, int64_t offset, const void* buf, int n) {
+  LocalEntry* e = loc_entry(fn, "loc_pwrite");
+  if (e == nullptr) return -E_INVALID;
+  if (n < 0 || offset < 0) return seterr(E_INVALID, e->path);
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t r = ::pwrite(::fileno(e->stream), p, static_cast<size_t>(n),
+                         static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return loc_fail(*e, r < 0 ? failure_code() : ENOSPC);
+    p += r;
+    offset += r;
+    n -= static_cast<int>(r);
+  }
+  return 0;
+}
+
 int loc_fsize(int fn, int64_t* size) {
   LocalEntry* e = loc_entry(fn, "loc_fsize");
   if (e == nullptr) return -E_INVALID;

@@ -85,6 +85,33 @@ TEST_F(LocalFileTest, ReadsDataAppendedAfterTheEnd) {
   EXPECT_EQ(loc_close(fn), 0);
 }
 
+TEST_F(LocalFileTest, WritesAndReadsByPositionWithoutMovingTheStream) {
+  int fn = open_file("pos", O_RDWR | O_CREAT, "r+");
+  ASSERT_GE(fn, 1);
+  EXPECT_EQ(loc_fwrite(fn, "abcdef", 6), 0);
+  EXPECT_EQ(loc_fflush(fn), 0);
+  EXPECT_EQ(loc_fseek(fn, 0, 2), 0);
+  EXPECT_EQ(loc_pwrite(fn, 4, "XY", 2), 0);   // over the data
+  EXPECT_EQ(loc_pwrite(fn, 10, "Z", 1), 0);   // past the end: a hole of zeros
+  char buf[16] = {};
+  EXPECT_EQ(loc_pread(fn, 0, 16, buf), 11);
+  EXPECT_EQ(std::string(buf, 11), std::string("abcdXY\0\0\0\0Z", 11));
+  int64_t pos = -1;
+  EXPECT_EQ(loc_ftell(fn, &pos), 0);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(loc_fread(fn, 3, buf), 3);
+  EXPECT_EQ(std::string(buf, 3), "cdX");
+  raz_err();
+  EXPECT_EQ(loc_pwrite(fn, -1, "x", 1), -E_INVALID);
+  EXPECT_EQ(loc_pwrite(fn, 0, "x", -1), -E_INVALID);
+  EXPECT_EQ(loc_close(fn), 0);
+  int ro = open_file("pos", O_RDONLY, "r");
+  raz_err();
+  EXPECT_LT(loc_pwrite(ro, 0, "x", 1), 0);  // EBADF
+  EXPECT_EQ(std::string(err_name()), tmp_.file("pos"));
+  EXPECT_EQ(loc_close(ro), 0);
+}
+
 TEST_F(LocalFileTest, FailedReadAndWriteAreErrors) {
   int fn = open_file("ro", O_RDONLY | O_CREAT, "r");
   ASSERT_GE(fn, 1);
@@ -117,6 +144,7 @@ TEST(LocalFile, FileNumbersThatAreNotOpen) {
         {"loc_fflush", loc_fflush(fn)},
         {"loc_fread", loc_fread(fn, 1, buf)},
         {"loc_fwrite", loc_fwrite(fn, buf, 1)},
+        {"loc_pwrite", loc_pwrite(fn, 0, buf, 1)},
         {"loc_lock", loc_lock(fn, kLockTake, 0, 1)},
     };
     for (const auto& op : ops) EXPECT_EQ(op.result, -E_INVALID) << op.name << " " << fn;
