@@ -102,6 +102,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"arr of a quotient rounded in its digits first", "D2 = 123456789012345678901234567894.95\n"
                                                         "For K = 1 To 3\n  D1 = arr(D2, 10)\nNext\n",
        0, "123456789012345678901234567900"},
+      {"Decimal min and max of equal values and far scales",
+       "D2 = 0.5\nD3 = 1e30\nFor K = 1 To 12\n  D1 = max(D2 * K, D3 * 0.000000000000000000000000000001 * K, -D3)\n"
+       "  D2 = min(D2 - 0.125, D1 * -1, E(mod(K, 3)))\n  E(mod(K, 3)) = min(D1, 0.25 * K) + max(D2, D3)\n"
+       "  F(K) = max(D2 * 4, K * 1.5, 0.5)\n  F(0) = min(F(K), K * 1.0, 7.25)\nNext\n",
+       0, "12"},
+      {"int of Decimals either side of 0 and of 32 bits", "D2 = 0.75\nD3 = 2147483645.5\nFor K = 1 To 9\n"
+                                                          "  D2 = (D2 - 0.25) * -7\n  I1 = int(D2) + int(-D2)\n"
+                                                          "  I2 = int(D2 * 0.01) - int(-D3)\n  D1 = int(D3 + K * 0.5)\n"
+                                                          "  I3 = int(D3 + K * 0.25)\n  T(1) = int(D2 * 0.00000000000000000001)\n"
+                                                          "  T(2) = int(E(1) - 0.5)\nNext\n",
+       50, "2147483647"},
       {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
                                                 "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
        0, "12.25"},

@@ -85,7 +85,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   std::function<std::string(int)> ix, any;
   auto paren = [](std::string c) { return c[0] == '-' ? "(" + c + ")" : c; };
   ix = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 3 : 10);
+    int k = b.next(depth > 2 ? 3 : 11);
     switch (k) {
       case 0: return iv();
       case 1: return paren(ic());
@@ -96,11 +96,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 6: return "mod(" + ix(depth + 1) + ", " + kDiv[b.next(4)] + ")";
       case 7: return "abs(" + ix(depth + 1) + ")";
       case 8: return std::string(b.next(2) ? "max(" : "min(") + ix(depth + 1) + ", " + ix(depth + 1) + ")";
+      case 9: return "int(" + any(depth + 1) + ")";
       default: return "(-" + iv() + ")";
     }
   };
   any = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 4 : 14);
+    int k = b.next(depth > 2 ? 4 : 15);
     switch (k) {
       case 0: return dv();
       case 1: return paren(dc());
@@ -115,6 +116,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 10: return "E";  // the array's first element
       case 11: return "F(mod(K * " + std::to_string(1 + b.next(9)) + ", 20))";
       case 12: return "arr(" + any(depth + 1) + ", " + kStep[b.next(12)] + ")";
+      case 13: {
+        std::string args = any(depth + 1) + ", " + any(depth + 1);
+        if (b.next(2) != 0) args += ", " + any(depth + 1);
+        return std::string(b.next(2) ? "max(" : "min(") + args + ")";
+      }
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };

@@ -1,8 +1,8 @@
 // assign_flat.cpp - the flat way of an implicit assignment NAME = e whose
 // expression holds only Integer and Decimal variables (whole, or elements
 // of one index), constants, +, -, *, unary minus, parentheses and the
-// built-ins mod, abs, min, max and arr (of a Decimal to a power of ten),
-// and whose target is a whole Integer or
+// built-ins mod, abs, min, max (of Integers or of Decimals), int and arr
+// (of a Decimal to a power of ten), and whose target is a whole Integer or
 // raw Decimal variable or an element of one index of such a variable.
 //
 // The expression is translated once into a list of typed steps over two
@@ -85,6 +85,9 @@ enum FlatOp : uint8_t {
   kDNeg,
   kDAbs,
   kDRound,  // arr of the Decimal on top to a multiple of 10^n
+  kDMin,    // argc Decimals
+  kDMax,
+  kDInt,    // pop a Decimal; push its floor as an Integer
   kEnd,  // the last step of every plan
 };
 
@@ -266,6 +269,16 @@ class FlatBuilder {
         *type = kTypeInt;
         return a == kTypeInt && b == kTypeInt && int_right(kIMod);
       }
+      case FN_INT:
+        // The floor of a Decimal is an Integer when it lies within
+        // -2147483647..2147483647 (else a Decimal: the general way); an
+        // Integer is its own.
+        if (fn != int_f || n.first < 1 || n.first > u_->exp.count ||
+            gtep(u_, n.first)->next != 0 || !node(n.first, type, depth + 1))
+          return false;
+        if (*type == kTypeInt) return true;
+        *type = kTypeInt;
+        return step(kDInt, 0);
       case FN_ABS:
         if (fn != abs_f || n.first < 1 || n.first > u_->exp.count ||
             gtep(u_, n.first)->next != 0)
@@ -417,7 +430,7 @@ class FlatBuilder {
                 0, var_zone(d));
   }
 
-  // min or max of Integer arguments, each one value (no whole array, no
+  // min or max of Integer or of Decimal arguments, each one value (no whole array, no
   // range: those give every element).
   bool extreme(const ExprNode& n, FlatType* type, int depth) {
     int argc = 0;
@@ -429,13 +442,16 @@ class FlatBuilder {
         const VarDesc* d = hit(arg.oper);
         if (d == nullptr || d->ndims != 1 || d->dim != 1) return false;
       }
+      // The arguments all of one type (the result's type is the one of
+      // the argument chosen).
       FlatType t;
-      if (!node(a, &t, depth + 1) || t != kTypeInt) return false;
+      if (!node(a, &t, depth + 1) || (argc > 0 && t != *type)) return false;
+      *type = t;
       a = arg.next;
     }
-    *type = kTypeInt;
-    return argc > 0 && step(n.code == FN_MIN ? kIMin : kIMax, 0, nullptr, 0,
-                            static_cast<uint8_t>(argc));
+    const bool ints = *type == kTypeInt;
+    return argc > 0 && step(n.code == FN_MIN ? (ints ? kIMin : kDMin) : (ints ? kIMax : kDMax), 0,
+                            nullptr, 0, static_cast<uint8_t>(argc));
   }
 
   const CodeUnit* u_;
@@ -474,6 +490,9 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDNeg:
       case kDAbs:
       case kDRound: dpop = dpush = 1; break;
+      case kDMin:
+      case kDMax: dpop = s.argc; dpush = 1; break;
+      case kDInt: dpop = 1; ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -595,6 +614,34 @@ struct WideForm {
     *out = a;
     return true;
   }
+  // -1, 0 or 1 as a <, =, > b (the Decimals' own comparison).
+  static bool cmp(const Dec& a, const Dec& b, int* out) {
+    Decimal x, y;
+    workdcb(&a, &x);
+    workdcb(&b, &y);
+    *out = dcbcmp(&x, &y);
+    return true;
+  }
+  // The floor of a within -2147483647..2147483647.
+  static bool floor(const Dec& a, int32_t* out) {
+    DecMag q = a.mag, rest = 0;
+    if (a.scale > 0) {
+      if (a.scale > 4 || q > static_cast<DecMag>(INT32_MAX)) return false;
+      q *= kDecPow100Wide.p[a.scale];
+    } else if (a.scale < 0) {
+      if (a.scale < -19) {
+        q = 0;
+        rest = a.mag;
+      } else {
+        q = a.mag / kDecPow100Wide.p[-a.scale];
+        rest = a.mag % kDecPow100Wide.p[-a.scale];
+      }
+    }
+    if (a.sign == 0 && rest != 0) ++q;  // toward minus infinity
+    if (q > static_cast<DecMag>(INT32_MAX)) return false;
+    *out = a.sign != 0 ? static_cast<int32_t>(q) : -static_cast<int32_t>(q);
+    return true;
+  }
 };
 
 // SmallDec: a signed 64-bit value and its scale.
@@ -664,6 +711,28 @@ struct SmallForm {
     *a = SmallDec{a->v >= 0 ? r : -r, n == 0 ? 0 : p >> 1};
     return true;
   }
+  static bool cmp(const Dec& a, const Dec& b, int* out) {
+    Dec x = a;
+    int64_t bv = b.v;
+    if (x.scale != b.scale && !align(&x, &b, &bv)) return false;
+    *out = x.v < bv ? -1 : x.v > bv ? 1 : 0;
+    return true;
+  }
+  static bool floor(const Dec& a, int32_t* out) {
+    int64_t q = a.v;
+    if (a.scale > 0) {
+      if (a.scale > 4 || __builtin_mul_overflow(q, static_cast<int64_t>(kDecPow100[a.scale]), &q))
+        return false;
+    } else if (a.scale < 0) {
+      if (a.scale < -9) return false;
+      const int64_t f = static_cast<int64_t>(kDecPow100[-a.scale]);
+      q = a.v / f;
+      if (a.v % f != 0 && a.v < 0) --q;  // toward minus infinity
+    }
+    if (q < -INT32_MAX || q > INT32_MAX) return false;
+    *out = static_cast<int32_t>(q);
+    return true;
+  }
   // The working form of a, within the range check's exponents (else the
   // wide form decides).
   static bool work(const Dec& a, DecWork* out) {
@@ -697,7 +766,7 @@ int flat_run(const FlatPlan& plan) {
       &&i_const, &&i_var,  &&i_elem, &&i_add,  &&i_sub,    &&i_mul,    &&i_mod,  &&i_neg,
       &&i_abs,   &&i_min,  &&i_max,  &&d_const, &&d_var,   &&d_elem,   &&d_add,  &&d_sub,
       &&d_mul,   &&d_addi, &&d_subi, &&d_rsubi, &&d_muli,  &&d_neg,    &&d_abs,  &&d_round,
-      &&end};
+      &&d_min,   &&d_max,  &&d_int,  &&end};
   static_assert(sizeof kGo / sizeof kGo[0] == kEnd + 1, "one label a step");
   int32_t ist[kFlatStack];
   Dec dst[kFlatStack];
@@ -820,6 +889,23 @@ d_abs:
   goto *kGo[(++s)->op];
 d_round:
   if (!F::round(dp - 1, s->n)) goto fails;
+  goto *kGo[(++s)->op];
+d_min:
+d_max: {
+  // The first of the extreme values, as the aggregate keeps it.
+  dp -= s->argc;
+  const int want = s->op == kDMin ? -1 : 1;
+  for (int a = 1; a < s->argc; ++a) {
+    int c;
+    if (!F::cmp(dp[a], dp[0], &c)) goto fails;
+    if (c == want) dp[0] = dp[a];
+  }
+  ++dp;
+  goto *kGo[(++s)->op];
+}
+d_int:
+  if (!F::floor(*--dp, ip)) goto fails;
+  ++ip;
   goto *kGo[(++s)->op];
 end: {
   uint8_t* p = plan.target;
