@@ -97,7 +97,7 @@ SumMemo& memo_of(const CodeUnit* u, int i) {
 }
 
 // A live zone, seen first in the zone layer's mirror of live handles.
-inline bool live(ZoneHandle z) {
+[[gnu::always_inline]] inline bool live(ZoneHandle z) {
   return g_zone_live[z & (kZoneCount - 1)] == z || tmg_index(z) != 0;
 }
 
@@ -275,34 +275,47 @@ bool checked_as_is(const Decimal& d) {
 
 int apply_dec(const SumPlan& plan);
 
+// The operand of a plan when it is an Integer (*n); false for a Decimal.
+[[gnu::always_inline]] inline bool int_operand(const SumPlan& plan, int32_t* n) {
+  switch (plan.from) {
+    case kFromInt:
+      *n = plan.n;
+      return true;
+    case kFromIntField:
+      *n = static_cast<int32_t>(wire_get32u(plan.q));
+      return true;
+    case kFromMod:
+      *n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
+                   plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The sum of a plan made on the target's field: 1, or 0 with nothing
-// changed when the general way must decide. An Integer total in place; a
-// Decimal one by apply_dec.
+// changed when the general way must decide. An Integer total in place, a
+// Decimal one held in working form grown by an Integer in its slot; the
+// others by apply_dec.
 [[gnu::always_inline]] inline int apply(const SumPlan& plan) {
+  int32_t n;
   if (!plan.dec) {
     // An Integer total takes an Integer alone (a Decimal would change its
     // type: the general way decides).
-    int32_t n;
-    switch (plan.from) {
-      case kFromInt:
-        n = plan.n;
-        break;
-      case kFromIntField:
-        n = static_cast<int32_t>(wire_get32u(plan.q));
-        break;
-      case kFromMod:
-        n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
-                    plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
-        break;
-      default:
-        return 0;
-    }
+    if (!int_operand(plan, &n)) return 0;
     int32_t s;
     if (plan.sub ? __builtin_sub_overflow(static_cast<int32_t>(wire_get32u(plan.p)), n, &s)
                  : __builtin_add_overflow(static_cast<int32_t>(wire_get32u(plan.p)), n, &s)) {
       return 0;
     }
     wire_put32(plan.p, s);
+    return 1;
+  }
+  // A sum the form refuses leaves the slot as it was: apply_dec decides
+  // from the start.
+  WorkSlot* s = work_find(plan.p);
+  if (s != nullptr && int_operand(plan, &n) && workaddl(&s->w, n, plan.sub ? 1 : 0)) {
+    s->dirty = true;
     return 1;
   }
   return apply_dec(plan);

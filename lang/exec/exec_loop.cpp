@@ -192,11 +192,14 @@ int execute(CodeUnit* u, int start, int report) {
     if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign)) {
       bool stepped = false;
+      // (No executor runs in here: the live table stays as it is.)
+      const bool next_own = exec_live.fn[ST_NEXT] == next_i;
+      const bool assign_own = exec_live.fn[kOpAssign] == assign_i;
       for (;;) {
         if (ins->opcode == ST_NEXT) {
-          if (exec_live.fn[ST_NEXT] != next_i || !next_memo(u, ins, &i)) break;
+          if (!next_own || !next_memo(u, ins, &i)) break;
         } else if (ins->opcode == kOpAssign) {
-          if (exec_live.fn[kOpAssign] != assign_i || assign_held(u, i) == 0) break;
+          if (!assign_own || assign_held(u, i) == 0) break;
           i = ins->next;
         } else {
           break;
