@@ -12,6 +12,7 @@
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"
+#include "core/files/volume_internal.h"
 
 namespace tmr {
 
@@ -66,7 +67,11 @@ int open_as(const FileRef& ref, const int32_t* kind_counts, int32_t modulus, int
   f = UsersFile{};
   f.open = true;
   f.ref = ref;
-  if (tmf_path(ref, f.path) < 0) std::snprintf(f.path, sizeof f.path, "%s", ref.full);
+  // The path only: a local one is mapped without asking whether it exists
+  // (the file was just opened).
+  bool local = ref.server == nullptr || ref.server[0] == '\0';
+  int mapped = local ? loc_map(ref.full, f.path) : tmf_path(ref, f.path);
+  if (mapped < 0) std::snprintf(f.path, sizeof f.path, "%s", ref.full);
   f.zone = zone;
   f.slot = slot;
   f.modulus = modulus;

@@ -86,15 +86,19 @@ int apply(CodeUnit* u, int filter) {
   return 0;
 }
 
-// Compiles and applies one file when it exists. Returns 0 or the error.
+constexpr int kAplAbsent = 1;
+
+// Compiles and applies one file when it exists. Returns 0, kAplAbsent when
+// there is no such file, or the error.
 int run_file(CodeUnit* ctx, const Place& p, int filter) {
-  if (p.name.empty()) return 0;  // no session folder: no file named after it
+  if (p.name.empty()) return kAplAbsent;  // no session folder: no file named after it
   FileRef ref;
   int rc = fn_build(ref, p.dir.c_str(), p.name.c_str(), "ini", fld_name(0), "", nullptr);
   if (rc < 0) return rc;
   char path[kFileNameMax + 1];
   rc = tmf_path(ref, path);
-  if (rc <= 0) return rc;
+  if (rc == 0) return kAplAbsent;
+  if (rc < 0) return rc;
   if (tmg_index(ctx->zone) == 0) {
     rc = ini_cmp(ctx, 0);
     if (rc < 0) return rc;
@@ -122,8 +126,13 @@ void apl_ini(const char* env_name, AplReporter rep, int filter) {
   }
   const Place places[] = {
       {"!", "APL"}, {dir, "APL"}, {"", "APL"}, {dir, fld_name(0)}};
+  // Without the home variable the second place is the third: a file found
+  // absent there is not looked for again.
+  const Place* absent = nullptr;
   for (const Place& p : places) {
+    if (absent != nullptr && absent->dir == p.dir && absent->name == p.name) continue;
     rc = run_file(&ctx, p, filter);
+    absent = rc == kAplAbsent ? &p : nullptr;
     if (rc < 0) report(rep, rc);
     raz_err();
   }

@@ -70,10 +70,14 @@ TEST_F(StartupFile, EachPlaceIsReadAndLaterPlacesOverride) {
 
 TEST_F(StartupFile, WithoutTheHomeVariableTheDefaultDirectoryIsUsed) {
   home_.set(nullptr);
-  write("APP/APP.ini", "tmrtlk = \"named\"\n");
-  apl_ini(kEnv, collect, 0);
-  EXPECT_EQ(tlk(), "named");
-  EXPECT_TRUE(g_reports.empty());
+  for (const char* f : {"APL.ini", "APP/APL.ini", "APP/APP.ini"}) {
+    for (const char* g : {"APL.ini", "APP/APL.ini", "APP/APP.ini"}) std::filesystem::remove(path(g));
+    write(f, std::string("tmrtlk = \"") + f + "\"\n");
+    g_csv.tlk[0] = '\0';
+    apl_ini(kEnv, collect, 0);
+    EXPECT_EQ(tlk(), f);
+    EXPECT_TRUE(g_reports.empty());
+  }
 }
 
 TEST_F(StartupFile, FaultsEndOneFileOnly) {
