@@ -192,14 +192,15 @@ int execute(CodeUnit* u, int start, int report) {
     if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign)) {
       bool stepped = false;
-      // (No executor runs in here: the live table stays as it is.)
-      const bool next_own = exec_live.fn[ST_NEXT] == next_i;
-      const bool assign_own = exec_live.fn[kOpAssign] == assign_i;
+      // The opcodes stepped here (-1: a tracer took the executor's place;
+      // no executor runs in here, so the live table stays as it is).
+      const int next_op = exec_live.fn[ST_NEXT] == next_i ? ST_NEXT : -1;
+      const int assign_op = exec_live.fn[kOpAssign] == assign_i ? kOpAssign : -1;
       for (;;) {
-        if (ins->opcode == ST_NEXT) {
-          if (!next_own || !next_memo(u, ins, &i)) break;
-        } else if (ins->opcode == kOpAssign) {
-          if (!assign_own || assign_held(u, i) == 0) break;
+        if (ins->opcode == next_op) {
+          if (!next_memo(u, ins, &i)) break;
+        } else if (ins->opcode == assign_op) {
+          if (assign_held(u, i) == 0) break;
           i = ins->next;
         } else {
           break;
