@@ -116,6 +116,27 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
                                                 "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
        0, "12.25"},
+      {"texts appended past their declared length", "Char S1(12), S2(255)\nFor K = 1 To 9\n  S1 = S1 + \"abc\"\n"
+                                                     "  S2 = S1 + S2\nNext\nD1 = len(S1) * 1000 + len(S2)\n",
+       0, "12090"},
+      {"a text appended, its length tested, cut", "S3 = \"\"\nFor K = 1 To 100\n  S3 = S3 + \"abc\"\n"
+                                                  "  If len(S3) > 60 Then\n    S3 = mid$(S3, 20, 30)\n"
+                                                  "  Endif\nNext\nD1 = len(S3)\n",
+       0, "36"},
+      {"texts read and cleared by other statements", "Char A(4)(3), S1(6)\nFor K = 1 To 7\n"
+                                                     "  S1 = S1 + \"xy\"\n  A(1) = S1 + A(1)\n"
+                                                     "  If S1 = \"xyxyxy\" Then\n    Raz S1\n  Endif\n"
+                                                     "  A = A + S1\nNext\nD1 = len(A(1)) * 10 + len(S1)\n",
+       0, "42"},
+      {"texts compared while held", "Char S1(9)\nS2 = \"xyxy\"\nFor K = 1 To 12\n  S1 = S1 + \"xy\"\n"
+                                    "  If S1 = S2 Or len(S1) > 7 Then\n    I1 = I1 + K\n  Endif\n"
+                                    "  S1 = left$(S1, 7)\nNext\nD1 = I1\n",
+       0, "74"},
+      {"a cut by a negative count", "I1 = -1\nS1 = \"abc\"\nFor K = 1 To 3\n  S1 = S1 + \"d\"\n"
+                                    "  S1 = left$(S1, I1)\nNext\n",
+       -1, nullptr},
+      {"a number joined to a text", "S1 = \"a\"\nFor K = 1 To 3\n  S1 = S1 + \"b\"\n  S1 = S1 + K\nNext\n",
+       10, nullptr},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

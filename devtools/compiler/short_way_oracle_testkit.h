@@ -1,6 +1,6 @@
 // short_way_oracle_testkit.h - the general way as the oracle of the short
 // ways: a program of Integer and Decimal assignments, sums, loops, Gosubs
-// and calls
+// and calls, and of joins and cuts of texts
 // is compiled as prcomp does, then run twice by the runtime in this
 // process, once with the short ways (the totals and their Decimals in
 // working form, Next's memo, the calls' classes L kept with their
@@ -124,9 +124,53 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };
+  // Texts: constants, variables of three declared lengths (S3 of 255), an
+  // array of texts and counts of the cutting built-ins (negative ones
+  // fail, large ones reach past any text).
+  static const char* const kText[] = {"\"abc\"", "\"\"", "\"x\"", "\"0123456789AB\"", "\"Zz \""};
+  static const char* const kCount[] = {"0", "1", "2", "3", "7", "-1", "2147483647", "I1"};
+  auto sv = [&] { return "S" + std::to_string(1 + b.next(3)); };
+  auto tc = [&] { return std::string(kText[b.next(5)]); };
+  auto cnt = [&] { return std::string(kCount[b.next(8)]); };
+  auto text = [&]() -> std::string {
+    switch (b.next(4)) {
+      case 0: return tc();
+      case 1: return "A(" + el() + ")";
+      default: return sv();
+    }
+  };
+  auto text_stmt = [&]() -> std::string {
+    std::string t = sv();
+    switch (b.next(16)) {
+      case 0: return t + " = " + t + " + " + tc();
+      case 1: return t + " = " + t + " + " + text() + " + " + text();
+      case 2: return t + " += " + tc();
+      case 3: return t + " = " + t + " + " + t;
+      case 4: return t + " = " + text() + " + " + text();
+      case 5: return t + " = " + tc() + " + " + t;
+      case 6: return t + " = mid$(" + t + ", " + cnt() + ", " + cnt() + ")";
+      case 7: return t + " = left$(" + t + ", " + cnt() + ")";
+      case 8: return t + " = right$(" + t + ", " + cnt() + ")";
+      case 9: return t + " = mid$(" + sv() + ", " + cnt() + ", " + cnt() + ")";
+      case 10:
+        return "If len(" + t + ") > " + std::to_string(b.next(30)) + " Then\n    " + t + " = mid$(" + t +
+               ", " + cnt() + ", " + cnt() + ")\n  Endif";
+      case 11:
+        return "If " + t + " = " + sv() + " Or len(" + t + ") < I1 Then\n    I2 = I2 + len(" + t +
+               ")\n  Endif";
+      case 12: {
+        std::string a = "A(" + el() + ")";
+        return a + " = " + a + " + " + text();
+      }
+      case 13: return (b.next(2) ? "A = A + " : "U = U + ") + text();
+      case 14: return t + " = " + t + " + " + iv();  // a number: error 10 both ways
+      default: return "Call TAPP(" + t + ")";
+    }
+  };
   bool after_loop = false;  // statements after the main loop (and its label DONE)
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
+    if (b.next(3) == 0) return text_stmt();
     switch (b.next(40)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
@@ -232,6 +276,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   };
   std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
   s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20)\n";
+  s += "Char S1(12), S2(5), S3\nChar A(6)(3)\nS1 = " + tc() + "\nS2 = " + tc() + "\nU = \"\"\n";
   s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
   s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
   s += "For K = 1 To " + std::to_string(1 + b.next(40)) + "\n";
@@ -249,6 +294,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Call ADD(p, E(1))\nEnd\n";
   s += "Subprog MORE(a, b)\nValue Integer a\nVariable Decimal b\nInteger w\nw = a * 2\n"
        "b = b - w\nEnd\n";
+  s += "Subprog TAPP(t)\nVariable Char t\nt = t + \"q\"\nt = mid$(t, 2, 9)\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
   return s;
@@ -309,7 +355,8 @@ struct OracleRun {
 
 // Runs process FZ from new classes, with the short ways on or off.
 inline OracleRun oracle_run(bool short_ways) {
-  static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T", "E", "F"};
+  static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T",
+                                       "E",  "F",  "S1", "S2", "S3", "A", "U"};
   OracleRun out;
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;

@@ -4,7 +4,7 @@
 // NOTES
 // The text argument is evaluated into the result value and cut in place
 // in its own text object (len of a UCS-2 text variable counts its stored
-// field instead); counts and positions are converted to integers
+// field instead, or takes its working form's length while one holds it); counts and positions are converted to integers
 // (a double or Decimal truncated toward zero) and checked before any cut.
 #include <cstdint>
 #include <cstring>
@@ -59,6 +59,12 @@ bool stored_text_len(CodeUnit* u, const ExprNode* c, int32_t* len) {
   if (size == 0) return false;
   const uint8_t* p = adr_var(d, nullptr, 0);
   if (p == nullptr) return false;
+  if (g_text_held != 0 && d->type == VT_TEXT16) {
+    if (const TextWork* w = text_held(p)) {  // in working form: its length
+      *len = w->len;
+      return true;
+    }
+  }
   if (d->type == VT_LONGTEXT) {
     int64_t count = wire_get32u(p);
     if (count > size - 4) return false;

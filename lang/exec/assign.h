@@ -122,7 +122,8 @@ void exec_short_ways(bool on);
 // (core/values/decimal_work.h) in one of a few slots, its field's bytes
 // left as they were until written back, while the execution loop runs
 // only assignments and Next: g_sum_work holds one bit per slot in use (0:
-// none). sum_work_flush writes every slot given a value back to its field
+// none), and a bit above them while texts are held in working form
+// (assign_text.h). sum_work_flush writes every slot given a value back to its field
 // (the bytes the general way would have stored) and empties them all; it
 // is called before anything else can see a field: by the execution loop
 // before any executor other than the assignment's and Next's own (a

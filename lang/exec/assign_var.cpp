@@ -7,6 +7,7 @@
 #include "core/mem/mem.h"
 #include "core/values/values.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/assign_text.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/vars.h"
 
@@ -111,6 +112,7 @@ int assign_i(CodeUnit* u, int i) {
   if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
+  if (assign_text(u, i, ins) != 0) return next;
   if (ins.variant == 0 && assign_flat(u, i, ins) != 0) return next;
   return assign_general(u, i);
 }

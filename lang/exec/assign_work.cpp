@@ -13,7 +13,9 @@
 #include "core/mem/mem.h"
 #include "core/values/decimal.h"
 #include "lang/eval/eval.h"
+#include "lang/exec/assign_text.h"
 #include "lang/exec/exec_loop.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
 
@@ -64,7 +66,8 @@ void work_drop(WorkSlot* s) {
 }
 
 void sum_work_flush() {
-  for (int used = g_sum_work; used != 0; used &= used - 1) {
+  if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
+  for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
     WorkSlot& s = g_work[__builtin_ctz(static_cast<unsigned>(used))];
     work_write(s);
     s.p = nullptr;

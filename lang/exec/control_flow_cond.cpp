@@ -10,6 +10,7 @@
 // damaged unit) fails with error 26 named by the executor.
 #include "core/mem/mem.h"
 #include "core/values/values.h"
+#include "lang/exec/assign_text.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
@@ -59,6 +60,9 @@ int if_i(CodeUnit* u, int i) {
     if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "if_i");
     const InstrRec ins = *gtins(u, k);
     if (ins.op1 != 0) {
+      // Texts in working form stay only through a condition that reads
+      // them through their slots (the loop lets an If keep them).
+      if (g_sum_work != 0 && !text_cond_keeps(u, k, ins.op1)) sum_work_flush();
       int t = cond_true(u, ins.op1);
       if (t < 0) return t;
       if (t != 0) return ins.op2;

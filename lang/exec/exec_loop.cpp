@@ -33,6 +33,7 @@
 #include "core/sys/base/signal_flag.h"
 #include "core/sys/sys.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/assign_text.h"
 #include "lang/exec/control_flow.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
@@ -146,8 +147,14 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchSums) == 0) return;
   // Decimal totals stay in working form from sum to sum and through Next;
   // any other executor (a tracer in their place too) sees the stored bytes.
+  // A statement without executor of its own (Endif) reads nothing. Texts
+  // alone stay through an If too, which writes them back unless its
+  // condition reads them through their slots (text_cond_keeps).
   int opcode = gtins(u, i)->opcode;
-  if (opcode >= kExecSlots || (exec_live.fn[opcode] != assign_i && exec_live.fn[opcode] != next_i))
+  if (opcode >= kExecSlots) return sum_work_flush();
+  ExecFn fn = exec_live.fn[opcode];
+  if (fn != assign_i && fn != next_i && fn != ins_next &&
+      (fn != if_i || (g_sum_work & kSumDecimalBits) != 0))
     sum_work_flush();
 }
 

@@ -90,4 +90,53 @@ int shvtab(VarDesc* d, int a, int n, int c);
 // The element size of the variable's storage type and size code.
 int var_esize(const VarDesc* d);
 
+// ---- texts in working form (var_access_text.cpp) ----
+// A UCS-2 text field (378) of a whole variable that the assignments' text
+// way (lang/exec) appends to or cuts is kept decoded in one of a few
+// slots, found by the field's address: its characters in native order
+// and its length, the field's bytes left as they were until written back.
+// A slot is clean when taken to be read (the bytes are its value) and
+// dirty once given a value. While a slot is in use (g_text_held not 0),
+// ld_var and the length of a stored text read a held field from its slot,
+// and st_var and raz_var write every slot back first; whatever else reads
+// the bytes runs only after text_flush (lang/exec's flush points).
+
+constexpr int kTextWorkSlots = 4;
+constexpr int kTextWorkRoom = 256;  // characters: the longest field's 255
+
+struct TextWork {
+  uint8_t* p;       // the field; null: free
+  ZoneHandle zone;  // its class's zone
+  int32_t k;        // the field's characters at most (1..255)
+  int32_t len;      // characters held, none of them zero
+  bool dirty;       // c is not yet in the field's bytes
+  char16_t c[kTextWorkRoom];
+};
+
+extern TextWork g_text_work[kTextWorkSlots];
+extern int g_text_held;  // one bit per slot in use
+
+inline TextWork& text_slot_of(const uint8_t* p) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return g_text_work[((a >> 4) ^ (a >> 9)) % kTextWorkSlots];
+}
+
+// The slot holding field p, or null.
+inline TextWork* text_held(const uint8_t* p) {
+  TextWork& w = text_slot_of(p);
+  return w.p == p ? &w : nullptr;
+}
+
+// The slot of field p (of k characters, 1..255, class zone z) decoded
+// from its bytes, clean; the slot's other field, if any, written back.
+TextWork* text_take(uint8_t* p, ZoneHandle z, int k);
+
+// The slot of field p claimed for a new value (len 0, dirty), without
+// reading the bytes.
+TextWork* text_claim(uint8_t* p, ZoneHandle z, int k);
+
+// Writes the dirty slots back (the bytes st_val would store) and frees
+// every slot.
+void text_flush();
+
 }  // namespace tmr

@@ -117,6 +117,14 @@ ZoneHandle var_zone(const VarDesc* d) {
   return cls_live(cls) != nullptr ? g_cls_slots[cls].zone : 0;
 }
 
+// A UCS-2 text field held in working form: its slot's characters.
+[[gnu::noinline]] int ld_held(const VarDesc* d, const uint8_t* p, TypedValue* v) {
+  if (d->type == VT_TEXT16) {
+    if (const TextWork* w = text_held(p)) return val_settext(v, w->c, w->len);
+  }
+  return ld_val(v, p, d->type, d->sizecode, 0);
+}
+
 int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (n == 0) {
     // The commonest load: a whole Integer, straight from its field.
@@ -126,6 +134,7 @@ int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
         v->type = VT_INT;
         return 0;
       }
+      if (g_text_held != 0) [[unlikely]] return ld_held(d, p, v);
       return ld_val(v, p, d->type, d->sizecode, 0);
     }
   } else if (n == 1) {
@@ -135,12 +144,14 @@ int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
         v->type = VT_INT;
         return 0;
       }
+      if (g_text_held != 0) [[unlikely]] return ld_held(d, p, v);
       return ld_val(v, p, d->type, d->sizecode, 0);
     }
   }
   if (d->acc != nullptr) return d->acc(d, idx, n, v, nullptr);
   const uint8_t* p = adr_var(d, idx, n);
   if (p == nullptr) return pending(d);
+  if (g_text_held != 0) [[unlikely]] return ld_held(d, p, v);
   return ld_val(v, p, d->type, d->sizecode, 0);
 }
 
@@ -161,6 +172,7 @@ inline int store_same(const VarDesc* d, uint8_t* p, const TypedValue* v) {
 }
 
 int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  if (g_text_held != 0) [[unlikely]] text_flush();  // the store may cover a held field
   if (n == 0) {
     if (uint8_t* p = whole_base(d); p != nullptr && store_same(d, p, v) != 0) return 0;
   } else if (n == 1) {
@@ -182,6 +194,7 @@ int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
 }
 
 int raz_var(VarDesc* d, const int16_t* idx, int n) {
+  if (g_text_held != 0) [[unlikely]] text_flush();  // the clear may cover a held field
   if (d->acc != nullptr) return d->acc(d, idx, n, nullptr, nullptr);
   uint8_t* p = adr_var(d, idx, n);
   if (p == nullptr) return pending(d);

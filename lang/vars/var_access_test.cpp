@@ -3,6 +3,7 @@
 // dimension queries, access by name and shifts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,81 @@ TEST_F(VarAccessTest, StoreAndLoadByType) {
   ASSERT_EQ(fnd_var(v_, "SH", &sh), 1);
   EXPECT_EQ(put_int(sh, {}, 40000), -E_RANGE);
   raz_err();
+}
+
+TEST_F(VarAccessTest, TextsInWorkingFormAreReadFromTheirSlotAndWrittenAsAStoreWould) {
+  ASSERT_EQ(dcl_var(v_, "TW", VT_TEXT16, 10, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(dcl_var(v_, "TS", VT_TEXT16, 10, nullptr, nullptr, 0, nullptr), 0);
+  VarDesc* tw;
+  VarDesc* ts;
+  ASSERT_EQ(fnd_var(v_, "TW", &tw), 1);
+  ASSERT_EQ(fnd_var(v_, "TS", &ts), 1);
+  uint8_t* pw = adr_var(tw, nullptr, 0);
+  uint8_t* ps = adr_var(ts, nullptr, 0);
+  const int bytes = var_esize(tw);
+  // "ab", its end, then bytes a record may leave behind the end.
+  std::vector<uint8_t> field(static_cast<size_t>(bytes), 0xEE);
+  const uint8_t start[] = {0, 'a', 0, 'b', 0, 0};
+  std::memcpy(field.data(), start, sizeof start);
+  auto with_text = [&](const std::u16string& text) {
+    TypedValue v{};
+    EXPECT_EQ(val_settext(&v, text.data(), static_cast<int>(text.size())), 0);
+    return v;
+  };
+  auto loaded = [&](VarDesc* d) {
+    TypedValue v{};
+    EXPECT_EQ(ld_var(d, nullptr, 0, &v), 0);
+    std::u16string got(wst_buf(v.text), static_cast<size_t>(wst_len(v.text)));
+    val_release(&v);
+    return got;
+  };
+
+  // Taken to be read only: the field keeps its own bytes.
+  std::memcpy(pw, field.data(), field.size());
+  TextWork* w = text_take(pw, var_zone(tw), 10);
+  EXPECT_EQ(w->len, 2);
+  EXPECT_EQ(text_held(pw), w);
+  text_flush();
+  EXPECT_EQ(g_text_held, 0);
+  EXPECT_EQ(std::vector<uint8_t>(pw, pw + bytes), field);
+
+  // Given a value: loads see it before the write-back, whose bytes are
+  // those of a store of the same text into the same bytes.
+  const std::u16string value = u"abcdefghij";
+  w = text_take(pw, var_zone(tw), 10);
+  std::memcpy(w->c, value.data(), value.size() * sizeof(char16_t));
+  w->len = static_cast<int>(value.size());
+  w->dirty = true;
+  EXPECT_EQ(loaded(tw), value);
+  EXPECT_EQ(std::vector<uint8_t>(pw, pw + bytes), field);
+  text_flush();
+  std::memcpy(ps, field.data(), field.size());
+  TypedValue v = with_text(value);
+  ASSERT_EQ(st_var(ts, nullptr, 0, &v), 0);
+  val_release(&v);
+  EXPECT_EQ(std::vector<uint8_t>(pw, pw + bytes), std::vector<uint8_t>(ps, ps + bytes));
+
+  // A store or a clear of a held field replaces the value held.
+  struct Case {
+    const char* what;
+    bool clear;
+    std::u16string want;
+  } cases[] = {{"store", false, u"q"}, {"clear", true, u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w = text_claim(pw, var_zone(tw), 10);
+    w->c[0] = u'z';
+    w->len = 1;
+    if (c.clear) {
+      ASSERT_EQ(raz_var(tw, nullptr, 0), 0);
+    } else {
+      TypedValue q = with_text(u"q");
+      ASSERT_EQ(st_var(tw, nullptr, 0, &q), 0);
+      val_release(&q);
+    }
+    EXPECT_EQ(g_text_held, 0);
+    EXPECT_EQ(loaded(tw), c.want);
+  }
 }
 
 // Records the calls an accessor gets.

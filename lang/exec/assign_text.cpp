@@ -1,0 +1,436 @@
+// assign_text.cpp - the text way of implicit assignments (assign_text.h):
+// joins and cuts made on the working forms of UCS-2 text fields.
+//
+// NOTES
+// - What the general way does with such a value: the operands loaded (a
+//   field's text up to its first zero pair, at most its declared length),
+//   joined, cut by the built-in's rules (mid$, left$, right$: keep from
+//   position `from` at most `count` characters), then stored: at most the
+//   target's declared length, up to the first zero character. The text
+//   way makes the same characters: a join stops once the target is full,
+//   a constant is copied up to its terminator, and no held text holds a
+//   zero.
+// - Every operand is read before the target's slot is given its value; a
+//   join into the target's own slot only appends after the characters it
+//   held, so an operand that is the target itself reads them unchanged.
+// - A slot in use sets kSumTextBit in g_sum_work and the loop's watch, so
+//   every flush point of the Decimal slots writes the texts back too.
+// - What an instruction's nodes are (its fields, constants, counts; or
+//   that the text way does not take it; or whether an If's condition
+//   keeps the slots) is kept in a memo per instruction under the guard of
+//   the flat way's memos: the unit as loaded, the node table, the symbol
+//   generation and the live zones of the fields' classes. A name not yet
+//   resolved leaves no memo (the general way resolves it first).
+#include "lang/exec/assign_text.h"
+
+#include <cstring>
+
+#include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/values/values.h"
+#include "lang/builtins/builtins.h"
+#include "lang/eval/eval.h"
+#include "lang/eval/operator.h"
+#include "lang/exec/assign_work.h"
+#include "lang/exec/exec_loop.h"
+#include "lang/parse/parse.h"
+#include "lang/vars/vars.h"
+
+namespace tmr {
+
+namespace {
+
+constexpr int kTextDepthRoom = 128;  // the evaluator's nesting below which it runs
+
+// A whole UCS-2 text variable's field, of 1..255 characters, served by
+// its storage (or a whole alias of one): resolved in this generation.
+struct TextVar {
+  uint8_t* p;
+  ZoneHandle zone;
+  int k;
+};
+
+bool served_by_storage(const VarDesc* d) {
+  return (d->acc == nullptr || d->acc == io_param) && (d->flags & kVarOutside) == 0;
+}
+
+// Marks the text slots in use for the flush points.
+inline void text_in_use() {
+  g_sum_work |= kSumTextBit;
+  exec_state.watch |= kWatchSums;
+}
+
+// ---- the memo of an instruction ----
+
+enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextKeeps };
+
+// An operand of a join (parts[0] of a cut: its text): a variable's field,
+// or a constant of the string pool.
+struct TextPart {
+  uint8_t* p;      // the field; null: the constant at `stu`
+  int32_t k;       // the field's characters at most
+  uint32_t stu;    // the constant's offset
+};
+
+// A count of a cut: an Integer field, or a constant.
+struct TextCount {
+  const uint8_t* p;  // null: the constant c
+  int32_t c;
+};
+
+constexpr int kTextMemoSlots = 32;
+constexpr int kTextZones = kTextJoinParts + 4;
+
+struct TextMemo {
+  const CodeUnit* u;
+  ZoneHandle uzone;
+  const void* exp;
+  const void* stu;
+  const NodeTable* table;
+  int32_t instr;
+  uint32_t gen;  // 0: empty
+  TextKind kind;
+  uint8_t count;
+  uint8_t nzones;
+  NodeFn cut;
+  TextVar target;
+  TextPart parts[kTextJoinParts + 1];
+  TextCount counts[2];
+  ZoneHandle zones[kTextZones];
+};
+
+TextMemo g_text_memos[kTextMemoSlots];
+
+inline TextMemo& text_memo_of(const CodeUnit* u, int i) {
+  return g_text_memos[((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) %
+                      kTextMemoSlots];
+}
+
+[[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u, int i) {
+  if (m.u != u || m.instr != i || m.gen != symgen() || m.uzone != u->zone ||
+      m.exp != u->exp.buf || m.stu != u->stu.buf || m.table != g_node_active)
+    return false;
+  for (int k = 0; k < m.nzones; ++k)
+    if (tmg_index(m.zones[k]) == 0) return false;
+  return true;
+}
+
+// Builds a memo: every variable found resolved (else `unresolved`).
+class TextBuilder {
+ public:
+  TextBuilder(const CodeUnit* u, TextMemo* m) : u_(u), m_(m) {}
+  bool unresolved = false;
+
+  bool zone(ZoneHandle z) {
+    for (int k = 0; k < m_->nzones; ++k)
+      if (m_->zones[k] == z) return true;
+    if (m_->nzones == kTextZones) return false;
+    m_->zones[m_->nzones++] = z;
+    return true;
+  }
+
+  const VarDesc* var(int node) {
+    if (node < 1 || node > u_->exp.count) return nullptr;
+    const ExprNode* n = gtep(u_, node);
+    if (n->code != ND_VAR || n->first != 0 || node_get(ND_VAR) != ld_vref) return nullptr;
+    const VarDesc* d = vref_hit(u_, n->oper);
+    if (d == nullptr) unresolved = true;
+    return d != nullptr && served_by_storage(d) ? d : nullptr;
+  }
+
+  // A whole UCS-2 text variable of 1..255 characters.
+  bool text_var(int node, TextVar* out) {
+    const VarDesc* d = var(node);
+    if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
+    uint8_t* p = var_field(d);
+    ZoneHandle z = var_zone(d);
+    if (p == nullptr || z == 0 || !zone(z)) return false;
+    *out = TextVar{p, z, d->sizecode};
+    return true;
+  }
+
+  bool part(int node, TextPart* out) {
+    if (node >= 1 && node <= u_->exp.count) {
+      const ExprNode* n = gtep(u_, node);
+      if ((n->code == ND_STR || n->code == ND_STR16) && node_get(n->code) == loadstu) {
+        if (u_->stu.buf == nullptr || n->oper > u_->stu.count) return false;
+        *out = TextPart{nullptr, 0, n->oper};
+        return true;
+      }
+    }
+    TextVar v;
+    if (!text_var(node, &v)) return false;
+    *out = TextPart{v.p, v.k, 0};
+    return true;
+  }
+
+  // An Integer constant or whole Integer variable.
+  bool count(int node, TextCount* out) {
+    if (node < 1 || node > u_->exp.count) return false;
+    const ExprNode* n = gtep(u_, node);
+    if (n->code == ND_INT) {
+      if (node_get(ND_INT) != loadint || u_->ints.buf == nullptr || n->oper < 1 ||
+          n->oper > u_->ints.count)
+        return false;
+      *out = TextCount{nullptr, gtint(u_, n->oper)};
+      return true;
+    }
+    const VarDesc* d = var(node);
+    if (d == nullptr || d->type != VT_INT) return false;
+    const uint8_t* p = var_field(d);
+    ZoneHandle z = var_zone(d);
+    if (p == nullptr || z == 0 || !zone(z)) return false;
+    *out = TextCount{p, 0};
+    return true;
+  }
+
+  // The operands of the join at node, left to right, after the first
+  // `from` parts: false when the text way does not take it.
+  bool join(int node) {
+    int right[kTextJoinParts];
+    int n = 0;
+    for (;;) {
+      if (node < 1 || node > u_->exp.count) return false;
+      const ExprNode* e = gtep(u_, node);
+      if (e->code != ND_ADD) break;
+      if (node_get(ND_ADD) != add_op || n == kTextJoinParts - 1) return false;
+      right[n++] = e->second;
+      node = e->first;
+    }
+    for (int k = -1; k < n; ++k) {
+      if (m_->count == kTextJoinParts + 1) return false;
+      if (!part(k < 0 ? node : right[n - 1 - k], &m_->parts[m_->count++])) return false;
+    }
+    return true;
+  }
+
+  // What the text way makes of implicit assignment ins.
+  TextKind assignment(const InstrRec& ins) {
+    if (ins.variant != 0 && ins.variant != '+') return kTextNot;
+    if (ins.op2 < 1 || ins.op2 > u_->exp.count) return kTextNot;
+    const ExprNode value = *gtep(u_, ins.op2);
+    if (!text_var(ins.op1, &m_->target)) return kTextNot;
+    if (ins.variant == 0 && (value.code == FN_MID_S || value.code == FN_LEFT_S ||
+                             value.code == FN_RIGHT_S)) {
+      NodeFn fn = node_get(value.code);
+      if (fn != mid_f && fn != left_f && fn != right_f) return kTextNot;
+      m_->cut = fn;
+      TextVar src;
+      if (!text_var(value.first, &src)) return kTextNot;
+      m_->parts[0] = TextPart{src.p, src.k, 0};
+      m_->count = 1;
+      int node = value.first;
+      for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
+        node = gtep(u_, node)->next;
+        if (!count(node, &m_->counts[k])) return kTextNot;
+      }
+      return kTextCut;
+    }
+    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target.p, m_->target.k, 0};
+    if (!join(ins.op2)) return kTextNot;
+    // A value of constants alone keeps nothing decoded: not the text way's.
+    for (int k = 0; k < m_->count; ++k)
+      if (m_->parts[k].p != nullptr) return kTextJoin;
+    return kTextNot;
+  }
+
+  // Whether the condition at node keeps the slots (text_cond_keeps).
+  bool keeps(int node) {
+    int stack[kTextJoinParts];
+    int top = 0, seen = 0;
+    stack[top++] = node;
+    while (top > 0) {
+      int at = stack[--top];
+      if (at < 1 || at > u_->exp.count || ++seen > kTextJoinParts) return false;
+      const ExprNode* n = gtep(u_, at);
+      if (n->code >= kNodeCodes) return false;
+      NodeFn fn = node_get(n->code);
+      if (fn == gt_op || fn == ge_op || fn == lt_op || fn == le_op || fn == eq_op ||
+          fn == ne_op || fn == and_op || fn == or_op) {
+        if (top + 2 > kTextJoinParts) return false;
+        stack[top++] = n->first;
+        stack[top++] = n->second;
+      } else if (fn == not_op || fn == len_f) {
+        if (fn == len_f && n->oper != 1) return false;
+        stack[top++] = n->first;
+      } else if (fn == ld_vref) {
+        if (var(at) == nullptr) return false;
+      } else if (fn != loadint && fn != loadstu && fn != loaddcb) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  const CodeUnit* u_;
+  TextMemo* m_;
+};
+
+[[gnu::noinline]] TextMemo& text_memo_take(CodeUnit* u, int i, bool cond, int node) {
+  TextMemo& m = text_memo_of(u, i);
+  m = TextMemo{};
+  m.u = u;
+  m.uzone = u->zone;
+  m.exp = u->exp.buf;
+  m.stu = u->stu.buf;
+  m.table = g_node_active;
+  m.instr = i;
+  TextBuilder b(u, &m);
+  if (cond) {
+    m.kind = b.keeps(node) ? kTextKeeps : kTextNot;
+  } else {
+    m.kind = b.assignment(*gtins(u, i));
+  }
+  if (m.kind == kTextNot) m.nzones = 0;
+  m.gen = b.unresolved ? 0 : symgen();
+  return m;
+}
+
+// ---- joins ----
+
+// Appends part to dst (len characters, room up to k); the target's own
+// field reads the first `own` characters of `own_text`.
+int join_part(const CodeUnit* u, char16_t* dst, int len, int k, const TextPart& part,
+              const uint8_t* target, const char16_t* own_text, int own) {
+  int room = k - len;
+  if (room <= 0) return len;
+  if (part.p == nullptr) {
+    const auto* s = static_cast<const char16_t*>(gc_item(&u->stu, part.stu));
+    while (room > 0 && *s != 0) {
+      dst[len++] = *s++;
+      --room;
+    }
+    return len;
+  }
+  if (part.p == target && own_text != nullptr) {
+    int n = own < room ? own : room;
+    std::memmove(dst + len, own_text, static_cast<size_t>(n) * sizeof(char16_t));
+    return len + n;
+  }
+  if (const TextWork* w = text_held(part.p)) {
+    int n = w->len < room ? w->len : room;
+    std::memcpy(dst + len, w->c, static_cast<size_t>(n) * sizeof(char16_t));
+    return len + n;
+  }
+  int max = part.k < room ? part.k : room;
+  return len + stbntou(dst + len, part.p, max);
+}
+
+int run_join(const CodeUnit* u, const TextMemo& m) {
+  const TextVar& t = m.target;
+  if (m.parts[0].p == t.p) {
+    // Appended in place: the operands after the first read the target's
+    // characters as they were (before any appended one).
+    TextWork* w = text_take(t.p, t.zone, t.k);
+    text_in_use();
+    const int own = w->len;
+    int len = own;
+    for (int k = 1; k < m.count; ++k) len = join_part(u, w->c, len, t.k, m.parts[k], t.p, w->c, own);
+    w->len = len;
+    w->dirty = true;
+    return 1;
+  }
+  char16_t value[kTextWorkRoom];
+  const TextWork* held = text_held(t.p);
+  const char16_t* own_text = held != nullptr ? held->c : nullptr;
+  const int own = held != nullptr ? held->len : 0;
+  int len = 0;
+  for (int k = 0; k < m.count; ++k) len = join_part(u, value, len, t.k, m.parts[k], t.p, own_text, own);
+  TextWork* w = text_claim(t.p, t.zone, t.k);
+  text_in_use();
+  std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
+  w->len = len;
+  return 1;
+}
+
+// ---- cuts ----
+
+// The characters that mid$, left$ or right$ (function fn) of a text of
+// len characters keeps: from index *from (0-based), *count of them. False
+// when the built-in would fail (the general way reports it), which its
+// counts alone decide.
+bool cut_range(NodeFn fn, int len, const int32_t* arg, int* from, int* count) {
+  int64_t start = 1, keep = INT32_MAX;
+  if (arg[0] < 0) return false;
+  if (fn == mid_f) {
+    if (arg[0] == 0) {
+      *from = *count = 0;
+      return true;
+    }
+    if (arg[1] < 0) return false;
+    start = arg[0];
+    keep = arg[1];
+  } else if (fn == left_f) {
+    keep = arg[0];
+  } else if (arg[0] > 1) {
+    start = arg[0];
+  }
+  int64_t drop = start - 1;
+  if (drop >= len) {
+    *from = *count = 0;
+    return true;
+  }
+  int64_t rest = len - drop;
+  *from = static_cast<int>(drop);
+  *count = static_cast<int>(keep < rest ? keep : rest);
+  return true;
+}
+
+int run_cut(const TextMemo& m) {
+  int32_t arg[2];
+  for (int k = 0; k < 2; ++k) {
+    const TextCount& c = m.counts[k];
+    arg[k] = c.p != nullptr ? static_cast<int32_t>(wire_get32u(c.p)) : c.c;
+  }
+  int from, count;
+  if (!cut_range(m.cut, 0, arg, &from, &count)) return 0;  // refused whatever the text
+  const TextVar& t = m.target;
+  const TextPart& src = m.parts[0];
+  if (src.p == t.p) {
+    TextWork* w = text_take(t.p, t.zone, t.k);
+    text_in_use();
+    cut_range(m.cut, w->len, arg, &from, &count);
+    if (from > 0) std::memmove(w->c, w->c + from, static_cast<size_t>(count) * sizeof(char16_t));
+    w->len = count;
+    w->dirty = true;
+    return 1;
+  }
+  char16_t value[kTextWorkRoom];
+  int len;
+  if (const TextWork* held = text_held(src.p)) {
+    len = held->len;
+    std::memcpy(value, held->c, static_cast<size_t>(len) * sizeof(char16_t));
+  } else {
+    len = stbntou(value, src.p, src.k);
+  }
+  cut_range(m.cut, len, arg, &from, &count);
+  if (count > t.k) count = t.k;
+  TextWork* w = text_claim(t.p, t.zone, t.k);
+  text_in_use();
+  std::memcpy(w->c, value + from, static_cast<size_t>(count) * sizeof(char16_t));
+  w->len = count;
+  return 1;
+}
+
+}  // namespace
+
+int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
+  (void)ins;
+  if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
+  TextMemo* m = &text_memo_of(u, i);
+  if (!text_memo_holds(*m, u, i)) m = &text_memo_take(u, i, false, 0);
+  switch (m->kind) {
+    case kTextJoin: return run_join(u, *m);
+    case kTextCut: return run_cut(*m);
+    default: return 0;
+  }
+}
+
+bool text_cond_keeps(CodeUnit* u, int i, int node) {
+  TextMemo* m = &text_memo_of(u, i);
+  if (!text_memo_holds(*m, u, i)) m = &text_memo_take(u, i, true, node);
+  return m->kind == kTextKeeps;
+}
+
+}  // namespace tmr

@@ -1,0 +1,41 @@
+// assign_text.h - the text way of implicit assignments (assign_text.cpp):
+// joins and cuts of UCS-2 text variables made on their working forms
+// (lang/vars var_access.h, TextWork). Internal to lang/exec.
+//
+// Taken: a plain implicit assignment (or `+=`) whose target is a whole
+// UCS-2 text variable (378, 1..255 characters) resolved in the current
+// generation, and whose value is
+//   - a join `a + b + ...` (at most kTextJoinParts operands) of text
+//     constants and such whole variables, or
+//   - mid$, left$ or right$ of such a variable, its counts Integer
+//     constants or whole Integer variables.
+// The target's working form is appended to or cut in place when it is the
+// join's first operand or the cut's text; otherwise the value is made and
+// put into the target's slot. Declined, with nothing changed, for anything
+// else: a count the built-in would refuse, a date or number operand, an
+// unresolved name, a variable served by an accessor, another node table.
+#pragma once
+
+#include "lang/exec/assign.h"
+
+namespace tmr {
+
+// The bit of g_sum_work that says text slots are in use (the Decimal
+// slots hold the bits below it).
+constexpr int kSumTextBit = 1 << 16;
+constexpr int kSumDecimalBits = kSumTextBit - 1;
+
+constexpr int kTextJoinParts = 8;
+
+// Instruction i (ins) by the text way: 1 done, 0 when the general way
+// must decide.
+int assign_text(CodeUnit* u, int i, const InstrRec& ins);
+
+// Whether the condition at node, of instruction i, keeps the text slots:
+// a comparison, And, Or or Not of constants, whole variables resolved in
+// this generation (served by their storage) and len, which read a held
+// text through its slot (ld_var, len). Anything else may reach the bytes:
+// the caller writes the slots back first. Kept in the instruction's memo.
+bool text_cond_keeps(CodeUnit* u, int i, int node);
+
+}  // namespace tmr
