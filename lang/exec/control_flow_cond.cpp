@@ -62,7 +62,9 @@ int if_i(CodeUnit* u, int i) {
     if (ins.op1 != 0) {
       // Texts in working form stay only through a condition that reads
       // them through their slots (the loop lets an If keep them).
-      if (g_sum_work != 0 && !text_cond_keeps(u, k, ins.op1)) sum_work_flush();
+      if (g_sum_work != 0 &&
+          ((g_sum_work & kSumDecimalBits) != 0 || !text_cond_keeps(u, k, ins.op1)))
+        sum_work_flush();
       int t = cond_true(u, ins.op1);
       if (t < 0) return t;
       if (t != 0) return ins.op2;
