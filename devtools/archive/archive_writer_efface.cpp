@@ -102,7 +102,8 @@ int atx_live(int dat, uint32_t pos) {
   if (r <= 0) return r;
   if (!b.used) return 0;
   AtxHead h;
-  r = atx_fflush(dat);  // what get_hda reads comes from the file
+  r = aw_writeout(dat);  // get_hda reads the file through its stream
+  if (r >= 0) r = atx_fflush(dat);
   if (r >= 0) r = get_hda(dat, &h, pos);
   if (r == -E_FORMAT) {
     raz_err();
@@ -120,7 +121,8 @@ int efface(AtxCtx* ctx) {
   if (r < 0) return r;
   if (r == 0) return seterr(E_FORMAT, ctx->dat_path);
   AtxHead h;
-  r = atx_fflush(ctx->dat);
+  r = aw_writeout(ctx->dat);
+  if (r >= 0) r = atx_fflush(ctx->dat);
   if (r >= 0) r = get_hda(ctx->dat, &h, pos);
   if (r < 0) return r;
   atx_tra(ctx, "%d | hdcur->ar_sec[0] = $%X \n", aw_pid(ctx), h.pos[0]);

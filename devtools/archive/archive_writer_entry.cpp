@@ -145,7 +145,9 @@ int64_t old_first(const AtxCtx* ctx) {
 // Adds the name to the index under the index lock, unless another writer
 // added it meanwhile (the context then turns to replace state).
 int add_name(AtxCtx* ctx, uint32_t hda) {
-  int r = aw_lock(ctx, "l'index", [ctx] { return ind_alloc_lock(ctx->ind, kLockTake); });
+  int r = aw_writeout(ctx->dat);  // the entry is in the file before its name
+  if (r < 0) return r;
+  r = aw_lock(ctx, "l'index", [ctx] { return ind_alloc_lock(ctx->ind, kLockTake); });
   if (r < 0) return r;
   int64_t e = ind_pos(ctx, ctx->name);
   if (e >= 0) {

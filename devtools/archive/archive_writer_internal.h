@@ -35,6 +35,19 @@ int aw_write32(int fn, int64_t pos, uint32_t v);
 // The size of the file, or error.
 int64_t aw_size(int fn);
 
+// Keeps data file `fn` while the archive lock is held: the functions above
+// read its pages once and keep the writes in them. One file at a time (a
+// second one goes direct). 0 or error.
+int aw_hold(int fn);
+
+// Writes what is kept of `fn` to the file (ranges that touch, or that pass
+// only over bytes beyond the file's end, in one write each); the pages stay
+// kept. Nothing when `fn` is not held. 0 or error.
+int aw_writeout(int fn);
+
+// Writes out and ends the hold of `fn` (nothing when not held). 0 or error.
+int aw_unhold(int fn);
+
 // ---- blocks (archive_writer_free.cpp) ----
 
 // A block read back: [start, end), in use or free; for a free block its

@@ -26,13 +26,21 @@ namespace tmr {
 
 namespace {
 
+int release_archive(const AtxCtx* ctx, int r);
+
+// Takes the archive lock and keeps the data file while it is held.
 int take_archive(const AtxCtx* ctx) {
-  return aw_lock(ctx, "l'archive", [ctx] { return atx_lock(ctx->dat, kLockTake); });
+  int r = aw_lock(ctx, "l'archive", [ctx] { return atx_lock(ctx->dat, kLockTake); });
+  if (r < 0) return r;
+  int h = aw_hold(ctx->dat);
+  return h < 0 ? release_archive(ctx, h) : r;
 }
 
-// Releases the archive lock; `r` is the result so far, kept when it is an
-// error.
+// Writes out what was kept and releases the archive lock; `r` is the
+// result so far, kept when it is an error.
 int release_archive(const AtxCtx* ctx, int r) {
+  int w = aw_unhold(ctx->dat);
+  if (r >= 0 && w < 0) r = w;
   if (atx_lock(ctx->dat, kLockRelease) < 0) {
     atx_tra(ctx, "\tUNLOCK archive KO\n");
     int e = seterr(E_ARCHUNLOCK, "prcomp2");

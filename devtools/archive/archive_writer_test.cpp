@@ -449,6 +449,70 @@ TEST_F(ArchiveWriter, WithoutTheArchiveOnlyTheIndexKnowsTheUnit) {
   EXPECT_TRUE(loads_as("LOCAL", 3, 1));
 }
 
+// The first offset where two byte strings differ (their shorter size when
+// one begins the other), -1 when they are equal.
+int64_t first_difference(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<int64_t>(i);
+  }
+  return a.size() == b.size() ? -1 : static_cast<int64_t>(n);
+}
+
+TEST_F(ArchiveWriter, AHeldDataFileGoesOutAsWrittenWhenTheHoldEnds) {
+  struct Write {
+    int64_t at;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;
+  };
+  const Case cases[] = {
+      {"across a page boundary within the file", {{4090, "ABCDEFGHIJKL"}}},
+      {"the same bytes twice: the last stays", {{100, "first"}, {102, "LAST"}}},
+      {"past the end, a hole before it", {{9000, "END"}}},
+      {"past the end, apart and out of order", {{6100, "B"}, {6000, "A"}, {13000, "C"}}},
+      {"a hole before the end and ranges below it", {{7, "x"}, {8000, "y"}, {4999, "zz"}}},
+      {"below the end and past it, a page between untouched", {{7, "x"}, {9000, "y"}}},
+  };
+  for (const Case& c : cases) {
+    AtxCtx ctx;
+    open(&ctx);
+    std::string model;
+    for (int i = 0; i < 500; ++i) model += "0123456789";
+    ASSERT_EQ(aw_write(ctx.dat, 0, model.data(), static_cast<int>(model.size())), 0);
+    std::string path = root_ + "/APP/archive.atx";
+    auto on_disk = [&path] {
+      std::ifstream in(path, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    std::string before = on_disk();
+    ASSERT_EQ(first_difference(before, model), -1) << path;
+    ASSERT_EQ(aw_hold(ctx.dat), 0) << c.what;
+    for (const Write& w : c.writes) {
+      ASSERT_EQ(aw_write(ctx.dat, w.at, w.bytes.data(), static_cast<int>(w.bytes.size())), 0);
+      if (model.size() < w.at + w.bytes.size()) model.resize(w.at + w.bytes.size(), '\0');
+      model.replace(static_cast<size_t>(w.at), w.bytes.size(), w.bytes);
+    }
+    // Kept: each range reads back as the model has it (and no page more
+    // is read: the write-out must not lean on pages it was not given), the
+    // file untouched.
+    EXPECT_EQ(aw_size(ctx.dat), static_cast<int64_t>(model.size())) << c.what;
+    for (const Write& w : c.writes) {
+      std::string got(w.bytes.size(), '?');
+      EXPECT_EQ(aw_read(ctx.dat, w.at, got.data(), static_cast<int>(got.size())),
+                static_cast<int>(got.size()));
+      EXPECT_EQ(got, model.substr(static_cast<size_t>(w.at), got.size())) << c.what;
+    }
+    EXPECT_EQ(first_difference(on_disk(), before), -1) << c.what;
+    ASSERT_EQ(aw_unhold(ctx.dat), 0) << c.what;
+    EXPECT_EQ(first_difference(on_disk(), model), -1) << c.what;
+    arch_close(&ctx);
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(ArchiveWriter, ATraceFollowsTheWritingWhenItsDirectoryExists) {
   std::filesystem::create_directories(root_ + "/APP/MCHTRA");
   AtxCtx ctx;
