@@ -113,6 +113,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                                           "  I3 = int(D3 + K * 0.25)\n  T(1) = int(D2 * 0.00000000000000000001)\n"
                                                           "  T(2) = int(E(1) - 0.5)\nNext\n",
        50, "2147483647"},
+      {"division by constants", "D2 = 0.1\nFor K = 1 To 12\n  D1 = D2 / 4 * K + K / 0.5 - (-D2) / -0.0625\n"
+                                "  D3 = (D3 + D1) / 1.25\n  I1 = I1 + K / 4\n  I2 = I2 + int((D2 * 0 + K) / 3)\n  E(2) = E(2) + D1 / -8\n"
+                                "  D2 = D2 / 0.5\nNext\n",
+       0, "-2638.4"},
       {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
                                                 "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
        0, "12.25"},

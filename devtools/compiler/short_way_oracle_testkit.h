@@ -70,6 +70,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   // and steps that are no power of ten.
   static const char* const kStep[] = {"0.0001", "0.01", "0.1", "1", "10", "1000", "0.001", "1e30",
                                       "1e-20", "0.5", "0", "100"};
+  // Divisors: constants whose inverse is exact or not, Integers and
+  // Decimals, 0, and far ones.
+  static const char* const kDivisor[] = {"4", "0.5", "1.25", "3", "0.3", "-8", "0", "1e-30", "3.0", "0.0625"};
   OracleBytes b(data, size);
   auto dv = [&] { return "D" + std::to_string(1 + b.next(3)); };
   auto iv = [&] {
@@ -101,7 +104,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     }
   };
   any = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 4 : 15);
+    int k = b.next(depth > 2 ? 4 : 16);
     switch (k) {
       case 0: return dv();
       case 1: return paren(dc());
@@ -121,6 +124,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         if (b.next(2) != 0) args += ", " + any(depth + 1);
         return std::string(b.next(2) ? "max(" : "min(") + args + ")";
       }
+      case 14: return "(" + any(depth + 1) + ") / " + kDivisor[b.next(10)];
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };

@@ -2,7 +2,8 @@
 // expression holds only Integer and Decimal variables (whole, or elements
 // of one index), constants, +, -, *, unary minus, parentheses and the
 // built-ins mod, abs, min, max (of Integers or of Decimals), int and arr
-// (of a Decimal to a power of ten), and whose target is a whole Integer or
+// (of a Decimal to a power of ten), and divisions by a constant whose
+// inverse is exact, and whose target is a whole Integer or
 // raw Decimal variable or an element of one index of such a variable.
 //
 // The expression is translated once into a list of typed steps over two
@@ -222,18 +223,25 @@ class FlatBuilder {
             plan_->nconsts == kFlatConsts)
           return false;
         const Decimal d = *static_cast<const Decimal*>(gc_item(&u_->dcb, n.oper));
-        DecWork& w = plan_->consts[plan_->nconsts];
-        if (!dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return false;
-        if ((w.mag >> 63) == 0) {
-          const int64_t v = static_cast<int64_t>(w.mag);
-          plan_->small[plan_->nconsts] = SmallDec{w.sign != 0 ? v : -v, w.scale};
-          plan_->small_ok |= static_cast<uint8_t>(1u << plan_->nconsts);
-        }
         *type = kTypeDec;
-        return step(kDConst, plan_->nconsts++);
+        return dec_const(d);
       }
       case ND_VAR:
         return fn == ld_vref && variable(n, type, depth);
+      case ND_DIV: {
+        // By a constant whose inverse is an exact Decimal (its digits
+        // 2^a x 5^b): the product by that inverse, exact, is the exact
+        // quotient, which the digit runs give when it fits 16 digits (else
+        // the product declines). A quotient of two Integers may be either
+        // type: the general way.
+        Decimal inverse;
+        FlatType a;
+        if (fn != div_op || !exact_inverse(n.second, &inverse) || !node(n.first, &a, depth + 1) ||
+            (a == kTypeInt && gtep(u_, n.second)->code == ND_INT) || !dec_const(inverse))
+          return false;
+        *type = kTypeDec;
+        return a == kTypeDec ? dec_right(kDMul) : step(kDMulI, 0, nullptr, 0, kRightStack);
+      }
       case ND_SUBEXP:
         return fn == loadexp && node(n.oper, type, depth + 1);
       case ND_NEG:
@@ -383,6 +391,49 @@ class FlatBuilder {
       if (d.count == 1 && d.sign != 0 && d.digits[0] == 10) p = 2 * d.exponent - 1;
     }
     return p >= -kRoundStepMax && p <= kRoundStepMax ? p : kNoStep;
+  }
+
+  // Pushes the Decimal constant d (a step and one of the plan's constants).
+  bool dec_const(const Decimal& d) {
+    if (plan_->nconsts == kFlatConsts) return false;
+    DecWork& w = plan_->consts[plan_->nconsts];
+    if (!dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return false;
+    if ((w.mag >> 63) == 0) {
+      const int64_t v = static_cast<int64_t>(w.mag);
+      plan_->small[plan_->nconsts] = SmallDec{w.sign != 0 ? v : -v, w.scale};
+      plan_->small_ok |= static_cast<uint8_t>(1u << plan_->nconsts);
+    }
+    return step(kDConst, plan_->nconsts++);
+  }
+
+  // Whether node i is a Decimal or Integer constant c whose inverse 1 / c
+  // is exact in 16 digits: that inverse into *out. (Constants of base-100
+  // exponents within 20 either side: the inverse cannot overflow, so no
+  // error is ever recorded here.)
+  bool exact_inverse(int i, Decimal* out) const {
+    if (i < 1 || i > u_->exp.count) return false;
+    const ExprNode c = *gtep(u_, i);
+    const NodeTable& t = *g_node_active;
+    Decimal d;
+    if (c.code == ND_INT && t.fn[ND_INT] == loadint && u_->ints.buf != nullptr && c.oper >= 1 &&
+        c.oper <= u_->ints.count) {
+      lngdcb(&d, gtint(u_, c.oper));
+    } else if (c.code == ND_DCB && t.fn[ND_DCB] == loaddcb && u_->dcb.buf != nullptr &&
+               c.oper >= 1 && c.oper <= u_->dcb.count) {
+      d = *static_cast<const Decimal*>(gc_item(&u_->dcb, c.oper));
+    } else {
+      return false;
+    }
+    // 1 / d as the digit runs make it; exact when d times it is 1 with no
+    // rounding (the working forms' product declines what would round).
+    DecWork x, y;
+    Decimal one;
+    if (d.count == 0 || d.exponent > 20 || d.exponent < -20 || dcbdiv(out, &dcb_one, &d) < 0 ||
+        !dcbwork(&d, &x, kCheckExpMin, kCheckExpMax) ||
+        !dcbwork(out, &y, kCheckExpMin, kCheckExpMax) || !workmul(&x, &y, kCheckExpMin, kCheckExpMax))
+      return false;
+    workdcb(&x, &one);
+    return dcbcmp(&one, &dcb_one) == 0;
   }
 
   VarDesc* hit(int ref) {
