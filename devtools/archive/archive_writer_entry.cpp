@@ -17,7 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
@@ -97,30 +97,58 @@ void header_bytes(const NewHeader& n, Bytes* out) {
   }
 }
 
-// The block request of pool `id`: its largest stored size and the section
-// head. Error 31 "atxwrite_section" when the section cannot be framed.
-int section_request(const CodeUnit* u, int id) {
-  const Container* c = unit_pool(const_cast<CodeUnit*>(u), id);
-  int64_t count = int64_t{c->count} + 1;
-  int64_t length = pool_stored_len(u, id);
-  if (count > kSectionMax || length > kSectionMax)
-    return seterr(E_NOMEM, "atxwrite_section");
-  return static_cast<int>(count * pool_stored_size(id) + kSectionHead);
-}
+// A section of the unit: its block request (the pool's largest stored
+// size and the section head) and, once packed, its bytes with their head.
+struct Section {
+  int request;
+  int length;                   // bytes written with the head, 0: not packed
+  std::unique_ptr<uint8_t[]> b;
+};
 
-// Packs pool `id` into a section and writes it at `pos`. 0 or error.
-int atxwrite_section(const AtxCtx* ctx, const CodeUnit* u, int id, uint32_t pos,
-                     int request) {
-  std::vector<uint8_t> b(static_cast<size_t>(request));
-  int n = pool_writer(id)(b.data() + kSectionHead, request - kSectionHead, u);
+// Packs pool `id` into its section (head included). 0 or error.
+int pack_section(const AtxCtx* ctx, const CodeUnit* u, int id, Section* s) {
+  s->b.reset(new uint8_t[static_cast<size_t>(s->request)]);
+  int n = pool_writer(id)(s->b.get() + kSectionHead, s->request - kSectionHead, u);
   if (n < 0) {
     atx_tra(ctx, "%d | Erreur atwwrite_section\n", aw_pid(ctx));
     return n;
   }
   int count = unit_pool(const_cast<CodeUnit*>(u), id)->count + 1;
-  int r = sec_head_put(b.data(), n, count, "atxwrite_section");
+  int r = sec_head_put(s->b.get(), n, count, "atxwrite_section");
   if (r < 0) return r;
-  return aw_write(ctx->dat, pos, b.data(), kSectionHead + n);
+  s->length = kSectionHead + n;
+  return 0;
+}
+
+// The block request of pool `id`. Error 31 "atxwrite_section" when the
+// section cannot be framed: its count or its stored length reaches 65536.
+// The length of a packed pool (nodes, instructions) is known only once
+// packed: that pool is packed here, the others as they are written.
+int section_request(const AtxCtx* ctx, const CodeUnit* u, int id, Section* s) {
+  const Container* c = unit_pool(const_cast<CodeUnit*>(u), id);
+  int64_t count = int64_t{c->count} + 1;
+  int64_t largest = count * pool_stored_size(id);
+  if (count > kSectionMax || (id != kPoolExp && id != kPoolIns && largest > kSectionMax))
+    return seterr(E_NOMEM, "atxwrite_section");
+  s->request = static_cast<int>(largest + kSectionHead);
+  s->length = 0;
+  if (id != kPoolExp && id != kPoolIns) return 0;
+  int r = pack_section(ctx, u, id, s);
+  if (r < 0) return r;
+  if (s->length - kSectionHead > kSectionMax) return seterr(E_NOMEM, "atxwrite_section");
+  return 0;
+}
+
+// Writes the section of pool `id` at `pos`, packed first when it is not
+// yet. 0 or error.
+int atxwrite_section(const AtxCtx* ctx, const CodeUnit* u, int id, uint32_t pos, Section* s) {
+  if (s->length == 0) {
+    int r = pack_section(ctx, u, id, s);
+    if (r < 0) return r;
+  }
+  int r = aw_write(ctx->dat, pos, s->b.get(), s->length);
+  s->b.reset();
+  return r;
 }
 
 // The first entry of the chain (FIRST_HDA) when it designates an entry in
@@ -188,10 +216,10 @@ int64_t hda_links(int dat, uint32_t pos) {
 int arch_gct(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
   if (ctx == nullptr || u == nullptr || h == nullptr || ctx->dat == 0)
     return seterr(E_INVALID, "arch_gct");
-  int requests[kPoolCount];
+  Section sections[kPoolCount];
   for (int id = 0; id < kPoolCount; ++id) {
-    requests[id] = section_request(u, id);
-    if (requests[id] < 0) return requests[id];
+    int r = section_request(ctx, u, id, &sections[id]);
+    if (r < 0) return r;
   }
   int64_t first = ctx->created ? 0 : old_first(ctx);
   if (first < 0) return static_cast<int>(first);
@@ -216,13 +244,14 @@ int arch_gct(AtxCtx* ctx, const CodeUnit* u, const UnitHeader* h) {
   atx_tra(ctx, "%d | Entete $%X \n", aw_pid(ctx), n.pos[0]);
   for (int id = 0; id < kPoolCount; ++id) {
     atx_tra(ctx, "%d | wr_gcta : debut travail section %d\n", aw_pid(ctx), id);
-    int64_t pos = mem_atx(ctx->dat, requests[id], n.time);
+    int request = sections[id].request;
+    int64_t pos = mem_atx(ctx->dat, request, n.time);
     if (pos < 0) return static_cast<int>(pos);
     n.pos[id + 1] = static_cast<uint32_t>(pos);
-    n.size += static_cast<uint32_t>(requests[id]);
+    n.size += static_cast<uint32_t>(request);
     atx_tra(ctx, "%d | Section %d | debut : $%X  fin : $%X\n", aw_pid(ctx), id,
-            static_cast<unsigned>(pos), static_cast<unsigned>(pos + requests[id]));
-    int r = atxwrite_section(ctx, u, id, n.pos[id + 1], requests[id]);
+            static_cast<unsigned>(pos), static_cast<unsigned>(pos + request));
+    int r = atxwrite_section(ctx, u, id, n.pos[id + 1], &sections[id]);
     if (r < 0) return r;
     if (ctx->trace != 0 && list_free(ctx->dat) < 0) {
       atx_tra(ctx, "%d | Erreur list_free\n", aw_pid(ctx));

@@ -386,6 +386,26 @@ TEST_F(ArchiveWriter, ASectionThatCannotBeFramedTakesNoBlock) {
   arch_close(&ctx);
 }
 
+TEST_F(ArchiveWriter, APackedSectionIsFramedByItsPackedLength) {
+  // 5,100 nodes would take 13 bytes each at most (over 65535), but
+  // nodes without optional bytes pack in 5: the section fits.
+  AtxCtx ctx;
+  reopen(&ctx);
+  CodeUnit* u = marker_unit(1, 1);
+  for (int k = 0; k < 5100; ++k) ASSERT_GT(newep(u, 302, 1, 0, 0, 0x1234, 0), 0);
+  std::strcpy(ctx.name, "WIDE");
+  UnitHeader h = source_header("wide");
+  EXPECT_EQ(arch_put(&ctx, u, &h), 0) << err_name();
+  expect_consistent(ctx.dat);
+  arch_close(&ctx);
+  int r = 0;
+  CodeUnit* got = load("WIDE", &r);
+  ASSERT_NE(got, nullptr) << r;
+  EXPECT_TRUE(same_pools(got, u));
+  free_unit(got);
+  free_unit(u);
+}
+
 TEST_F(ArchiveWriter, IndexSlotsAreReusedButNeverTheFirst) {
   AtxCtx ctx;
   reopen(&ctx);
