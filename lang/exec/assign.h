@@ -92,12 +92,23 @@ inline bool flat_kept(const CodeUnit* u, int i) {
   return k.u == u && k.instr == i;
 }
 
-// Instruction i of u done by a kept short way (the totals' memo or the
-// flat way's kept translation), for the execution loop's own pass: 1
-// done, 0 with nothing changed when the executor must decide (assign_i,
-// which looks again and takes memos).
+// The text way's kept joins and cuts (assign_text.h): their keys, one a
+// slot as the flat way's, and the run of one that is kept: 1 done, 0
+// when the executor must decide.
+extern FlatKey g_text_keys[kFlatMemoSlots];
+inline bool text_kept(const CodeUnit* u, int i) {
+  const FlatKey& k = g_text_keys[flat_slot(u, i)];
+  return k.u == u && k.instr == i;
+}
+int assign_text_held(CodeUnit* u, int i);
+
+// Instruction i of u done by a kept short way (the totals' memo, the
+// flat way's kept translation or the text way's kept join or cut), for
+// the execution loop's own pass: 1 done, 0 with nothing changed when the
+// executor must decide (assign_i, which looks again and takes memos).
 inline int assign_held(CodeUnit* u, int i) {
   if (flat_kept(u, i)) return assign_flat_held(u, i) > 0 ? 1 : 0;
+  if (text_kept(u, i)) return assign_text_held(u, i);
   return assign_sum_held(u, i);
 }
 

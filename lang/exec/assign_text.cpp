@@ -78,7 +78,7 @@ struct TextCount {
   int32_t c;
 };
 
-constexpr int kTextMemoSlots = 32;
+constexpr int kTextMemoSlots = kFlatMemoSlots;
 constexpr int kTextZones = kTextJoinParts + 4;
 
 struct TextMemo {
@@ -101,10 +101,7 @@ struct TextMemo {
 
 TextMemo g_text_memos[kTextMemoSlots];
 
-inline TextMemo& text_memo_of(const CodeUnit* u, int i) {
-  return g_text_memos[((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) %
-                      kTextMemoSlots];
-}
+inline TextMemo& text_memo_of(const CodeUnit* u, int i) { return g_text_memos[flat_slot(u, i)]; }
 
 [[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u, int i) {
   if (m.u != u || m.instr != i || m.gen != symgen() || m.uzone != u->zone ||
@@ -284,6 +281,9 @@ class TextBuilder {
   }
   if (m.kind == kTextNot) m.nzones = 0;
   m.gen = b.unresolved ? 0 : symgen();
+  // The slot's key while it keeps a join or a cut (assign_held).
+  const bool kept = m.gen != 0 && (m.kind == kTextJoin || m.kind == kTextCut);
+  g_text_keys[&m - g_text_memos] = kept ? FlatKey{u, i} : FlatKey{nullptr, 0};
   return m;
 }
 
@@ -414,6 +414,14 @@ int run_cut(const TextMemo& m) {
 }
 
 }  // namespace
+
+FlatKey g_text_keys[kFlatMemoSlots];
+
+int assign_text_held(CodeUnit* u, int i) {
+  const TextMemo& m = text_memo_of(u, i);
+  if (!g_exec_short || g_eval_depth >= kTextDepthRoom || !text_memo_holds(m, u, i)) return 0;
+  return m.kind == kTextJoin ? run_join(u, m) : run_cut(m);
+}
 
 int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
   (void)ins;

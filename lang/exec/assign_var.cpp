@@ -109,10 +109,11 @@ int assign_i(CodeUnit* u, int i) {
     int r = assign_flat_held(u, i);
     if (r >= 0) return r > 0 ? next : assign_general(u, i);
   }
+  // (A join of texts has a sum's shape: the text way goes first.)
+  if (assign_text(u, i, ins) != 0) return next;
   if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
-  if (assign_text(u, i, ins) != 0) return next;
   if (ins.variant == 0 && assign_flat(u, i, ins) != 0) return next;
   return assign_general(u, i);
 }
