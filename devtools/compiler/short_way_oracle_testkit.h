@@ -214,7 +214,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                              "-2147483646 To -2147483647 Step -1", "5 To 4",
                                              "0 To 6 Step 2"};
         std::string range = kInner[b.next(6)];
-        switch (b.next(7)) {
+        switch (b.next(8)) {
           case 0: return "For I3 = " + range + "\n    " + d + " = " + d + " + I3\n  Next";
           // An empty body (Next after Next), then the variable read.
           case 1: return "For I3 = " + range + "\n  Next\n  " + d + " = " + d + " + I3";
@@ -235,6 +235,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 5:
             if (after_loop) return "For I3 = " + range + "\n  Next";  // DONE lies behind
             return "For I3 = " + range + "\n    If I3 > 1 Then\n      Goto DONE\n    Endif\n  Next";
+          // An element as the loop variable.
+          case 6: return "For T(2) = " + range + "\n    " + d + " = " + d + " + T(2)\n  Next";
           // A Decimal loop variable: never Next's memo.
           default: return "For " + d + " = 0.5 To 3 Step 0.75\n  Next";
         }
@@ -294,10 +296,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "BUMP\nI1 = I1 + K\nD2 = D2 + 0.5\nReturn\n";
   s += "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
   s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\ny = y * 0.5\nx = x - y\nx += 0.25\nEnd\n";
+  // Counted loops over a parameter by reference and over a local
+  // variable of a call's class.
   s += "Subprog PASS(p, q)\nVariable Integer p\nVariable Decimal q\nCall ADD(p, q)\np = p + 1\n"
-       "Call ADD(p, E(1))\nEnd\n";
+       "For p = p To p + 1\nNext\nCall ADD(p, E(1))\nEnd\n";
   s += "Subprog MORE(a, b)\nValue Integer a\nVariable Decimal b\nInteger w\nw = a * 2\n"
-       "b = b - w\nEnd\n";
+       "b = b - w\nFor w = 1 To mod(a, 3) + 1\n  b = b + w\nNext\nEnd\n";
   s += "Subprog TAPP(t)\nVariable Char t\nt = t + \"q\"\nt = mid$(t, 2, 9)\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";

@@ -41,8 +41,12 @@ int eval_number(CodeUnit* u, int node, TypedValue* v) {
   return is_number(v->type) ? 0 : seterr(E_TYPE, "For");
 }
 
-// a compared with b, without changing either.
+// a compared with b, without changing either (two Integers in place).
 int compare(const TypedValue& a, const TypedValue& b, int* c) {
+  if (a.type == VT_INT && b.type == VT_INT) {
+    *c = (a.integer > b.integer) - (a.integer < b.integer);
+    return 0;
+  }
   TypedValue x = a;
   TypedValue y = b;
   return cmpval(&x, &y, c);
@@ -62,6 +66,24 @@ int below_one(const TypedValue& step, int sign) {
 // The loop variable of a frame, resolved.
 int frame_var(CodeUnit* u, const LoopFrame& f, int type, VarDesc** d) {
   return res_vref(u, f.clarg, f.ref, d, type);
+}
+
+// Next's memo of a counted loop's frame f over variable d, taken when the
+// frame is made (as its first Next would take it, next_integer): an
+// Integer variable of the frame's own reference, served by its storage in
+// a live zone, stepped by an Integer up to an Integer.
+void take_next_memo(const CodeUnit* u, LoopFrame& f, const VarDesc* d) {
+  if (f.clarg != 0 || !g_exec_short || d->acc != nullptr || d->type != VT_INT ||
+      f.step.type != VT_INT || f.limit.type != VT_INT) {
+    return;
+  }
+  uint8_t* p = adr_var(d, f.idx, f.nidx);
+  const ZoneHandle z = var_zone(d);
+  if (p == nullptr || z <= 0) return;
+  f.field = p;
+  f.unit = u;
+  f.gen = symgen();
+  f.zone = z;
 }
 
 int counted(CodeUnit* u, const InstrRec& ins) {
@@ -119,6 +141,7 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   f.kind = kLoopCounted;
   f.clarg = static_cast<uint16_t>(clarg);
   f.ref = static_cast<uint16_t>(ref);
+  take_next_memo(u, f, d);
   r = psh_for(&f);
   return r < 0 ? r : ins.next;
 }
