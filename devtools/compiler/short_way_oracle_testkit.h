@@ -145,7 +145,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   };
   auto text_stmt = [&]() -> std::string {
     std::string t = sv();
-    switch (b.next(16)) {
+    switch (b.next(17)) {
       case 0: return t + " = " + t + " + " + tc();
       case 1: return t + " = " + t + " + " + text() + " + " + text();
       case 2: return t + " += " + tc();
@@ -168,6 +168,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
       case 13: return (b.next(2) ? "A = A + " : "U = U + ") + text();
       case 14: return t + " = " + t + " + " + iv();  // a number: error 10 both ways
+      case 15: {
+        // Comparisons of Integers and text lengths, either way round.
+        static const char* const kCmp[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
+        std::string a = b.next(2) ? "len(" + t + ")" : iv();
+        std::string c = b.next(2) ? cnt() : "len(" + sv() + ")";
+        if (b.next(2)) std::swap(a, c);
+        return "If " + a + kCmp[b.next(6)] + c + " Then\n    I2 = I2 + K\n  Else\n    " + t + " = " + t +
+               " + " + tc() + "\n  Endif";
+      }
       default: return "Call TAPP(" + t + ")";
     }
   };

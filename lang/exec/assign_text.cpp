@@ -78,6 +78,15 @@ struct TextCount {
   int32_t c;
 };
 
+// An operand of a condition decided from the memo: an Integer constant,
+// an Integer field, or the length of a UCS-2 text field.
+enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen };
+struct CondOperand {
+  CondKind kind;
+  const uint8_t* p;  // the field
+  int32_t c;         // the constant, or the text field's characters at most
+};
+
 constexpr int kTextMemoSlots = kFlatMemoSlots;
 constexpr int kTextZones = kTextJoinParts + 4;
 
@@ -97,6 +106,8 @@ struct TextMemo {
   TextPart parts[kTextJoinParts + 1];
   TextCount counts[2];
   ZoneHandle zones[kTextZones];
+  NodeFn cmp;  // a condition that keeps: the comparison decided here, or null
+  CondOperand sides[2];
 };
 
 TextMemo g_text_memos[kTextMemoSlots];
@@ -231,7 +242,45 @@ class TextBuilder {
     return kTextNot;
   }
 
-  // Whether the condition at node keeps the slots (text_cond_keeps).
+  // An operand of a comparison decided from the memo.
+  bool cond_operand(int node, CondOperand* out) {
+    if (node < 1 || node > u_->exp.count) return false;
+    const ExprNode* n = gtep(u_, node);
+    if (n->code == ND_INT) {
+      TextCount c;
+      if (!count(node, &c)) return false;
+      *out = CondOperand{kCondConst, nullptr, c.c};
+      return true;
+    }
+    if (n->code < kNodeCodes && node_get(n->code) == len_f) {
+      TextVar v;
+      if (n->oper != 1 || !text_var(n->first, &v)) return false;
+      *out = CondOperand{kCondLen, v.p, v.k};
+      return true;
+    }
+    TextCount c;
+    if (!count(node, &c)) return false;
+    *out = CondOperand{kCondInt, c.p, 0};
+    return true;
+  }
+
+  // A comparison of two Integers (constants, variables, len of texts):
+  // decided from the memo, with no evaluation.
+  void flat_cond(int node) {
+    const ExprNode* n = gtep(u_, node);
+    if (n->code >= kNodeCodes) return;
+    NodeFn fn = node_get(n->code);
+    if (fn != gt_op && fn != ge_op && fn != lt_op && fn != le_op && fn != eq_op && fn != ne_op)
+      return;
+    const uint8_t nz = m_->nzones;
+    if (cond_operand(n->first, &m_->sides[0]) && cond_operand(n->second, &m_->sides[1])) {
+      m_->cmp = fn;
+    } else {
+      m_->nzones = nz;
+    }
+  }
+
+  // Whether the condition at node keeps the slots (text_cond).
   bool keeps(int node) {
     int stack[kTextJoinParts];
     int top = 0, seen = 0;
@@ -276,6 +325,7 @@ class TextBuilder {
   TextBuilder b(u, &m);
   if (cond) {
     m.kind = b.keeps(node) ? kTextKeeps : kTextNot;
+    if (m.kind == kTextKeeps) b.flat_cond(node);
   } else {
     m.kind = b.assignment(*gtins(u, i));
   }
@@ -435,10 +485,33 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
   }
 }
 
-bool text_cond_keeps(CodeUnit* u, int i, int node) {
+namespace {
+
+int32_t cond_value(const CondOperand& o) {
+  switch (o.kind) {
+    case kCondConst: return o.c;
+    case kCondInt: return static_cast<int32_t>(wire_get32u(o.p));
+    default:
+      if (const TextWork* w = text_held(o.p)) return w->len;
+      return stbnlen(o.p, o.c);
+  }
+}
+
+}  // namespace
+
+int text_cond(CodeUnit* u, int i, int node) {
   TextMemo* m = &text_memo_of(u, i);
   if (!text_memo_holds(*m, u, i)) m = &text_memo_take(u, i, true, node);
-  return m->kind == kTextKeeps;
+  if (m->kind != kTextKeeps) {
+    if (g_sum_work != 0) sum_work_flush();
+    return 2;
+  }
+  if (m->cmp == nullptr) return 2;
+  const int32_t a = cond_value(m->sides[0]), b = cond_value(m->sides[1]);
+  const NodeFn f = m->cmp;
+  const bool t = f == gt_op ? a > b : f == ge_op ? a >= b : f == lt_op ? a < b
+               : f == le_op ? a <= b : f == eq_op ? a == b : a != b;
+  return t ? 1 : 0;
 }
 
 }  // namespace tmr

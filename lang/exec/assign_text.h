@@ -31,11 +31,16 @@ constexpr int kTextJoinParts = 8;
 // must decide.
 int assign_text(CodeUnit* u, int i, const InstrRec& ins);
 
-// Whether the condition at node, of instruction i, keeps the text slots:
-// a comparison, And, Or or Not of constants, whole variables resolved in
-// this generation (served by their storage) and len, which read a held
-// text through its slot (ld_var, len). Anything else may reach the bytes:
-// the caller writes the slots back first. Kept in the instruction's memo.
-bool text_cond_keeps(CodeUnit* u, int i, int node);
+// The condition at node, of instruction i, while texts may be held in
+// working form: 1 true, 0 false when decided here (a comparison of two
+// Integer constants, whole Integer variables or len of whole UCS-2 text
+// variables, read from their fields or slots: what the evaluator would
+// find, with no error possible); 2 when the evaluator must decide it. The
+// slots stay only through a condition that reaches a held text through
+// ld_var or len alone (a comparison, And, Or or Not of constants, whole
+// variables resolved in this generation and served by their storage, and
+// len): for any other, every slot is written back before 2 is returned.
+// What the condition is, is kept in the instruction's memo.
+int text_cond(CodeUnit* u, int i, int node);
 
 }  // namespace tmr

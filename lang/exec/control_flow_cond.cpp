@@ -10,6 +10,7 @@
 // damaged unit) fails with error 26 named by the executor.
 #include "core/mem/mem.h"
 #include "core/values/values.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/assign_text.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
@@ -61,11 +62,11 @@ int if_i(CodeUnit* u, int i) {
     const InstrRec ins = *gtins(u, k);
     if (ins.op1 != 0) {
       // Texts in working form stay only through a condition that reads
-      // them through their slots (the loop lets an If keep them).
-      if (g_sum_work != 0 &&
-          ((g_sum_work & kSumDecimalBits) != 0 || !text_cond_keeps(u, k, ins.op1)))
-        sum_work_flush();
-      int t = cond_true(u, ins.op1);
+      // them through their slots (the loop lets an If keep them); a
+      // comparison of Integers and text lengths is decided from its memo.
+      if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
+      int t = g_exec_short ? text_cond(u, k, ins.op1) : 2;
+      if (t == 2) t = cond_true(u, ins.op1);
       if (t < 0) return t;
       if (t != 0) return ins.op2;
     } else if (k != i) {

@@ -149,7 +149,7 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   // any other executor (a tracer in their place too) sees the stored bytes.
   // A statement without executor of its own (Endif) reads nothing. Texts
   // alone stay through an If too, which writes them back unless its
-  // condition reads them through their slots (text_cond_keeps).
+  // condition reads them through their slots (text_cond).
   int opcode = gtins(u, i)->opcode;
   if (opcode >= kExecSlots) return sum_work_flush();
   ExecFn fn = exec_live.fn[opcode];
