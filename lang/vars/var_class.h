@@ -99,6 +99,10 @@ struct VarClass {
   char name[kVarNameLen + 1];
   uint8_t inblock;        // arrays that live in the record's own block
                           // (kInBlock*): grown by a new block, never freed
+  uint8_t dims_taken;     // 1 once an entry of the dimension list was
+                          // taken (a variable or alias of several
+                          // dimensions); 0 again only when the whole list
+                          // is set free in its first order
   uint32_t shape_tune;    // with kInBlockNew: the tuning's serial under
                           // which the class had a new local class's arrays
   uint64_t birth;         // creation stamp (saved generations)

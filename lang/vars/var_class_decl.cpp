@@ -148,6 +148,7 @@ int dim_take(VarClass* c, int n, const int32_t* lowers, const int32_t* sizes) {
       }
     }
     int e = c->dims[0].next;
+    c->dims_taken = 1;
     c->dims[0].next = c->dims[e].next;
     c->dims[e] = DimEntry{static_cast<int16_t>(lowers != nullptr ? lowers[k] : 0),
                           static_cast<uint16_t>(sizes[k]), 0};

@@ -128,6 +128,7 @@ int local_desc_start() { return std::min<int32_t>(var_tune(kTuneDescLocal), kLoc
 void free_dims(VarClass* c) {
   for (int i = 0; i < c->dim_cap; ++i)
     c->dims[i] = DimEntry{0, 0, static_cast<uint16_t>(i + 1 < c->dim_cap ? i + 1 : 0)};
+  c->dims_taken = 0;
 }
 
 // Whether a class has the arrays a new local class gets now (a data area
@@ -147,18 +148,10 @@ bool still_new(const VarClass* c) {
   return (c->inblock == kAll && c->shape_tune == g_tune_serial) || new_shape(c);
 }
 
-// Whether no variable or alias of several dimensions took entries from the
-// dimension list.
-bool dims_whole(const VarClass* c) {
-  if (c->dims[0].next != 1) return false;
-  for (int i = 0; i < c->count; ++i) {
-    if (c->desc[i].ndims > 1) return false;
-  }
-  for (int i = 1; i <= c->alias_count; ++i) {
-    if (c->aliases[i].range.ndims > 1) return false;
-  }
-  return true;
-}
+// Whether the dimension list is as free_dims leaves it: no entry taken
+// since (a variable or alias of several dimensions takes some, and giving
+// them back may leave the free chain in another order).
+bool dims_whole(const VarClass* c) { return c->dims_taken == 0; }
 
 // Empties a local class: no variable, no data, no alias (its alias
 // arrays are freed: a class with the variables of its binding keeps them
