@@ -486,11 +486,17 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     ArgRec* a = &args[k];
     a->pkind = static_cast<uint16_t>(p.kind);
     int r;
-    if (!p.by_ref || p.kind == kParValue) {
+    if (!p.by_ref) {
+      // A value of the variable's own type is stored as the variable is
+      // emptied.
+      r = lcl_value(p.d, &a->value, c);
+      if (r < 0) return r;
+      if (r == 1) continue;
+    } else if (p.kind == kParValue) {
       // A whole Integer of one element passed to a Value parameter is
       // copied as the variable is emptied. (An alias's own bytes are never
       // read: it is bound again below, not emptied.)
-      bool one = p.by_ref && a->ndims == 1 && p.pnd <= 1;
+      bool one = a->ndims == 1 && p.pnd <= 1;
       r = lcl_copy(p.d, one ? a->desc : nullptr, c);
       if (r < 0) return r;
       if (r == 1) continue;

@@ -286,6 +286,13 @@ int lcl_zero(const VarDesc* d);
 // (a binding has it at hand).
 int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c = nullptr);
 
+// lcl_zero, then, when d is a whole Integer or raw Decimal variable of one
+// element without accessor stored in c's data area and v a value of its
+// own type, d takes v (as st_var stores it: the whole field written).
+// Returns 1 when stored, 0 when only zeroed (the caller stores with
+// st_var), or lcl_zero's errors. `c` is d's class as cls_get gives it.
+int lcl_value(const VarDesc* d, const TypedValue* v, VarClass* c);
+
 // Releases the table entry without freeing the zone (for a class whose zone
 // another object owns) and bumps the symbol generation. Returns 0 (also for
 // a number without a class).

@@ -312,6 +312,21 @@ int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c) {
   return 1;
 }
 
+int lcl_value(const VarDesc* d, const TypedValue* v, VarClass* c) {
+  int32_t size = d->type == VT_INT ? 4 : d->type == VT_DECIMAL && d->sizecode == 0 ? kDecRawSize : 0;
+  if (size == 0 || v->type != d->type || d->dim != 1 || d->ndims != 1 || d->acc != nullptr ||
+      (d->flags & kVarOutside) != 0 || c == nullptr || c->data == nullptr || d->offset < 0 ||
+      int64_t{size} > c->data_used - static_cast<int64_t>(d->offset))
+    return lcl_zero(d);
+  uint8_t* p = c->data + d->offset;
+  if (d->type == VT_INT) {
+    wire_put32(p, static_cast<uint32_t>(v->integer));
+  } else {
+    dcbraw(&v->decimal, p);
+  }
+  return 1;
+}
+
 int add_var(int cls, const char* name, int type, int sizecode, int count, void* addr,
             VarAccessor acc) {
   VarClass* c = cls_get(cls);
