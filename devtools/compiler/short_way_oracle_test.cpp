@@ -121,6 +121,9 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                                     "    D1 = D1 + T(2) * 10 + T(1)\n  Next\nNext\n"
                                                     "For I3 = 1 To 2\n  Call ADD(I3, D1)\nNext\n",
        0, "263"},
+      {"calls through the process cache", "D1 = 0.5\nFor K = 1 To 9\n  Call ADD(K, D1) From \"FZ\"\n"
+                                          "  Call ADD(K * 2, D1) From = \"F\" + \"Z\"\nNext\n",
+       0, "135.5"},
       {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
                                                 "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
        0, "12.25"},

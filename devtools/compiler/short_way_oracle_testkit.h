@@ -184,7 +184,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(40)) {
+    switch (b.next(42)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -286,6 +286,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return t + " -= 1073741824";
         }
       }
+      // Calls of a label through the process cache (the program's own
+      // process): by a constant name, and by a name made at each call.
+      case 39: return "Call ADD(" + iv() + ", " + d + ") From " + (b.next(2) != 0 ? "\"FZ\"" : "FZ");
+      case 40: return "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\"";
       default: return d + " = " + d + " + " + dc();
     }
   };

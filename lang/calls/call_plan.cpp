@@ -38,6 +38,9 @@ uint64_t g_serial = 0;
 // The entry the last call took: tried first (a call of the label called
 // just before needs no hash, length or lookup).
 const PlanSlot* g_last = nullptr;
+// The hint of the caller of the next call_plan (null: none).
+PlanHint* g_hint = nullptr;
+bool g_hint_kept = false;
 
 // Whether the kept label (at most kLabelMax characters) is `label`.
 bool same_label(const char* kept, const char* label) {
@@ -73,45 +76,89 @@ const char* pool_label(const CodeUnit* u, const char* label) {
 
 }  // namespace
 
-const CallPlan* call_plan(CodeUnit* u, const char* label) {
-  // A label read in the unit's pool at the address the last call read it
-  // is that call's label: no compare.
-  if (g_last != nullptr && stamp_is(g_last->stamp, u) &&
-      ((g_last->at != nullptr && g_last->at == label) || same_label(g_last->label, label)))
-    return &g_last->plan;
+void call_plan_hint(PlanHint* hint, bool label_kept) {
+  g_hint = hint;
+  g_hint_kept = label_kept;
+}
+
+namespace {
+
+// The plan of (u, label) by the hash: the entry kept, or one made now;
+// null when the label is missing. The plan taken is left in `hint` when
+// given (with `kept`, the label's address when the caller keeps it).
+const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const char* kept) {
   size_t len = 0;
   uint32_t h = hash_of(u, label, &len);
   if (len > kLabelMax) return nullptr;
   PlanSlot& s = g_slots[h % kPlanSlots];
   UnitStamp now = unit_stamp(u);
-  if (s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0) {
-    s.at = pool_label(u, label);
-    g_last = &s;
-    return &s.plan;
+  if (!(s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0)) {
+    int start = find_start(u, label);
+    if (start <= 0) return nullptr;
+    s.stamp = now;
+    s.hash = h;
+    std::memcpy(s.label, label, len + 1);
+    s.plan.serial = ++g_serial;
+    s.plan.gen_cls = nullptr;
+    s.plan.gen_slot = 0;
+    s.plan.gen_flags = 0;
+    s.plan.gen_caller = 0;
+    s.plan.gen_callee = 0;
+    s.plan.start = start;
+    std::memset(s.plan.lname, 0, sizeof s.plan.lname);
+    std::strncpy(s.plan.lname, label, kVarNameLen);
+    plan_params(u, &s.plan);
   }
-  int start = find_start(u, label);
-  if (start <= 0) return nullptr;
-  s.stamp = now;
-  s.hash = h;
-  std::memcpy(s.label, label, len + 1);
   s.at = pool_label(u, label);
-  s.plan.serial = ++g_serial;
-  s.plan.gen_cls = nullptr;
-  s.plan.gen_slot = 0;
-  s.plan.gen_flags = 0;
-  s.plan.gen_caller = 0;
-  s.plan.gen_callee = 0;
-  s.plan.start = start;
-  std::memset(s.plan.lname, 0, sizeof s.plan.lname);
-  std::strncpy(s.plan.lname, label, kVarNameLen);
-  plan_params(u, &s.plan);
   g_last = &s;
+  if (hint != nullptr) *hint = PlanHint{&s, s.plan.serial, kept};
   return &s.plan;
+}
+
+// Whether the last call's plan is that of (u, label).
+bool last_is(const CodeUnit* u, const char* label) {
+  // A label read in the unit's pool at the address the last call read it
+  // is that call's label: no compare.
+  return g_last != nullptr && stamp_is(g_last->stamp, u) &&
+         ((g_last->at != nullptr && g_last->at == label) || same_label(g_last->label, label));
+}
+
+// call_plan for a caller that gave its hint.
+const CallPlan* hinted_plan(CodeUnit* u, const char* label, PlanHint* hint, const char* kept) {
+  if (hint->slot != nullptr) {
+    // The caller's own last plan: its label read at the same address of
+    // the caller's pool is the same label while the entry holds the plan.
+    const auto* h = static_cast<const PlanSlot*>(hint->slot);
+    if (h->plan.serial == hint->serial && stamp_is(h->stamp, u) &&
+        ((kept != nullptr && hint->at == kept) || (h->at != nullptr && h->at == label) ||
+         same_label(h->label, label))) {
+      g_last = h;
+      hint->at = kept;
+      return &h->plan;
+    }
+  }
+  if (last_is(u, label)) {
+    *hint = PlanHint{g_last, g_last->plan.serial, kept};
+    return &g_last->plan;
+  }
+  return find_plan(u, label, hint, kept);
+}
+
+}  // namespace
+
+const CallPlan* call_plan(CodeUnit* u, const char* label) {
+  if (PlanHint* hint = g_hint; hint != nullptr) [[unlikely]] {
+    g_hint = nullptr;
+    return hinted_plan(u, label, hint, g_hint_kept ? label : nullptr);
+  }
+  if (last_is(u, label)) return &g_last->plan;
+  return find_plan(u, label, nullptr, nullptr);
 }
 
 void call_plan_reset() {
   for (PlanSlot& s : g_slots) s = PlanSlot{};
   g_last = nullptr;
+  g_hint = nullptr;
 }
 
 }  // namespace tmr

@@ -110,6 +110,25 @@ struct CallPlan {
 // caller looks it up by name and reports the error itself).
 const CallPlan* call_plan(CodeUnit* u, const char* label);
 
+// What a caller that calls the same label again and again (a Call
+// instruction, call_site.h) keeps of the plan its last call took: tried
+// before the plan of the last call made anywhere (another label may have
+// been called in between), and, while the entry still holds that plan, a
+// label read at the same address as then (`at`, in the caller's pool,
+// which the caller keeps as it is) needs no compare of the characters.
+// Zeroed: nothing kept.
+struct PlanHint {
+  const void* slot;
+  uint64_t serial;
+  const char* at;
+};
+
+// The next call_plan tries `hint`'s plan first, then leaves in it the plan
+// it took (null: none). Only the next call_plan reads it. `label_kept`:
+// the label that call_plan gets lies where the caller keeps it as it is
+// for as long as it keeps the hint (else its address says nothing).
+void call_plan_hint(PlanHint* hint, bool label_kept);
+
 // Fills plan->params and plan->nparams for the subprogram that starts at
 // plan->start. Returns 0; nparams stays -1 when the start is not a
 // Subprog, Storpro or Funprog with parameters, when it has more than

@@ -32,6 +32,7 @@ CallSite* call_site(CodeUnit* u, int i) {
   s.named = false;
   s.proc[0] = '\0';
   s.memo = ProcMemo{0, 0, nullptr};
+  s.plan = PlanHint{nullptr, 0, nullptr};
   return &s;
 }
 

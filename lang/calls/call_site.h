@@ -1,6 +1,7 @@
 // call_site.h - what a Call instruction keeps between its runs: the
 // process name when the instruction gives it as a constant, and the memo
-// of the last load of that process (`call_site`).
+// of the last load of that process and of the plan of its last call
+// (`call_site`).
 //
 //   call_site(U, i)
 //     record of (U as loaded, i)?  -> it, as kept
@@ -34,6 +35,7 @@ struct CallSite {
   bool named;           // proc holds the process name (a constant)
   char proc[kProcLen + 1];
   ProcMemo memo;        // the last load of the process
+  PlanHint plan;        // the plan its last call took
 };
 
 // The record of instruction `i` of `u`: the one kept while u is as it was

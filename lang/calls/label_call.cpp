@@ -207,6 +207,16 @@ int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* resul
   return r;
 }
 
+int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args) {
+  TypedValue* previous = set_unit_result(unit, nullptr);
+  // (The memo may be its call site's, which the call's own calls may take.)
+  ProcMemo m = memo;
+  int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
+  set_unit_result(unit, previous);
+  rls_prgm(unit, m);
+  return r;
+}
+
 void lab_test_reset() {
   g_level = 0;
   g_closer_count = 0;

@@ -40,6 +40,7 @@
 namespace tmr {
 
 struct LevelSave;  // lang/exec/exec_loop.h
+struct ProcMemo;   // lang/calls/process_cache.h
 
 // Deepest call level a label call may open.
 constexpr int kCallDepthMax = 500;
@@ -120,6 +121,10 @@ int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
 // call_lab(unit, label, args, flags 3, report 0), the result object put
 // back. Returns 0 or the call's first error.
 int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* result);
+
+// call_labu without result object for a unit handed out through `memo`
+// (prc_getm), whose use goes back through rls_prgm.
+int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
 
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
 

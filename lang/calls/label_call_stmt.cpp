@@ -163,6 +163,27 @@ void free_args(ArgRec* args) {
   }
 }
 
+namespace {
+
+// Fills `proc` with the process name of Call instruction `ins` (its
+// expression evaluated, or its identifier), kept in `site` when it is a
+// constant. Returns 0 or the evaluation's error.
+int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kProcLen + 1]) {
+  if ((ins.variant & 1) != 0) {
+    int r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
+    if (r < 0 || !constant_name(u, ins.op2)) return r;
+  } else {
+    const char* p = stmt_ide_at(u, ins.op2);
+    if (p == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
+    copy_name(proc, p);
+  }
+  std::memcpy(site->proc, proc, strnlen(proc, kProcLen) + 1);
+  site->named = true;
+  return 0;
+}
+
+}  // namespace
+
 int call_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   char proc[kProcLen + 1];
@@ -173,25 +194,17 @@ int call_i(CodeUnit* u, int i) {
   // pool, which stays while the unit runs.
   const char* lname = label;
   int r = 0;
+  // The process: a constant name is read in the instruction's record
+  // (`pname`), else made in `proc`.
   CallSite* site = nullptr;
-  if ((ins.variant & 1) != 0) {
-    if (ins.op2 != 0) {
-      site = call_site(u, i);
-      if (site->named) {
-        std::memcpy(proc, site->proc, sizeof proc);
-      } else {
-        r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
-        if (r >= 0 && constant_name(u, ins.op2)) {
-          std::memcpy(site->proc, proc, strnlen(proc, kProcLen) + 1);
-          site->named = true;
-        }
-      }
-    }
-  } else if (ins.op2 != 0) {
-    const char* p = stmt_ide_at(u, ins.op2);
-    if (p == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
-    copy_name(proc, p);
+  const char* pname = proc;
+  if (ins.op2 != 0) {
     site = call_site(u, i);
+    if (site->named) {
+      pname = site->proc;
+    } else {
+      r = site_name(u, ins, site, proc);
+    }
   }
   if (r < 0) return r;
   if ((ins.variant & 2) != 0) {
@@ -229,14 +242,30 @@ int call_i(CodeUnit* u, int i) {
     r = n;
   } else if (ins.opcode == ST_VBCALL) {
     r = seterr(E_NOTAVAIL, "Vbcall");
-  } else if (site != nullptr && proc[0] != '\0') {
+  } else if (site != nullptr && pname[0] != '\0' && g_exec_short) {
+    // The arguments' funcs may have taken the site's record for their own
+    // Calls: then a record of ours is taken again (a constant name read
+    // into it again; an evaluated one is not evaluated twice).
+    if (site->instr != i || site->stamp.u != u || (pname != proc && !site->named)) {
+      bool constant = pname != proc;
+      site = call_site(u, i);
+      if (constant) {
+        r = site_name(u, ins, site, proc);
+        pname = proc;
+      }
+    }
     // The process of this Call is found again through the site's memo of
-    // its last load (its name looked up when the cache changed since).
+    // its last load (its name looked up when the cache changed since); a
+    // memo of the site's own constant name needs no compare of the names.
     CodeUnit* unit = nullptr;
-    r = prg_loadm(proc, &site->memo, &unit);
-    if (r >= 0) r = call_labu(unit, lname, n > 0 ? args : nullptr, nullptr);
+    if (r >= 0) r = prg_loadm(pname, &site->memo, &unit, pname == site->proc);
+    if (r >= 0) {
+      call_plan_hint(&site->plan, lname != label);
+      r = call_labm(unit, site->memo, lname, n > 0 ? args : nullptr);
+      call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
+    }
   } else {
-    r = call_labx(u, proc, lname, n > 0 ? args : nullptr, nullptr);
+    r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }
   free_args(args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);

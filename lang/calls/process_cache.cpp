@@ -187,7 +187,8 @@ int prc_get(const char* name, ProcReader read, CodeUnit** out) {
   return r;
 }
 
-int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out) {
+int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
+             bool kept_name) {
   ProcCache& c = g_cache;
   ProcMemo m = *memo;
   if (m.stamp == c.stamp && c.trace == nullptr && out != nullptr && m.entry >= 1 &&
@@ -197,7 +198,7 @@ int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out) 
     // The memo's entry is the only one with the name: lookup's answer is
     // that entry when it is kept, or when it may be kept again.
     if (u != nullptr && u == m.unit && u->uses != UINT32_MAX && live(e) &&
-        std::strcmp(e.name, name) == 0 && hit_at(c, m.entry)) {
+        (kept_name || std::strcmp(e.name, name) == 0) && hit_at(c, m.entry)) {
       ++u->uses;
       *out = u;
       return m.entry;
@@ -234,6 +235,15 @@ void rls_prg_last(CodeUnit* u) {
   if (--u->uses != 0) return;
   if (u->type != 't' || tmg_index(u->zone) == 0) return;
   unkeep(g_cache, u->zone, prg_ent(u) != 0);
+}
+
+void rls_prgm(CodeUnit* u, const ProcMemo& memo) {
+  if (u == nullptr || u->uses == 0) return;
+  if (--u->uses != 0) return;
+  if (u->type != 't' || tmg_index(u->zone) == 0) return;
+  ProcCache& c = g_cache;
+  bool cached = memo.entry >= 1 && memo.entry <= c.top && c.entries[memo.entry].unit == u;
+  unkeep(c, u->zone, cached || prg_ent(u) != 0);
 }
 
 int use_prg_first(CodeUnit* u) {

@@ -94,8 +94,16 @@ struct ProcMemo {
 // (hit as prc_get's step 2 would make it, use counts and kept state
 // alike); otherwise prc_get runs and the memo is taken again (or cleared
 // when the name is held by more than one entry). Same results and errors
-// as prc_get.
-int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out);
+// as prc_get. `kept_name`: the caller keeps `name` with the memo (both
+// taken and dropped together, the name never changed in between), so a
+// memo taken for it is one of that name: the names are not compared.
+int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
+             bool kept_name = false);
+
+// rls_prg of a unit handed out through `memo` (prc_getm): the last use
+// finds the unit's entry through the memo (no walk of the entries) while
+// that entry still holds it.
+void rls_prgm(CodeUnit* u, const ProcMemo& memo);
 
 // Release callback of a cached unit's zone (eviction, memory purge,
 // ini_pr): empties the entry that holds the zone's unit, traces it, and

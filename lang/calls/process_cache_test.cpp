@@ -331,8 +331,9 @@ struct MemoStep {
   const char* mark = nullptr;
 };
 
-// Runs the steps with prg_load, or with prg_loadm and a memo per name (as
-// each Call keeps one), and writes down what each step gave.
+// Runs the steps with prg_load and rls_prg, or with prg_loadm and a memo
+// per name kept with the name (as each Call keeps one) and rls_prgm, and
+// writes down what each step gave.
 std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
   std::map<std::string, ProcMemo> memos;
   std::map<std::string, std::vector<CodeUnit*>> held;
@@ -342,7 +343,7 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
     switch (s.op) {
       case 'T': {
         CodeUnit* u = nullptr;
-        int r = memo ? prg_loadm(name.c_str(), &memos[name], &u) : prg_load(name.c_str(), &u);
+        int r = memo ? prg_loadm(name.c_str(), &memos[name], &u, true) : prg_load(name.c_str(), &u);
         trail += "T" + name + "=" + std::to_string(r);
         if (r > 0) {
           trail += ":" + PC::mark_for(u);
@@ -356,7 +357,11 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
       case 'R': {
         std::vector<CodeUnit*>& h = held[name];
         if (h.empty()) break;
-        rls_prg(h.front());
+        if (memo) {
+          rls_prgm(h.front(), memos[name]);
+        } else {
+          rls_prg(h.front());
+        }
         h.erase(h.begin());
         break;
       }

@@ -120,9 +120,10 @@ void flat_forget();
 bool sum_may_take(const CodeUnit* u, const InstrRec& ins);
 
 // Whether the short ways run: the totals (assign_sum), their working forms,
-// the flat way (assign_flat), Next's memo of a counted loop, and a call's
-// class L kept with its variables for the next call of its label
-// (lang/calls). On from the start; tests and fuzz targets turn them off to
+// the flat way (assign_flat), Next's memo of a counted loop, a call's
+// class L kept with its variables for the next call of its label, and a
+// Call From's process and plan found again through its instruction's
+// record (lang/calls). On from the start; tests and fuzz targets turn them off to
 // run the same program the general way alone, the oracle of the short
 // ways (exec_short_ways writes back the working forms first).
 extern bool g_exec_short;
