@@ -117,6 +117,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                 "  D3 = (D3 + D1) / 1.25\n  I1 = I1 + K / 4\n  I2 = I2 + int((D2 * 0 + K) / 3)\n  E(2) = E(2) + D1 / -8\n"
                                 "  D2 = D2 / 0.5\nNext\n",
        0, "-2638.4"},
+      {"totals of mod by constants of a negative dividend", "I2 = -2147483647\nI2 = I2 - 1\nFor K = 1 To 3\n"
+                                                             "  I1 = I1 + mod(I2, -1)\n  I3 = I3 + mod(I2, -5)\n"
+                                                             "  D1 = D1 + mod(I2, 7)\n  T(1) = T(1) + mod(I2, 0)\nNext\n",
+       13, "-4"},
       {"counted loops over an element and nested", "For K = 1 To 3\n  For T(2) = K To 4\n"
                                                     "    D1 = D1 + T(2) * 10 + T(1)\n  Next\nNext\n"
                                                     "For I3 = 1 To 2\n  Call ADD(I3, D1)\nNext\n",

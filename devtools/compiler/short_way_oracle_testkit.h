@@ -65,7 +65,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       "0.0000001", "-7",          "2147483647", "9e79",    "1e-79", "0.37",
       "-1234567890123456.5", "0", "100",    "0.125"};
   static const char* const kInt[] = {"0", "1", "7", "-3", "2147483647", "-2147483647", "100000", "12"};
-  static const char* const kDiv[] = {"3", "7", "0", "-5"};
+  static const char* const kDiv[] = {"3", "7", "0", "-5", "-1"};
   // Steps of arr: powers of ten either side of 1, odd and even, far ones,
   // and steps that are no power of ten.
   static const char* const kStep[] = {"0.0001", "0.01", "0.1", "1", "10", "1000", "0.001", "1e30",
@@ -96,7 +96,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 3: return ix(depth + 1) + " + " + ix(depth + 1);
       case 4: return ix(depth + 1) + " - " + ix(depth + 1);
       case 5: return "(" + ix(depth + 1) + ") * " + ix(depth + 1);
-      case 6: return "mod(" + ix(depth + 1) + ", " + kDiv[b.next(4)] + ")";
+      case 6: return "mod(" + ix(depth + 1) + ", " + kDiv[b.next(5)] + ")";
       case 7: return "abs(" + ix(depth + 1) + ")";
       case 8: return std::string(b.next(2) ? "max(" : "min(") + ix(depth + 1) + ", " + ix(depth + 1) + ")";
       case 9: return "int(" + any(depth + 1) + ")";
@@ -189,8 +189,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
       case 3: return d + " -= " + iv();
-      case 4: return d + " = " + d + " + mod(" + iv() + ", " + kDiv[b.next(4)] + ")";
-      case 5: return i == "K" ? "I1 = I1 + mod(K, 7)" : i + " = " + i + " + mod(K, " + kDiv[b.next(4)] + ")";
+      case 4: return d + " = " + d + " + mod(" + iv() + ", " + kDiv[b.next(5)] + ")";
+      case 5: return i == "K" ? "I1 = I1 + mod(K, 7)" : i + " = " + i + " + mod(K, " + kDiv[b.next(5)] + ")";
       case 6: return i == "K" ? "I2 = I2 + K" : i + " = " + i + " + " + iv();
       case 7: return i == "K" ? "I3 -= 1" : i + " -= " + ic();
       case 8: return d + " = " + dv() + " * " + dc() + " + " + iv();

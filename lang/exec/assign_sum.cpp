@@ -55,13 +55,15 @@ struct Operand {
 };
 
 // Where the operand comes from.
-enum : uint8_t { kFromInt, kFromDcb, kFromIntField, kFromDcbField, kFromMod };
+// kFromModBy: mod of an Integer field by a constant other than 0 and -1
+// (n2), which is the remainder of the division alone.
+enum : uint8_t { kFromInt, kFromDcb, kFromIntField, kFromDcbField, kFromMod, kFromModBy };
 
 // What the checks found: the target's field and the operand's source.
 struct SumPlan {
   uint8_t* p;         // the target's field
   ZoneHandle pzone;   // its class's zone (var_zone)
-  const uint8_t* q;   // the operand's field (kFrom*Field; kFromMod: the
+  const uint8_t* q;   // the operand's field (kFrom*Field; kFromMod*: the
   ZoneHandle qzone;   // dividend's, null for the constant n)
   const uint8_t* q2;  // kFromMod: the divisor's field, null for n2
   ZoneHandle q2zone;
@@ -70,7 +72,7 @@ struct SumPlan {
   bool checked;       // NAME = NAME + e (the sum goes through the range check)
   uint8_t from;
   int32_t n;          // kFromInt, kFromMod
-  int32_t n2;         // kFromMod
+  int32_t n2;         // kFromMod*
   Decimal d;          // kFromDcb
   DecWork dw;         // kFromDcb: d in working form, when dw_ok
   bool dw_ok;
@@ -163,7 +165,11 @@ bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
       return false;
     }
     plan->from = kFromMod;
-    return int_source(u, gtep(u, n->first)->next, &plan->n2, &plan->q2, &plan->q2zone);
+    if (!int_source(u, gtep(u, n->first)->next, &plan->n2, &plan->q2, &plan->q2zone)) return false;
+    if (plan->q != nullptr && plan->q2 == nullptr && plan->n2 != 0 && plan->n2 != -1) {
+      plan->from = kFromModBy;
+    }
+    return true;
   }
   if (n->code == ND_INT) {
     plan->from = kFromInt;
@@ -277,20 +283,19 @@ int apply_dec(const SumPlan& plan);
 
 // The operand of a plan when it is an Integer (*n); false for a Decimal.
 [[gnu::always_inline]] inline bool int_operand(const SumPlan& plan, int32_t* n) {
-  switch (plan.from) {
-    case kFromInt:
-      *n = plan.n;
-      return true;
-    case kFromIntField:
-      *n = static_cast<int32_t>(wire_get32u(plan.q));
-      return true;
-    case kFromMod:
-      *n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
-                   plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
-      return true;
-    default:
-      return false;
+  if (plan.from == kFromIntField) {
+    *n = static_cast<int32_t>(wire_get32u(plan.q));
+  } else if (plan.from == kFromModBy) {
+    *n = static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
+  } else if (plan.from == kFromInt) {
+    *n = plan.n;
+  } else if (plan.from == kFromMod) {
+    *n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
+                 plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+  } else {
+    return false;
   }
+  return true;
 }
 
 // The sum of a plan made on the target's field: 1, or 0 with nothing
@@ -334,6 +339,7 @@ int apply_dec(const SumPlan& plan);
       e.d = plan.d;
       break;
     case kFromMod:
+    case kFromModBy:
       e.dec = false;
       e.n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
                     plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
