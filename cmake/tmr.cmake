@@ -29,7 +29,7 @@ set(TMR_FUZZ_RUNS 2000 CACHE STRING "Inputs each fuzz target makes in the suite"
 # The targets whose inputs take longest to run (several milliseconds each
 # in the sanitizer build) make a quarter as many.
 set(TMR_FUZZ_SLOW sql_request_fuzz short_way_oracle_fuzz archive_writer_index_fuzz
-    archive_writer_fuzz unit_pool_fuzz message_file_fuzz fsr_direct_fuzz)
+    archive_writer_fuzz unit_pool_fuzz message_file_fuzz fsr_direct_fuzz user_files_fuzz)
 
 # tmr_test_link(TARGET): how a test program or fuzz target is linked. In
 # the sanitizer build it is not position-independent: the coverage tables
