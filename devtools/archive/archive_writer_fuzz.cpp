@@ -3,7 +3,8 @@
 // must end with a result or an error, never read or write outside the
 // file's blocks or loop.
 //
-// Input: byte 0 chooses the block request and the entry to remove, the
+// Input: byte 0 chooses the block request, the entry to remove and (its
+// high bit) whether the data file is kept as under the archive lock; the
 // rest is the data file.
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   atx_chk(ctx.dat, nullptr);
+  // Half of the inputs go through the pages kept under the archive lock,
+  // as arch_put does, and are written out before the last check.
+  if (choice & 0x80) aw_hold(ctx.dat);
   list_free(ctx.dat);
   mem_atx(ctx.dat, 1 + choice * 37, ctx.fixed_time);
   // An entry header at one of the first positions, and its links.
@@ -80,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t head = 0;
   if (aw_read32(ctx.dat, kAtxFreeHead, &head) > 0) ins_free(ctx.dat, head, head + 256, 1);
   add_unit(&ctx);
+  aw_unhold(ctx.dat);
   atx_chk(ctx.dat, nullptr);
   loc_close(ctx.dat);
   raz_err();

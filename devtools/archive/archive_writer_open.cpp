@@ -8,7 +8,7 @@
 
 #include "core/units/units.h"
 #include "core/sys/sys.h"
-#include "devtools/archive/archive_writer.h"
+#include "devtools/archive/archive_writer_internal.h"
 
 namespace tmr {
 
@@ -32,7 +32,7 @@ int arch_open(AtxCtx* ctx, const char* folder, int keep) {
 }
 
 int arch_close(AtxCtx* ctx) {
-  int first = 0;
+  int first = aw_unhold(ctx->dat);  // a hold left by a failure ends here
   for (int* fn : {&ctx->dat, &ctx->ind}) {
     if (*fn == 0) continue;
     int r = loc_close(*fn);
