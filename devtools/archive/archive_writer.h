@@ -33,8 +33,10 @@
 // changed while it read (core/units/atx_format.h).
 //
 // NOTES
-// - All reads of the files by the writer go to the files themselves (the
-//   stream buffers are flushed first), since other processes change them.
+// - The writer reads and writes its files by position, past the streams,
+//   since other processes change them; only while it holds the archive
+//   lock does it keep what it read of the data file (no other writer
+//   changes it then), writing it out before the lock is released.
 // - A unit whose writing failed may leave allocated blocks that nothing
 //   refers to; the free list stays consistent.
 // - Trace lines (the folder's MCHTRA/atx.tra) start with the process id and
