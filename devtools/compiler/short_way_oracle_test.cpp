@@ -147,6 +147,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                     "  If S1 = S2 Or len(S1) > 7 Then\n    I1 = I1 + K\n  Endif\n"
                                     "  S1 = left$(S1, 7)\nNext\nD1 = I1\n",
        0, "74"},
+      {"text elements appended up to one past the array", "Char A(4)(3)\nFor K = 0 To 5\n"
+                                                           "  A(K) = A(K) + \"ab\"\n  If len(A(K)) > 3 Then\n"
+                                                           "    I1 = I1 + K\n  Endif\nNext\n",
+       8, nullptr},
       {"a cut by a negative count", "I1 = -1\nS1 = \"abc\"\nFor K = 1 To 3\n  S1 = S1 + \"d\"\n"
                                     "  S1 = left$(S1, I1)\nNext\n",
        -1, nullptr},

@@ -157,13 +157,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 8: return t + " = right$(" + t + ", " + cnt() + ")";
       case 9: return t + " = mid$(" + sv() + ", " + cnt() + ", " + cnt() + ")";
       case 10:
+        if (b.next(3) == 0) t = "A(" + el() + ")";
         return "If len(" + t + ") > " + std::to_string(b.next(30)) + " Then\n    " + t + " = mid$(" + t +
                ", " + cnt() + ", " + cnt() + ")\n  Endif";
       case 11:
         return "If " + t + " = " + sv() + " Or len(" + t + ") < I1 Then\n    I2 = I2 + len(" + t +
                ")\n  Endif";
       case 12: {
-        std::string a = "A(" + el() + ")";
+        // Elements by a constant or an Integer variable (K reaches past
+        // the array: error 8 both ways).
+        static const char* const kIndex[] = {"0", "1", "2", "K", "I1", "I3"};
+        std::string a = "A(" + std::string(kIndex[b.next(6)]) + ")";
         return a + " = " + a + " + " + text();
       }
       case 13: return (b.next(2) ? "A = A + " : "U = U + ") + text();

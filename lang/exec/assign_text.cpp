@@ -42,13 +42,30 @@ namespace {
 
 constexpr int kTextDepthRoom = 128;  // the evaluator's nesting below which it runs
 
-// A whole UCS-2 text variable's field, of 1..255 characters, served by
-// its storage (or a whole alias of one): resolved in this generation.
+// A UCS-2 text variable's field, of 1..255 characters, served by its
+// storage (or a whole alias of one), resolved in this generation: the
+// whole variable, or an element of one index (a constant or a whole
+// Integer variable) of a one-dimension variable, found at run time.
 struct TextVar {
-  uint8_t* p;
+  uint8_t* p;       // the field; an element's: the first element's
   ZoneHandle zone;
   int k;
+  const uint8_t* ip;  // an element: its index's Integer field, or null
+  int32_t ic;         //   its constant index
+  int32_t lower;      //   the variable's lower bound
+  int32_t count;      //   and element count (0: the whole variable)
+  int32_t esize;      //   and element size
 };
+
+// The field of v at run time: null when an element's index lies outside
+// its variable (the general way reports it).
+[[gnu::always_inline]] inline uint8_t* text_at(const TextVar& v) {
+  if (v.count == 0) return v.p;
+  const int64_t i = (v.ip != nullptr ? static_cast<int32_t>(wire_get32u(v.ip)) : v.ic);
+  const int64_t pos = i - v.lower;
+  if (pos < 0 || pos >= v.count) return nullptr;
+  return v.p + pos * v.esize;
+}
 
 bool served_by_storage(const VarDesc* d) {
   return (d->acc == nullptr || d->acc == io_param) && (d->flags & kVarOutside) == 0;
@@ -67,8 +84,7 @@ enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextKeeps };
 // An operand of a join (parts[0] of a cut: its text): a variable's field,
 // or a constant of the string pool.
 struct TextPart {
-  uint8_t* p;      // the field; null: the constant at `stu`
-  int32_t k;       // the field's characters at most
+  TextVar var;     // var.p null: the constant at `stu`
   uint32_t stu;    // the constant's offset
 };
 
@@ -83,8 +99,9 @@ struct TextCount {
 enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen };
 struct CondOperand {
   CondKind kind;
-  const uint8_t* p;  // the field
-  int32_t c;         // the constant, or the text field's characters at most
+  const uint8_t* p;  // the Integer field
+  int32_t c;         // the constant
+  TextVar text;      // the text whose length it is
 };
 
 constexpr int kTextMemoSlots = kFlatMemoSlots;
@@ -137,23 +154,40 @@ class TextBuilder {
     return true;
   }
 
-  const VarDesc* var(int node) {
+  // The variable of a variable node, whole (or, when `index` is not
+  // null, of one index, whose node goes into *index).
+  const VarDesc* var(int node, int* index = nullptr) {
     if (node < 1 || node > u_->exp.count) return nullptr;
     const ExprNode* n = gtep(u_, node);
-    if (n->code != ND_VAR || n->first != 0 || node_get(ND_VAR) != ld_vref) return nullptr;
+    if (n->code != ND_VAR || node_get(ND_VAR) != ld_vref) return nullptr;
+    if (n->first != 0) {
+      if (index == nullptr || n->first > u_->exp.count || gtep(u_, n->first)->next != 0)
+        return nullptr;
+      *index = n->first;
+    }
     const VarDesc* d = vref_hit(u_, n->oper);
     if (d == nullptr) unresolved = true;
     return d != nullptr && served_by_storage(d) ? d : nullptr;
   }
 
-  // A whole UCS-2 text variable of 1..255 characters.
+  // A UCS-2 text variable of 1..255 characters, whole or an element of
+  // one index.
   bool text_var(int node, TextVar* out) {
-    const VarDesc* d = var(node);
+    int index = 0;
+    const VarDesc* d = var(node, &index);
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
     uint8_t* p = var_field(d);
     ZoneHandle z = var_zone(d);
     if (p == nullptr || z == 0 || !zone(z)) return false;
-    *out = TextVar{p, z, d->sizecode};
+    *out = TextVar{p, z, d->sizecode, nullptr, 0, 0, 0, 0};
+    if (index == 0) return true;
+    TextCount c;
+    if (d->acc != nullptr || d->ndims != 1 || d->dim < 1 || !count(index, &c)) return false;
+    out->ip = c.p;
+    out->ic = c.c;
+    out->lower = d->lower;
+    out->count = d->dim;
+    out->esize = var_esize(d);
     return true;
   }
 
@@ -162,13 +196,13 @@ class TextBuilder {
       const ExprNode* n = gtep(u_, node);
       if ((n->code == ND_STR || n->code == ND_STR16) && node_get(n->code) == loadstu) {
         if (u_->stu.buf == nullptr || n->oper > u_->stu.count) return false;
-        *out = TextPart{nullptr, 0, n->oper};
+        *out = TextPart{TextVar{}, n->oper};
         return true;
       }
     }
     TextVar v;
     if (!text_var(node, &v)) return false;
-    *out = TextPart{v.p, v.k, 0};
+    *out = TextPart{v, 0};
     return true;
   }
 
@@ -225,7 +259,7 @@ class TextBuilder {
       m_->cut = fn;
       TextVar src;
       if (!text_var(value.first, &src)) return kTextNot;
-      m_->parts[0] = TextPart{src.p, src.k, 0};
+      m_->parts[0] = TextPart{src, 0};
       m_->count = 1;
       int node = value.first;
       for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
@@ -234,11 +268,11 @@ class TextBuilder {
       }
       return kTextCut;
     }
-    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target.p, m_->target.k, 0};
+    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, 0};
     if (!join(ins.op2)) return kTextNot;
     // A value of constants alone keeps nothing decoded: not the text way's.
     for (int k = 0; k < m_->count; ++k)
-      if (m_->parts[k].p != nullptr) return kTextJoin;
+      if (m_->parts[k].var.p != nullptr) return kTextJoin;
     return kTextNot;
   }
 
@@ -249,18 +283,18 @@ class TextBuilder {
     if (n->code == ND_INT) {
       TextCount c;
       if (!count(node, &c)) return false;
-      *out = CondOperand{kCondConst, nullptr, c.c};
+      *out = CondOperand{kCondConst, nullptr, c.c, TextVar{}};
       return true;
     }
     if (n->code < kNodeCodes && node_get(n->code) == len_f) {
       TextVar v;
       if (n->oper != 1 || !text_var(n->first, &v)) return false;
-      *out = CondOperand{kCondLen, v.p, v.k};
+      *out = CondOperand{kCondLen, nullptr, 0, v};
       return true;
     }
     TextCount c;
     if (!count(node, &c)) return false;
-    *out = CondOperand{kCondInt, c.p, 0};
+    *out = CondOperand{kCondInt, c.p, 0, TextVar{}};
     return true;
   }
 
@@ -300,7 +334,12 @@ class TextBuilder {
         if (fn == len_f && n->oper != 1) return false;
         stack[top++] = n->first;
       } else if (fn == ld_vref) {
-        if (var(at) == nullptr) return false;
+        // A whole variable, or an element whose one index is a constant
+        // or a whole Integer variable (read with no other effect).
+        int index = 0;
+        const VarDesc* d = var(at, &index);
+        TextCount c;
+        if (d == nullptr || (index != 0 && (d->acc != nullptr || !count(index, &c)))) return false;
       } else if (fn != loadint && fn != loadstu && fn != loaddcb) {
         return false;
       }
@@ -339,13 +378,14 @@ class TextBuilder {
 
 // ---- joins ----
 
-// Appends part to dst (len characters, room up to k); the target's own
-// field reads the first `own` characters of `own_text`.
+// Appends the operand at field p (null: the constant `part`) to dst (len
+// characters, room up to k); the target's own field reads the first
+// `own` characters of `own_text`.
 int join_part(const CodeUnit* u, char16_t* dst, int len, int k, const TextPart& part,
-              const uint8_t* target, const char16_t* own_text, int own) {
+              const uint8_t* p, const uint8_t* target, const char16_t* own_text, int own) {
   int room = k - len;
   if (room <= 0) return len;
-  if (part.p == nullptr) {
+  if (part.var.p == nullptr) {
     const auto* s = static_cast<const char16_t*>(gc_item(&u->stu, part.stu));
     while (room > 0 && *s != 0) {
       dst[len++] = *s++;
@@ -353,41 +393,52 @@ int join_part(const CodeUnit* u, char16_t* dst, int len, int k, const TextPart& 
     }
     return len;
   }
-  if (part.p == target && own_text != nullptr) {
+  if (p == target && own_text != nullptr) {
     int n = own < room ? own : room;
     std::memmove(dst + len, own_text, static_cast<size_t>(n) * sizeof(char16_t));
     return len + n;
   }
-  if (const TextWork* w = text_held(part.p)) {
+  if (const TextWork* w = text_held(p)) {
     int n = w->len < room ? w->len : room;
     std::memcpy(dst + len, w->c, static_cast<size_t>(n) * sizeof(char16_t));
     return len + n;
   }
-  int max = part.k < room ? part.k : room;
-  return len + stbntou(dst + len, part.p, max);
+  int max = part.var.k < room ? part.var.k : room;
+  return len + stbntou(dst + len, p, max);
 }
 
 int run_join(const CodeUnit* u, const TextMemo& m) {
   const TextVar& t = m.target;
-  if (m.parts[0].p == t.p) {
+  // Every field found first: an element out of its variable sends the
+  // whole assignment the general way, with nothing changed.
+  uint8_t* tp = text_at(t);
+  if (tp == nullptr) return 0;
+  const uint8_t* at[kTextJoinParts + 1];
+  for (int k = 0; k < m.count; ++k) {
+    at[k] = nullptr;
+    if (m.parts[k].var.p != nullptr && (at[k] = text_at(m.parts[k].var)) == nullptr) return 0;
+  }
+  if (at[0] == tp) {
     // Appended in place: the operands after the first read the target's
     // characters as they were (before any appended one).
-    TextWork* w = text_take(t.p, t.zone, t.k);
+    TextWork* w = text_take(tp, t.zone, t.k);
     text_in_use();
     const int own = w->len;
     int len = own;
-    for (int k = 1; k < m.count; ++k) len = join_part(u, w->c, len, t.k, m.parts[k], t.p, w->c, own);
+    for (int k = 1; k < m.count; ++k)
+      len = join_part(u, w->c, len, t.k, m.parts[k], at[k], tp, w->c, own);
     w->len = len;
     w->dirty = true;
     return 1;
   }
   char16_t value[kTextWorkRoom];
-  const TextWork* held = text_held(t.p);
+  const TextWork* held = text_held(tp);
   const char16_t* own_text = held != nullptr ? held->c : nullptr;
   const int own = held != nullptr ? held->len : 0;
   int len = 0;
-  for (int k = 0; k < m.count; ++k) len = join_part(u, value, len, t.k, m.parts[k], t.p, own_text, own);
-  TextWork* w = text_claim(t.p, t.zone, t.k);
+  for (int k = 0; k < m.count; ++k)
+    len = join_part(u, value, len, t.k, m.parts[k], at[k], tp, own_text, own);
+  TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
   w->len = len;
@@ -436,9 +487,12 @@ int run_cut(const TextMemo& m) {
   int from, count;
   if (!cut_range(m.cut, 0, arg, &from, &count)) return 0;  // refused whatever the text
   const TextVar& t = m.target;
-  const TextPart& src = m.parts[0];
-  if (src.p == t.p) {
-    TextWork* w = text_take(t.p, t.zone, t.k);
+  const TextVar& src = m.parts[0].var;
+  uint8_t* tp = text_at(t);
+  const uint8_t* sp = text_at(src);
+  if (tp == nullptr || sp == nullptr) return 0;
+  if (sp == tp) {
+    TextWork* w = text_take(tp, t.zone, t.k);
     text_in_use();
     cut_range(m.cut, w->len, arg, &from, &count);
     if (from > 0) std::memmove(w->c, w->c + from, static_cast<size_t>(count) * sizeof(char16_t));
@@ -448,15 +502,15 @@ int run_cut(const TextMemo& m) {
   }
   char16_t value[kTextWorkRoom];
   int len;
-  if (const TextWork* held = text_held(src.p)) {
+  if (const TextWork* held = text_held(sp)) {
     len = held->len;
     std::memcpy(value, held->c, static_cast<size_t>(len) * sizeof(char16_t));
   } else {
-    len = stbntou(value, src.p, src.k);
+    len = stbntou(value, sp, src.k);
   }
   cut_range(m.cut, len, arg, &from, &count);
   if (count > t.k) count = t.k;
-  TextWork* w = text_claim(t.p, t.zone, t.k);
+  TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   std::memcpy(w->c, value + from, static_cast<size_t>(count) * sizeof(char16_t));
   w->len = count;
@@ -487,13 +541,19 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
 
 namespace {
 
-int32_t cond_value(const CondOperand& o) {
+// The operand's value into *out: false for an element out of its
+// variable (the evaluator reports it).
+[[gnu::always_inline]] inline bool cond_value(const CondOperand& o, int32_t* out) {
   switch (o.kind) {
-    case kCondConst: return o.c;
-    case kCondInt: return static_cast<int32_t>(wire_get32u(o.p));
-    default:
-      if (const TextWork* w = text_held(o.p)) return w->len;
-      return stbnlen(o.p, o.c);
+    case kCondConst: *out = o.c; return true;
+    case kCondInt: *out = static_cast<int32_t>(wire_get32u(o.p)); return true;
+    default: {
+      const uint8_t* p = text_at(o.text);
+      if (p == nullptr) return false;
+      const TextWork* w = text_held(p);
+      *out = w != nullptr ? w->len : stbnlen(p, o.text.k);
+      return true;
+    }
   }
 }
 
@@ -507,7 +567,8 @@ int text_cond(CodeUnit* u, int i, int node) {
     return 2;
   }
   if (m->cmp == nullptr) return 2;
-  const int32_t a = cond_value(m->sides[0]), b = cond_value(m->sides[1]);
+  int32_t a, b;
+  if (!cond_value(m->sides[0], &a) || !cond_value(m->sides[1], &b)) return 2;
   const NodeFn f = m->cmp;
   const bool t = f == gt_op ? a > b : f == ge_op ? a >= b : f == lt_op ? a < b
                : f == le_op ? a <= b : f == eq_op ? a == b : a != b;
