@@ -2,9 +2,10 @@
 // joins and cuts of UCS-2 text variables made on their working forms
 // (lang/vars var_access.h, TextWork). Internal to lang/exec.
 //
-// Taken: a plain implicit assignment (or `+=`) whose target is a whole
-// UCS-2 text variable (378, 1..255 characters) resolved in the current
-// generation, and whose value is
+// Taken: a plain implicit assignment (or `+=`) whose target is a UCS-2
+// text variable (378, 1..255 characters) resolved in the current
+// generation, whole or an element of one index (an Integer constant or
+// whole Integer variable), and whose value is
 //   - a join `a + b + ...` (at most kTextJoinParts operands) of text
 //     constants and such whole variables, or
 //   - mid$, left$ or right$ of such a variable, its counts Integer
