@@ -156,6 +156,9 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        -1, nullptr},
       {"a number joined to a text", "S1 = \"a\"\nFor K = 1 To 3\n  S1 = S1 + \"b\"\n  S1 = S1 + K\nNext\n",
        10, nullptr},
+      {"a kept Value parameter given values of either type", "For K = 1 To 9\n  Call ADD(K * 3, D1)\n"
+                                                           "  Call ADD(K * 0.75 + 2, D1)\n  Call ADD(-K, E(1))\nNext\n",
+       0, nullptr},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

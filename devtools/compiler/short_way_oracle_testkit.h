@@ -188,7 +188,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(42)) {
+    switch (b.next(44)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -294,11 +294,20 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // process): by a constant name, and by a name made at each call.
       case 39: return "Call ADD(" + iv() + ", " + d + ") From " + (b.next(2) != 0 ? "\"FZ\"" : "FZ");
       case 40: return "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\"";
+      // Four parameters whose names share their first eight characters,
+      // an array bound by reference or an element, a value or a variable,
+      // from call to call; and an array of two dimensions bound by
+      // reference (its class L takes dimension entries: not kept with its
+      // binding) with an array copied to a Value parameter.
+      case 41:
+        return "Call WIDE(" + ix(1) + ", " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ", " + any(1) +
+               ", " + (b.next(2) != 0 ? "T" : "T(" + el() + ")") + ")";
+      case 42: return "Call GRID(G, " + (b.next(2) != 0 ? "T" : "T(" + el() + ")") + ", " + d + ")";
       default: return d + " = " + d + " + " + dc();
     }
   };
   std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
-  s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20)\n";
+  s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20), G(2, 3)\n";
   s += "Char S1(12), S2(5), S3\nChar A(6)(3)\nS1 = " + tc() + "\nS2 = " + tc() + "\nU = \"\"\n";
   s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
   s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
@@ -320,6 +329,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog MORE(a, b)\nValue Integer a\nVariable Decimal b\nInteger w\nw = a * 2\n"
        "b = b - w\nFor w = 1 To mod(a, 3) + 1\n  b = b + w\nNext\nEnd\n";
   s += "Subprog TAPP(t)\nVariable Char t\nt = t + \"q\"\nt = mid$(t, 2, 9)\nEnd\n";
+  s += "Subprog WIDE(QUANTITYABCD, QUANTITYABCE, QUANTITYABCF, QUANTITYABDD)\n"
+       "Value Integer QUANTITYABCD\nVariable Decimal QUANTITYABCE\nValue Decimal QUANTITYABCF\n"
+       "Variable Integer QUANTITYABDD\nQUANTITYABCE = QUANTITYABCE + QUANTITYABCD - QUANTITYABCF\n"
+       "QUANTITYABDD = mod(QUANTITYABDD + QUANTITYABCD, 1000)\nEnd\n";
+  s += "Subprog GRID(g, t, s)\nVariable Decimal g\nValue Integer t\nVariable Decimal s\n"
+       "g(1, 2) = g(1, 2) + t + 0.5\ns = s + g(1, 2)\nt = 5\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
   return s;
@@ -381,7 +396,7 @@ struct OracleRun {
 // Runs process FZ from new classes, with the short ways on or off.
 inline OracleRun oracle_run(bool short_ways) {
   static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T",
-                                       "E",  "F",  "S1", "S2", "S3", "A", "U"};
+                                       "E",  "F",  "S1", "S2", "S3", "A", "U", "G"};
   OracleRun out;
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;
@@ -410,7 +425,7 @@ inline OracleRun oracle_run(bool short_ways) {
       continue;
     }
     const uint8_t* p = adr_var(d, nullptr, 0);
-    int n = var_esize(d) * (d->ndims == 1 && d->dim > 1 ? d->dim : 1);
+    int n = d->ndims > 1 ? siz_var(d) : var_esize(d) * (d->ndims == 1 && d->dim > 1 ? d->dim : 1);
     if (p != nullptr) out.vars.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
     out.vars += ";";
   }
