@@ -86,7 +86,10 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   int nparams = planned ? plan->nparams : -1;
   uint32_t caller_gen = symgen();
   int kept = 0;
-  int cls = planned ? cre_lclkn(plan->lname, serial, &kept) : cre_lcl(label);
+  // The plan holds the label as the class's name is held (no copy to cut
+  // and pad it), whether or not it binds.
+  int cls = plan != nullptr ? cre_lclkn(plan->lname, serial, planned ? &kept : nullptr)
+                            : cre_lcl(label);
   if (cls < 0) return cls;
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
