@@ -354,7 +354,16 @@ class TextBuilder {
 
 [[gnu::noinline]] TextMemo& text_memo_take(CodeUnit* u, int i, bool cond, int node) {
   TextMemo& m = text_memo_of(u, i);
-  m = TextMemo{};
+  // The counters and what is read whatever the build found; the parts,
+  // zones, target and sides are written before they are read. A whole
+  // clear of the memo (some 700 bytes) weighed on every first run of a
+  // callee's assignments, whose generation is new at each call.
+  m.kind = kTextNot;
+  m.count = 0;
+  m.nzones = 0;
+  m.cut = nullptr;
+  m.cmp = nullptr;
+  m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
   m.u = u;
   m.uzone = u->zone;
   m.exp = u->exp.buf;
