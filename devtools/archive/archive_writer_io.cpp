@@ -112,30 +112,36 @@ HoldPage* hold_page(int64_t index) {
   return &p;
 }
 
+// Calls piece(page, off, done, k) for each run of [pos, pos + n) that lies
+// in one page: k bytes at `off` in the page, `done` bytes from pos. False
+// when a page could not be read (its error recorded).
+template <class Piece>
+bool hold_pieces(int64_t pos, int n, Piece piece) {
+  for (int done = 0; done < n;) {
+    int64_t at = pos + done;
+    HoldPage* p = hold_page(at / kHoldPage);
+    if (p == nullptr) return false;
+    int off = static_cast<int>(at % kHoldPage);
+    int k = std::min(n - done, kHoldPage - off);
+    piece(p, off, done, k);
+    done += k;
+  }
+  return true;
+}
+
 int hold_read(int64_t pos, void* buf, int n) {
   if (pos >= g_hold.size || n <= 0) return 0;
   n = static_cast<int>(std::min<int64_t>(n, g_hold.size - pos));
   auto* to = static_cast<uint8_t*>(buf);
-  for (int done = 0; done < n;) {
-    int64_t at = pos + done;
-    HoldPage* p = hold_page(at / kHoldPage);
-    if (p == nullptr) return -err_last();
-    int off = static_cast<int>(at % kHoldPage);
-    int k = std::min(n - done, kHoldPage - off);
+  bool ok = hold_pieces(pos, n, [to](HoldPage* p, int off, int done, int k) {
     std::memcpy(to + done, p->bytes + off, static_cast<size_t>(k));
-    done += k;
-  }
-  return n;
+  });
+  return ok ? n : -err_last();
 }
 
 int hold_write(int64_t pos, const void* buf, int n) {
   const auto* from = static_cast<const uint8_t*>(buf);
-  for (int done = 0; done < n;) {
-    int64_t at = pos + done;
-    HoldPage* p = hold_page(at / kHoldPage);
-    if (p == nullptr) return -err_last();
-    int off = static_cast<int>(at % kHoldPage);
-    int k = std::min(n - done, kHoldPage - off);
+  bool ok = hold_pieces(pos, n, [from](HoldPage* p, int off, int done, int k) {
     std::memcpy(p->bytes + off, from + done, static_cast<size_t>(k));
     if (p->lo == p->hi) {
       p->lo = off;
@@ -144,8 +150,8 @@ int hold_write(int64_t pos, const void* buf, int n) {
       p->lo = std::min(p->lo, off);
       p->hi = std::max(p->hi, off + k);
     }
-    done += k;
-  }
+  });
+  if (!ok) return -err_last();
   g_hold.size = std::max(g_hold.size, pos + n);
   return 0;
 }
