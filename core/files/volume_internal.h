@@ -22,4 +22,9 @@ bool vol_exists(const std::string& path);
 // names' open, status and removal).
 int loc_map(const char* logical_name, char out[256]);
 
+// fld_vol, telling in *looked_now whether the volumes were looked at by this
+// call (false: the answer was remembered from an earlier call). A volume
+// found by a look of this call holds folder/.users at this moment.
+int fld_vol_looked(const char* folder, bool* looked_now);
+
 }  // namespace tmr

@@ -43,13 +43,19 @@ std::string without_drive(const std::string& directory) {
 
 }  // namespace
 
-int loc_map(const char* logical_name, char out[256]) {
+namespace {
+
+// loc_map; *known is set when the path is a folder's ".users" whose
+// existence the folder search of this very call has just seen.
+int map_with_users_seen(const char* logical_name, char out[256], bool* known) {
+  *known = false;
   out[0] = '\0';
   NameParts p = fn_split(logical_name);
   bool has_volume = p.volume && !p.volume->empty();
   const char* volume_path = has_volume ? volume_of((*p.volume)[0]) : nullptr;
   if (has_volume && volume_path == nullptr) return 0;
   std::string path;
+  std::string seen_users;  // the ".users" the folder search has just seen
   if (fn_absolute_dir(p.directory)) {
     path = without_drive(*p.directory);
     if (path.empty()) path = "/";
@@ -57,8 +63,10 @@ int loc_map(const char* logical_name, char out[256]) {
     path = has_volume ? volume_path : vol_root();
     bool has_folder = p.folder && !p.folder->empty() && *p.folder != "!";
     if (has_folder && !has_volume) {
-      int v = fld_vol(p.folder->c_str());
+      bool looked_now = false;
+      int v = fld_vol_looked(p.folder->c_str(), &looked_now);
       path = v > 0 ? vol_path(v) : vol_root();
+      if (v > 0 && looked_now) seen_users = std::string(vol_path(v)) + "/" + *p.folder + "/.users";
     }
     if (has_folder) join(path, *p.folder);
     if (p.directory) join(path, *p.directory);
@@ -67,12 +75,22 @@ int loc_map(const char* logical_name, char out[256]) {
   if (p.suffix && !p.suffix->empty()) path += "." + *p.suffix;
   if (path.size() > kFileNameMax) return seterr(E_BOUNDS, logical_name);
   std::memcpy(out, path.c_str(), path.size() + 1);
+  *known = !seen_users.empty() && path == seen_users;
   return 0;
 }
 
+}  // namespace
+
+int loc_map(const char* logical_name, char out[256]) {
+  bool known = false;
+  return map_with_users_seen(logical_name, out, &known);
+}
+
 int loc_path(const char* logical_name, char out[256]) {
-  int r = loc_map(logical_name, out);
+  bool known = false;
+  int r = map_with_users_seen(logical_name, out, &known);
   if (r < 0 || out[0] == '\0') return r;
+  if (known) return 1;  // seen a moment ago by the folder search
   return vol_exists(out) ? 1 : 0;
 }
 

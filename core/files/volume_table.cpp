@@ -152,6 +152,12 @@ void vol_select(int index) {
 }
 
 int fld_vol(const char* folder) {
+  bool looked_now = false;
+  return fld_vol_looked(folder, &looked_now);
+}
+
+int fld_vol_looked(const char* folder, bool* looked_now) {
+  *looked_now = false;
   size_t n = std::strlen(folder);
   bool keep = n > 0 && n < sizeof g_folders_seen[0].folder;
   if (keep) {
@@ -159,6 +165,7 @@ int fld_vol(const char* folder) {
       if (std::strcmp(f.folder, folder) == 0) return f.volume;
     }
   }
+  *looked_now = true;
   for (int i = 1; i < kVolumeCount; ++i) {
     if (g_volumes[i].letter == 0) continue;
     std::string path = std::string(g_volumes[i].path) + "/" + folder + "/.users";

@@ -25,7 +25,11 @@ class IniLog {
  public:
   IniLog() {
     FileRef ref;
-    if (fn_build(ref, "tmp_mch", "ini_pr", "log", "", "", nullptr) < 0) {
+    // The name is searched for through the folder table; when the table
+    // holds only the session's folder the search can end nowhere else, so
+    // the name is built in that folder at once and the open alone looks.
+    const char* context = fld_name(1)[0] == '\0' ? fld_name(0) : "";
+    if (fn_build(ref, "tmp_mch", "ini_pr", "log", context, "", nullptr) < 0) {
       raz_err();
       return;
     }
