@@ -54,6 +54,13 @@ int loc_stat(int field, const char* name, int64_t* value) {
   return loc_stat_path(field, path, err_name, value);
 }
 
+int loc_usable(const char* name) {
+  char path[256];
+  const char* err_name;
+  if (int r = map_local_name(name, path, &err_name); r < 0) return r;
+  return loc_usable_path(path, err_name);
+}
+
 int loc_remove(const char* name) {
   char path[256];
   const char* err_name;

@@ -32,6 +32,10 @@ int loc_sopen(const char* name, int flags, int perm);
 // (loc_stat_path). Returns 0 or the error.
 int loc_stat(int field, const char* name, int64_t* value);
 
+// Whether loc_stat's field 0 of `name` would be non-zero, with fewer
+// system calls (loc_usable_path): 1, 0, or the error.
+int loc_usable(const char* name);
+
 // Removes the file that logical `name` maps to. Returns 0, or the mapped
 // error named by the logical name.
 int loc_remove(const char* name);

@@ -147,6 +147,27 @@ TEST_F(LocalNamesTest, StatusFields) {
   EXPECT_EQ(v, 0);
 }
 
+// loc_usable answers as field 0 of loc_stat does, on every kind of file.
+TEST_F(LocalNamesTest, UsableAgreesWithTheAccessSummary) {
+  put("plain", "x");
+  put("none", "x");
+  put("exec_only", "x");
+  put("write_only", "x");
+  std::filesystem::create_directory(name("dir"));
+  ASSERT_EQ(::chmod(name("none").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(name("exec_only").c_str(), 0100), 0);
+  ASSERT_EQ(::chmod(name("write_only").c_str(), 0200), 0);
+  for (const char* f : {"plain", "none", "exec_only", "write_only", "dir", "missing",
+                        "plain/below"}) {
+    int64_t summary = -1;
+    ASSERT_EQ(loc_stat(0, name(f).c_str(), &summary), 0) << f;
+    EXPECT_EQ(loc_usable(name(f).c_str()), summary != 0 ? 1 : 0) << f;
+  }
+  EXPECT_EQ(loc_usable(name("plain").c_str()), 1);
+  EXPECT_EQ(loc_usable(name("dir").c_str()), 0);
+  EXPECT_EQ(loc_usable(name("missing").c_str()), 0);
+}
+
 TEST_F(LocalNamesTest, Removes) {
   put("gone", "x");
   EXPECT_EQ(loc_remove(name("gone").c_str()), 0);

@@ -12,6 +12,7 @@
 #include "core/files/seq_file.h"
 #include "core/files/sessions_file.h"
 #include "core/files/sessions_file_state.h"
+#include "core/files/volume.h"
 #include "core/files/volume_internal.h"
 
 namespace tmr {

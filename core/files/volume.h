@@ -77,6 +77,12 @@ int fldusr(const char* folder, const char* server);
 // the path would pass 255 characters (out is then empty).
 int loc_path(const char* logical_name, char out[256]);
 
+// loc_path without the look at whether the path exists: 0 (out holds the
+// path, or is empty for an unknown volume letter) or error 50 as loc_path.
+// For callers whose next step on the path tells them anyway (the local
+// names' open, status and removal, the session's reserve path).
+int loc_map(const char* logical_name, char out[256]);
+
 // The first volume (1..15) under whose path folder/.users exists; 0 when
 // none.
 int fld_vol(const char* folder);

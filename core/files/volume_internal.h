@@ -16,12 +16,6 @@ std::string vol_normalize(const std::string& path);
 // Whether a path names an existing file or directory.
 bool vol_exists(const std::string& path);
 
-// loc_path without the look at whether the path exists: 0 (out holds the
-// path, or is empty for an unknown volume letter) or error 50 as loc_path.
-// For callers whose next step on the path tells them anyway (the local
-// names' open, status and removal).
-int loc_map(const char* logical_name, char out[256]);
-
 // fld_vol, telling in *looked_now whether the volumes were looked at by this
 // call (false: the answer was remembered from an earlier call). A volume
 // found by a look of this call holds folder/.users at this moment.

@@ -142,6 +142,21 @@ TEST_F(VolumeTest, FolderVolumeIsTheFirstHoldingItsSessionsFile) {
 // again; one not found is looked for again. Names alike (a prefix, a
 // longer name) and more folders than are remembered at once each keep
 // their own volume.
+// loc_path trusts the folder search's look at a ".users" only when that
+// look was made by the same call: a file removed after its folder was
+// remembered is reported absent.
+TEST_F(VolumeTest, SessionsFileLookedAtOnceAndNotTakenFromMemory) {
+  volumes("A:" + root_ + "/va\n");
+  write("va/APP/.users", "");
+  char out[256];
+  EXPECT_EQ(loc_path("@APP..users", out), 1);
+  EXPECT_EQ(std::string(out), root_ + "/va/APP/.users");
+  std::filesystem::remove(root_ + "/va/APP/.users");
+  EXPECT_EQ(loc_path("@APP..users", out), 0) << "the remembered folder is not the file";
+  write("va/APP/.users", "");
+  EXPECT_EQ(loc_path("@APP..other", out), 0) << "only the .users file itself";
+}
+
 TEST_F(VolumeTest, FoldersFoundAreRememberedUntilTheVolumesAreReadAgain) {
   volumes("A:" + root_ + "/va\nB:" + root_ + "/vb\n");
   const std::pair<std::string, int> found[] = {

@@ -228,10 +228,9 @@ int atx_find(const FileRef& archive, int* conn) {
     FileRef ref;
     int r = local_ref(ref, name, kAtxDataSuffix, folder);
     if (r < 0) return r;
-    int64_t access = 0;
-    r = loc_stat(0, ref.full, &access);
+    r = loc_usable(ref.full);
     if (r < 0) return r;
-    if (access == 0) return 0;  // missing (or a folder)
+    if (r == 0) return 0;  // missing (or a folder)
   }
   return atx_get(archive, conn);
 }

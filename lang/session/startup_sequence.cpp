@@ -137,7 +137,9 @@ void step_seqfiles() {
   FileRef ref;
   char path[256] = "";
   int r = fn_build(ref, "!lan", "FRA", "", "", "", nullptr);
-  if (r >= 0) r = tmf_path(ref, path);
+  // On this machine the name is only mapped: tmf_init opens it next.
+  bool local = ref.server == nullptr || ref.server[0] == '\0';
+  if (r >= 0) r = local ? loc_map(ref.full, path) : tmf_path(ref, path);
   check(10, r);
   tmf_resv(path);
   check(10, tmf_init(kSeqSlots));

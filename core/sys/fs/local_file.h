@@ -181,6 +181,12 @@ int loc_lock(int fn, int mode, int64_t offset, int64_t length);
 // error 20). Returns 0 or the error.
 int loc_stat_path(int field, const char* path, const char* err_name, int64_t* value);
 
+// Whether field 0 of loc_stat_path would be non-zero: 1 when the file at
+// `path` is there, is not a directory, and this process may read, write
+// or execute it; 0 when not. The access checks stop at the first one
+// granted. Errors as loc_stat_path's.
+int loc_usable_path(const char* path, const char* err_name);
+
 // Removes the file at `path`. Returns 0, or the mapped error named by
 // err_name.
 int loc_remove_path(const char* path, const char* err_name);

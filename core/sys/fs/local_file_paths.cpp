@@ -115,6 +115,16 @@ int loc_stat_path(int field, const char* path, const char* err_name, int64_t* va
   return 0;
 }
 
+int loc_usable_path(const char* path, const char* err_name) {
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return sys_fail(errno, err_name);
+  }
+  if (S_ISDIR(st.st_mode)) return 0;
+  return ::access(path, R_OK) == 0 || ::access(path, W_OK) == 0 || ::access(path, X_OK) == 0 ? 1 : 0;
+}
+
 int loc_remove_path(const char* path, const char* err_name) {
   if (int code = sys_fault_hit(SysCall::kRemove)) return sys_fail(code, err_name);
   if (::unlink(path) != 0) return sys_fail(errno, err_name);
