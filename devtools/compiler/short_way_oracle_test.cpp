@@ -159,6 +159,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a kept Value parameter given values of either type", "For K = 1 To 9\n  Call ADD(K * 3, D1)\n"
                                                            "  Call ADD(K * 0.75 + 2, D1)\n  Call ADD(-K, E(1))\nNext\n",
        0, nullptr},
+      {"calls kept by their instruction until an argument fails", "For K = 1 To 9\n  Call ADD(K, D1)\n"
+                                                                 "  Call ADD(K * 2, E(mod(K, 3)))\n"
+                                                                 "  Call ADD(100 / (K - 7), D2)\nNext\n",
+       -1, "28"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

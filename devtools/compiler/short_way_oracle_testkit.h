@@ -188,7 +188,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(44)) {
+    switch (b.next(47)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -303,6 +303,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "Call WIDE(" + ix(1) + ", " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ", " + any(1) +
                ", " + (b.next(2) != 0 ? "T" : "T(" + el() + ")") + ")";
       case 42: return "Call GRID(G, " + (b.next(2) != 0 ? "T" : "T(" + el() + ")") + ", " + d + ")";
+      // Calls kept by their instruction: of no parameter; with an
+      // argument whose func calls another label first (the plan taken
+      // last moves between the two); of more parameters than the records
+      // kept on the stack; of a callee that fails halfway when its value
+      // is 0 (the call unwinds).
+      case 43: return b.next(4) == 0 ? "Call HALT(" + iv() + ")" : "Call NOPAR";
+      case 44: return "Call ADD(func NEXTN(" + iv() + "), " + d + ")";
+      case 45:
+        return "Call NINE(" + iv() + ", " + (i == "K" ? std::string("I2") : i) + ", " + d + ", " + ix(1) +
+               ", " + dv() + ", " + any(1) + ", E(" + el() + "), " + iv() + ", " + d + ")";
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -335,6 +345,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "QUANTITYABDD = mod(QUANTITYABDD + QUANTITYABCD, 1000)\nEnd\n";
   s += "Subprog GRID(g, t, s)\nVariable Decimal g\nValue Integer t\nVariable Decimal s\n"
        "g(1, 2) = g(1, 2) + t + 0.5\ns = s + g(1, 2)\nt = 5\nEnd\n";
+  s += "Subprog NOPAR\nI3 = I3 + 2\nD3 = D3 - 0.25\nEnd\n";
+  s += "Subprog HALT(h)\nValue Integer h\nI2 = I2 + 1\nh = 100 / mod(h, 9)\nI2 = I2 + h\nEnd\n";
+  s += "Subprog NINE(n1, n2, n3, n4, n5, n6, n7, n8, n9)\nValue Integer n1\nVariable Integer n2\n"
+       "Variable Decimal n3\nValue Integer n4\nValue Decimal n5\nValue Decimal n6\n"
+       "Value Decimal n7\nValue Integer n8\nVariable Decimal n9\n"
+       "n2 = mod(n2 + n1 + n4 - n8, 1000)\nn3 = n3 + n5 - n6\nn9 = n9 + n7\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
   return s;

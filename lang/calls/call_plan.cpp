@@ -155,6 +155,13 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   return find_plan(u, label, nullptr, nullptr);
 }
 
+const CallPlan* hint_plan(const PlanHint& hint) {
+  const auto* h = static_cast<const PlanSlot*>(hint.slot);
+  if (h == nullptr || h->plan.serial != hint.serial) return nullptr;
+  g_last = h;
+  return &h->plan;
+}
+
 void call_plan_reset() {
   for (PlanSlot& s : g_slots) s = PlanSlot{};
   g_last = nullptr;

@@ -33,6 +33,8 @@ CallSite* call_site(CodeUnit* u, int i) {
   s.proc[0] = '\0';
   s.memo = ProcMemo{0, 0, nullptr};
   s.plan = PlanHint{nullptr, 0, nullptr};
+  s.label = nullptr;
+  s.nargs = -1;
   return &s;
 }
 

@@ -16,6 +16,13 @@
 //   (the name evaluated, the process looked up by name).
 // - A record may be replaced by a nested call: a caller reads what it
 //   needs of it before it runs the callee.
+// - The kept call: a Call of a label of its own unit named by an
+//   identifier finds, from its second run on, the label where its first
+//   run read it, its arguments' count and its plan (PlanHint, while the
+//   plan's entry holds the plan: hint_plan) in the record, and calls
+//   through call_labk: no name read, measured, hashed or compared, no plan
+//   looked up. The record's own check (the unit as loaded) is the only
+//   one; the plan was made for the unit as it was when the record was.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,9 @@ struct CallSite {
   char proc[kProcLen + 1];
   ProcMemo memo;        // the last load of the process
   PlanHint plan;        // the plan its last call took
+  const char* label;    // the label read in the unit's identifier pool
+                        // (null: not read yet, or evaluated, or too long)
+  int32_t nargs;        // the arguments' count (-1: not counted yet)
 };
 
 // The record of instruction `i` of `u`: the one kept while u is as it was

@@ -20,6 +20,7 @@
 #include "core/mem/mem.h"
 #include "core/mem/zone_reuse.h"
 #include "lang/exec/exec.h"
+#include "lang/calls/call_plan.h"
 #include "lang/calls/label_call.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
@@ -129,7 +130,12 @@ int cl_lev(int level) {
   return first;
 }
 
-int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
+namespace {
+
+// call_lab, with the plan of (u, label) when the caller holds it (null:
+// prg_run finds it).
+int lab_level(CodeUnit* u, const char* label, const CallPlan* plan, ArgRec* args, int flags,
+              int report) {
   if (g_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
   SpareSave spare;
   CallSave* save = take_save(g_level, &spare);
@@ -165,7 +171,8 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
 
   int caller = g_level - 1;
   lab_trc_at(proc, label, 1, caller);
-  int first = prg_run(u, label, flags, args, report);
+  int first = plan != nullptr ? prg_runp(u, label, plan, flags, args, report)
+                              : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
   lab_trc_at(proc, label, 0, caller);
 
@@ -183,6 +190,12 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
   rs_lev(&save->level);
   save->busy = false;
   return first;
+}
+
+}  // namespace
+
+int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
+  return lab_level(u, label, nullptr, args, flags, report);
 }
 
 int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
@@ -214,6 +227,16 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
   int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
   set_unit_result(unit, previous);
   rls_prgm(unit, m);
+  return r;
+}
+
+int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args) {
+  int r = use_prg(u);
+  if (r < 0) return r;
+  TypedValue* previous = set_unit_result(u, nullptr);
+  r = lab_level(u, label, plan, args, kRunDeclL | kRunNewL, 0);
+  set_unit_result(u, previous);
+  rls_prg(u);
   return r;
 }
 

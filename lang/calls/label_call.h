@@ -126,6 +126,12 @@ int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* resul
 // (prc_getm), whose use goes back through rls_prgm.
 int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
 
+// call_labx of a label of `u` itself, no result object, with the plan of
+// (u, label) the caller holds, valid for u as it is now (a Call
+// instruction's kept call, call_site.h): no lookup of the plan.
+struct CallPlan;
+int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args);
+
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
 
 // Evaluates the argument list starting at node `first` of `u` into an

@@ -182,10 +182,81 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
   return 0;
 }
 
+// Whether `site` is (still) the record of instruction i of u: the
+// arguments' funcs may have taken it for their own Calls.
+bool site_of(const CallSite* site, const CodeUnit* u, int i) {
+  return site->instr == i && site->stamp.u == u;
+}
+
+// A Call of a label of u itself named by an identifier, with the short
+// ways on: the kept call (call_site.h). The first run reads the label,
+// counts the arguments and takes the plan the general way, leaving them in
+// the record; the next runs take them from it.
+int call_own(CodeUnit* u, int i, const InstrRec& ins) {
+  CallSite* site = call_site(u, i);
+  char label[kLabelLen + 1];
+  const char* lname = site->label;
+  if (lname == nullptr) {
+    size_t len = 0;
+    const char* l = stmt_ide_at(u, ins.op1, &len);
+    if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
+    if (len <= kLabelLen) {
+      lname = l;
+    } else {
+      copy_name(label, l);
+      lname = label;
+    }
+  }
+  const PlanHint hint = site->plan;
+  int n = site->nargs;
+  ArgRec local[kArgsLocal];
+  ZoneHandle zone = 0;
+  ArgRec* args = nullptr;
+  if (ins.op3 != 0) {
+    if (n >= 0 && n < kArgsLocal) {
+      n = fill_args(u, ins.op3, n, local);
+    } else {
+      n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
+    }
+    if (n >= 0) args = local;
+    if (n == kArgsOver) {
+      zone = tmg_new(nullptr, nullptr);
+      if (zone == 0) {
+        int last = err_last();
+        return last > 0 ? -last : seterr(E_NOMEM, stmt_name(ins.opcode));
+      }
+      n = ev_args(u, ins.op3, zone, ins.opcode, &args);
+    }
+  } else {
+    n = 0;
+  }
+  int r = n;
+  if (n >= 0) {
+    // The plan is checked after the arguments: their funcs' calls may
+    // have replaced its entry.
+    const CallPlan* plan = lname != label ? hint_plan(hint) : nullptr;
+    if (plan != nullptr) {
+      r = call_labk(u, plan, lname, n > 0 ? args : nullptr);
+    } else {
+      if (!site_of(site, u, i)) site = call_site(u, i);
+      if (lname != label) site->label = lname;
+      site->nargs = n;
+      call_plan_hint(&site->plan, lname != label);
+      r = call_labx(u, nullptr, lname, n > 0 ? args : nullptr, nullptr);
+      call_plan_hint(nullptr, false);
+    }
+  }
+  free_args(args);
+  if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+  return r < 0 ? r : ins.next;
+}
+
 }  // namespace
 
 int call_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
+  if (ins.op2 == 0 && (ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short)
+    return call_own(u, i, ins);
   char proc[kProcLen + 1];
   char label[kLabelLen + 1];
   proc[0] = '\0';
@@ -210,12 +281,15 @@ int call_i(CodeUnit* u, int i) {
   if ((ins.variant & 2) != 0) {
     r = eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
     if (r < 0) return r;
+  } else if (site != nullptr && site->label != nullptr) {
+    lname = site->label;  // read there by the last run
   } else {
     size_t len = 0;
     const char* l = stmt_ide_at(u, ins.op1, &len);
     if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
     if (len <= kLabelLen) {
       lname = l;
+      if (site != nullptr) site->label = l;
     } else {
       copy_name(label, l);
     }

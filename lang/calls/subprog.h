@@ -62,6 +62,12 @@ constexpr int kParConst = 104;
 // restored.
 int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report);
 
+// prg_run with the plan of (u, label) the caller already holds, valid for
+// u as it is now (call_plan.h): no lookup of the plan.
+struct CallPlan;
+int prg_runp(CodeUnit* u, const char* label, const CallPlan* plan, int flags, ArgRec* args,
+             int report);
+
 // Loads process `name` (one use), saves the call level's state, runs the
 // process from its entry point (flags 2, no arguments, report 1), puts the
 // state back, commits a transaction left open (silently when `silent`),

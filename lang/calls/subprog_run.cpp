@@ -141,16 +141,10 @@ int run_once(CodeUnit* u, int start, int flags, int report) {
   return execute(u, start, report);
 }
 
-}  // namespace
-
-int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report) {
-  if (args != nullptr && (flags & kRunNewL) == 0) return seterr(E_INVALID, "prg_run");
+// prg_run once its start is known.
+int run_from(CodeUnit* u, const char* label, const CallPlan* plan, int start, int flags,
+             ArgRec* args, int report) {
   int saved_decl = dcl_class();
-  if (u == nullptr) return 0;
-  if (label == nullptr) label = "";
-  const CallPlan* plan = call_plan(u, label);
-  int start = plan != nullptr ? plan->start : start_of(u, label);
-  if (start < 0) return start;
   int cls = 0;
   uint64_t tag = 0;
   int bound = -1;
@@ -172,6 +166,23 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
   if (cls > 0) end_lclk(cls, tag, bound);
   set_dcl_class(saved_decl);
   return r;
+}
+
+}  // namespace
+
+int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report) {
+  if (args != nullptr && (flags & kRunNewL) == 0) return seterr(E_INVALID, "prg_run");
+  if (u == nullptr) return 0;
+  if (label == nullptr) label = "";
+  const CallPlan* plan = call_plan(u, label);
+  int start = plan != nullptr ? plan->start : start_of(u, label);
+  if (start < 0) return start;
+  return run_from(u, label, plan, start, flags, args, report);
+}
+
+int prg_runp(CodeUnit* u, const char* label, const CallPlan* plan, int flags, ArgRec* args,
+             int report) {
+  return run_from(u, label, plan, plan->start, flags, args, report);
 }
 
 int run_prg(const char* name, int silent) {
