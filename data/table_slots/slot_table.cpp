@@ -20,6 +20,8 @@ bool valid(int slot) { return slot >= 1 && slot <= kSlots; }
 
 }  // namespace
 
+const int* slots_top() { return &slots().top; }
+
 int gt_maxfile() { return slots().max_file(); }
 
 int st_maxfile(int n) {

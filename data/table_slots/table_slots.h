@@ -106,6 +106,9 @@ int set_filnam(int slot, const char* abbr, const char* name, int level);
 void set_fillev(int slot, int level);
 const FilName* gt_filrow(int slot);
 int lib_fils(int slot, int mode, int minlevel, int kind);
+// The highest open slot, 0 while none is open (read through the pointer
+// at each call level's end: lib_fils has nothing to do while it is 0).
+const int* slots_top();
 // Release callback of every slot's zone.
 int fil_rel(ZoneHandle zone);
 void fil_free(int slot);

@@ -1,5 +1,6 @@
 // trs_reg.cpp - storing the transaction and SQL executors in the executor
 // table, and the tables' closer of a call level.
+#include "data/table_slots/table_slots.h"
 #include "data/transactions/transactions.h"
 #include "lang/calls/calls.h"
 #include "lang/exec/exec.h"
@@ -20,7 +21,7 @@ int trs_exec_reg() {
     int rc = exec_reg(row.opcode, row.fn);
     if (rc < 0) return rc;
   }
-  return add_cl_lev(tbl_cl_lev);
+  return add_cl_lev(tbl_cl_lev, slots_top());
 }
 
 }  // namespace tmr

@@ -34,6 +34,7 @@ constexpr int kClosersMax = 8;
 
 int g_level = 0;
 LevelCloser g_closers[kClosersMax] = {};
+const int* g_closer_open[kClosersMax] = {};  // each closer's count (null: none)
 int g_closer_count = 0;
 
 // What a call sets aside for its caller. The caller's event block is
@@ -114,19 +115,23 @@ void keep(int* first, int r) {
 int call_lvl() { return g_level; }
 void set_call_lvl(int level) { g_level = level & 0xffff; }
 
-int add_cl_lev(LevelCloser fn) {
+int add_cl_lev(LevelCloser fn, const int* open) {
   if (fn == nullptr) return seterr(E_INVALID, "add_cl_lev");
   for (int i = 0; i < g_closer_count; ++i) {
     if (g_closers[i] == fn) return 0;
   }
   if (g_closer_count == kClosersMax) return seterr(E_TABLEFULL, "add_cl_lev");
+  g_closer_open[g_closer_count] = open;
   g_closers[g_closer_count++] = fn;
   return 0;
 }
 
 int cl_lev(int level) {
   int first = 0;
-  for (int i = 0; i < g_closer_count; ++i) keep(&first, g_closers[i](level));
+  for (int i = 0; i < g_closer_count; ++i) {
+    const int* open = g_closer_open[i];
+    if (open == nullptr || *open != 0) keep(&first, g_closers[i](level));
+  }
   return first;
 }
 
@@ -144,7 +149,7 @@ int lab_level(CodeUnit* u, const char* label, const CallPlan* plan, ArgRec* args
   const char* proc = u != nullptr ? u->name : "";
 
   EventBlock* current = evt_current();
-  if (!evt_clear(current)) {
+  if (current->bound) {
     save->events = new_evt();
     if (save->events == nullptr) {
       save->busy = false;
@@ -170,17 +175,17 @@ int lab_level(CodeUnit* u, const char* label, const CallPlan* plan, ArgRec* args
   set_call_lvl(g_level + 1);
 
   int caller = g_level - 1;
-  lab_trc_at(proc, label, 1, caller);
+  if (g_lab_trace_on) lab_trc_at(proc, label, 1, caller);
   int first = plan != nullptr ? prg_runp(u, label, plan, flags, args, report)
                               : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
-  lab_trc_at(proc, label, 0, caller);
+  if (g_lab_trace_on) lab_trc_at(proc, label, 0, caller);
 
   // What the call opened is tagged one above its own level (a local File
   // at level L tags L + 1); the caller's own tables, tagged with the
   // call's level, stay.
   keep(&first, cl_lev(g_level + 1));
-  raz_evt(nullptr);
+  if (current->bound) raz_evt(current);
   if (save->events != nullptr) {
     *current = *save->events;
     std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
@@ -243,6 +248,7 @@ int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 void lab_test_reset() {
   g_level = 0;
   g_closer_count = 0;
+  std::fill(std::begin(g_closer_open), std::end(g_closer_open), nullptr);
   set_lab_trace(nullptr);
   set_lab_trclev(0);
   set_scr_flag(nullptr, nullptr);

@@ -69,7 +69,10 @@ using LevelCloser = int (*)(int level);
 
 // Registers a closer (at most 8; the same one twice counts once). Returns
 // 0, or error 85 "add_cl_lev" when the list is full, 26 for null.
-int add_cl_lev(LevelCloser fn);
+// `open`, when given, is a count the closer's layer keeps of what it holds
+// open (read at each level's end): while it reads 0 the closer would
+// release nothing and is not called.
+int add_cl_lev(LevelCloser fn, const int* open = nullptr);
 
 // Runs every closer, in the order they were registered, for `level`.
 // Returns 0 or the first error (every closer runs).

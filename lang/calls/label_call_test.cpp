@@ -181,6 +181,35 @@ TEST_F(LC, AFailingCloserIsReportedAfterTheRestore) {
   EXPECT_EQ(call_lvl(), 0);
 }
 
+// A closer registered with its layer's count of what it holds open is
+// called at a level's end only while the count is above 0; one without a
+// count always is.
+TEST_F(LC, ACloserWithNothingOpenIsNotCalled) {
+  ProcBuilder b;
+  b.end();
+  put_proc("MAIN", b);
+  int open = 0;
+  ASSERT_EQ(add_cl_lev(closer, &open), 0);
+  const struct {
+    int open;
+    int calls;
+  } kRows[] = {{0, 0}, {1, 1}, {3, 1}, {0, 0}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.open);
+    open = row.open;
+    g_closer_calls = 0;
+    g_closed_level = -1;
+    EXPECT_EQ(run("MAIN"), 0);
+    EXPECT_EQ(g_closer_calls, row.calls);
+    EXPECT_EQ(g_closed_level, row.calls != 0 ? 2 : -1);
+  }
+  lab_test_reset();
+  ASSERT_EQ(add_cl_lev(closer), 0);
+  g_closer_calls = 0;
+  EXPECT_EQ(run("MAIN"), 0);
+  EXPECT_EQ(g_closer_calls, 1);
+}
+
 TEST_F(LC, TraceLevelZeroTracesOnlyCallsMadeAtTopLevel) {
   ProcBuilder b;
   b.ins(ST_CALL, 0, 2, b.ide("SUB"), 0, 0);
