@@ -163,6 +163,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                                                  "  Call ADD(K * 2, E(mod(K, 3)))\n"
                                                                  "  Call ADD(100 / (K - 7), D2)\nNext\n",
        -1, "28"},
+      // (The body ends the program and brings labels of its own before
+      // the one every program has.)
+      {"calls of no parameter: kept, declaring on some calls, recursive",
+       "For K = 1 To 9\n  Call NOP\n  I3 = mod(K, 4)\n  Call DOWN\n  Call NOP\nNext\nEnd\n"
+       "Subprog NOP\nI2 = I2 + clanbs([L], 1)\nI1 = I1 + K\nD1 = D1 + I1\nIf mod(K, 3) = 0 Then\n  Integer W\n  W = W + K\n"
+       "  D1 = D1 + W\nEndif\nEnd\n"
+       "Subprog DOWN\nIf I3 > 0 Then\n  I3 = I3 - 1\n  D1 = D1 * 2 + I3\n  Call DOWN\n  Call NOP\nEndif\n",
+       0, "139811"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -12,8 +12,8 @@
 // - Programs come from bytes (a fuzz input or a seeded generator): each
 //   byte chooses a statement shape from a table, its variables and its
 //   constants; loops have bounds that their bodies cannot push away, a
-//   Goto only jumps forward and no process recurses, so every program
-//   ends.
+//   Goto only jumps forward and the labels that call themselves go a few
+//   levels deep at most, so every program ends.
 // - The runtime is set up once per process (memory within a session's
 //   limit, sequential files, the files loader on a private folder named by
 //   TMRDIR, the node, executor and event tables, label calls); each run
@@ -188,7 +188,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(47)) {
+    switch (b.next(49)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -313,11 +313,23 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 45:
         return "Call NINE(" + iv() + ", " + (i == "K" ? std::string("I2") : i) + ", " + d + ", " + ix(1) +
                ", " + dv() + ", " + any(1) + ", E(" + el() + "), " + iv() + ", " + d + ")";
+      // Calls of no parameter (their classes kept empty from call to
+      // call), one whose callee declares a variable on some calls only,
+      // and recursive calls of a few levels, with and without parameters.
+      case 46:
+        switch (b.next(3)) {
+          case 0: return "Call NOPL";
+          case 1: return i == "K" ? "I2 = I2 + func ONE" : i + " = " + i + " - func ONE";
+          default: return "Call NOP From \"FZ\"";
+        }
+      case 47:
+        if (b.next(2) != 0) return "ZN = mod(K, 4)\n  Call ZREC";
+        return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
       default: return d + " = " + d + " + " + dc();
     }
   };
   std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
-  s += "Integer I1, I2, I3, K\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20), G(2, 3)\n";
+  s += "Integer I1, I2, I3, K, ZN\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20), G(2, 3)\n";
   s += "Char S1(12), S2(5), S3\nChar A(6)(3)\nS1 = " + tc() + "\nS2 = " + tc() + "\nU = \"\"\n";
   s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
   s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
@@ -353,6 +365,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "n2 = mod(n2 + n1 + n4 - n8, 1000)\nn3 = n3 + n5 - n6\nn9 = n9 + n7\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
+  s += "Subprog NOP\nI1 = I1 + K\nD1 = D1 + 0.5\nEnd\n";
+  s += "Subprog NOPL\nI2 = I2 + clanbs([L], 1)\nIf mod(K, 3) = 0 Then\n  Integer W\n  W = K\n  I3 = I3 + W\nEndif\nD2 = D2 - K\nEnd\n";
+  s += "Funprog ONE\nEnd K - 1\n";
+  s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
+  s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";
   return s;
 }
 
@@ -412,7 +429,7 @@ struct OracleRun {
 // Runs process FZ from new classes, with the short ways on or off.
 inline OracleRun oracle_run(bool short_ways) {
   static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T",
-                                       "E",  "F",  "S1", "S2", "S3", "A", "U", "G"};
+                                       "E",  "F",  "S1", "S2", "S3", "A", "U", "G", "ZN"};
   OracleRun out;
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;

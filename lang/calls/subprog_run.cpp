@@ -78,8 +78,10 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
   // Without the short ways (the oracle's run) every call binds into a
   // new or emptied class: no class kept with its variables, no replay.
-  bool planned = g_exec_short && args != nullptr && plan != nullptr && plan->start == start &&
-                 plan->nparams > 0;
+  // A subprogram without parameters is planned too when given no
+  // arguments (its class kept empty, its generation replayed).
+  bool planned = g_exec_short && plan != nullptr && plan->start == start &&
+                 (args != nullptr ? plan->nparams > 0 : plan->nparams == 0);
   // The plan's entry may be taken by the funcs a declared dimension calls
   // while binding: its serial and count are read now.
   uint64_t serial = planned ? plan->serial : 0;
@@ -107,8 +109,9 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
   bool same = false;
   if (r >= 0 && kept != 0) {
     // The class holds the variables of this plan's last binding: stored
-    // into again when the arguments suit them, else emptied first.
-    r = cre_argsk(plan, args, cls, lc);
+    // into again when the arguments suit them, else emptied first (a
+    // class of no parameters holds nothing, as the last call left it).
+    r = nparams == 0 ? 2 : cre_argsk(plan, args, cls, lc);
     same = r == 2;
     if (r == 0) {
       r = lcl_empty(cls);

@@ -233,7 +233,8 @@ int cre_lclk(const char* name, uint64_t tag, int* kept);
 int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept);
 
 // end_lcl for a class whose arguments were bound under `tag`: when the
-// class holds exactly the `bound` variables of that binding, each of one
+// class holds exactly the `bound` variables of that binding (0 for a
+// call of no parameters), each of one
 // dimension, and at most the alias entries its record holds, it is set
 // aside with them (their values are left as they are: the next binding
 // stores every one). Otherwise as end_lcl. Returns what end_lcl returns.

@@ -428,7 +428,7 @@ int end_lclk(int cls, uint64_t tag, int bound) {
     return del_class(cls);
   VarClass* c = slot.cls;
   c->kept_tag = 0;
-  if (tag != 0 && c->count == bound && bound > 0 && dims_whole(c) &&
+  if (tag != 0 && c->count == bound && bound >= 0 && dims_whole(c) &&
       (c->aliases == nullptr || c->aliases == c->alias_own)) {
     c->kept_tag = tag;
   } else if (!empty_local(c)) {
