@@ -76,30 +76,54 @@ int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
 // Call it when flat_kept(u, i).
 int assign_flat_held(CodeUnit* u, int i);
 
-// The keys of the kept translations, one a slot (inline: every
-// assignment looks).
-struct FlatKey {
+// The keys of the kept ways: one table for the flat way's kept
+// translations, the text way's kept joins and cuts and the assignments no
+// short way takes, so that one look tells which kept way, if any, owns an
+// instruction (inline: every assignment looks). A slot's key is (unit,
+// instruction, way) only while that way's memo of the same slot keeps it
+// (the flat and text ways' memos use the same slots, flat_slot); a memo
+// taken again for another instruction drops its way's key, and a key one
+// way takes from another is set again by the other's executor when its
+// memo still holds. The totals have no key of their own: an instruction
+// with none (or the general way's whose guard no longer holds) is looked
+// for in their memo.
+constexpr uint8_t kWayNone = 0;
+constexpr uint8_t kWayFlat = 1;
+constexpr uint8_t kWayText = 2;
+constexpr uint8_t kWayGeneral = 3;
+struct KeptKey {
   const CodeUnit* u;
   int32_t instr;
+  uint8_t way;  // kWayGeneral: its guard is the slot's GeneralGuard
 };
 constexpr size_t kFlatMemoSlots = 32;
-extern FlatKey g_flat_keys[kFlatMemoSlots];
+extern KeptKey g_kept_keys[kFlatMemoSlots];
 inline size_t flat_slot(const CodeUnit* u, int i) {
   return ((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) % kFlatMemoSlots;
 }
-inline bool flat_kept(const CodeUnit* u, int i) {
-  const FlatKey& k = g_flat_keys[flat_slot(u, i)];
-  return k.u == u && k.instr == i;
+// The way whose key instruction i of u holds (kWayNone: none).
+inline uint8_t kept_way(const CodeUnit* u, int i) {
+  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
+  return k.u == u && k.instr == i ? k.way : kWayNone;
 }
+inline bool flat_kept(const CodeUnit* u, int i) { return kept_way(u, i) == kWayFlat; }
+inline bool text_kept(const CodeUnit* u, int i) { return kept_way(u, i) == kWayText; }
+// Slot `slot`'s key given to instruction i of u for `way` (flat or text).
+inline void kept_set(size_t slot, const CodeUnit* u, int i, uint8_t way) {
+  KeptKey& k = g_kept_keys[slot];
+  k.u = u;
+  k.instr = i;
+  k.way = way;
+}
+// Slot `slot`'s key dropped when it is `way`'s.
+inline void kept_drop(size_t slot, uint8_t way) {
+  if (g_kept_keys[slot].way == way) g_kept_keys[slot] = KeptKey{};
+}
+// Every key dropped (exec_short_ways).
+void kept_forget();
 
-// The text way's kept joins and cuts (assign_text.h): their keys, one a
-// slot as the flat way's, and the run of one that is kept: 1 done, 0
-// when the executor must decide.
-extern FlatKey g_text_keys[kFlatMemoSlots];
-inline bool text_kept(const CodeUnit* u, int i) {
-  const FlatKey& k = g_text_keys[flat_slot(u, i)];
-  return k.u == u && k.instr == i;
-}
+// The run of a kept join or cut of the text way (assign_text.h): 1 done,
+// 0 when the executor must decide.
 int assign_text_held(CodeUnit* u, int i);
 
 // Instruction i of u done by a kept short way (the totals' memo, the
@@ -107,10 +131,19 @@ int assign_text_held(CodeUnit* u, int i);
 // the execution loop's own pass: 1 done, 0 with nothing changed when the
 // executor must decide (assign_i, which looks again and takes memos).
 inline int assign_held(CodeUnit* u, int i) {
-  if (flat_kept(u, i)) return assign_flat_held(u, i) > 0 ? 1 : 0;
-  if (text_kept(u, i)) return assign_text_held(u, i);
-  return assign_sum_held(u, i);
+  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
+  if (k.u != u || k.instr != i) return assign_sum_held(u, i);
+  if (k.way == kWayFlat) return assign_flat_held(u, i) > 0 ? 1 : 0;
+  return k.way == kWayText ? assign_text_held(u, i) : 0;
 }
+
+// Whether the ways' memos of instruction i of u (ins) say that they do
+// not take it under their guards (the general way's key is then given):
+// the flat way's (assign_flat.cpp), the text way's (assign_text.cpp), the
+// totals' (assign_sum.cpp, from the nodes).
+bool flat_never(const CodeUnit* u, int i);
+bool text_never(const CodeUnit* u, int i);
+bool sum_never(const CodeUnit* u, int i, const InstrRec& ins);
 
 // Forgets every translation of assign_flat (exec_short_ways).
 void flat_forget();

@@ -157,7 +157,11 @@ FlatMemo& flat_memo_of(const CodeUnit* u, int i) { return g_flat_memos[flat_slot
 
 // The slot's key while it keeps a translation, else none.
 void flat_key(const FlatMemo& m, int slot) {
-  g_flat_keys[slot] = m.ok ? FlatKey{m.u, m.instr} : FlatKey{nullptr, 0};
+  if (m.ok) {
+    kept_set(slot, m.u, m.instr, kWayFlat);
+  } else {
+    kept_drop(slot, kWayFlat);
+  }
 }
 
 // Whether the memo's translation still holds for the unit it was made
@@ -1006,11 +1010,14 @@ inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); 
 
 }  // namespace
 
-FlatKey g_flat_keys[kFlatMemoSlots];
-
 void flat_forget() {
   for (FlatMemo& m : g_flat_memos) m.gen = 0;
-  for (FlatKey& k : g_flat_keys) k = FlatKey{nullptr, 0};
+  for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat);
+}
+
+bool flat_never(const CodeUnit* u, int i) {
+  const FlatMemo& m = flat_memo_of(u, i);
+  return !m.ok && flat_holds(m, u, i);
 }
 
 namespace {
@@ -1036,7 +1043,12 @@ int assign_flat_held(CodeUnit* u, int i) {
 int assign_flat(CodeUnit* u, int i, const InstrRec& ins) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   FlatMemo& m = flat_memo_of(u, i);
-  if (flat_holds(m, u, i)) return m.ok ? flat_apply(m.plan) : 0;
+  if (flat_holds(m, u, i)) {
+    if (!m.ok) return 0;
+    // Its key taken by another way's instruction of the same slot.
+    kept_set(flat_slot(u, i), u, i, kWayFlat);
+    return flat_apply(m.plan);
+  }
   return flat_take(m, u, i, ins);
 }
 

@@ -419,7 +419,14 @@ void exec_short_ways(bool on) {
   sum_work_flush();
   for (SumMemo& m : g_memos) m.gen = 0;  // none holds: the checks decide again
   flat_forget();
+  kept_forget();
   g_exec_short = on;
+}
+
+bool sum_never(const CodeUnit* u, int i, const InstrRec& ins) {
+  if (!sum_shape(u, ins)) return true;
+  const SumMemo& m = memo_of(u, i);
+  return m.none && m.u == u && m.instr == i && m.exp == u->exp.buf;
 }
 
 int assign_sum_held(CodeUnit* u, int i) {

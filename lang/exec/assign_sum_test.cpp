@@ -179,5 +179,50 @@ TEST_F(AssignSumTest, FieldsOnlyReadKeepTheirBytes) {
   raz_err();
 }
 
+
+// Two assignments 32 instructions apart share a slot of the kept ways'
+// keys: whatever way the second takes (a flat translation, none, a join of
+// texts), the first's kept run never does the second's work and gives its
+// own value.
+TEST_F(AssignSumTest, AnInstructionOfTheSameSlotTakesNothingOfTheOther) {
+  struct Case {
+    char kind;           // the second: 'f' X = V * 3, 'g' X = V / 7, 't' T = T + "ab"
+    const char* second;  // its target after the run
+  } cases[] = {{'f', "15"}, {'g', "?"}, {'t', "abab"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TearDown();
+    SetUp();
+    declare("V", VT_INT);
+    declare("W", VT_INT);
+    declare("X", VT_DECIMAL);
+    declare("F", VT_INT);
+    declare("T", VT_TEXT16, 20);
+    UnitAssembler a;
+    a.assign(a.var("V"), a.integer(4));
+    int first = a.assign(a.var("W"), a.op(ND_MUL, a.var("V"), a.integer(2)));
+    while (a.here() < first + 32) a.assign(a.var("F"), a.integer(1));
+    int second = c.kind == 'f'   ? a.assign(a.var("X"), a.op(ND_MUL, a.var("V"), a.integer(3)))
+                 : c.kind == 'g' ? a.assign(a.var("X"), a.op(ND_DIV, a.var("V"), a.integer(7)))
+                                 : a.assign(a.var("T"), a.op(ND_ADD, a.var("T"), a.text("ab")));
+    ASSERT_EQ(second, first + 32);
+    a.assign(a.var("V"), a.integer(5));
+    ASSERT_EQ(run(a), 0);  // every reference resolved, each way's memo taken
+    ASSERT_GE(assign_i(a.unit(), second), 0);  // the second's memo and key last
+    sum_work_flush();
+    const std::string after = c.kind == 't' ? var("T") : var("X");
+    if (c.second[0] != '?') {
+      EXPECT_EQ(after, c.second);
+    }
+    if (assign_held(a.unit(), first) == 0) {
+      ASSERT_GE(assign_i(a.unit(), first), 0);
+    }
+    sum_work_flush();
+    EXPECT_EQ(var("W"), "10");
+    EXPECT_EQ(c.kind == 't' ? var("T") : var("X"), after);
+    raz_err();
+  }
+}
+
 }  // namespace
 }  // namespace tmr

@@ -381,7 +381,12 @@ class TextBuilder {
   m.gen = b.unresolved ? 0 : symgen();
   // The slot's key while it keeps a join or a cut (assign_held).
   const bool kept = m.gen != 0 && (m.kind == kTextJoin || m.kind == kTextCut);
-  g_text_keys[&m - g_text_memos] = kept ? FlatKey{u, i} : FlatKey{nullptr, 0};
+  const size_t slot = static_cast<size_t>(&m - g_text_memos);
+  if (kept) {
+    kept_set(slot, u, i, kWayText);
+  } else {
+    kept_drop(slot, kWayText);
+  }
   return m;
 }
 
@@ -528,7 +533,10 @@ int run_cut(const TextMemo& m) {
 
 }  // namespace
 
-FlatKey g_text_keys[kFlatMemoSlots];
+bool text_never(const CodeUnit* u, int i) {
+  const TextMemo& m = text_memo_of(u, i);
+  return m.kind == kTextNot && text_memo_holds(m, u, i);
+}
 
 int assign_text_held(CodeUnit* u, int i) {
   const TextMemo& m = text_memo_of(u, i);
@@ -540,7 +548,12 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
   (void)ins;
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
   TextMemo* m = &text_memo_of(u, i);
-  if (!text_memo_holds(*m, u, i)) m = &text_memo_take(u, i, false, 0);
+  if (!text_memo_holds(*m, u, i)) {
+    m = &text_memo_take(u, i, false, 0);
+  } else if (m->kind == kTextJoin || m->kind == kTextCut) {
+    // Its key taken by another way's instruction of the same slot.
+    kept_set(flat_slot(u, i), u, i, kWayText);
+  }
   switch (m->kind) {
     case kTextJoin: return run_join(u, *m);
     case kTextCut: return run_cut(*m);

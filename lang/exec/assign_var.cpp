@@ -98,16 +98,58 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
+// The guard of a slot's kWayGeneral key: what the memos that said no
+// short way takes the instruction were taken under.
+struct GeneralGuard {
+  uint32_t gen;
+  ZoneHandle uzone;
+  const void* exp;
+  const void* stu;
+  const NodeTable* table;
+};
+GeneralGuard g_general_guards[kFlatMemoSlots];
+
+// Whether slot's kWayGeneral key still holds for u: the same generation,
+// the unit as loaded, the same node table.
+inline bool general_holds(size_t slot, const CodeUnit* u) {
+  const GeneralGuard& k = g_general_guards[slot];
+  return k.gen == symgen() && k.uzone == u->zone && k.exp == u->exp.buf && k.stu == u->stu.buf &&
+         k.table == g_node_active;
+}
+
+// Gives instruction i the general way's key when every short way's memo
+// says it does not take it, under the guard those memos were taken under.
+[[gnu::noinline]] void key_general(const CodeUnit* u, int i, const InstrRec& ins) {
+  if (!g_exec_short || !text_never(u, i) || (ins.variant == 0 && !flat_never(u, i)) ||
+      !sum_never(u, i, ins))
+    return;
+  const size_t slot = flat_slot(u, i);
+  g_general_guards[slot] = GeneralGuard{symgen(), u->zone, u->exp.buf, u->stu.buf, g_node_active};
+  g_kept_keys[slot] = KeptKey{u, i, kWayGeneral};
+}
+
 }  // namespace
+
+KeptKey g_kept_keys[kFlatMemoSlots];
+
+void kept_forget() {
+  for (KeptKey& k : g_kept_keys) k = KeptKey{};
+}
 
 int assign_i(CodeUnit* u, int i) {
   // The sums first, apart from the general way's frame (a class-to-class
   // assignment, variant 1, has no sum's shape).
   const InstrRec& ins = *gtins(u, i);
   const int next = ins.next;
-  if (flat_kept(u, i)) {
-    int r = assign_flat_held(u, i);
-    if (r >= 0) return r > 0 ? next : assign_general(u, i);
+  const size_t slot = flat_slot(u, i);
+  const KeptKey& k = g_kept_keys[slot];
+  if (k.u == u && k.instr == i) {
+    if (k.way == kWayFlat) {
+      int r = assign_flat_held(u, i);
+      if (r >= 0) return r > 0 ? next : assign_general(u, i);
+    } else if (k.way == kWayGeneral && general_holds(slot, u)) {
+      return assign_general(u, i);
+    }
   }
   // (A join of texts has a sum's shape: the text way goes first.)
   if (assign_text(u, i, ins) != 0) return next;
@@ -115,6 +157,7 @@ int assign_i(CodeUnit* u, int i) {
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
   if (ins.variant == 0 && assign_flat(u, i, ins) != 0) return next;
+  key_general(u, i, ins);
   return assign_general(u, i);
 }
 
