@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_small.h"
 #include "core/values/decimal_work.h"
 #include "tests/support/decimal_form.h"
 
@@ -745,6 +746,56 @@ TEST(DecimalProperty, WorkingFormProductsAsDigitRuns) {
   }
   EXPECT_GT(taken, kRounds / 100);
   EXPECT_GT(refused, kRounds / 100);
+}
+
+// The working form's rounded sums and products against the digit runs:
+// operands of many digits whose exponents lie close, so that the exact
+// result needs more than 16 digits (rounded; of opposite signs, cut then
+// rounded, which can differ from the exact value rounded), nearly equal
+// ones that cancel, and forms holding trailing zero digits (as a product
+// leaves them). Exponents are chosen away from the bounds, so the form
+// declines nothing but a product beyond 128 bits, and gives what dcbadd
+// or dcbmul gives.
+TEST(DecimalProperty, WorkingFormRoundsAsDigitRuns) {
+  Gen g(9);
+  constexpr int kLo = -40, kHi = 40;
+  int rounded = 0;
+  for (int r = 0; r < kRounds / 2; r++) {
+    const int op = g.below(3);  // 0 sum, 1 difference, 2 product
+    Decimal a, b;
+    if (op == 2) {
+      a = g.decimal(-8, 12, g.below(2) ? 12 : 0);
+      b = g.decimal(-8, 12, g.below(2) ? 12 : 0);
+    } else {
+      const int e = g.below(25) - 12;
+      a = g.decimal(e, e, g.below(2) ? 12 : 0);
+      b = g.below(4) == 0 ? g.near(a) : g.decimal(e - g.below(19), e + g.below(2), g.below(2) ? 12 : 0);
+      if (g.below(2)) std::swap(a, b);
+    }
+    DecWork w, x;
+    if (!dcbwork(&a, &w, kLo, kHi) || !dcbwork(&b, &x, kLo, kHi)) continue;
+    if (g.below(4) == 0 && x.mag != 0 && x.mag < kDecPow100Wide.p[kDecDigits - 1] && x.scale > kLo) {
+      x.mag *= 100;  // the same value with a trailing zero digit
+      --x.scale;
+    }
+    Decimal want;
+    ASSERT_EQ(op == 2 ? dcbmul(&want, &a, &b) : dcbadd(&want, &a, &b, op), 0);
+    const DecWork before = w;
+    const bool wide = dec_mag_bits(w.mag) + dec_mag_bits(x.mag) > 128;
+    if (!(op == 2 ? workmul_round(&w, &x, kLo, kHi) : workadd_round(&w, &x, op, kLo, kHi))) {
+      ASSERT_TRUE(op == 2 && wide) << show(a) << " op" << op << " " << show(b);
+      ASSERT_EQ(std::memcmp(&w, &before, sizeof w), 0);
+      continue;
+    }
+    ASSERT_LT(w.mag, kDecPow100Wide.p[kDecDigits]);
+    ASSERT_TRUE(w.scale + 1 >= kLo && w.scale + kDecDigits <= kHi);
+    Decimal got;
+    workdcb(&w, &got);
+    ASSERT_TRUE(same(got, want)) << show(a) << " op" << op << " " << show(b) << " -> " << show(got)
+                                 << " want " << show(want);
+    if (want.count == kDecDigits) ++rounded;
+  }
+  EXPECT_GT(rounded, kRounds / 20);  // the rounding was reached
 }
 
 }  // namespace

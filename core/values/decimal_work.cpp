@@ -7,7 +7,9 @@
 //   normaliser would have nothing to round. With the scale bounds the form
 //   was made for, its exponent stays where the caller's range check leaves
 //   a value unchanged.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/values/decimal.h"
 #include "core/values/decimal_small.h"
@@ -94,6 +96,170 @@ bool workmul_wide(DecWork* w, const DecWork* x, int lo, int hi) {
   w->scale = scale;
   w->sign = m == 0 || (w->sign != 0) == (x->sign != 0) ? 1 : 0;
   return true;
+}
+
+namespace {
+
+// Base-100 digits of the smallest number of each bit width 1..128 (a
+// number of bit width b has that many digits or one more).
+constexpr auto kWorkMagDigits = [] {
+  struct Table {
+    uint8_t n[129];
+  } t{};
+  for (int b = 1; b <= 128; ++b) {
+    const DecMag low = static_cast<DecMag>(1) << (b - 1);
+    int n = 1;
+    while (n < 20 && low >= kDecPow100Wide.p[n]) ++n;
+    t.n[b] = static_cast<uint8_t>(n);
+  }
+  return t;
+}();
+
+// Base-100 digits of m > 0.
+int work_digits(DecMag m) {
+  int n = kWorkMagDigits.n[dec_mag_bits(m)];
+  if (n < 20 && m >= kDecPow100Wide.p[n]) ++n;
+  return n;
+}
+
+// m / 100^k (k <= 19), truncated: divisions of 128 by 64 bits.
+DecMag work_cut(DecMag m, int k) {
+  uint64_t r;
+  for (; k > 9; k -= 9) m = dec_divmod64(m, kDecPow100[9], &r);
+  return k > 0 ? dec_divmod64(m, kDecPow100[k], &r) : m;
+}
+
+// m / 100^k (1 <= k <= 16), rounded half up.
+DecMag work_cut_half(DecMag m, int k) {
+  uint64_t r;
+  if (k <= 9) {
+    const uint64_t f = kDecPow100[k];
+    const DecMag q = dec_divmod64(m, f, &r);
+    return r >= f / 2 ? q + 1 : q;
+  }
+  // The remainder of the second division decides (100^(k - 9) is even).
+  const uint64_t f = kDecPow100[k - 9];
+  const DecMag q = dec_divmod64(dec_divmod64(m, kDecPow100[9], &r), f, &r);
+  return r >= f / 2 ? q + 1 : q;
+}
+
+// *w = (sign) m x 100^scale rounded half up at its 17th digit, as the
+// normaliser rounds; false, w unchanged, outside the bounds lo..hi.
+bool work_round16(DecWork* w, int sign, DecMag m, int scale, int lo, int hi) {
+  if (m >= kWorkLimit) {
+    const int k = work_digits(m) - kDecDigits;  // 1..4: 100^k fits 64 bits
+    const uint64_t f = kDecPow100[k];
+    uint64_t r;
+    m = dec_divmod64(m, f, &r);
+    if (r >= f / 2) ++m;
+    scale += k;
+    if (m == kWorkLimit) {  // carried into a 17th digit: 1 then zeros
+      m = kDecPow100Wide.p[kDecDigits - 1];
+      ++scale;
+    }
+  }
+  if (m == 0) {
+    sign = 1;
+    scale = 0;
+  }
+  if (scale + 1 < lo || scale + kDecDigits > hi) return false;
+  w->mag = m;
+  w->scale = scale;
+  w->sign = sign != 0 ? 1 : 0;
+  return true;
+}
+
+// A magnitude, its scale and its exponent (that of its first digit).
+struct WorkPart {
+  DecMag m;
+  int scale;
+  int exp;
+};
+
+}  // namespace
+
+bool workadd_round(DecWork* w, const DecWork* x, int sub, int lo, int hi) {
+  const int xsign = (x->sign != 0) != (sub != 0) ? 1 : 0;
+  if (x->mag == 0) return work_round16(w, w->sign, w->mag, w->scale, lo, hi);
+  if (w->mag == 0) return work_round16(w, xsign, x->mag, x->scale, lo, hi);
+  const int wsign = w->sign != 0 ? 1 : 0;
+  WorkPart a{w->mag, w->scale, w->scale + work_digits(w->mag)};
+  WorkPart b{x->mag, x->scale, x->scale + work_digits(x->mag)};
+  int sign = wsign;
+  if (wsign == xsign) {
+    // a: the operand of the higher exponent. The other's digits below
+    // a's 17th are cut: no carry comes from them, and the rounding looks
+    // at the 17th digit alone.
+    if (b.exp > a.exp) std::swap(a, b);
+  } else {
+    // a: the larger magnitude, whose sign the difference takes. The
+    // digit runs drop the smaller one's digits below the larger's 17th
+    // (a cut, not a rounding) before they subtract.
+    bool swap = b.exp > a.exp;
+    if (b.exp == a.exp) {
+      const int s = std::min(a.scale, b.scale);  // both stay below 100^16
+      const DecMag am = a.m * kDecPow100Wide.p[a.scale - s];
+      const DecMag bm = b.m * kDecPow100Wide.p[b.scale - s];
+      if (am == bm) return work_round16(w, 1, 0, 0, lo, hi);
+      swap = bm > am;
+    }
+    if (swap) {
+      std::swap(a, b);
+      sign = xsign;
+    }
+  }
+  const int cut = a.exp - (kDecDigits + 1);
+  if (b.exp <= cut) return work_round16(w, sign, a.m, a.scale, lo, hi);
+  if (b.scale < cut) {
+    b.m = work_cut(b.m, cut - b.scale);  // fewer than 16 digits cut
+    b.scale = cut;
+  }
+  // Both aligned stay below 100^17.
+  const int s = std::min(a.scale, b.scale);
+  const DecMag am = a.m * kDecPow100Wide.p[a.scale - s];
+  const DecMag bm = b.m * kDecPow100Wide.p[b.scale - s];
+  return work_round16(w, sign, wsign == xsign ? am + bm : am - bm, s, lo, hi);
+}
+
+bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi) {
+  if (dec_mag_bits(w->mag) + dec_mag_bits(x->mag) > 128) return false;
+  const DecMag m = w->mag * x->mag;
+  const int sign = (w->sign != 0) == (x->sign != 0) ? 1 : 0;
+  return work_round16(w, sign, m, w->scale + x->scale, lo, hi);
+}
+
+bool workarr(DecWork* w, int p, int lo, int hi) {
+  if (w->mag == 0) return true;
+  // |w| / 10^p = mag x 10^e, as qm x 100^qs.
+  const int e = 2 * w->scale - p;
+  if (e >= 0) return true;  // whole: w is a multiple of the step
+  DecMag qm = w->mag;
+  int qs = e / 2;
+  if ((e & 1) != 0) {
+    qm *= 10;
+    qs = (e - 1) / 2;
+  }
+  if (qm >= kWorkLimit) {
+    // 17 digits: the quotient the division gives is rounded in 16.
+    qm = work_cut_half(qm, 1);
+    ++qs;
+    if (qm == kWorkLimit) {
+      qm = kDecPow100Wide.p[kDecDigits - 1];
+      ++qs;
+    }
+  }
+  if (qs + work_digits(qm) >= 16) return true;  // 10^30 or more: not rounded
+  // floor(q + 1/2), then times 10^p = 10^(p & 1) x 100^(p >> 1).
+  DecMag n;
+  if (qs >= 0) {
+    n = qm * kDecPow100Wide.p[qs];
+  } else if (-qs > kDecDigits) {
+    n = 0;  // q below 1/100
+  } else {
+    n = work_cut_half(qm, -qs);
+  }
+  if ((p & 1) != 0) n *= 10;
+  return work_round16(w, w->sign, n, p >> 1, lo, hi);
 }
 
 void workdcb(const DecWork* w, Decimal* out) {

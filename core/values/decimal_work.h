@@ -101,4 +101,31 @@ inline DecWork intwork(int32_t n) {
 // The normal Decimal of w.
 void workdcb(const DecWork* w, Decimal* out);
 
+// ---- results the digit runs round (decimal_work.cpp) ----
+//
+// Each gives, in w, the very Decimal the digit-run operation gives, also
+// where it rounds at the 17th base-100 digit; false, w unchanged, when
+// that Decimal would leave the bounds lo..hi the forms were made for (the
+// caller then takes the digit-run way, which raises the error or makes
+// the value). They take what the inline operations above refuse.
+
+// w + x (sub 0) or w - x (sub 1): what dcbadd gives. Of two signs alike
+// the exact sum rounded; of opposite signs the difference of the larger
+// magnitude and the smaller one cut (not rounded) below the larger's 17th
+// digit, then rounded.
+bool workadd_round(DecWork* w, const DecWork* x, int sub, int lo, int hi);
+
+// w x x: what dcbmul gives, the exact product rounded. False also when
+// the magnitudes' bit widths add up to more than 128.
+bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi);
+
+// w rounded to a multiple of 10^p, a half away from zero, as arr of a
+// Decimal and a step 10^p gives it: w itself when the quotient w / 10^p
+// is whole or 10^30 or more; else that quotient rounded in 16 digits when
+// it has 17 (as the division gives it), rounded to a whole one, and
+// multiplied back by 10^p (rounded in 16 digits as the product is). For
+// p within -40..40 and bounds within -40..40 (where neither the quotient
+// nor the product can leave a Decimal's exponents).
+bool workarr(DecWork* w, int p, int lo, int hi);
+
 }  // namespace tmr

@@ -156,6 +156,25 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        -1, nullptr},
       {"a number joined to a text", "S1 = \"a\"\nFor K = 1 To 3\n  S1 = S1 + \"b\"\n  S1 = S1 + K\nNext\n",
        10, nullptr},
+      {"a value grown past 32 digits, rounded by arr", "D1 = 123456789012345678901.2345\nD2 = 0.37\n"
+                                                      "For K = 1 To 40\n  D1 = arr(D1 * 1.0001 + D2, 0.0001)\n"
+                                                      "  D3 = D3 * 1.0000731 + D1\n  E(1) = arr(D1 * 123.7 - K, 0.001)\n"
+                                                      "  E(2) = arr(D3 * 0.01, 0.1)\nNext\n",
+       0, nullptr},
+      {"a difference cut below the 17th digit, not rounded", "D2 = 1\nD3 = -0.000000000000000000000000000000006\n"
+                                                             "For K = 1 To 3\n  D1 = D2 + D3\n  E(1) = D3 * K + D2\nNext\n",
+       0, "1"},
+      {"a quotient of 17 digits rounded before arr rounds it",
+       "D2 = 0.12345678901234567890123456789495\nFor K = 1 To 3\n"
+       "  D1 = arr(D2, 0.00000000000000000000000000001)\n  E(1) = arr(-D2 * K, 0.00000000000000000000000000001)\nNext\n",
+       0, "0.1234567890123456789012345679"},
+      {"arr of a quotient of 10^30 or more, kept", "D2 = 123456789012345678901234567890.12\nFor K = 1 To 3\n"
+                                                  "  D1 = arr(D2, 0.1)\n  E(1) = arr(-D2 * K, 0.1)\nNext\n",
+       0, "123456789012345678901234567890.12"},
+      {"products and sums of 32 digits near 1e40 up to the range check",
+       "D1 = 3.3333333333333333333333333333333e39\nD2 = -98765432109876543210987654321.5\nFor K = 1 To 30\n"
+       "  D3 = D1 * 1.7 - D2 * K\n  D1 = D1 * 37 + D2\n  E(mod(K, 3)) = D3 - D1 * 0.5\nNext\n",
+       13, nullptr},
       {"a kept Value parameter given values of either type", "For K = 1 To 9\n  Call ADD(K * 3, D1)\n"
                                                            "  Call ADD(K * 0.75 + 2, D1)\n  Call ADD(-K, E(1))\nNext\n",
        0, nullptr},

@@ -63,7 +63,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   static const char* const kDec[] = {
       "0.5",       "1",           "-0.01",  "123456.789",  "1e30", "99999999999999999999999999999999",
       "0.0000001", "-7",          "2147483647", "9e79",    "1e-79", "0.37",
-      "-1234567890123456.5", "0", "100",    "0.125"};
+      "-1234567890123456.5", "0", "100",    "0.125",
+      // Large magnitudes of many digits, whose sums and products round.
+      "12345678901234567890.123456789012", "-98765432109876543210987654321.5",
+      "3.3333333333333333333333333333333e39", "1.0001"};
   static const char* const kInt[] = {"0", "1", "7", "-3", "2147483647", "-2147483647", "100000", "12"};
   static const char* const kDiv[] = {"3", "7", "0", "-5", "-1"};
   // Steps of arr: powers of ten either side of 1, odd and even, far ones,
@@ -79,7 +82,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     int k = b.next(4);
     return k == 3 ? std::string("K") : "I" + std::to_string(1 + k);
   };
-  auto dc = [&] { return std::string(kDec[b.next(16)]); };
+  auto dc = [&] { return std::string(kDec[b.next(20)]); };
+  // Factors and steps that take a value past 32 digits and towards the
+  // range check's bounds within a few rounds.
+  static const char* const kBig[] = {"1.0001", "3.7", "12345678901234567.89", "(-0.999999999999999999999999999)",
+                                     "1e20", "98765432109876543210.5"};
+  auto big = [&] { return std::string(kBig[b.next(6)]); };
   auto ic = [&] { return std::string(kInt[b.next(8)]); };
   auto el = [&] { return std::to_string(b.next(3)); };
   // Expressions of any shape: nested operators, built-ins in operand
@@ -188,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(49)) {
+    switch (b.next(52)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -325,6 +333,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 47:
         if (b.next(2) != 0) return "ZN = mod(K, 4)\n  Call ZREC";
         return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
+      // Values grown past 32 digits: products and sums that round, arr of
+      // them (quotients of 17 digits, or of 10^30 and more).
+      case 48: return d + " = arr(" + d + " * " + big() + " + " + dv() + ", " + kStep[b.next(12)] + ")";
+      case 49: return d + " = " + d + " * " + big() + " - " + any(1);
+      case 50: return d + " = " + dv() + " - " + d + " * " + big();
       default: return d + " = " + d + " + " + dc();
     }
   };

@@ -16,14 +16,15 @@
 //
 // NOTES
 // - It gives what the general way gives or declines, with nothing written:
-//   whatever would round, overflow, change type on the way (an Integer sum
+//   whatever would overflow, change type on the way (an Integer sum
 //   past 32 bits, a difference or product that becomes a Decimal), raise
 //   an error (an index out of range, a stored Decimal the load would
 //   reject) or leave the range check of computed values declines at run
 //   time, and the general way then evaluates the whole expression again
 //   and decides (its operands have no side effects, so nothing is seen
-//   twice). A Decimal result always stands for the exact value the digit
-//   runs make, so rounding and every error stay theirs.
+//   twice). A Decimal result is the value the digit runs make, rounded
+//   where they round (core/values workadd_round, workmul_round, workarr),
+//   so every error stays theirs.
 // - What the translation found (fields of whole variables, the first
 //   element and bounds of indexed ones, the constants) is kept per
 //   instruction in a memo under the same guard as the totals' memos
@@ -234,10 +235,10 @@ class FlatBuilder {
         return fn == ld_vref && variable(n, type, depth);
       case ND_DIV: {
         // By a constant whose inverse is an exact Decimal (its digits
-        // 2^a x 5^b): the product by that inverse, exact, is the exact
-        // quotient, which the digit runs give when it fits 16 digits (else
-        // the product declines). A quotient of two Integers may be either
-        // type: the general way.
+        // 2^a x 5^b): the product by that inverse is the exact quotient,
+        // rounded at its 17th digit as the division rounds its 18 quotient
+        // digits. A quotient of two Integers may be either type: the
+        // general way.
         Decimal inverse;
         FlatType a;
         if (fn != div_op || !exact_inverse(n.second, &inverse) || !node(n.first, &a, depth + 1) ||
@@ -609,9 +610,10 @@ inline int32_t right_int(const FlatStep& s, int32_t** ip) {
 // The two forms the Decimal steps run on. A run tries SmallDec first (one
 // 64-bit operation a step) and, when a value leaves 63 bits or a scale
 // cannot be aligned within them, runs again on DecWork (128-bit
-// magnitudes), which declines what the digit runs must decide. Both forms
-// are exact, so both give the same value. The forms' operations return
-// false when the form cannot go on.
+// magnitudes), which rounds where the digit runs round and declines what
+// leaves its bounds. Both give the same value (the 64-bit form is exact
+// or fails). The forms' operations return false when the form cannot go
+// on.
 
 // DecWork: the working form itself.
 struct WideForm {
@@ -624,17 +626,25 @@ struct WideForm {
     *out = &plan.consts[k];
     return true;
   }
-  static bool add(Dec* a, const Dec* b, int sub) { return workadd(a, b, sub, kCheckExpMin); }
-  static bool mul(Dec* a, const Dec* b) { return workmul(a, b, kCheckExpMin, kCheckExpMax); }
+  // Exact in line; else (out of line) what the digit runs give, rounded
+  // at the 17th digit as they round.
+  static bool add(Dec* a, const Dec* b, int sub) {
+    return workadd(a, b, sub, kCheckExpMin) ||
+           workadd_round(a, b, sub, kCheckExpMin, kCheckExpMax);
+  }
+  static bool mul(Dec* a, const Dec* b) {
+    return workmul(a, b, kCheckExpMin, kCheckExpMax) ||
+           workmul_round(a, b, kCheckExpMin, kCheckExpMax);
+  }
   // a + n (sub: a - n), as the Decimal sum with n made a Decimal.
   static bool add_int(Dec* a, int32_t n, int sub) {
     if (workaddl(a, n, sub)) return true;
     const DecWork x = intwork(n);
-    return workadd(a, &x, sub, kCheckExpMin);
+    return add(a, &x, sub);
   }
   static bool mul_int(Dec* a, int32_t n) {
     const DecWork x = intwork(n);
-    return workmul(a, &x, kCheckExpMin, kCheckExpMax);
+    return mul(a, &x);
   }
   static bool neg(Dec* a) {
     if (a->mag != 0) a->sign = a->sign != 0 ? 0 : 1;
@@ -645,26 +655,8 @@ struct WideForm {
     return true;
   }
   // a rounded to a multiple of 10^p, a half away from zero (p within
-  // kRoundStepMax), as dcbrnd10 rounds it; false where it would give the
-  // general way the value (a quotient of 32 digits, more than 38 places
-  // to cut) or the result leaves the form's exponents.
-  static bool round(Dec* a, int p) {
-    const int cut = p - 2 * a->scale;  // places of 10 below the step
-    if (cut <= 0 || a->mag == 0) return true;  // a multiple of the step already
-    if (a->mag >= kDecPow10Wide.p[31] || cut > 38) return false;
-    const DecMag f = kDecPow10Wide.p[cut];
-    DecMag n = (a->mag + f / 2) / f;
-    if (n == 0) {
-      *a = DecWork{0, 0, 1};
-      return true;
-    }
-    const int k = p >> 1;  // 10^p = 10^(p & 1) x 100^k
-    if (k + 1 < kCheckExpMin || k + kDecDigits > kCheckExpMax) return false;
-    if ((p & 1) != 0) n *= 10;
-    a->mag = n;
-    a->scale = k;
-    return true;
-  }
+  // kRoundStepMax), as arr gives it (workarr).
+  static bool round(Dec* a, int p) { return workarr(a, p, kCheckExpMin, kCheckExpMax); }
   static bool work(const Dec& a, DecWork* out) {
     *out = a;
     return true;
