@@ -137,10 +137,13 @@ int cl_lev(int level) {
 
 namespace {
 
-// call_lab, with the plan of (u, label) when the caller holds it (null:
-// prg_run finds it).
-int lab_level(CodeUnit* u, const char* label, const CallPlan* plan, ArgRec* args, int flags,
-              int report) {
+// call_lab; `kept`: call_labk's call, with the plan of (u, label) the
+// caller holds (the use of u and its result object taken within the
+// level: prg_runk).
+template <bool kept>
+[[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
+                                            ArgRec* args, int flags, int report,
+                                            TypedValue* result) {
   if (g_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
   SpareSave spare;
   CallSave* save = take_save(g_level, &spare);
@@ -176,8 +179,8 @@ int lab_level(CodeUnit* u, const char* label, const CallPlan* plan, ArgRec* args
 
   int caller = g_level - 1;
   if (g_lab_trace_on) lab_trc_at(proc, label, 1, caller);
-  int first = plan != nullptr ? prg_runp(u, label, plan, flags, args, report)
-                              : prg_run(u, label, flags, args, report);
+  int first = kept ? prg_runk(u, plan, label, args, result)
+                   : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
   if (g_lab_trace_on) lab_trc_at(proc, label, 0, caller);
 
@@ -200,7 +203,7 @@ int lab_level(CodeUnit* u, const char* label, const CallPlan* plan, ArgRec* args
 }  // namespace
 
 int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
-  return lab_level(u, label, nullptr, args, flags, report);
+  return lab_level<false>(u, label, nullptr, args, flags, report, nullptr);
 }
 
 int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
@@ -235,14 +238,9 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
   return r;
 }
 
-int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args) {
-  int r = use_prg(u);
-  if (r < 0) return r;
-  TypedValue* previous = set_unit_result(u, nullptr);
-  r = lab_level(u, label, plan, args, kRunDeclL | kRunNewL, 0);
-  set_unit_result(u, previous);
-  rls_prg(u);
-  return r;
+int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
+              TypedValue* result) {
+  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result);
 }
 
 void lab_test_reset() {

@@ -133,9 +133,25 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
 // (u, label) the caller holds, valid for u as it is now (a Call
 // instruction's kept call, call_site.h): no lookup of the plan.
 struct CallPlan;
-int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args);
+int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
+              TypedValue* result);
 
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
+
+// The kept call of a label of `u` itself (call_site.h): `site` is the
+// record of the call (u as it is now) with the label read in u's
+// identifier pool (site->label); `first` the argument list (0: none);
+// `stmt` the statement number errors are named by (0: "func"); `result`
+// the unit's result object for the call (func). Evaluates the arguments
+// (counted by an earlier run when the record holds their count), then
+// calls through call_labk when the record's plan still holds, else
+// through call_labx, leaving the count and plan in the record. Returns 0
+// or the first error.
+struct CallSite;
+int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result);
+
+// What a kept way returns when the general way must run instead.
+constexpr int kNotKept = -200000;
 
 // Evaluates the argument list starting at node `first` of `u` into an
 // array of ArgRec allocated in `zone` (ended by a record of mode 0): a

@@ -9,6 +9,7 @@
 
 #include "core/mem/mem.h"
 #include "lang/builtins/builtins.h"
+#include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
 #include "lang/eval/eval.h"
 
@@ -88,10 +89,31 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
   return 0;
 }
 
+// A func of a label of u itself named by its identifier, with the short
+// ways on: the kept call (call_site.h), its record keyed by the routine
+// node (as -node, apart from the instructions' records). kNotKept when the
+// general way must run.
+int func_own(TypedValue* v, CodeUnit* u, const ExprNode& call) {
+  int node = call.first;
+  if (node < 1 || node > u->exp.count) return kNotKept;
+  const ExprNode& f = *gtep(u, node);
+  if (f.code != ND_ROUTINE || f.second != 0) return kNotKept;
+  CallSite* site = call_site(u, -node);
+  if (site->label == nullptr) {
+    site->label = ide_in_pool(u, f.first);
+    if (site->label == nullptr) return kNotKept;
+  }
+  return call_kept(u, site, call.second, 0, v);
+}
+
 }  // namespace
 
 int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode call = *n;
+  if (g_exec_short) {
+    int r = func_own(v, u, call);
+    if (r != kNotKept) return r;
+  }
   Name proc, label;
   const char* lname = label;
   int r = target(u, call, proc, label, &lname);

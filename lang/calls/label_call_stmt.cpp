@@ -163,6 +163,55 @@ void free_args(ArgRec* args) {
   }
 }
 
+int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
+  const int key = site->instr;
+  const char* lname = site->label;
+  const PlanHint hint = site->plan;
+  int n = site->nargs;
+  ArgRec local[kArgsLocal];
+  ZoneHandle zone = 0;
+  ArgRec* args = nullptr;
+  if (first != 0) {
+    if (n >= 0 && n < kArgsLocal) {
+      n = fill_args(u, first, n, local);  // counted by an earlier run
+    } else {
+      n = ev_argsb(u, first, local, kArgsLocal, stmt);
+    }
+    if (n >= 0) args = local;
+    if (n == kArgsOver) {
+      zone = tmg_new(nullptr, nullptr);
+      if (zone == 0) {
+        int last = err_last();
+        return last > 0 ? -last : seterr(E_NOMEM, stmt_name(stmt));
+      }
+      n = ev_args(u, first, zone, stmt, &args);
+    }
+  } else {
+    n = 0;
+  }
+  int r = n;
+  if (n >= 0) {
+    // The plan is checked after the arguments: their funcs' calls may
+    // have replaced its entry, and the record itself.
+    const CallPlan* plan = hint_plan(hint);
+    if (plan != nullptr) {
+      r = call_labk(u, plan, lname, n > 0 ? args : nullptr, result);
+    } else {
+      if (site->instr != key || site->stamp.u != u) {
+        site = call_site(u, key);
+        site->label = lname;
+      }
+      site->nargs = n;
+      call_plan_hint(&site->plan, true);
+      r = call_labx(u, nullptr, lname, n > 0 ? args : nullptr, result);
+      call_plan_hint(nullptr, false);
+    }
+  }
+  free_args(args);
+  if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+  return r;
+}
+
 namespace {
 
 // Fills `proc` with the process name of Call instruction `ins` (its
@@ -182,72 +231,18 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
   return 0;
 }
 
-// Whether `site` is (still) the record of instruction i of u: the
-// arguments' funcs may have taken it for their own Calls.
-bool site_of(const CallSite* site, const CodeUnit* u, int i) {
-  return site->instr == i && site->stamp.u == u;
-}
-
 // A Call of a label of u itself named by an identifier, with the short
-// ways on: the kept call (call_site.h). The first run reads the label,
-// counts the arguments and takes the plan the general way, leaving them in
-// the record; the next runs take them from it.
+// ways on: the kept call (call_site.h, call_kept).
 int call_own(CodeUnit* u, int i, const InstrRec& ins) {
   CallSite* site = call_site(u, i);
-  char label[kLabelLen + 1];
-  const char* lname = site->label;
-  if (lname == nullptr) {
+  if (site->label == nullptr) {
     size_t len = 0;
     const char* l = stmt_ide_at(u, ins.op1, &len);
     if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
-    if (len <= kLabelLen) {
-      lname = l;
-    } else {
-      copy_name(label, l);
-      lname = label;
-    }
+    if (len > kLabelLen) return kNotKept;  // the general way copies and cuts it
+    site->label = l;
   }
-  const PlanHint hint = site->plan;
-  int n = site->nargs;
-  ArgRec local[kArgsLocal];
-  ZoneHandle zone = 0;
-  ArgRec* args = nullptr;
-  if (ins.op3 != 0) {
-    if (n >= 0 && n < kArgsLocal) {
-      n = fill_args(u, ins.op3, n, local);
-    } else {
-      n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
-    }
-    if (n >= 0) args = local;
-    if (n == kArgsOver) {
-      zone = tmg_new(nullptr, nullptr);
-      if (zone == 0) {
-        int last = err_last();
-        return last > 0 ? -last : seterr(E_NOMEM, stmt_name(ins.opcode));
-      }
-      n = ev_args(u, ins.op3, zone, ins.opcode, &args);
-    }
-  } else {
-    n = 0;
-  }
-  int r = n;
-  if (n >= 0) {
-    // The plan is checked after the arguments: their funcs' calls may
-    // have replaced its entry.
-    const CallPlan* plan = lname != label ? hint_plan(hint) : nullptr;
-    if (plan != nullptr) {
-      r = call_labk(u, plan, lname, n > 0 ? args : nullptr);
-    } else {
-      if (!site_of(site, u, i)) site = call_site(u, i);
-      if (lname != label) site->label = lname;
-      site->nargs = n;
-      call_plan_hint(&site->plan, lname != label);
-      r = call_labx(u, nullptr, lname, n > 0 ? args : nullptr, nullptr);
-      call_plan_hint(nullptr, false);
-    }
-  }
-  free_args(args);
-  if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+  int r = call_kept(u, site, ins.op3, ins.opcode, nullptr);
   return r < 0 ? r : ins.next;
 }
 
@@ -255,8 +250,10 @@ int call_own(CodeUnit* u, int i, const InstrRec& ins) {
 
 int call_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  if (ins.op2 == 0 && (ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short)
-    return call_own(u, i, ins);
+  if (ins.op2 == 0 && (ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short) {
+    int r = call_own(u, i, ins);
+    if (r != kNotKept) return r;
+  }
   char proc[kProcLen + 1];
   char label[kLabelLen + 1];
   proc[0] = '\0';

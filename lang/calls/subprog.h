@@ -62,11 +62,14 @@ constexpr int kParConst = 104;
 // restored.
 int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report);
 
-// prg_run with the plan of (u, label) the caller already holds, valid for
-// u as it is now (call_plan.h): no lookup of the plan.
+// What call_labx does within the call level for a label of u itself whose
+// plan the caller holds, valid for u as it is now (call_labk, call_plan.h):
+// u takes one more use, its result object becomes `result`, prg_run(u,
+// label, flags 3, args, report 0) without a lookup of the plan, the result
+// object and the use are given back.
 struct CallPlan;
-int prg_runp(CodeUnit* u, const char* label, const CallPlan* plan, int flags, ArgRec* args,
-             int report);
+int prg_runk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
+             TypedValue* result);
 
 // Loads process `name` (one use), saves the call level's state, runs the
 // process from its entry point (flags 2, no arguments, report 1), puts the

@@ -132,7 +132,7 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
 }
 
 // Step 4: one run of `u` from `start`.
-int run_once(CodeUnit* u, int start, int flags, int report) {
+[[gnu::always_inline]] inline int run_once(CodeUnit* u, int start, int flags, int report) {
   int decl = cur_dft((flags & kRunDeclL) != 0 ? kKindL : kKindV);
   if (decl < 0) return decl;
   set_dcl_class(decl);
@@ -145,7 +145,7 @@ int run_once(CodeUnit* u, int start, int flags, int report) {
 }
 
 // prg_run once its start is known.
-int run_from(CodeUnit* u, const char* label, const CallPlan* plan, int start, int flags,
+[[gnu::always_inline]] inline int run_from(CodeUnit* u, const char* label, const CallPlan* plan, int start, int flags,
              ArgRec* args, int report) {
   int saved_decl = dcl_class();
   int cls = 0;
@@ -183,9 +183,16 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
   return run_from(u, label, plan, start, flags, args, report);
 }
 
-int prg_runp(CodeUnit* u, const char* label, const CallPlan* plan, int flags, ArgRec* args,
-             int report) {
-  return run_from(u, label, plan, plan->start, flags, args, report);
+int prg_runk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
+             TypedValue* result) {
+  int r = use_prg(u);
+  if (r < 0) return r;
+  auto* previous = static_cast<TypedValue*>(u->loader);
+  u->loader = result;
+  r = run_from(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0);
+  u->loader = previous;
+  rls_prg(u);
+  return r;
 }
 
 int run_prg(const char* name, int silent) {
