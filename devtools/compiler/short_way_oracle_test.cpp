@@ -190,6 +190,11 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  D1 = D1 + W\nEndif\nEnd\n"
        "Subprog DOWN\nIf I3 > 0 Then\n  I3 = I3 - 1\n  D1 = D1 * 2 + I3\n  Call DOWN\n  Call NOP\nEndif\n",
        0, "139811"},
+      {"a func's Integer result past 32 bits, then an element out of its array",
+       "For K = 1 To 9\n  D1 = D1 + func BIG(K)\n  I2 = I2 + func BIG(-K + 3)\nNext\nEnd\n"
+       "Funprog BIG(n)\nValue Integer n\nIf n < 0 Then\n  End T(n)\nEndif\nEnd n * 536870912 + 1\n"
+       "Subprog PAD\n",
+       8, "5368709124"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -196,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(52)) {
+    switch (b.next(53)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -338,6 +338,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 48: return d + " = arr(" + d + " * " + big() + " + " + dv() + ", " + kStep[b.next(12)] + ")";
       case 49: return d + " = " + d + " * " + big() + " - " + any(1);
       case 50: return d + " = " + dv() + " - " + d + " * " + big();
+      // Results made by the flat way (Integer End expressions: elements,
+      // built-ins, one that leaves 32 bits, one whose index leaves its
+      // array), and callees holding joins and cuts of texts and Decimal
+      // sums, with a parameter and with none.
+      case 51:
+        switch (b.next(4)) {
+          case 0: return (i == "K" ? std::string("I2") : i) + " = func MIXF(" + iv() + ", " + ix(1) + ")";
+          case 1: return d + " = " + d + " - func MIXF(" + ix(1) + ", K)";
+          case 2: return "Call TXS(" + ix(1) + ")";
+          default: return "Call TXN";
+        }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -381,6 +392,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog NOP\nI1 = I1 + K\nD1 = D1 + 0.5\nEnd\n";
   s += "Subprog NOPL\nI2 = I2 + clanbs([L], 1)\nIf mod(K, 3) = 0 Then\n  Integer W\n  W = K\n  I3 = I3 + W\nEndif\nD2 = D2 - K\nEnd\n";
   s += "Funprog ONE\nEnd K - 1\n";
+  s += "Funprog MIXF(p, q)\nValue Integer p\nValue Integer q\nIf p > 30 Then\n  End q * 1073741824\nEndif\n"
+       "If q < -20 Then\n  End T(q + 22)\nEndif\nEnd mod(p * 3, 7) - abs(q) + T(2) + min(p, q)\n";
+  s += "Subprog TXS(a)\nValue Integer a\nS1 = S1 + \"x\"\nS1 = right$(S1, 5)\nD3 = D3 + a\nEnd\n";
+  s += "Subprog TXN\nS2 = \"ab\" + S2\nS2 = left$(S2, 4)\nD2 = D2 - 0.25\nEnd\n";
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
   s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";
   return s;

@@ -76,6 +76,13 @@ int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
 // Call it when flat_kept(u, i).
 int assign_flat_held(CodeUnit* u, int i);
 
+// The flat way of the Integer value of expression `node` of instruction
+// i (End's: a func's result), as calchk would give it: 1 done (*out set
+// to the Integer), 0 with *out untouched when the general way must decide
+// (a Decimal value, an overflow, anything the flat way does not take).
+// The translation is kept per instruction as an assignment's.
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out);
+
 // The keys of the kept ways: one table for the flat way's kept
 // translations, the text way's kept joins and cuts and the assignments no
 // short way takes, so that one look tells which kept way, if any, owns an

@@ -139,6 +139,7 @@ struct FlatPlan {
                         // stack's first value)
   bool dec_result;      // the value is a Decimal (the Decimal stack's one)
   bool dec_target;      // the target is a raw Decimal (else an Integer)
+  bool value;           // no target: an Integer value put into g_flat_value
 };
 
 struct FlatMemo {
@@ -575,7 +576,26 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
   return b.unresolved ? -1 : 0;
 }
 
+// 1 when the plan of the Integer value of expression `node` was made (a
+// plan without target), 0 when the flat way cannot take it, -1 when it
+// cannot yet (a reference still to resolve).
+int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
+  if (u->exp.buf == nullptr) return 0;
+  *plan = FlatPlan{};
+  plan->value = true;
+  FlatBuilder b(u, plan);
+  FlatType t;
+  if (b.node(node, &t, 1)) {
+    if (t != kTypeInt || !stacks_fit(*plan)) return 0;
+    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0};
+    return 1;
+  }
+  return b.unresolved ? -1 : 0;
+}
+
 // ---- running the steps ----
+
+TypedValue* g_flat_value;  // where a plan without target puts its value
 
 inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
@@ -955,6 +975,10 @@ d_int:
   ++ip;
   goto *kGo[(++s)->op];
 end: {
+  if (plan.value) {
+    val_setint(g_flat_value, ip[-1]);
+    return 1;
+  }
   uint8_t* p = plan.target;
   if (plan.elem) {
     p = element_at(p, plan.lower, plan.count, ist[0], plan.dec_target ? kDecRawSize : 4);
@@ -1005,6 +1029,36 @@ inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); 
 void flat_forget() {
   for (FlatMemo& m : g_flat_memos) m.gen = 0;
   for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat);
+}
+
+namespace {
+
+[[gnu::noinline]] int flat_take_value(FlatMemo& m, CodeUnit* u, int i, int node) {
+  if (g_sum_work != 0) sum_work_flush();
+  if (!g_exec_short) return 0;
+  m.u = u;
+  m.uzone = u->zone;
+  m.exp = u->exp.buf;
+  m.table = g_node_active;
+  m.instr = i;
+  int made = flat_translate_value(u, node, &m.plan);
+  m.ok = made == 1;
+  if (!m.ok) m.plan.nzones = 0;
+  m.gen = made < 0 ? 0 : symgen();
+  // The slot's memo is no assignment's now (a value has no key).
+  kept_drop(static_cast<size_t>(&m - g_flat_memos), kWayFlat);
+  return m.ok ? flat_apply(m.plan) : 0;
+}
+
+}  // namespace
+
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out) {
+  if (g_eval_depth >= kFlatDepthRoom) return 0;
+  FlatMemo& m = flat_memo_of(u, i);
+  g_flat_value = out;
+  if (m.u == u && m.instr == i && (flat_guard_quick(m, u) || flat_guard(m, u)))
+    return m.ok && m.plan.value ? flat_apply(m.plan) : 0;
+  return flat_take_value(m, u, i, node);
 }
 
 bool flat_never(const CodeUnit* u, int i) {

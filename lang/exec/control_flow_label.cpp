@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
@@ -243,6 +244,8 @@ int end_i(CodeUnit* u, int i) {
   const ExecLoader& l = exec_loader();
   TypedValue* obj = l.unit_result != nullptr ? l.unit_result(u) : nullptr;
   if (obj == nullptr) return 0;
+  // An Integer result the flat way makes needs no evaluation.
+  if (flat_value(u, i, ins->op1, obj) > 0) return 0;
   int r = calchk(obj, u, ins->op1);
   return r < 0 ? r : 0;
 }
