@@ -752,14 +752,14 @@ TEST(DecimalProperty, WorkingFormProductsAsDigitRuns) {
 // operands of many digits whose exponents lie close, so that the exact
 // result needs more than 16 digits (rounded; of opposite signs, cut then
 // rounded, which can differ from the exact value rounded), nearly equal
-// ones that cancel, and forms holding trailing zero digits (as a product
-// leaves them). Exponents are chosen away from the bounds, so the form
-// declines nothing but a product beyond 128 bits, and gives what dcbadd
-// or dcbmul gives.
+// ones that cancel, products wider than 128 bits, and forms holding
+// trailing zero digits (as a product leaves them). Exponents are chosen
+// away from the bounds, so the form declines nothing and gives what
+// dcbadd or dcbmul gives.
 TEST(DecimalProperty, WorkingFormRoundsAsDigitRuns) {
   Gen g(9);
   constexpr int kLo = -40, kHi = 40;
-  int rounded = 0;
+  int rounded = 0, wide = 0;
   for (int r = 0; r < kRounds / 2; r++) {
     const int op = g.below(3);  // 0 sum, 1 difference, 2 product
     Decimal a, b;
@@ -780,13 +780,9 @@ TEST(DecimalProperty, WorkingFormRoundsAsDigitRuns) {
     }
     Decimal want;
     ASSERT_EQ(op == 2 ? dcbmul(&want, &a, &b) : dcbadd(&want, &a, &b, op), 0);
-    const DecWork before = w;
-    const bool wide = dec_mag_bits(w.mag) + dec_mag_bits(x.mag) > 128;
-    if (!(op == 2 ? workmul_round(&w, &x, kLo, kHi) : workadd_round(&w, &x, op, kLo, kHi))) {
-      ASSERT_TRUE(op == 2 && wide) << show(a) << " op" << op << " " << show(b);
-      ASSERT_EQ(std::memcmp(&w, &before, sizeof w), 0);
-      continue;
-    }
+    if (dec_mag_bits(w.mag) + dec_mag_bits(x.mag) > 128) ++wide;
+    ASSERT_TRUE(op == 2 ? workmul_round(&w, &x, kLo, kHi) : workadd_round(&w, &x, op, kLo, kHi))
+        << show(a) << " op" << op << " " << show(b);
     ASSERT_LT(w.mag, kDecPow100Wide.p[kDecDigits]);
     ASSERT_TRUE(w.scale + 1 >= kLo && w.scale + kDecDigits <= kHi);
     Decimal got;
@@ -795,7 +791,9 @@ TEST(DecimalProperty, WorkingFormRoundsAsDigitRuns) {
                                  << " want " << show(want);
     if (want.count == kDecDigits) ++rounded;
   }
-  EXPECT_GT(rounded, kRounds / 20);  // the rounding was reached
+  // The rounding and products beyond 128 bits were reached.
+  EXPECT_GT(rounded, kRounds / 20);
+  EXPECT_GT(wide, kRounds / 100);
 }
 
 }  // namespace

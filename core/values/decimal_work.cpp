@@ -183,6 +183,36 @@ bool workadd_round(DecWork* w, const DecWork* x, int sub, int lo, int hi) {
   if (x->mag == 0) return work_round16(w, w->sign, w->mag, w->scale, lo, hi);
   if (w->mag == 0) return work_round16(w, xsign, x->mag, x->scale, lo, hi);
   const int wsign = w->sign != 0 ? 1 : 0;
+  {
+    // Exact first: aligned on the lower scale (the other one scaled up
+    // while it stays below 100^16), a result below 100^16 is the digit
+    // runs' own.
+    DecMag am = w->mag, bm = x->mag;
+    int s = w->scale;
+    const int k = w->scale - x->scale;
+    bool aligned = true;
+    if (k > 0) {
+      aligned = k < kDecDigits && am < kDecPow100Wide.p[kDecDigits - k];
+      am *= kDecPow100Wide.p[aligned ? k : 0];
+      s = x->scale;
+    } else if (k < 0) {
+      aligned = -k < kDecDigits && bm < kDecPow100Wide.p[kDecDigits + k];
+      bm *= kDecPow100Wide.p[aligned ? -k : 0];
+    }
+    if (aligned) {
+      int sign = wsign;
+      DecMag m;
+      if (wsign == xsign) {
+        m = am + bm;
+      } else if (am >= bm) {
+        m = am - bm;
+      } else {
+        m = bm - am;
+        sign = xsign;
+      }
+      if (m < kWorkLimit) return work_round16(w, sign, m, s, lo, hi);
+    }
+  }
   WorkPart a{w->mag, w->scale, w->scale + work_digits(w->mag)};
   WorkPart b{x->mag, x->scale, x->scale + work_digits(x->mag)};
   int sign = wsign;
@@ -221,11 +251,78 @@ bool workadd_round(DecWork* w, const DecWork* x, int sub, int lo, int hi) {
   return work_round16(w, sign, wsign == xsign ? am + bm : am - bm, s, lo, hi);
 }
 
+namespace {
+
+// A product of two magnitudes below 100^16 (below 100^32), as four 64-bit
+// limbs, the lowest first.
+struct WorkLimbs {
+  uint64_t l[4];
+};
+
+// 100^n for n = 0..32 as limbs.
+constexpr auto kWorkPow100Limbs = [] {
+  struct Table {
+    WorkLimbs p[33];
+  } t{};
+  WorkLimbs v{{1, 0, 0, 0}};
+  for (int n = 0; n <= 32; ++n) {
+    t.p[n] = v;
+    uint64_t carry = 0;
+    for (uint64_t& limb : v.l) {
+      const DecMag x = static_cast<DecMag>(limb) * 100 + carry;
+      limb = static_cast<uint64_t>(x);
+      carry = static_cast<uint64_t>(x >> 64);
+    }
+  }
+  return t;
+}();
+
+WorkLimbs work_mul_limbs(DecMag a, DecMag b) {
+  const uint64_t a0 = static_cast<uint64_t>(a), a1 = static_cast<uint64_t>(a >> 64);
+  const uint64_t b0 = static_cast<uint64_t>(b), b1 = static_cast<uint64_t>(b >> 64);
+  const DecMag p00 = static_cast<DecMag>(a0) * b0;
+  const DecMag p01 = static_cast<DecMag>(a0) * b1;  // a1, b1 below 2^43
+  const DecMag p10 = static_cast<DecMag>(a1) * b0;
+  const DecMag p11 = static_cast<DecMag>(a1) * b1;
+  const DecMag mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+  const DecMag top = (mid >> 64) + (p01 >> 64) + (p10 >> 64) + p11;
+  return WorkLimbs{{static_cast<uint64_t>(p00), static_cast<uint64_t>(mid), static_cast<uint64_t>(top),
+                    static_cast<uint64_t>(top >> 64)}};
+}
+
+bool work_limbs_below(const WorkLimbs& a, const WorkLimbs& b) {
+  for (int i = 3; i >= 0; --i)
+    if (a.l[i] != b.l[i]) return a.l[i] < b.l[i];
+  return false;
+}
+
+// a /= d (d > 0), the remainder returned: one 128-by-64-bit division a limb.
+uint64_t work_limbs_div(WorkLimbs* a, uint64_t d) {
+  uint64_t r = 0;
+  for (int i = 3; i >= 0; --i)
+    a->l[i] = dec_div64((static_cast<DecMag>(r) << 64) | a->l[i], d, &r);
+  return r;
+}
+
+}  // namespace
+
 bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi) {
-  if (dec_mag_bits(w->mag) + dec_mag_bits(x->mag) > 128) return false;
-  const DecMag m = w->mag * x->mag;
   const int sign = (w->sign != 0) == (x->sign != 0) ? 1 : 0;
-  return work_round16(w, sign, m, w->scale + x->scale, lo, hi);
+  const int scale = w->scale + x->scale;
+  if (dec_mag_bits(w->mag) + dec_mag_bits(x->mag) <= 128)
+    return work_round16(w, sign, w->mag * x->mag, scale, lo, hi);
+  // Wider than 128 bits: the product's digits are those of the two
+  // magnitudes together or one fewer; cut to 16 and rounded on the limbs.
+  WorkLimbs m = work_mul_limbs(w->mag, x->mag);
+  int n = work_digits(w->mag) + work_digits(x->mag);
+  if (work_limbs_below(m, kWorkPow100Limbs.p[n - 1])) --n;
+  const int k = n - kDecDigits;  // 1..16
+  uint64_t f = kDecPow100[k <= 9 ? k : k - 9];
+  if (k > 9) work_limbs_div(&m, kDecPow100[9]);  // the last division's remainder decides
+  const uint64_t r = work_limbs_div(&m, f);
+  DecMag q = (static_cast<DecMag>(m.l[1]) << 64) | m.l[0];  // below 100^16
+  if (r >= f / 2) ++q;
+  return work_round16(w, sign, q, scale + k, lo, hi);
 }
 
 bool workarr(DecWork* w, int p, int lo, int hi) {

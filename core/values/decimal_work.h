@@ -115,8 +115,7 @@ void workdcb(const DecWork* w, Decimal* out);
 // digit, then rounded.
 bool workadd_round(DecWork* w, const DecWork* x, int sub, int lo, int hi);
 
-// w x x: what dcbmul gives, the exact product rounded. False also when
-// the magnitudes' bit widths add up to more than 128.
+// w x x: what dcbmul gives, the exact product rounded.
 bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi);
 
 // w rounded to a multiple of 10^p, a half away from zero, as arr of a
@@ -127,5 +126,52 @@ bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi);
 // p within -40..40 and bounds within -40..40 (where neither the quotient
 // nor the product can leave a Decimal's exponents).
 bool workarr(DecWork* w, int p, int lo, int hi);
+
+// w + x (sub 0) or w - x (sub 1), w + n, w x x: what dcbadd, dcbaddl and
+// dcbmul give, rounded where they round; false, w unchanged, where that
+// leaves lo..hi. In line for the exact results of the inline operations
+// above, else through workadd_round or workmul_round.
+inline bool workadd_any(DecWork* w, const DecWork* x, int sub, int lo, int hi) {
+  const uint64_t wl = static_cast<uint64_t>(w->mag), xl = static_cast<uint64_t>(x->mag);
+  if (w->scale != x->scale ||
+      (static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64) | ((wl | xl) >> 62)) != 0)
+    return workadd_round(w, x, sub, lo, hi);
+  const int64_t a = static_cast<int64_t>(wl);
+  const int64_t b = static_cast<int64_t>(xl);
+  const int64_t r = (w->sign != 0 ? a : -a) + ((x->sign != 0) != (sub != 0) ? b : -b);
+  w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
+  w->sign = r >= 0 ? 1 : 0;
+  return true;
+}
+inline bool workaddl_any(DecWork* w, int32_t n, int sub, int lo, int hi) {
+  static constexpr uint64_t kPow[] = {1, 100, 10000, 1000000, 100000000};
+  if (w->scale > 0 || w->scale < -4 || (w->mag >> 62) != 0) {
+    const DecWork x = intwork(n);
+    return workadd_round(w, &x, sub, lo, hi);
+  }
+  const uint64_t un = static_cast<uint64_t>(n);
+  const int64_t a = static_cast<int64_t>((n >= 0 ? un : 0 - un) * kPow[-w->scale]);  // < 2^59
+  const int64_t m = static_cast<int64_t>(w->mag);
+  const int64_t r = (w->sign != 0 ? m : -m) + ((n >= 0) != (sub != 0) ? a : -a);
+  w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
+  w->sign = r >= 0 ? 1 : 0;
+  return true;
+}
+inline bool workmul_any(DecWork* w, const DecWork* x, int lo, int hi) {
+  if ((static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64)) == 0) {
+    const unsigned __int128 m = static_cast<unsigned __int128>(static_cast<uint64_t>(w->mag)) *
+                                static_cast<uint64_t>(x->mag);
+    constexpr unsigned __int128 kLimit =
+        static_cast<unsigned __int128>(10000000000000000ull) * 10000000000000000ull;
+    const int32_t scale = m == 0 ? 0 : w->scale + x->scale;
+    if (m < kLimit && scale + 1 >= lo && scale + 16 <= hi) {
+      w->mag = m;
+      w->scale = scale;
+      w->sign = m == 0 || (w->sign != 0) == (x->sign != 0) ? 1 : 0;
+      return true;
+    }
+  }
+  return workmul_round(w, x, lo, hi);
+}
 
 }  // namespace tmr

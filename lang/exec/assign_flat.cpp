@@ -127,6 +127,7 @@ struct FlatPlan {
   DecWork consts[kFlatConsts];
   SmallDec small[kFlatConsts];  // the constants as SmallDec
   uint8_t small_ok;             // bit k: consts[k] fits a SmallDec
+  mutable uint8_t wide_runs;    // runs still to start on the wide form
   ZoneHandle zones[kFlatZones];  // 0: none
   uint8_t* target;               // whole target's field, or the first element
   ZoneHandle target_zone;        // its class's zone
@@ -649,18 +650,12 @@ struct WideForm {
   // Exact in line; else (out of line) what the digit runs give, rounded
   // at the 17th digit as they round.
   static bool add(Dec* a, const Dec* b, int sub) {
-    return workadd(a, b, sub, kCheckExpMin) ||
-           workadd_round(a, b, sub, kCheckExpMin, kCheckExpMax);
+    return workadd_any(a, b, sub, kCheckExpMin, kCheckExpMax);
   }
-  static bool mul(Dec* a, const Dec* b) {
-    return workmul(a, b, kCheckExpMin, kCheckExpMax) ||
-           workmul_round(a, b, kCheckExpMin, kCheckExpMax);
-  }
+  static bool mul(Dec* a, const Dec* b) { return workmul_any(a, b, kCheckExpMin, kCheckExpMax); }
   // a + n (sub: a - n), as the Decimal sum with n made a Decimal.
   static bool add_int(Dec* a, int32_t n, int sub) {
-    if (workaddl(a, n, sub)) return true;
-    const DecWork x = intwork(n);
-    return add(a, &x, sub);
+    return workaddl_any(a, n, sub, kCheckExpMin, kCheckExpMax);
   }
   static bool mul_int(Dec* a, int32_t n) {
     const DecWork x = intwork(n);
@@ -820,6 +815,8 @@ template <class F>
   const typename F::Dec* c;
   return F::constant(plan, s.n, &c) ? c : nullptr;
 }
+
+constexpr uint8_t kWideRuns = 255;
 
 // Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
 // written (the general way decides). Where the 64-bit form cannot go on,
@@ -998,13 +995,25 @@ end: {
   return 1;
 }
 fails:
-  if constexpr (std::is_same_v<F, SmallForm>) return flat_run<WideForm>(plan);
+  if constexpr (std::is_same_v<F, SmallForm>) {
+    plan.wide_runs = kWideRuns;
+    return flat_run<WideForm>(plan);
+  }
   return 0;
 }
 
 // Runs the plan and stores: 1, or 0 with nothing written (the 64-bit form
 // goes on to the wide one itself when it cannot go on).
-inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); }
+// A plan whose 64-bit run failed starts its next kWideRuns runs on the
+// wide form (values grown past 63 bits mostly stay there); both forms give
+// the same value, so this decides the speed alone.
+inline int flat_apply(const FlatPlan& plan) {
+  if (plan.wide_runs != 0) {
+    --plan.wide_runs;
+    return flat_run<WideForm>(plan);
+  }
+  return flat_run<SmallForm>(plan);
+}
 
 [[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
   // The translation finds fields anew (a memo that no longer holds: some
