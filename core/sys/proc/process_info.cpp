@@ -3,6 +3,7 @@
 #include "core/sys/proc/process_info.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/err/err.h"
@@ -28,23 +27,43 @@ std::string proc_path(int pid, const char* what) {
   return "/proc/" + std::to_string(pid) + "/" + what;
 }
 
+// The whole of /proc/<pid>/<what> (a few hundred bytes) into buf, at most
+// cap - 1 bytes, terminated: its length, or -1 with errno set.
+int read_proc(int pid, const char* what, char* buf, int cap) {
+  int fd = ::open(proc_path(pid, what).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int n = 0;
+  while (n < cap - 1) {
+    ssize_t r = ::read(fd, buf + n, static_cast<size_t>(cap - 1 - n));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    if (r == 0) break;
+    n += static_cast<int>(r);
+  }
+  ::close(fd);
+  buf[n] = '\0';
+  return n;
+}
+
 // The fields of /proc/<pid>/stat after the program name (which may hold
 // blanks and parentheses): state first. False when it cannot be read.
 bool stat_fields(int pid, std::string* rest, int* syscode) {
-  std::ifstream f(proc_path(pid, "stat"));
-  std::string line;
-  if (!f || !std::getline(f, line)) {
+  char buf[1024];
+  errno = 0;
+  int n = read_proc(pid, "stat", buf, sizeof buf);
+  if (n <= 0) {
     int e = errno;
     *syscode = (::kill(pid, 0) != 0 && errno == ESRCH) ? ESRCH : (e != 0 ? e : EIO);
     return false;
   }
-  size_t close = line.rfind(')');
-  if (close == std::string::npos || close + 2 > line.size()) {
-    *syscode = EINVAL;
-    return false;
-  }
-  *rest = line.substr(close + 2);
-  return true;
+  if (char* nl = std::strchr(buf, '\n'); nl != nullptr) *nl = '\0';
+  *syscode = EINVAL;
+  return proc_stat_rest(buf, rest);
 }
 
 int copy_out(const std::string& s, char* out, int size) {
@@ -68,14 +87,58 @@ int parent_of(int pid) {
   std::string rest;
   int code = 0;
   if (!stat_fields(pid, &rest, &code)) return -1;
-  std::istringstream in(rest);
-  std::string state;
-  int ppid = -1;
-  in >> state >> ppid;
-  return ppid;
+  unsigned long long ppid = 0;
+  if (!proc_stat_field(rest.c_str(), 4, &ppid) || ppid > 0x7fffffffULL) return -1;
+  return static_cast<int>(ppid);
 }
 
 }  // namespace
+
+bool proc_stat_rest(const char* line, std::string* rest) {
+  const char* close = std::strrchr(line, ')');
+  if (close == nullptr || close[1] != ' ' || close[2] == '\0') return false;
+  *rest = close + 2;
+  return true;
+}
+
+bool proc_stat_field(const char* rest, int field, unsigned long long* value) {
+  const char* p = rest;
+  for (int i = 3;; ++i) {
+    while (*p == ' ') ++p;
+    if (*p == '\0') return false;
+    const char* end = p;
+    while (*end != ' ' && *end != '\0') ++end;
+    if (i == field) {
+      if (*p < '0' || *p > '9') return false;
+      char* stop = nullptr;
+      errno = 0;
+      unsigned long long v = std::strtoull(p, &stop, 10);
+      if (stop != end || errno != 0) return false;
+      *value = v;
+      return true;
+    }
+    p = end;
+  }
+}
+
+long proc_status_euid(const char* status) {
+  for (const char* line = status; *line != '\0';) {
+    const char* nl = std::strchr(line, '\n');
+    if (std::strncmp(line, "Uid:", 4) == 0) {
+      char* end = nullptr;
+      errno = 0;
+      long ruid = std::strtol(line + 4, &end, 10);
+      if (end == line + 4 || errno != 0 || ruid < 0) return -1;
+      const char* after = end;
+      long euid = std::strtol(after, &end, 10);
+      if (end == after || errno != 0 || euid < 0) return -1;
+      return euid;
+    }
+    if (nl == nullptr) break;
+    line = nl + 1;
+  }
+  return -1;
+}
 
 int sys_proc_kill(int pid, const char* name) {
   if (pid < 1) return seterr(E_INVALID, name);
@@ -141,26 +204,14 @@ int sys_proc_owner(int pid, char* owner, int size, int* cpu_seconds) {
   if (rest[0] == 'Z' || rest[0] == 'X') return 1;
   // Fields after the name: state(3) ppid pgrp session tty tpgid flags minflt
   // cminflt majflt cmajflt utime(14) stime(15).
-  std::istringstream in(rest);
-  std::string field;
   unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && in >> field; i++) {
-    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-  }
+  proc_stat_field(rest.c_str(), 14, &utime);
+  proc_stat_field(rest.c_str(), 15, &stime);
   long ticks = ::sysconf(_SC_CLK_TCK);
   if (ticks <= 0) ticks = 100;
-  std::ifstream st(proc_path(pid, "status"));
-  std::string line;
+  char status[4096];
   long euid = -1;
-  while (std::getline(st, line)) {
-    if (line.compare(0, 4, "Uid:") == 0) {
-      std::istringstream u(line.substr(4));
-      long ruid = -1;
-      u >> ruid >> euid;
-      break;
-    }
-  }
+  if (read_proc(pid, "status", status, sizeof status) > 0) euid = proc_status_euid(status);
   if (euid < 0) return sys_proc_alive(pid) == 0 ? 1 : sys_fail(EIO, "getown");
   char host[256];
   if (sys_hostname(host, sizeof host, "getown") < 0) return -err_last();

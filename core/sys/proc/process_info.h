@@ -12,7 +12,23 @@
 //   as it exists (kill with signal 0 answers EPERM).
 #pragma once
 
+#include <string>
+
 namespace tmr {
+
+// The parts of /proc's texts the functions below read (the kernel's
+// output, still checked: a process can name its program with blanks,
+// parentheses and digits).
+// proc_stat_rest: the fields of a /proc/<pid>/stat line after the program
+// name, which ends at the line's last ')': false when no field follows it.
+// proc_stat_field: field `field` (numbered as in proc(5): 3 is the state
+// letter, 4 the parent's id, 14 and 15 the user and system times) of such
+// a rest, an unsigned decimal number: false when the field is missing or
+// not a number. proc_status_euid: the effective user id (the second
+// number of the "Uid:" line) of a /proc/<pid>/status text, -1 without one.
+bool proc_stat_rest(const char* line, std::string* rest);
+bool proc_stat_field(const char* rest, int field, unsigned long long* value);
+long proc_status_euid(const char* status);
 
 // Ends process `pid` at once (SIGKILL). Returns 0; the mapped system error
 // named `name` when it cannot be signalled (no such process: 20; another
