@@ -95,34 +95,68 @@ int unreadable(int seq, const FileRef& ref) {
   return rc;
 }
 
-// Reads the whole file, recording the start of each chapter (positions
-// counted from the bytes each line took: no question to the file's host
-// per chapter).
+// Adds a chapter starting at `pos` to the slot's table. 0 or error.
+int add_chapter(MessSlot& m, int* count, int64_t pos, const FileRef& ref) {
+  if (*count == kMaxChapters) return unreadable(m.seq, ref);
+  if (*count == m.cap) {
+    void* p = tmg_realloc(m.zone, m.starts, sizeof(int64_t) * (m.cap + kTableStep));
+    if (p == nullptr) {
+      int e = err_last() != 0 ? -err_last() : seterr(E_NOMEM, "open_mess");
+      if (tmf_valid(m.seq) && tmf_zone(m.seq) == m.zone) tmf_close(m.seq);
+      return e;
+    }
+    m.starts = static_cast<int64_t*>(p);
+    m.cap += kTableStep;
+  }
+  m.starts[(*count)++] = pos;
+  return 0;
+}
+
+// Reads the whole file in blocks, recording the start of each chapter: the
+// byte after a break line (a form feed alone on its line, or followed by a
+// NUL byte: what a lookup's line reader takes for one). Positions are
+// counted from the bytes read, with no question to the file's host per
+// chapter.
 int index_chapters(MessSlot& m, const FileRef& ref) {
   m.starts[0] = tmf_ftell(m.seq);
   if (m.starts[0] < 0) return unreadable(m.seq, ref);
-  int64_t pos = m.starts[0];
+  int64_t pos = m.starts[0];  // of the next byte read
   int count = 1;
-  char line[kMessLineMax + 1];
+  int col = 0;                // bytes of the current line before this one
+  bool feed = false;          // the current line began with a form feed
+  bool cut = false;           // ... and its second byte ended it as a break
+  char block[4096];
   for (;;) {
-    int64_t used = 0;
-    int rc = read_line(m.seq, line, &used);
-    if (rc < 0) return unreadable(m.seq, ref);
-    if (rc == 0) break;
-    pos += used;
-    if (!mess_is_break(line)) continue;
-    if (count == kMaxChapters) return unreadable(m.seq, ref);
-    if (count == m.cap) {
-      void* p = tmg_realloc(m.zone, m.starts, sizeof(int64_t) * (m.cap + kTableStep));
-      if (p == nullptr) {
-        int e = err_last() != 0 ? -err_last() : seterr(E_NOMEM, "open_mess");
-        if (tmf_valid(m.seq) && tmf_zone(m.seq) == m.zone) tmf_close(m.seq);
-        return e;
+    int got = tmf_fread(m.seq, block, sizeof block);
+    if (got < 0) return unreadable(m.seq, ref);
+    for (int i = 0; i < got; ++i, ++pos) {
+      char c = block[i];
+      if (c == '\n') {
+        if (feed && (col == 1 || cut)) {
+          int rc = add_chapter(m, &count, pos + 1, ref);
+          if (rc < 0) return rc;
+        }
+        col = 0;
+        feed = cut = false;
+        continue;
       }
-      m.starts = static_cast<int64_t*>(p);
-      m.cap += kTableStep;
+      if (col == 0) feed = c == '\f';
+      if (col == 1) cut = c == '\0';
+      ++col;
+      if (col >= 2) {
+        // Whether the line breaks is known: the rest of it up to its line feed.
+        const void* nl = std::memchr(block + i + 1, '\n', static_cast<size_t>(got - i - 1));
+        int skip = nl == nullptr ? got - i - 1
+                                 : static_cast<int>(static_cast<const char*>(nl) - (block + i + 1));
+        i += skip;
+        pos += skip;
+      }
     }
-    m.starts[count++] = pos;
+    if (got < static_cast<int>(sizeof block)) break;  // fewer only at the end of the file
+  }
+  if (feed && (col == 1 || cut)) {  // a break on the last line, without a line feed
+    int rc = add_chapter(m, &count, pos, ref);
+    if (rc < 0) return rc;
   }
   m.count = static_cast<uint16_t>(count);
   return 0;

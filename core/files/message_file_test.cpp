@@ -106,6 +106,27 @@ TEST_F(MessageFileTest, LongLinesKeepEveryPosition) {
   EXPECT_EQ(nxt_mess(0), nullptr);
 }
 
+TEST_F(MessageFileTest, BreaksAsTheLineReaderSeesThem) {
+  // A form feed followed by a NUL byte ends its line for the line reader:
+  // a break for the index as for a lookup. A form feed later in a line, or
+  // followed by other bytes, is no break.
+  const char bytes[] = "c0\n\f\0junk\nc1\n x\f\nc1b\n\fx\nc1c\n\f\n\f\nc3\n\f";
+  const std::string f(bytes, sizeof bytes - 1);
+  tree_.write("NUL", f);
+  ASSERT_EQ(ini_mess("NUL"), 0);
+  struct Case { int chapter, number; std::string text; } cases[] = {
+      {0, 0, "c0"}, {0, 1, ""},
+      {1, 0, "c1"}, {1, 1, " x\f"}, {1, 2, "c1b"}, {1, 3, "\fx"}, {1, 4, "c1c"}, {1, 5, ""},
+      {2, 0, ""},  // an empty chapter between two breaks
+      {3, 0, "c3"}, {3, 1, ""},
+      {4, 0, ""},  // the break on the last line opens an empty chapter
+      {5, 0, ""},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(mess(0, k.chapter, k.number), k.text) << k.chapter << "/" << k.number;
+  }
+}
+
 TEST_F(MessageFileTest, OneChapterWithoutFormFeed) {
   tree_.write("ONE", "only\nlines\n");
   ASSERT_EQ(ini_mess("ONE"), 0);
