@@ -155,9 +155,9 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   return find_plan(u, label, nullptr, nullptr);
 }
 
-const CallPlan* hint_plan(const PlanHint& hint) {
+const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u) {
   const auto* h = static_cast<const PlanSlot*>(hint.slot);
-  if (h == nullptr || h->plan.serial != hint.serial) return nullptr;
+  if (h == nullptr || h->plan.serial != hint.serial || h->stamp.u != u) return nullptr;
   g_last = h;
   return &h->plan;
 }

@@ -129,10 +129,11 @@ struct PlanHint {
 // for as long as it keeps the hint (else its address says nothing).
 void call_plan_hint(PlanHint* hint, bool label_kept);
 
-// The plan `hint` names while its entry still holds it, else null. Only
-// for a hint of a label of the caller's own unit, taken while that unit was
-// as it is now (the caller's stamp says so): the plan was made for it.
-const CallPlan* hint_plan(const PlanHint& hint);
+// The plan `hint` names while its entry still holds it for unit `u`, else
+// null. Only for a hint taken while u was as it is now (the caller's own
+// unit under the caller's stamp, or a process under the cache's memo):
+// the plan was made for u as it is.
+const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u);
 
 // Fills plan->params and plan->nparams for the subprogram that starts at
 // plan->start. Returns 0; nparams stays -1 when the start is not a

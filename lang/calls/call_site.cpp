@@ -35,6 +35,7 @@ CallSite* call_site(CodeUnit* u, int i) {
   s.plan = PlanHint{nullptr, 0, nullptr};
   s.label = nullptr;
   s.nargs = -1;
+  s.plan_stamp = 0;
   return &s;
 }
 

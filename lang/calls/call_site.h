@@ -23,6 +23,11 @@
 //   through call_labk: no name read, measured, hashed or compared, no plan
 //   looked up. The record's own check (the unit as loaded) is the only
 //   one; the plan was made for the unit as it was when the record was.
+// - A Call From of a constant process name and a label named by an
+//   identifier keeps the plan the same way while the memo of its process
+//   hits under the cache stamp the plan was taken under (`plan_stamp`):
+//   no entry got or lost a unit since, so the process is the unit the plan
+//   was made for, as it was loaded (no stamp of it compared).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +51,8 @@ struct CallSite {
   const char* label;    // the label read in the unit's identifier pool
                         // (null: not read yet, or evaluated, or too long)
   int32_t nargs;        // the arguments' count (-1: not counted yet)
+  uint32_t plan_stamp;  // Call From: the memo's stamp the plan was taken
+                        // under (0: none)
 };
 
 // The record of instruction `i` of `u`: the one kept while u is as it was

@@ -138,9 +138,9 @@ int cl_lev(int level) {
 namespace {
 
 // call_lab; `kept`: call_labk's call, with the plan of (u, label) the
-// caller holds (the use of u and its result object taken within the
-// level: prg_runk).
-template <bool kept>
+// caller holds (the use of u, unless `held`, and its result object taken
+// within the level: prg_runk).
+template <bool kept, bool held = false>
 [[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
                                             ArgRec* args, int flags, int report,
                                             TypedValue* result) {
@@ -179,7 +179,7 @@ template <bool kept>
 
   int caller = g_level - 1;
   if (g_lab_trace_on) lab_trc_at(proc, label, 1, caller);
-  int first = kept ? prg_runk(u, plan, label, args, result)
+  int first = kept ? prg_runk(u, plan, label, args, result, !held)
                    : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
   if (g_lab_trace_on) lab_trc_at(proc, label, 0, caller);
@@ -241,6 +241,14 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
 int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
               TypedValue* result) {
   return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result);
+}
+
+int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
+               ArgRec* args) {
+  ProcMemo m = memo;  // (as call_labm)
+  int r = lab_level<true, true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr);
+  rls_prgm(unit, m);
+  return r;
 }
 
 void lab_test_reset() {

@@ -136,6 +136,12 @@ struct CallPlan;
 int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
               TypedValue* result);
 
+// call_labm with the plan of (unit, label) the caller holds, valid for the
+// unit as it is now (a Call From's kept plan, call_site.h): no lookup of
+// the plan.
+int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
+               ArgRec* args);
+
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
 
 // The kept call of a label of `u` itself (call_site.h): `site` is the

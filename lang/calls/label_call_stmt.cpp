@@ -193,7 +193,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   if (n >= 0) {
     // The plan is checked after the arguments: their funcs' calls may
     // have replaced its entry, and the record itself.
-    const CallPlan* plan = hint_plan(hint);
+    const CallPlan* plan = hint_plan(hint, u);
     if (plan != nullptr) {
       r = call_labk(u, plan, lname, n > 0 ? args : nullptr, result);
     } else {
@@ -331,9 +331,24 @@ int call_i(CodeUnit* u, int i) {
     CodeUnit* unit = nullptr;
     if (r >= 0) r = prg_loadm(pname, &site->memo, &unit, pname == site->proc);
     if (r >= 0) {
-      call_plan_hint(&site->plan, lname != label);
-      r = call_labm(unit, site->memo, lname, n > 0 ? args : nullptr);
-      call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
+      // The plan the last call took under the memo's stamp, while the memo
+      // still holds (call_site.h).
+      const ProcMemo m = site->memo;
+      const CallPlan* plan = nullptr;
+      if (pname == site->proc && lname == site->label && m.stamp != 0 && m.unit == unit &&
+          site->plan_stamp == m.stamp)
+        plan = hint_plan(site->plan, unit);
+      if (plan != nullptr) {
+        r = call_labmk(unit, m, plan, lname, n > 0 ? args : nullptr);
+      } else {
+        call_plan_hint(&site->plan, lname != label);
+        r = call_labm(unit, m, lname, n > 0 ? args : nullptr);
+        call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
+        // The plan was taken (if at all) under the memo's stamp: the
+        // callee's calls may have taken the record meanwhile.
+        if (site->instr == i && site->stamp.u == u && site->memo.stamp == m.stamp)
+          site->plan_stamp = m.stamp;
+      }
     }
   } else {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);

@@ -68,8 +68,10 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
 // label, flags 3, args, report 0) without a lookup of the plan, the result
 // object and the use are given back.
 struct CallPlan;
+// `use` false: the caller holds and gives back the use itself (a process
+// handed out through its memo).
 int prg_runk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
-             TypedValue* result);
+             TypedValue* result, bool use = true);
 
 // Loads process `name` (one use), saves the call level's state, runs the
 // process from its entry point (flags 2, no arguments, report 1), puts the

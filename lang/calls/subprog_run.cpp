@@ -184,14 +184,16 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
 }
 
 int prg_runk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
-             TypedValue* result) {
-  int r = use_prg(u);
-  if (r < 0) return r;
+             TypedValue* result, bool use) {
+  if (use) {
+    int r = use_prg(u);
+    if (r < 0) return r;
+  }
   auto* previous = static_cast<TypedValue*>(u->loader);
   u->loader = result;
-  r = run_from(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0);
+  int r = run_from(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0);
   u->loader = previous;
-  rls_prg(u);
+  if (use) rls_prg(u);
   return r;
 }
 

@@ -388,6 +388,47 @@ TEST_F(SP, CallIntoAnotherProcessTakesAndGivesBackItsUse) {
   EXPECT_EQ(prc_inuse(), 0);
 }
 
+// A Call From keeps the plan of its process's label while the cache holds
+// that process as it was loaded: the process freed and loaded again binds
+// by its new declarations, from the second call on as from the first.
+TEST_F(SP, ACallFromBindsByTheDeclarationsOfItsProcessAsLoadedNow) {
+  int_var("A");
+  ProcBuilder b;
+  b.ins(ST_CALL, 1, 2, b.ide("SUB"), b.ident("LIBP"), b.var("A"));  // Call SUB(A) From LIBP
+  b.end();
+  put_proc("MAIN", b);
+  CodeUnit* m = nullptr;
+  ASSERT_GT(prg_load("MAIN", &m), 0);
+  struct Case {
+    int kind;   // SUB's parameter
+    int32_t a;  // A after two runs of MAIN
+  };
+  set("A", -1, 0);
+  for (const Case& c : {Case{kParVariable, 2}, Case{kParValue, 2}, Case{kParVariable, 4}}) {
+    SCOPED_TRACE(c.kind);
+    CodeUnit* old = nullptr;
+    if (prg_load("LIBP", &old) > 0) {
+      ZoneHandle z = old->zone;
+      rls_prg(old);
+      ASSERT_GE(tmg_free(z), 0);
+    }
+    raz_err();
+    ProcBuilder l;
+    l.end();
+    int sub = l.ins(kStSubprog, 0, 0, 0, l.ident("P"), 0);
+    l.label("SUB", sub);
+    int d = l.ins(ST_INTEGER, VT_INT, 0, 0, c.kind, l.var("P"));
+    gtins(l.unit(), sub)->op3 = static_cast<uint16_t>(d);
+    gtins(l.unit(), sub)->next = static_cast<uint16_t>(l.count() + 1);
+    l.assign(l.var("P"), newep(l.unit(), ND_ADD, 0, l.var("P"), l.cint(1), 0, 0));
+    l.end();
+    put_proc("LIBP", l);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(call_lab(m, "", nullptr, kRunNewL, 0), 0) << err_last();
+    EXPECT_EQ(get("A"), c.a);
+  }
+  rls_prg(m);
+}
+
 TEST_F(SP, ASubprogramCallingItselfWithoutEndStopsAtTheDepthLimit) {
   ProcBuilder b;
   int call = b.ins(ST_CALL, 0, 0, b.ide("SUB"), 0, 0);
