@@ -405,15 +405,94 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 namespace {
 
 // What cre_argsk found for one parameter: its kept variable and how the
-// binding fills it.
+// binding fills it, with the argument's shape the binding took. The last
+// binding of a kept class L under a plan is recorded so (BindMemo): the
+// next call whose arguments have the same shape binds without the first
+// pass (kept_fits).
 struct KeptParam {
   VarDesc* d;
-  int kind;
-  int type;
-  int code;
-  int pnd;  // dimensions of a reference's range (0 or 1)
+  const VarDesc* src;  // by reference: the argument's variable
+  int32_t code;        // the size code the value or the range gives
+  int16_t first;       // by reference: the range (one dimension)
+  uint16_t count;
+  uint16_t vtype;      // by value: the value's type; by reference: src's
+  uint8_t scode;       // by reference: src's size code
+  uint8_t pnd;         // dimensions of a reference's range (0 or 1)
+  uint16_t kind;       // the parameter's kind and type
+  uint16_t type;
   bool by_ref;
+  bool stored;         // the value (of the variable's own type) or the
+                       // copied Integer went straight into the field
 };
+
+// The binding recorded is valid while the class's variables and aliases
+// are as it left them: the class's `kept_tag` equals its `changed` stamp
+// while it lives (var_class.h), set only here, once a binding is
+// recorded. One record per slot, taken by the plan's serial; a call of
+// more parameters than kBindMemoParams is not recorded.
+constexpr int kBindMemoParams = 8;
+constexpr size_t kBindMemoSlots = 16;
+
+struct BindMemo {
+  uint64_t serial;  // the plan's (0: none)
+  const VarClass* cls;
+  int32_t n;
+  KeptParam steps[kBindMemoParams];
+};
+
+BindMemo g_bind_memos[kBindMemoSlots];
+
+BindMemo& bind_memo_of(const CallPlan* plan) { return g_bind_memos[plan->serial % kBindMemoSlots]; }
+
+// The recorded binding of class c under the plan when each argument has
+// the shape it took, else null.
+KeptParam* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c) {
+  if (c->kept_tag == 0 || c->kept_tag != c->changed) return nullptr;
+  BindMemo& m = bind_memo_of(plan);
+  if (m.serial != plan->serial || m.cls != c || m.n != plan->nparams) return nullptr;
+  for (int k = 0; k < m.n; ++k) {
+    const KeptParam& s = m.steps[k];
+    const ArgRec* a = &args[k];
+    if (!s.by_ref) {
+      if (a->mode != kArgByValue || a->value.type != s.vtype ||
+          (!s.stored && value_code(a->value, s.type) != s.code))
+        return nullptr;
+    } else {
+      const VarDesc* t = a->desc;
+      if (a->mode != kArgByRef || t != s.src || a->ndims != 1 || a->first[0] != s.first ||
+          a->count[0] != s.count || t->type != s.vtype || t->sizecode != s.scode)
+        return nullptr;
+    }
+  }
+  return args[m.n].mode == kArgEnd ? m.steps : nullptr;
+}
+
+// Records the binding just made into c from kept[], and marks c as
+// holding it.
+void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept) {
+  BindMemo& m = bind_memo_of(plan);
+  int n = plan->nparams;
+  if (n > kBindMemoParams) return;
+  for (int k = 0; k < n; ++k) {
+    KeptParam& p = kept[k];
+    const ArgRec* a = &args[k];
+    if (!p.by_ref) {
+      p.vtype = a->value.type;
+      continue;
+    }
+    if (a->ndims != 1) return;
+    p.src = a->desc;
+    p.first = a->first[0];
+    p.count = a->count[0];
+    p.vtype = a->desc->type;
+    p.scode = a->desc->sizecode;
+  }
+  std::memcpy(static_cast<void*>(m.steps), kept, sizeof(KeptParam) * static_cast<size_t>(n));
+  m.serial = plan->serial;
+  m.cls = c;
+  m.n = n;
+  c->kept_tag = c->changed;
+}
 
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
 // when the general binding must run (it would declare something else, or
@@ -423,10 +502,11 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   if (pp.dims || a->mode == kArgEnd) return false;
   if (a->mode == kArgByRef && a->desc == nullptr) return false;
   if (a->mode != kArgByRef && a->mode != kArgByValue) return false;
+  *k = KeptParam{};
   k->by_ref = a->mode == kArgByRef;
   bool found = pp.decl > 0;
-  k->kind = found ? pp.kind : (k->by_ref ? kParConst : kParValue);
-  k->type = found ? pp.type : (k->by_ref ? a->desc->type : a->value.type);
+  k->kind = static_cast<uint16_t>(found ? pp.kind : (k->by_ref ? kParConst : kParValue));
+  k->type = static_cast<uint16_t>(found ? pp.type : (k->by_ref ? a->desc->type : a->value.type));
   // The class holds the parameters alone: each at its name's rank, unless
   // the names order otherwise (then searched).
   if (pp.rank >= 0 && pp.rank < c->count && vname_same(c->desc[pp.rank].name, pp.key)) {
@@ -453,7 +533,7 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   }
   const VarDesc* t = a->desc;
   k->code = t->sizecode;
-  k->pnd = pnd;
+  k->pnd = static_cast<uint8_t>(pnd);
   if (k->kind == kParValue) {
     return pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, false);
   }
@@ -475,31 +555,65 @@ bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim)
 
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
+  int n = plan->nparams;
   KeptParam kept[kPlanParams];
-  for (int k = 0; k < plan->nparams; ++k) {
-    if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
+  KeptParam* steps = memo_fits(plan, args, c);
+  bool known = steps != nullptr;
+  if (!known) {
+    // Recorded again below when this binding completes.
+    BindMemo& m = bind_memo_of(plan);
+    if (m.cls == c) m.serial = 0;
+    c->kept_tag = 0;
+    for (int k = 0; k < n; ++k) {
+      if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
+    }
+    if (args[n].mode != kArgEnd) return 0;
+    steps = kept;
   }
-  if (args[plan->nparams].mode != kArgEnd) return 0;
   bool same = true;
-  for (int k = 0; k < plan->nparams; ++k) {
-    const KeptParam& p = kept[k];
+  for (int k = 0; k < n; ++k) {
+    KeptParam& p = steps[k];
     ArgRec* a = &args[k];
-    a->pkind = static_cast<uint16_t>(p.kind);
+    a->pkind = p.kind;
     int r;
     if (!p.by_ref) {
       // A value of the variable's own type is stored as the variable is
-      // emptied.
+      // emptied: straight into its field when the binding recorded says
+      // so (of the type it checked).
+      if (p.stored) {
+        uint8_t* f = c->data + p.d->offset;
+        if (p.vtype == VT_INT) {
+          wire_put32(f, a->value.integer);
+        } else {
+          dcbraw(&a->value.decimal, f);
+        }
+        continue;
+      }
       r = lcl_value(p.d, &a->value, c);
       if (r < 0) return r;
-      if (r == 1) continue;
+      if (r == 1) {
+        if (!known) p.stored = true;
+        continue;
+      }
     } else if (p.kind == kParValue) {
       // A whole Integer of one element passed to a Value parameter is
       // copied as the variable is emptied. (An alias's own bytes are never
       // read: it is bound again below, not emptied.)
+      const VarDesc* t = a->desc;
+      if (p.stored && t->ndims == 1 && t->dim == 1) {
+        const uint8_t* q = var_field(t);  // (an Integer: the shape was checked)
+        if (q != nullptr) {
+          std::memcpy(c->data + p.d->offset, q, 4);
+          continue;
+        }
+      }
       bool one = a->ndims == 1 && p.pnd <= 1;
-      r = lcl_copy(p.d, one ? a->desc : nullptr, c);
+      r = lcl_copy(p.d, one ? t : nullptr, c);
       if (r < 0) return r;
-      if (r == 1) continue;
+      if (r == 1) {
+        if (!known) p.stored = true;
+        continue;
+      }
     }
     if (!p.by_ref) {
       r = st_var(p.d, nullptr, 0, &a->value);
@@ -508,9 +622,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     } else {
       VarAccessor acc = p.kind == kParVariable ? io_param : io_const;
       int e = p.d->alias;
-      bool known = e > 0 && e <= c->alias_count && p.d->acc == acc &&
+      bool again = e > 0 && e <= c->alias_count && p.d->acc == acc &&
                    same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0]);
-      if (known) {
+      if (again) {
         // Its entry is what set_vref would make of it: the type and
         // length were checked when it was made (desc_fits holds).
         vref_again(p.d, c, a->desc);
@@ -520,6 +634,11 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       same = false;
     }
     if (r < 0) return r;
+  }
+  if (known) {
+    c->kept_tag = c->changed;  // (an alias bound anew gave a new stamp)
+  } else {
+    memo_keep(plan, args, c, kept);
   }
   return same ? 2 : 1;
 }

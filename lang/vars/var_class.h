@@ -111,8 +111,17 @@ struct VarClass {
                           // the change (a new class takes a new one)
   uint64_t kept_tag;      // a local class set aside with the variables its
                           // arguments' binding declared: the binding's tag
-                          // (0: set aside empty)
+                          // (0: set aside empty), with kKeptAsBound when
+                          // its variables and aliases were still as that
+                          // binding left them; while the class lives: the
+                          // `changed` stamp at which it held them as its
+                          // binding (the caller's record of it) left them,
+                          // 0 when none
 };
+
+// Bit of VarClass::kept_tag set aside: the class was not changed since its
+// binding (tags are serials, far below it).
+constexpr uint64_t kKeptAsBound = uint64_t{1} << 63;
 
 // Bits of VarClass::inblock: a local class is made as one block holding
 // its record, descriptors, dimension list and data area.
@@ -222,8 +231,10 @@ int end_lcl(int cls);
 // cre_lcl for a call whose binding is tagged `tag` (not 0): a class set
 // aside by end_lclk with the same tag comes back with the variables it
 // held (*kept = 1: the caller binds into them or empties the class with
-// lcl_empty); any other comes back empty (*kept = 0). Same errors as
-// cre_lcl.
+// lcl_empty); any other comes back empty (*kept = 0). A class kept
+// unchanged since a binding its caller recorded (its live `kept_tag` equal
+// to its `changed` stamp when it ended) comes back with `kept_tag` equal
+// to its new stamp; any other with 0. Same errors as cre_lcl.
 int cre_lclk(const char* name, uint64_t tag, int* kept);
 
 // cre_lclk for a name held as a class holds it (cut to kVarNameLen

@@ -382,20 +382,25 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
     VarClass* c = p.cls;
     // A class kept with its variables holds no alias array of its own
     // (end_lclk): emptying it cannot fail.
-    if (c->kept_tag != 0 && c->kept_tag == tag) {
+    uint64_t held_tag = c->kept_tag & ~kKeptAsBound;
+    bool as_bound = false;
+    if (held_tag != 0 && held_tag == tag) {
       // Another class may have taken its old entry meanwhile: its
       // variables name the entry it has now.
       if (cls != p.slot) {
         for (int k = 0; k < c->count; ++k) c->desc[k].cls = static_cast<uint16_t>(cls);
       }
-      if (kept != nullptr) *kept = 1;
+      if (kept != nullptr) {
+        *kept = 1;
+        as_bound = (c->kept_tag & kKeptAsBound) != 0;
+      }
     } else if (c->kept_tag != 0) {
       empty_local(c);
     }
-    c->kept_tag = 0;
     if (!vname_same(c->name, held)) std::memcpy(c->name, held, sizeof c->name);
     c->birth = ++g_clock;
     c->changed = ++g_changes;
+    c->kept_tag = as_bound ? c->changed : 0;
     g_slots[cls] = ClassSlot{c, p.zone};
     g_entries[cls] = &g_slots[cls];
     g_high = std::max(g_high, cls);
@@ -427,10 +432,11 @@ int end_lclk(int cls, uint64_t tag, int bound) {
   if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !still_new(slot.cls))
     return del_class(cls);
   VarClass* c = slot.cls;
+  bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   c->kept_tag = 0;
   if (tag != 0 && c->count == bound && bound >= 0 && dims_whole(c) &&
       (c->aliases == nullptr || c->aliases == c->alias_own)) {
-    c->kept_tag = tag;
+    c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
   } else if (!empty_local(c)) {
     return del_class(cls);
   }

@@ -601,6 +601,69 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
   }
 }
 
+// A class whose binding its caller recorded (its live kept_tag set to its
+// `changed` stamp) comes back from end_lclk and cre_lclk marked so only
+// when nothing but values changed meanwhile; an alias bound anew, a
+// variable more, another tag or a class never recorded come back unmarked.
+TEST_F(VarClassTest, AKeptClassIsMarkedAsItsRecordedBindingLeftItOnlyWhileUnchanged) {
+  VarDesc* x = int_array(v_, "X", 4, 0);
+  VarDesc* y = int_array(v_, "Y", 4, 0);
+  struct Case {
+    const char* what;
+    bool recorded;
+    int change;  // 0: none; 1: a value stored; 2: the alias bound to another
+                 // target; 3: a variable declared (not kept then)
+    uint64_t new_tag;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"unchanged", true, 0, 4, true},
+      {"a value stored", true, 1, 4, true},
+      {"an alias bound anew", true, 2, 4, false},
+      {"a variable more", true, 3, 4, false},
+      {"another tag", true, 0, 5, false},
+      {"never recorded", false, 0, 4, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    int a = cre_lclk("CALL", 4, nullptr);
+    ASSERT_GT(a, 0);
+    VarClass* c = cls_get(a);
+    EXPECT_EQ(c->kept_tag, 0u);
+    VarDesc* n = int_array(a, "N", 1, 0);
+    ASSERT_NE(n, nullptr);
+    int32_t first = 1, count = 1;
+    ArgRec arg{};
+    ASSERT_EQ(set_rng(x, &first, &count, 1, &arg), 1);
+    ASSERT_EQ(add_vref(x, a, "P", VT_INT, 0, &count, &arg.first[0], 1, io_param, &arg), 0);
+    if (k.recorded) c->kept_tag = c->changed;
+    if (k.change == 1) {
+      ASSERT_EQ(put_int(n, {0}, 3), 0);
+    } else if (k.change == 2) {
+      VarDesc* p = nullptr;
+      ASSERT_EQ(fnd_var(a, "P", &p), 1);
+      ArgRec to_y{};
+      ASSERT_EQ(set_rng(y, &first, &count, 1, &to_y), 1);
+      ASSERT_EQ(set_vref(p, y, VT_INT, 0, io_param, &to_y), 0);
+    } else if (k.change == 3) {
+      ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    }
+    ASSERT_EQ(end_lclk(a, 4, 2), 0);
+    int kept = -1;
+    int b = cre_lclk("CALL", k.new_tag, &kept);
+    ASSERT_GT(b, 0);
+    c = cls_get(b);
+    EXPECT_EQ(kept, k.new_tag == 4 && k.change != 3 ? 1 : 0);
+    if (k.marked) {
+      EXPECT_EQ(c->kept_tag, c->changed);
+    } else {
+      EXPECT_EQ(c->kept_tag, 0u);
+    }
+    ASSERT_EQ(lcl_empty(b), 0);
+    ASSERT_EQ(end_lcl(b), 0);
+  }
+}
+
 // A class L kept with its variables comes back under another number when
 // another class took its entry meanwhile: its variables are then those of
 // the new number (a store reaches this class, not the one at the old
