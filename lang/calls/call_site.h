@@ -55,10 +55,29 @@ struct CallSite {
                         // under (0: none)
 };
 
+constexpr size_t kSiteSlots = 64;
+extern CallSite g_call_sites[kSiteSlots];
+
+// The slot of (u, i) among the records.
+inline size_t call_site_slot(const CodeUnit* u, int i) {
+  uint64_t h = (reinterpret_cast<uintptr_t>(u) >> 4) * 0x9e3779b97f4a7c15ull;
+  h ^= static_cast<uint64_t>(static_cast<uint32_t>(i)) * 0xc2b2ae3d27d4eb4full;
+  return static_cast<size_t>((h >> 32) % kSiteSlots);
+}
+
+// Clears record `s` and gives it to (u, i) (call_site's miss).
+CallSite* call_site_take(CodeUnit* u, int i, CallSite& s);
+
 // The record of instruction `i` of `u`: the one kept while u is as it was
 // when it was made, else a cleared one (named false, memo zeroed) now
-// belonging to (u, i). Never null.
-CallSite* call_site(CodeUnit* u, int i);
+// belonging to (u, i). Never null. (Inline: every kept call looks.)
+inline CallSite* call_site(CodeUnit* u, int i) {
+  CallSite& s = g_call_sites[call_site_slot(u, i)];
+  if (s.instr == i && s.stu_buf == u->stu.buf && s.stu_count == u->stu.count &&
+      stamp_is(s.stamp, u)) [[likely]]
+    return &s;
+  return call_site_take(u, i, s);
+}
 
 // Empties the records (tests).
 void call_site_reset();

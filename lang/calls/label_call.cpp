@@ -22,6 +22,7 @@
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"
 #include "lang/calls/label_call.h"
+#include "lang/calls/label_call_level.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "lang/calls/subprog.h"
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int kClosersMax = 8;
 
-int g_level = 0;
 LevelCloser g_closers[kClosersMax] = {};
 const int* g_closer_open[kClosersMax] = {};  // each closer's count (null: none)
 int g_closer_count = 0;
@@ -112,8 +112,8 @@ void keep(int* first, int r) {
 
 }  // namespace
 
-int call_lvl() { return g_level; }
-void set_call_lvl(int level) { g_level = level & 0xffff; }
+int call_lvl() { return g_call_level; }
+void set_call_lvl(int level) { g_call_level = level & 0xffff; }
 
 int add_cl_lev(LevelCloser fn, const int* open) {
   if (fn == nullptr) return seterr(E_INVALID, "add_cl_lev");
@@ -126,7 +126,9 @@ int add_cl_lev(LevelCloser fn, const int* open) {
   return 0;
 }
 
-int cl_lev(int level) {
+namespace {
+
+[[gnu::always_inline]] inline int cl_lev_in(int level) {
   int first = 0;
   for (int i = 0; i < g_closer_count; ++i) {
     const int* open = g_closer_open[i];
@@ -134,6 +136,10 @@ int cl_lev(int level) {
   }
   return first;
 }
+
+}  // namespace
+
+int cl_lev(int level) { return cl_lev_in(level); }
 
 namespace {
 
@@ -144,9 +150,9 @@ template <bool kept, bool held = false>
 [[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
                                             ArgRec* args, int flags, int report,
                                             TypedValue* result) {
-  if (g_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
+  if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
   SpareSave spare;
-  CallSave* save = take_save(g_level, &spare);
+  CallSave* save = take_save(g_call_level, &spare);
   if (save == nullptr) return seterr(E_NOMEM, "call_lab");
   if (label == nullptr) label = "";
   const char* proc = u != nullptr ? u->name : "";
@@ -164,7 +170,7 @@ template <bool kept, bool held = false>
     *save->events = *current;
     std::memset(static_cast<void*>(current), 0, sizeof(EventBlock));
   }
-  int saved = sv_lev(&save->level);
+  int saved = sv_lev_in(&save->level);
   if (saved < 0) {
     if (save->events != nullptr) {
       *current = *save->events;
@@ -175,9 +181,9 @@ template <bool kept, bool held = false>
     save->busy = false;
     return saved;
   }
-  set_call_lvl(g_level + 1);
+  set_call_lvl(g_call_level + 1);
 
-  int caller = g_level - 1;
+  int caller = g_call_level - 1;
   if (g_lab_trace_on) lab_trc_at(proc, label, 1, caller);
   int first = kept ? prg_runk(u, plan, label, args, result, !held)
                    : prg_run(u, label, flags, args, report);
@@ -187,7 +193,7 @@ template <bool kept, bool held = false>
   // What the call opened is tagged one above its own level (a local File
   // at level L tags L + 1); the caller's own tables, tagged with the
   // call's level, stay.
-  keep(&first, cl_lev(g_level + 1));
+  keep(&first, cl_lev_in(g_call_level + 1));
   if (current->bound) raz_evt(current);
   if (save->events != nullptr) {
     *current = *save->events;
@@ -195,7 +201,7 @@ template <bool kept, bool held = false>
     fre_evt(save->events);  // cleared: no use is released twice
     save->events = nullptr;
   }
-  rs_lev(&save->level);
+  rs_lev_in(&save->level);
   save->busy = false;
   return first;
 }
@@ -252,7 +258,7 @@ int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const
 }
 
 void lab_test_reset() {
-  g_level = 0;
+  g_call_level = 0;
   g_closer_count = 0;
   std::fill(std::begin(g_closer_open), std::end(g_closer_open), nullptr);
   set_lab_trace(nullptr);

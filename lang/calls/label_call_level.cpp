@@ -5,14 +5,12 @@
 #include "core/mem/mem.h"
 #include "lang/exec/exec.h"
 #include "lang/calls/label_call.h"
+#include "lang/calls/label_call_level.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
 
 namespace {
-
-int (*g_get_flag)() = nullptr;
-void (*g_put_flag)(int) = nullptr;
 
 // The characters of a name field before its 0 (cut to the field).
 template <size_t N>
@@ -54,67 +52,43 @@ bool names_room(LevelSave* s, size_t need) {
   return true;
 }
 
-// A record not kept gives its names block back.
-void drop_names(LevelSave* s) {
+}  // namespace
+
+void drop_level_names(LevelSave* s) {
   if (s->kept != 0 || s->texts == nullptr) return;
   tmg_dmemfree(s->texts);
   s->texts = nullptr;
   s->texts_cap = 0;
 }
 
-}  // namespace
-
-void set_scr_flag(int (*get)(), void (*put)(int)) {
-  g_get_flag = get;
-  g_put_flag = put;
-}
-
-int sv_lev(LevelSave* s) {
+int sv_names(LevelSave* s) {
   const ExecState& e = exec_state;
-  s->named = 0;
-  if (s->kept == 0) {  // a block left by a save never put back is not this one's
-    s->texts = nullptr;
-    s->texts_cap = 0;
-  }
-  // No handler set (most levels): no name to measure.
-  if ((e.onint_lab[0] | e.onint_proc[0] | e.onerr_lab[0] | e.onerr_proc[0]) != 0) {
-    size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
-    size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
-    if (!names_room(s, n1 + n2 + n3 + n4 + 4)) return no_memory();
-    char* p = put_name(s->texts, e.onint_lab, n1);
-    p = put_name(p, e.onint_proc, n2);
-    p = put_name(p, e.onerr_lab, n3);
-    put_name(p, e.onerr_proc, n4);
-    s->named = 1;
-  }
-  int r = dft_save(&s->dft);
-  if (r < 0) {
-    drop_names(s);
-    return r;
-  }
-  s->screen_flag = static_cast<uint8_t>(g_get_flag != nullptr ? g_get_flag() : 0);
-  s->inter = exec_state.inter;
-  s->call_level = static_cast<uint16_t>(call_lvl());
-  s->sym = sym_save();
+  size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
+  size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
+  if (!names_room(s, n1 + n2 + n3 + n4 + 4)) return no_memory();
+  char* p = put_name(s->texts, e.onint_lab, n1);
+  p = put_name(p, e.onint_proc, n2);
+  p = put_name(p, e.onerr_lab, n3);
+  put_name(p, e.onerr_proc, n4);
+  s->named = 1;
   return 0;
 }
 
-void rs_lev(LevelSave* s) {
-  if (g_put_flag != nullptr) g_put_flag(s->screen_flag);
+void rs_names(LevelSave* s) {
   ExecState& e = exec_state;
-  e.inter = s->inter;
-  set_call_lvl(s->call_level);
-  if (s->named != 0) {
-    const char* p = get_name(e.onint_lab, s->texts);
-    p = get_name(e.onint_proc, p);
-    p = get_name(e.onerr_lab, p);
-    get_name(e.onerr_proc, p);
-  } else {
-    e.onint_lab[0] = e.onint_proc[0] = e.onerr_lab[0] = e.onerr_proc[0] = 0;
-  }
-  drop_names(s);
-  dft_restore(&s->dft);
-  sym_restore(s->sym);
+  const char* p = get_name(e.onint_lab, s->texts);
+  p = get_name(e.onint_proc, p);
+  p = get_name(e.onerr_lab, p);
+  get_name(e.onerr_proc, p);
 }
+
+void set_scr_flag(int (*get)(), void (*put)(int)) {
+  g_scr_flag_get = get;
+  g_scr_flag_put = put;
+}
+
+int sv_lev(LevelSave* s) { return sv_lev_in(s); }
+
+void rs_lev(LevelSave* s) { rs_lev_in(s); }
 
 }  // namespace tmr
