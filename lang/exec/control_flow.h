@@ -105,11 +105,13 @@ int pop_for();
 int top_for(LoopFrame* out, int n);
 // The frame depth - n in place (n = 0 the innermost), null when none.
 LoopFrame* for_at(int n);
-// The loop depth.
-int get_lpd();
+// The loop depth (get_lpd, below).
 
 // The loop stack itself (frames 1..count of LoopFrame), for for_top.
 extern Container g_loop_stack;
+
+// The loop depth.
+inline int get_lpd() { return g_loop_stack.count; }
 
 // The innermost loop frame in place, null when none (for_at(0) without a
 // call, for Next).
@@ -149,6 +151,9 @@ inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
 // The Gosub stack itself (frames 1..count of GosubFrame).
 extern Container g_gosub_stack;
 
+// The Gosub depth.
+inline int get_gsd() { return g_gosub_stack.count; }
+
 // Pushes a Gosub frame through the stack's growth (out of line).
 int psh_gos_grow(CodeUnit* u, int32_t ret);
 
@@ -175,8 +180,7 @@ inline int pop_gos(GosubFrame* out) {
 }
 // The frame depth - n in place (n = 0 the innermost), null when none.
 GosubFrame* gos_at(int n);
-// The Gosub depth.
-int get_gsd();
+// The Gosub depth (get_gsd, below).
 
 // Pops loop frames down to `depth`. Returns 0; error 32 "For" when the
 // depth is already below it.

@@ -69,7 +69,6 @@ LoopFrame* for_at(int n) {
   return static_cast<LoopFrame*>(gc_item(&g_loop_stack, g_loop_stack.count - n));
 }
 
-int get_lpd() { return g_loop_stack.count; }
 
 int unw_for(int depth) {
   if (g_loop_stack.count < depth) return seterr(E_STACK, "For");
@@ -89,7 +88,6 @@ GosubFrame* gos_at(int n) {
   return static_cast<GosubFrame*>(gc_item(&g_gosub_stack, g_gosub_stack.count - n));
 }
 
-int get_gsd() { return g_gosub_stack.count; }
 
 int unw_gos(CodeUnit** cur, int depth) {
   if (g_gosub_stack.count < depth) return seterr(E_STACK, "Gosub");

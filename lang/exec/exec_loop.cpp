@@ -141,6 +141,17 @@ int ini_exec(UnitHook hook) {
 
 namespace {
 
+// The first instruction from i on that has an executor of its own (i
+// itself when it is out of the unit: the loop reports it).
+inline int past_plain(const CodeUnit* u, int i) {
+  while (i > 0 && i <= u->ins.count) {
+    const InstrRec* ins = gtins(u, i);
+    if (ins->opcode >= kExecSlots || exec_live.fn[ins->opcode] != ins_next) break;
+    i = ins->next;
+  }
+  return i;
+}
+
 // What the loop watches before instruction i (ExecState::watch).
 inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
@@ -180,7 +191,12 @@ int execute(CodeUnit* u, int start, int report) {
   int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
   int kept = 0;
   int e = start;
+  // A call's run starts at its parameters' declarations, which have no
+  // executor of their own (ins_next reads nothing, not even the current
+  // instruction): gone past here unless the loop watches every
+  // instruction.
   int i = start;
+  if ((st.watch & kWatchPos) == 0 && st.inter == 0) e = i = past_plain(u, i);
   st.cur_unit = u;  // again at each switch of unit (nested runs put it back)
   while (i > 0) {
     if (sig_recorded()) [[unlikely]] sig_poll();
@@ -255,11 +271,16 @@ int execute(CodeUnit* u, int start, int report) {
   if (g_tables.unw_for3 != nullptr && (g_tables.nb_for3 == nullptr || g_tables.nb_for3() != f3d))
     r = g_tables.unw_for3(f3d);
   if (r < 0 && kept == 0) kept = r;
-  r = unw_for(lpd);
-  if (r < 0 && kept == 0) kept = r;
+  // (Most runs leave the loop and Gosub stacks as they found them.)
+  if (get_lpd() != lpd) {
+    r = unw_for(lpd);
+    if (r < 0 && kept == 0) kept = r;
+  }
   CodeUnit* last = u;  // (u itself stays in a register through the loop)
-  r = unw_gos(&last, gsd);
-  if (r < 0 && kept == 0) kept = r;
+  if (get_gsd() != gsd) {
+    r = unw_gos(&last, gsd);
+    if (r < 0 && kept == 0) kept = r;
+  }
   if (st.goto_held != 0) exec_rls_prg(last);
   call_hook(nullptr);
 
