@@ -219,7 +219,7 @@ int del_class(int cls);
 // errors (no zone left behind).
 int cre_lcl(const char* name);
 
-// Ends a class made by cre_lcl. While fewer than 2 are set aside, a local
+// Ends a class made by cre_lcl. While fewer than 16 are set aside, a local
 // class whose arrays still have the sizes a new one gets is emptied, loses
 // its alias arrays (the class then holds what a new one holds), gives its
 // table entry back and is set aside in its zone, which becomes purgeable:

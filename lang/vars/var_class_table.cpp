@@ -107,7 +107,7 @@ struct Parked {
   int slot;
   uint32_t tune;  // g_tune_serial when set aside (its shape was checked then)
 };
-constexpr int kParkedMax = 2;
+constexpr int kParkedMax = 16;
 Parked g_parked[kParkedMax];
 int g_parked_count = 0;
 
