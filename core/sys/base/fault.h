@@ -15,6 +15,7 @@ enum class SysCall {
   kRename,  // renaming a file (sys_rename)
   kRemove,  // removing a file (loc_remove)
   kSync,    // writing a file out to the disk (loc_fsync)
+  kLock,    // the test of a range before a byte-range lock (loc_lockf)
   kCount
 };
 

@@ -4,27 +4,29 @@
 // the guard byte at kLockGuard, taken exclusively and waiting, makes every
 // lock operation atomic between processes:
 //
-//   lock (2)    guard | probe: exclusive, no wait | hold: shared on fd | unguard
-//   test (3)    guard | probe: exclusive, no wait                      | unguard
-//   unlock (0)  guard | release the range on fd                        | unguard
+//   lock (2)    guard | probe: any lock on the range? | hold: shared on fd | unguard
+//   test (3)    guard | probe: any lock on the range?                      | unguard
+//   unlock (0)  guard | release the range on fd                            | unguard
 //
 // NOTES
 // - Locks are open-file-description locks: they belong to the open file, so
 //   closing another descriptor of the same file keeps them (classic fcntl
 //   locks would be lost), and a process's locks end with the process.
-// - The probe takes the range through a second open of the same file (its
-//   /proc/self/fd link), closed at once. An open file description never
-//   conflicts with its own locks, so probing through `fd` itself would turn
-//   the holder's own shared lock into an exclusive one and then release it:
-//   through the second open, a range this process holds is busy, as it is
-//   for every other process.
+// - The probe asks whether any lock covers the range with a classic
+//   (process-owned) lock query, F_GETLK for an exclusive lock: no
+//   open-file-description lock has the process as its owner, so every one
+//   conflicts with the query, `fd`'s own as much as another process's. An
+//   open-file-description query (F_OFD_GETLK) through `fd` would not see
+//   `fd`'s own locks; taking the range through `fd` itself would turn the
+//   holder's own shared lock into an exclusive one. The system layer takes
+//   no classic lock, so the query sees every lock it could meet. The guard
+//   makes the query and the hold one step.
 // - The ranges are given absolutely: the descriptor's offset is never moved
 //   under its stream.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 
 #include "core/err/err.h"
@@ -56,35 +58,17 @@ int set_range(int fd, short type, int64_t start, int64_t length, bool wait) {
 // The errno of a failed lock request, with every conflict as EAGAIN.
 int lock_code() { return (errno == EAGAIN || errno == EACCES) ? EAGAIN : errno; }
 
-// A second open of the file of `fd`, with the same access: its own open
-// file description. -1 with errno on failure.
-int open_again(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return -1;
-  if (int code = sys_fault_hit(SysCall::kOpen)) {
-    errno = code;
-    return -1;
-  }
-  // Built by hand: a session's start formats nothing with the C library's
-  // printf family, whose code would be mapped for this one path.
-  char link[64] = "/proc/self/fd/";
-  constexpr size_t kPrefix = sizeof "/proc/self/fd/" - 1;
-  *std::to_chars(link + kPrefix, link + sizeof link - 1, fd).ptr = '\0';
-  int r;
-  do {
-    r = ::open(link, (flags & O_ACCMODE) | O_CLOEXEC | O_NOCTTY);
-  } while (r < 0 && errno == EINTR);
-  return r;
-}
-
-// Tries to take the range exclusively through a second open, and lets it
-// go. 0 when it was free; else the errno (EAGAIN: busy).
+// Whether the range is free of every lock, this process's included. 0 when
+// it was free; else the errno (EAGAIN: busy).
 int probe(int fd, int64_t start, int64_t length) {
-  int other = open_again(fd);
-  if (other < 0) return errno;
-  int code = set_range(other, F_WRLCK, start, length, false) == 0 ? 0 : lock_code();
-  ::close(other);  // releases whatever it took
-  return code;
+  if (int code = sys_fault_hit(SysCall::kLock)) return code;
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (::fcntl(fd, F_GETLK, &fl) != 0) return errno;
+  return fl.l_type == F_UNLCK ? 0 : EAGAIN;
 }
 
 }  // namespace

@@ -246,9 +246,9 @@ TEST_F(RangeLockTest, RefusedRangesAndFiles) {
   EXPECT_EQ(loc_lock(fn, kLockRelease, kLockBase - 4, 4), 1);
 
   int fds = testkit::open_fd_count();
-  sys_fault_set(SysCall::kOpen, 0, EMFILE);  // the second open of the probe
+  sys_fault_set(SysCall::kLock, 0, ENOLCK);  // the probe's question fails
   raz_err();
-  EXPECT_EQ(loc_lock(fn, kLockTest, 0, 4), -E_NFILES);
+  EXPECT_EQ(loc_lock(fn, kLockTest, 0, 4), -E_LOCKED);
   EXPECT_EQ(std::string(err_name()), path_);
   EXPECT_EQ(testkit::open_fd_count(), fds);
   EXPECT_EQ(held_locks(path_), "");  // the guard was let go
