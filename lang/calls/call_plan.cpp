@@ -105,6 +105,9 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
     s.plan.gen_caller = 0;
     s.plan.gen_callee = 0;
     s.plan.start = start;
+    const InstrRec* si = start <= gc_len(&u->ins) ? gtins(u, start) : nullptr;
+    s.plan.subprog = si != nullptr && si->opcode == kStSubprog;
+    s.plan.sub_params = s.plan.subprog && si->op2 != 0;
     std::memset(s.plan.lname, 0, sizeof s.plan.lname);
     std::strncpy(s.plan.lname, label, kVarNameLen);
     plan_params(u, &s.plan);

@@ -91,6 +91,8 @@ struct CallPlan {
                     // bindings filled, var_class.h end_lclk)
   int32_t start;    // instruction the call starts at
   int32_t nparams;  // -1: the start is no subprogram with planned parameters
+  bool subprog;     // the start is a Subprog instruction
+  bool sub_params;  // ... naming parameters (its op2)
   bool any_dims;    // a parameter's declaration gives dimensions
   char lname[kVarNameLen + 1];  // the class L's name: the label as a class
                                 // holds it (cut, zeros after its end)

@@ -71,10 +71,18 @@ int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* arg
                const CallPlan* plan, uint64_t* tag, int* bound) {
   *tag = 0;
   *bound = -1;
-  bool valid = start >= 1 && start <= gc_len(&u->ins);  // else execute reports it
-  const InstrRec* s = valid ? gtins(u, start) : nullptr;
-  bool subprog = s != nullptr && s->opcode == kStSubprog;
-  if (args == nullptr && subprog && s->op2 != 0) return seterr(E_PARAMS, label);
+  // (The plan read the start's instruction when it was made.)
+  bool subprog, sub_params;
+  if (plan != nullptr && plan->start == start) {
+    subprog = plan->subprog;
+    sub_params = plan->sub_params;
+  } else {
+    bool valid = start >= 1 && start <= gc_len(&u->ins);  // else execute reports it
+    const InstrRec* s = valid ? gtins(u, start) : nullptr;
+    subprog = s != nullptr && s->opcode == kStSubprog;
+    sub_params = subprog && s->op2 != 0;
+  }
+  if (args == nullptr && sub_params) return seterr(E_PARAMS, label);
   if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
   // Without the short ways (the oracle's run) every call binds into a
   // new or emptied class: no class kept with its variables, no replay.
