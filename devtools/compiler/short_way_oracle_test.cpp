@@ -168,6 +168,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D2 = 0.12345678901234567890123456789495\nFor K = 1 To 3\n"
        "  D1 = arr(D2, 0.00000000000000000000000000001)\n  E(1) = arr(-D2 * K, 0.00000000000000000000000000001)\nNext\n",
        0, "0.1234567890123456789012345679"},
+      {"a total refused beside an element held 16 slots away", "D1 = 99999999999999999999999999999999\n"
+                                                               "For K = 1 To 3\n  F(16) = F(16) + K * 0.5\n"
+                                                               "  F = F + D1\n  D2 = D2 + F(16)\nNext\nD1 = F(16)\n",
+       0, "3"},
       {"arr of a quotient of 10^30 or more, kept", "D2 = 123456789012345678901234567890.12\nFor K = 1 To 3\n"
                                                   "  D1 = arr(D2, 0.1)\n  E(1) = arr(-D2 * K, 0.1)\nNext\n",
        0, "123456789012345678901234567890.12"},

@@ -33,7 +33,10 @@ void work_write(const WorkSlot& s) {
   dcbraw(&d, s.p);
 }
 
-inline int slot_bit(const WorkSlot* s) { return 1 << static_cast<int>(s - g_work); }
+static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_work for two slots");
+
+// The bit of g_sum_work that marks slot s (and the one 16 slots away).
+inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_work) & 15); }
 
 // The slot of p, emptied of another field's value, marked in use.
 WorkSlot& work_claim(uint8_t* p) {
@@ -62,15 +65,18 @@ void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
 void work_drop(WorkSlot* s) {
   work_write(*s);
   s->p = nullptr;
-  g_sum_work &= ~slot_bit(s);
+  if (g_work[(s - g_work) ^ 16].p == nullptr) g_sum_work &= ~slot_bit(s);
 }
 
 void sum_work_flush() {
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
-    WorkSlot& s = g_work[__builtin_ctz(static_cast<unsigned>(used))];
-    work_write(s);
-    s.p = nullptr;
+    const int b = __builtin_ctz(static_cast<unsigned>(used));
+    for (WorkSlot* s : {&g_work[b], &g_work[b + 16]}) {
+      if (s->p == nullptr) continue;
+      work_write(*s);
+      s->p = nullptr;
+    }
   }
   g_sum_work = 0;
   exec_state.watch &= static_cast<uint8_t>(~kWatchSums);

@@ -27,10 +27,11 @@ struct WorkSlot {
   DecWork w;        // the value, within the range check's exponents
 };
 
-// Slots, one per address class: the elements of an array of up to 16 lie
+// Slots, one per address class: the elements of an array of up to 32 lie
 // in distinct slots; another field found in the slot of p puts it out
-// (written back when dirty).
-constexpr int kWorkSlots = 16;
+// (written back when dirty). g_sum_work has 16 bits for them: bit b is set
+// while slot b or slot b + 16 is in use.
+constexpr int kWorkSlots = 32;
 extern WorkSlot g_work[kWorkSlots];
 
 inline WorkSlot& work_slot_of(const uint8_t* p) {
