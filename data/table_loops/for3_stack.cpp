@@ -49,6 +49,8 @@ void use_buffer(int slot, uint8_t* buf) {
 
 int nb_for3() { return g_stack.depth; }
 
+const int* for3_depth() { return &g_stack.depth; }
+
 For3Frame* for3_top(int n) {
   if (n < 0 || n >= g_stack.depth) return nullptr;
   return &g_stack.frames[g_stack.depth - 1 - n];

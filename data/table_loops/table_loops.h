@@ -92,6 +92,9 @@ int brk3();
 int unw_for3(int depth);
 // Depth of the For3 stack.
 int nb_for3();
+// The same depth read in place (the execution loop reads it at the start
+// and the end of each run).
+const int* for3_depth();
 
 // The frame n levels below the top (0 = top), null when the stack is not
 // that deep.

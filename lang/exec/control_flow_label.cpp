@@ -13,7 +13,7 @@
 // the end of the run. `Goto ... From` and the failed pops of Return and
 // Resume replace the running unit without a frame: the unit left gives its
 // use back unless the run's caller holds it, in which case the run keeps
-// the new unit's use to give back when it ends (ExecState::goto_held).
+// the new unit's use to give back when it ends (ExecState::run.goto_held).
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -112,16 +112,16 @@ int goto_lab(CodeUnit* u, const char* proc, const char* label, int lab_ix, int32
     return r;
   }
   if (t != u) label_hook(t);
-  exec_state.pending = t;  // the running unit itself too: no other switch after this one
+  exec_state.run.pending = t;  // the running unit itself too: no other switch after this one
   return ix;
 }
 
 void leave_use(CodeUnit* left) {
   ExecState& st = exec_state;
-  if (get_gsd() > st.gos_base || st.goto_held != 0) {
+  if (get_gsd() > st.run.gos_base || st.run.goto_held != 0) {
     exec_rls_prg(left);
   } else {
-    st.goto_held = 1;
+    st.run.goto_held = 1;
   }
 }
 
@@ -140,12 +140,12 @@ int take_label(CodeUnit* u, const char* proc, const char* label, CodeUnit** out)
 
 void relevel(CodeUnit* from, CodeUnit* to) {
   ExecState& st = exec_state;
-  if (get_gsd() > st.gos_base) {
+  if (get_gsd() > st.run.gos_base) {
     const CodeUnit* f = gos_at(0)->unit;
     if (from == f && to != f) label_hook(to);
     if (from != f && to == f) label_hook(nullptr);
   }
-  st.pending = to;
+  st.run.pending = to;
 }
 
 int goto_from(CodeUnit* u, const char* proc, const char* label) {
@@ -164,7 +164,7 @@ void drop_frame(CodeUnit* u, const GosubFrame& f) {
 }
 
 void back_to(CodeUnit* u, const GosubFrame& f) {
-  exec_state.pending = f.unit;
+  exec_state.run.pending = f.unit;
   if (f.unit != u) label_hook(nullptr);
   rls_counted(u);
 }

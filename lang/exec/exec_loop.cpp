@@ -141,6 +141,12 @@ int ini_exec(UnitHook hook) {
 
 namespace {
 
+// The table loops' depth (0 without the tables room).
+inline int for3_depth_now() {
+  if (g_tables.for3_depth != nullptr) return *g_tables.for3_depth;
+  return g_tables.nb_for3 != nullptr ? g_tables.nb_for3() : 0;
+}
+
 // The first instruction from i on that has an executor of its own (i
 // itself when it is out of the unit: the loop reports it).
 inline int past_plain(const CodeUnit* u, int i) {
@@ -174,18 +180,13 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
 int execute(CodeUnit* u, int start, int report) {
   ExecState& st = exec_state;
   const int lpd = get_lpd();
-  const int f3d = g_tables.nb_for3 != nullptr ? g_tables.nb_for3() : 0;
+  const int f3d = for3_depth_now();
   const int gsd = get_gsd();
-  const int32_t saved_base = st.gos_base;
-  const uint8_t saved_held = st.goto_held;
-  const int32_t saved_branches = st.err_branches;
-  CodeUnit* const saved_pending = st.pending;
-  CodeUnit* const saved_cur = st.cur_unit;
-  const int32_t saved_ins = st.cur_ins;
-  st.gos_base = gsd;
-  st.goto_held = 0;
-  st.err_branches = 0;
-  st.pending = nullptr;
+  const RunState saved = st.run;
+  st.run.gos_base = gsd;
+  st.run.goto_held = 0;
+  st.run.err_branches = 0;
+  st.run.pending = nullptr;
 
   call_hook(u);
   int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
@@ -197,7 +198,7 @@ int execute(CodeUnit* u, int start, int report) {
   // instruction.
   int i = start;
   if ((st.watch & kWatchPos) == 0 && st.inter == 0) e = i = past_plain(u, i);
-  st.cur_unit = u;  // again at each switch of unit (nested runs put it back)
+  st.run.cur_unit = u;  // again at each switch of unit (nested runs put it back)
   while (i > 0) {
     if (sig_recorded()) [[unlikely]] sig_poll();
     if (i > u->ins.count) {
@@ -239,7 +240,7 @@ int execute(CodeUnit* u, int start, int report) {
       }
     }
     const int opcode = ins->opcode;
-    st.cur_ins = i;
+    st.run.cur_ins = i;
     if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
     e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
     if (e < 0) {
@@ -250,16 +251,16 @@ int execute(CodeUnit* u, int start, int report) {
       e = poll_inter(u, i, e, &second, &kept);
       if (e < 0) e = err_brn(u, i, -e, report);
     }
-    if (st.pending != nullptr) {
+    if (st.run.pending != nullptr) {
       // A switch to the running unit itself (a Gosub within the process,
       // its Return) leaves the hook's record as it is.
-      CodeUnit* p = st.pending;
-      st.pending = nullptr;
+      CodeUnit* p = st.run.pending;
+      st.run.pending = nullptr;
       if (p != u) {
         call_hook(nullptr);
         call_hook(p);
         u = p;
-        st.cur_unit = u;
+        st.run.cur_unit = u;
       }
     }
     i = e;
@@ -268,7 +269,7 @@ int execute(CodeUnit* u, int start, int report) {
 
   // (Most runs, a call's among them, leave no table loop open.)
   int r = 0;
-  if (g_tables.unw_for3 != nullptr && (g_tables.nb_for3 == nullptr || g_tables.nb_for3() != f3d))
+  if (g_tables.unw_for3 != nullptr && (g_tables.nb_for3 == nullptr || for3_depth_now() != f3d))
     r = g_tables.unw_for3(f3d);
   if (r < 0 && kept == 0) kept = r;
   // (Most runs leave the loop and Gosub stacks as they found them.)
@@ -281,15 +282,10 @@ int execute(CodeUnit* u, int start, int report) {
     r = unw_gos(&last, gsd);
     if (r < 0 && kept == 0) kept = r;
   }
-  if (st.goto_held != 0) exec_rls_prg(last);
+  if (st.run.goto_held != 0) exec_rls_prg(last);
   call_hook(nullptr);
 
-  st.gos_base = saved_base;
-  st.goto_held = saved_held;
-  st.err_branches = saved_branches;
-  st.pending = saved_pending;
-  st.cur_unit = saved_cur;
-  st.cur_ins = saved_ins;
+  st.run = saved;
   return kept != 0 ? kept : e;
 }
 

@@ -115,6 +115,9 @@ struct ExecTables {
   int (*unw_for3)(int depth);
   // Depth of the table-loop stack. Null: 0.
   int (*nb_for3)();
+  // The same depth in place (read at each run's start and end instead of
+  // nb_for3). Null: nb_for3.
+  const int* for3_depth;
 };
 
 // Install the services (copied). A null argument puts the defaults back:
@@ -148,10 +151,26 @@ constexpr int kErrLineLen = 255;
 constexpr uint8_t kWatchPos = 1;
 constexpr uint8_t kWatchSums = 2;
 
-struct ExecState {
+// Bookkeeping of the innermost running `execute`, saved whole at its
+// start and put back whole at its end by each nested run.
+struct RunState {
   // Current position, set before each executor runs (`cur_unit`).
   CodeUnit* cur_unit;
+  // Pending unit switch: becomes current after the executor returns (label
+  // branches, Return, Resume, Goto From). Null when none.
+  CodeUnit* pending;
   int32_t cur_ins;
+  // The Gosub depth at the run's start, and whether the unit current at
+  // that depth holds a use taken by `Goto ... From`.
+  int32_t gos_base;
+  // Error branches taken by the innermost run since its last successful
+  // Resume (a handler that keeps failing is stopped at kErrBranchMax).
+  int32_t err_branches;
+  uint8_t goto_held;
+};
+
+struct ExecState {
+  RunState run;
   // Branch state of the running call level. An empty label means no branch.
   uint8_t inter;                    // interrupt switch, 0 off
   char onint_lab[kLabelLen + 1];    // Onintgo label
@@ -163,9 +182,6 @@ struct ExecState {
   char err_line[kErrLineLen + 1];
   char err_proc[kProcLen + 1];      // process of the last error
   int32_t err_lineno;               // and its line number
-  // Pending unit switch: becomes current after the executor returns (label
-  // branches, Return, Resume, Goto From). Null when none.
-  CodeUnit* pending;
   // What the loop watches before each instruction (0: nothing, the common
   // case, one test): kWatchPos, the position text for the table-server
   // trace ("%s(%i)": process, line) refreshed; kWatchSums, Decimal totals
@@ -175,14 +191,6 @@ struct ExecState {
   char pos_text[kProcLen + 16];
   // The unit-switch hook given to ini_exec (null: none).
   UnitHook hook;
-  // Bookkeeping of the innermost running `execute` (saved and restored by
-  // each nested run): the Gosub depth at its start, and whether the unit
-  // current at that depth holds a use taken by `Goto ... From`.
-  int32_t gos_base;
-  uint8_t goto_held;
-  // Error branches taken by the innermost run since its last successful
-  // Resume (a handler that keeps failing is stopped at kErrBranchMax).
-  int32_t err_branches;
 };
 
 // Error branches a run takes in a row without a successful Resume before

@@ -167,7 +167,7 @@ int resume_i(CodeUnit* u, int i) {
     leave_use(f.unit);
     relevel(f.unit, t);
   }
-  exec_state.err_branches = 0;
+  exec_state.run.err_branches = 0;
   raz_err();
   return target;
 }

@@ -90,10 +90,10 @@ int err_brn(CodeUnit* u, int i, int n, int report) {
     ins_pos(u, i, &st.err_lineno, nullptr);
     cpy_cut(st.err_proc, sizeof st.err_proc, u->name);
   }
-  if (st.onerr_lab[0] == '\0' || st.err_branches >= kErrBranchMax) return err_rep(u, n, report);
+  if (st.onerr_lab[0] == '\0' || st.run.err_branches >= kErrBranchMax) return err_rep(u, n, report);
   int r = goto_lab(u, st.onerr_proc, st.onerr_lab, 0, -i);
   if (r < 0) return err_rep(u, -r, report);
-  ++st.err_branches;
+  ++st.run.err_branches;
   st.err_line[0] = '\0';
   return r;
 }

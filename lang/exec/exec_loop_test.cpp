@@ -407,8 +407,8 @@ TEST_F(ExecLoopTest, InterruptCheck) {
   GosubFrame f{};
   ASSERT_EQ(pop_gos(&f), 0);
   EXPECT_EQ(f.ret, -1);
-  EXPECT_EQ(exec_state.pending, u);
-  exec_state.pending = nullptr;
+  EXPECT_EQ(exec_state.run.pending, u);
+  exec_state.run.pending = nullptr;
 }
 
 TEST_F(ExecLoopTest, InterAndNointer) {
