@@ -135,8 +135,12 @@ inline TextMemo& text_memo_of(const CodeUnit* u, int i) { return g_text_memos[fl
   if (m.u != u || m.instr != i || m.gen != symgen() || m.uzone != u->zone ||
       m.exp != u->exp.buf || m.stu != u->stu.buf || m.table != g_node_active)
     return false;
-  for (int k = 0; k < m.nzones; ++k)
-    if (tmg_index(m.zones[k]) == 0) return false;
+  // (A live zone is most often seen in the zone layer's mirror of live
+  // handles, with no call.)
+  for (int k = 0; k < m.nzones; ++k) {
+    const ZoneHandle z = m.zones[k];
+    if (g_zone_live[z & (kZoneCount - 1)] != z && tmg_index(z) == 0) return false;
+  }
   return true;
 }
 
