@@ -296,11 +296,13 @@ bool work_limbs_below(const WorkLimbs& a, const WorkLimbs& b) {
   return false;
 }
 
-// a /= d (d > 0), the remainder returned: one 128-by-64-bit division a limb.
+// a /= d (d > 0), the remainder returned: one 128-by-64-bit division a
+// limb, from the highest one not 0.
 uint64_t work_limbs_div(WorkLimbs* a, uint64_t d) {
   uint64_t r = 0;
-  for (int i = 3; i >= 0; --i)
-    a->l[i] = dec_div64((static_cast<DecMag>(r) << 64) | a->l[i], d, &r);
+  int i = 3;
+  while (i > 0 && a->l[i] == 0) --i;
+  for (; i >= 0; --i) a->l[i] = dec_div64((static_cast<DecMag>(r) << 64) | a->l[i], d, &r);
   return r;
 }
 
