@@ -196,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(53)) {
+    switch (b.next(54)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -349,6 +349,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 2: return "Call TXS(" + ix(1) + ")";
           default: return "Call TXN";
         }
+      // A variable declared ahead of the others in the loop's second
+      // round: the caller's variables move in their class between two
+      // calls passing the same names by reference.
+      case 52: return "If K = 2 Then\n    Decimal C0\n  Endif\n  Call ADD(" + iv() + ", " + d + ")";
       default: return d + " = " + d + " + " + dc();
     }
   };
