@@ -199,6 +199,11 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog BIG(n)\nValue Integer n\nIf n < 0 Then\n  End T(n)\nEndif\nEnd n * 536870912 + 1\n"
        "Subprog PAD\n",
        8, "5368709124"},
+      {"a func's Decimal result past the range check, another below it",
+       "D1 = 1e70\nD2 = 3e-70\nFor K = 1 To 12\n  D2 = func TENTH(D2)\n  D1 = func TEN(D1) + 0\nNext\nEnd\n"
+       "Funprog TEN(x)\nValue Decimal x\nEnd x * 10\nFunprog TENTH(x)\nValue Decimal x\nEnd x / 10\n"
+       "Subprog PAD\n",
+       13, "1e79"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

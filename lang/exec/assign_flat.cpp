@@ -587,7 +587,8 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
   FlatBuilder b(u, plan);
   FlatType t;
   if (b.node(node, &t, 1)) {
-    if (t != kTypeInt || !stacks_fit(*plan)) return 0;
+    plan->dec_result = t == kTypeDec;
+    if (!stacks_fit(*plan)) return 0;
     plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0};
     return 1;
   }
@@ -973,7 +974,17 @@ d_int:
   goto *kGo[(++s)->op];
 end: {
   if (plan.value) {
-    val_setint(g_flat_value, ip[-1]);
+    if (!plan.dec_result) {
+      val_setint(g_flat_value, ip[-1]);
+      return 1;
+    }
+    // A Decimal as calchk leaves it: within the range check's exponents
+    // (beyond them the general way raises the error or makes the 0).
+    DecWork w;
+    if (!F::work(dst[0], &w)) goto fails;
+    if (w.mag != 0 && (w.scale + 1 < kCheckExpMin || w.scale + kDecDigits > kCheckExpMax)) return 0;
+    g_flat_value->type = VT_DECIMAL;
+    workdcb(&w, &g_flat_value->decimal);
     return 1;
   }
   uint8_t* p = plan.target;
