@@ -204,6 +204,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog TEN(x)\nValue Decimal x\nEnd x * 10\nFunprog TENTH(x)\nValue Decimal x\nEnd x / 10\n"
        "Subprog PAD\n",
        13, "1e79"},
+      {"calls run again while their records are in use",
+       "For K = 1 To 6\n  D1 = D1 + func SELF(K, K)\n  Call SREC(D2, mod(K, 5))\nNext\nD1 = D1 * 1000 + D2\nEnd\n"
+       "Funprog SELF(n, m)\nValue Integer n\nValue Integer m\nIf n <= 0 Then\n  End m\nEndif\n"
+       "End func SELF(n - 1, func SELF(n - 1, m)) + n\n"
+       "Subprog SREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n  Call SREC(b, func SRF(a))\n"
+       "Endif\nb = b + a\nEnd\n"
+       "Funprog SRF(x)\nValue Integer x\nCall SREC(D3, x - 2)\nEnd x - 1\nSubprog PAD\n",
+       0, "240021"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

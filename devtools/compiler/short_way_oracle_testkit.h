@@ -196,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(54)) {
+    switch (b.next(55)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -353,6 +353,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // round: the caller's variables move in their class between two
       // calls passing the same names by reference.
       case 52: return "If K = 2 Then\n    Decimal C0\n  Endif\n  Call ADD(" + iv() + ", " + d + ")";
+      // Calls whose record is in use when they run again: a func whose
+      // second argument is a func of its own label (recursive at both),
+      // and a Call whose second argument's func calls the label holding
+      // that Call.
+      case 53:
+        if (b.next(2) != 0) return d + " = " + d + " + func SELF(mod(" + iv() + ", 6), " + iv() + ")";
+        return "Call SREC(" + (b.next(2) != 0 ? d : "E(" + el() + ")") + ", mod(" + iv() + ", 6))";
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -402,6 +409,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog TXN\nS2 = \"ab\" + S2\nS2 = left$(S2, 4)\nD2 = D2 - 0.25\nEnd\n";
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
   s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";
+  s += "Funprog SELF(n, m)\nValue Integer n\nValue Integer m\nIf n <= 0 Then\n  End m\nEndif\n"
+       "End func SELF(n - 1, func SELF(n - 1, m)) + n\n";
+  s += "Subprog SREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n  Call SREC(b, func SRF(a))\n"
+       "Endif\nb = b + a\nEnd\n";
+  s += "Funprog SRF(x)\nValue Integer x\nCall SREC(D3, x - 2)\nEnd x - 1\n";
   return s;
 }
 

@@ -20,6 +20,7 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   s.label = nullptr;
   s.nargs = -1;
   s.plan_stamp = 0;
+  s.args_kept = -1;  // (args_busy and args stay with the call using them)
   return &s;
 }
 

@@ -28,6 +28,18 @@
 //   hits under the cache stamp the plan was taken under (`plan_stamp`):
 //   no entry got or lost a unit since, so the process is the unit the plan
 //   was made for, as it was loaded (no stamp of it compared).
+// - Kept argument records: a kept call of at most kSiteArgs arguments
+//   evaluates them, from its third run on, into the record's own `args`,
+//   whose fields that do not depend on the values (the node of each
+//   argument, its mode, a value's empty descriptor, the ending record) its
+//   second run wrote (`args_kept`). Only the values are made again: a
+//   reference's descriptor and range, a value's value. While a call uses
+//   them the record is busy (`args_busy`): a call of the same record meanwhile
+//   (a recursion, an argument's func calling the same site) uses records
+//   on its stack as the general way does. A record taken by another
+//   instruction while busy keeps its records untouched and marks them
+//   not kept; the call using them frees them and clears `args_busy`.
+//   A failed evaluation marks them not kept (one of them ends the list).
 #pragma once
 
 #include <cstdint>
@@ -36,8 +48,11 @@
 #include "lang/calls/call_plan.h"
 #include "lang/calls/process_cache.h"
 #include "lang/exec/exec.h"
+#include "lang/vars/vars.h"
 
 namespace tmr {
+
+constexpr int kSiteArgs = 4;  // arguments a record keeps records for
 
 struct CallSite {
   UnitStamp stamp;
@@ -53,6 +68,11 @@ struct CallSite {
   int32_t nargs;        // the arguments' count (-1: not counted yet)
   uint32_t plan_stamp;  // Call From: the memo's stamp the plan was taken
                         // under (0: none)
+  bool args_busy = false;  // a call is using `args`
+  int32_t args_kept = -1;  // arguments whose fixed fields `args` holds
+                        // (-1: none)
+  uint16_t arg_node[kSiteArgs];  // the node of each argument
+  ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0
 };
 
 constexpr size_t kSiteSlots = 64;

@@ -63,7 +63,7 @@ int list_length(const CodeUnit* u, int first) {
 // reference already resolved in the current generation: the record
 // rg_vref would fill (the variable's whole extent), without evaluating
 // anything. False when the general way must run.
-bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
+[[gnu::always_inline]] inline bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
   const ExprNode* n = gtep(u, node);
   if (n->code != ND_VAR || n->first != 0 || n->second != 0) return false;
   VarDesc* d = vref_hit(u, n->oper);
@@ -127,6 +127,43 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
   return n;
 }
 
+// Evaluates the n arguments of a kept call into the records of `site`:
+// from their second filling on (args_kept == n) only the values, the
+// fixed fields being those the last filling wrote (call_site.h). The
+// records must not be busy. Returns n or the first error, as fill_args.
+int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
+  ArgRec* args = site->args;
+  if (site->args_kept != n) {
+    n = fill_args(u, first, n, args);
+    if (n < 0) return n;
+    int k = 0;
+    for (int p = first; p != 0 && k < n; p = gtep(u, p)->next, ++k) {
+      site->arg_node[k] = static_cast<uint16_t>(p);
+    }
+    site->args_kept = n;
+    return n;
+  }
+  for (int k = 0; k < n; ++k) {
+    ArgRec* a = &args[k];
+    int p = site->arg_node[k];
+    int r;
+    if (a->mode == kArgByRef) {
+      r = whole_ref(u, p, a) ? 0 : rg_vref(u, p, a);
+    } else {
+      a->value = TypedValue{};
+      r = calchk(&a->value, u, p);
+    }
+    if (r < 0) {
+      if (a->mode == kArgByValue) tmp_free(&a->value);
+      a->mode = kArgEnd;
+      free_args(args);
+      site->args_kept = -1;
+      return r;
+    }
+  }
+  return n;
+}
+
 // Whether the process operand at `node` is a constant whose text stays
 // while the unit does: a string or identifier constant evaluated by the
 // standard loads.
@@ -171,13 +208,21 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   ArgRec local[kArgsLocal];
   ZoneHandle zone = 0;
   ArgRec* args = nullptr;
+  CallSite* keeper = nullptr;  // the record whose `args` this call uses
   if (first != 0) {
-    if (n >= 0 && n < kArgsLocal) {
-      n = fill_args(u, first, n, local);  // counted by an earlier run
+    if (n > 0 && n <= kSiteArgs && !site->args_busy) {
+      keeper = site;
+      keeper->args_busy = true;
+      n = fill_site(u, keeper, first, n);
+      if (n >= 0) args = keeper->args;
     } else {
-      n = ev_argsb(u, first, local, kArgsLocal, stmt);
+      if (n >= 0 && n < kArgsLocal) {
+        n = fill_args(u, first, n, local);  // counted by an earlier run
+      } else {
+        n = ev_argsb(u, first, local, kArgsLocal, stmt);
+      }
+      if (n >= 0) args = local;
     }
-    if (n >= 0) args = local;
     if (n == kArgsOver) {
       zone = tmg_new(nullptr, nullptr);
       if (zone == 0) {
@@ -208,6 +253,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     }
   }
   free_args(args);
+  if (keeper != nullptr) keeper->args_busy = false;
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   return r;
 }
