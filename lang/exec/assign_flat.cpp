@@ -835,6 +835,12 @@ int flat_run(const FlatPlan& plan) {
   static_assert(sizeof kGo / sizeof kGo[0] == kEnd + 1, "one label a step");
   int32_t ist[kFlatStack];
   Dec dst[kFlatStack];
+  if constexpr (std::is_same_v<F, SmallForm>) {
+    if (plan.wide_runs != 0) [[unlikely]] {
+      --plan.wide_runs;
+      return flat_run<WideForm>(plan);
+    }
+  }
   int32_t* ip = ist;  // the next free place of each stack
   Dec* dp = dst;
   const FlatStep* s = plan.steps;
@@ -1014,17 +1020,11 @@ fails:
 }
 
 // Runs the plan and stores: 1, or 0 with nothing written (the 64-bit form
-// goes on to the wide one itself when it cannot go on).
-// A plan whose 64-bit run failed starts its next kWideRuns runs on the
-// wide form (values grown past 63 bits mostly stay there); both forms give
-// the same value, so this decides the speed alone.
-inline int flat_apply(const FlatPlan& plan) {
-  if (plan.wide_runs != 0) {
-    --plan.wide_runs;
-    return flat_run<WideForm>(plan);
-  }
-  return flat_run<SmallForm>(plan);
-}
+// goes on to the wide one itself when it cannot go on, and its next
+// kWideRuns runs start there: values grown past 63 bits mostly stay
+// there; both forms give the same value, so this decides the speed
+// alone).
+inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); }
 
 [[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
   // The translation finds fields anew (a memo that no longer holds: some
