@@ -67,7 +67,7 @@ void replay_gen(const CallPlan* plan, uint64_t serial, int cls, const VarClass* 
 // when the arguments were bound from it (the class may then be set aside
 // with their *bound variables), else 0. (The plan itself may be replaced
 // by the calls the run makes: its serial and count are taken now.)
-int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* args,
+[[gnu::always_inline]] inline int make_local(CodeUnit* u, int start, const char* label, int flags, ArgRec* args,
                const CallPlan* plan, uint64_t* tag, int* bound) {
   *tag = 0;
   *bound = -1;
