@@ -37,15 +37,23 @@ bool dcbwork(const Decimal* d, DecWork* w, int lo, int hi);
 // brought to w's scale. Inline for the common total (up to 8 places, a
 // magnitude below 2^62: the sum stays within 64 bits), else workaddl_wide.
 bool workaddl_wide(DecWork* w, int32_t n, int sub);
-inline bool workaddl(DecWork* w, int32_t n, int sub) {
+// Whether w ± n is the 64-bit case: scale -4..0, magnitude below 2^62.
+inline bool workaddl_short(const DecWork* w) {
+  return w->scale <= 0 && w->scale >= -4 && (w->mag >> 62) == 0;
+}
+// w ± n in the 64-bit case (workaddl_short(w)).
+inline void workaddl_in64(DecWork* w, int32_t n, int sub) {
   static constexpr uint64_t kPow[] = {1, 100, 10000, 1000000, 100000000};
-  if (w->scale > 0 || w->scale < -4 || (w->mag >> 62) != 0) return workaddl_wide(w, n, sub);
   const uint64_t un = static_cast<uint64_t>(n);
   const int64_t a = static_cast<int64_t>((n >= 0 ? un : 0 - un) * kPow[-w->scale]);  // < 2^59
   const int64_t m = static_cast<int64_t>(w->mag);
   const int64_t r = (w->sign != 0 ? m : -m) + ((n >= 0) != (sub != 0) ? a : -a);
   w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
   w->sign = r >= 0 ? 1 : 0;
+}
+inline bool workaddl(DecWork* w, int32_t n, int sub) {
+  if (!workaddl_short(w)) return workaddl_wide(w, n, sub);
+  workaddl_in64(w, n, sub);
   return true;
 }
 
@@ -144,17 +152,11 @@ inline bool workadd_any(DecWork* w, const DecWork* x, int sub, int lo, int hi) {
   return true;
 }
 inline bool workaddl_any(DecWork* w, int32_t n, int sub, int lo, int hi) {
-  static constexpr uint64_t kPow[] = {1, 100, 10000, 1000000, 100000000};
-  if (w->scale > 0 || w->scale < -4 || (w->mag >> 62) != 0) {
+  if (!workaddl_short(w)) {
     const DecWork x = intwork(n);
     return workadd_round(w, &x, sub, lo, hi);
   }
-  const uint64_t un = static_cast<uint64_t>(n);
-  const int64_t a = static_cast<int64_t>((n >= 0 ? un : 0 - un) * kPow[-w->scale]);  // < 2^59
-  const int64_t m = static_cast<int64_t>(w->mag);
-  const int64_t r = (w->sign != 0 ? m : -m) + ((n >= 0) != (sub != 0) ? a : -a);
-  w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
-  w->sign = r >= 0 ? 1 : 0;
+  workaddl_in64(w, n, sub);
   return true;
 }
 inline bool workmul_any(DecWork* w, const DecWork* x, int lo, int hi) {

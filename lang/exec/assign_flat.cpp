@@ -1026,20 +1026,29 @@ fails:
 // alone).
 inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); }
 
-[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
-  // The translation finds fields anew (a memo that no longer holds: some
-  // may have moved since the slots were taken).
-  if (g_sum_work != 0) sum_work_flush();
-  if (!g_exec_short) return 0;
+// A memo taken anew for instruction i of u: its keys set, then the result
+// of the translation (made: 1 taken, 0 not the flat way's, < 0 failed).
+// The translation finds fields anew (a memo that no longer holds: some
+// may have moved since the slots were taken), so the held ones go back
+// first.
+inline void flat_memo_key(FlatMemo& m, CodeUnit* u, int i) {
   m.u = u;
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
   m.instr = i;
-  int made = flat_translate(u, ins, &m.plan);
+}
+inline void flat_memo_made(FlatMemo& m, int made) {
   m.ok = made == 1;
   if (!m.ok) m.plan.nzones = 0;
   m.gen = made < 0 ? 0 : symgen();
+}
+
+[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
+  if (g_sum_work != 0) sum_work_flush();
+  if (!g_exec_short) return 0;
+  flat_memo_key(m, u, i);
+  flat_memo_made(m, flat_translate(u, ins, &m.plan));
   flat_key(m, static_cast<int>(&m - g_flat_memos));
   return m.ok ? flat_apply(m.plan) : 0;
 }
@@ -1056,15 +1065,8 @@ namespace {
 [[gnu::noinline]] int flat_take_value(FlatMemo& m, CodeUnit* u, int i, int node) {
   if (g_sum_work != 0) sum_work_flush();
   if (!g_exec_short) return 0;
-  m.u = u;
-  m.uzone = u->zone;
-  m.exp = u->exp.buf;
-  m.table = g_node_active;
-  m.instr = i;
-  int made = flat_translate_value(u, node, &m.plan);
-  m.ok = made == 1;
-  if (!m.ok) m.plan.nzones = 0;
-  m.gen = made < 0 ? 0 : symgen();
+  flat_memo_key(m, u, i);
+  flat_memo_made(m, flat_translate_value(u, node, &m.plan));
   // The slot's memo is no assignment's now (a value has no key).
   kept_drop(static_cast<size_t>(&m - g_flat_memos), kWayFlat);
   return m.ok ? flat_apply(m.plan) : 0;
