@@ -63,17 +63,24 @@ inline bool workaddl(DecWork* w, int32_t n, int sub) {
 // below the bound. Inline for two forms of one scale whose magnitudes are
 // below 2^62 (the sum stays within 64 bits), else workadd_wide.
 bool workadd_wide(DecWork* w, const DecWork* x, int sub, int lo);
-inline bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
-  // The halves of the magnitudes, tested as 64-bit words.
+// Whether w ± x is the 64-bit case: one scale, magnitudes below 2^62 (the
+// halves of the magnitudes tested as 64-bit words).
+inline bool workadd_short(const DecWork* w, const DecWork* x) {
   const uint64_t wl = static_cast<uint64_t>(w->mag), xl = static_cast<uint64_t>(x->mag);
-  if (w->scale != x->scale ||
-      (static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64) | ((wl | xl) >> 62)) != 0)
-    return workadd_wide(w, x, sub, lo);
-  const int64_t a = static_cast<int64_t>(wl);
-  const int64_t b = static_cast<int64_t>(xl);
+  return w->scale == x->scale &&
+         (static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64) | ((wl | xl) >> 62)) == 0;
+}
+// w ± x in the 64-bit case (workadd_short(w, x)).
+inline void workadd_in64(DecWork* w, const DecWork* x, int sub) {
+  const int64_t a = static_cast<int64_t>(static_cast<uint64_t>(w->mag));
+  const int64_t b = static_cast<int64_t>(static_cast<uint64_t>(x->mag));
   const int64_t r = (w->sign != 0 ? a : -a) + ((x->sign != 0) != (sub != 0) ? b : -b);
   w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
   w->sign = r >= 0 ? 1 : 0;
+}
+inline bool workadd(DecWork* w, const DecWork* x, int sub, int lo) {
+  if (!workadd_short(w, x)) return workadd_wide(w, x, sub, lo);
+  workadd_in64(w, x, sub);
   return true;
 }
 
@@ -140,15 +147,8 @@ bool workarr(DecWork* w, int p, int lo, int hi);
 // leaves lo..hi. In line for the exact results of the inline operations
 // above, else through workadd_round or workmul_round.
 inline bool workadd_any(DecWork* w, const DecWork* x, int sub, int lo, int hi) {
-  const uint64_t wl = static_cast<uint64_t>(w->mag), xl = static_cast<uint64_t>(x->mag);
-  if (w->scale != x->scale ||
-      (static_cast<uint64_t>(w->mag >> 64) | static_cast<uint64_t>(x->mag >> 64) | ((wl | xl) >> 62)) != 0)
-    return workadd_round(w, x, sub, lo, hi);
-  const int64_t a = static_cast<int64_t>(wl);
-  const int64_t b = static_cast<int64_t>(xl);
-  const int64_t r = (w->sign != 0 ? a : -a) + ((x->sign != 0) != (sub != 0) ? b : -b);
-  w->mag = static_cast<uint64_t>(r >= 0 ? r : -r);
-  w->sign = r >= 0 ? 1 : 0;
+  if (!workadd_short(w, x)) return workadd_round(w, x, sub, lo, hi);
+  workadd_in64(w, x, sub);
   return true;
 }
 inline bool workaddl_any(DecWork* w, int32_t n, int sub, int lo, int hi) {
