@@ -3,7 +3,6 @@
 #include "core/sys/proc/process_info.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "core/err/err.h"
+#include "core/sys/proc/small_file.h"
 #include "core/sys/net/socket.h"
 #include "core/sys/base/sys_errno.h"
 
@@ -30,24 +30,7 @@ std::string proc_path(int pid, const char* what) {
 // The whole of /proc/<pid>/<what> (a few hundred bytes) into buf, at most
 // cap - 1 bytes, terminated: its length, or -1 with errno set.
 int read_proc(int pid, const char* what, char* buf, int cap) {
-  int fd = ::open(proc_path(pid, what).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int n = 0;
-  while (n < cap - 1) {
-    ssize_t r = ::read(fd, buf + n, static_cast<size_t>(cap - 1 - n));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return -1;
-    }
-    if (r == 0) break;
-    n += static_cast<int>(r);
-  }
-  ::close(fd);
-  buf[n] = '\0';
-  return n;
+  return sys_read_small(proc_path(pid, what).c_str(), buf, cap);
 }
 
 // The fields of /proc/<pid>/stat after the program name (which may hold

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/sys/proc/small_file.h"
+
 namespace tmr {
 
 const UserFiles kSystemUserFiles = {"/etc/nsswitch.conf", "/etc/passwd", "/var/run/nscd/socket"};
@@ -26,26 +28,8 @@ bool uf_service_char(char c) {
 // Reads the whole of a small file into buf (at most cap - 1 bytes, then
 // terminated). Returns its length, -1 when it cannot be read or is larger.
 int uf_read_small(const char* path, char* buf, int cap) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int n = 0;
-  for (;;) {
-    if (n == cap - 1) {  // full: larger than the buffer
-      n = -1;
-      break;
-    }
-    ssize_t r = ::read(fd, buf + n, static_cast<size_t>(cap - 1 - n));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      n = -1;
-      break;
-    }
-    if (r == 0) break;
-    n += static_cast<int>(r);
-  }
-  ::close(fd);
-  if (n >= 0) buf[n] = '\0';
-  return n;
+  int n = sys_read_small(path, buf, cap);
+  return n == cap - 1 ? -1 : n;
 }
 
 // True when the configuration's one passwd line names plain services,
