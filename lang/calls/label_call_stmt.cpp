@@ -200,6 +200,22 @@ void free_args(ArgRec* args) {
   }
 }
 
+namespace {
+
+// The arguments of a list too long for the records on the stack, into a
+// zone of their own (*zone, which the caller frees). Returns ev_args'
+// count, or its error or the zone's.
+int args_in_zone(CodeUnit* u, int first, int stmt, ZoneHandle* zone, ArgRec** args) {
+  *zone = tmg_new(nullptr, nullptr);
+  if (*zone == 0) {
+    int last = err_last();
+    return last > 0 ? -last : seterr(E_NOMEM, stmt_name(stmt));
+  }
+  return ev_args(u, first, *zone, stmt, args);
+}
+
+}  // namespace
+
 int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
   const int key = site->instr;
   const char* lname = site->label;
@@ -223,14 +239,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
       }
       if (n >= 0) args = local;
     }
-    if (n == kArgsOver) {
-      zone = tmg_new(nullptr, nullptr);
-      if (zone == 0) {
-        int last = err_last();
-        return last > 0 ? -last : seterr(E_NOMEM, stmt_name(stmt));
-      }
-      n = ev_args(u, first, zone, stmt, &args);
-    }
+    if (n == kArgsOver) n = args_in_zone(u, first, stmt, &zone, &args);
   } else {
     n = 0;
   }
@@ -347,14 +356,7 @@ int call_i(CodeUnit* u, int i) {
     n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
     if (n >= 0) args = local;
   }
-  if (n == kArgsOver) {
-    zone = tmg_new(nullptr, nullptr);
-    if (zone == 0) {
-      int last = err_last();
-      return last > 0 ? -last : seterr(E_NOMEM, stmt_name(ins.opcode));
-    }
-    n = ev_args(u, ins.op3, zone, ins.opcode, &args);
-  }
+  if (n == kArgsOver) n = args_in_zone(u, ins.op3, ins.opcode, &zone, &args);
   if (n < 0) {
     r = n;
   } else if (ins.opcode == ST_VBCALL) {
