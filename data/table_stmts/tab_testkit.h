@@ -198,7 +198,7 @@ class TabTest : public ClientTest {
     t.next3 = next3;
     t.brk3 = brk3;
     t.unw_for3 = unw_for3;
-    t.nb_for3 = nb_for3;
+    t.for3_depth = for3_depth();
     exec_set_tables(&t);
     drv = Drv{};
     drv_ = &drv;

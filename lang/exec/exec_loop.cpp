@@ -142,10 +142,7 @@ int ini_exec(UnitHook hook) {
 namespace {
 
 // The table loops' depth (0 without the tables room).
-inline int for3_depth_now() {
-  if (g_tables.for3_depth != nullptr) return *g_tables.for3_depth;
-  return g_tables.nb_for3 != nullptr ? g_tables.nb_for3() : 0;
-}
+inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
 // The first instruction from i on that has an executor of its own (i
 // itself when it is out of the unit: the loop reports it).
@@ -269,7 +266,7 @@ int execute(CodeUnit* u, int start, int report) {
 
   // (Most runs, a call's among them, leave no table loop open.)
   int r = 0;
-  if (g_tables.unw_for3 != nullptr && (g_tables.nb_for3 == nullptr || for3_depth_now() != f3d))
+  if (g_tables.unw_for3 != nullptr && (g_tables.for3_depth == nullptr || for3_depth_now() != f3d))
     r = g_tables.unw_for3(f3d);
   if (r < 0 && kept == 0) kept = r;
   // (Most runs leave the loop and Gosub stacks as they found them.)

@@ -113,10 +113,8 @@ struct ExecTables {
   // Pops table loops down to `depth`; returns the depth or a negative error.
   // Null: 0.
   int (*unw_for3)(int depth);
-  // Depth of the table-loop stack. Null: 0.
-  int (*nb_for3)();
-  // The same depth in place (read at each run's start and end instead of
-  // nb_for3). Null: nb_for3.
+  // Depth of the table-loop stack, read in place at each run's start and
+  // end. Null: 0.
   const int* for3_depth;
 };
 

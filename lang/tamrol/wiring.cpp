@@ -84,7 +84,6 @@ void tables_wire() {
   t.next3 = next3;
   t.brk3 = brk3;
   t.unw_for3 = unw_for3;
-  t.nb_for3 = nb_for3;
   t.for3_depth = for3_depth();
   // Transactions: trs_open, trs_rol.
   trs_tables(&t);
