@@ -68,13 +68,17 @@ struct CallSite {
   int32_t nargs;        // the arguments' count (-1: not counted yet)
   uint32_t plan_stamp;  // Call From: the memo's stamp the plan was taken
                         // under (0: none)
-  bool args_busy = false;  // a call is using `args`
-  int32_t args_kept = -1;  // arguments whose fixed fields `args` holds
-                        // (-1: none)
+  bool args_busy;        // a call is using `args`
+  int32_t args_kept;    // arguments whose fixed fields `args` holds
+                        // (-1: none; set by call_site_take)
   uint16_t arg_node[kSiteArgs];  // the node of each argument
   ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0
 };
 
+// The records start as zeros (.bss, no constructor run at start-up: the
+// 58 KB are touched only by the calls that use them). A zeroed record
+// belongs to no unit (its stamp's unit is null), so call_site takes it
+// before any other field is read.
 constexpr size_t kSiteSlots = 64;
 extern CallSite g_call_sites[kSiteSlots];
 

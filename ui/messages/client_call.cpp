@@ -48,15 +48,17 @@ namespace tmr {
 
 namespace {
 
+// The counts lie before the blocks: the constructor run at start-up (the
+// channel's -1) writes one page, not one of each block.
 struct CallState {
   int chan = -1;         // the call channel
   bool separate = false; // the call channel is a connection of its own
   bool line_mode = false;
-  uint8_t block[kCallBlock];
   int fill = 0;
-  uint8_t answer[kCallBlock];
   int apos = 0;
   int alen = 0;
+  uint8_t block[kCallBlock];
+  uint8_t answer[kCallBlock];
 };
 CallState g_call;
 
