@@ -20,7 +20,9 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   s.label = nullptr;
   s.nargs = -1;
   s.plan_stamp = 0;
-  s.args_kept = -1;  // (args_busy and args stay with the call using them)
+  s.args_kept = -1;  // (args_busy, args and their shape stay with the call
+                     // using them)
+  s.fill_gen = 0;
   return &s;
 }
 

@@ -40,8 +40,19 @@
 //   instruction while busy keeps its records untouched and marks them
 //   not kept; the call using them frees them and clears `args_busy`.
 //   A failed evaluation marks them not kept (one of them ends the list).
+// - A filling in the generation of the last one, whose references were
+//   all whole variables found by their resolved references then, leaves
+//   those records as they are (the same descriptors and ranges: a
+//   descriptor changes only with a declaration, which takes a new
+//   generation) and keeps the record's `shape`; any other filling takes a
+//   new one. The binding (cre_argsk) trusts the references of a record
+//   whose `shape` is the one its recorded binding was made with as that
+//   binding found them (no compare of descriptor, range or alias entry).
+//   A filling during which the generation moved (an argument's func
+//   declared something) records no generation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/units/units.h"
@@ -72,6 +83,12 @@ struct CallSite {
   int32_t args_kept;    // arguments whose fixed fields `args` holds
                         // (-1: none; set by call_site_take)
   uint16_t arg_node[kSiteArgs];  // the node of each argument
+  uint32_t fill_gen = 0;   // the generation `args`' references were found
+                           // in, the whole filling long (0: none)
+  uint32_t arg_whole = 0;  // bit k: argument k is a whole variable found
+                           // by its resolved reference (whole_ref)
+  uint32_t shape = 0;      // the filling whose references `args` holds
+                           // (a serial, 0: none)
   ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0
 };
 
@@ -101,6 +118,15 @@ inline CallSite* call_site(CodeUnit* u, int i) {
       stamp_is(s.stamp, u)) [[likely]]
     return &s;
   return call_site_take(u, i, s);
+}
+
+// The record whose `args` are `a`, or null when `a` is no record's (the
+// binding asks whether its arguments are a kept call's, subprog_args.cpp).
+inline const CallSite* site_of_args(const ArgRec* a) {
+  const uintptr_t off = reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(g_call_sites);
+  if (off >= sizeof g_call_sites || off % sizeof(CallSite) != offsetof(CallSite, args))
+    return nullptr;
+  return &g_call_sites[off / sizeof(CallSite)];
 }
 
 // Empties the records (tests).

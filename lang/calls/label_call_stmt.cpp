@@ -127,13 +127,25 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
   return n;
 }
 
+// A new serial for a filling of a record's arguments (never 0).
+uint32_t new_shape() {
+  static uint32_t serial = 0;
+  if (++serial == 0) serial = 1;
+  return serial;
+}
+
 // Evaluates the n arguments of a kept call into the records of `site`:
 // from their second filling on (args_kept == n) only the values, the
-// fixed fields being those the last filling wrote (call_site.h). The
+// fixed fields being those the last filling wrote (call_site.h); in the
+// generation of the last filling, a whole variable that filling found by
+// its resolved reference is left as it is (call_site.h, `shape`). The
 // records must not be busy. Returns n or the first error, as fill_args.
 int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
   ArgRec* args = site->args;
+  const uint32_t gen = symgen();
   if (site->args_kept != n) {
+    site->fill_gen = 0;
+    site->shape = new_shape();
     n = fill_args(u, first, n, args);
     if (n < 0) return n;
     int k = 0;
@@ -143,12 +155,23 @@ int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
     site->args_kept = n;
     return n;
   }
+  const bool same_gen = site->fill_gen == gen;
+  uint32_t whole = 0;
+  bool moved = !same_gen;
   for (int k = 0; k < n; ++k) {
     ArgRec* a = &args[k];
     int p = site->arg_node[k];
-    int r;
+    int r = 0;
     if (a->mode == kArgByRef) {
-      r = whole_ref(u, p, a) ? 0 : rg_vref(u, p, a);
+      const uint32_t bit = 1u << k;
+      if (same_gen && (site->arg_whole & bit) != 0) {
+        whole |= bit;  // found again as it was
+      } else if (whole_ref(u, p, a)) {
+        whole |= bit;
+      } else {
+        r = rg_vref(u, p, a);
+        moved = true;
+      }
     } else {
       a->value = TypedValue{};
       r = calchk(&a->value, u, p);
@@ -158,9 +181,16 @@ int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
       a->mode = kArgEnd;
       free_args(args);
       site->args_kept = -1;
+      site->fill_gen = 0;
       return r;
     }
   }
+  // An argument's func that declared something took a new generation:
+  // the references found before it say nothing of the next filling.
+  const bool held = symgen() == gen;
+  site->fill_gen = held ? gen : 0;
+  site->arg_whole = whole;
+  if (moved || !held) site->shape = new_shape();
   return n;
 }
 
@@ -348,13 +378,28 @@ int call_i(CodeUnit* u, int i) {
   }
   // A short argument list is evaluated into records on the stack, a long
   // one into a zone of its own.
+  // A Call From counted by an earlier run fills its record's own
+  // records as a kept call does (call_kept).
   ArgRec local[kArgsLocal];
   ZoneHandle zone = 0;
   ArgRec* args = nullptr;
+  CallSite* keeper = nullptr;  // the record whose `args` this call uses
   int n = 0;
   if (ins.op3 != 0) {
-    n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
-    if (n >= 0) args = local;
+    if (site != nullptr && g_exec_short && site->nargs > 0 && site->nargs <= kSiteArgs &&
+        !site->args_busy) {
+      keeper = site;
+      keeper->args_busy = true;
+      n = fill_site(u, keeper, ins.op3, site->nargs);
+      if (n >= 0) args = keeper->args;
+    } else {
+      n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
+      if (n >= 0) {
+        args = local;
+        // (the arguments' funcs may have taken the record)
+        if (site != nullptr && site->instr == i && site->stamp.u == u) site->nargs = n;
+      }
+    }
   }
   if (n == kArgsOver) n = args_in_zone(u, ins.op3, ins.opcode, &zone, &args);
   if (n < 0) {
@@ -402,6 +447,7 @@ int call_i(CodeUnit* u, int i) {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }
   free_args(args);
+  if (keeper != nullptr) keeper->args_busy = false;
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   return r < 0 ? r : ins.next;
 }

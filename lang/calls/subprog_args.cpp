@@ -28,6 +28,7 @@
 #include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/calls/call_plan.h"
+#include "lang/calls/call_site.h"
 #include "lang/calls/subprog.h"
 #include "lang/vars/vars.h"
 
@@ -437,6 +438,8 @@ struct BindMemo {
   uint64_t serial;  // the plan's (0: none)
   const VarClass* cls;
   int32_t n;
+  uint32_t shape;   // the kept call's filling of the last binding (0: none)
+  bool values;      // some parameter is given a value
   KeptParam steps[kBindMemoParams];
 };
 
@@ -444,12 +447,37 @@ BindMemo g_bind_memos[kBindMemoSlots];
 
 BindMemo& bind_memo_of(const CallPlan* plan) { return g_bind_memos[plan->serial % kBindMemoSlots]; }
 
+// The filling of a kept call's records `args` (call_site.h), 0 for any
+// other arguments.
+uint32_t shape_of(const ArgRec* args) {
+  const CallSite* s = site_of_args(args);
+  return s != nullptr ? s->shape : 0;
+}
+
 // The recorded binding of class c under the plan when each argument has
-// the shape it took, else null.
-KeptParam* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c) {
+// the shape it took, else null. *refs_as_bound: the references are those
+// of the records the last binding was made with (m.shape), as it found
+// them.
+BindMemo* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c,
+                    uint32_t shape, bool* refs_as_bound) {
   if (c->kept_tag == 0 || c->kept_tag != c->changed) return nullptr;
   BindMemo& m = bind_memo_of(plan);
   if (m.serial != plan->serial || m.cls != c || m.n != plan->nparams) return nullptr;
+  if (shape == m.shape && shape != 0) {
+    // The same records, their references untouched since (call_site.h):
+    // the values alone may have another shape.
+    if (m.values) {
+      for (int k = 0; k < m.n; ++k) {
+        const KeptParam& s = m.steps[k];
+        const ArgRec* a = &args[k];
+        if (!s.by_ref && (a->value.type != s.vtype ||
+                          (!s.stored && value_code(a->value, s.type) != s.code)))
+          return nullptr;
+      }
+    }
+    *refs_as_bound = true;
+    return &m;
+  }
   for (int k = 0; k < m.n; ++k) {
     const KeptParam& s = m.steps[k];
     const ArgRec* a = &args[k];
@@ -464,20 +492,23 @@ KeptParam* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c
         return nullptr;
     }
   }
-  return args[m.n].mode == kArgEnd ? m.steps : nullptr;
+  return args[m.n].mode == kArgEnd ? &m : nullptr;
 }
 
-// Records the binding just made into c from kept[], and marks c as
-// holding it.
-void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept) {
+// Records the binding just made into c from kept[] with the arguments of
+// filling `shape`, and marks c as holding it.
+void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept,
+               uint32_t shape) {
   BindMemo& m = bind_memo_of(plan);
   int n = plan->nparams;
   if (n > kBindMemoParams) return;
+  bool values = false;
   for (int k = 0; k < n; ++k) {
     KeptParam& p = kept[k];
     const ArgRec* a = &args[k];
     if (!p.by_ref) {
       p.vtype = a->value.type;
+      values = true;
       continue;
     }
     if (a->ndims != 1) return;
@@ -491,6 +522,8 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   m.serial = plan->serial;
   m.cls = c;
   m.n = n;
+  m.shape = shape;
+  m.values = values;
   c->kept_tag = c->changed;
 }
 
@@ -557,9 +590,14 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
   int n = plan->nparams;
   KeptParam kept[kPlanParams];
-  KeptParam* steps = memo_fits(plan, args, c);
-  bool known = steps != nullptr;
-  if (!known) {
+  const uint32_t shape = shape_of(args);
+  bool refs_as_bound = false;
+  BindMemo* memo = memo_fits(plan, args, c, shape, &refs_as_bound);
+  bool known = memo != nullptr;
+  KeptParam* steps;
+  if (known) {
+    steps = memo->steps;
+  } else {
     // Recorded again below when this binding completes.
     BindMemo& m = bind_memo_of(plan);
     if (m.cls == c) m.serial = 0;
@@ -622,8 +660,11 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     } else {
       VarAccessor acc = p.kind == kParVariable ? io_param : io_const;
       int e = p.d->alias;
-      bool again = e > 0 && e <= c->alias_count && p.d->acc == acc &&
-                   same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0]);
+      // (Bound by the last binding to the same target and range, with
+      // nothing changed since on either side: as it left it.)
+      bool again = refs_as_bound ||
+                   (e > 0 && e <= c->alias_count && p.d->acc == acc &&
+                    same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0]));
       if (again) {
         // Its entry is what set_vref would make of it: the type and
         // length were checked when it was made (desc_fits holds).
@@ -637,8 +678,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   }
   if (known) {
     c->kept_tag = c->changed;  // (an alias bound anew gave a new stamp)
+    memo->shape = shape;  // (no other binding ran meanwhile)
   } else {
-    memo_keep(plan, args, c, kept);
+    memo_keep(plan, args, c, kept, shape);
   }
   return same ? 2 : 1;
 }
