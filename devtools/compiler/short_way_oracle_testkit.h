@@ -196,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(55)) {
+    switch (b.next(56)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -360,6 +360,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 53:
         if (b.next(2) != 0) return d + " = " + d + " + func SELF(mod(" + iv() + ", 6), " + iv() + ")";
         return "Call SREC(" + (b.next(2) != 0 ? d : "E(" + el() + ")") + ", mod(" + iv() + ", 6))";
+      // Calls From filling their instruction's own records: an argument's
+      // func (its call takes a record of its own), an element passed by
+      // reference, and a recursion of the same instruction (its records in
+      // use while it runs again).
+      case 54:
+        switch (b.next(3)) {
+          case 0: return "Call ADD(func NEXTN(" + iv() + "), " + d + ") From \"FZ\"";
+          case 1: return "Call ADD(T(" + el() + "), " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ") From FZ";
+          default: return "Call FREC(" + d + ", mod(" + iv() + ", 4)) From \"FZ\"";
+        }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -414,6 +424,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog SREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n  Call SREC(b, func SRF(a))\n"
        "Endif\nb = b + a\nEnd\n";
   s += "Funprog SRF(x)\nValue Integer x\nCall SREC(D3, x - 2)\nEnd x - 1\n";
+  s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
+       "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
   return s;
 }
 
