@@ -83,11 +83,11 @@ struct CallSite {
   int32_t args_kept;    // arguments whose fixed fields `args` holds
                         // (-1: none; set by call_site_take)
   uint16_t arg_node[kSiteArgs];  // the node of each argument
-  uint32_t fill_gen = 0;   // the generation `args`' references were found
+  uint32_t fill_gen;       // the generation `args`' references were found
                            // in, the whole filling long (0: none)
-  uint32_t arg_whole = 0;  // bit k: argument k is a whole variable found
+  uint32_t arg_whole;      // bit k: argument k is a whole variable found
                            // by its resolved reference (whole_ref)
-  uint32_t shape = 0;      // the filling whose references `args` holds
+  uint32_t shape;          // the filling whose references `args` holds
                            // (a serial, 0: none)
   ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0
 };
