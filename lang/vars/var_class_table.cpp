@@ -45,36 +45,37 @@ SysvInit g_sysv_init = nullptr;
 // class (its birth stamp) when it is a local class, else as old as
 // everything (0); a change of a restored list is younger than every mark.
 // A mark whose oldest change since is older than the mark itself saw its
-// caller's variables change.
+// caller's variables change. The age of the oldest change since the top
+// mark was taken is kept apart (`g_oldest`, so that a change writes no
+// mark); each mark keeps the one of the mark below it as it was when it
+// was taken, and gets it back, lowered to its own, when it is popped.
 struct SymSave {
-  uint32_t gen;     // generation when the mark was taken
-  uint64_t stamp;   // the mark's stamp
-  uint64_t oldest;  // age of the oldest thing changed since
+  uint32_t gen;    // generation when the mark was taken
+  uint64_t stamp;  // the mark's stamp
+  uint64_t below;  // age of the oldest thing changed since the mark below
+                   // was taken, up to this mark
 };
 constexpr uint32_t kSymSaveMax = 1024;
 constexpr uint64_t kAgeNone = UINT64_MAX;
 SymSave g_marks[kSymSaveMax];
 uint32_t g_mark_depth = 0;
+uint64_t g_oldest = kAgeNone;  // since the top mark (none: ignored)
 uint64_t g_clock = 0;
 uint64_t g_changes = 0;  // the last `changed` stamp handed out
 
 // A new generation for a change of something of age `age`.
-void bump(uint64_t age) {
+[[gnu::always_inline]] inline void bump(uint64_t age) {
   if (++g_symlast == 0) g_symlast = 1;
   g_symgen = g_symlast;
-  if (g_mark_depth > 0) {
-    uint64_t& o = g_marks[g_mark_depth - 1].oldest;
-    o = std::min(o, age);
-  }
+  g_oldest = std::min(g_oldest, age);
 }
 
-// Pops the top mark into the one below it.
-SymSave pop_mark() {
+// Pops the top mark into the one below it. Returns the mark and in *oldest
+// the age of the oldest change since it was taken.
+[[gnu::always_inline]] inline SymSave pop_mark(uint64_t* oldest) {
   SymSave top = g_marks[--g_mark_depth];
-  if (g_mark_depth > 0) {
-    uint64_t& o = g_marks[g_mark_depth - 1].oldest;
-    o = std::min(o, top.oldest);
-  }
+  *oldest = g_oldest;
+  g_oldest = std::min(g_oldest, top.below);
   return top;
 }
 
@@ -272,7 +273,8 @@ void symgen_cls(VarClass* c) {
 SymMark sym_save() {
   if (g_mark_depth == kSymSaveMax) return SymMark{0, 0};
   uint64_t stamp = ++g_clock;
-  g_marks[g_mark_depth++] = SymSave{g_symgen, stamp, kAgeNone};
+  g_marks[g_mark_depth++] = SymSave{g_symgen, stamp, g_oldest};
+  g_oldest = kAgeNone;
   return SymMark{g_mark_depth, stamp};
 }
 
@@ -281,9 +283,10 @@ void sym_restore(SymMark m) {
     symgen_inc();
     return;
   }
-  while (g_mark_depth > m.depth) pop_mark();
-  SymSave s = pop_mark();
-  if (s.oldest < s.stamp) {
+  uint64_t oldest;
+  while (g_mark_depth > m.depth) pop_mark(&oldest);
+  SymSave s = pop_mark(&oldest);
+  if (oldest < s.stamp) {
     symgen_inc();
   } else {
     g_symgen = s.gen;

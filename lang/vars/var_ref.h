@@ -138,6 +138,13 @@ int cur_dft(int kind);
 // replaced (`front`), while the mark is the last one: any other change of
 // that list, a mark opened after it, or its close out of order first turns
 // it into a copy (the list as it stands with that entry back in front).
+// A mark whose room fits its own entries is not opened when it is taken:
+// it waits (pending, `linked` 2) for the first change of a list other than
+// its own front change, or a close out of order, and the marks taken since
+// the oldest pending one are then opened in the order they were taken, as
+// they would have been (no list changed in between but their fronts, each
+// kept in its own mark). A pending mark closed in order puts back its
+// front and nothing else: most calls change no list but their class L's.
 
 constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
 constexpr int kDftOwn = 24;  // entries a mark holds in its record
@@ -157,7 +164,7 @@ struct DftMark {
   DftMark* prev = nullptr;
   DftMark* next = nullptr;
   uint8_t copied = 0;  // bit j: the copy of kept list j is taken
-  uint8_t linked = 0;
+  uint8_t linked = 0;  // 1 open, 2 pending (taken, not opened yet)
   int8_t front_j = -1;          // the kept list whose front entry alone changed
   uint16_t front = 0;           // that entry as the mark found it
   uint16_t room = 0;            // entries of buf

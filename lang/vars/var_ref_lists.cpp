@@ -40,6 +40,9 @@ KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
 VarAccessor g_fld_acc = nullptr;
 DftMark* g_last = nullptr;  // the last open mark
+// The last mark taken and not opened yet (`linked` 2); each links by
+// `prev` to the pending one taken before it (the oldest to none).
+DftMark* g_pend = nullptr;
 
 // The index of a kind's list among the kept lists, -1 for list 4.
 constexpr int8_t kKeptOf[kKindCount] = {0, 1, 2, 3, -1, 4, 5, 5, 6};
@@ -121,8 +124,12 @@ void put_back(const DftMark* m, int j) {
   g_len[k] = static_cast<uint16_t>(n);
 }
 
+void open_pending();
+
 // The list of a valid kind (0..8), about to change.
 uint16_t* writable(int kind) {
+  if (g_pend != nullptr) [[unlikely]]
+    open_pending();
   int j = kKeptOf[kind];
   if (j >= 0) keep_aside(j);
   int k = kind == kKindG ? kKindF : kind;
@@ -158,6 +165,44 @@ void hand_down(DftMark* m) {
     unsigned bit = 1u << j;
     if ((m->copied & bit) == 0 || (p->copied & bit) != 0) continue;
     copy_into(p, j, copy_of(m, j), m->len[j]);
+  }
+}
+
+// Opens m after the open marks in the room it has (`buf` set), keeping
+// the front entry it found (front_j, front) when it has one.
+void link_open(DftMark* m, int room) {
+  m->room = static_cast<uint16_t>(room);
+  m->used = 0;
+  if (g_last != nullptr && g_last->front_j >= 0) settle(g_last);  // only the last mark keeps a front alone
+  m->copied = 0;
+  m->linked = 1;
+  m->next = nullptr;
+  m->prev = g_last;
+  if (g_last != nullptr) g_last->next = m;
+  g_last = m;
+}
+
+// Opens the pending marks, oldest first, as if each had been opened when
+// it was taken: since the oldest was taken no list changed but by their
+// own fronts (each kept in its mark), so the lists' lengths, and the room
+// each reserves in its own entries, are what they were then.
+void open_pending() {
+  DftMark* m = g_pend;
+  DftMark* later = nullptr;
+  for (;;) {  // the chain turned to run oldest first
+    DftMark* before = m->prev;
+    m->next = later;
+    if (before == nullptr) break;
+    later = m;
+    m = before;
+  }
+  g_pend = nullptr;
+  int room = g_kept_len + kDftKept;
+  while (m != nullptr) {
+    DftMark* n = m->next;
+    m->buf = m->own;
+    link_open(m, room);
+    m = n;
   }
 }
 
@@ -249,25 +294,11 @@ int st_dftl(int kind, const uint16_t* list) {
   return 0;
 }
 
-int top_dftl(int kind, int inst) {
-  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
-    int k = kind == kKindG ? kKindF : kind;
-    const uint16_t* f = g_lists[k];
-    if (f[0] == inst) {  // already in front (each call's case)
-      bool sole = g_lsole[k] == inst && g_lsole_at[k] == g_lchanges[k];
-      int n = g_len[k];
-      int r = 1;
-      if (!sole) {
-        while (r < n && f[r] != inst) ++r;
-      }
-      if (sole || r >= n) {  // no later copy: nothing changes
-        g_lsole[k] = static_cast<uint16_t>(inst);
-        g_lsole_at[k] = g_lchanges[k];
-        symgen_lst(kind);
-        return 0;
-      }
-    }
-  }
+namespace {
+
+// top_dftl when the entry is not already alone in front (out of line: the
+// short way of each call keeps a small frame).
+[[gnu::noinline]] int top_slow(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "top_dftl");
   if (l == nullptr) return -E_INVALID;
   if (l[0] == inst) {  // already in front: later copies go
@@ -287,6 +318,30 @@ int top_dftl(int kind, int inst) {
   set_len(kind, len + 1);
   symgen_lst(kind);
   return 0;
+}
+
+}  // namespace
+
+int top_dftl(int kind, int inst) {
+  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
+    int k = kind == kKindG ? kKindF : kind;
+    const uint16_t* f = g_lists[k];
+    if (f[0] == inst) {  // already in front (each call's case)
+      bool sole = g_lsole[k] == inst && g_lsole_at[k] == g_lchanges[k];
+      int n = g_len[k];
+      int r = 1;
+      if (!sole) {
+        while (r < n && f[r] != inst) ++r;
+      }
+      if (sole || r >= n) {  // no later copy: nothing changes
+        g_lsole[k] = static_cast<uint16_t>(inst);
+        g_lsole_at[k] = g_lchanges[k];
+        symgen_lst(kind);
+        return 0;
+      }
+    }
+  }
+  return top_slow(kind, inst);
 }
 
 int rmv_dftl(int kind, int inst) {
@@ -311,10 +366,27 @@ int rpl_dftl(int kind, int old, int nw) {
   return 0;
 }
 
+namespace {
+
+// fr_dftl past the short way of a call's front change.
+[[gnu::noinline]] int fr_slow(int kind, int inst) {
+  uint16_t* l = checked(kind, inst, "fr_dftl");
+  if (l == nullptr) return -E_INVALID;
+  if (l[0] == inst) return 0;
+  if (l[0] == 0) {
+    l[1] = 0;
+    set_len(kind, 1);
+  }
+  l[0] = static_cast<uint16_t>(inst);
+  return 0;
+}
+
+}  // namespace
+
 int fr_dftl(int kind, int inst) {
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
     uint16_t* f = g_lists[kind == kKindG ? kKindF : kind];
-    DftMark* m = g_last;
+    DftMark* m = g_pend != nullptr ? g_pend : g_last;
     int j = kKeptOf[kind];
     if (f[0] != 0 && j >= 0 && m != nullptr && (m->copied & (1u << j)) == 0 &&
         (m->front_j < 0 || m->front_j == j)) {
@@ -327,15 +399,7 @@ int fr_dftl(int kind, int inst) {
       return 0;
     }
   }
-  uint16_t* l = checked(kind, inst, "fr_dftl");
-  if (l == nullptr) return -E_INVALID;
-  if (l[0] == inst) return 0;
-  if (l[0] == 0) {
-    l[1] = 0;
-    set_len(kind, 1);
-  }
-  l[0] = static_cast<uint16_t>(inst);
-  return 0;
+  return fr_slow(kind, inst);
 }
 
 // ---- lists kept by a call level ----
@@ -343,35 +407,45 @@ int fr_dftl(int kind, int inst) {
 int dft_save(DftMark* m) {
   if (m->linked != 0) dft_drop(m);
   int room = g_kept_len + kDftKept;
-  m->buf = m->own;
-  if (room > kDftOwn) {
-    if (room > m->lent_cap || m->lent == nullptr) {
-      size_t bytes = sizeof(uint16_t) * static_cast<size_t>(room);
-      void* p = m->lent != nullptr && m->keep_lent != 0 ? tmg_drealloc(m->lent, bytes) : tmg_dmalloc(bytes);
-      if (p == nullptr) {
-        int e = err_last();
-        return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
-      }
-      m->lent = static_cast<uint16_t*>(p);
-      m->lent_cap = static_cast<uint16_t>(room);
-    }
-    m->buf = m->lent;
+  if (room <= kDftOwn) {  // opened at the first change (most calls make none)
+    m->copied = 0;
+    m->front_j = -1;
+    m->linked = 2;
+    m->next = nullptr;
+    m->prev = g_pend;
+    g_pend = m;
+    return 0;
   }
-  m->room = static_cast<uint16_t>(room);
-  m->used = 0;
-  if (g_last != nullptr && g_last->front_j >= 0) settle(g_last);  // only the last mark keeps a front alone
-  m->copied = 0;
+  if (g_pend != nullptr) open_pending();
+  if (room > m->lent_cap || m->lent == nullptr) {
+    size_t bytes = sizeof(uint16_t) * static_cast<size_t>(room);
+    void* p = m->lent != nullptr && m->keep_lent != 0 ? tmg_drealloc(m->lent, bytes) : tmg_dmalloc(bytes);
+    if (p == nullptr) {
+      int e = err_last();
+      return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
+    }
+    m->lent = static_cast<uint16_t*>(p);
+    m->lent_cap = static_cast<uint16_t>(room);
+  }
+  m->buf = m->lent;
   m->front_j = -1;
-  m->linked = 1;
-  m->next = nullptr;
-  m->prev = g_last;
-  if (g_last != nullptr) g_last->next = m;
-  g_last = m;
+  link_open(m, room);
   return 0;
 }
 
 void dft_restore(DftMark* m) {
   if (m->linked == 0) return;
+  if (m == g_pend) {  // nothing changed under it but its front
+    if (m->front_j >= 0) {
+      g_lists[kKeptKind[m->front_j]][0] = m->front;
+      ++g_lchanges[kKeptKind[m->front_j]];
+    }
+    g_pend = m->prev;
+    m->prev = nullptr;
+    m->linked = 0;
+    return;
+  }
+  if (g_pend != nullptr) open_pending();
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
     if (m->front_j >= 0) {
@@ -399,6 +473,7 @@ void dft_restore(DftMark* m) {
 
 void dft_drop(DftMark* m) {
   if (m->linked == 0) return;
+  if (g_pend != nullptr) open_pending();
   settle(g_last);
   hand_down(m);
   unlink_mark(m);

@@ -150,10 +150,14 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
 // between, give back what a full copy taken at the mark would: each close
 // is checked against such copies kept beside the marks.
 // Run with short lists (the copies in the marks' own room) and with lists
-// too long for it (each mark's room a block of the default zone).
+// too long for it (each mark's room a block of the default zone), and with
+// changes that mostly only put an entry in front (as calls do: marks then
+// stay unopened over several levels until a change of another kind).
 TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
- for (int prefill : {0, 20}) {
+ for (int prefill : {0, 20, -1}) {
   SCOPED_TRACE(prefill);
+  bool fronts = prefill < 0;
+  if (fronts) prefill = 2;
   for (int k : {0, 1, 2, 3, 5, 6, 8}) {
     std::vector<uint16_t> l;
     for (int i = 0; i < prefill; ++i) l.push_back(static_cast<uint16_t>(100 + i));
@@ -200,7 +204,8 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
       close(m, next(5) != 0);
     } else {
       int kind = next(kKindCount), inst = 1 + next(6);
-      switch (next(5)) {
+      if (fronts && next(4) != 0) kind = next(2) == 0 ? kKindL : kKindM;
+      switch (fronts && next(8) != 0 ? 3 : next(5)) {
         case 0: {
           // In front, with no later copy, whatever changed the list since
           // this entry was last put in front.
