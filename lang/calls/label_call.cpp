@@ -26,6 +26,7 @@
 #include "lang/calls/process_cache.h"
 #include "lang/calls/process_loader.h"
 #include "lang/calls/subprog.h"
+#include "lang/calls/subprog_run.h"
 
 namespace tmr {
 
@@ -145,7 +146,7 @@ namespace {
 
 // call_lab; `kept`: call_labk's call, with the plan of (u, label) the
 // caller holds (the use of u, unless `held`, and its result object taken
-// within the level: prg_runk).
+// within the level: run_kept, in this frame).
 template <bool kept, bool held = false>
 [[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
                                             ArgRec* args, int flags, int report,
@@ -155,7 +156,6 @@ template <bool kept, bool held = false>
   CallSave* save = take_save(g_call_level, &spare);
   if (save == nullptr) return seterr(E_NOMEM, "call_lab");
   if (label == nullptr) label = "";
-  const char* proc = u != nullptr ? u->name : "";
 
   EventBlock* current = evt_current();
   if (current->bound) {
@@ -184,11 +184,11 @@ template <bool kept, bool held = false>
   set_call_lvl(g_call_level + 1);
 
   int caller = g_call_level - 1;
-  if (g_lab_trace_on) lab_trc_at(proc, label, 1, caller);
-  int first = kept ? prg_runk(u, plan, label, args, result, !held)
+  if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 1, caller);
+  int first = kept ? run_kept(u, plan, label, args, result, !held)
                    : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
-  if (g_lab_trace_on) lab_trc_at(proc, label, 0, caller);
+  if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 0, caller);
 
   // What the call opened is tagged one above its own level (a local File
   // at level L tags L + 1); the caller's own tables, tagged with the

@@ -33,6 +33,7 @@
 
 #include "core/units/units.h"
 #include "core/values/values.h"
+#include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -129,8 +130,9 @@ int tmrpno_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // ---- the stack of running units (read by tmrpno) ----
 // The unit-switch hook given to the executors: a unit is pushed while
-// fewer than 255 are on the stack (more are dropped), null pops one.
-void st_unit_hook(CodeUnit* u);
+// fewer than 255 are on the stack (more are dropped), null pops one
+// (lang/exec/exec_loop.h: the loop's own stack, kept in place).
+inline constexpr UnitHook st_unit_hook = unit_stack_hook;
 // The stack's depth and entry i (1 = the first pushed .. depth; null
 // outside).
 int st_unit_depth();

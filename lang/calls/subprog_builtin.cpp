@@ -1,31 +1,19 @@
 // subprog_builtin.cpp - the built-ins that name running processes: trtcou
 // (the unit evaluating it) and tmrpno (a unit of the running stack), and
-// that stack, fed by the executors' unit-switch hook.
+// that stack's readers (the stack is the execution loop's, fed by its
+// unit-switch hook).
 #include "core/text/text.h"
 #include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
 #include "lang/calls/subprog.h"
 
 namespace tmr {
 
-namespace {
+int st_unit_depth() { return g_unit_stack.depth; }
 
-constexpr int kUnitStackMax = 255;
-CodeUnit* g_units[kUnitStackMax];
-int g_unit_depth = 0;
-
-}  // namespace
-
-void st_unit_hook(CodeUnit* u) {
-  if (u != nullptr) {
-    if (g_unit_depth < kUnitStackMax) g_units[g_unit_depth++] = u;
-  } else if (g_unit_depth > 0) {
-    --g_unit_depth;
-  }
+CodeUnit* st_unit_at(int i) {
+  return i >= 1 && i <= g_unit_stack.depth ? g_unit_stack.at[i - 1] : nullptr;
 }
-
-int st_unit_depth() { return g_unit_depth; }
-
-CodeUnit* st_unit_at(int i) { return i >= 1 && i <= g_unit_depth ? g_units[i - 1] : nullptr; }
 
 int trtcou_f(TypedValue* v, CodeUnit* u, const ExprNode*) {
   return val_settext8(v, u != nullptr ? u->name : "");

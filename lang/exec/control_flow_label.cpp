@@ -27,9 +27,7 @@ namespace tmr {
 
 namespace {
 
-void label_hook(CodeUnit* u) {
-  if (exec_state.hook != nullptr) exec_state.hook(u);
-}
+void label_hook(CodeUnit* u) { run_hook(u); }
 
 // One more use of the running unit, which its run's caller or a Gosub
 // frame already holds: a use of a unit in use is a count alone (the

@@ -94,7 +94,7 @@ int unw_gos(CodeUnit** cur, int depth) {
   while (g_gosub_stack.count > depth) {
     GosubFrame f{};
     pop_gos(&f);
-    if (f.unit != *cur && exec_state.hook != nullptr) exec_state.hook(nullptr);
+    if (f.unit != *cur) run_hook(nullptr);
     exec_rls_prg(*cur);
     *cur = f.unit;
   }

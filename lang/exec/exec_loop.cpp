@@ -52,9 +52,6 @@ uint8_t g_tmrium = 0;  // system variable tmrium: one byte, stored form
 ExecClient g_client{};
 ExecTables g_tables{};
 
-void call_hook(CodeUnit* u) {
-  if (exec_state.hook != nullptr) exec_state.hook(u);
-}
 
 void refresh_pos(CodeUnit* u, int i) {
   int line = 0;
@@ -81,6 +78,8 @@ int poll_inter(CodeUnit* u, int i, int e, int64_t* second, int* kept) {
 }
 
 }  // namespace
+
+void unit_stack_hook(CodeUnit* u) { unit_stack_step(u); }
 
 // ---- services --------------------------------------------------------------
 
@@ -185,7 +184,7 @@ int execute(CodeUnit* u, int start, int report) {
   st.run.err_branches = 0;
   st.run.pending = nullptr;
 
-  call_hook(u);
+  run_hook(u);
   int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
   int kept = 0;
   int e = start;
@@ -254,8 +253,8 @@ int execute(CodeUnit* u, int start, int report) {
       CodeUnit* p = st.run.pending;
       st.run.pending = nullptr;
       if (p != u) {
-        call_hook(nullptr);
-        call_hook(p);
+        run_hook(nullptr);
+        run_hook(p);
         u = p;
         st.run.cur_unit = u;
       }
@@ -280,7 +279,7 @@ int execute(CodeUnit* u, int start, int report) {
     if (r < 0 && kept == 0) kept = r;
   }
   if (st.run.goto_held != 0) exec_rls_prg(last);
-  call_hook(nullptr);
+  run_hook(nullptr);
 
   st.run = saved;
   return kept != 0 ? kept : e;

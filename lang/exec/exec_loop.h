@@ -47,6 +47,26 @@ namespace tmr {
 // `tmrpno` reads).
 using UnitHook = void (*)(CodeUnit* u);
 
+// The stack of running units (read by `tmrpno`), fed by `unit_stack_hook`
+// given as the hook: a unit is pushed while fewer than kUnitStackMax are on
+// the stack (more are dropped), null pops one. The loop and the label
+// branches push and pop it in place when that is the hook (no call).
+constexpr int kUnitStackMax = 255;
+struct UnitStack {
+  int depth;
+  CodeUnit* at[kUnitStackMax];
+};
+inline UnitStack g_unit_stack{};
+void unit_stack_hook(CodeUnit* u);
+[[gnu::always_inline]] inline void unit_stack_step(CodeUnit* u) {
+  UnitStack& s = g_unit_stack;
+  if (u != nullptr) {
+    if (s.depth < kUnitStackMax) s.at[s.depth++] = u;
+  } else if (s.depth > 0) {
+    --s.depth;
+  }
+}
+
 // ---- services of other layers ----------------------------------------------
 
 // The process cache and the label-call layer (lang/calls/process_cache.h,
@@ -196,6 +216,16 @@ struct ExecState {
 constexpr int kErrBranchMax = 1000;
 
 extern ExecState exec_state;
+
+// Calls the unit-switch hook (the unit stack's in place).
+[[gnu::always_inline]] inline void run_hook(CodeUnit* u) {
+  UnitHook h = exec_state.hook;
+  if (h == unit_stack_hook) {
+    unit_stack_step(u);
+  } else if (h != nullptr) {
+    h(u);
+  }
+}
 
 // The saved state of a call level (taken and put back by the label-call
 // layer, `sv_lev` / `rs_lev`): the screen-layer flag byte, the interrupt

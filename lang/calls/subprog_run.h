@@ -1,0 +1,202 @@
+// subprog_run.h - internal to lang/calls: the steps of a run in a call
+// level (the class L of the call, the run and its chained runs), inline so
+// that a kept call (label_call.cpp call_labk) runs its level and its run in
+// one frame, while prg_run and prg_runk (subprog_run.cpp) stay callable.
+//
+// NOTES
+// - `kPlanned`: the caller runs from its plan's own start (a kept call):
+//   the plan's start, subprogram flags and label are then taken as they
+//   are, without comparing the start.
+// - The class L a run makes is in front of list L when the run starts (the
+//   binding put it there, or the whole run failed): the run's declaration
+//   class is that class without asking the list; a chained run asks.
+#pragma once
+
+#include <cstdint>
+
+#include "lang/exec/exec.h"
+#include "lang/calls/call_plan.h"
+#include "lang/calls/process_cache.h"
+#include "lang/calls/subprog.h"
+#include "lang/vars/vars.h"
+
+namespace tmr {
+
+// The chain slot (set_chain, chain_unit).
+inline CodeUnit* g_chain_slot = nullptr;
+
+// The arguments bound from the call's plan when it has one.
+inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls,
+                          const CallPlan* plan) {
+  if (plan != nullptr && plan->start == start && plan->nparams >= 0)
+    return cre_argsp(u, plan, label, args, cls);
+  return cre_args(u, start, label, args, cls);
+}
+
+// A call whose class L was bound again exactly as the last binding from
+// its plan left it (the same class under the same number, the same alias
+// entries, the same default lists' steps), from the caller's same
+// generation, starts the callee in the generation that binding gave: what
+// the callee's references resolved then holds again. Every binding from
+// the plan is recorded for the next. (The plan's entry may have been
+// taken meanwhile: `serial` tells.)
+[[gnu::always_inline]] inline void replay_call_gen(const CallPlan* plan, uint64_t serial, int cls,
+                                                   const VarClass* c, int flags,
+                                                   uint32_t caller_gen, bool same) {
+  if (plan->serial != serial) return;
+  if (same && c != nullptr && plan->gen_cls == c && plan->gen_slot == cls &&
+      plan->gen_flags == flags && plan->gen_caller == caller_gen)
+    symgen_back(plan->gen_callee, caller_gen);
+  plan->gen_cls = c;
+  plan->gen_slot = cls;
+  plan->gen_flags = flags;
+  plan->gen_caller = caller_gen;
+  plan->gen_callee = symgen();
+}
+
+// The class L of the call, with its arguments bound. Returns its class
+// number or an error (nothing left behind). *tag: the plan's serial when
+// the arguments were bound from it (the class may then be set aside with
+// their *bound variables), else 0. (The plan itself may be replaced by
+// the calls the run makes: its serial and count are taken now.)
+template <bool kPlanned>
+[[gnu::always_inline]] inline int make_local(CodeUnit* u, int start, const char* label, int flags,
+                                             ArgRec* args, const CallPlan* plan, uint64_t* tag,
+                                             int* bound) {
+  *tag = 0;
+  *bound = -1;
+  const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
+  // (The plan read the start's instruction when it was made.)
+  bool subprog, sub_params;
+  if (from_plan) {
+    subprog = plan->subprog;
+    sub_params = plan->sub_params;
+  } else {
+    bool valid = start >= 1 && start <= gc_len(&u->ins);  // else execute reports it
+    const InstrRec* s = valid ? gtins(u, start) : nullptr;
+    subprog = s != nullptr && s->opcode == kStSubprog;
+    sub_params = subprog && s->op2 != 0;
+  }
+  if (args == nullptr && sub_params) return seterr(E_PARAMS, label);
+  if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
+  // Without the short ways (the oracle's run) every call binds into a
+  // new or emptied class: no class kept with its variables, no replay.
+  // A subprogram without parameters is planned too when given no
+  // arguments (its class kept empty, its generation replayed).
+  bool planned = g_exec_short && from_plan &&
+                 (args != nullptr ? plan->nparams > 0 : plan->nparams == 0);
+  // The plan's entry may be taken by the funcs a declared dimension calls
+  // while binding: its serial and count are read now.
+  uint64_t serial = planned ? plan->serial : 0;
+  int nparams = planned ? plan->nparams : -1;
+  uint32_t caller_gen = symgen();
+  int kept = 0;
+  // The plan holds the label as the class's name is held (no copy to cut
+  // and pad it), whether or not it binds.
+  int cls = kPlanned || plan != nullptr
+                ? cre_lclkn(plan->lname, serial, planned ? &kept : nullptr)
+                : cre_lcl(label);
+  if (cls < 0) return cls;
+  // The class's record stays where it is while the class lives (its
+  // arrays may grow and move, not the record).
+  VarClass* lc = cls_get(cls);
+  int r;
+  if ((flags & kRunLFront) != 0) {
+    r = top_dftl(0, kKindEntryL);
+    if (r >= 0) r = top_dftl(kKindL, cls);
+  } else {
+    // The caller's class L steps aside; the entry-L kind put in front of
+    // list 0 after it gives the one new generation both changes need.
+    r = fr_dftl(kKindL, cls);
+    if (r >= 0) r = top_dftl(0, kKindEntryL);
+  }
+  bool same = false;
+  if (r >= 0 && kept != 0) {
+    // The class holds the variables of this plan's last binding: stored
+    // into again when the arguments suit them, else emptied first (a
+    // class of no parameters holds nothing, as the last call left it).
+    r = nparams == 0 ? 2 : cre_argsk(plan, args, cls, lc);
+    same = r == 2;
+    if (r == 0) {
+      r = lcl_empty(cls);
+      kept = 0;
+    }
+  }
+  if (r >= 0 && args != nullptr && kept == 0) r = bind_call_args(u, start, label, args, cls, plan);
+  if (r < 0) {
+    end_lcl(cls);
+    return r;
+  }
+  if (planned) {
+    *tag = serial;
+    *bound = nparams;
+    replay_call_gen(plan, serial, cls, lc, flags, caller_gen, same);
+  }
+  return cls;
+}
+
+// One run of `u` from `start`; `decl`: the run's declaration class when
+// the caller knows it (the class L it just put in front), else 0.
+[[gnu::always_inline]] inline int run_once(CodeUnit* u, int start, int flags, int report,
+                                           int decl) {
+  if (decl == 0) {
+    decl = cur_dft((flags & kRunDeclL) != 0 ? kKindL : kKindV);
+    if (decl < 0) return decl;
+  }
+  set_dcl_class(decl);
+  // (The caller's run left no chain behind: a Chain stops its run.)
+  if (g_chain_slot != nullptr) set_chain(nullptr);
+  ExecState& e = exec_state;
+  e.onerr_lab[0] = 0;
+  e.onerr_proc[0] = 0;
+  e.onint_lab[0] = 0;
+  e.onint_proc[0] = 0;
+  return execute(u, start, report);
+}
+
+// prg_run once its start is known.
+template <bool kPlanned>
+[[gnu::always_inline]] inline int run_from(CodeUnit* u, const char* label, const CallPlan* plan,
+                                           int start, int flags, ArgRec* args, int report) {
+  int saved_decl = dcl_class();
+  int cls = 0;
+  uint64_t tag = 0;
+  int bound = -1;
+  if ((flags & kRunNewL) != 0) {
+    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound);
+    if (cls < 0) {
+      set_dcl_class(saved_decl);
+      return cls;
+    }
+  }
+  // (A new class L is the front of list L now.)
+  int r = run_once(u, start, flags, report, (flags & kRunDeclL) != 0 ? cls : 0);
+  while (r == 0 && g_chain_slot != nullptr) {
+    CodeUnit* c = g_chain_slot;
+    g_chain_slot = nullptr;  // the run holds the chain's use now
+    r = run_once(c, c->entry, flags, report, 0);
+    rls_prg(c);
+  }
+  if (g_chain_slot != nullptr) set_chain(nullptr);
+  if (cls > 0) end_lclk(cls, tag, bound);
+  set_dcl_class(saved_decl);
+  return r;
+}
+
+// prg_runk's work: the run of a kept call. The unit takes a use for the
+// call unless `use` is false (its caller holds one for it).
+[[gnu::always_inline]] inline int run_kept(CodeUnit* u, const CallPlan* plan, const char* label,
+                                           ArgRec* args, TypedValue* result, bool use) {
+  if (use) {
+    int r = use_prg(u);
+    if (r < 0) return r;
+  }
+  auto* previous = static_cast<TypedValue*>(u->loader);
+  u->loader = result;
+  int r = run_from<true>(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0);
+  u->loader = previous;
+  if (use) rls_prg(u);
+  return r;
+}
+
+}  // namespace tmr
