@@ -87,6 +87,8 @@ struct CallSite {
                            // in, the whole filling long (0: none)
   uint32_t arg_whole;      // bit k: argument k is a whole variable found
                            // by its resolved reference (whole_ref)
+  uint32_t arg_value;      // bit k: argument k is a value (while
+                           // fill_gen is not 0)
   uint32_t shape;          // the filling whose references `args` holds
                            // (a serial, 0: none)
   ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0

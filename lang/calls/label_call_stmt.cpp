@@ -5,6 +5,7 @@
 // - The argument list comes from a loaded unit: it is walked at most as
 //   many steps as there are nodes, and each node number is checked, so a
 //   damaged list fails with error 26 named by the statement.
+#include <bit>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -140,7 +141,7 @@ uint32_t new_shape() {
 // generation of the last filling, a whole variable that filling found by
 // its resolved reference is left as it is (call_site.h, `shape`). The
 // records must not be busy. Returns n or the first error, as fill_args.
-int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
+int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
   ArgRec* args = site->args;
   const uint32_t gen = symgen();
   if (site->args_kept != n) {
@@ -157,13 +158,14 @@ int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
   }
   const bool same_gen = site->fill_gen == gen;
   uint32_t whole = 0;
+  uint32_t values = 0;
   bool moved = !same_gen;
   for (int k = 0; k < n; ++k) {
     ArgRec* a = &args[k];
     int p = site->arg_node[k];
     int r = 0;
+    const uint32_t bit = 1u << k;
     if (a->mode == kArgByRef) {
-      const uint32_t bit = 1u << k;
       if (same_gen && (site->arg_whole & bit) != 0) {
         whole |= bit;  // found again as it was
       } else if (whole_ref(u, p, a)) {
@@ -173,6 +175,7 @@ int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
         moved = true;
       }
     } else {
+      values |= bit;
       a->value = TypedValue{};
       r = calchk(&a->value, u, p);
     }
@@ -190,8 +193,46 @@ int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
   const bool held = symgen() == gen;
   site->fill_gen = held ? gen : 0;
   site->arg_whole = whole;
+  site->arg_value = values;
   if (moved || !held) site->shape = new_shape();
   return n;
+}
+
+// fill_site_all, its commonest case in line: records filled in this
+// generation whose references are all whole variables found then (only
+// the values made again).
+[[gnu::always_inline]] inline int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
+  const uint32_t gen = symgen();
+  if (site->args_kept != n || site->fill_gen != gen ||
+      (site->arg_whole | site->arg_value) != (1u << n) - 1)
+    return fill_site_all(u, site, first, n);
+  const uint32_t values = site->arg_value;
+  if (values == 0) return n;
+  for (uint32_t m = values; m != 0; m &= m - 1) {
+    const int k = std::countr_zero(m);
+    ArgRec* a = &site->args[k];
+    a->value = TypedValue{};
+    int r = calchk(&a->value, u, site->arg_node[k]);
+    if (r < 0) {
+      tmp_free(&a->value);
+      a->mode = kArgEnd;
+      free_args(site->args);
+      site->args_kept = -1;
+      site->fill_gen = 0;
+      return r;
+    }
+  }
+  if (symgen() != gen) {
+    site->fill_gen = 0;
+    site->shape = new_shape();
+  }
+  return n;
+}
+
+// Gives back the values of a kept call's records (free_args, only where
+// the record's last filling made values).
+inline void free_site(const CallSite* site) {
+  if (site->arg_value != 0 || site->fill_gen == 0) free_args(const_cast<ArgRec*>(site->args));
 }
 
 // Whether the process operand at `node` is a constant whose text stays
@@ -291,7 +332,11 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
       call_plan_hint(nullptr, false);
     }
   }
-  free_args(args);
+  if (keeper != nullptr && args == keeper->args) {
+    free_site(keeper);
+  } else {
+    free_args(args);
+  }
   if (keeper != nullptr) keeper->args_busy = false;
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   return r;
@@ -446,7 +491,11 @@ int call_i(CodeUnit* u, int i) {
   } else {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }
-  free_args(args);
+  if (keeper != nullptr && args == keeper->args) {
+    free_site(keeper);
+  } else {
+    free_args(args);
+  }
   if (keeper != nullptr) keeper->args_busy = false;
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   return r < 0 ? r : ins.next;

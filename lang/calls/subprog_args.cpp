@@ -424,15 +424,20 @@ struct KeptParam {
   bool by_ref;
   bool stored;         // the value (of the variable's own type) or the
                        // copied Integer went straight into the field
+  const VarClass* src_cls;  // by reference, stored: the class whose data
+                       // area holds src's field, found by the last binding
+                       // of a kept call's records (0: none)
 };
 
 // The binding recorded is valid while the class's variables and aliases
 // are as it left them: the class's `kept_tag` equals its `changed` stamp
 // while it lives (var_class.h), set only here, once a binding is
-// recorded. One record per slot, taken by the plan's serial; a call of
-// more parameters than kBindMemoParams is not recorded.
+// recorded. One record per slot, taken by the plan's serial and the
+// class (a recursion binds each depth into a class of its own, set aside
+// and taken back at that depth: each keeps its record); a call of more
+// parameters than kBindMemoParams is not recorded.
 constexpr int kBindMemoParams = 8;
-constexpr size_t kBindMemoSlots = 16;
+constexpr size_t kBindMemoSlots = 32;
 
 struct BindMemo {
   uint64_t serial;  // the plan's (0: none)
@@ -445,7 +450,10 @@ struct BindMemo {
 
 BindMemo g_bind_memos[kBindMemoSlots];
 
-BindMemo& bind_memo_of(const CallPlan* plan) { return g_bind_memos[plan->serial % kBindMemoSlots]; }
+BindMemo& bind_memo_of(const CallPlan* plan, const VarClass* c) {
+  const uint64_t h = (plan->serial + (reinterpret_cast<uintptr_t>(c) >> 4)) * 0x9e3779b97f4a7c15ull;
+  return g_bind_memos[(h >> 32) % kBindMemoSlots];
+}
 
 // The filling of a kept call's records `args` (call_site.h), 0 for any
 // other arguments.
@@ -461,7 +469,7 @@ uint32_t shape_of(const ArgRec* args) {
 BindMemo* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c,
                     uint32_t shape, bool* refs_as_bound) {
   if (c->kept_tag == 0 || c->kept_tag != c->changed) return nullptr;
-  BindMemo& m = bind_memo_of(plan);
+  BindMemo& m = bind_memo_of(plan, c);
   if (m.serial != plan->serial || m.cls != c || m.n != plan->nparams) return nullptr;
   if (shape == m.shape && shape != 0) {
     // The same records, their references untouched since (call_site.h):
@@ -499,7 +507,7 @@ BindMemo* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c,
 // filling `shape`, and marks c as holding it.
 void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept,
                uint32_t shape) {
-  BindMemo& m = bind_memo_of(plan);
+  BindMemo& m = bind_memo_of(plan, c);
   int n = plan->nparams;
   if (n > kBindMemoParams) return;
   bool values = false;
@@ -584,6 +592,13 @@ bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim)
          vname_same(a.name, b.name);
 }
 
+// The class whose data area holds field q of plain variable t, else null.
+const VarClass* field_class(const VarDesc* t, const uint8_t* q) {
+  if (q == nullptr || t->acc != nullptr || (t->flags & kVarOutside) != 0) return nullptr;
+  const VarClass* vc = cls_get(t->cls);
+  return vc != nullptr && vc->data != nullptr && vc->data + t->offset == q ? vc : nullptr;
+}
+
 }  // namespace
 
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
@@ -599,7 +614,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     steps = memo->steps;
   } else {
     // Recorded again below when this binding completes.
-    BindMemo& m = bind_memo_of(plan);
+    BindMemo& m = bind_memo_of(plan, c);
     if (m.cls == c) m.serial = 0;
     c->kept_tag = 0;
     for (int k = 0; k < n; ++k) {
@@ -639,7 +654,17 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       // read: it is bound again below, not emptied.)
       const VarDesc* t = a->desc;
       if (p.stored && t->ndims == 1 && t->dim == 1) {
-        const uint8_t* q = var_field(t);  // (an Integer: the shape was checked)
+        // (An Integer: the shape was checked.) The records of the last
+        // binding, as it found them: the class it found holds the field
+        // (a class's record stays while it lives, and it lives while the
+        // generation of the records' filling does).
+        const uint8_t* q;
+        if (refs_as_bound && p.src_cls != nullptr) {
+          q = p.src_cls->data + t->offset;
+        } else {
+          q = var_field(t);
+          if (known && shape != 0) p.src_cls = field_class(t, q);
+        }
         if (q != nullptr) {
           std::memcpy(c->data + p.d->offset, q, 4);
           continue;
