@@ -204,6 +204,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog TEN(x)\nValue Decimal x\nEnd x * 10\nFunprog TENTH(x)\nValue Decimal x\nEnd x / 10\n"
        "Subprog PAD\n",
        13, "1e79"},
+      {"totals across the limits of their 64-bit form",
+       "D1 = 9223372030412324867\nD2 = -9223372030412324867\nD3 = 0.0000000000000001\nE = 0.00000000000000001\n"
+       "I1 = 2147483647\nFor K = 1 To 4\n  D1 = D1 + I1\nNext\nFor K = 1 To 4\n  D2 = D2 - I1\nNext\n"
+       "For K = 1 To 4\n  D3 = D3 + I1\nNext\nFor K = 1 To 4\n  E -= I1\nNext\nFor K = 1 To 1\n  D1 = D1 - I1\n"
+       "  D2 += I1\nNext\n",
+       0, "9223372036854775808"},
+      {"totals across 0 and held beside a product", "D1 = -6\nD2 = 0.25\nFor K = 1 To 4\n  D1 = D1 + K\n"
+       "  D2 = D2 * 3 + D1\n  D1 = D1 - 1\nNext\n", 0, "0"},
       {"calls run again while their records are in use",
        "For K = 1 To 6\n  D1 = D1 + func SELF(K, K)\n  Call SREC(D2, mod(K, 5))\nNext\nD1 = D1 * 1000 + D2\nEnd\n"
        "Funprog SELF(n, m)\nValue Integer n\nValue Integer m\nIf n <= 0 Then\n  End m\nEndif\n"

@@ -196,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(56)) {
+    switch (b.next(57)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -370,6 +370,20 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 1: return "Call ADD(T(" + el() + "), " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ") From FZ";
           default: return "Call FREC(" + d + ", mod(" + iv() + ", 4)) From \"FZ\"";
         }
+      // Decimal totals near the limits of their slot's 64-bit form (2^63
+      // at scales 0, -1, -8 and beyond), grown and shrunk by Integers of
+      // either sign across those limits and across 0.
+      case 55: {
+        static const char* const kNear[] = {"9223372030412324867", "-9223372030412324867",
+                                            "92233720304123248.67", "0.0000000000000001",
+                                            "-0.00000000000000001", "9999999999999999999999999999999.5",
+                                            "-2147483647.5", "922337203685477580.7"};
+        switch (b.next(3)) {
+          case 0: return d + " = " + kNear[b.next(8)];
+          case 1: return d + " = " + d + (b.next(2) ? " + " : " - ") + iv();
+          default: return d + (b.next(2) ? " += " : " -= ") + ic();
+        }
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };

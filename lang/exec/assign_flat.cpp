@@ -612,13 +612,11 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
   return p + pos * size;
 }
 
-// The raw Decimal field p (zone z) as the working form of its slot, taken
-// from its bytes when it is not held: null when they do not load or do
-// not fit the form.
-inline const DecWork* load_dec(uint8_t* p, ZoneHandle z) {
-  const WorkSlot* s = work_find(p);
-  if (s == nullptr && (s = work_take(p, z)) == nullptr) return nullptr;
-  return &s->w;
+// The slot of the raw Decimal field p (zone z), taken from its bytes
+// when it is not held: null when they do not load or do not fit the form.
+inline WorkSlot* load_slot(uint8_t* p, ZoneHandle z) {
+  WorkSlot* s = work_find(p);
+  return s != nullptr ? s : work_take(p, z);
 }
 
 // The right operand of an Integer one: the step's own, or popped from the
@@ -640,8 +638,13 @@ inline int32_t right_int(const FlatStep& s, int32_t** ip) {
 // DecWork: the working form itself.
 struct WideForm {
   using Dec = DecWork;
-  static bool load(const DecWork& w, Dec* out) {
-    *out = w;
+  static bool load(WorkSlot* s, Dec* out) {
+    *out = work_wide(s);
+    return true;
+  }
+  // The store of a into field p's slot (zone z).
+  static bool put(uint8_t* p, ZoneHandle z, const Dec& a) {
+    work_put(p, z, a);
     return true;
   }
   static bool constant(const FlatPlan& plan, int k, const Dec** out) {
@@ -710,10 +713,16 @@ struct WideForm {
 // SmallDec: a signed 64-bit value and its scale.
 struct SmallForm {
   using Dec = SmallDec;
-  static bool load(const DecWork& w, Dec* out) {
-    if ((w.mag >> 63) != 0) return false;
-    const int64_t v = static_cast<int64_t>(w.mag);
-    *out = SmallDec{w.sign != 0 ? v : -v, w.scale};
+  static bool load(WorkSlot* s, Dec* out) {
+    if (!work_small(s)) return false;
+    *out = SmallDec{s->v, s->w.scale};
+    return true;
+  }
+  // The store of a into field p's slot (zone z), in the slot's 64-bit
+  // form, within the range check's exponents (else the wide form decides).
+  static bool put(uint8_t* p, ZoneHandle z, const Dec& a) {
+    if (a.scale + 1 < kCheckExpMin || a.scale + kDecDigits > kCheckExpMax) return false;
+    work_put_small(p, z, a.v, a.scale);
     return true;
   }
   static bool constant(const FlatPlan& plan, int k, const Dec** out) {
@@ -910,17 +919,17 @@ d_const: {
   goto *kGo[(++s)->op];
 }
 d_var: {
-  const DecWork* w = load_dec(s->p, s->zone);
+  WorkSlot* w = load_slot(s->p, s->zone);
   if (w == nullptr) return 0;
-  if (!F::load(*w, dp)) goto fails;
+  if (!F::load(w, dp)) goto fails;
   ++dp;
   goto *kGo[(++s)->op];
 }
 d_elem: {
   uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
-  const DecWork* w = p != nullptr ? load_dec(p, s->zone) : nullptr;
+  WorkSlot* w = p != nullptr ? load_slot(p, s->zone) : nullptr;
   if (w == nullptr) return 0;
-  if (!F::load(*w, dp)) goto fails;
+  if (!F::load(w, dp)) goto fails;
   ++dp;
   goto *kGo[(++s)->op];
 }
@@ -1002,13 +1011,11 @@ end: {
     wire_put32(p, static_cast<uint32_t>(ip[-1]));
     return 1;
   }
-  DecWork w;
   if (!plan.dec_result) {
-    w = intwork(ip[-1]);
-  } else if (!F::work(dst[0], &w)) {
+    work_put_small(p, plan.target_zone, ip[-1], 0);
+  } else if (!F::put(p, plan.target_zone, dst[0])) {
     goto fails;
   }
-  work_put(p, plan.target_zone, w);
   return 1;
 }
 fails:

@@ -261,25 +261,30 @@ bool checked_as_is(const Decimal& d) {
   if (s == nullptr && (s = work_take(plan.p, plan.pzone)) == nullptr) return false;
   int sub = plan.sub ? 1 : 0;
   bool done;
-  if (x != nullptr) {
-    done = workadd(&s->w, x, sub, kCheckExpMin);
-  } else if (!e->dec) {
-    done = workaddl(&s->w, e->n, sub);
-  } else if (plan.from == kFromDcb) {
-    done = plan.dw_ok && workadd(&s->w, &plan.dw, sub, kCheckExpMin);
+  if (x == nullptr && !e->dec) {
+    done = work_addl(s, e->n, sub);
   } else {
-    DecWork xw;
-    done = dcbwork(&e->d, &xw, kDecExpMin, kDecExpMax) && workadd(&s->w, &xw, sub, kCheckExpMin);
+    DecWork w = work_wide(s);
+    if (x != nullptr) {
+      done = workadd(&w, x, sub, kCheckExpMin);
+    } else if (plan.from == kFromDcb) {
+      done = plan.dw_ok && workadd(&w, &plan.dw, sub, kCheckExpMin);
+    } else {
+      DecWork xw;
+      done = dcbwork(&e->d, &xw, kDecExpMin, kDecExpMax) && workadd(&w, &xw, sub, kCheckExpMin);
+    }
+    if (done) {
+      s->w = w;
+      s->forms = kFormWide;
+      s->dirty = true;
+    }
   }
-  if (done) {
-    s->dirty = true;
-  } else {
-    work_drop(s);
-  }
+  if (!done) work_drop(s);
   return done;
 }
 
 int apply_dec(const SumPlan& plan);
+int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n);
 
 // The operand of a plan when it is an Integer (*n); false for a Decimal.
 [[gnu::always_inline]] inline bool int_operand(const SumPlan& plan, int32_t* n) {
@@ -316,14 +321,19 @@ int apply_dec(const SumPlan& plan);
     wire_put32(plan.p, s);
     return 1;
   }
-  // A sum the form refuses leaves the slot as it was: apply_dec decides
-  // from the start.
+  // A total held in the slot's 64-bit form grown by an Integer in place;
+  // anything else out of line (no frame here).
   WorkSlot* s = work_find(plan.p);
-  if (s != nullptr && int_operand(plan, &n) && workaddl(&s->w, n, plan.sub ? 1 : 0)) {
-    s->dirty = true;
-    return 1;
-  }
-  return apply_dec(plan);
+  if (s == nullptr || !int_operand(plan, &n)) return apply_dec(plan);
+  if (work_addl_small(s, n, plan.sub ? 1 : 0)) return 1;
+  return apply_dec_wide(plan, s, n);
+}
+
+// apply_dec when the total is held and the operand an Integer n: the sum
+// in the slot's working form, else apply_dec from the start (a sum the
+// form refuses leaves the slot as it was).
+[[gnu::noinline]] int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n) {
+  return work_addl_wide(s, n, plan.sub ? 1 : 0) ? 1 : apply_dec(plan);
 }
 
 // apply for a Decimal target.
@@ -349,7 +359,7 @@ int apply_dec(const SumPlan& plan);
         // An operand held in working form is taken from its slot (its
         // value passes the range check as it is); else its bytes are read.
         if (WorkSlot* s = work_find(plan.q)) {
-          const DecWork x = s->w;
+          const DecWork x = work_wide(s);
           if (plan.dec && apply_work(plan, nullptr, &x)) return 1;
           if ((s = work_find(plan.q)) != nullptr) work_drop(s);
         }
@@ -429,10 +439,30 @@ bool sum_never(const CodeUnit* u, int i, const InstrRec& ins) {
   return m.none && m.u == u && m.instr == i && m.exp == u->exp.buf;
 }
 
+namespace {
+
+// holds with the zones recognised in the zones' mirror alone (tmg_index's
+// own first test): true when the memo holds, false when it may not
+// (holds decides then). No call, so that the memo's hit needs no frame.
+[[gnu::always_inline]] inline bool holds_quick(const SumMemo& m, const CodeUnit* u, int i) {
+  const auto mirrored = [](ZoneHandle z) { return g_zone_live[z & (kZoneCount - 1)] == z; };
+  return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
+         m.exp == u->exp.buf && m.table == g_node_active && mirrored(m.plan.pzone) &&
+         (m.zones[0] == 0 || mirrored(m.zones[0])) && (m.zones[1] == 0 || mirrored(m.zones[1]));
+}
+
+// assign_sum_held when the quick guard could not tell.
+[[gnu::noinline]] int sum_held_checked(const SumMemo& m, const CodeUnit* u, int i) {
+  return holds(m, u, i) ? apply(m.plan) : 0;
+}
+
+}  // namespace
+
 int assign_sum_held(CodeUnit* u, int i) {
   if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   const SumMemo& m = memo_of(u, i);
-  return holds(m, u, i) ? apply(m.plan) : 0;
+  if (!holds_quick(m, u, i)) return sum_held_checked(m, u, i);
+  return apply(m.plan);
 }
 
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {

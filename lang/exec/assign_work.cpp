@@ -24,12 +24,12 @@ int g_sum_work = 0;
 
 namespace {
 
-void work_write(const WorkSlot& s) {
+void work_write(WorkSlot& s) {
   // The zone is live while a slot is in use (everything that could free it
   // writes the slots back first); checked all the same.
   if (!s.dirty || tmg_index(s.zone) == 0) return;
   Decimal d;
-  workdcb(&s.w, &d);
+  workdcb(&work_wide(&s), &d);
   dcbraw(&d, s.p);
 }
 
@@ -54,12 +54,27 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   DecWork w;
   if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
   WorkSlot& s = work_claim(p);
-  s = WorkSlot{p, z, false, w};
+  s = WorkSlot{p, z, false, kFormWide, 0, w};
   return &s;
 }
 
 void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
-  work_claim(p) = WorkSlot{p, z, true, w};
+  work_claim(p) = WorkSlot{p, z, true, kFormWide, 0, w};
+}
+
+void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
+  work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, DecWork{0, scale, 1}};
+}
+
+bool work_addl_wide(WorkSlot* s, int32_t n, int sub) {
+  DecWork w = work_wide(s);
+  if (!workaddl(&w, n, sub)) return false;
+  s->w = w;
+  s->forms = kFormWide;
+  s->dirty = true;
+  // The 64-bit form again while the value fits it: the next sums stay there.
+  work_small(s);
+  return true;
 }
 
 void work_drop(WorkSlot* s) {

@@ -20,12 +20,72 @@
 
 namespace tmr {
 
+// A slot's value is kept in one or both of two forms, w.scale shared:
+// the working form itself (w.mag, w.sign), and a signed 64-bit form (v,
+// value = v x 100^w.scale) that the totals grow by Integers with one
+// scaled add and an overflow test, and that the flat way's 64-bit run
+// reads and stores as it is. `forms` says which of them hold the value;
+// the other is made from it when asked for (work_wide, work_small).
+constexpr uint8_t kFormWide = 1;
+constexpr uint8_t kFormSmall = 2;
+
 struct WorkSlot {
   uint8_t* p;       // the field; null: free
   ZoneHandle zone;  // its class's zone
-  bool dirty;       // w is not yet in the field's bytes
-  DecWork w;        // the value, within the range check's exponents
+  bool dirty;       // the value is not yet in the field's bytes
+  uint8_t forms;    // kFormWide, kFormSmall: which forms hold the value
+  int64_t v;        // kFormSmall: the value's digits, signed, at w.scale
+  DecWork w;        // kFormWide: the value, within the range check's
+                    // exponents (w.scale: both forms' scale)
 };
+
+// The slot's value in working form (made from the 64-bit form when only
+// that one holds it).
+inline const DecWork& work_wide(WorkSlot* s) {
+  if ((s->forms & kFormWide) == 0) {
+    const uint64_t m = static_cast<uint64_t>(s->v);
+    s->w.mag = s->v >= 0 ? m : 0 - m;
+    s->w.sign = s->v >= 0 ? 1 : 0;
+    s->forms |= kFormWide;
+  }
+  return s->w;
+}
+
+// The slot's value as a signed 64-bit number at w.scale (made from the
+// working form when its magnitude is below 2^63): false when it has none.
+inline bool work_small(WorkSlot* s) {
+  if ((s->forms & kFormSmall) != 0) return true;
+  if ((s->w.mag >> 63) != 0) return false;
+  const int64_t m = static_cast<int64_t>(s->w.mag);
+  s->v = s->w.sign != 0 ? m : -m;
+  s->forms |= kFormSmall;
+  return true;
+}
+
+// The slot's value given n (sub: minus n), dirty: the value dcbaddl
+// gives. False, the value unchanged, when the exact sum
+// needs more than 16 digits or n cannot be brought to the slot's scale.
+// work_addl_small in the 64-bit form; else work_addl_wide in the working
+// form.
+[[gnu::always_inline]] inline bool work_addl_small(WorkSlot* s, int32_t n, int sub) {
+  static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
+                                     1000000000000, 100000000000000, 10000000000000000};
+  const int32_t scale = s->w.scale;
+  int64_t a, r;
+  if ((s->forms & kFormSmall) == 0 || scale > 0 || scale < -8 ||
+      __builtin_mul_overflow(int64_t{n}, kPow[-scale], &a) ||
+      (sub != 0 ? __builtin_sub_overflow(s->v, a, &r) : __builtin_add_overflow(s->v, a, &r))) {
+    return false;
+  }
+  s->v = r;
+  s->forms = kFormSmall;
+  s->dirty = true;
+  return true;
+}
+bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
+inline bool work_addl(WorkSlot* s, int32_t n, int sub) {
+  return work_addl_small(s, n, sub) || work_addl_wide(s, n, sub);
+}
 
 // Slots, one per address class: the elements of an array of up to 32 lie
 // in distinct slots; another field found in the slot of p puts it out
@@ -56,6 +116,20 @@ inline void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
   WorkSlot& s = work_slot_of(p);
   if (s.p != p) return work_put_new(p, z, w);
   s.w = w;
+  s.forms = kFormWide;
+  s.dirty = true;
+}
+
+// The slot of p given the value v x 100^scale (scale within the range
+// check's exponents: scale + 1 >= kCheckExpMin, scale + 16 <= kCheckExpMax),
+// dirty, in the 64-bit form alone.
+void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale);
+inline void work_put_small(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
+  WorkSlot& s = work_slot_of(p);
+  if (s.p != p) return work_put_small_new(p, z, v, scale);
+  s.v = v;
+  s.w.scale = scale;
+  s.forms = kFormSmall;
   s.dirty = true;
 }
 
