@@ -196,7 +196,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(57)) {
+    switch (b.next(58)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -384,6 +384,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return d + (b.next(2) ? " += " : " -= ") + ic();
         }
       }
+      // Runs ended by an End reached in odd places: inside a loop of the
+      // callee (its result made by the flat way or not), in a label the
+      // callee went to by Gosub, just after a Decimal total, and an End
+      // whose result is left to the general way at some calls only.
+      case 57:
+        switch (b.next(3)) {
+          case 0: return i + " = " + i + " - func FLOOP(" + ix(1) + ")";
+          case 1: return "Call ENDG(" + iv() + ", " + d + ")";
+          default: return d + " = " + d + " + func FMIX(" + iv() + ")";
+        }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -438,6 +448,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog SREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n  Call SREC(b, func SRF(a))\n"
        "Endif\nb = b + a\nEnd\n";
   s += "Funprog SRF(x)\nValue Integer x\nCall SREC(D3, x - 2)\nEnd x - 1\n";
+  s += "Funprog FLOOP(n)\nValue Integer n\nInteger w\nFor w = 1 To 3\n  If w = mod(n, 4) Then\n"
+       "    End w * 2 + n\n  Endif\nNext\nEnd n - T(1)\n";
+  s += "Subprog ENDG(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nIf mod(a, 3) = 1 Then\n"
+       "  Gosub ENDL\nEndif\nb = b + 0.5\nEnd\nENDL\nI3 = I3 + 1\nb = b + a\nEnd\n";
+  s += "Funprog FMIX(n)\nValue Integer n\nIf mod(n, 2) = 0 Then\n  End n * 0.25\nEndif\nEnd n + 1\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
   return s;

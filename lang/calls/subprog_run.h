@@ -78,7 +78,7 @@ template <bool kPlanned>
     sub_params = subprog && s->op2 != 0;
   }
   if (args == nullptr && sub_params) return seterr(E_PARAMS, label);
-  if (subprog && unit_result(u) != nullptr) return seterr(E_NOLABEL, label);
+  if (subprog && u->loader != nullptr) return seterr(E_NOLABEL, label);  // unit_result
   // Without the short ways (the oracle's run) every call binds into a
   // new or emptied class: no class kept with its variables, no replay.
   // A subprogram without parameters is planned too when given no

@@ -11,6 +11,8 @@
 //                             itself (next_memo), i = its target
 //   assignment, kept way      done in the pass itself (assign_held),
 //                             i = its next
+//   End, no result or a flat  i = 0 in the pass itself (end_held)
+//   one
 //   executor(U, i) -> e       through the live table
 //   e < 0                     e = err_brn(U, i, -e, report)
 //   Inter on, a new second    ask the client; e = int_chk(U, i, e)
@@ -171,6 +173,30 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
     sum_work_flush();
 }
 
+// The End whose result the flat way last left to the general way (its
+// instruction record) and how many times in a row: after two it is no
+// longer tried in the pass (a stale record only sends an End to its
+// executor; a first run of a result is often left to the general way).
+const InstrRec* g_end_general = nullptr;
+int g_end_general_runs = 0;
+
+// End (end_i) done in the loop's pass: an End without a result reads
+// nothing (the totals still in working form are written back when the
+// loop ends); a func's result the flat way makes is read from the stored
+// variables, so only while no total is in working form (nothing watched).
+// False: the executor decides (always with the short ways off, so that
+// the oracle's second run compares the two).
+inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
+  if (!g_exec_short) return false;
+  if (ins->op1 == 0) return true;
+  if (st.watch != 0 || (ins == g_end_general && g_end_general_runs >= 2)) return false;
+  TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
+  if (obj == nullptr || flat_value(u, i, ins->op1, obj) > 0) return true;
+  g_end_general_runs = ins == g_end_general ? g_end_general_runs + 1 : 1;
+  g_end_general = ins;
+  return false;
+}
+
 }  // namespace
 
 int execute(CodeUnit* u, int start, int report) {
@@ -202,15 +228,17 @@ int execute(CodeUnit* u, int start, int report) {
       break;
     }
     const InstrRec* ins = gtins(u, i);
-    // Next steps, tests and jumps here when its memo holds, and an
+    // Next steps, tests and jumps here when its memo holds, an
     // assignment a kept short way does (assign_held) goes on to the next
-    // instruction, unless a tracer took their place or the loop watches
+    // instruction, and an End stops the run when it has no result or the
+    // flat way makes it (end_held), unless a tracer
+    // took their place or the loop watches
     // the position or polls for interrupts (those want every instruction):
     // no executor runs, so nothing else of the pass applies, and the
     // instruction they lead to goes on in this pass (a loop whose body is
     // such assignments stays here while no signal is recorded).
     if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
-        (ins->opcode == ST_NEXT || ins->opcode == kOpAssign)) {
+        (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END)) {
       bool stepped = false;
       // The opcodes stepped here (-1: a tracer took the executor's place;
       // no executor runs in here, so the live table stays as it is).
@@ -222,6 +250,9 @@ int execute(CodeUnit* u, int start, int report) {
         } else if (ins->opcode == assign_op) {
           if (assign_held(u, i) == 0) break;
           i = ins->next;
+        } else if (ins->opcode == ST_END && exec_live.fn[ST_END] == end_i &&
+                   end_held(st, u, i, ins)) {
+          i = 0;  // the run stops (end_i)
         } else {
           break;
         }

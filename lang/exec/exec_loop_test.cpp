@@ -552,6 +552,11 @@ int next_probe(CodeUnit* u, int i) {
   return next_i(u, i);
 }
 
+int end_probe(CodeUnit* u, int i) {
+  ++probe_calls;
+  return end_i(u, i);
+}
+
 int assign_probe(CodeUnit* u, int i) {
   ++probe_calls;
   return assign_i(u, i);
@@ -582,11 +587,11 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
   EXPECT_EQ(execute(a.unit(), 1, 0), 0);
   EXPECT_EQ(var("N"), "2");
 
-  // A tracer in Next's or the assignment's place sees every Next or
-  // assignment, also those of loops the loop would step itself with their
-  // memos: For I = 1 To 3 / For J = 1 To 4 / N = N + J / Next / Next
-  // (Integers) after N = 0 runs Next 3 * 5 times and the assignments
-  // 1 + 3 * 4 times.
+  // A tracer in Next's, the assignment's or End's place sees every Next,
+  // assignment or End, also those the loop would step itself: For I = 1
+  // To 3 / For J = 1 To 4 / N = N + J / Next / Next (Integers) after
+  // N = 0 runs Next 3 * 5 times and the assignments 1 + 3 * 4 times, and
+  // the End after them once (the assignment behind it never).
   TearDown();
   SetUp();
   declare("I", VT_INT);
@@ -599,6 +604,8 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
   b.assign(b.var("N"), b.op(ND_ADD, b.var("N"), b.var("J")));
   b.next();
   b.next();
+  b.end();
+  b.assign(b.var("N"), b.integer(99));
   b.finish();
   struct TracedCase {
     int opcode;  // 0: none traced
@@ -606,7 +613,8 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
     int calls;
   };
   for (const TracedCase& c : {TracedCase{0, nullptr, 0}, TracedCase{ST_NEXT, next_probe, 15},
-                              TracedCase{kOpAssign, assign_probe, 13}}) {
+                              TracedCase{kOpAssign, assign_probe, 13},
+                              TracedCase{ST_END, end_probe, 1}}) {
     SCOPED_TRACE(c.opcode);
     ExecTable plain = exec_live;
     if (c.opcode != 0) {
