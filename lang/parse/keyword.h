@@ -6,7 +6,8 @@
 // table of hash slots over it for lookups; three arrays indexed by number
 // turn numbers back into words for messages and listings. All are built
 // when the program is compiled, so nothing here can fail and every lookup
-// works before `ini_kw`.
+// works before `ini_kw`; they hold offsets into one store of the words'
+// texts (`kw_text`), so that they lie in read-only data as they are.
 //
 // Tokenised text: a keyword stored as two characters, its kind (1 to 5)
 // then its number (never 0). It occurs in 8-bit and in UCS-2 texts: a
@@ -31,17 +32,41 @@
 
 namespace tmr {
 
+// The keywords' texts, one store: an empty text at offset 0, then for each
+// keyword of the lists, in their order, its name as written and its name in
+// capitals, each ended by a NUL. Rows and name arrays hold offsets into it,
+// not pointers: the tables are constants the loader never relocates.
+#define TMR_KW_TEXT_SIZE(id, name, number, token) + 2 * sizeof(name)
+constexpr int kKwTextSize = 1 TMR_KW_FUNCTIONS(TMR_KW_TEXT_SIZE)
+    TMR_KW_SYSVARS(TMR_KW_TEXT_SIZE) TMR_KW_STATEMENTS(TMR_KW_TEXT_SIZE);
+#undef TMR_KW_TEXT_SIZE
+static_assert(kKwTextSize < 0xffff, "the offsets are 16 bits");
+extern const std::array<char, kKwTextSize> kw_text;
+
+// The offset of the end row's texts (none).
+constexpr uint16_t kKwNoText = 0xffff;
+
 struct KeywordRow {
-  const char* name;   // as written: functions and system variables in lower
-                      // case, statements capitalised; null on the end row
-  const char* upper;  // the same in capitals: the key of the table's order
+  uint16_t name_at;   // kw_text offset of the name as written: functions and
+                      // system variables in lower case, statements
+                      // capitalised; kKwNoText on the end row
+  uint16_t upper_at;  // of the same in capitals: the key of the table's order
   uint8_t kind;       // KW_FUNCTION, KW_SYSVAR, KW_STATEMENT
   uint8_t number;     // 1..146, 1..123, 1..214 by kind
   uint8_t zero[2];    // two zero bytes
   int32_t token;      // the parser token the lexer returns (lang/parse/token.h)
+
+  // The name as written; null on the end row.
+  constexpr const char* name() const {
+    return name_at == kKwNoText ? nullptr : kw_text.data() + name_at;
+  }
+  // The name in capitals; null on the end row.
+  constexpr const char* upper() const {
+    return upper_at == kKwNoText ? nullptr : kw_text.data() + upper_at;
+  }
 };
 
-// The table: kKwRows rows sorted by `upper`, then an end row whose name is
+// The table: kKwRows rows sorted by upper(), then an end row whose name is
 // null. kKwLast is the index of the last keyword row.
 extern const std::array<KeywordRow, kKwRows + 1> kw_table;
 constexpr int kKwLast = kKwRows - 1;

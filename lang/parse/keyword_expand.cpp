@@ -93,7 +93,7 @@ int exp_kwu(char16_t* out, int cap, const char16_t* in) {
       int n = kw_read_word(p, word);
       int row = n <= kKwLongest ? kw_row(word) : -1;
       if (row >= 0 && kw_table[row].number != 0) {
-        o.put_name(kw_table[row].name);
+        o.put_name(kw_table[row].name());
       } else {
         for (int k = 0; k < n; ++k) {
           o.put(p[k] >= u'a' && p[k] <= u'z' ? p[k] - 32 : p[k]);

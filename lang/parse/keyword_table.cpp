@@ -1,9 +1,9 @@
 // keyword_table.cpp - the keyword table and the number-to-name arrays.
 //
 // Both are computed from keyword_list.h when the program is compiled: the
-// rows are made in the lists' order (kind, then number), their upper-case
-// names are written into one character store, and the rows are sorted by
-// upper-case name; lookups go through a table of hash slots over the rows
+// names as written and in capitals are written into one character store
+// (kw_text), the rows are made in the lists' order (kind, then number) with
+// their offsets in it, and the rows are sorted by upper-case name; lookups go through a table of hash slots over the rows
 // (kw_row_n), made at compile time too. The name arrays are filled
 // walking the sorted table, so where two keywords share a number the later
 // one in that order wins.
@@ -56,17 +56,14 @@ constexpr int length(const char* s) {
   return n;
 }
 
-constexpr int store_size() {
-  int n = 0;
-  for (const Def& d : kDefs) n += length(d.name) + 1;
-  return n;
-}
-
-// The upper-case names, NUL-separated, in the lists' order.
-constexpr std::array<char, store_size()> make_store() {
-  std::array<char, store_size()> s{};
-  int at = 0;
+// The store: the empty text, then each keyword's name as written and in
+// capitals, NUL-ended, in the lists' order.
+constexpr std::array<char, kKwTextSize> make_store() {
+  std::array<char, kKwTextSize> s{};
+  int at = 1;
   for (const Def& d : kDefs) {
+    for (const char* p = d.name; *p != 0; ++p) s[at++] = *p;
+    s[at++] = 0;
     for (const char* p = d.name; *p != 0; ++p) {
       s[at++] = (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 32) : *p;
     }
@@ -74,31 +71,38 @@ constexpr std::array<char, store_size()> make_store() {
   }
   return s;
 }
-constexpr std::array<char, store_size()> kStore = make_store();
+
+}  // namespace
+
+constexpr std::array<char, kKwTextSize> kw_text = make_store();
+
+namespace {
 
 constexpr std::array<KeywordRow, kKwRows + 1> make_table() {
   std::array<KeywordRow, kKwRows + 1> t{};
-  int at = 0;
+  int at = 1;
   for (int i = 0; i < kKwRows; ++i) {
     const Def& d = kDefs[i];
-    t[i] = KeywordRow{d.name, kStore.data() + at, d.kind, d.number, {0, 0},
-                      d.token};
-    at += length(d.name) + 1;
+    const int n = length(d.name);
+    t[i] = KeywordRow{static_cast<uint16_t>(at), static_cast<uint16_t>(at + n + 1), d.kind,
+                      d.number, {0, 0}, d.token};
+    at += 2 * (n + 1);
   }
   std::sort(t.begin(), t.begin() + kKwRows,
             [](const KeywordRow& a, const KeywordRow& b) {
-              return kw_compare(a.upper, b.upper) < 0;
+              return kw_compare(a.upper(), b.upper()) < 0;
             });
-  t[kKwRows] = KeywordRow{nullptr, nullptr, 0, 0, {0, 0}, 0};
+  t[kKwRows] = KeywordRow{kKwNoText, kKwNoText, 0, 0, {0, 0}, 0};
   return t;
 }
 
+// The names by number: offsets in kw_text, 0 (the empty text) where a
+// number has no keyword.
 template <int N>
-constexpr std::array<const char*, N + 1> make_names(int kind) {
-  std::array<const char*, N + 1> names{};
-  for (const char*& n : names) n = "";
+constexpr std::array<uint16_t, N + 1> make_names(int kind) {
+  std::array<uint16_t, N + 1> names{};
   for (int i = 0; i < kKwRows; ++i) {
-    if (kw_table[i].kind == kind) names[kw_table[i].number] = kw_table[i].name;
+    if (kw_table[i].kind == kind) names[kw_table[i].number] = kw_table[i].name_at;
   }
   return names;
 }
@@ -109,12 +113,14 @@ constexpr std::array<KeywordRow, kKwRows + 1> kw_table = make_table();
 
 namespace {
 
-constexpr std::array<const char*, kKwFunctionMax + 1> kFunctionNames =
+constexpr std::array<uint16_t, kKwFunctionMax + 1> kFunctionNames =
     make_names<kKwFunctionMax>(KW_FUNCTION);
-constexpr std::array<const char*, kKwSysvarMax + 1> kSysvarNames =
+constexpr std::array<uint16_t, kKwSysvarMax + 1> kSysvarNames =
     make_names<kKwSysvarMax>(KW_SYSVAR);
-constexpr std::array<const char*, kKwStatementMax + 1> kStatementNames =
+constexpr std::array<uint16_t, kKwStatementMax + 1> kStatementNames =
     make_names<kKwStatementMax>(KW_STATEMENT);
+
+constexpr const char* text_at(uint16_t at) { return kw_text.data() + at; }
 
 constexpr bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -126,16 +132,16 @@ constexpr bool is_word_char(char c) {
 constexpr bool well_formed() {
   for (int i = 0; i < kKwRows; ++i) {
     const KeywordRow& r = kw_table[i];
-    if (i > 0 && kw_compare(kw_table[i - 1].upper, r.upper) >= 0) return false;
-    int n = length(r.name);
-    if (n == 0 || n > kKwLongest || length(r.upper) != n) return false;
+    if (i > 0 && kw_compare(kw_table[i - 1].upper(), r.upper()) >= 0) return false;
+    int n = length(r.name());
+    if (n == 0 || n > kKwLongest || length(r.upper()) != n) return false;
     for (int k = 0; k < n; ++k) {
-      char c = r.name[k];
+      char c = r.name()[k];
       char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-      if (!is_word_char(c) || r.upper[k] != u) return false;
+      if (!is_word_char(c) || r.upper()[k] != u) return false;
     }
   }
-  return kw_table[kKwRows].name == nullptr;
+  return kw_table[kKwRows].name() == nullptr;
 }
 
 // One keyword per (kind, number), except the two words of statement 176.
@@ -157,11 +163,11 @@ constexpr bool same_text(const char* a, const char* b) {
 static_assert(well_formed(), "keyword table not sorted or badly spelled");
 static_assert(numbers_unique(), "two keywords of one kind share a number");
 static_assert(ST_NOHINT == ST_STABILITY);
-static_assert(same_text(kStatementNames[ST_NOHINT], "Stability"));
-static_assert(same_text(kFunctionNames[113], "") &&
-              same_text(kFunctionNames[FN_PROGLDD], "progldd") &&
-              same_text(kSysvarNames[SV_STAT1], "stat1") &&
-              same_text(kStatementNames[ST_CHECKIN], "Checkin"));
+static_assert(same_text(text_at(kStatementNames[ST_NOHINT]), "Stability"));
+static_assert(same_text(text_at(kFunctionNames[113]), "") &&
+              same_text(text_at(kFunctionNames[FN_PROGLDD]), "progldd") &&
+              same_text(text_at(kSysvarNames[SV_STAT1]), "stat1") &&
+              same_text(text_at(kStatementNames[ST_CHECKIN]), "Checkin"));
 
 // Open addressing over the rows by kw_hash: slot holds row + 1, 0 when
 // free; a word's rows follow its hash's slot without a free slot between.
@@ -171,7 +177,7 @@ static_assert(kKwSlots >= 2 * kKwRows);
 constexpr std::array<uint16_t, kKwSlots> make_slots() {
   std::array<uint16_t, kKwSlots> slots{};
   for (int i = 0; i < kKwRows; ++i) {
-    const char* w = kw_table[i].upper;
+    const char* w = kw_table[i].upper();
     uint32_t at = kw_hash(w, length(w)) % kKwSlots;
     while (slots[at] != 0) at = (at + 1) % kKwSlots;
     slots[at] = static_cast<uint16_t>(i + 1);
@@ -201,7 +207,7 @@ int kw_row_n(const char* upper, int n) {
   for (;;) {
     int row = kKwHashSlots[at] - 1;
     if (row < 0) return -1;
-    const char* w = kw_table[row].upper;
+    const char* w = kw_table[row].upper();
     int i = 0;
     while (i < n && w[i] != '\0' && w[i] == upper[i]) ++i;
     if (i == n && w[n] == '\0') return row;
@@ -215,11 +221,11 @@ const char* kw_name(int kind, int number) {
   if (number < 0) return "";
   switch (kind) {
     case KW_FUNCTION:
-      return number <= kKwFunctionMax ? kFunctionNames[number] : "";
+      return number <= kKwFunctionMax ? text_at(kFunctionNames[number]) : "";
     case KW_SYSVAR:
-      return number <= kKwSysvarMax ? kSysvarNames[number] : "";
+      return number <= kKwSysvarMax ? text_at(kSysvarNames[number]) : "";
     case KW_STATEMENT:
-      return number <= kKwStatementMax ? kStatementNames[number] : "";
+      return number <= kKwStatementMax ? text_at(kStatementNames[number]) : "";
     default:
       return "";
   }

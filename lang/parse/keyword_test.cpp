@@ -24,28 +24,28 @@ std::string upper(const std::string& word) {
 TEST(KeywordTable, RowsPerKindAndEndRow) {
   std::map<int, int> rows;
   for (int i = 0; i < kKwRows; ++i) {
-    ASSERT_NE(kw_table[i].name, nullptr) << i;
+    ASSERT_NE(kw_table[i].name(), nullptr) << i;
     ++rows[kw_table[i].kind];
   }
   EXPECT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[KW_FUNCTION], 142);
   EXPECT_EQ(rows[KW_SYSVAR], 84);
   EXPECT_EQ(rows[KW_STATEMENT], 212);
-  EXPECT_EQ(kw_table[kKwRows].name, nullptr);
+  EXPECT_EQ(kw_table[kKwRows].name(), nullptr);
 }
 
 TEST(KeywordTable, SortedByUpperCaseNameWithoutRepeats) {
   for (int i = 1; i < kKwRows; ++i) {
-    EXPECT_LT(std::strcmp(kw_table[i - 1].upper, kw_table[i].upper), 0)
-        << kw_table[i - 1].upper << " / " << kw_table[i].upper;
+    EXPECT_LT(std::strcmp(kw_table[i - 1].upper(), kw_table[i].upper()), 0)
+        << kw_table[i - 1].upper() << " / " << kw_table[i].upper();
   }
 }
 
 TEST(KeywordTable, SpellingsAndZeroBytes) {
   for (int i = 0; i < kKwRows; ++i) {
     const KeywordRow& r = kw_table[i];
-    std::string name = r.name;
-    EXPECT_EQ(upper(name), r.upper) << name;
+    std::string name = r.name();
+    EXPECT_EQ(upper(name), r.upper()) << name;
     EXPECT_LE(name.size(), size_t(kKwLongest)) << name;
     // Functions and system variables in lower case, statements capitalised.
     bool capital = name[0] >= 'A' && name[0] <= 'Z';
@@ -64,9 +64,9 @@ TEST(KeywordTable, NumbersWithinRangesAndUnique) {
   std::map<std::pair<int, int>, std::set<std::string>> seen;
   for (int i = 0; i < kKwRows; ++i) {
     const KeywordRow& r = kw_table[i];
-    EXPECT_GE(r.number, 1) << r.name;
-    EXPECT_LE(r.number, max.at(r.kind)) << r.name;
-    seen[{r.kind, r.number}].insert(r.name);
+    EXPECT_GE(r.number, 1) << r.name();
+    EXPECT_LE(r.number, max.at(r.kind)) << r.name();
+    seen[{r.kind, r.number}].insert(r.name());
   }
   for (const auto& [key, names] : seen) {
     if (key == std::pair<int, int>{KW_STATEMENT, 176}) {
@@ -114,11 +114,11 @@ TEST(KeywordTable, FunctionTokens) {
   for (int i = 0; i < kKwRows; ++i) {
     const KeywordRow& r = kw_table[i];
     if (r.kind == KW_SYSVAR) {
-      EXPECT_EQ(r.token, 419) << r.name;
+      EXPECT_EQ(r.token, 419) << r.name();
     }
     if (r.kind != KW_FUNCTION) continue;
-    auto it = special.find(r.name);
-    EXPECT_EQ(r.token, it == special.end() ? 424 : it->second) << r.name;
+    auto it = special.find(r.name());
+    EXPECT_EQ(r.token, it == special.end() ? 424 : it->second) << r.name();
     calls += it == special.end();
   }
   EXPECT_EQ(calls, 91);
@@ -134,15 +134,15 @@ TEST(KeywordTable, StatementTokens) {
   for (int i = 0; i < kKwRows; ++i) {
     const KeywordRow& r = kw_table[i];
     if (r.kind != KW_STATEMENT) continue;
-    EXPECT_GE(r.token, 257) << r.name;
-    EXPECT_LE(r.token, 418) << r.name;
-    EXPECT_EQ(not_statement.count(r.token), 0u) << r.name;
-    auto it = fixed.find(r.name);
+    EXPECT_GE(r.token, 257) << r.name();
+    EXPECT_LE(r.token, 418) << r.name();
+    EXPECT_EQ(not_statement.count(r.token), 0u) << r.name();
+    auto it = fixed.find(r.name());
     if (it != fixed.end()) {
-      EXPECT_EQ(r.token, it->second) << r.name;
+      EXPECT_EQ(r.token, it->second) << r.name();
     }
     if (r.token == TK_FUNC) {
-      EXPECT_STREQ(r.name, "Funprog");
+      EXPECT_STREQ(r.name(), "Funprog");
     }
     numbers_of_token[r.token].insert(r.number);
   }
@@ -160,15 +160,15 @@ TEST(KeywordTable, StatementTokens) {
 TEST(KeywordSearch, EveryRowIsFoundByItsUpperCaseName) {
   for (int i = 0; i < kKwRows; ++i) {
     int number = -1, token = -1;
-    ASSERT_EQ(kw_srch(kw_table[i].upper, &number, &token), 1) << kw_table[i].upper;
-    EXPECT_EQ(number, kw_table[i].number) << kw_table[i].upper;
-    EXPECT_EQ(token, kw_table[i].token) << kw_table[i].upper;
+    ASSERT_EQ(kw_srch(kw_table[i].upper(), &number, &token), 1) << kw_table[i].upper();
+    EXPECT_EQ(number, kw_table[i].number) << kw_table[i].upper();
+    EXPECT_EQ(token, kw_table[i].token) << kw_table[i].upper();
   }
 }
 
 TEST(KeywordSearch, Cases) {
-  std::string first = kw_table[0].upper;
-  std::string last = kw_table[kKwLast].upper;
+  std::string first = kw_table[0].upper();
+  std::string last = kw_table[kKwLast].upper();
   struct Case {
     std::string word;
     int found, number, token;
@@ -250,8 +250,8 @@ TEST(KeywordName, Cases) {
   // later of its two words).
   for (int i = 0; i < kKwRows; ++i) {
     const KeywordRow& r = kw_table[i];
-    if (std::strcmp(r.name, "Nohint") == 0) continue;
-    EXPECT_STREQ(kw_name(r.kind, r.number), r.name);
+    if (std::strcmp(r.name(), "Nohint") == 0) continue;
+    EXPECT_STREQ(kw_name(r.kind, r.number), r.name());
   }
 }
 
