@@ -157,19 +157,54 @@ int set_var_tune(int which, int32_t value);
 
 // The current generation, never 0. Read inline by every variable access
 // (a reference's cache is valid while it holds); written only by
-// var_class_table.cpp.
+// var_class_table.cpp and the short ways inline in this header.
 inline uint32_t g_symgen = 1;
 inline uint32_t symgen() { return g_symgen; }
 void symgen_inc();   // a new generation for a change of any kind
+
+// The generations' and marks' bookkeeping, read and written by the short
+// ways inline below and otherwise by var_class_table.cpp alone.
+// Saved generations: stamps come from one clock (each class creation and
+// each mark takes the next one). A change of a class is "as old" as the
+// class (its birth stamp) when it is a local class, else as old as
+// everything (0); a change of a restored list is younger than every mark.
+// A mark whose oldest change since is older than the mark itself saw its
+// caller's variables change. The age of the oldest change since the top
+// mark was taken is one word (`g_sym_oldest`, so that a change writes no
+// mark); each mark keeps the one of the mark below as it was when it was
+// taken, and gives the mark below the lower of the two when it is popped.
+struct SymSave {
+  uint32_t gen;    // generation when the mark was taken
+  uint64_t stamp;  // the mark's stamp
+  uint64_t below;  // age of the oldest change since the mark below was
+                   // taken, up to this mark
+};
+constexpr uint32_t kSymSaveMax = 1024;
+constexpr uint64_t kSymAgeNone = UINT64_MAX;
+inline uint32_t g_symlast = 1;               // the last generation handed out
+inline uint64_t g_sym_oldest = kSymAgeNone;  // since the top mark
+inline uint64_t g_sym_clock = 0;
+inline SymSave g_sym_marks[kSymSaveMax];
+inline uint32_t g_sym_depth = 0;
+
 // A new generation for a change of the default list of `kind`: the lists a
 // call level keeps (all but list 4) are put back with the caller's state.
-void symgen_lst(int kind);
+inline void symgen_lst(int kind) {
+  if (++g_symlast == 0) g_symlast = 1;
+  g_symgen = g_symlast;
+  if (kind == 4) g_sym_oldest = 0;
+}
+
 // Sets the current generation back to `gen`, handed out after `after`
 // (both read from symgen() earlier) when the count has not wrapped since:
 // for a call whose class L is bound again exactly as an earlier call of
 // the same label bound it, from the same caller's generation `after`
 // (what was resolved in `gen` then holds again). Returns true when set.
-bool symgen_back(uint32_t gen, uint32_t after);
+inline bool symgen_back(uint32_t gen, uint32_t after) {
+  if (gen <= after || gen > g_symlast || after == 0) return false;
+  g_symgen = gen;
+  return true;
+}
 
 // A saved generation: its depth on the stack of marks (0: none was kept)
 // and the mark's stamp.
@@ -180,13 +215,34 @@ struct SymMark {
 
 // Takes a mark (on a stack of 1,024 marks at most; a full stack gives a
 // mark of depth 0, whose restore always gives a new generation).
-SymMark sym_save();
+inline SymMark sym_save() {
+  if (g_sym_depth == kSymSaveMax) return SymMark{0, 0};
+  uint64_t stamp = ++g_sym_clock;
+  g_sym_marks[g_sym_depth++] = SymSave{g_symgen, stamp, g_sym_oldest};
+  g_sym_oldest = kSymAgeNone;
+  return SymMark{g_sym_depth, stamp};
+}
 
 // Gives the mark back, with the marks taken after it and not given back:
 // the generation returns to the mark's when only default lists and local
 // classes made after the mark changed since, else takes a new value. A mark
 // already given back (or never kept) gives a new generation.
-void sym_restore(SymMark m);
+void sym_restore_far(SymMark m);  // any mark but the top one
+inline void sym_restore(SymMark m) {
+  if (m.depth != 0 && m.depth == g_sym_depth && g_sym_marks[m.depth - 1].stamp == m.stamp) {
+    const SymSave& s = g_sym_marks[m.depth - 1];
+    uint64_t oldest = g_sym_oldest;
+    g_sym_depth = m.depth - 1;
+    g_sym_oldest = oldest < s.below ? oldest : s.below;
+    if (oldest < s.stamp) {
+      symgen_inc();
+    } else {
+      g_symgen = s.gen;
+    }
+    return;
+  }
+  sym_restore_far(m);
+}
 
 // ---- the class table (var_class_table.cpp) ----
 

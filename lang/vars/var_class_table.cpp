@@ -37,45 +37,24 @@ int g_high = 0;  // the highest entry filled since the last ini_class (none abov
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
 uint32_t g_tune_serial = 0;  // counts the changes of the tuning
-uint32_t g_symlast = 1;  // the last generation handed out
 SysvInit g_sysv_init = nullptr;
 
-// Saved generations. Stamps come from one clock: each class creation and
-// each mark takes the next one. A change of a class is "as old" as the
-// class (its birth stamp) when it is a local class, else as old as
-// everything (0); a change of a restored list is younger than every mark.
-// A mark whose oldest change since is older than the mark itself saw its
-// caller's variables change. The age of the oldest change since the top
-// mark was taken is kept apart (`g_oldest`, so that a change writes no
-// mark); each mark keeps the one of the mark below it as it was when it
-// was taken, and gets it back, lowered to its own, when it is popped.
-struct SymSave {
-  uint32_t gen;    // generation when the mark was taken
-  uint64_t stamp;  // the mark's stamp
-  uint64_t below;  // age of the oldest thing changed since the mark below
-                   // was taken, up to this mark
-};
-constexpr uint32_t kSymSaveMax = 1024;
-constexpr uint64_t kAgeNone = UINT64_MAX;
-SymSave g_marks[kSymSaveMax];
-uint32_t g_mark_depth = 0;
-uint64_t g_oldest = kAgeNone;  // since the top mark (none: ignored)
-uint64_t g_clock = 0;
 uint64_t g_changes = 0;  // the last `changed` stamp handed out
 
-// A new generation for a change of something of age `age`.
+// A new generation for a change of something of age `age` (var_class.h,
+// saved generations).
 [[gnu::always_inline]] inline void bump(uint64_t age) {
   if (++g_symlast == 0) g_symlast = 1;
   g_symgen = g_symlast;
-  g_oldest = std::min(g_oldest, age);
+  g_sym_oldest = std::min(g_sym_oldest, age);
 }
 
 // Pops the top mark into the one below it. Returns the mark and in *oldest
 // the age of the oldest change since it was taken.
-[[gnu::always_inline]] inline SymSave pop_mark(uint64_t* oldest) {
-  SymSave top = g_marks[--g_mark_depth];
-  *oldest = g_oldest;
-  g_oldest = std::min(g_oldest, top.below);
+SymSave pop_mark(uint64_t* oldest) {
+  SymSave top = g_sym_marks[--g_sym_depth];
+  *oldest = g_sym_oldest;
+  g_sym_oldest = std::min(g_sym_oldest, top.below);
   return top;
 }
 
@@ -257,34 +236,18 @@ int32_t var_step(int which) { return std::max<int32_t>(var_tune(which), 1); }
 
 void symgen_inc() { bump(0); }
 
-void symgen_lst(int kind) { bump(kind == 4 ? 0 : kAgeNone); }
-
-bool symgen_back(uint32_t gen, uint32_t after) {
-  if (gen <= after || gen > g_symlast || after == 0) return false;
-  g_symgen = gen;
-  return true;
-}
-
 void symgen_cls(VarClass* c) {
   if (c != nullptr) c->changed = ++g_changes;
   bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0);
 }
 
-SymMark sym_save() {
-  if (g_mark_depth == kSymSaveMax) return SymMark{0, 0};
-  uint64_t stamp = ++g_clock;
-  g_marks[g_mark_depth++] = SymSave{g_symgen, stamp, g_oldest};
-  g_oldest = kAgeNone;
-  return SymMark{g_mark_depth, stamp};
-}
-
-void sym_restore(SymMark m) {
-  if (m.depth == 0 || m.depth > g_mark_depth || g_marks[m.depth - 1].stamp != m.stamp) {
+void sym_restore_far(SymMark m) {
+  if (m.depth == 0 || m.depth > g_sym_depth || g_sym_marks[m.depth - 1].stamp != m.stamp) {
     symgen_inc();
     return;
   }
   uint64_t oldest;
-  while (g_mark_depth > m.depth) pop_mark(&oldest);
+  while (g_sym_depth > m.depth) pop_mark(&oldest);
   SymSave s = pop_mark(&oldest);
   if (oldest < s.stamp) {
     symgen_inc();
@@ -312,7 +275,7 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
     std::memset(c, 0, sizeof *c);
   }
   c->zone = zone;
-  c->birth = ++g_clock;
+  c->birth = ++g_sym_clock;
   c->changed = ++g_changes;
   c->extensible = static_cast<int16_t>(extensible != 0);
   c->kind = kind;
@@ -401,7 +364,7 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
       empty_local(c);
     }
     if (!vname_same(c->name, held)) std::memcpy(c->name, held, sizeof c->name);
-    c->birth = ++g_clock;
+    c->birth = ++g_sym_clock;
     c->changed = ++g_changes;
     c->kept_tag = as_bound ? c->changed : 0;
     g_slots[cls] = ClassSlot{c, p.zone};

@@ -106,7 +106,7 @@ int st_dftl(int kind, const uint16_t* list);
 // Moves the instance to the front of the list (inserting it when absent;
 // a full list loses its last entry). Bumps the generation. Returns 0, or
 // 26 "top_dftl" for a bad kind or an instance outside 1..65535.
-int top_dftl(int kind, int inst);
+inline int top_dftl(int kind, int inst);
 // Removes every occurrence of the instance. Bumps the generation. 0 or 26.
 int rmv_dftl(int kind, int inst);
 // Replaces every occurrence of old by nw (nw 0 removes them). Bumps the
@@ -116,7 +116,7 @@ int rpl_dftl(int kind, int old, int nw);
 // Puts the instance in front of the list in place of its first entry (as
 // the only entry of an empty list). Does not bump the generation. Returns
 // 0, or 26 "fr_dftl" for a bad kind or an instance outside 1..65535.
-int fr_dftl(int kind, int inst);
+inline int fr_dftl(int kind, int inst);
 
 // The front entry of the kind's list, 0 for an empty list or a kind
 // outside 0..8.
@@ -124,7 +124,7 @@ int dft_first(int kind);
 
 // The front entry of the kind's list, or error 7 named "[%c]" with the
 // kind's letter ("[]" for a kind without letter) when it is empty.
-int cur_dft(int kind);
+inline int cur_dft(int kind);
 
 // ---- lists kept by a call level (var_ref_lists.cpp) ----
 // A call level keeps lists 0, 1, 2, 3, 5, 6 and 8 as it found them, to
@@ -182,13 +182,123 @@ struct DftMark {
 // Opens the mark after the open ones (a mark still open is first dropped).
 // Returns 0, or error 31 when the room for its copies cannot be had (the
 // mark is then not open; a kept `lent` is left as it was).
-int dft_save(DftMark* m);
+inline int dft_save(DftMark* m);
 // Puts back the lists as they were when the mark was opened and closes it
 // (and nothing for a mark that is not open). Does not bump the generation.
-void dft_restore(DftMark* m);
+inline void dft_restore(DftMark* m);
 // Closes the mark without putting anything back (nothing for a mark that is
 // not open).
 void dft_drop(DftMark* m);
+
+// The lists' state, read and written by the short ways inline below and
+// otherwise by var_ref_lists.cpp alone (its NOTES).
+// Entries of each list before its 0, kept with every change, and their
+// sum over the kept lists, so that a call level's mark reserves its room
+// by reading one figure.
+inline uint16_t g_dft_lists[kKindCount][kDftMax + 1];
+inline uint16_t g_dft_len[kKindCount];
+inline int g_dft_kept_len = 0;
+// Each list's count of changes, and the list and count at which top_dftl
+// last left an entry in front of a list with no later copy: while the
+// count stays, putting that entry in front again changes nothing and
+// needs no look at the rest of the list.
+inline uint32_t g_dft_changes[kKindCount];
+inline uint32_t g_dft_sole_at[kKindCount];
+inline uint16_t g_dft_sole[kKindCount];
+inline DftMark* g_dft_last = nullptr;  // the last open mark
+// The last mark taken and not opened yet (`linked` 2); each links by
+// `prev` to the pending one taken before it (the oldest to none).
+inline DftMark* g_dft_pend = nullptr;
+// The index of a kind's list among the kept lists, -1 for list 4, and the
+// kind of each kept list.
+constexpr int8_t kDftKeptOf[kKindCount] = {0, 1, 2, 3, -1, 4, 5, 5, 6};
+constexpr int kDftKeptKind[kDftKept] = {0, 1, 2, 3, 5, 6, 8};
+
+// The general ways of the routines below (var_ref_lists.cpp).
+int top_dftl_far(int kind, int inst);
+int fr_dftl_far(int kind, int inst);
+int cur_dft_far(int kind);
+int dft_save_far(DftMark* m);
+void dft_restore_far(DftMark* m);
+
+inline int top_dftl(int kind, int inst) {
+  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
+    int k = kind == kKindG ? kKindF : kind;
+    const uint16_t* f = g_dft_lists[k];
+    if (f[0] == inst) {  // already in front (each call's case)
+      bool sole = g_dft_sole[k] == inst && g_dft_sole_at[k] == g_dft_changes[k];
+      int n = g_dft_len[k];
+      int r = 1;
+      if (!sole) {
+        while (r < n && f[r] != inst) ++r;
+      }
+      if (sole || r >= n) {  // no later copy: nothing changes
+        g_dft_sole[k] = static_cast<uint16_t>(inst);
+        g_dft_sole_at[k] = g_dft_changes[k];
+        symgen_lst(kind);
+        return 0;
+      }
+    }
+  }
+  return top_dftl_far(kind, inst);
+}
+
+inline int fr_dftl(int kind, int inst) {
+  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
+    int k = kind == kKindG ? kKindF : kind;
+    uint16_t* f = g_dft_lists[k];
+    DftMark* m = g_dft_pend != nullptr ? g_dft_pend : g_dft_last;
+    int j = kDftKeptOf[kind];
+    if (f[0] != 0 && j >= 0 && m != nullptr && (m->copied & (1u << j)) == 0 &&
+        (m->front_j < 0 || m->front_j == j)) {
+      if (m->front_j < 0) {  // the first change under the mark (each call's case)
+        m->front_j = static_cast<int8_t>(j);
+        m->front = f[0];
+      }
+      f[0] = static_cast<uint16_t>(inst);
+      ++g_dft_changes[k];
+      return 0;
+    }
+  }
+  return fr_dftl_far(kind, inst);
+}
+
+inline int cur_dft(int kind) {
+  if (kind >= 0 && kind < kKindCount) {
+    int first = g_dft_lists[kind == kKindG ? kKindF : kind][0];
+    if (first != 0) return first;
+  }
+  return cur_dft_far(kind);
+}
+
+inline int dft_save(DftMark* m) {
+  if (m->linked == 0 && g_dft_kept_len + kDftKept <= kDftOwn) {
+    // Opened at the first change (most calls make none but their front).
+    m->copied = 0;
+    m->front_j = -1;
+    m->linked = 2;
+    m->next = nullptr;
+    m->prev = g_dft_pend;
+    g_dft_pend = m;
+    return 0;
+  }
+  return dft_save_far(m);
+}
+
+inline void dft_restore(DftMark* m) {
+  if (m == g_dft_pend) {  // nothing changed under it but its front
+    if (m->front_j >= 0) {
+      int k = kDftKeptKind[m->front_j];
+      g_dft_lists[k][0] = m->front;
+      ++g_dft_changes[k];
+    }
+    g_dft_pend = m->prev;
+    m->prev = nullptr;
+    m->linked = 0;
+    return;
+  }
+  dft_restore_far(m);
+}
 
 // ---- instances (var_ref_lists.cpp) ----
 

@@ -22,31 +22,21 @@
 namespace tmr {
 namespace {
 
-uint16_t g_lists[kKindCount][kDftMax + 1];
-// Entries of each list before its 0, kept with every change, and their
-// sum over the kept lists, so that a call level's mark reserves its room
-// by reading one figure.
-uint16_t g_len[kKindCount];
-int g_kept_len = 0;
-// Each list's count of changes, and the list and count at which top_dftl
-// last left an entry in front of a list with no later copy: while the
-// count stays, putting that entry in front again changes nothing and
-// needs no look at the rest of the list.
-uint32_t g_lchanges[kKindCount];
-uint32_t g_lsole_at[kKindCount];
-uint16_t g_lsole[kKindCount];
+uint16_t (&g_lists)[kKindCount][kDftMax + 1] = g_dft_lists;
+uint16_t (&g_len)[kKindCount] = g_dft_len;
+int& g_kept_len = g_dft_kept_len;
+uint32_t (&g_lchanges)[kKindCount] = g_dft_changes;
+uint32_t (&g_lsole_at)[kKindCount] = g_dft_sole_at;
+uint16_t (&g_lsole)[kKindCount] = g_dft_sole;
 KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
 VarAccessor g_fld_acc = nullptr;
-DftMark* g_last = nullptr;  // the last open mark
-// The last mark taken and not opened yet (`linked` 2); each links by
-// `prev` to the pending one taken before it (the oldest to none).
-DftMark* g_pend = nullptr;
+DftMark*& g_last = g_dft_last;
+DftMark*& g_pend = g_dft_pend;
 
-// The index of a kind's list among the kept lists, -1 for list 4.
-constexpr int8_t kKeptOf[kKindCount] = {0, 1, 2, 3, -1, 4, 5, 5, 6};
-constexpr int kKeptKind[kDftKept] = {0, 1, 2, 3, 5, 6, 8};
+constexpr const int8_t (&kKeptOf)[kKindCount] = kDftKeptOf;
+constexpr const int (&kKeptKind)[kDftKept] = kDftKeptKind;
 
 // The list of a kind, or null for a kind outside 0..8.
 uint16_t* list_of(int kind) {
@@ -294,11 +284,8 @@ int st_dftl(int kind, const uint16_t* list) {
   return 0;
 }
 
-namespace {
-
-// top_dftl when the entry is not already alone in front (out of line: the
-// short way of each call keeps a small frame).
-[[gnu::noinline]] int top_slow(int kind, int inst) {
+// top_dftl past its short way (var_ref.h).
+int top_dftl_far(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "top_dftl");
   if (l == nullptr) return -E_INVALID;
   if (l[0] == inst) {  // already in front: later copies go
@@ -318,30 +305,6 @@ namespace {
   set_len(kind, len + 1);
   symgen_lst(kind);
   return 0;
-}
-
-}  // namespace
-
-int top_dftl(int kind, int inst) {
-  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
-    int k = kind == kKindG ? kKindF : kind;
-    const uint16_t* f = g_lists[k];
-    if (f[0] == inst) {  // already in front (each call's case)
-      bool sole = g_lsole[k] == inst && g_lsole_at[k] == g_lchanges[k];
-      int n = g_len[k];
-      int r = 1;
-      if (!sole) {
-        while (r < n && f[r] != inst) ++r;
-      }
-      if (sole || r >= n) {  // no later copy: nothing changes
-        g_lsole[k] = static_cast<uint16_t>(inst);
-        g_lsole_at[k] = g_lchanges[k];
-        symgen_lst(kind);
-        return 0;
-      }
-    }
-  }
-  return top_slow(kind, inst);
 }
 
 int rmv_dftl(int kind, int inst) {
@@ -366,10 +329,8 @@ int rpl_dftl(int kind, int old, int nw) {
   return 0;
 }
 
-namespace {
-
-// fr_dftl past the short way of a call's front change.
-[[gnu::noinline]] int fr_slow(int kind, int inst) {
+// fr_dftl past its short way (var_ref.h).
+int fr_dftl_far(int kind, int inst) {
   uint16_t* l = checked(kind, inst, "fr_dftl");
   if (l == nullptr) return -E_INVALID;
   if (l[0] == inst) return 0;
@@ -381,41 +342,12 @@ namespace {
   return 0;
 }
 
-}  // namespace
-
-int fr_dftl(int kind, int inst) {
-  if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
-    uint16_t* f = g_lists[kind == kKindG ? kKindF : kind];
-    DftMark* m = g_pend != nullptr ? g_pend : g_last;
-    int j = kKeptOf[kind];
-    if (f[0] != 0 && j >= 0 && m != nullptr && (m->copied & (1u << j)) == 0 &&
-        (m->front_j < 0 || m->front_j == j)) {
-      if (m->front_j < 0) {  // the first change under the mark (each call's case)
-        m->front_j = static_cast<int8_t>(j);
-        m->front = f[0];
-      }
-      f[0] = static_cast<uint16_t>(inst);
-      ++g_lchanges[kind == kKindG ? kKindF : kind];
-      return 0;
-    }
-  }
-  return fr_slow(kind, inst);
-}
-
 // ---- lists kept by a call level ----
 
-int dft_save(DftMark* m) {
+int dft_save_far(DftMark* m) {
   if (m->linked != 0) dft_drop(m);
   int room = g_kept_len + kDftKept;
-  if (room <= kDftOwn) {  // opened at the first change (most calls make none)
-    m->copied = 0;
-    m->front_j = -1;
-    m->linked = 2;
-    m->next = nullptr;
-    m->prev = g_pend;
-    g_pend = m;
-    return 0;
-  }
+  if (room <= kDftOwn) return dft_save(m);
   if (g_pend != nullptr) open_pending();
   if (room > m->lent_cap || m->lent == nullptr) {
     size_t bytes = sizeof(uint16_t) * static_cast<size_t>(room);
@@ -433,18 +365,8 @@ int dft_save(DftMark* m) {
   return 0;
 }
 
-void dft_restore(DftMark* m) {
+void dft_restore_far(DftMark* m) {
   if (m->linked == 0) return;
-  if (m == g_pend) {  // nothing changed under it but its front
-    if (m->front_j >= 0) {
-      g_lists[kKeptKind[m->front_j]][0] = m->front;
-      ++g_lchanges[kKeptKind[m->front_j]];
-    }
-    g_pend = m->prev;
-    m->prev = nullptr;
-    m->linked = 0;
-    return;
-  }
   if (g_pend != nullptr) open_pending();
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
@@ -484,7 +406,7 @@ int dft_first(int kind) {
   return l != nullptr ? l[0] : 0;
 }
 
-int cur_dft(int kind) {
+int cur_dft_far(int kind) {
   const uint16_t* l = list_of(kind);
   if (l == nullptr || l[0] == 0) {
     char name[4] = {'[', kind_letter(kind), ']', 0};
