@@ -185,7 +185,8 @@ template <bool kept, bool held = false>
 
   int caller = g_call_level - 1;
   if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 1, caller);
-  int first = kept ? run_kept(u, plan, label, args, result, !held)
+  // (A level that saved no handler label starts with none set.)
+  int first = kept ? run_kept(u, plan, label, args, result, !held, save->level.named != 0)
                    : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
   if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 0, caller);

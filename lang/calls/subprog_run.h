@@ -45,8 +45,10 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
                                                    uint32_t caller_gen, bool same) {
   if (plan->serial != serial) return;
   if (same && c != nullptr && plan->gen_cls == c && plan->gen_slot == cls &&
-      plan->gen_flags == flags && plan->gen_caller == caller_gen)
-    symgen_back(plan->gen_callee, caller_gen);
+      plan->gen_flags == flags && plan->gen_caller == caller_gen) {
+    // The record stays as it is when the callee starts in its generation.
+    if (symgen_back(plan->gen_callee, caller_gen)) return;
+  }
   plan->gen_cls = c;
   plan->gen_slot = cls;
   plan->gen_flags = flags;
@@ -136,9 +138,11 @@ template <bool kPlanned>
 }
 
 // One run of `u` from `start`; `decl`: the run's declaration class when
-// the caller knows it (the class L it just put in front), else 0.
+// the caller knows it (the class L it just put in front), else 0;
+// `handlers`: false when the level's Onerrgo and Onintgo labels are known
+// to be clear already.
 [[gnu::always_inline]] inline int run_once(CodeUnit* u, int start, int flags, int report,
-                                           int decl) {
+                                           int decl, bool handlers = true) {
   if (decl == 0) {
     decl = cur_dft((flags & kRunDeclL) != 0 ? kKindL : kKindV);
     if (decl < 0) return decl;
@@ -146,18 +150,21 @@ template <bool kPlanned>
   set_dcl_class(decl);
   // (The caller's run left no chain behind: a Chain stops its run.)
   if (g_chain_slot != nullptr) set_chain(nullptr);
-  ExecState& e = exec_state;
-  e.onerr_lab[0] = 0;
-  e.onerr_proc[0] = 0;
-  e.onint_lab[0] = 0;
-  e.onint_proc[0] = 0;
+  if (handlers) {
+    ExecState& e = exec_state;
+    e.onerr_lab[0] = 0;
+    e.onerr_proc[0] = 0;
+    e.onint_lab[0] = 0;
+    e.onint_proc[0] = 0;
+  }
   return execute(u, start, report);
 }
 
 // prg_run once its start is known.
 template <bool kPlanned>
 [[gnu::always_inline]] inline int run_from(CodeUnit* u, const char* label, const CallPlan* plan,
-                                           int start, int flags, ArgRec* args, int report) {
+                                           int start, int flags, ArgRec* args, int report,
+                                           bool handlers = true) {
   int saved_decl = dcl_class();
   int cls = 0;
   uint64_t tag = 0;
@@ -170,7 +177,7 @@ template <bool kPlanned>
     }
   }
   // (A new class L is the front of list L now.)
-  int r = run_once(u, start, flags, report, (flags & kRunDeclL) != 0 ? cls : 0);
+  int r = run_once(u, start, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
   while (r == 0 && g_chain_slot != nullptr) {
     CodeUnit* c = g_chain_slot;
     g_chain_slot = nullptr;  // the run holds the chain's use now
@@ -184,16 +191,18 @@ template <bool kPlanned>
 }
 
 // prg_runk's work: the run of a kept call. The unit takes a use for the
-// call unless `use` is false (its caller holds one for it).
+// call unless `use` is false (its caller holds one for it); `handlers` as
+// for run_once.
 [[gnu::always_inline]] inline int run_kept(CodeUnit* u, const CallPlan* plan, const char* label,
-                                           ArgRec* args, TypedValue* result, bool use) {
+                                           ArgRec* args, TypedValue* result, bool use,
+                                           bool handlers = true) {
   if (use) {
     int r = use_prg(u);
     if (r < 0) return r;
   }
   auto* previous = static_cast<TypedValue*>(u->loader);
   u->loader = result;
-  int r = run_from<true>(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0);
+  int r = run_from<true>(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0, handlers);
   u->loader = previous;
   if (use) rls_prg(u);
   return r;

@@ -145,17 +145,6 @@ namespace {
 // The table loops' depth (0 without the tables room).
 inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
-// The first instruction from i on that has an executor of its own (i
-// itself when it is out of the unit: the loop reports it).
-inline int past_plain(const CodeUnit* u, int i) {
-  while (i > 0 && i <= u->ins.count) {
-    const InstrRec* ins = gtins(u, i);
-    if (ins->opcode >= kExecSlots || exec_live.fn[ins->opcode] != ins_next) break;
-    i = ins->next;
-  }
-  return i;
-}
-
 // What the loop watches before instruction i (ExecState::watch).
 inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
@@ -186,21 +175,66 @@ int g_end_general_runs = 0;
 // variables, so only while no total is in working form (nothing watched).
 // False: the executor decides (always with the short ways off, so that
 // the oracle's second run compares the two).
-inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
+// `tally`: a refusal counts (the lean start's does not: the loop asks
+// again at once).
+inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins,
+                     bool tally = true) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
   if (st.watch != 0 || (ins == g_end_general && g_end_general_runs >= 2)) return false;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
   if (obj == nullptr || flat_value(u, i, ins->op1, obj) > 0) return true;
+  if (!tally) return false;
   g_end_general_runs = ins == g_end_general ? g_end_general_runs + 1 : 1;
   g_end_general = ins;
   return false;
+}
+
+// The lean start of a run (no position watched, no Inter): the
+// instructions from `i` on that the loop would do in its own pass, before
+// it has pushed or switched anything - those without executor of their
+// own (a call's parameters' declarations), assignments a kept short way
+// does, an End that end_held takes - are done before the run's state is
+// set up, since none of them reads it (the running unit, the position,
+// the frames, the unit stack) and none fails. Returns 0 when the run
+// stopped among them (a next of 0, an End), else the index the loop goes
+// on from (an executor's instruction, one out of the unit, a recorded
+// signal's). Next is left to the loop: its memo reads the innermost loop
+// frame, which a run finds only once its own For pushed it.
+inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
+  while (i > 0 && i <= u->ins.count && !sig_recorded()) {
+    const InstrRec* ins = gtins(u, i);
+    if (ins->opcode >= kExecSlots) break;
+    const ExecFn fn = exec_live.fn[ins->opcode];
+    if (fn == ins_next) {
+      i = ins->next;
+    } else if (fn == assign_i) {
+      if (assign_held(u, i) == 0) break;
+      i = ins->next;
+    } else if (fn == end_i) {
+      if (!end_held(st, u, i, ins, false)) break;
+      return 0;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 }  // namespace
 
 int execute(CodeUnit* u, int start, int report) {
   ExecState& st = exec_state;
+  // A run the loop would do in its own pass from its start to its End (a
+  // call of a few assignments) ends here; else it goes on from where the
+  // lean start stopped.
+  if ((st.watch & kWatchPos) == 0 && st.inter == 0 && start > 0) {
+    start = lean_steps(st, u, start);
+    if (start == 0) {
+      if (g_sum_work != 0) sum_work_flush();
+      return 0;
+    }
+  }
   const int lpd = get_lpd();
   const int f3d = for3_depth_now();
   const int gsd = get_gsd();
@@ -214,12 +248,7 @@ int execute(CodeUnit* u, int start, int report) {
   int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
   int kept = 0;
   int e = start;
-  // A call's run starts at its parameters' declarations, which have no
-  // executor of their own (ins_next reads nothing, not even the current
-  // instruction): gone past here unless the loop watches every
-  // instruction.
   int i = start;
-  if ((st.watch & kWatchPos) == 0 && st.inter == 0) e = i = past_plain(u, i);
   st.run.cur_unit = u;  // again at each switch of unit (nested runs put it back)
   while (i > 0) {
     if (sig_recorded()) [[unlikely]] sig_poll();

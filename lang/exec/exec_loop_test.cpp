@@ -76,6 +76,48 @@ TEST_F(ExecLoopTest, ARunOfStatementsWithoutExecutorEndsOrFailsAsTheLoopDecides)
   }
 }
 
+// A run whose instructions the loop does in its own pass from its start
+// (kept totals, from its second run on) ends as the loop would end it:
+// its totals written back to their fields, the unit hook even; a run that
+// goes on to an executor after them reports that executor's line.
+TEST_F(ExecLoopTest, ARunDoneFromItsStartInTheLoopsOwnPassEndsAsTheLoopWould) {
+  declare("D", VT_DECIMAL);
+  declare("N", VT_INT);
+  UnitAssembler a("PROC");
+  a.line(10);
+  a.assign(a.var("D"), a.op(ND_ADD, a.var("D"), a.decimal("0.5")));
+  a.assign(a.var("N"), a.op(ND_ADD, a.var("N"), a.integer(1)));
+  a.end();
+  CodeUnit* u = a.finish();
+  UnitAssembler b("PROB");
+  b.line(20);
+  b.assign(b.var("N"), b.op(ND_ADD, b.var("N"), b.integer(1)));
+  b.assign(b.var("N"), b.op(ND_DIV, b.var("N"), b.integer(0)));
+  CodeUnit* w = b.finish();
+  struct Run {
+    const char* d;
+    const char* n;
+  };
+  const Run runs[] = {{"0.5", "1"}, {"1", "2"}, {"1.5", "3"}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.d);
+    EXPECT_EQ(execute(u, u->entry, 0), 0);
+    EXPECT_EQ(g_sum_work, 0u);  // nothing left in working form
+    EXPECT_EQ(var("D"), r.d);
+    EXPECT_EQ(var("N"), r.n);
+    EXPECT_EQ(hook_depth_, 0);
+  }
+  for (const char* n : {"4", "5", "6"}) {
+    SCOPED_TRACE(n);
+    exec_state.err_line[0] = 0;
+    EXPECT_EQ(execute(w, w->entry, 0), -E_DIVZERO);
+    EXPECT_STREQ(exec_state.err_line, "PROB(21) : ");
+    EXPECT_EQ(var("N"), n);
+    EXPECT_EQ(hook_depth_, 0);
+    raz_err();
+  }
+}
+
 TEST_F(ExecLoopTest, TopLevelErrorShowsTwoBoxesNestedOnlyPreparesTheLine) {
   for (int report : {1, 0}) {
     SCOPED_TRACE(report);
