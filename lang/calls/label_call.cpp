@@ -84,7 +84,7 @@ struct SpareSave {
 // The record of a call made at `level` (0 .. kCallDepthMax - 1): the
 // level's own, or one of its own in `spare` for a deep level or when the
 // level's is busy. Null when memory is short.
-CallSave* take_save(int level, SpareSave* spare) {
+CallSave* take_save_slow(int level, SpareSave* spare) {
   if (g_saves_stamp != tmg_stamp() || tmg_index(g_saves_zone) != 1) {
     std::fill(std::begin(g_saves), std::end(g_saves), nullptr);  // gone with their zone
     g_saves_stamp = tmg_stamp();
@@ -103,6 +103,19 @@ CallSave* take_save(int level, SpareSave* spare) {
     s->busy = true;
     s->events = nullptr;
   }
+  return s;
+}
+
+// take_save_slow, whose common case (the level's own record, made, free,
+// of the same zone state) is taken in the caller's frame.
+[[gnu::always_inline]] inline CallSave* take_save(int level, SpareSave* spare) {
+  // (A record of an earlier zone state is gone with its zone: not read.)
+  if (g_saves_stamp != tmg_stamp() || tmg_index(g_saves_zone) != 1 || level >= kKeptSaves)
+    return take_save_slow(level, spare);
+  CallSave* s = g_saves[level];
+  if (s == nullptr || s->busy) return take_save_slow(level, spare);
+  s->busy = true;
+  s->events = nullptr;
   return s;
 }
 
