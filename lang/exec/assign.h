@@ -133,14 +133,30 @@ void kept_forget();
 // 0 when the executor must decide.
 int assign_text_held(CodeUnit* u, int i);
 
+// The pass stamp: new at each start of the execution loop's own pass
+// (exec_pass_begin), where only the kept ways and Next's memo run. Nothing
+// that could break a memo's guard (a declaration, Kill, a call, a class or
+// zone freed, a unit loaded, another node table, a deeper evaluation) runs
+// inside a pass, so a memo whose guard held in the pass (its `seen` set to
+// the stamp) holds to the pass's end: from its second run on, one compare
+// of the stamp stands for the guard.
+inline uint64_t g_pass_stamp = 1;
+inline void exec_pass_begin() { ++g_pass_stamp; }
+
+// The kept ways in a pass: as assign_sum_held and assign_flat_held, with
+// the pass stamp (assign_sum.cpp, assign_flat.cpp).
+int assign_sum_pass(CodeUnit* u, int i);
+int assign_flat_pass(CodeUnit* u, int i);
+
 // Instruction i of u done by a kept short way (the totals' memo, the
 // flat way's kept translation or the text way's kept join or cut), for
-// the execution loop's own pass: 1 done, 0 with nothing changed when the
-// executor must decide (assign_i, which looks again and takes memos).
+// the execution loop's own pass, begun by exec_pass_begin: 1 done, 0 with
+// nothing changed when the executor must decide (assign_i, which looks
+// again and takes memos).
 inline int assign_held(CodeUnit* u, int i) {
   const KeptKey& k = g_kept_keys[flat_slot(u, i)];
-  if (k.u != u || k.instr != i) return assign_sum_held(u, i);
-  if (k.way == kWayFlat) return assign_flat_held(u, i) > 0 ? 1 : 0;
+  if (k.u != u || k.instr != i) return assign_sum_pass(u, i);
+  if (k.way == kWayFlat) return assign_flat_pass(u, i);
   return k.way == kWayText ? assign_text_held(u, i) : 0;
 }
 

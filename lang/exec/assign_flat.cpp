@@ -152,6 +152,7 @@ struct FlatMemo {
   uint32_t gen;  // 0: empty
   bool ok;       // false: the flat way does not take this instruction
   FlatPlan plan;
+  uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
 FlatMemo g_flat_memos[kFlatMemoSlots];
@@ -1046,6 +1047,7 @@ inline void flat_memo_key(FlatMemo& m, CodeUnit* u, int i) {
   m.instr = i;
 }
 inline void flat_memo_made(FlatMemo& m, int made) {
+  m.seen = 0;
   m.ok = made == 1;
   if (!m.ok) m.plan.nzones = 0;
   m.gen = made < 0 ? 0 : symgen();
@@ -1112,6 +1114,25 @@ int assign_flat_held(CodeUnit* u, int i) {
   const FlatMemo& m = flat_memo_of(u, i);
   if (!flat_guard_quick(m, u)) return flat_held_checked(m, u);
   if (g_eval_depth >= kFlatDepthRoom) return 0;
+  return flat_apply(m.plan);
+}
+
+namespace {
+
+// assign_flat_pass at the translation's first run in the pass: the guard,
+// then the stamp that stands for it to the pass's end.
+[[gnu::noinline]] int flat_pass_first(FlatMemo& m, const CodeUnit* u) {
+  if (g_eval_depth >= kFlatDepthRoom || !flat_guard(m, u)) return 0;
+  m.seen = g_pass_stamp;
+  return flat_apply(m.plan);
+}
+
+}  // namespace
+
+int assign_flat_pass(CodeUnit* u, int i) {
+  // The key (u, i) stands for the memo's instruction (assign_flat_held).
+  FlatMemo& m = flat_memo_of(u, i);
+  if (m.seen != g_pass_stamp) return flat_pass_first(m, u);
   return flat_apply(m.plan);
 }
 

@@ -76,9 +76,15 @@ struct SumPlan {
   Decimal d;          // kFromDcb
   DecWork dw;         // kFromDcb: d in working form, when dw_ok
   bool dw_ok;
+  uint8_t op;         // from | kOpSub when sub | kOpDec when dec (apply's switch)
+  WorkSlot* slot;     // dec: the slot of p's working form (work_slot_of)
 };
 
-struct SumMemo {
+constexpr uint8_t kOpSub = 8;
+constexpr uint8_t kOpDec = 16;
+
+// (A power of two in size: a memo is found by a shift.)
+struct alignas(256) SumMemo {
   const CodeUnit* u;
   ZoneHandle zones[2];  // the operand's zones other than the target's (0: none)
   ZoneHandle uzone;
@@ -88,6 +94,7 @@ struct SumMemo {
   uint32_t gen;  // 0: empty
   bool none;     // (gen 0) no sum of its own target: the other ways decide
   SumPlan plan;
+  uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
 constexpr size_t kMemoSlots = 64;
@@ -233,7 +240,10 @@ bool make_plan(CodeUnit* u, const InstrRec& ins, SumPlan* plan) {
   plan->dec = d->type == VT_DECIMAL;
   plan->sub = sub;
   plan->checked = ins.variant == 0;
-  return plan_operand(u, operand, plan);
+  plan->slot = &work_slot_of(plan->p);
+  if (!plan_operand(u, operand, plan)) return false;
+  plan->op = static_cast<uint8_t>(plan->from | (sub ? kOpSub : 0) | (plan->dec ? kOpDec : 0));
+  return true;
 }
 
 // cur + e (sub: cur - e) into cur as val_add / val_sub make it, for a
@@ -284,7 +294,13 @@ bool checked_as_is(const Decimal& d) {
 }
 
 int apply_dec(const SumPlan& plan);
-int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n);
+int apply_held(const SumPlan& plan, WorkSlot* s);
+
+// The value of a plan's mod (kFromMod).
+[[gnu::always_inline]] inline int32_t mod_of(const SumPlan& plan) {
+  return mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
+                 plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+}
 
 // The operand of a plan when it is an Integer (*n); false for a Decimal.
 [[gnu::always_inline]] inline bool int_operand(const SumPlan& plan, int32_t* n) {
@@ -295,12 +311,23 @@ int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n);
   } else if (plan.from == kFromInt) {
     *n = plan.n;
   } else if (plan.from == kFromMod) {
-    *n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
-                 plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+    *n = mod_of(plan);
   } else {
     return false;
   }
   return true;
+}
+
+// The Integer total at p given n (sub: minus n): 1, or 0 with the field
+// untouched past 32 bits.
+[[gnu::always_inline]] inline int int_total(uint8_t* p, int32_t n, bool sub) {
+  int32_t s;
+  if (sub ? __builtin_sub_overflow(static_cast<int32_t>(wire_get32u(p)), n, &s)
+          : __builtin_add_overflow(static_cast<int32_t>(wire_get32u(p)), n, &s)) {
+    return 0;
+  }
+  wire_put32(p, s);
+  return 1;
 }
 
 // The sum of a plan made on the target's field: 1, or 0 with nothing
@@ -309,31 +336,59 @@ int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n);
 // others by apply_dec.
 [[gnu::always_inline]] inline int apply(const SumPlan& plan) {
   int32_t n;
-  if (!plan.dec) {
-    // An Integer total takes an Integer alone (a Decimal would change its
-    // type: the general way decides).
-    if (!int_operand(plan, &n)) return 0;
-    int32_t s;
-    if (plan.sub ? __builtin_sub_overflow(static_cast<int32_t>(wire_get32u(plan.p)), n, &s)
-                 : __builtin_add_overflow(static_cast<int32_t>(wire_get32u(plan.p)), n, &s)) {
-      return 0;
-    }
-    wire_put32(plan.p, s);
-    return 1;
+  // An Integer total takes an Integer alone (a Decimal would change its
+  // type: the general way decides). The commonest sums by their own case.
+  switch (plan.op) {
+    case kFromIntField: return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)), false);
+    case kFromIntField | kOpSub:
+      return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)), true);
+    case kFromInt: return int_total(plan.p, plan.n, false);
+    case kFromInt | kOpSub: return int_total(plan.p, plan.n, true);
+    case kFromModBy: return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2, false);
+    case kFromModBy | kOpSub:
+      return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2, true);
+    case kFromMod:
+    case kFromMod | kOpSub:
+      return int_total(plan.p, mod_of(plan), plan.sub);
+    case kOpDec | kFromIntField:
+    case kOpDec | kFromIntField | kOpSub:
+      n = static_cast<int32_t>(wire_get32u(plan.q));
+      break;
+    case kOpDec | kFromInt:
+    case kOpDec | kFromInt | kOpSub:
+      n = plan.n;
+      break;
+    case kOpDec | kFromModBy:
+    case kOpDec | kFromModBy | kOpSub:
+      n = static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
+      break;
+    default:
+      if (!plan.dec) return 0;
+      return apply_held(plan, plan.slot->p == plan.p ? plan.slot : nullptr);
   }
-  // A total held in the slot's 64-bit form grown by an Integer in place;
-  // anything else out of line (no frame here).
-  WorkSlot* s = work_find(plan.p);
-  if (s == nullptr || !int_operand(plan, &n)) return apply_dec(plan);
+  // A Decimal total held in the slot's 64-bit form grown by an Integer in
+  // place; anything else out of line (no frame here).
+  WorkSlot* s = plan.slot;
+  if (s->p != plan.p) return apply_held(plan, nullptr);
   if (work_addl_small(s, n, plan.sub ? 1 : 0)) return 1;
-  return apply_dec_wide(plan, s, n);
+  return apply_held(plan, s);
 }
 
-// apply_dec when the total is held and the operand an Integer n: the sum
-// in the slot's working form, else apply_dec from the start (a sum the
-// form refuses leaves the slot as it was).
-[[gnu::noinline]] int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n) {
-  return work_addl_wide(s, n, plan.sub ? 1 : 0) ? 1 : apply_dec(plan);
+// apply for a Decimal target past its commonest case (s: the target's
+// slot, null when it is not held). A sum the form refuses leaves the
+// slot as it was: apply_dec decides from the start.
+[[gnu::noinline]] int apply_held(const SumPlan& plan, WorkSlot* s) {
+  if (s == nullptr) return apply_dec(plan);
+  int32_t n;
+  const int sub = plan.sub ? 1 : 0;
+  if (int_operand(plan, &n)) return work_addl(s, n, sub) ? 1 : apply_dec(plan);
+  // A Decimal variable held in its slot (its value within the range check
+  // as it is), added in the 64-bit forms when both have one at one scale.
+  if (plan.from == kFromDcbField) {
+    WorkSlot* x = work_find(plan.q);
+    if (x != nullptr && work_add_small(s, x, sub)) return 1;
+  }
+  return apply_dec(plan);
 }
 
 // apply for a Decimal target.
@@ -351,10 +406,17 @@ int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n);
     case kFromMod:
     case kFromModBy:
       e.dec = false;
-      e.n = mod_int(plan.q != nullptr ? static_cast<int32_t>(wire_get32u(plan.q)) : plan.n,
-                    plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
+      e.n = mod_of(plan);
       break;
     default:
+      if (plan.from == kFromDcbField && plan.dec) {
+        // An operand not held is taken into its slot (clean) when that
+        // slot is free and not the target's, so that the next sums read it
+        // there.
+        WorkSlot& qs = work_slot_of(plan.q);
+        if (qs.p == nullptr && &qs != &work_slot_of(plan.p))
+          work_take(const_cast<uint8_t*>(plan.q), plan.qzone);
+      }
       if (g_sum_work != 0 && plan.from == kFromDcbField) {
         // An operand held in working form is taken from its slot (its
         // value passes the range check as it is); else its bytes are read.
@@ -384,15 +446,30 @@ int apply_dec_wide(const SumPlan& plan, WorkSlot* s, int32_t n);
   return 1;
 }
 
+// An argument of mod that int_source may take, from its node alone: an
+// Integer constant or a whole variable.
+bool mod_arg_shape(const ExprNode* a) {
+  return a != nullptr && (a->code == ND_INT || whole_node(a));
+}
+
 // Whether the instruction's nodes alone rule the short way out: an
-// indexed target, or NAME = x + e whose x is not a whole variable (the
-// flat way's shapes), so that the memo keeps the answer and the checks
-// do not run each time.
+// indexed target, NAME = x + e whose x is not a whole variable, or an
+// operand that is an element or a mod of other than constants and whole
+// variables (the flat way's shapes), so that the memo keeps the answer
+// and the checks do not run each time.
 bool never_sum(const CodeUnit* u, const InstrRec& ins) {
   if (!whole_node(node_in(u, ins.op1))) return true;
-  if (ins.variant != 0) return false;
-  const ExprNode* sum = node_in(u, ins.op2);
-  return sum != nullptr && !whole_node(node_in(u, sum->first));
+  const ExprNode* operand = node_in(u, ins.op2);
+  if (operand == nullptr) return false;
+  if (ins.variant == 0) {
+    if (!whole_node(node_in(u, operand->first))) return true;
+    operand = node_in(u, operand->second);
+    if (operand == nullptr) return false;
+  }
+  if (operand->code == ND_VAR) return operand->first != 0;
+  if (operand->code != FN_MOD) return false;
+  const ExprNode* a = node_in(u, operand->first);
+  return !mod_arg_shape(a) || !mod_arg_shape(node_in(u, a->next));
 }
 
 // The checks, then the memo of what they found (apart from the memo's hit,
@@ -405,7 +482,7 @@ bool never_sum(const CodeUnit* u, const InstrRec& ins) {
   if (u->exp.buf != nullptr && never_sum(u, ins)) {
     plan = SumPlan{};
     plan.pzone = u->zone;
-    m = SumMemo{u, {0, 0}, u->zone, u->exp.buf, g_node_active, i, 0, true, plan};
+    m = SumMemo{u, {0, 0}, u->zone, u->exp.buf, g_node_active, i, 0, true, plan, 0};
     return 0;
   }
   if (!make_plan(u, ins, &plan)) return 0;
@@ -413,7 +490,7 @@ bool never_sum(const CodeUnit* u, const InstrRec& ins) {
   ZoneHandle z1 = plan.q != nullptr && plan.qzone != plan.pzone ? plan.qzone : 0;
   ZoneHandle z2 =
       plan.q2 != nullptr && plan.q2zone != plan.pzone && plan.q2zone != z1 ? plan.q2zone : 0;
-  m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), false, plan};
+  m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), false, plan, 0};
   return apply(m.plan);
 }
 
@@ -462,6 +539,24 @@ int assign_sum_held(CodeUnit* u, int i) {
   if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   const SumMemo& m = memo_of(u, i);
   if (!holds_quick(m, u, i)) return sum_held_checked(m, u, i);
+  return apply(m.plan);
+}
+
+namespace {
+
+// assign_sum_pass at the memo's first run in the pass: the guard, then
+// the stamp that stands for it to the pass's end.
+[[gnu::noinline]] int sum_pass_first(SumMemo& m, CodeUnit* u, int i) {
+  if (g_eval_depth >= kEvalDepthMax - 2 || !holds(m, u, i)) return 0;
+  m.seen = g_pass_stamp;
+  return apply(m.plan);
+}
+
+}  // namespace
+
+int assign_sum_pass(CodeUnit* u, int i) {
+  SumMemo& m = memo_of(u, i);
+  if (m.seen != g_pass_stamp || m.u != u || m.instr != i) return sum_pass_first(m, u, i);
   return apply(m.plan);
 }
 

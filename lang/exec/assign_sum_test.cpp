@@ -214,6 +214,7 @@ TEST_F(AssignSumTest, AnInstructionOfTheSameSlotTakesNothingOfTheOther) {
     if (c.second[0] != '?') {
       EXPECT_EQ(after, c.second);
     }
+    exec_pass_begin();  // as the loop begins its pass
     if (assign_held(a.unit(), first) == 0) {
       ASSERT_GE(assign_i(a.unit(), first), 0);
     }

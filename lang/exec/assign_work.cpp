@@ -72,8 +72,6 @@ bool work_addl_wide(WorkSlot* s, int32_t n, int sub) {
   s->w = w;
   s->forms = kFormWide;
   s->dirty = true;
-  // The 64-bit form again while the value fits it: the next sums stay there.
-  work_small(s);
   return true;
 }
 

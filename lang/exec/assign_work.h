@@ -65,7 +65,8 @@ inline bool work_small(WorkSlot* s) {
 // The slot's value given n (sub: minus n), dirty: the value dcbaddl
 // gives. False, the value unchanged, when the exact sum
 // needs more than 16 digits or n cannot be brought to the slot's scale.
-// work_addl_small in the 64-bit form; else work_addl_wide in the working
+// work_addl_small in the 64-bit form when the value is kept in it (work_addl
+// makes it when the value has one); else work_addl_wide in the working
 // form.
 [[gnu::always_inline]] inline bool work_addl_small(WorkSlot* s, int32_t n, int sub) {
   static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
@@ -83,8 +84,24 @@ inline bool work_small(WorkSlot* s) {
   return true;
 }
 bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
+
+// The slot's value given x's (sub: minus x's), dirty, when both have
+// the 64-bit form at one scale and the sum stays within 63 bits (the
+// value dcbadd gives: exact, of at most 19 digits); false, nothing
+// changed, otherwise.
+[[gnu::always_inline]] inline bool work_add_small(WorkSlot* s, WorkSlot* x, int sub) {
+  int64_t r;
+  if (s->w.scale != x->w.scale || !work_small(s) || !work_small(x) ||
+      (sub != 0 ? __builtin_sub_overflow(s->v, x->v, &r) : __builtin_add_overflow(s->v, x->v, &r))) {
+    return false;
+  }
+  s->v = r;
+  s->forms = kFormSmall;
+  s->dirty = true;
+  return true;
+}
 inline bool work_addl(WorkSlot* s, int32_t n, int sub) {
-  return work_addl_small(s, n, sub) || work_addl_wide(s, n, sub);
+  return (work_small(s) && work_addl_small(s, n, sub)) || work_addl_wide(s, n, sub);
 }
 
 // Slots, one per address class: the elements of an array of up to 32 lie

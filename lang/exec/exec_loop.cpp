@@ -273,6 +273,7 @@ int execute(CodeUnit* u, int start, int report) {
       // no executor runs in here, so the live table stays as it is).
       const int next_op = exec_live.fn[ST_NEXT] == next_i ? ST_NEXT : -1;
       const int assign_op = exec_live.fn[kOpAssign] == assign_i ? kOpAssign : -1;
+      exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
       for (;;) {
         if (ins->opcode == next_op) {
           if (!next_memo(u, ins, &i)) break;
