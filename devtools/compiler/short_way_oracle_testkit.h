@@ -371,16 +371,22 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return "Call FREC(" + d + ", mod(" + iv() + ", 4)) From \"FZ\"";
         }
       // Decimal totals near the limits of their slot's 64-bit form (2^63
-      // at scales 0, -1, -8 and beyond), grown and shrunk by Integers of
-      // either sign across those limits and across 0.
+      // at scales 0, -1, -8 and beyond), grown and shrunk by Integers and
+      // Decimal variables of either sign across those limits and across 0.
       case 55: {
         static const char* const kNear[] = {"9223372030412324867", "-9223372030412324867",
                                             "92233720304123248.67", "0.0000000000000001",
                                             "-0.00000000000000001", "9999999999999999999999999999999.5",
                                             "-2147483647.5", "922337203685477580.7"};
-        switch (b.next(3)) {
+        switch (b.next(6)) {
           case 0: return d + " = " + kNear[b.next(8)];
           case 1: return d + " = " + d + (b.next(2) ? " + " : " - ") + iv();
+          case 2: return d + " = " + d + (b.next(2) ? " + " : " - ") + dv();
+          // Totals of an element or of a mod of an expression (the flat
+          // way's, not the totals').
+          case 3: return d + " = " + d + (b.next(2) ? " + E(" : " - E(") + el() + ")";
+          case 4: return (i == "K" ? std::string("I1") : i) + " = " + (i == "K" ? std::string("I1") : i) +
+                         " + mod(K * " + std::to_string(1 + b.next(5)) + ", 7)";
           default: return d + (b.next(2) ? " += " : " -= ") + ic();
         }
       }
