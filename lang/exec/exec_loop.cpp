@@ -202,6 +202,7 @@ inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* in
 // signal's). Next is left to the loop: its memo reads the innermost loop
 // frame, which a run finds only once its own For pushed it.
 inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
+  exec_pass_begin();  // a pass of its own: the memos' guards checked anew (assign.h)
   while (i > 0 && i <= u->ins.count && !sig_recorded()) {
     const InstrRec* ins = gtins(u, i);
     if (ins->opcode >= kExecSlots) break;
