@@ -10,6 +10,22 @@
 #include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
 
+// A step of a call level taken inline into the level's frame; under
+// AddressSanitizer (every local of the frame kept apart, with red zones
+// around it) it keeps a frame of its own, gone before the callee runs, so
+// that a recursion to the depth limit fits the machine stack.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TMR_LEVEL_STEP [[gnu::noinline]] inline
+#endif
+#endif
+#if !defined(TMR_LEVEL_STEP) && defined(__SANITIZE_ADDRESS__)
+#define TMR_LEVEL_STEP [[gnu::noinline]] inline
+#endif
+#ifndef TMR_LEVEL_STEP
+#define TMR_LEVEL_STEP [[gnu::always_inline]] inline
+#endif
+
 namespace tmr {
 
 inline int g_call_level = 0;  // call_lvl()
@@ -23,7 +39,7 @@ void rs_names(LevelSave* s);
 // A record not kept gives its names block back.
 void drop_level_names(LevelSave* s);
 
-[[gnu::always_inline]] inline int sv_lev_in(LevelSave* s) {
+TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
   const ExecState& e = exec_state;
   s->named = 0;
   if (s->kept == 0) {  // a block left by a save never put back is not this one's
@@ -47,7 +63,7 @@ void drop_level_names(LevelSave* s);
   return 0;
 }
 
-[[gnu::always_inline]] inline void rs_lev_in(LevelSave* s) {
+TMR_LEVEL_STEP void rs_lev_in(LevelSave* s) {
   if (g_scr_flag_put != nullptr) g_scr_flag_put(s->screen_flag);
   ExecState& e = exec_state;
   e.inter = s->inter;

@@ -16,6 +16,7 @@
 
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"
+#include "lang/calls/label_call_level.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/subprog.h"
 #include "lang/vars/vars.h"
@@ -62,7 +63,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // their *bound variables), else 0. (The plan itself may be replaced by
 // the calls the run makes: its serial and count are taken now.)
 template <bool kPlanned>
-[[gnu::always_inline]] inline int make_local(CodeUnit* u, int start, const char* label, int flags,
+TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                                              ArgRec* args, const CallPlan* plan, uint64_t* tag,
                                              int* bound) {
   *tag = 0;
