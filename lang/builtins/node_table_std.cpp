@@ -1,7 +1,7 @@
-// node_table_std.cpp - the runtime's standard node table, built from the
-// one list (node_table_list.h) when the program is compiled, so that it
-// works before any start-up; `ini_nodes` puts it back after a test or a
-// tool changed entries.
+// node_table_std.cpp - the runtime's standard node table, filled from the
+// one list (node_table_list.h) before main, so that it works before any
+// start-up; `ini_nodes` puts it back after a test or a tool changed
+// entries.
 //
 // The list's order and row counts are checked here at compile time: a row
 // out of order, a code out of range or a missing or extra row does not
@@ -41,28 +41,39 @@ static_assert(std_rows_ascend(kStdBuiltinRows, 1, kKwFunctionMax), "built-in row
 static_assert(std_rows_ascend(kStdOperatorRows, kKwFunctionMax + 1, kNodeCodes - 1),
               "operator rows ascend");
 
-constexpr NodeTable build_std_table() {
-  NodeTable t{};
-  for (auto& f : t.fn) f = bad_node;
-  for (const StdNodeRow& r : kStdBuiltinRows) t.fn[r.code] = r.fn;
-  for (const StdNodeRow& r : kStdOperatorRows) t.fn[r.code] = r.fn;
-  return t;
+// The list's contents written into `t` by code: the evaluators' addresses
+// are taken where the code runs, so no table of them is kept in the image
+// for the loader to relocate at every start.
+void node_store_rows(NodeTable* t) {
+  for (auto& f : t->fn) f = bad_node;
+#define TMR_STD_NODE_STORE(code, evaluator) t->fn[code] = evaluator;
+  TMR_NODE_BUILTINS(TMR_STD_NODE_STORE)
+  TMR_NODE_OPERATORS(TMR_STD_NODE_STORE)
+#undef TMR_STD_NODE_STORE
 }
 
-constexpr NodeTable kStdTable = build_std_table();
+// The table starts as zeros (.bss) and is filled before main, so that it
+// works before any start-up, as when it was a constant.
+struct StdNodesFilled {
+  StdNodesFilled() { node_store_rows(&node_std); }
+};
 
 }  // namespace
 
-constinit NodeTable node_std = kStdTable;
+NodeTable node_std;
+
+namespace {
+StdNodesFilled g_std_nodes_filled;
+}  // namespace
 
 int ini_nodes() {
-  node_std = kStdTable;
+  node_store_rows(&node_std);
   g_node_active = &node_std;
   return 0;
 }
 
 void node_fill_std(NodeTable* t) {
-  if (t != nullptr) *t = kStdTable;
+  if (t != nullptr) node_store_rows(t);
 }
 
 }  // namespace tmr

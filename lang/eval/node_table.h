@@ -56,8 +56,7 @@ struct NodeTable {
 };
 
 
-// The runtime's standard table, built from the list when the program is
-// compiled. It and the two routines below are defined with the list
+// The runtime's standard table, filled from the list before main. It and the two routines below are defined with the list
 // (lang/builtins/node_table_std.cpp).
 extern NodeTable node_std;
 

@@ -1,10 +1,10 @@
 // exec_table.cpp - the master and live executor tables, their changes, and
 // the default executors.
 //
-// The master table is built from the list of exec_table_list.h when the
-// program is compiled, so the loop works before any start-up; the list's
-// order and row count are checked here at compile time: a row out of order,
-// an opcode out of range or a missing or extra row does not compile.
+// The master table is filled from the list of exec_table_list.h before
+// main, so the loop works before any start-up; the list's order and row
+// count are checked here at compile time: a row out of order, an opcode out
+// of range or a missing or extra row does not compile.
 #include <array>
 #include <cstdio>
 
@@ -36,30 +36,44 @@ constexpr bool ascending() {
 }
 static_assert(ascending(), "rows ascend within 1..256");
 
-constexpr ExecTable build_std() {
-  ExecTable t{};
-  for (auto& f : t.fn) f = ins_next;
-  for (const ExecRow& r : kRows) t.fn[r.opcode] = r.fn;
-  return t;
+bool bad_opcode(int opcode) { return opcode < 0 || opcode >= kExecSlots; }
+
+// The list's contents written into `t` by code: the executors' addresses
+// are taken where the code runs, so no table of them is kept in the image
+// for the loader to relocate at every start.
+void exec_store_rows(ExecTable* t) {
+  for (auto& f : t->fn) f = ins_next;
+#define TMR_EXEC_STORE(opcode, executor) t->fn[opcode] = executor;
+  TMR_EXEC_ROWS(TMR_EXEC_STORE)
+#undef TMR_EXEC_STORE
 }
 
-constexpr ExecTable kStd = build_std();
-
-bool bad_opcode(int opcode) { return opcode < 0 || opcode >= kExecSlots; }
+// The tables start as zeros (.bss) and are filled before main, so that the
+// loop works before any start-up, as when they were constants.
+struct ExecTablesFilled {
+  ExecTablesFilled() {
+    exec_store_rows(&exec_master);
+    exec_live = exec_master;
+  }
+};
 
 }  // namespace
 
-constinit ExecTable exec_master = kStd;
-constinit ExecTable exec_live = kStd;
+ExecTable exec_master;
+ExecTable exec_live;
+
+namespace {
+ExecTablesFilled g_exec_tables_filled;
+}  // namespace
 
 int ini_exec_table() {
-  exec_master = kStd;
+  exec_store_rows(&exec_master);
   exec_live = exec_master;
   return 0;
 }
 
 void exec_fill_std(ExecTable* t) {
-  if (t != nullptr) *t = kStd;
+  if (t != nullptr) exec_store_rows(t);
 }
 
 int exec_reg(int opcode, ExecFn fn) {

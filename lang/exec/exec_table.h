@@ -53,8 +53,8 @@ struct ExecTable {
   ExecFn fn[kExecSlots];
 };
 
-// The master table (filled from the list when the program is compiled and
-// by ini_exec_table) and the live table used by `execute`.
+// The master table (filled from the list before main and by
+// ini_exec_table) and the live table used by `execute`.
 extern ExecTable exec_master;
 extern ExecTable exec_live;
 
