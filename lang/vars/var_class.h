@@ -371,8 +371,25 @@ int rel_class(int cls);
 ZoneHandle cls_ok(int cls);
 // 1 when cls_ok gives a zone, else 0.
 int cls_exists(int cls);
+// The class table (var_class_table.cpp): entry cls holds the class record
+// and the zone it lives in; g_cls_entries[cls] is null for a free entry.
+struct ClassSlot {
+  VarClass* cls;
+  ZoneHandle zone;
+};
+extern ClassSlot g_cls_slots[kClassCount + 1];
+extern void* g_cls_entries[kClassCount + 1];
+
+// The class of a used entry whose zone is still live, else null (inline
+// for the element addresses of every variable access).
+inline VarClass* cls_live(int cls) {
+  if (cls < 1 || cls > kClassCount || g_cls_entries[cls] == nullptr) return nullptr;
+  const ClassSlot& s = g_cls_slots[cls];
+  return tmg_index(s.zone) != 0 ? s.cls : nullptr;
+}
+
 // The class record, null when the class is not valid.
-VarClass* cls_get(int cls);
+inline VarClass* cls_get(int cls) { return cls_live(cls); }
 // The class's name, "" for an invalid class.
 const char* cls_name(int cls);
 // The name of the i-th variable (from 1), "" when there is none.

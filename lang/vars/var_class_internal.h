@@ -14,23 +14,6 @@
 
 namespace tmr {
 
-// The class table (var_class_table.cpp): entry cls holds the class record
-// and the zone it lives in; g_cls_entries[cls] is null for a free entry.
-struct ClassSlot {
-  VarClass* cls;
-  ZoneHandle zone;
-};
-extern ClassSlot g_cls_slots[kClassCount + 1];
-extern void* g_cls_entries[kClassCount + 1];
-
-// cls_get inline, for the element addresses of every variable access: the
-// class of a used entry whose zone is still live, else null.
-inline VarClass* cls_live(int cls) {
-  if (cls < 1 || cls > kClassCount || g_cls_entries[cls] == nullptr) return nullptr;
-  const ClassSlot& s = g_cls_slots[cls];
-  return tmg_index(s.zone) != 0 ? s.cls : nullptr;
-}
-
 // The accessor of by-reference aliases (var_ref.h).
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 

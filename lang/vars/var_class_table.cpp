@@ -322,7 +322,13 @@ int cre_lclk(const char* name, uint64_t tag, int* kept) {
   return cre_lclkn(held, tag, kept);
 }
 
-int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
+namespace {
+
+// cre_lclkn past its short way: a class set aside whose zone went, whose
+// shape no longer suits, whose entry another class took or whose binding
+// is another's, or none set aside (out of line, so that the short way
+// keeps a small frame).
+[[gnu::noinline]] int cre_lclk_far(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
   if (kept != nullptr) *kept = 0;
   while (g_parked_count > 0) {
     Parked p = g_parked[--g_parked_count];
@@ -390,9 +396,40 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
   return cls;
 }
 
+}  // namespace
+
+int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
+  // The class the last call of the same binding set aside, in its own
+  // entry (each call's case).
+  if (g_parked_count > 0 && kept != nullptr && tag != 0) {
+    const Parked& p = g_parked[g_parked_count - 1];
+    VarClass* c = p.cls;
+    int cls = p.slot;
+    if ((c->kept_tag & ~kKeptAsBound) == tag && p.tune == g_tune_serial && g_entries[cls] == nullptr &&
+        tmg_index(p.zone) != 0) {
+      ZoneHandle zone = p.zone;
+      --g_parked_count;
+      tmg_keep(zone);
+      *kept = 1;
+      if (!vname_same(c->name, held)) std::memcpy(c->name, held, sizeof c->name);
+      c->birth = ++g_sym_clock;
+      c->changed = ++g_changes;
+      c->kept_tag = (c->kept_tag & kKeptAsBound) != 0 ? c->changed : 0;
+      g_slots[cls] = ClassSlot{c, zone};
+      g_entries[cls] = &g_slots[cls];
+      g_high = std::max(g_high, cls);
+      return cls;
+    }
+  }
+  return cre_lclk_far(held, tag, kept);
+}
+
 int end_lcl(int cls) { return end_lclk(cls, 0, -1); }
 
-int end_lclk(int cls, uint64_t tag, int bound) {
+namespace {
+
+// end_lclk past its short way.
+[[gnu::noinline]] int end_lclk_far(int cls, uint64_t tag, int bound) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
   ClassSlot slot = g_slots[cls];
   if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !still_new(slot.cls))
@@ -411,6 +448,30 @@ int end_lclk(int cls, uint64_t tag, int bound) {
   g_parked[g_parked_count++] = Parked{c, slot.zone, cls, g_tune_serial};
   bump(c->birth);
   return 0;
+}
+
+}  // namespace
+
+int end_lclk(int cls, uint64_t tag, int bound) {
+  // A class holding just its binding, with a new class's arrays (each
+  // kept call's case): set aside as it is.
+  if (tag != 0 && bound >= 0 && cls >= 1 && cls <= kClassCount && g_entries[cls] != nullptr &&
+      g_parked_count < kParkedMax) {
+    constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+    ClassSlot slot = g_slots[cls];
+    VarClass* c = slot.cls;
+    if (c->count == bound && c->dims_taken == 0 && (c->aliases == nullptr || c->aliases == c->alias_own) &&
+        c->inblock == kAll && c->shape_tune == g_tune_serial && tmg_index(slot.zone) != 0) {
+      bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+      c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
+      tmg_unkeep(slot.zone);
+      slot_clear(cls);
+      g_parked[g_parked_count++] = Parked{c, slot.zone, cls, g_tune_serial};
+      bump(c->birth);
+      return 0;
+    }
+  }
+  return end_lclk_far(cls, tag, bound);
 }
 
 int lcl_empty(int cls) {
@@ -435,8 +496,6 @@ int rel_class(int cls) {
 ZoneHandle cls_ok(int cls) { return cls_live(cls) != nullptr ? g_slots[cls].zone : 0; }
 
 int cls_exists(int cls) { return cls_ok(cls) != 0 ? 1 : 0; }
-
-VarClass* cls_get(int cls) { return cls_live(cls); }
 
 const char* cls_name(int cls) {
   const VarClass* c = cls_get(cls);
