@@ -29,7 +29,9 @@
 //   local class all give a new generation). A memo that does not hold is
 //   taken again by the checks; a slot shared by two instructions only
 //   costs the checks.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/mem/mem.h"
 #include "core/values/decimal_work.h"
@@ -76,12 +78,16 @@ struct SumPlan {
   Decimal d;          // kFromDcb
   DecWork dw;         // kFromDcb: d in working form, when dw_ok
   bool dw_ok;
-  uint8_t op;         // from | kOpSub when sub | kOpDec when dec (apply's switch)
+  uint8_t op;         // from | kOpSub when sub | kOpDec when dec
   WorkSlot* slot;     // dec: the slot of p's working form (work_slot_of)
+  int (*run)(const SumPlan&);  // apply_op<op>
 };
 
 constexpr uint8_t kOpSub = 8;
 constexpr uint8_t kOpDec = 16;
+
+// apply_op of each kind of plan, by its op (defined with apply_op).
+extern const std::array<int (*)(const SumPlan&), 32> kApply;
 
 // (A power of two in size: a memo is found by a shift.)
 struct alignas(256) SumMemo {
@@ -243,6 +249,7 @@ bool make_plan(CodeUnit* u, const InstrRec& ins, SumPlan* plan) {
   plan->slot = &work_slot_of(plan->p);
   if (!plan_operand(u, operand, plan)) return false;
   plan->op = static_cast<uint8_t>(plan->from | (sub ? kOpSub : 0) | (plan->dec ? kOpDec : 0));
+  plan->run = kApply[plan->op];
   return true;
 }
 
@@ -283,11 +290,7 @@ bool checked_as_is(const Decimal& d) {
       DecWork xw;
       done = dcbwork(&e->d, &xw, kDecExpMin, kDecExpMax) && workadd(&w, &xw, sub, kCheckExpMin);
     }
-    if (done) {
-      s->w = w;
-      s->forms = kFormWide;
-      s->dirty = true;
-    }
+    if (done) work_set_wide(s, w);
   }
   if (!done) work_drop(s);
   return done;
@@ -331,48 +334,48 @@ int apply_held(const SumPlan& plan, WorkSlot* s);
 }
 
 // The sum of a plan made on the target's field: 1, or 0 with nothing
-// changed when the general way must decide. An Integer total in place, a
-// Decimal one held in working form grown by an Integer in its slot; the
-// others by apply_dec.
-[[gnu::always_inline]] inline int apply(const SumPlan& plan) {
+// changed when the general way must decide. One function a kind of plan
+// (Op: its from | kOpSub | kOpDec), reached through the plan's `run`: an
+// Integer total in place; a Decimal one held in its slot's 64-bit form
+// grown by an Integer in place; anything else out of line (apply_held,
+// apply_dec), so that the commonest sums need no frame.
+template <uint8_t Op>
+int apply_op(const SumPlan& plan) {
+  constexpr uint8_t from = Op & 7;
+  constexpr bool sub = (Op & kOpSub) != 0;
+  constexpr bool dec = (Op & kOpDec) != 0;
   int32_t n;
-  // An Integer total takes an Integer alone (a Decimal would change its
-  // type: the general way decides). The commonest sums by their own case.
-  switch (plan.op) {
-    case kFromIntField: return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)), false);
-    case kFromIntField | kOpSub:
-      return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)), true);
-    case kFromInt: return int_total(plan.p, plan.n, false);
-    case kFromInt | kOpSub: return int_total(plan.p, plan.n, true);
-    case kFromModBy: return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2, false);
-    case kFromModBy | kOpSub:
-      return int_total(plan.p, static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2, true);
-    case kFromMod:
-    case kFromMod | kOpSub:
-      return int_total(plan.p, mod_of(plan), plan.sub);
-    case kOpDec | kFromIntField:
-    case kOpDec | kFromIntField | kOpSub:
-      n = static_cast<int32_t>(wire_get32u(plan.q));
-      break;
-    case kOpDec | kFromInt:
-    case kOpDec | kFromInt | kOpSub:
-      n = plan.n;
-      break;
-    case kOpDec | kFromModBy:
-    case kOpDec | kFromModBy | kOpSub:
-      n = static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
-      break;
-    default:
-      if (!plan.dec) return 0;
-      return apply_held(plan, plan.slot->p == plan.p ? plan.slot : nullptr);
+  if constexpr (from == kFromIntField) {
+    n = static_cast<int32_t>(wire_get32u(plan.q));
+  } else if constexpr (from == kFromInt) {
+    n = plan.n;
+  } else if constexpr (from == kFromModBy) {
+    n = static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
+  } else if constexpr (from == kFromMod) {
+    n = mod_of(plan);
+  } else if constexpr (dec) {
+    return apply_held(plan, plan.slot->p == plan.p ? plan.slot : nullptr);
+  } else {
+    // An Integer total takes an Integer alone (a Decimal would change its
+    // type: the general way decides).
+    return 0;
   }
-  // A Decimal total held in the slot's 64-bit form grown by an Integer in
-  // place; anything else out of line (no frame here).
-  WorkSlot* s = plan.slot;
-  if (s->p != plan.p) return apply_held(plan, nullptr);
-  if (work_addl_small(s, n, plan.sub ? 1 : 0)) return 1;
-  return apply_held(plan, s);
+  if constexpr (!dec) {
+    return int_total(plan.p, n, sub);
+  } else {
+    WorkSlot* s = plan.slot;
+    if (s->p != plan.p) return apply_held(plan, nullptr);
+    if (work_addl_step(s, n, sub ? 1 : 0)) return 1;
+    return apply_held(plan, s);
+  }
 }
+
+template <size_t... K>
+constexpr std::array<int (*)(const SumPlan&), sizeof...(K)> apply_table(std::index_sequence<K...>) {
+  return {apply_op<static_cast<uint8_t>(K)>...};
+}
+
+const std::array<int (*)(const SumPlan&), 32> kApply = apply_table(std::make_index_sequence<32>());
 
 // apply for a Decimal target past its commonest case (s: the target's
 // slot, null when it is not held). A sum the form refuses leaves the
@@ -491,7 +494,7 @@ bool never_sum(const CodeUnit* u, const InstrRec& ins) {
   ZoneHandle z2 =
       plan.q2 != nullptr && plan.q2zone != plan.pzone && plan.q2zone != z1 ? plan.q2zone : 0;
   m = SumMemo{u, {z1, z2}, u->zone, u->exp.buf, g_node_active, i, symgen(), false, plan, 0};
-  return apply(m.plan);
+  return m.plan.run(m.plan);
 }
 
 }  // namespace
@@ -530,7 +533,7 @@ namespace {
 
 // assign_sum_held when the quick guard could not tell.
 [[gnu::noinline]] int sum_held_checked(const SumMemo& m, const CodeUnit* u, int i) {
-  return holds(m, u, i) ? apply(m.plan) : 0;
+  return holds(m, u, i) ? m.plan.run(m.plan) : 0;
 }
 
 }  // namespace
@@ -539,7 +542,7 @@ int assign_sum_held(CodeUnit* u, int i) {
   if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   const SumMemo& m = memo_of(u, i);
   if (!holds_quick(m, u, i)) return sum_held_checked(m, u, i);
-  return apply(m.plan);
+  return m.plan.run(m.plan);
 }
 
 namespace {
@@ -549,7 +552,7 @@ namespace {
 [[gnu::noinline]] int sum_pass_first(SumMemo& m, CodeUnit* u, int i) {
   if (g_eval_depth >= kEvalDepthMax - 2 || !holds(m, u, i)) return 0;
   m.seen = g_pass_stamp;
-  return apply(m.plan);
+  return m.plan.run(m.plan);
 }
 
 }  // namespace
@@ -557,13 +560,13 @@ namespace {
 int assign_sum_pass(CodeUnit* u, int i) {
   SumMemo& m = memo_of(u, i);
   if (m.seen != g_pass_stamp || m.u != u || m.instr != i) return sum_pass_first(m, u, i);
-  return apply(m.plan);
+  return m.plan.run(m.plan);
 }
 
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
   if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   SumMemo& m = memo_of(u, i);
-  if (holds(m, u, i)) return apply(m.plan);
+  if (holds(m, u, i)) return m.plan.run(m.plan);
   // Declining is always right: the nodes alone decided it.
   if (m.none && m.u == u && m.instr == i && m.exp == u->exp.buf) return 0;
   return take_memo(m, u, i, ins);

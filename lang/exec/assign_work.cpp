@@ -54,24 +54,22 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   DecWork w;
   if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
   WorkSlot& s = work_claim(p);
-  s = WorkSlot{p, z, false, kFormWide, 0, w};
+  s = WorkSlot{p, z, false, kFormWide, 0, 0, w};
   return &s;
 }
 
 void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
-  work_claim(p) = WorkSlot{p, z, true, kFormWide, 0, w};
+  work_claim(p) = WorkSlot{p, z, true, kFormWide, 0, 0, w};
 }
 
 void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
-  work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, DecWork{0, scale, 1}};
+  work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, 0, DecWork{0, scale, 1}};
 }
 
 bool work_addl_wide(WorkSlot* s, int32_t n, int sub) {
   DecWork w = work_wide(s);
   if (!workaddl(&w, n, sub)) return false;
-  s->w = w;
-  s->forms = kFormWide;
-  s->dirty = true;
+  work_set_wide(s, w);
   return true;
 }
 

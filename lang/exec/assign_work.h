@@ -26,8 +26,19 @@ namespace tmr {
 // scaled add and an overflow test, and that the flat way's 64-bit run
 // reads and stores as it is. `forms` says which of them hold the value;
 // the other is made from it when asked for (work_wide, work_small).
+// `step`, when not 0, is what an Integer is multiplied by to be added to
+// the 64-bit form (100^-scale; the form holds the value at a scale of -4
+// to 0, where an Integer times it stays below 2^58): a total's Integer is
+// added with one multiplication and one overflow test. A store leaves it
+// 0; the totals' sum by an Integer makes it (work_addl).
 constexpr uint8_t kFormWide = 1;
 constexpr uint8_t kFormSmall = 2;
+
+// The step of the 64-bit form at `scale` (0: none).
+inline int64_t work_step(int32_t scale) {
+  static constexpr int64_t kStep[] = {1, 100, 10000, 1000000, 100000000};
+  return scale <= 0 && scale >= -4 ? kStep[-scale] : 0;
+}
 
 struct WorkSlot {
   uint8_t* p;       // the field; null: free
@@ -35,9 +46,18 @@ struct WorkSlot {
   bool dirty;       // the value is not yet in the field's bytes
   uint8_t forms;    // kFormWide, kFormSmall: which forms hold the value
   int64_t v;        // kFormSmall: the value's digits, signed, at w.scale
+  int64_t step;     // 0, or 100^-w.scale with kFormSmall and w.scale -4..0
   DecWork w;        // kFormWide: the value, within the range check's
                     // exponents (w.scale: both forms' scale)
 };
+
+// The slot's value w alone (the working form), dirty.
+inline void work_set_wide(WorkSlot* s, const DecWork& w) {
+  s->w = w;
+  s->forms = kFormWide;
+  s->step = 0;
+  s->dirty = true;
+}
 
 // The slot's value in working form (made from the 64-bit form when only
 // that one holds it).
@@ -58,7 +78,24 @@ inline bool work_small(WorkSlot* s) {
   if ((s->w.mag >> 63) != 0) return false;
   const int64_t m = static_cast<int64_t>(s->w.mag);
   s->v = s->w.sign != 0 ? m : -m;
+  s->step = work_step(s->w.scale);
   s->forms |= kFormSmall;
+  return true;
+}
+
+// The slot's value given n (sub: minus n) in the 64-bit form at its step,
+// dirty: false, nothing changed, when the form has no step or the sum
+// leaves 63 bits (work_addl decides then).
+[[gnu::always_inline]] inline bool work_addl_step(WorkSlot* s, int32_t n, int sub) {
+  const int64_t a = int64_t{n} * s->step;
+  int64_t r;
+  if (s->step == 0 ||
+      (sub != 0 ? __builtin_sub_overflow(s->v, a, &r) : __builtin_add_overflow(s->v, a, &r))) {
+    return false;
+  }
+  s->v = r;
+  s->forms = kFormSmall;
+  s->dirty = true;
   return true;
 }
 
@@ -101,7 +138,11 @@ bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
   return true;
 }
 inline bool work_addl(WorkSlot* s, int32_t n, int sub) {
-  return (work_small(s) && work_addl_small(s, n, sub)) || work_addl_wide(s, n, sub);
+  if (work_small(s)) {
+    s->step = work_step(s->w.scale);
+    if (work_addl_small(s, n, sub)) return true;
+  }
+  return work_addl_wide(s, n, sub);
 }
 
 // Slots, one per address class: the elements of an array of up to 32 lie
@@ -132,9 +173,7 @@ void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w);
 inline void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
   WorkSlot& s = work_slot_of(p);
   if (s.p != p) return work_put_new(p, z, w);
-  s.w = w;
-  s.forms = kFormWide;
-  s.dirty = true;
+  work_set_wide(&s, w);
 }
 
 // The slot of p given the value v x 100^scale (scale within the range
@@ -146,6 +185,7 @@ inline void work_put_small(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   if (s.p != p) return work_put_small_new(p, z, v, scale);
   s.v = v;
   s.w.scale = scale;
+  s.step = 0;  // made by the next total's sum (work_addl)
   s.forms = kFormSmall;
   s.dirty = true;
 }
