@@ -106,6 +106,7 @@ struct FlatStep {
   uint8_t* p;      // a whole variable's field (kRightField: an Integer's), an
                    // array's first element
   ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
+  mutable const void* go;  // the 64-bit run's code of op (threaded at its first run)
 };
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
@@ -128,6 +129,7 @@ struct FlatPlan {
   SmallDec small[kFlatConsts];  // the constants as SmallDec
   uint8_t small_ok;             // bit k: consts[k] fits a SmallDec
   mutable uint8_t wide_runs;    // runs still to start on the wide form
+  mutable bool threaded;        // each step's go set
   ZoneHandle zones[kFlatZones];  // 0: none
   uint8_t* target;               // whole target's field, or the first element
   ZoneHandle target_zone;        // its class's zone
@@ -347,7 +349,7 @@ class FlatBuilder {
   bool step(uint8_t op, int32_t n, uint8_t* p = nullptr, uint16_t count = 0, uint8_t argc = 0,
             ZoneHandle zone = 0) {
     if (plan_->nsteps == kFlatSteps) return false;
-    plan_->steps[plan_->nsteps++] = FlatStep{op, argc, count, n, p, zone};
+    plan_->steps[plan_->nsteps++] = FlatStep{op, argc, count, n, p, zone, nullptr};
     return true;
   }
 
@@ -572,7 +574,7 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
   if (b.target(ins.op1) && b.node(ins.op2, &t, 1)) {
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
-    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0};
+    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr};
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -590,7 +592,7 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
   if (b.node(node, &t, 1)) {
     plan->dec_result = t == kTypeDec;
     if (!stacks_fit(*plan)) return 0;
-    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0};
+    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr};
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -851,56 +853,74 @@ int flat_run(const FlatPlan& plan) {
       return flat_run<WideForm>(plan);
     }
   }
+  // The 64-bit run goes from step to step through the code address kept
+  // in each step (set at its first run), the wide one through the table.
+  constexpr bool kThreaded = std::is_same_v<F, SmallForm>;
+#define FLAT_NEXT                                 \
+  do {                                            \
+    ++s;                                          \
+    if constexpr (kThreaded) goto *s->go;         \
+    else goto *kGo[s->op];                        \
+  } while (0)
+  if constexpr (kThreaded) {
+    if (!plan.threaded) {
+      for (const FlatStep* t = plan.steps;; ++t) {
+        t->go = kGo[t->op];
+        if (t->op == kEnd) break;
+      }
+      plan.threaded = true;
+    }
+  }
   int32_t* ip = ist;  // the next free place of each stack
   Dec* dp = dst;
   const FlatStep* s = plan.steps;
   goto *kGo[s->op];
 i_const:
   *ip++ = s->n;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 i_var:
   *ip++ = get_int(s->p);
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 i_elem: {
   const uint8_t* p = element_at(s->p, s->n, s->count, ip[-1], 4);
   if (p == nullptr) return 0;
   ip[-1] = get_int(p);
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 i_add: {
   const int32_t b = right_int(*s, &ip);
   const int64_t r = int64_t{ip[-1]} + b;
   if (!fits32(r)) return 0;
   ip[-1] = static_cast<int32_t>(r);
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 i_sub: {
   const int32_t b = right_int(*s, &ip);
   const int64_t r = int64_t{ip[-1]} - b;
   if (!fits32(r)) return 0;
   ip[-1] = static_cast<int32_t>(r);
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 i_mul: {
   const int32_t b = right_int(*s, &ip);
   const int64_t r = int64_t{ip[-1]} * b;
   if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
   ip[-1] = static_cast<int32_t>(r);
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 i_mod: {
   const int32_t b = right_int(*s, &ip);
   ip[-1] = mod_int(ip[-1], b);
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 i_neg:
   if (ip[-1] == INT32_MIN) return 0;
   ip[-1] = -ip[-1];
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 i_abs:
   if (ip[-1] == INT32_MIN) return 0;
   if (ip[-1] < 0) ip[-1] = -ip[-1];
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 i_min:
 i_max: {
   // The first of the extreme values, as the aggregate keeps it.
@@ -911,20 +931,20 @@ i_max: {
     if (s->op == kIMin ? x < best : x > best) best = x;
   }
   *ip++ = best;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_const: {
   const Dec* c;
   if (!F::constant(plan, s->n, &c)) goto fails;
   *dp++ = *c;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_var: {
   WorkSlot* w = load_slot(s->p, s->zone);
   if (w == nullptr) return 0;
   if (!F::load(w, dp)) goto fails;
   ++dp;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_elem: {
   uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
@@ -932,45 +952,45 @@ d_elem: {
   if (w == nullptr) return 0;
   if (!F::load(w, dp)) goto fails;
   ++dp;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_add: {
   const Dec* b = right_dec<F>(plan, *s, &dp);
   if (b == nullptr || !F::add(dp - 1, b, 0)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_sub: {
   const Dec* b = right_dec<F>(plan, *s, &dp);
   if (b == nullptr || !F::add(dp - 1, b, 1)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_mul: {
   const Dec* b = right_dec<F>(plan, *s, &dp);
   if (b == nullptr || !F::mul(dp - 1, b)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_addi:
   if (!F::add_int(dp - 1, right_int(*s, &ip), 0)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_subi:
   if (!F::add_int(dp - 1, right_int(*s, &ip), 1)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_rsubi:
   // n - a, as -(a - n): exact either way.
   if (!F::add_int(dp - 1, right_int(*s, &ip), 1) || !F::neg(dp - 1)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_muli:
   if (!F::mul_int(dp - 1, right_int(*s, &ip))) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_neg:
   if (!F::neg(dp - 1)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_abs:
   if (!F::abs(dp - 1)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_round:
   if (!F::round(dp - 1, s->n)) goto fails;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 d_min:
 d_max: {
   // The first of the extreme values, as the aggregate keeps it.
@@ -982,12 +1002,12 @@ d_max: {
     if (c == want) dp[0] = dp[a];
   }
   ++dp;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 }
 d_int:
   if (!F::floor(*--dp, ip)) goto fails;
   ++ip;
-  goto *kGo[(++s)->op];
+  FLAT_NEXT;
 end: {
   if (plan.value) {
     if (!plan.dec_result) {
@@ -1025,6 +1045,7 @@ fails:
     return flat_run<WideForm>(plan);
   }
   return 0;
+#undef FLAT_NEXT
 }
 
 // Runs the plan and stores: 1, or 0 with nothing written (the 64-bit form
