@@ -405,8 +405,10 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
     const Parked& p = g_parked[g_parked_count - 1];
     VarClass* c = p.cls;
     int cls = p.slot;
-    if ((c->kept_tag & ~kKeptAsBound) == tag && p.tune == g_tune_serial && g_entries[cls] == nullptr &&
-        tmg_index(p.zone) != 0) {
+    // (Its zone is looked at first: a purge may have freed it, record and
+    // all.)
+    if (tmg_index(p.zone) != 0 && (c->kept_tag & ~kKeptAsBound) == tag && p.tune == g_tune_serial &&
+        g_entries[cls] == nullptr) {
       ZoneHandle zone = p.zone;
       --g_parked_count;
       tmg_keep(zone);
