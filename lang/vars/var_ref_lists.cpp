@@ -26,8 +26,6 @@ uint16_t (&g_lists)[kKindCount][kDftMax + 1] = g_dft_lists;
 uint16_t (&g_len)[kKindCount] = g_dft_len;
 int& g_kept_len = g_dft_kept_len;
 uint32_t (&g_lchanges)[kKindCount] = g_dft_changes;
-uint32_t (&g_lsole_at)[kKindCount] = g_dft_sole_at;
-uint16_t (&g_lsole)[kKindCount] = g_dft_sole;
 KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 int g_dcl_class = 0;
