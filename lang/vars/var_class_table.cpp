@@ -462,8 +462,10 @@ int end_lclk(int cls, uint64_t tag, int bound) {
     constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
     ClassSlot slot = g_slots[cls];
     VarClass* c = slot.cls;
-    if (c->count == bound && c->dims_taken == 0 && (c->aliases == nullptr || c->aliases == c->alias_own) &&
-        c->inblock == kAll && c->shape_tune == g_tune_serial && tmg_index(slot.zone) != 0) {
+    // (Its zone is looked at first, as before reading any class record.)
+    if (tmg_index(slot.zone) != 0 && c->count == bound && c->dims_taken == 0 &&
+        (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
+        c->shape_tune == g_tune_serial) {
       bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
       c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
       tmg_unkeep(slot.zone);
