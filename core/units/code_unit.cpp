@@ -12,12 +12,26 @@
 
 namespace tmr {
 
+namespace {
+
+uint32_t g_unit_idents = 0;
+
+// A new unit ident (never 0).
+uint32_t new_unit_ident() {
+  if (++g_unit_idents == 0) g_unit_idents = 1;
+  return g_unit_idents;
+}
+
+}  // namespace
+
 void ini_ctx(CodeUnit* u) {
   ZoneHandle z = u->zone;
 #define TMR_POOL_INI(id, member, codec, stored, wire, element, step, unique, expr) \
-  gc_ini(&u->member, z, sizeof(element), step, unique, 1);
+  gc_ini(&u->member, z, sizeof(element), step, unique, 1);                         \
+  u->member.flags |= kPoolOfUnit;
   TMR_UNIT_POOLS(TMR_POOL_INI)
 #undef TMR_POOL_INI
+  u->ident = new_unit_ident();
 }
 
 // Frees the pool's buffer (when it has one) and empties the pool. Keeps
@@ -33,6 +47,7 @@ static void free_pool(Container* c, int* first) {
 }
 
 int fre_exp(CodeUnit* u) {
+  u->ident = new_unit_ident();
   int first = 0;
 #define TMR_POOL_FREE_EXPR(id, member, codec, stored, wire, element, step, unique, expr) \
   if (expr) free_pool(&u->member, &first);
@@ -73,6 +88,7 @@ void raz_ctx(CodeUnit* u) {
     c->cap = 0;
     c->count = 0;
   }
+  u->ident = new_unit_ident();
 }
 
 }  // namespace tmr

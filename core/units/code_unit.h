@@ -103,6 +103,10 @@ struct CodeUnit {
   char type;        // type letter of the unit's file header ('t', 'v', ...)
   char name[256];   // path of the file or archive the unit came from
   void* loader;     // reserved for the process loader
+  uint32_t ident;   // the unit as set up: a number given anew by ini_ctx
+                    // (each load or build), fre_exp and raz_ctx, 0 once
+                    // freed; with unit_moves() (container.h) one compare
+                    // each says "the same unit, its pools where they were"
   Container ints;   // the pool called `int`
   Container dcb;
   Container stu;
@@ -119,12 +123,14 @@ struct CodeUnit {
 // ---- set-up and freeing (code_unit.cpp) ----
 
 // Sets up the eleven pools on the unit's zone, each empty, with the element
-// sizes, steps and flags above. REQUIRES: the unit cleared, its zone set.
+// sizes, steps and flags above (and kPoolOfUnit), and gives the unit a new
+// ident. REQUIRES: the unit cleared, its zone set.
 void ini_ctx(CodeUnit* u);
 
 // Frees (block by block, tmg_memfree) the buffers of exp, ints, dcb, stu,
-// ide, est, cla and cid and leaves those pools empty (set up, no buffer).
-// Returns 0 or the first error; every pool is emptied even so.
+// ide, est, cla and cid and leaves those pools empty (set up, no buffer);
+// the unit gets a new ident. Returns 0 or the first error; every pool is
+// emptied even so.
 int fre_exp(CodeUnit* u);
 
 // Frees the buffers of ins, ist and lab, then fre_exp; then clears the
@@ -139,7 +145,8 @@ int fre_unit(CodeUnit* u);
 
 // After a failed compilation or load: frees the unit's zone when it is
 // still live (a stale zone is not touched and records no error), sets the
-// zone to none and empties every pool (zone, buffer, capacity, count 0).
+// zone to none and empties every pool (zone, buffer, capacity, count 0);
+// the unit gets a new ident.
 void raz_ctx(CodeUnit* u);
 
 // ---- constants and names (code_unit_const.cpp) ----

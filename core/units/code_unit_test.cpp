@@ -251,5 +251,48 @@ TEST_F(CodeUnitTest, ResetFreesTheZoneOnce) {
   EXPECT_EQ(err_last(), 0);
 }
 
+// What a call site keeps of a unit (its ident and the pools' moves number)
+// must change with everything that frees the unit, sets it up again or
+// moves a pool's elements, and must not change with an element added in
+// a pool's room (nothing moves: the kept addresses stay right).
+TEST_F(CodeUnitTest, TheIdentAndTheMovesNumberTellTheUnitAsItWas) {
+  struct Step {
+    const char* what;
+    void (*act)(CodeUnit*);
+    bool same;  // the same ident and moves number after it
+  };
+  static const Step kSteps[] = {
+      {"an element added in the room", [](CodeUnit* u) { ASSERT_GT(stfint(u, 7), 0); }, true},
+      {"a pool grown past its room",
+       [](CodeUnit* u) {
+         for (int k = 0; k < 40; ++k) ASSERT_GT(stfint(u, 100 + k), 0);  // 32 a step
+       },
+       false},
+      {"a node added in the room", [](CodeUnit* u) { ASSERT_GT(newep(u, 1, 0, 0, 0, 0, 0), 0); }, true},
+      {"the expression pools freed", [](CodeUnit* u) { ASSERT_EQ(fre_exp(u), 0); }, false},
+      {"a first buffer taken again", [](CodeUnit* u) { ASSERT_GT(stfint(u, 3), 0); }, true},
+      {"the unit reset", [](CodeUnit* u) { raz_ctx(u); }, false},
+  };
+  ASSERT_GT(stfint(&u_, 1), 0);
+  for (const Step& st : kSteps) {
+    const uint32_t ident = u_.ident;
+    const uint32_t moves = unit_moves();
+    ASSERT_NE(ident, 0u) << st.what;
+    st.act(&u_);
+    EXPECT_EQ(u_.ident == ident && unit_moves() == moves, st.same) << st.what;
+  }
+  // Another unit set up never shares the ident; a freed one has none.
+  CodeUnit* other = new_unit();
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other->ident, 0u);
+  EXPECT_NE(other->ident, u_.ident);
+  EXPECT_EQ(fre_unit(other), 0);
+  u_.zone = tmg_new(nullptr, nullptr);
+  ini_ctx(&u_);
+  ASSERT_GT(stfint(&u_, 1), 0);
+  EXPECT_EQ(fre_ctx(&u_), 0);
+  EXPECT_EQ(u_.ident, 0u);
+}
+
 }  // namespace
 }  // namespace tmr

@@ -11,6 +11,12 @@
 
 namespace tmr {
 
+uint32_t g_unit_moves = 1;
+
+void unit_moved() {
+  if (++g_unit_moves == 0) g_unit_moves = 1;
+}
+
 void gc_ini(Container* c, ZoneHandle zone, int esize, int step, int unique,
             int limit) {
   c->zone = zone;
@@ -40,6 +46,7 @@ int gc_ext(Container* c, int n) {
     p = static_cast<uint8_t*>(
         tmg_realloc(c->zone, c->buf, static_cast<size_t>(bytes)));
     if (p == nullptr) return -err_last();
+    if (c->flags & kPoolOfUnit) unit_moved();
   }
   c->buf = p;
   c->cap = static_cast<int32_t>(cap);
@@ -97,6 +104,7 @@ int gc_fre(Container* c) {
   c->buf = nullptr;
   c->cap = 0;
   c->count = 0;
+  if (c->flags & kPoolOfUnit) unit_moved();
   return 0;
 }
 

@@ -26,7 +26,21 @@ namespace tmr {
 
 constexpr uint32_t kPoolUnique = 0x01;  // equal elements are stored once
 constexpr uint32_t kPoolLimit = 0x02;   // capacity stays below 65536 slots
+constexpr uint32_t kPoolOfUnit = 0x04;  // a pool of a compiled unit (set by
+                                        // ini_ctx): its moves are counted
 constexpr int32_t kPoolMaxSlots = 65536;
+
+// The moves of the compiled units' pools: a number taken anew whenever a
+// pool of a unit (kPoolOfUnit) that has a buffer grows it (its elements
+// may move) or loses it (gc_fre, fre_exp). With a unit's `ident`
+// (code_unit.h) it tells a unit as it was: same ident and same moves
+// number, the same unit with its pools where they were (elements added
+// within a pool's room move nothing). Never 0.
+extern uint32_t g_unit_moves;
+inline uint32_t unit_moves() { return g_unit_moves; }
+
+// A new moves number (unit_moves).
+void unit_moved();
 
 struct Container {
   ZoneHandle zone;   // zone of the buffer (the unit's zone)

@@ -102,7 +102,10 @@ int read_pool(CodeUnit* u, int id, const uint8_t* in, int length, int count,
   if (u == nullptr) return seterr(E_INVALID, name);
   Container* c = unit_pool(u, id);
   if (count == 0) {
-    if (c->buf != nullptr) tmg_memfree(c->zone, c->buf);
+    if (c->buf != nullptr) {
+      tmg_memfree(c->zone, c->buf);
+      if (c->flags & kPoolOfUnit) unit_moved();
+    }
     c->buf = nullptr;
     c->cap = 0;
     c->count = 0;
@@ -118,7 +121,10 @@ int read_pool(CodeUnit* u, int id, const uint8_t* in, int length, int count,
     tmg_memfree(c->zone, p);
     return r == kBad ? seterr(E_INVALID, name) : r;
   }
-  if (c->buf != nullptr) tmg_memfree(c->zone, c->buf);
+  if (c->buf != nullptr) {
+    tmg_memfree(c->zone, c->buf);
+    if (c->flags & kPoolOfUnit) unit_moved();
+  }
   c->buf = p;
   c->cap = count;
   c->count = count - 1;

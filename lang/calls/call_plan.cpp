@@ -6,9 +6,8 @@
 //   replaced on collision: a miss only costs the lookups a call made
 //   before the cache existed.
 // - The entry the last call took is tried before the hash (same checks).
-// - An entry is checked against the unit's zone handle and the buffers
-//   and counts of the pools a plan reads (instructions, nodes,
-//   identifiers, labels, variable references) before it is used.
+// - An entry is checked against the unit as loaded (call_plan.h
+//   UnitStamp: its ident and the pools' moves) before it is used.
 #include "lang/calls/call_plan.h"
 
 #include <cstring>
@@ -99,6 +98,7 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
     s.hash = h;
     std::memcpy(s.label, label, len + 1);
     s.plan.serial = ++g_serial;
+    s.plan.unit = u;
     s.plan.gen_cls = nullptr;
     s.plan.gen_slot = 0;
     s.plan.gen_flags = 0;
@@ -114,7 +114,7 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
   }
   s.at = pool_label(u, label);
   g_last = &s;
-  if (hint != nullptr) *hint = PlanHint{&s, s.plan.serial, kept};
+  if (hint != nullptr) *hint = PlanHint{&s, &s.plan, s.plan.serial, kept};
   return &s.plan;
 }
 
@@ -141,7 +141,7 @@ const CallPlan* hinted_plan(CodeUnit* u, const char* label, PlanHint* hint, cons
     }
   }
   if (last_is(u, label)) {
-    *hint = PlanHint{g_last, g_last->plan.serial, kept};
+    *hint = PlanHint{g_last, &g_last->plan, g_last->plan.serial, kept};
     return &g_last->plan;
   }
   return find_plan(u, label, hint, kept);
@@ -156,13 +156,6 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   }
   if (last_is(u, label)) return &g_last->plan;
   return find_plan(u, label, nullptr, nullptr);
-}
-
-const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u) {
-  const auto* h = static_cast<const PlanSlot*>(hint.slot);
-  if (h == nullptr || h->plan.serial != hint.serial || h->stamp.u != u) return nullptr;
-  g_last = h;
-  return &h->plan;
 }
 
 void call_plan_reset() {

@@ -11,10 +11,9 @@
 // walking the parameter and declaration nodes by name each time.
 //
 // NOTES
-// - An entry is valid for one unit as loaded: it keeps the unit's zone
-//   handle (a freed zone's handle is never handed out again until the
-//   generation count wraps) and the buffers and counts of the pools it
-//   read, so a unit freed, reloaded or grown afterwards misses.
+// - An entry is valid for one unit as loaded: it keeps the unit's ident
+//   (new at each load or build) and the units' pool moves number, so a
+//   unit freed, reloaded or grown past its pools' room afterwards misses.
 // - A missing label is not kept: each call looks it up again and fails
 //   the same way.
 // - A dimension a declaration gives is evaluated by each call, as before:
@@ -31,42 +30,32 @@
 namespace tmr {
 
 // What tells a loaded unit as it was when something was taken from it: its
-// address, zone handle, entry and the buffers and counts of the pools
-// (instructions, nodes, identifiers, labels, variable references). A unit
-// freed, reloaded or grown gives another stamp.
+// address, its ident (core/units: given anew at each load or build) and
+// the units' pool moves number (a pool of a unit that grew or lost its
+// buffer since takes a new one), and its entry. A unit freed, reloaded or
+// grown past its pools' room gives another stamp.
 struct UnitStamp {
   const CodeUnit* u;
-  ZoneHandle zone;
+  uint32_t ident;
+  uint32_t moves;
   int32_t entry;
-  const void* bufs[5];
-  int32_t counts[5];
 };
 
 // (Inline: every call checks one or two stamps.)
 inline UnitStamp unit_stamp(const CodeUnit* u) {
-  return UnitStamp{u,
-                   u->zone,
-                   u->entry,
-                   {u->ins.buf, u->exp.buf, u->ide.buf, u->lab.buf, u->cid.buf},
-                   {u->ins.count, u->exp.count, u->ide.count, u->lab.count, u->cid.count}};
+  return UnitStamp{u, u->ident, unit_moves(), u->entry};
 }
 
-// Whether `s` was taken from `u` as it is now (unit_stamp compared field by
-// field, without making one).
+// Whether `s` was taken from `u` as it is now (a unit without ident, not
+// set up by ini_ctx, is never the same).
 inline bool stamp_is(const UnitStamp& s, const CodeUnit* u) {
-  return s.u == u && s.zone == u->zone && s.entry == u->entry && s.bufs[0] == u->ins.buf &&
-         s.bufs[1] == u->exp.buf && s.bufs[2] == u->ide.buf && s.bufs[3] == u->lab.buf &&
-         s.bufs[4] == u->cid.buf && s.counts[0] == u->ins.count && s.counts[1] == u->exp.count &&
-         s.counts[2] == u->ide.count && s.counts[3] == u->lab.count &&
-         s.counts[4] == u->cid.count;
+  return s.u == u && s.ident == u->ident && s.moves == unit_moves() && s.entry == u->entry &&
+         s.ident != 0;
 }
 
 inline bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
-  if (a.u != b.u || a.zone != b.zone || a.entry != b.entry) return false;
-  for (int k = 0; k < 5; ++k) {
-    if (a.bufs[k] != b.bufs[k] || a.counts[k] != b.counts[k]) return false;
-  }
-  return true;
+  return a.u == b.u && a.ident == b.ident && a.moves == b.moves && a.entry == b.entry &&
+         a.ident != 0;
 }
 
 // Parameters a plan holds at most; a subprogram with more binds by walking
@@ -89,6 +78,7 @@ struct ParamPlan {
 struct CallPlan {
   uint64_t serial;  // new for each plan made (tags the classes L its
                     // bindings filled, var_class.h end_lclk)
+  const CodeUnit* unit;  // the unit it was made for
   int32_t start;    // instruction the call starts at
   int32_t nparams;  // -1: the start is no subprogram with planned parameters
   bool subprog;     // the start is a Subprog instruction
@@ -121,6 +111,7 @@ const CallPlan* call_plan(CodeUnit* u, const char* label);
 // Zeroed: nothing kept.
 struct PlanHint {
   const void* slot;
+  const CallPlan* plan;  // the plan in that entry
   uint64_t serial;
   const char* at;
 };
@@ -134,8 +125,11 @@ void call_plan_hint(PlanHint* hint, bool label_kept);
 // The plan `hint` names while its entry still holds it for unit `u`, else
 // null. Only for a hint taken while u was as it is now (the caller's own
 // unit under the caller's stamp, or a process under the cache's memo):
-// the plan was made for u as it is.
-const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u);
+// the plan was made for u as it is. (Inline: every kept call asks.)
+inline const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u) {
+  const CallPlan* p = hint.plan;
+  return p != nullptr && p->serial == hint.serial && p->unit == u ? p : nullptr;
+}
 
 // Fills plan->params and plan->nparams for the subprogram that starts at
 // plan->start. Returns 0; nparams stays -1 when the start is not a

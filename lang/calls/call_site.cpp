@@ -11,12 +11,10 @@ CallSite g_call_sites[kSiteSlots];
 CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   s.stamp = unit_stamp(u);
   s.instr = i;
-  s.stu_buf = u->stu.buf;
-  s.stu_count = u->stu.count;
   s.named = false;
   s.proc[0] = '\0';
   s.memo = ProcMemo{0, 0, nullptr};
-  s.plan = PlanHint{nullptr, 0, nullptr};
+  s.plan = PlanHint{nullptr, nullptr, 0, nullptr};
   s.label = nullptr;
   s.nargs = -1;
   s.plan_stamp = 0;

@@ -8,9 +8,9 @@
 //     else: a cleared record for (U, i), replacing another
 //
 // NOTES
-// - A record is valid for one unit as loaded (call_plan.h UnitStamp) and
-//   the string pool it read the name from: a unit freed, reloaded or grown
-//   gets a fresh record.
+// - A record is valid for one unit as loaded (call_plan.h UnitStamp: its
+//   ident and the pools' moves): a unit freed, reloaded or grown past its
+//   pools' room gets a fresh record.
 // - Records are found by a hash of the unit's address and the instruction
 //   and replaced on collision: a miss only costs what the call did before
 //   (the name evaluated, the process looked up by name).
@@ -68,8 +68,6 @@ constexpr int kSiteArgs = 4;  // arguments a record keeps records for
 struct CallSite {
   UnitStamp stamp;
   int32_t instr;
-  const void* stu_buf;  // the string pool the name was read from
-  int32_t stu_count;
   bool named;           // proc holds the process name (a constant)
   char proc[kProcLen + 1];
   ProcMemo memo;        // the last load of the process
@@ -116,8 +114,7 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s);
 // belonging to (u, i). Never null. (Inline: every kept call looks.)
 inline CallSite* call_site(CodeUnit* u, int i) {
   CallSite& s = g_call_sites[call_site_slot(u, i)];
-  if (s.instr == i && s.stu_buf == u->stu.buf && s.stu_count == u->stu.count &&
-      stamp_is(s.stamp, u)) [[likely]]
+  if (s.instr == i && stamp_is(s.stamp, u)) [[likely]]
     return &s;
   return call_site_take(u, i, s);
 }

@@ -629,6 +629,19 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     ArgRec* a = &args[k];
     a->pkind = p.kind;
     int r;
+    if (refs_as_bound && p.by_ref) {
+      // The references as the last binding found them (the same target
+      // descriptor as recorded, src): an alias bound again as it was, a
+      // whole Integer copied from the class found holding it.
+      if (p.kind != kParValue) {
+        vref_again(p.d, c, a->desc);
+        continue;
+      }
+      if (p.src_cls != nullptr) {
+        std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset, 4);
+        continue;
+      }
+    }
     if (!p.by_ref) {
       // A value of the variable's own type is stored as the variable is
       // emptied: straight into its field when the binding recorded says
