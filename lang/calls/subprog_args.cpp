@@ -445,6 +445,9 @@ struct BindMemo {
   int32_t n;
   uint32_t shape;   // the kept call's filling of the last binding (0: none)
   bool values;      // some parameter is given a value
+  bool quick;       // every parameter is an alias or a Value taking a
+                    // whole Integer from a class found (src_cls): bound
+                    // by bind_quick while the references are as bound
   KeptParam steps[kBindMemoParams];
 };
 
@@ -532,7 +535,36 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   m.n = n;
   m.shape = shape;
   m.values = values;
+  m.quick = false;
   c->kept_tag = c->changed;
+}
+
+// Whether every step of m can be bound by bind_quick.
+bool quick_steps(const BindMemo& m) {
+  for (int k = 0; k < m.n; ++k) {
+    const KeptParam& p = m.steps[k];
+    if (!p.by_ref || (p.kind == kParValue && p.src_cls == nullptr)) return false;
+  }
+  return true;
+}
+
+// The binding of a class unchanged since its recorded binding `m`, with the
+// records that binding was made with, their references as it found them
+// (m.quick): each alias bound again, each whole Integer copied from the
+// class found holding it. Nothing of the class's variables or aliases
+// changes: its stamps and the record stay as they are.
+int bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
+  for (int k = 0; k < m.n; ++k) {
+    const KeptParam& p = m.steps[k];
+    ArgRec* a = &args[k];
+    a->pkind = p.kind;
+    if (p.kind != kParValue) {
+      vref_again(p.d, c, a->desc);
+    } else {
+      std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset, 4);
+    }
+  }
+  return 2;
 }
 
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
@@ -611,6 +643,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   bool known = memo != nullptr;
   KeptParam* steps;
   if (known) {
+    if (refs_as_bound && memo->quick) return bind_quick(*memo, args, c);
     steps = memo->steps;
   } else {
     // Recorded again below when this binding completes.
@@ -624,6 +657,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     steps = kept;
   }
   bool same = true;
+  bool src_found = false;  // a class holding a copied Integer was looked for
   for (int k = 0; k < n; ++k) {
     KeptParam& p = steps[k];
     ArgRec* a = &args[k];
@@ -676,7 +710,10 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
           q = p.src_cls->data + t->offset;
         } else {
           q = var_field(t);
-          if (known && shape != 0) p.src_cls = field_class(t, q);
+          if (known && shape != 0) {
+            p.src_cls = field_class(t, q);
+            src_found = true;
+          }
         }
         if (q != nullptr) {
           std::memcpy(c->data + p.d->offset, q, 4);
@@ -717,6 +754,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (known) {
     c->kept_tag = c->changed;  // (an alias bound anew gave a new stamp)
     memo->shape = shape;  // (no other binding ran meanwhile)
+    // (Looked at again when a class holding a copied Integer was looked
+    // for, or when the records were not as bound.)
+    if (src_found || (shape != 0 && !refs_as_bound)) memo->quick = quick_steps(*memo);
   } else {
     memo_keep(plan, args, c, kept, shape);
   }
