@@ -107,6 +107,7 @@ struct FlatStep {
                    // array's first element
   ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
   mutable const void* go;  // the 64-bit run's code of op (threaded at its first run)
+  WorkSlot* slot;          // kDVar: the slot of p (work_slot_of)
 };
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
@@ -349,7 +350,8 @@ class FlatBuilder {
   bool step(uint8_t op, int32_t n, uint8_t* p = nullptr, uint16_t count = 0, uint8_t argc = 0,
             ZoneHandle zone = 0) {
     if (plan_->nsteps == kFlatSteps) return false;
-    plan_->steps[plan_->nsteps++] = FlatStep{op, argc, count, n, p, zone, nullptr};
+    plan_->steps[plan_->nsteps++] =
+        FlatStep{op, argc, count, n, p, zone, nullptr, op == kDVar ? &work_slot_of(p) : nullptr};
     return true;
   }
 
@@ -574,7 +576,7 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
   if (b.target(ins.op1) && b.node(ins.op2, &t, 1)) {
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
-    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr};
+    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr};
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -592,7 +594,7 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
   if (b.node(node, &t, 1)) {
     plan->dec_result = t == kTypeDec;
     if (!stacks_fit(*plan)) return 0;
-    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr};
+    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr};
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -940,7 +942,7 @@ d_const: {
   FLAT_NEXT;
 }
 d_var: {
-  WorkSlot* w = load_slot(s->p, s->zone);
+  WorkSlot* w = s->slot->p == s->p ? s->slot : work_take(s->p, s->zone);
   if (w == nullptr) return 0;
   if (!F::load(w, dp)) goto fails;
   ++dp;
