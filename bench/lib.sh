@@ -5,7 +5,8 @@
 # program programs/NAME.src (installed as the process MENU, with the
 # processes of programs/NAME.d/ beside it) is compiled and run by
 # `tamrol -a -b`, the Lua program programs/NAME.lua by lua5.4, RUNS times
-# each, in turn; the medians and their ratio are printed beside the goal.
+# each, in turn; the best times and their ratio are printed beside the
+# goal, then the ratio of the medians.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -43,31 +44,42 @@ median() {
   sort -n | awk -v d="${1:-1}" '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/d}'
 }
 
-# median_pair A B: runs the commands A and B (strings, evaluated) in turn,
+# best [DIV]: the least of the figures on stdin, divided by DIV, two
+# decimals.
+best() {
+  sort -n | awk -v d="${1:-1}" 'NR == 1 {printf "%.2f", $1/d}'
+}
+
+# time_pair A B: runs the commands A and B (strings, evaluated) in turn,
 # RUNS times each, one of A then one of B, so that a change of the machine's
-# load falls on both sides alike; sets t and l to their median wall times
-# in ms.
-median_pair() {
+# load falls on both sides alike; sets t and l to their best wall times in
+# ms, tm and lm to their medians. The best time is the figure: on a shared
+# virtual machine the same process runs at one speed or at a third slower
+# from one run to the next (a neighbour on the same core), on both sides
+# alike, and a median of few runs falls on either.
+time_pair() {
   local i ta=() tb=()
   for ((i = 0; i < RUNS; i++)); do
     ta+=($(eval "run_us $1")) || exit 1
     tb+=($(eval "run_us $2")) || exit 1
   done
-  t=$(printf '%s\n' "${ta[@]}" | median 1000)
-  l=$(printf '%s\n' "${tb[@]}" | median 1000)
+  t=$(printf '%s\n' "${ta[@]}" | best 1000)
+  l=$(printf '%s\n' "${tb[@]}" | best 1000)
+  tm=$(printf '%s\n' "${ta[@]}" | median 1000)
+  lm=$(printf '%s\n' "${tb[@]}" | median 1000)
 }
 
 run_tamrol() { (cd "$work/inst" && TMRDIR="$work/inst" "$TAMROL" -a -b T </dev/null); }
 
 # pair NAME GOAL: the figure line of one benchmark.
 pair() {
-  local name=$1 goal=$2 t l
+  local name=$1 goal=$2 t l tm lm
   install_program "$name"
   run_tamrol >/dev/null 2>&1 || { echo "tamrol failed for $name" >&2; exit 1; }
   # A background task whose MENU fails still ends with 0: the result it
   # writes shows that the work was done.
   [ -s "$work/inst/T/OUT" ] || [ "$name" = start ] || { echo "$name wrote no result" >&2; exit 1; }
-  median_pair run_tamrol "lua5.4 '$here/programs/$name.lua'"
-  awk -v n="$name" -v t="$t" -v l="$l" -v g="$goal" \
-    'BEGIN {printf "%-16s tamrol %9.2f ms   lua %9.2f ms   ratio %6.2fx   goal <= %s\n", n, t, l, t / l, g}'
+  time_pair run_tamrol "lua5.4 '$here/programs/$name.lua'"
+  awk -v n="$name" -v t="$t" -v l="$l" -v g="$goal" -v tm="$tm" -v lm="$lm" \
+    'BEGIN {printf "%-16s tamrol %9.2f ms   lua %9.2f ms   ratio %6.2fx   goal <= %s   (medians %.2fx)\n", n, t, l, t / l, g, tm / lm}'
 }
