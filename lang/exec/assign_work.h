@@ -83,20 +83,25 @@ inline bool work_small(WorkSlot* s) {
   return true;
 }
 
-// The slot's value given n (sub: minus n) in the 64-bit form at its step,
-// dirty: false, nothing changed, when the form has no step or the sum
-// leaves 63 bits (work_addl decides then).
-[[gnu::always_inline]] inline bool work_addl_step(WorkSlot* s, int32_t n, int sub) {
-  const int64_t a = int64_t{n} * s->step;
+// The slot's 64-bit form given a (sub: minus a), dirty, the form alone
+// holding the value: false, nothing changed, when the result leaves 63
+// bits.
+[[gnu::always_inline]] inline bool work_add_v(WorkSlot* s, int64_t a, int sub) {
   int64_t r;
-  if (s->step == 0 ||
-      (sub != 0 ? __builtin_sub_overflow(s->v, a, &r) : __builtin_add_overflow(s->v, a, &r))) {
+  if (sub != 0 ? __builtin_sub_overflow(s->v, a, &r) : __builtin_add_overflow(s->v, a, &r)) {
     return false;
   }
   s->v = r;
   s->forms = kFormSmall;
   s->dirty = true;
   return true;
+}
+
+// The slot's value given n (sub: minus n) in the 64-bit form at its step,
+// dirty: false, nothing changed, when the form has no step or the sum
+// leaves 63 bits (work_addl decides then).
+[[gnu::always_inline]] inline bool work_addl_step(WorkSlot* s, int32_t n, int sub) {
+  return s->step != 0 && work_add_v(s, int64_t{n} * s->step, sub);
 }
 
 // The slot's value given n (sub: minus n), dirty: the value dcbaddl
@@ -109,16 +114,9 @@ inline bool work_small(WorkSlot* s) {
   static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
                                      1000000000000, 100000000000000, 10000000000000000};
   const int32_t scale = s->w.scale;
-  int64_t a, r;
-  if ((s->forms & kFormSmall) == 0 || scale > 0 || scale < -8 ||
-      __builtin_mul_overflow(int64_t{n}, kPow[-scale], &a) ||
-      (sub != 0 ? __builtin_sub_overflow(s->v, a, &r) : __builtin_add_overflow(s->v, a, &r))) {
-    return false;
-  }
-  s->v = r;
-  s->forms = kFormSmall;
-  s->dirty = true;
-  return true;
+  int64_t a;
+  return (s->forms & kFormSmall) != 0 && scale <= 0 && scale >= -8 &&
+         !__builtin_mul_overflow(int64_t{n}, kPow[-scale], &a) && work_add_v(s, a, sub);
 }
 bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
 
@@ -127,15 +125,7 @@ bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
 // value dcbadd gives: exact, of at most 19 digits); false, nothing
 // changed, otherwise.
 [[gnu::always_inline]] inline bool work_add_small(WorkSlot* s, WorkSlot* x, int sub) {
-  int64_t r;
-  if (s->w.scale != x->w.scale || !work_small(s) || !work_small(x) ||
-      (sub != 0 ? __builtin_sub_overflow(s->v, x->v, &r) : __builtin_add_overflow(s->v, x->v, &r))) {
-    return false;
-  }
-  s->v = r;
-  s->forms = kFormSmall;
-  s->dirty = true;
-  return true;
+  return s->w.scale == x->w.scale && work_small(s) && work_small(x) && work_add_v(s, x->v, sub);
 }
 inline bool work_addl(WorkSlot* s, int32_t n, int sub) {
   if (work_small(s)) {
