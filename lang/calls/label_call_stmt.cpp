@@ -135,6 +135,17 @@ uint32_t new_shape() {
   return serial;
 }
 
+// A filling of the records of `site` that failed at record `a`: the
+// values made so far given back, the records no longer kept. Returns r.
+int fill_failed(CallSite* site, ArgRec* a, int r) {
+  if (a->mode == kArgByValue) tmp_free(&a->value);
+  a->mode = kArgEnd;
+  free_args(site->args);
+  site->args_kept = -1;
+  site->fill_gen = 0;
+  return r;
+}
+
 // Evaluates the n arguments of a kept call into the records of `site`:
 // from their second filling on (args_kept == n) only the values, the
 // fixed fields being those the last filling wrote (call_site.h); in the
@@ -179,14 +190,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
       a->value = TypedValue{};
       r = calchk(&a->value, u, p);
     }
-    if (r < 0) {
-      if (a->mode == kArgByValue) tmp_free(&a->value);
-      a->mode = kArgEnd;
-      free_args(args);
-      site->args_kept = -1;
-      site->fill_gen = 0;
-      return r;
-    }
+    if (r < 0) return fill_failed(site, a, r);
   }
   // An argument's func that declared something took a new generation:
   // the references found before it say nothing of the next filling.
@@ -213,14 +217,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     ArgRec* a = &site->args[k];
     a->value = TypedValue{};
     int r = calchk(&a->value, u, site->arg_node[k]);
-    if (r < 0) {
-      tmp_free(&a->value);
-      a->mode = kArgEnd;
-      free_args(site->args);
-      site->args_kept = -1;
-      site->fill_gen = 0;
-      return r;
-    }
+    if (r < 0) return fill_failed(site, a, r);
   }
   if (symgen() != gen) {
     site->fill_gen = 0;
@@ -233,6 +230,27 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
 // the record's last filling made values).
 inline void free_site(const CallSite* site) {
   if (site->arg_value != 0 || site->fill_gen == 0) free_args(const_cast<ArgRec*>(site->args));
+}
+
+// A call's n arguments filled into the records of `site`, which stay busy
+// until args_done; *args: the records, when filled. Returns fill_site's.
+inline int fill_taken(CodeUnit* u, CallSite* site, int first, int n, ArgRec** args) {
+  site->args_busy = true;
+  n = fill_site(u, site, first, n);
+  if (n >= 0) *args = site->args;
+  return n;
+}
+
+// Gives back a call's arguments `args`: the records of `keeper` (the
+// record fill_taken took, else null) as free_site does, and the record no
+// longer busy; any others by free_args.
+inline void args_done(CallSite* keeper, ArgRec* args) {
+  if (keeper != nullptr && args == keeper->args) {
+    free_site(keeper);
+  } else {
+    free_args(args);
+  }
+  if (keeper != nullptr) keeper->args_busy = false;
 }
 
 // Whether the process operand at `node` is a constant whose text stays
@@ -299,9 +317,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   if (first != 0) {
     if (n > 0 && n <= kSiteArgs && !site->args_busy) {
       keeper = site;
-      keeper->args_busy = true;
-      n = fill_site(u, keeper, first, n);
-      if (n >= 0) args = keeper->args;
+      n = fill_taken(u, keeper, first, n, &args);
     } else {
       if (n >= 0 && n < kArgsLocal) {
         n = fill_args(u, first, n, local);  // counted by an earlier run
@@ -332,12 +348,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
       call_plan_hint(nullptr, false);
     }
   }
-  if (keeper != nullptr && args == keeper->args) {
-    free_site(keeper);
-  } else {
-    free_args(args);
-  }
-  if (keeper != nullptr) keeper->args_busy = false;
+  args_done(keeper, args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   return r;
 }
@@ -434,9 +445,7 @@ int call_i(CodeUnit* u, int i) {
     if (site != nullptr && g_exec_short && site->nargs > 0 && site->nargs <= kSiteArgs &&
         !site->args_busy) {
       keeper = site;
-      keeper->args_busy = true;
-      n = fill_site(u, keeper, ins.op3, site->nargs);
-      if (n >= 0) args = keeper->args;
+      n = fill_taken(u, keeper, ins.op3, site->nargs, &args);
     } else {
       n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
       if (n >= 0) {
@@ -491,12 +500,7 @@ int call_i(CodeUnit* u, int i) {
   } else {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }
-  if (keeper != nullptr && args == keeper->args) {
-    free_site(keeper);
-  } else {
-    free_args(args);
-  }
-  if (keeper != nullptr) keeper->args_busy = false;
+  args_done(keeper, args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   return r < 0 ? r : ins.next;
 }

@@ -56,7 +56,8 @@ struct NodeTable {
 };
 
 
-// The runtime's standard table, filled from the list before main. It and the two routines below are defined with the list
+// The runtime's standard table, filled from the list before main. It and
+// the two routines below are defined with the list
 // (lang/builtins/node_table_std.cpp).
 extern NodeTable node_std;
 
