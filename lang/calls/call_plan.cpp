@@ -94,6 +94,7 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
   if (!(s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0)) {
     int start = find_start(u, label);
     if (start <= 0) return nullptr;
+    lcl_drop(&s.plan.held);  // (a busy one is ended by its call)
     s.stamp = now;
     s.hash = h;
     std::memcpy(s.label, label, len + 1);
@@ -159,7 +160,10 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
 }
 
 void call_plan_reset() {
-  for (PlanSlot& s : g_slots) s = PlanSlot{};
+  for (PlanSlot& s : g_slots) {
+    lcl_drop(&s.plan.held);
+    s = PlanSlot{};
+  }
   g_last = nullptr;
   g_hint = nullptr;
 }

@@ -95,6 +95,11 @@ struct CallPlan {
   mutable int32_t gen_flags;
   mutable uint32_t gen_caller;
   mutable uint32_t gen_callee;
+  // The class L its bindings fill, held from one call to the next in its
+  // table entry (lang/vars LclHeld): taken by a call bound from the plan,
+  // given back at its end; a recursion's deeper calls make their own.
+  // Dropped when the entry is given to another plan.
+  mutable LclHeld held;
 };
 
 // The plan of a call of `label` ("" for the entry) in `u`. Returns the
@@ -153,6 +158,29 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // the class and runs cre_argsp), or the first store's error. `c` is
 // cls_get(cls), read by the caller.
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
+
+// The class L of a call bound from `plan` under its serial `tag`: the
+// class the plan holds when idle, else one made by cre_lclkn (held by the
+// plan from then on when it holds none). *kept as cre_lclk gives it.
+[[gnu::always_inline]] inline int plan_lcl(const CallPlan* plan, uint64_t tag, int* kept) {
+  int cls = lcl_take(&plan->held, tag, kept);
+  if (cls != 0) return cls;
+  cls = cre_lclkn(plan->lname, tag, kept);
+  if (cls > 0) lcl_hold(&plan->held, cls);
+  return cls;
+}
+
+// Ends class `cls` made by plan_lcl for a call bound under `tag` with
+// `bound` variables (-1: the binding failed): given back to the plan that
+// holds it (the plan's entry may have gone to another plan since: its
+// serial tells), else end_lclk.
+[[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
+                                               int bound) {
+  const LclHeld& h = plan->held;
+  if (plan->serial == tag && h.busy && h.cls == cls && h.c != nullptr)
+    return lcl_give(&plan->held, cls, tag, bound);
+  return end_lclk(cls, tag, bound);
+}
 
 // Empties the cache (tests).
 void call_plan_reset();

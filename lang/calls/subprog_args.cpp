@@ -633,7 +633,10 @@ const VarClass* field_class(const VarDesc* t, const uint8_t* q) {
 
 }  // namespace
 
-int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
+namespace {
+
+// cre_argsk past the recorded binding that bind_quick makes again.
+[[gnu::noinline]] int cre_argsk_full(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
   int n = plan->nparams;
   KeptParam kept[kPlanParams];
@@ -761,6 +764,23 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     memo_keep(plan, args, c, kept, shape);
   }
   return same ? 2 : 1;
+}
+
+}  // namespace
+
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
+  // The class as its recorded binding left it, with the records that
+  // binding was made with, their references as it found them, and only
+  // aliases or Integers copied (memo_fits, then `quick`): bound again
+  // without a frame for the first pass.
+  if (c != nullptr && c->kept_tag != 0 && c->kept_tag == c->changed) {
+    const BindMemo& m = bind_memo_of(plan, c);
+    const uint32_t shape = shape_of(args);
+    if (m.quick && shape != 0 && m.shape == shape && m.serial == plan->serial && m.cls == c &&
+        m.n == plan->nparams)
+      return bind_quick(m, args, c);
+  }
+  return cre_argsk_full(plan, args, cls, c);
 }
 
 }  // namespace tmr

@@ -96,9 +96,9 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   int kept = 0;
   // The plan holds the label as the class's name is held (no copy to cut
   // and pad it), whether or not it binds.
-  int cls = kPlanned || plan != nullptr
-                ? cre_lclkn(plan->lname, serial, planned ? &kept : nullptr)
-                : cre_lcl(label);
+  int cls = planned                        ? plan_lcl(plan, serial, &kept)
+            : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr)
+                                          : cre_lcl(label);
   if (cls < 0) return cls;
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
@@ -127,7 +127,11 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   }
   if (r >= 0 && args != nullptr && kept == 0) r = bind_call_args(u, start, label, args, cls, plan);
   if (r < 0) {
-    end_lcl(cls);
+    if (planned) {
+      plan_lcl_end(plan, cls, serial, -1);
+    } else {
+      end_lcl(cls);
+    }
     return r;
   }
   if (planned) {
@@ -186,7 +190,7 @@ template <bool kPlanned>
     rls_prg(c);
   }
   if (g_chain_slot != nullptr) set_chain(nullptr);
-  if (cls > 0) end_lclk(cls, tag, bound);
+  if (cls > 0) tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
   set_dcl_class(saved_decl);
   return r;
 }

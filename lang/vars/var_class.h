@@ -390,6 +390,86 @@ inline VarClass* cls_live(int cls) {
 
 // The class record, null when the class is not valid.
 inline VarClass* cls_get(int cls) { return cls_live(cls); }
+
+// A local class its owner (a call's plan) holds from one call to the next
+// in its own table entry: nothing unlinked, named or parked at each call.
+// Idle, its zone is unkept (a purge for memory takes it like a class set
+// aside) and no list names it; taken, it is the running call's class L.
+// Zeroed: none held.
+struct LclHeld {
+  VarClass* c;
+  ZoneHandle zone;
+  int32_t cls;
+  bool busy;  // taken by a call that has not ended yet
+};
+
+// The class `h` holds, taken for a call bound under `tag` (not 0): its
+// number, with *kept 1 when it holds the variables of that binding (as
+// cre_lclk gives them: `kept_tag` equal to its new stamp when they were
+// still as the binding its caller recorded left them), 0 when empty.
+// Returns 0 when h holds none, is busy (a recursion: that call makes a
+// class of its own), or lost its class (its zone purged or freed, its
+// entry given back): the held class is then dropped.
+// (Inline: each call of a plan takes its class; the cases past the short
+// way, out of line.)
+inline uint64_t g_cls_changes = 0;  // the last `changed` stamp handed out
+inline uint32_t g_cls_tune = 0;     // counts the changes of the tuning
+int lcl_take_far(LclHeld* h);
+[[gnu::always_inline]] inline int lcl_take(LclHeld* h, uint64_t tag, int* kept) {
+  VarClass* c = h->c;
+  if (c == nullptr || h->busy) return 0;
+  // (The entry holds h's zone only while h's class is in it: a handle is
+  // never given twice, and giving an entry back clears its zone.)
+  if (g_cls_slots[h->cls].zone != h->zone || tmg_index(h->zone) == 0) [[unlikely]]
+    return lcl_take_far(h);
+  tmg_keep(h->zone);
+  h->busy = true;
+  // A held class holds the variables of its owner's binding, or nothing
+  // (lcl_give).
+  const uint64_t was = c->kept_tag;
+  const bool with_vars = (was & ~kKeptAsBound) == tag;
+  *kept = with_vars ? 1 : 0;
+  c->birth = ++g_sym_clock;
+  c->changed = ++g_cls_changes;
+  c->kept_tag = with_vars && (was & kKeptAsBound) != 0 ? c->changed : 0;
+  return h->cls;
+}
+
+// Makes class `cls` (cre_lclk's, taken in use) the one `h` holds, when h
+// holds none: from now on given back by lcl_give.
+void lcl_hold(LclHeld* h, int cls);
+
+// Ends the call of class `cls` taken from `h` (h->busy, h->cls == cls):
+// kept in its entry with the `bound` variables of the binding tagged
+// `tag` when it holds them alone (as end_lclk would set it aside), else
+// emptied; a class that cannot be kept so is ended by end_lcl and h holds
+// none. Gives a new symbol generation either way. Returns 0 or end_lcl's
+// error.
+int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
+[[gnu::always_inline]] inline int lcl_give(LclHeld* h, int cls, uint64_t tag, int bound) {
+  VarClass* c = h->c;
+  constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+  // (Its zone, kept while it runs, is looked at first, as before reading
+  // any class record.)
+  if (g_cls_slots[cls].zone == h->zone && tmg_index(h->zone) != 0 && c->count == bound &&
+      c->dims_taken == 0 && (c->aliases == nullptr || c->aliases == c->alias_own) &&
+      c->inblock == kAll && c->shape_tune == g_cls_tune) [[likely]] {
+    h->busy = false;
+    const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+    c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
+    tmg_unkeep(h->zone);
+    // A new generation aged by the class's birth (var_class_table.cpp).
+    if (++g_symlast == 0) g_symlast = 1;
+    g_symgen = g_symlast;
+    if (c->birth < g_sym_oldest) g_sym_oldest = c->birth;
+    return 0;
+  }
+  return lcl_give_far(h, cls, tag, bound);
+}
+
+// Frees the class `h` holds when idle, and forgets it (a busy one is
+// ended by its call, through end_lclk).
+void lcl_drop(LclHeld* h);
 // The class's name, "" for an invalid class.
 const char* cls_name(int cls);
 // The name of the i-th variable (from 1), "" when there is none.

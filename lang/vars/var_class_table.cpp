@@ -36,10 +36,10 @@ int g_table = 0;                   // slot-table number, 0 before the first use
 int g_high = 0;  // the highest entry filled since the last ini_class (none above it)
 
 int32_t g_tune[kTuneCount] = {4096, 4096, 4096, 32, 32, 32};
-uint32_t g_tune_serial = 0;  // counts the changes of the tuning
+uint32_t& g_tune_serial = g_cls_tune;  // counts the changes of the tuning
 SysvInit g_sysv_init = nullptr;
 
-uint64_t g_changes = 0;  // the last `changed` stamp handed out
+uint64_t& g_changes = g_cls_changes;  // the last `changed` stamp handed out
 
 // A new generation for a change of something of age `age` (var_class.h,
 // saved generations).
@@ -476,6 +476,63 @@ int end_lclk(int cls, uint64_t tag, int bound) {
     }
   }
   return end_lclk_far(cls, tag, bound);
+}
+
+namespace {
+
+// Whether h's class is still in its entry: the entry holds h's zone (a
+// handle is never given twice) and that zone is live.
+bool held_in_entry(const LclHeld* h) {
+  const ClassSlot& s = g_slots[h->cls];
+  return s.zone == h->zone && g_entries[h->cls] != nullptr && tmg_index(h->zone) != 0;
+}
+
+}  // namespace
+
+int lcl_take_far(LclHeld* h) {
+  lcl_drop(h);
+  return 0;
+}
+
+void lcl_hold(LclHeld* h, int cls) {
+  if (h->c != nullptr) return;
+  const ClassSlot& s = g_slots[cls];
+  *h = LclHeld{s.cls, s.zone, cls, true};
+}
+
+int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
+  VarClass* c = h->c;
+  h->busy = false;
+  if (!held_in_entry(h)) [[unlikely]] {
+    *h = LclHeld{};
+    return end_lcl(cls);
+  }
+  constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+  bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+  if (c->count == bound && c->dims_taken == 0 &&
+      (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
+      c->shape_tune == g_tune_serial) {
+    c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
+  } else if (still_new(c) && empty_local(c)) {
+    c->kept_tag = 0;
+  } else {
+    *h = LclHeld{};
+    return del_class(cls);
+  }
+  tmg_unkeep(h->zone);
+  bump(c->birth);
+  return 0;
+}
+
+void lcl_drop(LclHeld* h) {
+  if (h->c != nullptr && !h->busy && tmg_index(h->zone) != 0) {
+    if (held_in_entry(h)) {
+      del_class(h->cls);
+    } else {
+      tmg_free(h->zone);
+    }
+  }
+  *h = LclHeld{};
 }
 
 int lcl_empty(int cls) {

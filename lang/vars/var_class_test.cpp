@@ -699,6 +699,66 @@ TEST_F(VarClassTest, AKeptClassBackUnderAnotherNumberServesItsOwnVariables) {
   ASSERT_EQ(del_class(other), 0);
 }
 
+// A class its owner holds (LclHeld) stays in its entry from one call to
+// the next: taken back under its number with its binding's variables, or
+// empty after a call that declared more; a busy one is not taken twice
+// (a recursion makes its own); one whose zone a purge took or whose entry
+// was given back while idle is dropped, and the owner makes another.
+TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
+  struct Case {
+    const char* what;
+    int change;  // 0: none; 1: a variable more declared by the call;
+                 // 2: purged while idle; 3: deleted while idle
+    bool taken;
+    int kept;
+  };
+  const Case cases[] = {
+      {"unchanged", 0, true, 1},
+      {"a variable more", 1, true, 0},
+      {"purged while idle", 2, false, 0},
+      {"deleted while idle", 3, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    LclHeld h{};
+    int kept = -1;
+    EXPECT_EQ(lcl_take(&h, 9, &kept), 0);  // none held yet
+    int a = cre_lclk("CALL", 9, &kept);
+    ASSERT_GT(a, 0);
+    lcl_hold(&h, a);
+    ASSERT_TRUE(h.busy);
+    ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
+    EXPECT_EQ(lcl_take(&h, 9, &kept), 0);  // busy
+    if (k.change == 1) ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    uint32_t gen = symgen();
+    ASSERT_EQ(lcl_give(&h, a, 9, 1), 0);
+    EXPECT_NE(symgen(), gen);
+    EXPECT_FALSE(h.busy);
+    if (k.change == 2) tmg_purge(0, 0);
+    if (k.change == 3) ASSERT_EQ(del_class(a), 0);
+    kept = -1;
+    int b = lcl_take(&h, 9, &kept);
+    if (!k.taken) {
+      EXPECT_EQ(b, 0);
+      EXPECT_EQ(h.c, nullptr);
+      continue;
+    }
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(kept, k.kept);
+    EXPECT_STREQ(cls_name(b), "CALL");
+    EXPECT_EQ(inf_class(b, 1), k.kept);
+    if (k.kept != 0) {
+      VarDesc* d = nullptr;
+      ASSERT_EQ(fnd_var(b, "A", &d), 1);
+      EXPECT_EQ(d->cls, b);
+    }
+    ASSERT_EQ(lcl_give(&h, b, 9, k.kept), 0);
+    lcl_drop(&h);
+    EXPECT_EQ(h.c, nullptr);
+    EXPECT_EQ(cls_exists(a), 0);
+  }
+}
+
 // A class L set aside comes back to its own entry while that entry is
 // free, though a lower one was freed meanwhile, and takes the first free
 // one once its own is taken and given back or taken still; its variables
