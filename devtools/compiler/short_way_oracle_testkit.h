@@ -153,7 +153,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   };
   auto text_stmt = [&]() -> std::string {
     std::string t = sv();
-    switch (b.next(17)) {
+    switch (b.next(18)) {
       case 0: return t + " = " + t + " + " + tc();
       case 1: return t + " = " + t + " + " + text() + " + " + text();
       case 2: return t + " += " + tc();
@@ -188,6 +188,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         if (b.next(2)) std::swap(a, c);
         return "If " + a + kCmp[b.next(6)] + c + " Then\n    I2 = I2 + K\n  Else\n    " + t + " = " + t +
                " + " + tc() + "\n  Endif";
+      }
+      case 16: {
+        // A chain of Elsif and Else whose conditions are each decided
+        // from their memos or not (a comparison of texts), and a branch
+        // that joins a text of another length.
+        static const char* const kCmp[] = {" > ", " >= ", " < ", " = ", " <> "};
+        std::string c2 = b.next(3) == 0 ? t + " = " + sv() : iv() + kCmp[b.next(5)] + "len(" + sv() + ")";
+        return "If len(" + t + ")" + kCmp[b.next(5)] + cnt() + " Then\n    " + t + " = mid$(" + t + ", " +
+               cnt() + ", " + cnt() + ")\n  Elsif " + c2 + " Then\n    I2 = I2 + len(" + t +
+               ")\n  Else\n    " + t + " = " + text() + " + " + t + "\n  Endif";
       }
       default: return "Call TAPP(" + t + ")";
     }
@@ -293,7 +303,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         switch (b.next(5)) {
           case 0: return t + " = mod(K, 7) + " + t;
           case 1: return t + " = " + t + " - abs(K - 5)";
-          case 2: return d + " = " + d + " - K * 2";
+          case 2:
+            // An Integer left of a Decimal, taken by the Decimal step.
+            return b.next(2) != 0 ? d + " = " + d + " - K * 2"
+                                  : d + " = " + d + " + " + iv() + " * " + paren(dc()) + " - mod(" + iv() +
+                                        ", " + kDiv[b.next(5)] + ")";
           case 3: return t + " = " + t + " + 1073741824";
           default: return t + " -= 1073741824";
         }

@@ -134,7 +134,8 @@ void kept_forget();
 int assign_text_held(CodeUnit* u, int i);
 
 // The pass stamp: new at each start of the execution loop's own pass
-// (exec_pass_begin), where only the kept ways and Next's memo run. Nothing
+// (exec_pass_begin), where only the kept ways, Next's memo, statements
+// without executor and Ifs the text way's memos decide run. Nothing
 // that could break a memo's guard (a declaration, Kill, a call, a class or
 // zone freed, a unit loaded, another node table, a deeper evaluation) runs
 // inside a pass, so a memo whose guard held in the pass (its `seen` set to

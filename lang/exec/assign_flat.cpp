@@ -144,6 +144,8 @@ struct FlatPlan {
   bool dec_result;      // the value is a Decimal (the Decimal stack's one)
   bool dec_target;      // the target is a raw Decimal (else an Integer)
   bool value;           // no target: an Integer value put into g_flat_value
+  WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
+                        // field's slot (work_slot_of), else null
 };
 
 struct FlatMemo {
@@ -263,8 +265,10 @@ class FlatBuilder {
       case ND_MUL: {
         NodeFn want = n.code == ND_ADD ? add_op : n.code == ND_SUB ? sub_op : mul_op;
         FlatType a, b;
-        if (fn != want || !node(n.first, &a, depth + 1) || !node(n.second, &b, depth + 1))
-          return false;
+        const int left_at = plan_->nsteps;
+        if (fn != want || !node(n.first, &a, depth + 1)) return false;
+        const int right_at = plan_->nsteps;
+        if (!node(n.second, &b, depth + 1)) return false;
         if (a == kTypeInt && b == kTypeInt) {
           *type = kTypeInt;
           return int_right(n.code == ND_ADD ? kIAdd : n.code == ND_SUB ? kISub : kIMul);
@@ -276,7 +280,8 @@ class FlatBuilder {
         // step's own when it is the right operand just pushed.
         uint8_t op = n.code == ND_ADD ? kDAddI : n.code == ND_MUL ? kDMulI
                      : a == kTypeDec  ? kDSubI : kDRSubI;
-        return b == kTypeInt ? int_right(op) : step(op, 0, nullptr, 0, kRightStack);
+        if (b == kTypeInt) return int_right(op);
+        return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
       }
       case FN_MOD: {
         FlatType a, b;
@@ -365,6 +370,21 @@ class FlatBuilder {
       return true;
     }
     return step(op, 0, nullptr, 0, kRightStack);
+  }
+
+  // A Decimal step whose Integer operand is the left one (its Decimal
+  // operand's steps follow from left_at + 1): an Integer constant or
+  // field pushed by the one step at left_at is taken by the step itself,
+  // that step dropped (the steps between push and pop what they use alone
+  // of the Integer stack, so the value it pushed was the one popped).
+  bool int_left(int left_at, uint8_t op) {
+    FlatStep* steps = plan_->steps;
+    const FlatStep left = steps[left_at];
+    if (left.op != kIConst && left.op != kIVar) return step(op, 0, nullptr, 0, kRightStack);
+    std::memmove(&steps[left_at], &steps[left_at + 1],
+                 static_cast<size_t>(plan_->nsteps - left_at - 1) * sizeof(FlatStep));
+    --plan_->nsteps;
+    return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone);
   }
 
   // A binary step on two Decimals: a constant just pushed as the right
@@ -577,6 +597,7 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
     plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr};
+    if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -726,9 +747,12 @@ struct SmallForm {
   // The store of a into field p's slot (zone z), in the slot's 64-bit
   // form, within the range check's exponents (else the wide form decides).
   static bool put(uint8_t* p, ZoneHandle z, const Dec& a) {
-    if (a.scale + 1 < kCheckExpMin || a.scale + kDecDigits > kCheckExpMax) return false;
+    if (!storable(a)) return false;
     work_put_small(p, z, a.v, a.scale);
     return true;
+  }
+  static bool storable(const Dec& a) {
+    return a.scale + 1 >= kCheckExpMin && a.scale + kDecDigits <= kCheckExpMax;
   }
   static bool constant(const FlatPlan& plan, int k, const Dec** out) {
     *out = &plan.small[k];
@@ -1011,6 +1035,15 @@ d_int:
   ++ip;
   FLAT_NEXT;
 end: {
+  if constexpr (kThreaded) {
+    // A whole Decimal target given a Decimal, its slot holding it (the
+    // commonest store): work_put_small's.
+    if (plan.dec_slot != nullptr && plan.dec_slot->p == plan.target) {
+      if (!F::storable(dst[0])) goto fails;
+      work_set_small(plan.dec_slot, dst[0].v, dst[0].scale);
+      return 1;
+    }
+  }
   if (plan.value) {
     if (!plan.dec_result) {
       val_setint(g_flat_value, ip[-1]);

@@ -84,8 +84,10 @@ enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextKeeps };
 // An operand of a join (parts[0] of a cut: its text): a variable's field,
 // or a constant of the string pool.
 struct TextPart {
-  TextVar var;     // var.p null: the constant at `stu`
-  uint32_t stu;    // the constant's offset
+  TextVar var;            // var.p null: the constant cs
+  const char16_t* cs;     // the constant's characters in the string pool
+  int32_t clen;           //   and how many before its terminator (at most
+                          //   kTextWorkRoom: no field holds more)
 };
 
 // A count of a cut: an Integer field, or a constant.
@@ -125,6 +127,7 @@ struct TextMemo {
   ZoneHandle zones[kTextZones];
   NodeFn cmp;  // a condition that keeps: the comparison decided here, or null
   CondOperand sides[2];
+  uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
 TextMemo g_text_memos[kTextMemoSlots];
@@ -200,13 +203,17 @@ class TextBuilder {
       const ExprNode* n = gtep(u_, node);
       if ((n->code == ND_STR || n->code == ND_STR16) && node_get(n->code) == loadstu) {
         if (u_->stu.buf == nullptr || n->oper > u_->stu.count) return false;
-        *out = TextPart{TextVar{}, n->oper};
+        // (The pool's buffer is the memo's guard: the characters stay.)
+        const auto* cs = static_cast<const char16_t*>(gc_item(&u_->stu, n->oper));
+        int32_t clen = 0;
+        while (clen < kTextWorkRoom && cs[clen] != 0) ++clen;
+        *out = TextPart{TextVar{}, cs, clen};
         return true;
       }
     }
     TextVar v;
     if (!text_var(node, &v)) return false;
-    *out = TextPart{v, 0};
+    *out = TextPart{v, nullptr, 0};
     return true;
   }
 
@@ -263,7 +270,7 @@ class TextBuilder {
       m_->cut = fn;
       TextVar src;
       if (!text_var(value.first, &src)) return kTextNot;
-      m_->parts[0] = TextPart{src, 0};
+      m_->parts[0] = TextPart{src, nullptr, 0};
       m_->count = 1;
       int node = value.first;
       for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
@@ -272,7 +279,7 @@ class TextBuilder {
       }
       return kTextCut;
     }
-    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, 0};
+    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, nullptr, 0};
     if (!join(ins.op2)) return kTextNot;
     // A value of constants alone keeps nothing decoded: not the text way's.
     for (int k = 0; k < m_->count; ++k)
@@ -367,6 +374,7 @@ class TextBuilder {
   m.nzones = 0;
   m.cut = nullptr;
   m.cmp = nullptr;
+  m.seen = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
   m.u = u;
   m.uzone = u->zone;
@@ -399,17 +407,15 @@ class TextBuilder {
 // Appends the operand at field p (null: the constant `part`) to dst (len
 // characters, room up to k); the target's own field reads the first
 // `own` characters of `own_text`.
-int join_part(const CodeUnit* u, char16_t* dst, int len, int k, const TextPart& part,
-              const uint8_t* p, const uint8_t* target, const char16_t* own_text, int own) {
+[[gnu::always_inline]] inline int join_part(char16_t* dst, int len, int k, const TextPart& part,
+                                            const uint8_t* p, const uint8_t* target,
+                                            const char16_t* own_text, int own) {
   int room = k - len;
   if (room <= 0) return len;
   if (part.var.p == nullptr) {
-    const auto* s = static_cast<const char16_t*>(gc_item(&u->stu, part.stu));
-    while (room > 0 && *s != 0) {
-      dst[len++] = *s++;
-      --room;
-    }
-    return len;
+    const int n = part.clen < room ? part.clen : room;
+    std::memcpy(dst + len, part.cs, static_cast<size_t>(n) * sizeof(char16_t));
+    return len + n;
   }
   if (p == target && own_text != nullptr) {
     int n = own < room ? own : room;
@@ -425,26 +431,29 @@ int join_part(const CodeUnit* u, char16_t* dst, int len, int k, const TextPart& 
   return len + stbntou(dst + len, p, max);
 }
 
-int run_join(const CodeUnit* u, const TextMemo& m) {
+int run_join(const TextMemo& m) {
   const TextVar& t = m.target;
   // Every field found first: an element out of its variable sends the
   // whole assignment the general way, with nothing changed.
   uint8_t* tp = text_at(t);
   if (tp == nullptr) return 0;
+  const int count = m.count;
   const uint8_t* at[kTextJoinParts + 1];
-  for (int k = 0; k < m.count; ++k) {
-    at[k] = nullptr;
-    if (m.parts[k].var.p != nullptr && (at[k] = text_at(m.parts[k].var)) == nullptr) return 0;
+  for (int k = 0; k < count; ++k) {
+    const TextVar& v = m.parts[k].var;
+    at[k] = v.p;
+    if (v.count != 0 && v.p != nullptr && (at[k] = text_at(v)) == nullptr) return 0;
   }
   if (at[0] == tp) {
     // Appended in place: the operands after the first read the target's
     // characters as they were (before any appended one).
-    TextWork* w = text_take(tp, t.zone, t.k);
+    TextWork* w = text_held(tp);
+    if (w == nullptr) w = text_take(tp, t.zone, t.k);
     text_in_use();
     const int own = w->len;
     int len = own;
-    for (int k = 1; k < m.count; ++k)
-      len = join_part(u, w->c, len, t.k, m.parts[k], at[k], tp, w->c, own);
+    for (int k = 1; k < count; ++k)
+      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own);
     w->len = len;
     w->dirty = true;
     return 1;
@@ -455,7 +464,7 @@ int run_join(const CodeUnit* u, const TextMemo& m) {
   const int own = held != nullptr ? held->len : 0;
   int len = 0;
   for (int k = 0; k < m.count; ++k)
-    len = join_part(u, value, len, t.k, m.parts[k], at[k], tp, own_text, own);
+    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own);
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
@@ -510,7 +519,8 @@ int run_cut(const TextMemo& m) {
   const uint8_t* sp = text_at(src);
   if (tp == nullptr || sp == nullptr) return 0;
   if (sp == tp) {
-    TextWork* w = text_take(tp, t.zone, t.k);
+    TextWork* w = text_held(tp);
+    if (w == nullptr) w = text_take(tp, t.zone, t.k);
     text_in_use();
     cut_range(m.cut, w->len, arg, &from, &count);
     if (from > 0) std::memmove(w->c, w->c + from, static_cast<size_t>(count) * sizeof(char16_t));
@@ -542,10 +552,23 @@ bool text_never(const CodeUnit* u, int i) {
   return m.kind == kTextNot && text_memo_holds(m, u, i);
 }
 
-int assign_text_held(CodeUnit* u, int i) {
-  const TextMemo& m = text_memo_of(u, i);
+namespace {
+
+// assign_text_held at the memo's first run in the pass: the guard, then
+// the stamp that stands for it to the pass's end.
+[[gnu::noinline]] int text_pass_first(TextMemo& m, const CodeUnit* u, int i) {
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom || !text_memo_holds(m, u, i)) return 0;
-  return m.kind == kTextJoin ? run_join(u, m) : run_cut(m);
+  m.seen = g_pass_stamp;
+  return m.kind == kTextJoin ? run_join(m) : run_cut(m);
+}
+
+}  // namespace
+
+int assign_text_held(CodeUnit* u, int i) {
+  // The key (u, i) stands for the memo's instruction, a join or a cut.
+  TextMemo& m = text_memo_of(u, i);
+  if (m.seen != g_pass_stamp) return text_pass_first(m, u, i);
+  return m.kind == kTextJoin ? run_join(m) : run_cut(m);
 }
 
 int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
@@ -559,7 +582,7 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
     kept_set(flat_slot(u, i), u, i, kWayText);
   }
   switch (m->kind) {
-    case kTextJoin: return run_join(u, *m);
+    case kTextJoin: return run_join(*m);
     case kTextCut: return run_cut(*m);
     default: return 0;
   }
@@ -583,6 +606,18 @@ namespace {
   }
 }
 
+// The comparison a memo keeps, decided: 1 true, 0 false, 2 when it has
+// none or an element lies outside its variable (the evaluator decides).
+[[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
+  if (m.cmp == nullptr) return 2;
+  int32_t a, b;
+  if (!cond_value(m.sides[0], &a) || !cond_value(m.sides[1], &b)) return 2;
+  const NodeFn f = m.cmp;
+  const bool t = f == gt_op ? a > b : f == ge_op ? a >= b : f == lt_op ? a < b
+               : f == le_op ? a <= b : f == eq_op ? a == b : a != b;
+  return t ? 1 : 0;
+}
+
 }  // namespace
 
 int text_cond(CodeUnit* u, int i, int node) {
@@ -592,13 +627,16 @@ int text_cond(CodeUnit* u, int i, int node) {
     if (g_sum_work != 0) sum_work_flush();
     return 2;
   }
-  if (m->cmp == nullptr) return 2;
-  int32_t a, b;
-  if (!cond_value(m->sides[0], &a) || !cond_value(m->sides[1], &b)) return 2;
-  const NodeFn f = m->cmp;
-  const bool t = f == gt_op ? a > b : f == ge_op ? a >= b : f == lt_op ? a < b
-               : f == le_op ? a <= b : f == eq_op ? a == b : a != b;
-  return t ? 1 : 0;
+  return cond_decide(*m);
+}
+
+int text_cond_pass(const CodeUnit* u, int i) {
+  TextMemo& m = text_memo_of(u, i);
+  if (m.seen != g_pass_stamp || m.u != u || m.instr != i) {
+    if (!g_exec_short || !text_memo_holds(m, u, i)) return 2;
+    m.seen = g_pass_stamp;
+  }
+  return m.kind == kTextKeeps ? cond_decide(m) : 2;
 }
 
 }  // namespace tmr

@@ -44,4 +44,11 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins);
 // What the condition is, is kept in the instruction's memo.
 int text_cond(CodeUnit* u, int i, int node);
 
+// The condition of instruction i decided in the execution loop's own pass
+// (assign.h, g_pass_stamp) from its memo alone, as text_cond decides it:
+// 1 true, 0 false; 2, with nothing done, when no memo of its holds or the
+// memo does not decide it (the If's executor does). Its guard is checked
+// at its first run in the pass, then the stamp stands for it.
+int text_cond_pass(const CodeUnit* u, int i);
+
 }  // namespace tmr

@@ -169,15 +169,19 @@ inline void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
 // The slot of p given the value v x 100^scale (scale within the range
 // check's exponents: scale + 1 >= kCheckExpMin, scale + 16 <= kCheckExpMax),
 // dirty, in the 64-bit form alone.
+// work_set_small: the same store into s, the slot holding p already.
 void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale);
+inline void work_set_small(WorkSlot* s, int64_t v, int32_t scale) {
+  s->v = v;
+  s->w.scale = scale;
+  s->step = 0;  // made by the next total's sum (work_addl)
+  s->forms = kFormSmall;
+  s->dirty = true;
+}
 inline void work_put_small(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   WorkSlot& s = work_slot_of(p);
   if (s.p != p) return work_put_small_new(p, z, v, scale);
-  s.v = v;
-  s.w.scale = scale;
-  s.step = 0;  // made by the next total's sum (work_addl)
-  s.forms = kFormSmall;
-  s.dirty = true;
+  work_set_small(&s, v, scale);
 }
 
 // Writes slot s back when dirty and frees it.

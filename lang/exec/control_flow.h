@@ -255,6 +255,13 @@ int while_i(CodeUnit* u, int i);   // While (5)
 int wend_i(CodeUnit* u, int i);    // Wend (6): continue at op3
 int goto_i(CodeUnit* u, int i);    // Goto (11): op3, or the label From op2
 int if_i(CodeUnit* u, int i);      // If (7)
+
+// If i in the execution loop's own pass (assign.h, g_pass_stamp): the
+// index where if_i would go on when the conditions it meets are each
+// decided from their text way's memo (text_cond_pass: comparisons of
+// Integers and text lengths, read in place, no error possible); 0, with
+// nothing done, when one is not (the executor decides).
+int if_held(const CodeUnit* u, int i);
 int gosub_i(CodeUnit* u, int i);   // Gosub (12)
 int end_i(CodeUnit* u, int i);     // End (13) and Endstor (168)
 int return_i(CodeUnit* u, int i);  // Return (14)

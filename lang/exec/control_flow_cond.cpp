@@ -55,6 +55,28 @@ int cond_true(CodeUnit* u, int node) {
   return val_true(&t.v);
 }
 
+int if_held(const CodeUnit* u, int i) {
+  // The walk of if_i; a chain that loops back on itself, and an index
+  // outside the unit, are left to it.
+  const int count = u->ins.count;
+  int k = i;
+  for (int steps = 0; steps <= count; ++steps) {
+    const InstrRec* ins = gtins(u, k);
+    if (ins->op1 != 0) {
+      const int t = text_cond_pass(u, k);
+      if (t == 2) return 0;
+      if (t != 0) return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;
+    } else if (k != i) {
+      return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;  // Else
+    }
+    k = ins->next;
+    if (k < 1 || k > count) return 0;
+    const int op = gtins(u, k)->opcode;
+    if (op != ST_ELSIF && op != ST_ELSE) return k;
+  }
+  return 0;
+}
+
 int if_i(CodeUnit* u, int i) {
   int k = i;
   for (int steps = 0;; ++steps) {

@@ -13,6 +13,8 @@
 //                             i = its next
 //   End, no result or a flat  i = 0 in the pass itself (end_held)
 //   one
+//   If decided by its memos  i = the branch, in the pass itself (if_held)
+//   no executor of its own    i = its next, in the pass itself (Endif)
 //   executor(U, i) -> e       through the live table
 //   e < 0                     e = err_brn(U, i, -e, report)
 //   Inter on, a new second    ask the client; e = int_chk(U, i, e)
@@ -284,6 +286,13 @@ int execute(CodeUnit* u, int start, int report) {
         } else if (ins->opcode == ST_END && exec_live.fn[ST_END] == end_i &&
                    end_held(st, u, i, ins)) {
           i = 0;  // the run stops (end_i)
+        } else if (ins->opcode == ST_IF && exec_live.fn[ST_IF] == if_i &&
+                   (g_sum_work & kSumDecimalBits) == 0) {
+          const int to = if_held(u, i);
+          if (to == 0) break;
+          i = to;
+        } else if (ins->opcode < kExecSlots && exec_live.fn[ins->opcode] == ins_next) {
+          i = ins->next;  // no executor of its own (Endif): reads nothing
         } else {
           break;
         }
