@@ -96,6 +96,9 @@ struct TextCount {
   int32_t c;
 };
 
+// The comparisons a memo decides.
+enum : uint8_t { kCmpNone, kCmpGt, kCmpGe, kCmpLt, kCmpLe, kCmpEq, kCmpNe };
+
 // An operand of a condition decided from the memo: an Integer constant,
 // an Integer field, or the length of a UCS-2 text field.
 enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen };
@@ -125,7 +128,7 @@ struct TextMemo {
   TextPart parts[kTextJoinParts + 1];
   TextCount counts[2];
   ZoneHandle zones[kTextZones];
-  NodeFn cmp;  // a condition that keeps: the comparison decided here, or null
+  uint8_t cmp;  // a condition that keeps: the comparison decided here (kCmp*), or kCmpNone
   CondOperand sides[2];
   uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
@@ -319,7 +322,8 @@ class TextBuilder {
       return;
     const uint8_t nz = m_->nzones;
     if (cond_operand(n->first, &m_->sides[0]) && cond_operand(n->second, &m_->sides[1])) {
-      m_->cmp = fn;
+      m_->cmp = fn == gt_op ? kCmpGt : fn == ge_op ? kCmpGe : fn == lt_op ? kCmpLt
+              : fn == le_op ? kCmpLe : fn == eq_op ? kCmpEq : kCmpNe;
     } else {
       m_->nzones = nz;
     }
@@ -373,7 +377,7 @@ class TextBuilder {
   m.count = 0;
   m.nzones = 0;
   m.cut = nullptr;
-  m.cmp = nullptr;
+  m.cmp = kCmpNone;
   m.seen = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
   m.u = u;
@@ -609,12 +613,12 @@ namespace {
 // The comparison a memo keeps, decided: 1 true, 0 false, 2 when it has
 // none or an element lies outside its variable (the evaluator decides).
 [[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
-  if (m.cmp == nullptr) return 2;
+  if (m.cmp == kCmpNone) return 2;
   int32_t a, b;
   if (!cond_value(m.sides[0], &a) || !cond_value(m.sides[1], &b)) return 2;
-  const NodeFn f = m.cmp;
-  const bool t = f == gt_op ? a > b : f == ge_op ? a >= b : f == lt_op ? a < b
-               : f == le_op ? a <= b : f == eq_op ? a == b : a != b;
+  const uint8_t c = m.cmp;
+  const bool t = c == kCmpGt ? a > b : c == kCmpLt ? a < b : c == kCmpGe ? a >= b
+               : c == kCmpLe ? a <= b : c == kCmpEq ? a == b : a != b;
   return t ? 1 : 0;
 }
 
@@ -630,12 +634,21 @@ int text_cond(CodeUnit* u, int i, int node) {
   return cond_decide(*m);
 }
 
+namespace {
+
+// text_cond_pass at the memo's first run in the pass: the guard, then the
+// stamp that stands for it to the pass's end.
+[[gnu::noinline]] bool text_cond_first(TextMemo& m, const CodeUnit* u, int i) {
+  if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
+  m.seen = g_pass_stamp;
+  return true;
+}
+
+}  // namespace
+
 int text_cond_pass(const CodeUnit* u, int i) {
   TextMemo& m = text_memo_of(u, i);
-  if (m.seen != g_pass_stamp || m.u != u || m.instr != i) {
-    if (!g_exec_short || !text_memo_holds(m, u, i)) return 2;
-    m.seen = g_pass_stamp;
-  }
+  if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_cond_first(m, u, i)) return 2;
   return m.kind == kTextKeeps ? cond_decide(m) : 2;
 }
 
