@@ -20,6 +20,11 @@ ZoneState g_zone_state;
 ZoneHandle g_zone_live[kZoneCount];
 ZoneFreedHook g_zone_freed_hook = nullptr;
 
+// One past the highest entry of g_zone_live that may hold a handle (at
+// least the two zones of a set-up): zone_live_sync clears no further, so a
+// session's set-up writes the few entries it took, not all 1,024.
+static int g_live_end = 2;
+
 bool zone_round(uint64_t size, uint32_t* rounded) {
   if (size > UINT32_MAX) return false;
   uint64_t r = ((size + 4 + 63) & ~uint64_t{63}) - 4;
@@ -77,6 +82,7 @@ ZoneHandle tmg_new(ZoneReleaseFn release, ZoneConsentFn consent) {
   z.next = z.prev = -1;
   z.flags = kZoneUsed | kZoneKept;
   g_zone_live[i] = z.handle;
+  if (i >= g_live_end) g_live_end = i + 1;
   return z.handle;
 }
 
@@ -138,12 +144,15 @@ int tmg_index_slow(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
 
 void zone_live_sync(const ZoneState& s) {
   int taken = s.fresh_zone > kZoneCount ? kZoneCount : s.fresh_zone;
-  for (int i = 0; i < kZoneCount; ++i) {
+  if (taken < 2) taken = 2;
+  int end = g_live_end > taken ? g_live_end : taken;
+  for (int i = 0; i < end; ++i) {
     g_zone_live[i] = 0;
     if (i >= taken) continue;
     const Zone& z = s.zones[i];
     if (s.ready && zone_valid(s, z.handle) == i) g_zone_live[i] = z.handle;
   }
+  g_live_end = taken;
 }
 
 int tmg_iskept(ZoneHandle zone) {
