@@ -68,7 +68,9 @@ echo "$(wc -l < "$work/start") start functions and $(wc -l < "$work/statements")
 data_list=$top/cmake/start_data.txt
 main_at=$(nm --defined-only "$TAMROL" | awk '$3 == "main" { print $1 }')
 # (Copies of library variables, NAME@VERSION, have no section of their own.)
-nm -n -S --defined-only "$TAMROL" | awk '$3 ~ /^[bBdD]$/ && NF == 4 && $4 !~ /@/' > "$work/data_syms"
+# The variables defined inline in headers are unique symbols (u): each has a
+# section of its own too, and spread among the large tables each cost a page.
+nm -n -S --defined-only "$TAMROL" | awk '$3 ~ /^[bBdDu]$/ && NF == 4 && $4 !~ /@/' > "$work/data_syms"
 touched=$(cat "$work/lackey.1" "$work/lackey.2" | awk -v main_at="$main_at" -v syms="$work/data_syms" '
   function hex(h,   i, n, c) {
     n = 0; h = tolower(h)

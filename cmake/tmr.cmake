@@ -278,7 +278,9 @@ if(TMR_START_ORDER AND tmr_hot_at GREATER 0 AND tmr_script_at GREATER 0 AND tmr_
   if(EXISTS ${TMR_START_DATA})
     file(STRINGS ${TMR_START_DATA} tmr_data_syms REGEX "^[^#]")
     set(tmr_data "    /* variables of a session's start (cmake/start_data.txt) */\n")
-    set(tmr_bss "   /* variables of a session's start (cmake/start_data.txt) */\n")
+    # (The C runtime's flag of the end, completed.0, lies in crtbegin's
+    # .bss, a section of no name of its own: written at every exit.)
+    set(tmr_bss "   /* variables of a session's start (cmake/start_data.txt) */\n   *crtbegin*.o(.bss)\n")
     foreach(sym ${tmr_data_syms})
       string(APPEND tmr_data "    *(.data.${sym})\n")
       string(APPEND tmr_bss "   *(.bss.${sym})\n")

@@ -10,8 +10,9 @@
 
 namespace tmr {
 
+// The counts come before the entries, so that they share a page with the
+// first entries: the constructor that sets them writes no page of its own.
 struct ProcCache {
-  ProcEntry entries[kProcEntries + 1];  // [1..254]; [0] unused
   int32_t size = kProcSizeStart;        // storage of `tmrmpr`
   int inuse = 0;                        // entries whose zone is kept
   int next_free = 0;
@@ -26,6 +27,7 @@ struct ProcCache {
   FILE* trace = nullptr;
   int64_t total_ms = 0;                 // running totals of the trace
   int64_t total_kb = 0;
+  ProcEntry entries[kProcEntries + 1];  // [1..254]; [0] unused
 };
 
 ProcCache& prc_state();
