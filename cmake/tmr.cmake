@@ -304,6 +304,10 @@ function(tmr_program name)
   # (the libraries the programs load, Q5Serv and tmrmnt130, have C entries
   # only, so no C++ object or exception crosses between two runtimes).
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  # A library is recorded as needed only when the program calls into it:
+  # the compiler driver always adds libm, which the programs reach through
+  # core/sys/host/math_library.h at the first use alone.
+  target_link_options(${name} PRIVATE "LINKER:--as-needed")
   set(relr ${TMR_HAVE_RELR})
   if(TMR_HAVE_START_SCRIPT)
     get_target_property(opts ${name} LINK_OPTIONS)

@@ -1,15 +1,17 @@
 // decimal_convert.cpp - Decimals to and from 32-bit integers and doubles.
 //
 // NOTES
-// - Doubles go through decimal text both ways, with the locale-independent
-//   <charconv> conversions: a double becomes its 10 most significant digits
-//   correctly rounded; a Decimal becomes the nearest double of its exact
-//   text.
-#include <charconv>
+// - Doubles go through decimal text both ways, with the C library's
+//   conversions in the "C" locale the programs never leave (no setlocale):
+//   a double becomes its 10 most significant digits correctly rounded; a
+//   Decimal becomes the nearest double of its exact text. (Not <charconv>:
+//   its double conversions call libm's rounding-mode functions, which would
+//   have every program map libm at its start; see
+//   core/sys/host/math_library.h.)
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 
 #include "core/values/decimal.h"
 #include "core/values/decimal_small.h"
@@ -36,11 +38,10 @@ int dcbdbl(double* out, const Decimal* d) {
   char text[41];
   int rc = dcbstr(d, text, 40);
   if (rc < 0) return rc;
-  double v = 0.0;
-  const char* end = text + std::char_traits<char>::length(text);
-  auto res = std::from_chars(text, end, v);
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
   // A Decimal lies far inside the double range; an overflow is still checked.
-  if (res.ec != std::errc() || std::isinf(v)) return seterr(E_RANGE, "");
+  if (end == text || std::isinf(v)) return seterr(E_RANGE, "");
   *out = v;
   return 0;
 }
@@ -49,8 +50,7 @@ int dbldcb(Decimal* out, double value) {
   if (!std::isfinite(value)) return seterr(E_RANGE, "");
   // d.ddddddddde[+-]x...: 10 significant digits, correctly rounded.
   char text[32];
-  auto res = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific, 9);
-  *res.ptr = '\0';
+  std::snprintf(text, sizeof text, "%.9e", value);
   const char* p = text;
   int sign = 1;
   if (*p == '-') {

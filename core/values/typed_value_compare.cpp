@@ -18,7 +18,9 @@ int sign_of(int64_t d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 // Doubles are equal within 1e-9 of the smaller magnitude (1e-9 when that
 // magnitude is 0).
 int compare_real(double a, double b) {
-  double m = std::fmin(std::fabs(a), std::fabs(b));
+  // (The smaller of the two, NaN or not: a NaN fails every test below.)
+  double fa = std::fabs(a), fb = std::fabs(b);
+  double m = fa < fb ? fa : fb;
   double tol = m == 0.0 ? 1e-9 : 1e-9 * m;
   if (std::fabs(a - b) < tol) return 0;
   return a < b ? -1 : 1;

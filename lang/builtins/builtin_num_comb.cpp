@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/mem/mem.h"
+#include "core/sys/host/math_library.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
 
@@ -45,7 +46,7 @@ int fac_arg(TypedValue* v, const ExprNode* c, int32_t* out) {
       if (dcbisl(&v->decimal, 1) == 0) return bi_err(E_BOUNDS, c);
       return dcblng(&v->decimal, out);
     case VT_DOUBLE:
-      if (std::floor(v->real) != v->real) return bi_err(E_BOUNDS, c);
+      if (sys_math().floor(v->real) != v->real) return bi_err(E_BOUNDS, c);
       return exintg(v, out);
     default: return bi_err(E_TYPE, c);
   }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/mem/mem.h"
+#include "core/sys/host/math_library.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
 #include "lang/parse/parse.h"
@@ -58,7 +59,7 @@ int sqr_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
   if (v->real < 0) return seterr(E_SQRTNEG, "");
-  return val_setdbl(v, std::sqrt(v->real));
+  return val_setdbl(v, sys_math().sqrt(v->real));
 }
 
 int sin_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -70,7 +71,7 @@ int sin_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   if (!(std::fabs(v->real) <= kTrigArgMax)) return bi_err(E_BOUNDS, &c);
   double x = v->real * angle_factor();
-  double y = c.code == FN_SIN ? std::sin(x) : c.code == FN_COS ? std::cos(x) : std::tan(x);
+  double y = c.code == FN_SIN ? sys_math().sin(x) : c.code == FN_COS ? sys_math().cos(x) : sys_math().tan(x);
   return set_checked(v, y, &c);
 }
 
@@ -80,7 +81,7 @@ int asin_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
   if (!(std::fabs(v->real) <= 1.0)) return bi_err(E_ARCDOMAIN, &c);
-  double y = c.code == FN_ASIN ? std::asin(v->real) : std::acos(v->real);
+  double y = c.code == FN_ASIN ? sys_math().asin(v->real) : sys_math().acos(v->real);
   return val_setdbl(v, y / angle_factor());
 }
 
@@ -88,7 +89,7 @@ int atan_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;
   int r = argdbl(v, u, &c);
   if (r < 0) return r;
-  return val_setdbl(v, std::atan2(v->real, 1.0) / angle_factor());
+  return val_setdbl(v, sys_math().atan2(v->real, 1.0) / angle_factor());
 }
 
 int atan2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -106,7 +107,7 @@ int atan2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   double x = t.v.real;
   if (y == 0.0 && x == 0.0) return bi_err(E_BOUNDS, &c);
-  return val_setdbl(v, std::atan2(y, x) / angle_factor());
+  return val_setdbl(v, sys_math().atan2(y, x) / angle_factor());
 }
 
 int sh_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -116,7 +117,7 @@ int sh_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   double x = v->real;
   if (!(std::fabs(x) <= kHypArgMax)) return bi_err(E_RANGE, &c);
-  double y = c.code == FN_SH ? std::sinh(x) : c.code == FN_CH ? std::cosh(x) : std::tanh(x);
+  double y = c.code == FN_SH ? sys_math().sinh(x) : c.code == FN_CH ? sys_math().cosh(x) : sys_math().tanh(x);
   return set_checked(v, y, &c);
 }
 
@@ -129,11 +130,11 @@ int ash_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   double m = std::fabs(x);
   if (!(m <= kInvHypArgMax)) return bi_err(E_RANGE, &c);
   if (c.code == FN_ASH) {
-    double y = std::log(m + std::sqrt(x * x + 1.0));
+    double y = sys_math().log(m + sys_math().sqrt(x * x + 1.0));
     return val_setdbl(v, x < 0 ? -y : y);
   }
   if (m < 1.0) return bi_err(E_HYPDOMAIN, &c);
-  return val_setdbl(v, std::log(m + std::sqrt(x * x - 1.0)));
+  return val_setdbl(v, sys_math().log(m + sys_math().sqrt(x * x - 1.0)));
 }
 
 int ath_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -142,7 +143,7 @@ int ath_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   double x = v->real;
   if (!(std::fabs(x) < 1.0)) return bi_err(E_HYPDOMAIN, &c);
-  return val_setdbl(v, 0.5 * std::log((1.0 + x) / (1.0 - x)));
+  return val_setdbl(v, 0.5 * sys_math().log((1.0 + x) / (1.0 - x)));
 }
 
 int log_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -153,7 +154,7 @@ int log_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   double x = v->real;
   if (x < 0) return bi_err(E_LOGNEG, &c);
   if (x == 0) return bi_err(E_LOGZERO, &c);
-  return val_setdbl(v, c.code == FN_LOG ? std::log10(x) : std::log(x));
+  return val_setdbl(v, c.code == FN_LOG ? sys_math().log10(x) : sys_math().log(x));
 }
 
 int exp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -163,7 +164,7 @@ int exp_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   double x = v->real;
   if (!(x <= kExpArgMax)) return bi_err(E_RANGE, &c);
   if (x < kExpArgMin) return val_setdbl(v, 0.0);
-  return set_checked(v, std::exp(x), &c);
+  return set_checked(v, sys_math().exp(x), &c);
 }
 
 }  // namespace tmr

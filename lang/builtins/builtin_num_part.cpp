@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/mem/mem.h"
+#include "core/sys/host/math_library.h"
 #include "core/values/values.h"
 #include "lang/builtins/builtin_frame.h"
 #include "lang/builtins/builtin_num.h"
@@ -79,7 +80,7 @@ int int_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   switch (v->type) {
     case VT_INT: return 0;
-    case VT_DOUBLE: return set_part(v, std::floor(v->real));
+    case VT_DOUBLE: return set_part(v, sys_math().floor(v->real));
     case VT_DECIMAL: {
       Decimal d = v->decimal;
       if (dcbint(&d) != 0 && dcbsgn(&v->decimal) < 0) {  // the floor
@@ -130,7 +131,7 @@ int ar2_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (r < 0) return r;
   switch (v->type) {
     case VT_INT: return 0;
-    case VT_DOUBLE: return val_setdbl(v, std::floor(v->real * 100.0 + 0.5) * 0.01);
+    case VT_DOUBLE: return val_setdbl(v, sys_math().floor(v->real * 100.0 + 0.5) * 0.01);
     case VT_DECIMAL: {
       Decimal d = v->decimal;
       if (d.count == 0) return 0;
@@ -210,7 +211,7 @@ int roundf(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   switch (q.v.type) {
     case VT_INT: break;
     case VT_DECIMAL: dcbint(&q.v.decimal); break;
-    case VT_DOUBLE: q.v.real = std::floor(q.v.real); break;
+    case VT_DOUBLE: q.v.real = sys_math().floor(q.v.real); break;
     default: return seterr(E_INVALID, "roundf");
   }
   r = val_mul(&q.v, &s.v);
@@ -254,7 +255,7 @@ int mod_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
     if (r < 0) return r;
     r = todbl(&b.v);
     if (r < 0) return r;
-    return val_setdbl(v, std::fmod(v->real, b.v.real));
+    return val_setdbl(v, sys_math().fmod(v->real, b.v.real));
   }
   r = todcb(v);
   if (r < 0) return r;

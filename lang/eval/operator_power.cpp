@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "core/mem/mem.h"
+#include "core/sys/host/math_library.h"
 #include "core/values/values.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/operator.h"
@@ -89,7 +90,7 @@ int split_exponent(const TypedValue* e, Split* s) {
     case VT_DECIMAL:
       return split_decimal(e->decimal, s);
     case VT_DOUBLE:
-      s->nd = std::floor(e->real);
+      s->nd = sys_math().floor(e->real);
       s->f = e->real - s->nd;
       s->fits = s->nd >= -kWholeMax && s->nd <= kWholeMax;
       s->n = s->fits ? static_cast<int32_t>(s->nd) : 0;
@@ -179,18 +180,18 @@ int whole_decimal(const Decimal& base, int32_t n, Decimal* out) {
 
 // |base| ^ N through e^(ln|base| x N), for a whole N beyond 32 bits.
 int whole_large(double base, double nd, double* p) {
-  double y = std::log(std::fabs(base)) * nd;
+  double y = sys_math().log(std::fabs(base)) * nd;
   if (y > kExpMax) return seterr(E_RANGE, "");
   if (y < kExpMin) return static_cast<int>(Whole::kZero);
-  double acc = std::exp(y);
-  if (base < 0 && std::fabs(std::fmod(nd, 2.0)) == 1.0) acc = -acc;
+  double acc = sys_math().exp(y);
+  if (base < 0 && std::fabs(sys_math().fmod(nd, 2.0)) == 1.0) acc = -acc;
   *p = acc;
   return static_cast<int>(Whole::kDouble);
 }
 
 // True when d is a whole number within -2147483647..2147483647.
 bool whole_int(double d) {
-  return d >= -kWholeMax && d <= kWholeMax && std::floor(d) == d;
+  return d >= -kWholeMax && d <= kWholeMax && sys_math().floor(d) == d;
 }
 
 int power(TypedValue* v, const TypedValue* e) {
@@ -227,7 +228,7 @@ int power(TypedValue* v, const TypedValue* e) {
       r = dcbdbl(&p, &dec);
       if (r < 0) return r;
     }
-    v->real = p * std::pow(base_d, s.f);
+    v->real = p * sys_math().pow(base_d, s.f);
     v->type = VT_DOUBLE;
     return 0;
   }
