@@ -25,6 +25,7 @@ static bool candidate(const ZoneState& s, int i, ZoneHandle floor, int exclude) 
 }
 
 int tmg_getfree() {
+  if (g_zone_purge_hook != nullptr) g_zone_purge_hook();
   ZoneState& s = zone_state();
   ZoneHandle floor = 0;
   for (;;) {
@@ -68,6 +69,7 @@ static int choose(const ZoneState& s, int64_t n, ZoneHandle floor, int exclude) 
 }
 
 int tmg_purge(int64_t n, ZoneHandle requester) {
+  if (g_zone_purge_hook != nullptr) g_zone_purge_hook();
   ZoneState& s = zone_state();
   int exclude = requester != 0 ? zone_valid(s, requester) : 0;
   if (exclude == 0) exclude = -1;

@@ -4,7 +4,8 @@
 // NOTES
 // A cache of handles outlives a test that sets the zone state aside, or a
 // second start-up: the stamp tells it that its handles belong to another
-// state. Only such caches include this header (core/text's pool of strings).
+// state. Only such caches include this header (core/text's pool of
+// strings, the process cache's purge hook).
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,13 @@ uint32_t tmg_stamp();
 // tmg_keep (on not 0) or tmg_unkeep that records no error: 1 when done,
 // 0 for a stale handle. The default zone stays kept.
 int tmg_setkeep(ZoneHandle zone, int on);
+
+// Called first by every purge (tmg_purge, tmg_getfree): a cache that leaves
+// zones kept after their last use for a while (the process cache's
+// releases through a memo) unkeeps them there, so that the purge sees them
+// unused. It must not free a zone. Null by default; one hook, not set
+// aside by tmg_test_begin.
+using ZonePurgeHook = void (*)();
+void tmg_set_purge_hook(ZonePurgeHook hook);
 
 }  // namespace tmr

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "core/mem/zone.h"
+#include "core/mem/zone_reuse.h"
 
 namespace tmr {
 
@@ -124,6 +125,8 @@ void* zone_back_ra(ZoneState& s, void* addr, uint32_t size);
 
 // The hook called by tmg_free (the set-aside state keeps its own).
 extern ZoneFreedHook g_zone_freed_hook;
+// The hook called first by every purge (zone.h tmg_set_purge_hook).
+extern ZonePurgeHook g_zone_purge_hook;
 
 // Own heap: gives the reserved range back (nothing when none), and grows
 // the heap by `bytes` (a multiple of 64): 0, or error 31 "tmrmsz".

@@ -19,6 +19,7 @@ namespace tmr {
 ZoneState g_zone_state;
 ZoneHandle g_zone_live[kZoneCount];
 ZoneFreedHook g_zone_freed_hook = nullptr;
+ZonePurgeHook g_zone_purge_hook = nullptr;
 
 // One past the highest entry of g_zone_live that may hold a handle (at
 // least the two zones of a set-up): zone_live_sync clears no further, so a
@@ -193,5 +194,6 @@ uint32_t tmg_stamp() { return zone_state().stamp; }
 uint32_t tmg_limit() { return zone_state().limit; }
 
 void tmg_set_freed_hook(ZoneFreedHook hook) { g_zone_freed_hook = hook; }
+void tmg_set_purge_hook(ZonePurgeHook hook) { g_zone_purge_hook = hook; }
 
 }  // namespace tmr

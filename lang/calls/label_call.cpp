@@ -24,6 +24,7 @@
 #include "lang/calls/label_call.h"
 #include "lang/calls/label_call_level.h"
 #include "lang/calls/process_cache.h"
+#include "lang/calls/process_cache_state.h"
 #include "lang/calls/process_loader.h"
 #include "lang/calls/subprog.h"
 #include "lang/calls/subprog_run.h"
@@ -254,7 +255,7 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
   ProcMemo m = memo;
   int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
   set_unit_result(unit, previous);
-  rls_prgm(unit, m);
+  rls_prgm_in(unit, m);
   return r;
 }
 
@@ -267,7 +268,7 @@ int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const
                ArgRec* args) {
   ProcMemo m = memo;  // (as call_labm)
   int r = lab_level<true, true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr);
-  rls_prgm(unit, m);
+  rls_prgm_in(unit, m);
   return r;
 }
 

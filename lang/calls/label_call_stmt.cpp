@@ -14,6 +14,7 @@
 #include "lang/parse/parse.h"
 #include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
+#include "lang/calls/process_cache_state.h"
 #include "lang/calls/process_loader.h"
 #include "lang/vars/vars.h"
 
@@ -476,7 +477,11 @@ int call_i(CodeUnit* u, int i) {
     // its last load (its name looked up when the cache changed since); a
     // memo of the site's own constant name needs no compare of the names.
     CodeUnit* unit = nullptr;
-    if (r >= 0) r = prg_loadm(pname, &site->memo, &unit, pname == site->proc);
+    if (r >= 0) {
+      // (Its memo's idle entry taken back in this frame.)
+      int e = pname == site->proc ? prc_memo_idle(site->memo, &unit) : 0;
+      r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit, pname == site->proc);
+    }
     if (r >= 0) {
       // The plan the last call took under the memo's stamp, while the memo
       // still holds (call_site.h).

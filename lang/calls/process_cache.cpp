@@ -7,23 +7,41 @@
 //   use) and drops when one is unkept (last release) or freed while kept.
 // - A zone is looked at through the handle kept in the entry before its
 //   unit is read: the unit lives in the zone.
+// - Idle entries (ProcEntry::idle): a unit whose last use went back
+//   through a memo stays kept and counted in use, its entry marked; the
+//   memo's next hit takes it back with one more use. An idle unit has no
+//   use; settling unkeeps it (unless a use_prg took it since, which settles
+//   first) and uncounts it. Everything here that reads the kept states or
+//   the in-use count settles first; the hit of a memo of an idle entry
+//   reads neither.
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/mem/zone_reuse.h"
 #include "core/sys/sys.h"
 #include "lang/calls/process_cache_state.h"
 
 namespace tmr {
 
+ProcCache g_prc_cache;
+
 namespace {
 
-ProcCache g_cache;
+ProcCache& g_cache = g_prc_cache;
 
 bool live(const ProcEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+
+// An entry stops being idle (emptied, or settled).
+void unidle(ProcCache& c, ProcEntry& e) {
+  if (!e.idle) return;
+  e.idle = false;
+  --c.idle;
+}
 
 // Empties an entry whose zone is gone without its release callback.
 void drop_stale(ProcCache& c, ProcEntry& e) {
   if (e.unit != nullptr && tmg_index(e.zone) == 0) {
+    unidle(c, e);
     e.unit = nullptr;
     e.zone = 0;
     prc_restamp(c);
@@ -125,6 +143,7 @@ int load(ProcCache& c, int i, const char* name, ProcReader read) {
             static_cast<int>(c.total_ms), static_cast<int>(c.total_kb));
   }
   tmg_lock(zone);
+  tmg_set_purge_hook(prc_settle);  // (the purges settle the idle entries)
   ProcEntry& e = c.entries[i];
   std::strncpy(e.name, name, kProcNameMax);
   e.name[kProcNameMax] = 0;
@@ -146,15 +165,36 @@ void unkeep(ProcCache& c, ZoneHandle zone, bool cached) {
   if (cached && c.inuse > 0) --c.inuse;
 }
 
+// Each idle entry's unit, still unused, is unkept as its last release
+// would have unkept it.
+void settle(ProcCache& c) {
+  if (c.idle == 0) return;
+  for (int i = 1; i <= c.top; ++i) {
+    ProcEntry& e = c.entries[i];
+    if (!e.idle) continue;
+    e.idle = false;
+    if (e.unit != nullptr && tmg_index(e.zone) != 0 && e.unit->uses == 0) unkeep(c, e.zone, true);
+  }
+  c.idle = 0;
+}
+
 }  // namespace
 
 ProcCache& prc_state() { return g_cache; }
+
+ProcCache& prc_settled() {
+  settle(g_cache);
+  return g_cache;
+}
+
+void prc_settle() { settle(g_cache); }
 
 int prc_get(const char* name, ProcReader read, CodeUnit** out) {
   if (out != nullptr) *out = nullptr;
   if (name == nullptr || name[0] == '\0' || read == nullptr) return seterr(E_INVALID, "prg_load");
   if (std::strlen(name) > kProcNameMax) return seterr(E_BOUNDS, name);
   ProcCache& c = g_cache;
+  settle(c);
   prc_trc("Traitement %s : ", name);
   int i = lookup(c, name);
   if (i > 0) {
@@ -196,12 +236,22 @@ int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
     ProcEntry& e = c.entries[m.entry];
     CodeUnit* u = e.unit;
     // The memo's entry is the only one with the name: lookup's answer is
-    // that entry when it is kept, or when it may be kept again.
-    if (u != nullptr && u == m.unit && u->uses != UINT32_MAX && live(e) &&
-        (kept_name || std::strcmp(e.name, name) == 0) && hit_at(c, m.entry)) {
-      ++u->uses;
-      *out = u;
-      return m.entry;
+    // that entry when it is kept, or when it may be kept again. An idle
+    // entry is kept, counted in use, and its unit has no use.
+    if (u != nullptr && u == m.unit && live(e) && (kept_name || std::strcmp(e.name, name) == 0)) {
+      if (e.idle) {
+        e.idle = false;
+        --c.idle;
+        u->uses = 1;
+        *out = u;
+        return m.entry;
+      }
+      settle(c);
+      if (u->uses != UINT32_MAX && hit_at(c, m.entry)) {
+        ++u->uses;
+        *out = u;
+        return m.entry;
+      }
     }
   }
   *memo = ProcMemo{0, 0, nullptr};
@@ -221,6 +271,7 @@ int prg_rel(ZoneHandle zone) {
     ProcEntry& e = c.entries[i];
     if (e.unit == nullptr || e.zone != zone) continue;
     prc_trc("%s decharge ", e.name);
+    unidle(c, e);
     if (tmg_iskept(zone) && c.inuse > 0) --c.inuse;
     e.unit = nullptr;
     e.zone = 0;
@@ -242,13 +293,22 @@ void rls_prgm(CodeUnit* u, const ProcMemo& memo) {
   if (--u->uses != 0) return;
   if (u->type != 't' || tmg_index(u->zone) == 0) return;
   ProcCache& c = g_cache;
-  bool cached = memo.entry >= 1 && memo.entry <= c.top && c.entries[memo.entry].unit == u;
-  unkeep(c, u->zone, cached || prg_ent(u) != 0);
+  if (memo.entry >= 1 && memo.entry <= c.top && c.entries[memo.entry].unit == u) {
+    // (Its use kept the zone kept and counted.)
+    ProcEntry& e = c.entries[memo.entry];
+    if (!e.idle) {
+      e.idle = true;
+      ++c.idle;
+    }
+    return;
+  }
+  unkeep(c, u->zone, prg_ent(u) != 0);
 }
 
 int use_prg_first(CodeUnit* u) {
   if (u == nullptr) return seterr(E_INVALID, "use_prg");
   if (u->uses == UINT32_MAX) return seterr(E_BOUNDS, "use_prg");
+  settle(g_cache);  // (an idle unit taken again is in use)
   if (u->uses++ == 0 && u->type == 't' && tmg_index(u->zone) != 0 && !tmg_iskept(u->zone)) {
     if (tmg_keep(u->zone) < 0) {
       raz_err();
@@ -269,11 +329,11 @@ int prg_ent(const CodeUnit* u) {
 
 int32_t* prc_size_var() { return &g_cache.size; }
 int prc_size() { return g_cache.size; }
-int prc_inuse() { return g_cache.inuse; }
+int prc_inuse() { return prc_settled().inuse; }
 
 const ProcEntry* prc_entry(int i) {
   if (i < 1 || i > kProcEntries) return nullptr;
-  return &g_cache.entries[i];
+  return &prc_settled().entries[i];
 }
 
 void prc_test_reset() {
@@ -289,7 +349,9 @@ void prc_test_reset() {
   c.next_free = 0;
   c.next_victim = 0;
   c.top = 0;
+  c.idle = 0;
   prc_restamp(c);
+  tmg_set_purge_hook(prc_settle);
   c.total_ms = 0;
   c.total_kb = 0;
   raz_err();

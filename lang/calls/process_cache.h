@@ -49,6 +49,9 @@ struct ProcEntry {
   char name[kProcNameMax + 1];
   CodeUnit* unit;   // null: free
   ZoneHandle zone;  // the unit's zone (checked before the unit is read)
+  bool idle;        // its last use went back through a memo (rls_prgm):
+                    // unused, its zone still kept and counted in use until
+                    // the cache settles (below)
 };
 
 // Reads the compiled unit named `name` into `u`: u lives in its own zone
@@ -100,10 +103,22 @@ struct ProcMemo {
 int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
              bool kept_name = false);
 
-// rls_prg of a unit handed out through `memo` (prc_getm): the last use
-// finds the unit's entry through the memo (no walk of the entries) while
-// that entry still holds it.
+// rls_prg of a unit handed out through `memo` (prc_getm). The last use,
+// while the memo's entry still holds the unit, leaves the zone kept and
+// counted in use and marks the entry idle: the next prc_getm through a
+// memo of that entry takes it back with one more use and nothing else.
+// Whatever reads or changes the cache's kept states settles the idle
+// entries first (the zone unkept, the in-use count down, as rls_prg would
+// have left them): a lookup by name, a first use or a last release by
+// rls_prg, a purge (through the zone layer's purge hook), ini_pr, the
+// figures, prc_inuse and prc_entry. A unit taken again by use_prg while
+// idle is in use: settling leaves it kept.
+// (process_cache_state.h: the idle hit and release in the caller's frame.)
 void rls_prgm(CodeUnit* u, const ProcMemo& memo);
+
+// Settles the idle entries (above); also the zone layer's purge hook,
+// which every load (and prc_test_reset) sets.
+void prc_settle();
 
 // Release callback of a cached unit's zone (eviction, memory purge,
 // ini_pr): empties the entry that holds the zone's unit, traces it, and

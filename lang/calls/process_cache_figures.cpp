@@ -15,7 +15,7 @@ namespace {
 // Calls fn(entry) for each live entry that n names.
 template <class Fn>
 void each(int n, Fn fn) {
-  ProcCache& c = prc_state();
+  ProcCache& c = prc_settled();
   int lo = n == 0 ? 1 : n;
   int hi = n == 0 ? c.top : n;
   for (int i = lo; i <= hi && i <= kProcEntries; ++i) {

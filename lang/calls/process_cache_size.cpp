@@ -108,7 +108,7 @@ int reload_archives(IniLog& log) {
 }  // namespace
 
 int ini_pr(int n) {
-  ProcCache& c = prc_state();
+  ProcCache& c = prc_settled();
   int count = unload_unused(c);
   if (count != c.inuse) return seterr(E_INVALID, "ini_pr");
   if (n > kProcEntries || n < count) return seterr(E_BOUNDS, "ini_pr");

@@ -1,6 +1,7 @@
 // process_cache_state.h - the state of the process cache, shared by the
-// files of the cache (process_cache*.cpp). Not for other modules: they go
-// through process_cache.h.
+// files of the cache (process_cache*.cpp) and by the label calls that take
+// and give back a memo's unit in their own frame. Not for other modules:
+// they go through process_cache.h.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +25,54 @@ struct ProcCache {
                                         // loses a unit (never 0): memos of
                                         // a lookup (ProcMemo) hold while it
                                         // stays
+  int idle = 0;                         // entries marked idle (ProcEntry::idle)
   FILE* trace = nullptr;
   int64_t total_ms = 0;                 // running totals of the trace
   int64_t total_kb = 0;
   ProcEntry entries[kProcEntries + 1];  // [1..254]; [0] unused
 };
 
+// The cache (process_cache.cpp).
+extern ProcCache g_prc_cache;
+
 ProcCache& prc_state();
+// The state with its idle entries settled (process_cache.h rls_prgm): for
+// whatever reads the kept states or the in-use count.
+ProcCache& prc_settled();
+
+// The hit of a memo taken with its name kept (prc_getm's kept_name) on
+// its idle entry (process_cache.h rls_prgm), in the caller's frame: the
+// unit taken back with one use, its entry returned. 0: not such a hit
+// (prc_getm then).
+inline int prc_memo_idle(const ProcMemo& m, CodeUnit** out) {
+  ProcCache& c = g_prc_cache;
+  if (m.stamp != c.stamp || c.trace != nullptr) return 0;
+  // (A memo of the cache's stamp names an entry of 1..top.)
+  ProcEntry& e = c.entries[m.entry];
+  CodeUnit* u = e.unit;
+  if (!e.idle || u != m.unit || tmg_index(e.zone) == 0) return 0;
+  e.idle = false;
+  --c.idle;
+  u->uses = 1;
+  *out = u;
+  return m.entry;
+}
+
+// rls_prgm of a unit's last use, when it marks the memo's entry idle, in
+// the caller's frame; else rls_prgm.
+inline void rls_prgm_in(CodeUnit* u, const ProcMemo& m) {
+  ProcCache& c = g_prc_cache;
+  if (u != nullptr && u->uses == 1) {
+    ProcEntry& e = c.entries[m.entry];  // (0..254: [0] holds no unit)
+    if (e.unit == u && !e.idle && u->type == 't' && tmg_index(u->zone) != 0) {
+      u->uses = 0;
+      e.idle = true;
+      ++c.idle;
+      return;
+    }
+  }
+  rls_prgm(u, m);
+}
 
 // A new stamp: an entry got or lost its unit.
 inline void prc_restamp(ProcCache& c) {

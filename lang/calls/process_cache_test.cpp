@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/calls/process_cache_state.h"
 #include "lang/calls/process_cache_testkit.h"
 
 namespace tmr {
@@ -323,7 +324,9 @@ TEST_F(PC, TheTraceTellsHitsLoadsAndEvictions) {
 
 // One step of a scenario: T take NAME, R release the oldest unit held
 // under NAME, P purge every unused zone, S set the cache size to N, W
-// write NAME's compiled file marked MARK.
+// write NAME's compiled file marked MARK, U one more use of the unit last
+// taken under NAME (use_prg, held as the last), X the last unit held under
+// NAME given back by rls_prg whatever the way.
 struct MemoStep {
   char op;
   const char* name = nullptr;
@@ -331,23 +334,29 @@ struct MemoStep {
   const char* mark = nullptr;
 };
 
-// Runs the steps with prg_load and rls_prg, or with prg_loadm and a memo
-// per name kept with the name (as each Call keeps one) and rls_prgm, and
-// writes down what each step gave.
-std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
+// Runs the steps with prg_load and rls_prg, or with a memo per name kept
+// with the name (as each Call keeps one): its idle hit as a Call takes it,
+// else prg_loadm, and rls_prgm as a Call gives it back. Writes down what
+// each step gave, and the counts after each step (`every`) or after the
+// last only (nothing read between the steps settles the cache).
+std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool every = true) {
   std::map<std::string, ProcMemo> memos;
   std::map<std::string, std::vector<CodeUnit*>> held;
+  std::map<std::string, CodeUnit*> last;
   std::string trail;
   for (const MemoStep& s : steps) {
     std::string name = s.name != nullptr ? s.name : "";
     switch (s.op) {
       case 'T': {
         CodeUnit* u = nullptr;
-        int r = memo ? prg_loadm(name.c_str(), &memos[name], &u, true) : prg_load(name.c_str(), &u);
+        int r = memo ? prc_memo_idle(memos[name], &u) : 0;
+        if (r == 0)
+          r = memo ? prg_loadm(name.c_str(), &memos[name], &u, true) : prg_load(name.c_str(), &u);
         trail += "T" + name + "=" + std::to_string(r);
         if (r > 0) {
           trail += ":" + PC::mark_for(u);
           held[name].push_back(u);
+          last[name] = u;
         } else {
           trail += ":e" + std::to_string(err_last());
           raz_err();
@@ -358,11 +367,22 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
         std::vector<CodeUnit*>& h = held[name];
         if (h.empty()) break;
         if (memo) {
-          rls_prgm(h.front(), memos[name]);
+          rls_prgm_in(h.front(), memos[name]);
         } else {
           rls_prg(h.front());
         }
         h.erase(h.begin());
+        break;
+      }
+      case 'U':
+        trail += "U" + std::to_string(use_prg(last[name]));
+        held[name].push_back(last[name]);
+        break;
+      case 'X': {
+        std::vector<CodeUnit*>& h = held[name];
+        if (h.empty()) break;
+        rls_prg(h.back());
+        h.pop_back();
         break;
       }
       case 'P':
@@ -376,7 +396,9 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo) {
         t->put_marked(name, s.mark);
         break;
     }
-    trail += "/u" + std::to_string(prc_inuse()) + "l" + std::to_string(prc_fig(kFigLoaded, 0)) + " ";
+    if (every || &s == &steps.back())
+      trail += "/u" + std::to_string(prc_inuse()) + "l" + std::to_string(prc_fig(kFigLoaded, 0));
+    trail += " ";
   }
   for (auto& [n, h] : held) {
     for (CodeUnit* u : h) rls_prg(u);
@@ -415,6 +437,38 @@ TEST_F(PC, ALoadThroughAMemoGivesWhatALoadByNameGives) {
     std::string by_name = run_steps(this, cases[k], false);
     prc_test_reset();
     std::string memo = run_steps(this, cases[k], true);
+    EXPECT_EQ(memo, by_name) << "case " << k;
+  }
+}
+
+// A unit whose last use went back through its memo stays kept for the
+// memo's next hit: the purge, the eviction, the resize and a use by
+// use_prg that come next, with nothing reading the counts in between,
+// find it unused as they would after a release by name.
+TEST_F(PC, AUnitReleasedThroughItsMemoIsUnusedForWhatComesNext) {
+  const std::vector<std::vector<MemoStep>> cases = {
+      // purged, then replaced on disk: the new unit is read
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'P'}, {'W', "A", 0, "A2"}, {'T', "A"}},
+      // evicted for another process in a cache of one entry
+      {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 1}, {'T', "A"}, {'R', "A"},
+       {'T', "B"}, {'R', "B"}, {'T', "A"}},
+      // unloaded by a resize, replaced, taken again
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'S', nullptr, 25}, {'W', "A", 0, "A2"},
+       {'T', "A"}},
+      // taken by use_prg while unused and given back by name, then
+      // taken through the memo again: in use while held, purged after
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'U', "A"}, {'X', "A"}, {'T', "A"}},
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'U', "A"}, {'X', "A"}, {'T', "A"},
+       {'R', "A"}, {'P'}, {'W', "A", 0, "A2"}, {'T', "A"}},
+      // two processes in turn, one idle while the other is taken
+      {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 2}, {'T', "A"}, {'R', "A"},
+       {'T', "B"}, {'R', "B"}, {'T', "A"}, {'T', "B"}, {'R', "A"}, {'P'}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    prc_test_reset();
+    std::string by_name = run_steps(this, cases[k], false, false);
+    prc_test_reset();
+    std::string memo = run_steps(this, cases[k], true, false);
     EXPECT_EQ(memo, by_name) << "case " << k;
   }
 }
