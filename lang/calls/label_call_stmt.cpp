@@ -373,6 +373,79 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
   return 0;
 }
 
+// A Call From with the short ways on, once its arguments are evaluated:
+// `site` the record of (u, i) its run took, `pname` its process name (the
+// record's constant, or made in `proc`), `lname` its label (`kept`: read in
+// the unit's pool, where it stays). Returns 0 or the first error.
+[[gnu::always_inline]] inline int from_memo(CodeUnit* u, int i, const InstrRec& ins,
+                                            CallSite* site, const char* pname,
+                                            char (&proc)[kProcLen + 1], const char* lname,
+                                            bool kept, ArgRec* args) {
+  int r = 0;
+  // The arguments' funcs may have taken the site's record for their own
+  // Calls: then a record of ours is taken again (a constant name read
+  // into it again; an evaluated one is not evaluated twice).
+  if (site->instr != i || site->stamp.u != u || (pname != proc && !site->named)) {
+    bool constant = pname != proc;
+    site = call_site(u, i);
+    if (constant) {
+      r = site_name(u, ins, site, proc);
+      pname = proc;
+    }
+  }
+  // The process of this Call is found again through the site's memo of
+  // its last load (its name looked up when the cache changed since); a
+  // memo of the site's own constant name needs no compare of the names.
+  CodeUnit* unit = nullptr;
+  if (r >= 0) {
+    // (Its memo's idle entry taken back in this frame.)
+    int e = pname == site->proc ? prc_memo_idle(site->memo, &unit) : 0;
+    r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit, pname == site->proc);
+  }
+  if (r < 0) return r;
+  // The plan the last call took under the memo's stamp, while the memo
+  // still holds (call_site.h).
+  const ProcMemo m = site->memo;
+  const CallPlan* plan = nullptr;
+  if (pname == site->proc && lname == site->label && m.stamp != 0 && m.unit == unit &&
+      site->plan_stamp == m.stamp)
+    plan = hint_plan(site->plan, unit);
+  if (plan != nullptr) return call_labmk(unit, m, plan, lname, args);
+  call_plan_hint(&site->plan, kept);
+  r = call_labm(unit, m, lname, args);
+  call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
+  // The plan was taken (if at all) under the memo's stamp: the callee's
+  // calls may have taken the record meanwhile.
+  if (site->instr == i && site->stamp.u == u && site->memo.stamp == m.stamp)
+    site->plan_stamp = m.stamp;
+  return r;
+}
+
+// A Call From with the short ways on whose record holds, from its earlier
+// runs, the constant process name, the label read in the pool, the
+// arguments' count (from 1 to kSiteArgs, their records free) and a plan
+// taken under its memo: the arguments filled into the record's own
+// records, then from_memo, without the general way's steps. kNotKept
+// (nothing done) otherwise: the general way runs and keeps them.
+int call_from_kept(CodeUnit* u, int i, const InstrRec& ins) {
+  CallSite* site = call_site(u, i);
+  int n = site->nargs;
+  if (!site->named || site->label == nullptr || site->plan_stamp == 0 || ins.op3 == 0 || n <= 0 ||
+      n > kSiteArgs || site->args_busy)
+    return kNotKept;
+  const char* lname = site->label;
+  ArgRec* args = nullptr;
+  n = fill_taken(u, site, ins.op3, n, &args);
+  int r = n;
+  if (n >= 0) {
+    char proc[kProcLen + 1];
+    proc[0] = '\0';
+    r = from_memo(u, i, ins, site, site->proc, proc, lname, true, args);
+  }
+  args_done(site, args);
+  return r < 0 ? r : ins.next;
+}
+
 // A Call of a label of u itself named by an identifier, with the short
 // ways on: the kept call (call_site.h, call_kept).
 int call_own(CodeUnit* u, int i, const InstrRec& ins) {
@@ -392,8 +465,8 @@ int call_own(CodeUnit* u, int i, const InstrRec& ins) {
 
 int call_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  if (ins.op2 == 0 && (ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short) {
-    int r = call_own(u, i, ins);
+  if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short) {
+    int r = ins.op2 == 0 ? call_own(u, i, ins) : call_from_kept(u, i, ins);
     if (r != kNotKept) return r;
   }
   char proc[kProcLen + 1];
@@ -462,46 +535,7 @@ int call_i(CodeUnit* u, int i) {
   } else if (ins.opcode == ST_VBCALL) {
     r = seterr(E_NOTAVAIL, "Vbcall");
   } else if (site != nullptr && pname[0] != '\0' && g_exec_short) {
-    // The arguments' funcs may have taken the site's record for their own
-    // Calls: then a record of ours is taken again (a constant name read
-    // into it again; an evaluated one is not evaluated twice).
-    if (site->instr != i || site->stamp.u != u || (pname != proc && !site->named)) {
-      bool constant = pname != proc;
-      site = call_site(u, i);
-      if (constant) {
-        r = site_name(u, ins, site, proc);
-        pname = proc;
-      }
-    }
-    // The process of this Call is found again through the site's memo of
-    // its last load (its name looked up when the cache changed since); a
-    // memo of the site's own constant name needs no compare of the names.
-    CodeUnit* unit = nullptr;
-    if (r >= 0) {
-      // (Its memo's idle entry taken back in this frame.)
-      int e = pname == site->proc ? prc_memo_idle(site->memo, &unit) : 0;
-      r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit, pname == site->proc);
-    }
-    if (r >= 0) {
-      // The plan the last call took under the memo's stamp, while the memo
-      // still holds (call_site.h).
-      const ProcMemo m = site->memo;
-      const CallPlan* plan = nullptr;
-      if (pname == site->proc && lname == site->label && m.stamp != 0 && m.unit == unit &&
-          site->plan_stamp == m.stamp)
-        plan = hint_plan(site->plan, unit);
-      if (plan != nullptr) {
-        r = call_labmk(unit, m, plan, lname, n > 0 ? args : nullptr);
-      } else {
-        call_plan_hint(&site->plan, lname != label);
-        r = call_labm(unit, m, lname, n > 0 ? args : nullptr);
-        call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
-        // The plan was taken (if at all) under the memo's stamp: the
-        // callee's calls may have taken the record meanwhile.
-        if (site->instr == i && site->stamp.u == u && site->memo.stamp == m.stamp)
-          site->plan_stamp = m.stamp;
-      }
-    }
+    r = from_memo(u, i, ins, site, pname, proc, lname, lname != label, n > 0 ? args : nullptr);
   } else {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }
