@@ -169,7 +169,7 @@ template <bool kept, bool held = false>
   SpareSave spare;
   CallSave* save = take_save(g_call_level, &spare);
   if (save == nullptr) return seterr(E_NOMEM, "call_lab");
-  if (label == nullptr) label = "";
+  if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
 
   EventBlock* current = evt_current();
   if (current->bound) {

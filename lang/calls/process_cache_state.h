@@ -59,12 +59,13 @@ inline int prc_memo_idle(const ProcMemo& m, CodeUnit** out) {
 }
 
 // rls_prgm of a unit's last use, when it marks the memo's entry idle, in
-// the caller's frame; else rls_prgm.
+// the caller's frame; else rls_prgm. (A unit an entry holds is a process
+// read by the loader; while in use its zone lives.)
 inline void rls_prgm_in(CodeUnit* u, const ProcMemo& m) {
   ProcCache& c = g_prc_cache;
   if (u != nullptr && u->uses == 1) {
     ProcEntry& e = c.entries[m.entry];  // (0..254: [0] holds no unit)
-    if (e.unit == u && !e.idle && u->type == 't' && tmg_index(u->zone) != 0) {
+    if (e.unit == u && !e.idle) {
       u->uses = 0;
       e.idle = true;
       ++c.idle;
