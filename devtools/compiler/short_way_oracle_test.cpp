@@ -220,6 +220,20 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Endif\nb = b + a\nEnd\n"
        "Funprog SRF(x)\nValue Integer x\nCall SREC(D3, x - 2)\nEnd x - 1\nSubprog PAD\n",
        0, "240021"},
+      {"a func's value stored into targets of every kind",
+       "For K = 1 To 9\n  I1 = func TWO(K)\n  T(mod(K, 3)) = func TWO(K)\n  D1 = func TWO(K) + D1\n"
+       "  D2 = func TWO(K)\n  I2 = func HALF(K)\n  E = func TWO(I1)\n  E(mod(K, 3)) = func HALF(K)\nNext\n"
+       "D1 = D1 * 1000 + I1 * 10 + T(0)\nEnd\n"
+       "Funprog TWO(n)\nValue Integer n\nEnd n * 2\nFunprog HALF(n)\nValue Integer n\nEnd n * 0.5\n"
+       "Subprog PAD\n",
+       0, "90198"},
+      {"a func writing its own target, declaring a global, then failing",
+       "For K = 1 To 6\n  I1 = func FSET(K)\n  NV = func FDCL(K)\n  D1 = I1 * 100 + NV\n"
+       "  I3 = func FFAIL(K)\nNext\nEnd\n"
+       "Funprog FSET(n)\nValue Integer n\nI1 = I1 + n\nEnd I1 * 2\n"
+       "Funprog FDCL(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n  Global Integer GW\n  GW = GW + n\nEndif\n"
+       "End n - 1\nFunprog FFAIL(n)\nValue Integer n\nEnd 100 / mod(n, 3) + n\nSubprog PAD\n",
+       -1, "2202"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

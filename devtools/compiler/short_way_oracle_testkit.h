@@ -206,7 +206,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(58)) {
+    switch (b.next(60)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -414,6 +414,28 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 1: return "Call ENDG(" + iv() + ", " + d + ")";
           default: return d + " = " + d + " + func FMIX(" + iv() + ")";
         }
+      // A func's value stored by an assignment: into an element, a whole
+      // array, a target of another type (a Decimal into an Integer, a
+      // text into a number), a target the callee itself writes, a name
+      // the assignment declares, from a callee that fails on some calls
+      // or declares a global, and funcs nested in the arguments.
+      case 58:
+        switch (b.next(6)) {
+          case 0: return "T(" + el() + ") = func NEXTN(T(" + el() + "))";
+          case 1: return "E(mod(" + ix(1) + ", 3)) = func TWICE(" + any(1) + ")";
+          case 2: return "F(" + ix(1) + ") = func NEXTN(" + iv() + ")";
+          case 3: return "E = func FMIX(" + iv() + ")";
+          case 4: return (i == "K" ? std::string("I2") : i) + " = func TWICE(" + dv() + ")";
+          default: return d + " = func NEXTN(func NEXTN(" + iv() + ") + " + iv() + ")";
+        }
+      case 59:
+        switch (b.next(5)) {
+          case 0: return "I1 = func FSET(" + iv() + ")";
+          case 1: return (i == "K" ? std::string("I3") : i) + " = func FFAIL(" + iv() + ")";
+          case 2: return "NV = func FDCL(" + iv() + ")";
+          case 3: return (b.next(2) ? "I2" : "D2") + std::string(" = func FTXT(") + iv() + ")";
+          default: return "S1 = func FTXT(" + iv() + ")";
+        }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -473,6 +495,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog ENDG(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nIf mod(a, 3) = 1 Then\n"
        "  Gosub ENDL\nEndif\nb = b + 0.5\nEnd\nENDL\nI3 = I3 + 1\nb = b + a\nEnd\n";
   s += "Funprog FMIX(n)\nValue Integer n\nIf mod(n, 2) = 0 Then\n  End n * 0.25\nEndif\nEnd n + 1\n";
+  s += "Funprog FSET(n)\nValue Integer n\nI1 = I1 + n\nEnd I1 * 2\n";
+  s += "Funprog FFAIL(n)\nValue Integer n\nEnd 100 / mod(n, 3) + n\n";
+  s += "Funprog FDCL(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n  Global Integer GW\n  GW = GW + n\nEndif\n"
+       "End n - 1\n";
+  s += "Funprog FTXT(n)\nValue Integer n\nIf n > 5 Then\n  End \"ab\"\nEndif\nEnd n\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
   return s;
@@ -534,7 +561,8 @@ struct OracleRun {
 // Runs process FZ from new classes, with the short ways on or off.
 inline OracleRun oracle_run(bool short_ways) {
   static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T",
-                                       "E",  "F",  "S1", "S2", "S3", "A", "U", "G", "ZN"};
+                                       "E",  "F",  "S1", "S2", "S3", "A", "U", "G", "ZN",
+                                       "NV", "GW"};
   OracleRun out;
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;

@@ -89,31 +89,26 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
   return 0;
 }
 
-// A func of a label of u itself named by its identifier, with the short
-// ways on: the kept call (call_site.h), its record keyed by the routine
-// node (as -node, apart from the instructions' records). kNotKept when the
-// general way must run.
-int func_own(TypedValue* v, CodeUnit* u, const ExprNode& call) {
+// The record of a func of a label of u itself named by its identifier,
+// for the kept call (call_site.h), keyed by the routine node (as -node,
+// apart from the instructions' records); null when the general way must
+// run.
+CallSite* own_site(CodeUnit* u, const ExprNode& call) {
   int node = call.first;
-  if (node < 1 || node > u->exp.count) return kNotKept;
+  if (node < 1 || node > u->exp.count) return nullptr;
   const ExprNode& f = *gtep(u, node);
-  if (f.code != ND_ROUTINE || f.second != 0) return kNotKept;
+  if (f.code != ND_ROUTINE || f.second != 0) return nullptr;
   CallSite* site = call_site(u, -node);
   if (site->label == nullptr) {
     site->label = ide_in_pool(u, f.first);
-    if (site->label == nullptr) return kNotKept;
+    if (site->label == nullptr) return nullptr;
   }
-  return call_kept(u, site, call.second, 0, v);
+  return site;
 }
 
-}  // namespace
-
-int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  const ExprNode call = *n;
-  if (g_exec_short) {
-    int r = func_own(v, u, call);
-    if (r != kNotKept) return r;
-  }
+// func_f's general way: the label named, found by name in its process,
+// the arguments on the stack or in a zone of their own.
+[[gnu::noinline]] int func_named(TypedValue* v, CodeUnit* u, const ExprNode call) {
   Name proc, label;
   const char* lname = label;
   int r = target(u, call, proc, label, &lname);
@@ -135,6 +130,18 @@ int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   }
   int f = zone != 0 ? tmg_free(zone) : 0;
   return r < 0 ? r : f < 0 ? f : 0;
+}
+
+}  // namespace
+
+int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  // With the short ways on, a label of u named by its identifier takes
+  // the kept call (its own frame: nothing of the general way's here).
+  if (g_exec_short) {
+    CallSite* site = own_site(u, *n);
+    if (site != nullptr) return call_kept(u, site, n->second, 0, v);
+  }
+  return func_named(v, u, *n);
 }
 
 }  // namespace tmr

@@ -25,6 +25,10 @@ int calcul_bad() { return seterr(E_INVALID, "calcul"); }
 int calchk(TypedValue* v, CodeUnit* u, int node) {
   int r = calcul(v, u, node);
   if (r < 0) return r;
+  return val_range(v);
+}
+
+int val_range(TypedValue* v) {
   if (v->type == VT_DECIMAL && v->decimal.count != 0) {
     if (v->decimal.exponent > kCheckExpMax) return seterr(E_RANGE, "");
     if (v->decimal.exponent < kCheckExpMin) {

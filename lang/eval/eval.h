@@ -76,6 +76,11 @@ constexpr int kCheckExpMin = -40;
 // (> 0, or 0 for an empty value) or a negative error.
 int calchk(TypedValue* v, CodeUnit* u, int node);
 
+// calchk's range check of a value just computed (error 13, no name; a
+// decimal below the range becomes the integer 0), for a caller that
+// evaluated the node itself. Returns the value's type code or the error.
+int val_range(TypedValue* v);
+
 // calchk into a temporary, then `exintg` into *out. *out is 0 before the
 // conversion and keeps 0 on failure. Returns 0, calchk's error, or 50
 // "exintg" when the value does not fit 32 bits (10 or 26 for a type

@@ -98,10 +98,11 @@ constexpr uint8_t kWayNone = 0;
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
+constexpr uint8_t kWayFunc = 4;  // a plain assignment of a func's value
 struct KeptKey {
   const CodeUnit* u;
   int32_t instr;
-  uint8_t way;  // kWayGeneral: its guard is the slot's GeneralGuard
+  uint8_t way;  // kWayGeneral, kWayFunc: its guard is the slot's GeneralGuard
 };
 constexpr size_t kFlatMemoSlots = 32;
 extern KeptKey g_kept_keys[kFlatMemoSlots];
