@@ -20,6 +20,7 @@
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
+#include "core/sys/proc/small_file.h"
 #include "core/sys/sys.h"
 #include "lang/eval/eval.h"
 #include "lang/session/session.h"
@@ -135,6 +136,36 @@ class Tamrol : public ::testing::Test {
 
   // Waits until the session holds its record of APP's sessions file (it
   // then has its signal handling and is about to run MENU).
+  // The child's processor time in clock ticks (user + system), -1 when
+  // /proc cannot tell.
+  long long cpu_ticks(int pid) {
+    char line[1024];
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    if (sys_read_small(path.c_str(), line, sizeof line) <= 0) return -1;
+    std::string rest;
+    unsigned long long user = 0, sys = 0;
+    if (!proc_stat_rest(line, &rest) || !proc_stat_field(rest.c_str(), 14, &user) ||
+        !proc_stat_field(rest.c_str(), 15, &sys))
+      return -1;
+    return static_cast<long long>(user + sys);
+  }
+
+  // Waits until the child has opened `file` and then spent 5 ticks more of
+  // processor time: its statements after the open have run and it spins in
+  // its loop (a signal sent at its check-in alone could come before them).
+  bool wait_spinning(const char* file) {
+    std::string path = inst_ + "/APP/" + file;
+    int i = 0;
+    for (; i < kWaitMs / 20 && !fs::exists(path); ++i) sys_sleep_ms(20);
+    long long t0 = cpu_ticks(child_.pid);
+    if (t0 < 0) return false;
+    for (; i < kWaitMs / 20; ++i) {
+      if (cpu_ticks(child_.pid) >= t0 + 5) return true;
+      sys_sleep_ms(20);
+    }
+    return false;
+  }
+
   bool wait_session() {
     dir_env_.set(inst_.c_str());
     inivol(nullptr);
@@ -449,6 +480,7 @@ TEST_F(Tamrol, WhatAChannelStillHoldsIsWrittenWhenTheSessionEnds) {
     start({"-a", "-b", "APP"});
     if (c.signo != 0) {
       ASSERT_TRUE(wait_session()) << c.how;
+      ASSERT_TRUE(wait_spinning("OUT")) << c.how;
       ASSERT_EQ(sys_kill(child_.pid, c.signo), 0);
     }
     Result r = finish();
