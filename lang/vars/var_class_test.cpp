@@ -729,13 +729,17 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
     ASSERT_TRUE(h.busy);
     ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
     EXPECT_EQ(lcl_take(&h, 9, &kept), 0);  // busy
-    if (k.change == 1) ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    if (k.change == 1) {
+      ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    }
     uint32_t gen = symgen();
     ASSERT_EQ(lcl_give(&h, a, 9, 1), 0);
     EXPECT_NE(symgen(), gen);
     EXPECT_FALSE(h.busy);
     if (k.change == 2) tmg_purge(0, 0);
-    if (k.change == 3) ASSERT_EQ(del_class(a), 0);
+    if (k.change == 3) {
+      ASSERT_EQ(del_class(a), 0);
+    }
     kept = -1;
     int b = lcl_take(&h, 9, &kept);
     if (!k.taken) {
