@@ -239,13 +239,7 @@ int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
     // that entry when it is kept, or when it may be kept again. An idle
     // entry is kept, counted in use, and its unit has no use.
     if (u != nullptr && u == m.unit && live(e) && (kept_name || std::strcmp(e.name, name) == 0)) {
-      if (e.idle) {
-        e.idle = false;
-        --c.idle;
-        u->uses = 1;
-        *out = u;
-        return m.entry;
-      }
+      if (e.idle) return prc_idle_take(c, e, m.entry, u, out);
       settle(c);
       if (u->uses != UINT32_MAX && hit_at(c, m.entry)) {
         ++u->uses;

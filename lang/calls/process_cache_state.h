@@ -40,6 +40,16 @@ ProcCache& prc_state();
 // whatever reads the kept states or the in-use count.
 ProcCache& prc_settled();
 
+// An idle entry's unit taken back with one use (the memo's hit): returns
+// the entry's index.
+inline int prc_idle_take(ProcCache& c, ProcEntry& e, int entry, CodeUnit* u, CodeUnit** out) {
+  e.idle = false;
+  --c.idle;
+  u->uses = 1;
+  *out = u;
+  return entry;
+}
+
 // The hit of a memo taken with its name kept (prc_getm's kept_name) on
 // its idle entry (process_cache.h rls_prgm), in the caller's frame: the
 // unit taken back with one use, its entry returned. 0: not such a hit
@@ -51,11 +61,7 @@ inline int prc_memo_idle(const ProcMemo& m, CodeUnit** out) {
   ProcEntry& e = c.entries[m.entry];
   CodeUnit* u = e.unit;
   if (!e.idle || u != m.unit || tmg_index(e.zone) == 0) return 0;
-  e.idle = false;
-  --c.idle;
-  u->uses = 1;
-  *out = u;
-  return m.entry;
+  return prc_idle_take(c, e, m.entry, u, out);
 }
 
 // rls_prgm of a unit's last use, when it marks the memo's entry idle, in
