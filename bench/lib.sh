@@ -31,11 +31,13 @@ install_program() {
   (cd "$inst" && TMRDIR="$inst" "$PRCOMP" T "*" >/dev/null) || { echo "prcomp failed for $name" >&2; exit 1; }
 }
 
-# run_us CMD...: runs CMD once, prints its wall time in microseconds.
+# run_us CMD...: runs CMD once, prints its wall time in microseconds. The
+# clock is the shell's own (EPOCHREALTIME): reading it through `date` would
+# time two more processes on both sides and draw the ratio towards 1.
 run_us() {
   local t0 t1
-  t0=$(date +%s%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000 ))
+  t0=$EPOCHREALTIME; "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; t1=$EPOCHREALTIME
+  echo $(( 10#${t1//[.,]/} - 10#${t0//[.,]/} ))
 }
 
 # median [DIV]: the median of the figures on stdin (one a line), divided
@@ -60,8 +62,8 @@ best() {
 time_pair() {
   local i ta=() tb=()
   for ((i = 0; i < RUNS; i++)); do
-    ta+=($(eval "run_us $1")) || exit 1
-    tb+=($(eval "run_us $2")) || exit 1
+    ta+=($(cd "$work/inst" && eval "run_us $1")) || exit 1
+    tb+=($(cd "$work/inst" && eval "run_us $2")) || exit 1
   done
   t=$(printf '%s\n' "${ta[@]}" | best 1000)
   l=$(printf '%s\n' "${tb[@]}" | best 1000)
@@ -71,6 +73,12 @@ time_pair() {
 
 run_tamrol() { (cd "$work/inst" && TMRDIR="$work/inst" "$TAMROL" -a -b T </dev/null); }
 
+# tamrol_here: the session as time_pair times it, already in the
+# installation folder. A timed command must not open a subshell of its own:
+# `( cd ... && cmd )` forks the shell before cmd, about 5 ms on this kind of
+# machine, which the other side would not pay.
+tamrol_here() { TMRDIR="$work/inst" "$TAMROL" -a -b T </dev/null; }
+
 # pair NAME GOAL: the figure line of one benchmark.
 pair() {
   local name=$1 goal=$2 t l tm lm
@@ -79,7 +87,7 @@ pair() {
   # A background task whose MENU fails still ends with 0: the result it
   # writes shows that the work was done.
   [ -s "$work/inst/T/OUT" ] || [ "$name" = start ] || { echo "$name wrote no result" >&2; exit 1; }
-  time_pair run_tamrol "lua5.4 '$here/programs/$name.lua'"
+  time_pair tamrol_here "lua5.4 '$here/programs/$name.lua'"
   awk -v n="$name" -v t="$t" -v l="$l" -v g="$goal" -v tm="$tm" -v lm="$lm" \
     'BEGIN {printf "%-16s tamrol %9.2f ms   lua %9.2f ms   ratio %6.2fx   goal <= %s   (medians %.2fx)\n", n, t, l, t / l, g, tm / lm}'
 }

@@ -26,7 +26,8 @@ lua=$work/big.lua
 lines=$(cat "$work"/inst/T/TRT/BIG*.src | wc -l); llines=$(wc -l < "$lua")
 compile() { (cd "$work/inst" && TMRDIR="$work/inst" "$PRCOMP" T "*"); }
 compile >/dev/null 2>&1 || { compile | tail -5; exit 1; }
-time_pair compile "lua5.4 -e \"assert(loadfile('$lua'))\""
+compile_here() { TMRDIR="$work/inst" "$PRCOMP" T "*"; }
+time_pair compile_here "lua5.4 -e \"assert(loadfile('$lua'))\""
 awk -v t="$t" -v l="$l" -v a="$lines" -v b="$llines" 'BEGIN {
   tr = a / (t / 1000); lr = b / (l / 1000)
   printf "%-16s tamrol %9.0f lines/s   lua %9.0f lines/s   ratio %6.2fx   goal >= 1x\n", "prcomp", tr, lr, tr / lr}'
