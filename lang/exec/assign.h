@@ -146,9 +146,10 @@ inline uint64_t g_pass_stamp = 1;
 inline void exec_pass_begin() { ++g_pass_stamp; }
 
 // The kept ways in a pass: as assign_sum_held and assign_flat_held, with
-// the pass stamp (assign_sum.cpp, assign_flat.cpp).
+// the pass stamp (assign_sum.cpp, assign_flat.cpp); the flat way's given
+// the slot of its key (flat_slot).
 int assign_sum_pass(CodeUnit* u, int i);
-int assign_flat_pass(CodeUnit* u, int i);
+int assign_flat_pass(CodeUnit* u, size_t slot);
 
 // Instruction i of u done by a kept short way (the totals' memo, the
 // flat way's kept translation or the text way's kept join or cut), for
@@ -156,9 +157,10 @@ int assign_flat_pass(CodeUnit* u, int i);
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
 inline int assign_held(CodeUnit* u, int i) {
-  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
+  const size_t slot = flat_slot(u, i);
+  const KeptKey& k = g_kept_keys[slot];
   if (k.u != u || k.instr != i) return assign_sum_pass(u, i);
-  if (k.way == kWayFlat) return assign_flat_pass(u, i);
+  if (k.way == kWayFlat) return assign_flat_pass(u, slot);
   return k.way == kWayText ? assign_text_held(u, i) : 0;
 }
 

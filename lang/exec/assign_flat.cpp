@@ -97,6 +97,50 @@ enum FlatOp : uint8_t {
 // step's n (an Integer, or a Decimal constant's rank), the Integer field p.
 enum : uint8_t { kRightStack, kRightInt, kRightField, kRightConst };
 
+// The run's labels: one per step and, for a binary step, per place of its
+// right operand (S the stack, N the step's Integer, F the step's Integer
+// field, C the step's Decimal constant), so that a step goes straight to
+// the code of its own kind; the order of the run's table of labels.
+enum FlatLab : uint8_t {
+  kLIConst, kLIVar, kLIElem,
+  kLIAddS, kLIAddN, kLIAddF, kLISubS, kLISubN, kLISubF,
+  kLIMulS, kLIMulN, kLIMulF, kLIModS, kLIModN, kLIModF,
+  kLINeg, kLIAbs, kLIMin, kLIMax,
+  kLDConst, kLDVar, kLDElem,
+  kLDAddS, kLDAddC, kLDSubS, kLDSubC, kLDMulS, kLDMulC,
+  kLDAddIS, kLDAddIN, kLDAddIF, kLDSubIS, kLDSubIN, kLDSubIF,
+  kLDRSubIS, kLDRSubIN, kLDRSubIF, kLDMulIS, kLDMulIN, kLDMulIF,
+  kLDNeg, kLDAbs, kLDRound, kLDMin, kLDMax, kLDInt,
+  kLEnd,
+  kLEndSlot,  // kEnd of a plan with a dec_slot
+  kFlatLabs
+};
+
+// The label of a step of operation op whose right operand is argc's.
+constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
+  static_assert(kIAdd + 1 == kISub && kISub + 1 == kIMul && kIMul + 1 == kIMod, "");
+  static_assert(kDAdd + 1 == kDSub && kDSub + 1 == kDMul, "");
+  static_assert(kDAddI + 1 == kDSubI && kDSubI + 1 == kDRSubI && kDRSubI + 1 == kDMulI, "");
+  static_assert(kRightStack == 0 && kRightInt == 1 && kRightField == 2, "");
+  constexpr uint8_t kPlain[] = {kLIConst, kLIVar,  kLIElem,  0,       0,       0,      0,
+                                kLINeg,   kLIAbs,  kLIMin,   kLIMax,  kLDConst, kLDVar, kLDElem,
+                                0,        0,       0,        0,       0,       0,      0,
+                                kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, kLEnd};
+  static_assert(sizeof kPlain == kEnd + 1, "one label a step");
+  if (op >= kIAdd && op <= kIMod) return static_cast<uint8_t>(kLIAddS + 3 * (op - kIAdd) + argc);
+  if (op >= kDAdd && op <= kDMul)
+    return static_cast<uint8_t>(kLDAddS + 2 * (op - kDAdd) + (argc == kRightConst ? 1 : 0));
+  if (op >= kDAddI && op <= kDMulI) return static_cast<uint8_t>(kLDAddIS + 3 * (op - kDAddI) + argc);
+  return kPlain[op];
+}
+
+// A Decimal of at most 63 bits: value = v x 100^scale (the first form a
+// run tries, see flat_apply).
+struct SmallDec {
+  int64_t v;
+  int32_t scale;
+};
+
 struct FlatStep {
   uint8_t op;
   uint8_t argc;    // min, max: the arguments; binary steps: kRight*
@@ -108,7 +152,14 @@ struct FlatStep {
   ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
   mutable const void* go;  // the 64-bit run's code of op (threaded at its first run)
   WorkSlot* slot;          // kDVar: the slot of p (work_slot_of)
+  uint8_t lab;             // the run's label of op and its right operand (flat_lab)
+  SmallDec sc;             // a Decimal constant's 64-bit form (when it has one)
 };
+
+// Whether step s reads a Decimal constant (its rank in n).
+constexpr bool flat_const_step(const FlatStep& s) {
+  return s.op == kDConst || ((s.op == kDAdd || s.op == kDSub || s.op == kDMul) && s.argc == kRightConst);
+}
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
 constexpr int kFlatConsts = 6;   // Decimal constants
@@ -117,13 +168,6 @@ constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
 
 // The translation of one instruction.
-// A Decimal of at most 63 bits: value = v x 100^scale (the first form a
-// run tries, see flat_apply).
-struct SmallDec {
-  int64_t v;
-  int32_t scale;
-};
-
 struct FlatPlan {
   FlatStep steps[kFlatSteps + 1];  // then kEnd
   DecWork consts[kFlatConsts];
@@ -356,7 +400,8 @@ class FlatBuilder {
             ZoneHandle zone = 0) {
     if (plan_->nsteps == kFlatSteps) return false;
     plan_->steps[plan_->nsteps++] =
-        FlatStep{op, argc, count, n, p, zone, nullptr, op == kDVar ? &work_slot_of(p) : nullptr};
+        FlatStep{op, argc, count, n, p, zone, nullptr, op == kDVar ? &work_slot_of(p) : nullptr,
+                 0, {0, 0}};
     return true;
   }
 
@@ -586,6 +631,17 @@ bool stacks_fit(const FlatPlan& plan) {
   return is == (plan.elem ? 1 : 0) + (plan.dec_result ? 0 : 1) && ds == (plan.dec_result ? 1 : 0);
 }
 
+// The plan's last step (kEnd) and each step's label; a Decimal constant's
+// 64-bit form kept in the step that reads it.
+void flat_finish(FlatPlan* plan) {
+  plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, {0, 0}};
+  for (int k = 0; k <= plan->nsteps; ++k) {
+    FlatStep& s = plan->steps[k];
+    s.lab = s.op == kEnd && plan->dec_slot != nullptr ? uint8_t{kLEndSlot} : flat_lab(s.op, s.argc);
+    if (flat_const_step(s)) s.sc = plan->small[s.n];
+  }
+}
+
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
 int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
@@ -596,8 +652,8 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
   if (b.target(ins.op1) && b.node(ins.op2, &t, 1)) {
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
-    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr};
     if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
+    flat_finish(plan);
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -615,7 +671,7 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
   if (b.node(node, &t, 1)) {
     plan->dec_result = t == kTypeDec;
     if (!stacks_fit(*plan)) return 0;
-    plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr};
+    flat_finish(plan);
     return 1;
   }
   return b.unresolved ? -1 : 0;
@@ -645,14 +701,6 @@ inline WorkSlot* load_slot(uint8_t* p, ZoneHandle z) {
   return s != nullptr ? s : work_take(p, z);
 }
 
-// The right operand of an Integer one: the step's own, or popped from the
-// Integer stack (whose top is then the left operand, if it is there).
-inline int32_t right_int(const FlatStep& s, int32_t** ip) {
-  if (s.argc == kRightInt) return s.n;
-  if (s.argc == kRightField) return get_int(s.p);
-  return *--*ip;
-}
-
 // The two forms the Decimal steps run on. A run tries SmallDec first (one
 // 64-bit operation a step) and, when a value leaves 63 bits or a scale
 // cannot be aligned within them, runs again on DecWork (128-bit
@@ -673,10 +721,8 @@ struct WideForm {
     work_put(p, z, a);
     return true;
   }
-  static bool constant(const FlatPlan& plan, int k, const Dec** out) {
-    *out = &plan.consts[k];
-    return true;
-  }
+  // The Decimal constant step s reads.
+  static const Dec* constant(const FlatPlan& plan, const FlatStep& s) { return &plan.consts[s.n]; }
   // Exact in line; else (out of line) what the digit runs give, rounded
   // at the 17th digit as they round.
   static bool add(Dec* a, const Dec* b, int sub) {
@@ -754,10 +800,9 @@ struct SmallForm {
   static bool storable(const Dec& a) {
     return a.scale + 1 >= kCheckExpMin && a.scale + kDecDigits <= kCheckExpMax;
   }
-  static bool constant(const FlatPlan& plan, int k, const Dec** out) {
-    *out = &plan.small[k];
-    return (plan.small_ok >> k & 1) != 0;
-  }
+  // The Decimal constant step s reads, kept in the step (a constant
+  // without this form sends the run to the wide form: flat_run's threading).
+  static const Dec* constant(const FlatPlan&, const FlatStep& s) { return &s.sc; }
   // a and b of two scales brought to the lower one (b's value into *bv).
   static bool align(Dec* a, const Dec* b, int64_t* bv) {
     static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
@@ -787,6 +832,12 @@ struct SmallForm {
     return true;
   }
   static bool add_int(Dec* a, int32_t n, int sub) {
+    // At a scale of -4 to 0 n times its step stays below 2^58.
+    if (const int64_t f = work_step(a->scale); f != 0) {
+      const int64_t bv = int64_t{n} * f;
+      return sub != 0 ? !__builtin_sub_overflow(a->v, bv, &a->v)
+                      : !__builtin_add_overflow(a->v, bv, &a->v);
+    }
     const SmallDec b{n, 0};
     return add(a, &b, sub);
   }
@@ -844,215 +895,245 @@ struct SmallForm {
   }
 };
 
-// The right operand of a Decimal one in form F: the constant of the step
-// (null when it has no such form), or popped from the Decimal stack.
-template <class F>
-[[gnu::always_inline]] inline const typename F::Dec* right_dec(const FlatPlan& plan,
-                                                             const FlatStep& s,
-                                                             typename F::Dec** dp) {
-  if (s.argc != kRightConst) return --*dp;
-  const typename F::Dec* c;
-  return F::constant(plan, s.n, &c) ? c : nullptr;
-}
-
 constexpr uint8_t kWideRuns = 255;
 
 // Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
 // written (the general way decides). Where the 64-bit form cannot go on,
-// the wide form runs the plan again (a form that fails is dropped whole). Each step
-// goes on to the next one's code through a table of its labels (the steps
-// end with kEnd), one indirect jump a step.
+// the wide form runs the plan again (a form that fails is dropped whole).
+// Each step goes on to the next one's code through its label (the steps
+// end with kEnd), one indirect jump a step: the 64-bit run through the
+// code address kept in each step (set at its first run; a constant
+// without a 64-bit form sends it to the wide form there), the wide one
+// through the table. The top of each stack is kept in a local (it, dt),
+// the values below it in ist and dst (a push puts the top there; their
+// first place takes the empty top of the first push and is never read).
 template <class F>
 int flat_run(const FlatPlan& plan) {
   using Dec = typename F::Dec;
   static void* const kGo[] = {
-      &&i_const, &&i_var,  &&i_elem, &&i_add,  &&i_sub,    &&i_mul,    &&i_mod,  &&i_neg,
-      &&i_abs,   &&i_min,  &&i_max,  &&d_const, &&d_var,   &&d_elem,   &&d_add,  &&d_sub,
-      &&d_mul,   &&d_addi, &&d_subi, &&d_rsubi, &&d_muli,  &&d_neg,    &&d_abs,  &&d_round,
-      &&d_min,   &&d_max,  &&d_int,  &&end};
-  static_assert(sizeof kGo / sizeof kGo[0] == kEnd + 1, "one label a step");
-  int32_t ist[kFlatStack];
-  Dec dst[kFlatStack];
+      &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
+      &&i_sub_n,  &&i_sub_f,  &&i_mul_s,  &&i_mul_n,   &&i_mul_f,   &&i_mod_s,   &&i_mod_n,
+      &&i_mod_f,  &&i_neg,    &&i_abs,    &&i_min,     &&i_max,     &&d_const,   &&d_var,
+      &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_sub_s,   &&d_sub_c,   &&d_mul_s,   &&d_mul_c,
+      &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
+      &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s, &&d_muli_n, &&d_muli_f, &&d_neg,    &&d_abs,
+      &&d_round,  &&d_min,    &&d_max,    &&d_int,     &&end,       &&end_slot};
+  static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
+  int32_t ist[kFlatStack + 1];
+  Dec dst[kFlatStack + 1];
   if constexpr (std::is_same_v<F, SmallForm>) {
     if (plan.wide_runs != 0) [[unlikely]] {
       --plan.wide_runs;
       return flat_run<WideForm>(plan);
     }
   }
-  // The 64-bit run goes from step to step through the code address kept
-  // in each step (set at its first run), the wide one through the table.
   constexpr bool kThreaded = std::is_same_v<F, SmallForm>;
 #define FLAT_NEXT                                 \
   do {                                            \
     ++s;                                          \
     if constexpr (kThreaded) goto *s->go;         \
-    else goto *kGo[s->op];                        \
+    else goto *kGo[s->lab];                       \
   } while (0)
+// A binary step whose right operand b is an Integer, in its three places
+// (the stack's top popped, the step's n, the step's field).
+#define FLAT_RIGHT_INT(L, ...)                       \
+  L##_s : {                                          \
+    const int32_t b = it;                            \
+    it = *--ip;                                      \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_n : {                                          \
+    const int32_t b = s->n;                          \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_f : {                                          \
+    const int32_t b = get_int(s->p);                 \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }
+// A binary step on two Decimals, the right one *b (the stack's top popped,
+// the step's constant).
+#define FLAT_RIGHT_DEC(L, ...)                       \
+  L##_s : {                                          \
+    const Dec top = dt;                              \
+    const Dec* b = &top;                             \
+    dt = *--dp;                                      \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_c : {                                          \
+    const Dec* b = F::constant(plan, *s);            \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }
   if constexpr (kThreaded) {
-    if (!plan.threaded) {
+    if (!plan.threaded) [[unlikely]] {
       for (const FlatStep* t = plan.steps;; ++t) {
-        t->go = kGo[t->op];
+        t->go = flat_const_step(*t) && (plan.small_ok >> t->n & 1) == 0 ? &&fails : kGo[t->lab];
         if (t->op == kEnd) break;
       }
       plan.threaded = true;
     }
   }
-  int32_t* ip = ist;  // the next free place of each stack
+  int32_t it = 0;  // the Integer stack's top
+  Dec dt{};        // the Decimal stack's top
+  int32_t* ip = ist;  // the next free place below each top
   Dec* dp = dst;
   const FlatStep* s = plan.steps;
-  goto *kGo[s->op];
+  if constexpr (kThreaded) goto *s->go;
+  else goto *kGo[s->lab];
 i_const:
-  *ip++ = s->n;
+  *ip++ = it;
+  it = s->n;
   FLAT_NEXT;
 i_var:
-  *ip++ = get_int(s->p);
+  *ip++ = it;
+  it = get_int(s->p);
   FLAT_NEXT;
 i_elem: {
-  const uint8_t* p = element_at(s->p, s->n, s->count, ip[-1], 4);
+  const uint8_t* p = element_at(s->p, s->n, s->count, it, 4);
   if (p == nullptr) return 0;
-  ip[-1] = get_int(p);
+  it = get_int(p);
   FLAT_NEXT;
 }
-i_add: {
-  const int32_t b = right_int(*s, &ip);
-  const int64_t r = int64_t{ip[-1]} + b;
+FLAT_RIGHT_INT(i_add, {
+  const int64_t r = int64_t{it} + b;
   if (!fits32(r)) return 0;
-  ip[-1] = static_cast<int32_t>(r);
-  FLAT_NEXT;
-}
-i_sub: {
-  const int32_t b = right_int(*s, &ip);
-  const int64_t r = int64_t{ip[-1]} - b;
+  it = static_cast<int32_t>(r);
+})
+FLAT_RIGHT_INT(i_sub, {
+  const int64_t r = int64_t{it} - b;
   if (!fits32(r)) return 0;
-  ip[-1] = static_cast<int32_t>(r);
-  FLAT_NEXT;
-}
-i_mul: {
-  const int32_t b = right_int(*s, &ip);
-  const int64_t r = int64_t{ip[-1]} * b;
+  it = static_cast<int32_t>(r);
+})
+FLAT_RIGHT_INT(i_mul, {
+  const int64_t r = int64_t{it} * b;
   if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
-  ip[-1] = static_cast<int32_t>(r);
-  FLAT_NEXT;
-}
-i_mod: {
-  const int32_t b = right_int(*s, &ip);
-  ip[-1] = mod_int(ip[-1], b);
-  FLAT_NEXT;
-}
+  it = static_cast<int32_t>(r);
+})
+FLAT_RIGHT_INT(i_mod, { it = mod_int(it, b); })
 i_neg:
-  if (ip[-1] == INT32_MIN) return 0;
-  ip[-1] = -ip[-1];
+  if (it == INT32_MIN) return 0;
+  it = -it;
   FLAT_NEXT;
 i_abs:
-  if (ip[-1] == INT32_MIN) return 0;
-  if (ip[-1] < 0) ip[-1] = -ip[-1];
+  if (it == INT32_MIN) return 0;
+  if (it < 0) it = -it;
   FLAT_NEXT;
 i_min:
 i_max: {
   // The first of the extreme values, as the aggregate keeps it.
-  ip -= s->argc;
-  int32_t best = ip[0];
-  for (int a = 1; a < s->argc; ++a) {
-    const int32_t x = ip[a];
+  *ip = it;
+  int32_t* a = ip - s->argc + 1;
+  int32_t best = a[0];
+  for (int k = 1; k < s->argc; ++k) {
+    const int32_t x = a[k];
     if (s->op == kIMin ? x < best : x > best) best = x;
   }
-  *ip++ = best;
+  ip = a;
+  it = best;
   FLAT_NEXT;
 }
-d_const: {
-  const Dec* c;
-  if (!F::constant(plan, s->n, &c)) goto fails;
-  *dp++ = *c;
+d_const:
+  *dp++ = dt;
+  dt = *F::constant(plan, *s);
   FLAT_NEXT;
-}
 d_var: {
   WorkSlot* w = s->slot->p == s->p ? s->slot : work_take(s->p, s->zone);
   if (w == nullptr) return 0;
-  if (!F::load(w, dp)) goto fails;
-  ++dp;
+  Dec x;
+  if (!F::load(w, &x)) goto fails;
+  *dp++ = dt;
+  dt = x;
   FLAT_NEXT;
 }
 d_elem: {
-  uint8_t* p = element_at(s->p, s->n, s->count, *--ip, kDecRawSize);
+  uint8_t* p = element_at(s->p, s->n, s->count, it, kDecRawSize);
+  it = *--ip;
   WorkSlot* w = p != nullptr ? load_slot(p, s->zone) : nullptr;
   if (w == nullptr) return 0;
-  if (!F::load(w, dp)) goto fails;
-  ++dp;
+  Dec x;
+  if (!F::load(w, &x)) goto fails;
+  *dp++ = dt;
+  dt = x;
   FLAT_NEXT;
 }
-d_add: {
-  const Dec* b = right_dec<F>(plan, *s, &dp);
-  if (b == nullptr || !F::add(dp - 1, b, 0)) goto fails;
-  FLAT_NEXT;
-}
-d_sub: {
-  const Dec* b = right_dec<F>(plan, *s, &dp);
-  if (b == nullptr || !F::add(dp - 1, b, 1)) goto fails;
-  FLAT_NEXT;
-}
-d_mul: {
-  const Dec* b = right_dec<F>(plan, *s, &dp);
-  if (b == nullptr || !F::mul(dp - 1, b)) goto fails;
-  FLAT_NEXT;
-}
-d_addi:
-  if (!F::add_int(dp - 1, right_int(*s, &ip), 0)) goto fails;
-  FLAT_NEXT;
-d_subi:
-  if (!F::add_int(dp - 1, right_int(*s, &ip), 1)) goto fails;
-  FLAT_NEXT;
-d_rsubi:
-  // n - a, as -(a - n): exact either way.
-  if (!F::add_int(dp - 1, right_int(*s, &ip), 1) || !F::neg(dp - 1)) goto fails;
-  FLAT_NEXT;
-d_muli:
-  if (!F::mul_int(dp - 1, right_int(*s, &ip))) goto fails;
-  FLAT_NEXT;
+FLAT_RIGHT_DEC(d_add, {
+  if (!F::add(&dt, b, 0)) goto fails;
+})
+FLAT_RIGHT_DEC(d_sub, {
+  if (!F::add(&dt, b, 1)) goto fails;
+})
+FLAT_RIGHT_DEC(d_mul, {
+  if (!F::mul(&dt, b)) goto fails;
+})
+FLAT_RIGHT_INT(d_addi, {
+  if (!F::add_int(&dt, b, 0)) goto fails;
+})
+FLAT_RIGHT_INT(d_subi, {
+  if (!F::add_int(&dt, b, 1)) goto fails;
+})
+// n - a, as -(a - n): exact either way.
+FLAT_RIGHT_INT(d_rsubi, {
+  if (!F::add_int(&dt, b, 1) || !F::neg(&dt)) goto fails;
+})
+FLAT_RIGHT_INT(d_muli, {
+  if (!F::mul_int(&dt, b)) goto fails;
+})
 d_neg:
-  if (!F::neg(dp - 1)) goto fails;
+  if (!F::neg(&dt)) goto fails;
   FLAT_NEXT;
 d_abs:
-  if (!F::abs(dp - 1)) goto fails;
+  if (!F::abs(&dt)) goto fails;
   FLAT_NEXT;
 d_round:
-  if (!F::round(dp - 1, s->n)) goto fails;
+  if (!F::round(&dt, s->n)) goto fails;
   FLAT_NEXT;
 d_min:
 d_max: {
   // The first of the extreme values, as the aggregate keeps it.
-  dp -= s->argc;
+  *dp = dt;
+  Dec* a = dp - s->argc + 1;
   const int want = s->op == kDMin ? -1 : 1;
-  for (int a = 1; a < s->argc; ++a) {
+  for (int k = 1; k < s->argc; ++k) {
     int c;
-    if (!F::cmp(dp[a], dp[0], &c)) goto fails;
-    if (c == want) dp[0] = dp[a];
+    if (!F::cmp(a[k], a[0], &c)) goto fails;
+    if (c == want) a[0] = a[k];
   }
-  ++dp;
+  dp = a;
+  dt = a[0];
   FLAT_NEXT;
 }
-d_int:
-  if (!F::floor(*--dp, ip)) goto fails;
-  ++ip;
+d_int: {
+  int32_t x;
+  if (!F::floor(dt, &x)) goto fails;
+  dt = *--dp;
+  *ip++ = it;
+  it = x;
   FLAT_NEXT;
-end: {
+}
+end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
     // commonest store): work_put_small's.
-    if (plan.dec_slot != nullptr && plan.dec_slot->p == plan.target) {
-      if (!F::storable(dst[0])) goto fails;
-      work_set_small(plan.dec_slot, dst[0].v, dst[0].scale);
+    if (plan.dec_slot->p == plan.target) {
+      if (!F::storable(dt)) goto fails;
+      work_set_small(plan.dec_slot, dt.v, dt.scale);
       return 1;
     }
   }
+end: {
   if (plan.value) {
     if (!plan.dec_result) {
-      val_setint(g_flat_value, ip[-1]);
+      val_setint(g_flat_value, it);
       return 1;
     }
     // A Decimal as calchk leaves it: within the range check's exponents
     // (beyond them the general way raises the error or makes the 0).
     DecWork w;
-    if (!F::work(dst[0], &w)) goto fails;
+    if (!F::work(dt, &w)) goto fails;
     if (w.mag != 0 && (w.scale + 1 < kCheckExpMin || w.scale + kDecDigits > kCheckExpMax)) return 0;
     g_flat_value->type = VT_DECIMAL;
     workdcb(&w, &g_flat_value->decimal);
@@ -1060,16 +1141,18 @@ end: {
   }
   uint8_t* p = plan.target;
   if (plan.elem) {
-    p = element_at(p, plan.lower, plan.count, ist[0], plan.dec_target ? kDecRawSize : 4);
+    // The index: the Integer stack's first value (below an Integer result).
+    const int32_t index = plan.dec_result ? it : ist[1];
+    p = element_at(p, plan.lower, plan.count, index, plan.dec_target ? kDecRawSize : 4);
     if (p == nullptr) return 0;
   }
   if (!plan.dec_target) {
-    wire_put32(p, static_cast<uint32_t>(ip[-1]));
+    wire_put32(p, static_cast<uint32_t>(it));
     return 1;
   }
   if (!plan.dec_result) {
-    work_put_small(p, plan.target_zone, ip[-1], 0);
-  } else if (!F::put(p, plan.target_zone, dst[0])) {
+    work_put_small(p, plan.target_zone, it, 0);
+  } else if (!F::put(p, plan.target_zone, dt)) {
     goto fails;
   }
   return 1;
@@ -1080,6 +1163,8 @@ fails:
     return flat_run<WideForm>(plan);
   }
   return 0;
+#undef FLAT_RIGHT_DEC
+#undef FLAT_RIGHT_INT
 #undef FLAT_NEXT
 }
 
@@ -1185,9 +1270,9 @@ namespace {
 
 }  // namespace
 
-int assign_flat_pass(CodeUnit* u, int i) {
+int assign_flat_pass(CodeUnit* u, size_t slot) {
   // The key (u, i) stands for the memo's instruction (assign_flat_held).
-  FlatMemo& m = flat_memo_of(u, i);
+  FlatMemo& m = g_flat_memos[slot];
   if (m.seen != g_pass_stamp) return flat_pass_first(m, u);
   return flat_apply(m.plan);
 }

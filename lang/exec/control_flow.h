@@ -78,10 +78,13 @@ struct LoopFrame {
   // Integer up to an Integer: the variable's field, good in generation
   // `gen` (0: none taken) while `zone` (var_zone) is live, for Next
   // instructions of `unit`.
+  // `seen`: the pass stamp (assign.h) of the execution loop's pass in
+  // which that memo's guard last held (0 when taken: none).
   uint8_t* field;
   const CodeUnit* unit;
   uint32_t gen;
   ZoneHandle zone;
+  uint64_t seen;
 };
 
 struct GosubFrame {
@@ -131,11 +134,8 @@ inline LoopFrame* for_top() {
 // A frame's `gen` is 0 unless its Next took the memo, which only a counted
 // loop does, and a generation is never 0: the kind needs no test; nor
 // does the zone's sign, since a memo is taken only with a live zone.
-inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
-  if (g_loop_stack.count <= 0) return false;
-  LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
-  if (top->gen != symgen() || top->unit != u || g_zone_live[top->zone & (kZoneCount - 1)] != top->zone)
-    return false;
+// The step of next_memo on the innermost frame, its memo holding.
+inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   int32_t sum = 0;
   if (__builtin_add_overflow(wire_get32(top->field), top->step.integer, &sum)) return false;
   wire_put32(top->field, sum);
@@ -146,6 +146,30 @@ inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
     *to = ins->op3;
   }
   return true;
+}
+inline bool next_memo_holds(const CodeUnit* u, const LoopFrame* top) {
+  return top->gen == symgen() && top->unit == u &&
+         g_zone_live[top->zone & (kZoneCount - 1)] == top->zone;
+}
+inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
+  if (g_loop_stack.count <= 0) return false;
+  LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
+  return next_memo_holds(u, top) && next_memo_step(top, ins, to);
+}
+
+// next_memo in the execution loop's own pass of stamp `stamp` (assign.h):
+// the memo's guard checked at the frame's first Next in the pass, then the
+// stamp kept in the frame stands for it to the pass's end (nothing that
+// could break it runs in a pass; a frame is pushed only by an executor,
+// outside any pass).
+inline bool next_memo_pass(const CodeUnit* u, const InstrRec* ins, int* to, uint64_t stamp) {
+  if (g_loop_stack.count <= 0) return false;
+  LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
+  if (top->seen != stamp) {
+    if (!next_memo_holds(u, top)) return false;
+    top->seen = stamp;
+  }
+  return next_memo_step(top, ins, to);
 }
 
 // The Gosub stack itself (frames 1..count of GosubFrame).

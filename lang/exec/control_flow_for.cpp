@@ -84,6 +84,7 @@ void take_next_memo(const CodeUnit* u, LoopFrame& f, const VarDesc* d) {
   f.unit = u;
   f.gen = symgen();
   f.zone = z;
+  f.seen = 0;
 }
 
 int counted(CodeUnit* u, const InstrRec& ins) {
@@ -237,6 +238,7 @@ int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     f.unit = u;
     f.gen = symgen();
     f.zone = z;
+    f.seen = 0;
   }
   return step_int(ins, f, p);
 }

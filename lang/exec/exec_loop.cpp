@@ -279,7 +279,7 @@ int execute(CodeUnit* u, int start, int report) {
       exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
       for (;;) {
         if (ins->opcode == next_op) {
-          if (!next_memo(u, ins, &i)) break;
+          if (!next_memo_pass(u, ins, &i, g_pass_stamp)) break;
         } else if (ins->opcode == assign_op) {
           if (assign_held(u, i) == 0) break;
           i = ins->next;
