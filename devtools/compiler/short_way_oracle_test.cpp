@@ -73,6 +73,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"Decimal elements of mixed expressions", "For K = 1 To 30\n"
                                                 "  E(mod(K, 3)) = E(mod(K, 3)) + K * 0.01 - mod(K, 7)\n"
                                                 "  D1 = D1 - E(mod(K, 3)) * 2\nNext\n", 0, "933.7"},
+      {"operands taken by their steps, beside stacked ones", "For K = 1 To 5\n"
+                                                             "  D1 = D1 + K * 0.01 - mod(K, 7)\n"
+                                                             "  D2 = 0.5 * (K + 1) - D1\nNext\nD1 = D1 + D2\n",
+       0, "3"},
       {"Integers and Decimals on either side", "D2 = 0.25\nI1 = 3\nFor K = 1 To 9\n"
                                                "  D1 = K - D2 * 2 + (I1 - D2) - (D2 - K) * K\n"
                                                "  D2 = 1 + D2 + K * D2\nNext\n",

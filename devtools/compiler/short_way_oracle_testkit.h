@@ -300,7 +300,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // Integer totals that leave 32 bits after a few rounds.
       case 38: {
         std::string t = i == "K" ? std::string("I1") : i;
-        switch (b.next(5)) {
+        switch (b.next(6)) {
           case 0: return t + " = mod(K, 7) + " + t;
           case 1: return t + " = " + t + " - abs(K - 5)";
           case 2:
@@ -309,6 +309,23 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                   : d + " = " + d + " + " + iv() + " * " + paren(dc()) + " - mod(" + iv() +
                                         ", " + kDiv[b.next(5)] + ")";
           case 3: return t + " = " + t + " + 1073741824";
+          case 4:
+            // Nested shapes whose variables and constants the steps take
+            // as their own operands, left or right, beside stacked ones.
+            switch (b.next(4)) {
+              case 0:
+                return t + " = mod(" + t + " * " + paren(ic()) + " + mod(" + iv() + ", " + kDiv[b.next(5)] +
+                       ") * 7 + 3, " + kDiv[b.next(5)] + ")";
+              case 1:
+                return d + " = (" + d + " + " + dv() + " * 2) - (" + dv() + " - " + paren(dc()) + ") * 3 + " +
+                       iv();
+              case 2:
+                return "E(mod(" + iv() + " * 7 + 3, 3)) = E(mod(" + iv() + ", 3)) + " + dv() + " * " +
+                       paren(ic()) + " - " + iv();
+              default:
+                return d + " = " + paren(dc()) + " * (" + iv() + " + " + ix(2) + ") - " + iv() + " * " +
+                       paren(dc()) + " + " + paren(dc()) + " - mod(" + iv() + ", " + kDiv[b.next(5)] + ")";
+            }
           default: return t + " -= 1073741824";
         }
       }

@@ -96,11 +96,16 @@ enum FlatOp : uint8_t {
 // Where a binary step finds its right operand: the stack of its type, the
 // step's n (an Integer, or a Decimal constant's rank), the Integer field p.
 enum : uint8_t { kRightStack, kRightInt, kRightField, kRightConst };
+// Where a binary step finds its left operand: the stack, the step's own
+// variable (lp) or Decimal constant (lrank).
+enum : uint8_t { kLeftStack, kLeftVar, kLeftConst };
 
 // The run's labels: one per step and, for a binary step, per place of its
 // right operand (S the stack, N the step's Integer, F the step's Integer
-// field, C the step's Decimal constant), so that a step goes straight to
-// the code of its own kind; the order of the run's table of labels.
+// field, C the step's Decimal constant) and of its left one (the stack, or
+// the step's own: F an Integer field, V a Decimal variable, C a Decimal
+// constant), so that a step goes straight to the code of its own kind; the
+// order of the run's table of labels.
 enum FlatLab : uint8_t {
   kLIConst, kLIVar, kLIElem,
   kLIAddS, kLIAddN, kLIAddF, kLISubS, kLISubN, kLISubF,
@@ -111,13 +116,25 @@ enum FlatLab : uint8_t {
   kLDAddIS, kLDAddIN, kLDAddIF, kLDSubIS, kLDSubIN, kLDSubIF,
   kLDRSubIS, kLDRSubIN, kLDRSubIF, kLDMulIS, kLDMulIN, kLDMulIF,
   kLDNeg, kLDAbs, kLDRound, kLDMin, kLDMax, kLDInt,
+  // The left operand a variable (F an Integer field, V a Decimal variable).
+  kLIAddFS, kLIAddFN, kLIAddFF, kLISubFS, kLISubFN, kLISubFF,
+  kLIMulFS, kLIMulFN, kLIMulFF, kLIModFS, kLIModFN, kLIModFF,
+  kLDAddVS, kLDAddVC, kLDSubVS, kLDSubVC, kLDMulVS, kLDMulVC,
+  kLDAddIVS, kLDAddIVN, kLDAddIVF, kLDSubIVS, kLDSubIVN, kLDSubIVF,
+  kLDMulIVS, kLDMulIVN, kLDMulIVF,
+  // The Decimal operand of a Decimal and Integer step a constant.
+  kLDAddICS, kLDAddICN, kLDAddICF, kLDSubICS, kLDSubICN, kLDSubICF,
+  kLDMulICS, kLDMulICN, kLDMulICF,
+  // mod by a constant other than 0 and -1 (the remainder alone).
+  kLIModK, kLIModFK,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
   kFlatLabs
 };
 
-// The label of a step of operation op whose right operand is argc's.
-constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
+// The label of a step of operation op whose right operand is argc's and
+// left operand left's.
+constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
   static_assert(kIAdd + 1 == kISub && kISub + 1 == kIMul && kIMul + 1 == kIMod, "");
   static_assert(kDAdd + 1 == kDSub && kDSub + 1 == kDMul, "");
   static_assert(kDAddI + 1 == kDSubI && kDSubI + 1 == kDRSubI && kDRSubI + 1 == kDMulI, "");
@@ -127,9 +144,15 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
                                 0,        0,       0,        0,       0,       0,      0,
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
-  if (op >= kIAdd && op <= kIMod) return static_cast<uint8_t>(kLIAddS + 3 * (op - kIAdd) + argc);
+  const bool var = left == kLeftVar;
+  if (op >= kIAdd && op <= kIMod)
+    return static_cast<uint8_t>((var ? kLIAddFS : kLIAddS) + 3 * (op - kIAdd) + argc);
   if (op >= kDAdd && op <= kDMul)
-    return static_cast<uint8_t>(kLDAddS + 2 * (op - kDAdd) + (argc == kRightConst ? 1 : 0));
+    return static_cast<uint8_t>((var ? kLDAddVS : kLDAddS) + 2 * (op - kDAdd) +
+                                (argc == kRightConst ? 1 : 0));
+  if (left != kLeftStack && op >= kDAddI && op <= kDMulI)  // not kDRSubI (var_left)
+    return static_cast<uint8_t>((var ? kLDAddIVS : kLDAddICS) + 3 * (op == kDMulI ? 2 : op - kDAddI) +
+                                argc);
   if (op >= kDAddI && op <= kDMulI) return static_cast<uint8_t>(kLDAddIS + 3 * (op - kDAddI) + argc);
   return kPlain[op];
 }
@@ -152,13 +175,26 @@ struct FlatStep {
   ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
   mutable const void* go;  // the 64-bit run's code of op (threaded at its first run)
   WorkSlot* slot;          // kDVar: the slot of p (work_slot_of)
-  uint8_t lab;             // the run's label of op and its right operand (flat_lab)
+  uint8_t lab;             // the run's label of op and its operands (flat_lab)
   SmallDec sc;             // a Decimal constant's 64-bit form (when it has one)
+  // A binary step's left operand taken by the step itself (kLeftVar: the
+  // field lp of an Integer step's Integer, of a Decimal step's raw Decimal
+  // read through its slot lslot, zone lzone; kLeftConst: a Decimal and
+  // Integer step's Decimal constant of rank lrank, its 64-bit form in sc),
+  // else the stack's (kLeftStack).
+  uint8_t left;
+  uint8_t lrank;
+  uint8_t* lp;
+  WorkSlot* lslot;
+  ZoneHandle lzone;
 };
 
-// Whether step s reads a Decimal constant (its rank in n).
-constexpr bool flat_const_step(const FlatStep& s) {
-  return s.op == kDConst || ((s.op == kDAdd || s.op == kDSub || s.op == kDMul) && s.argc == kRightConst);
+// The rank of the Decimal constant step s reads (its n, or its lrank for
+// a left one), or -1 when it reads none.
+constexpr int flat_const_rank(const FlatStep& s) {
+  if (s.op == kDConst || ((s.op == kDAdd || s.op == kDSub || s.op == kDMul) && s.argc == kRightConst))
+    return s.n;
+  return s.left == kLeftConst ? s.lrank : -1;
 }
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
@@ -315,16 +351,18 @@ class FlatBuilder {
         if (!node(n.second, &b, depth + 1)) return false;
         if (a == kTypeInt && b == kTypeInt) {
           *type = kTypeInt;
-          return int_right(n.code == ND_ADD ? kIAdd : n.code == ND_SUB ? kISub : kIMul);
+          return int_right(n.code == ND_ADD ? kIAdd : n.code == ND_SUB ? kISub : kIMul) &&
+                 var_left(left_at, right_at);
         }
         *type = kTypeDec;
         if (a == kTypeDec && b == kTypeDec)
-          return dec_right(n.code == ND_ADD ? kDAdd : n.code == ND_SUB ? kDSub : kDMul);
+          return dec_right(n.code == ND_ADD ? kDAdd : n.code == ND_SUB ? kDSub : kDMul) &&
+                 var_left(left_at, right_at);
         // An Integer and a Decimal: the Integer is on its own stack, or the
         // step's own when it is the right operand just pushed.
         uint8_t op = n.code == ND_ADD ? kDAddI : n.code == ND_MUL ? kDMulI
                      : a == kTypeDec  ? kDSubI : kDRSubI;
-        if (b == kTypeInt) return int_right(op);
+        if (b == kTypeInt) return int_right(op) && var_left(left_at, right_at);
         return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
       }
       case FN_MOD: {
@@ -333,9 +371,12 @@ class FlatBuilder {
         if (fn != mod_f || first < 1 || first > u_->exp.count) return false;
         int second = gtep(u_, first)->next;
         if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
-        if (!node(first, &a, depth + 1) || !node(second, &b, depth + 1)) return false;
+        const int left_at = plan_->nsteps;
+        if (!node(first, &a, depth + 1)) return false;
+        const int right_at = plan_->nsteps;
+        if (!node(second, &b, depth + 1)) return false;
         *type = kTypeInt;
-        return a == kTypeInt && b == kTypeInt && int_right(kIMod);
+        return a == kTypeInt && b == kTypeInt && int_right(kIMod) && var_left(left_at, right_at);
       }
       case FN_INT:
         // The floor of a Decimal is an Integer when it lies within
@@ -401,7 +442,7 @@ class FlatBuilder {
     if (plan_->nsteps == kFlatSteps) return false;
     plan_->steps[plan_->nsteps++] =
         FlatStep{op, argc, count, n, p, zone, nullptr, op == kDVar ? &work_slot_of(p) : nullptr,
-                 0, {0, 0}};
+                 0, {0, 0}, kLeftStack, 0, nullptr, nullptr, 0};
     return true;
   }
 
@@ -429,7 +470,41 @@ class FlatBuilder {
     std::memmove(&steps[left_at], &steps[left_at + 1],
                  static_cast<size_t>(plan_->nsteps - left_at - 1) * sizeof(FlatStep));
     --plan_->nsteps;
-    return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone);
+    // The Decimal operand, now from left_at: taken too when one step.
+    const int dec_end = plan_->nsteps;
+    return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone) &&
+           var_left(left_at, dec_end == left_at + 1 ? left_at + 1 : -1);
+  }
+
+  // The binary step just made (the last), its left operand's steps from
+  // left_at and its right operand's from right_at: a left operand that is
+  // one step pushing a variable of the step's left type (an Integer field
+  // for an Integer step, a raw Decimal variable for a Decimal one) or the
+  // Decimal constant of a Decimal and Integer step is taken by the step
+  // itself, that step dropped. The right operand's steps
+  // push and pop what they use alone, and no field changes within a run,
+  // so the step reads the value the dropped step would have pushed.
+  bool var_left(int left_at, int right_at) {
+    FlatStep* steps = plan_->steps;
+    FlatStep& op = steps[plan_->nsteps - 1];
+    const FlatStep left = steps[left_at];
+    if (right_at != left_at + 1) return true;
+    if (left.op == kDConst && op.op >= kDAddI && op.op <= kDMulI && op.op != kDRSubI) {
+      op.left = kLeftConst;
+      op.lrank = static_cast<uint8_t>(left.n);
+    } else if ((left.op == kIVar && op.op >= kIAdd && op.op <= kIMod) ||
+               (left.op == kDVar && op.op >= kDAdd && op.op <= kDMulI && op.op != kDRSubI)) {
+      op.left = kLeftVar;
+    } else {
+      return true;
+    }
+    op.lp = left.p;
+    op.lslot = left.slot;
+    op.lzone = left.zone;
+    std::memmove(&steps[left_at], &steps[left_at + 1],
+                 static_cast<size_t>(plan_->nsteps - left_at - 1) * sizeof(FlatStep));
+    --plan_->nsteps;
+    return true;
   }
 
   // A binary step on two Decimals: a constant just pushed as the right
@@ -602,7 +677,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kIAdd:
       case kISub:
       case kIMul:
-      case kIMod: ipop = s.argc == kRightStack ? 2 : 1; ipush = 1; break;
+      case kIMod: ipop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
       case kIMin:
       case kIMax: ipop = s.argc; ipush = 1; break;
       case kDConst:
@@ -610,11 +685,15 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDElem: ipop = 1; dpush = 1; break;
       case kDAdd:
       case kDSub:
-      case kDMul: dpop = s.argc == kRightStack ? 2 : 1; dpush = 1; break;
+      case kDMul: dpop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); dpush = 1; break;
       case kDAddI:
       case kDSubI:
       case kDRSubI:
-      case kDMulI: ipop = s.argc == kRightStack ? 1 : 0; dpop = dpush = 1; break;
+      case kDMulI:
+        ipop = s.argc == kRightStack ? 1 : 0;
+        dpop = s.left == kLeftStack ? 1 : 0;
+        dpush = 1;
+        break;
       case kDNeg:
       case kDAbs:
       case kDRound: dpop = dpush = 1; break;
@@ -634,11 +713,15 @@ bool stacks_fit(const FlatPlan& plan) {
 // The plan's last step (kEnd) and each step's label; a Decimal constant's
 // 64-bit form kept in the step that reads it.
 void flat_finish(FlatPlan* plan) {
-  plan->steps[plan->nsteps] = FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, {0, 0}};
+  plan->steps[plan->nsteps] =
+      FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, {0, 0}, kLeftStack, 0, nullptr, nullptr, 0};
   for (int k = 0; k <= plan->nsteps; ++k) {
     FlatStep& s = plan->steps[k];
-    s.lab = s.op == kEnd && plan->dec_slot != nullptr ? uint8_t{kLEndSlot} : flat_lab(s.op, s.argc);
-    if (flat_const_step(s)) s.sc = plan->small[s.n];
+    s.lab = s.op == kEnd && plan->dec_slot != nullptr ? uint8_t{kLEndSlot}
+                                                      : flat_lab(s.op, s.argc, s.left);
+    if (s.op == kIMod && s.argc == kRightInt && s.n != 0 && s.n != -1)
+      s.lab = s.left == kLeftVar ? kLIModFK : kLIModK;
+    if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
 }
 
@@ -722,7 +805,9 @@ struct WideForm {
     return true;
   }
   // The Decimal constant step s reads.
-  static const Dec* constant(const FlatPlan& plan, const FlatStep& s) { return &plan.consts[s.n]; }
+  static const Dec* constant(const FlatPlan& plan, const FlatStep& s) {
+    return &plan.consts[flat_const_rank(s)];
+  }
   // Exact in line; else (out of line) what the digit runs give, rounded
   // at the 17th digit as they round.
   static bool add(Dec* a, const Dec* b, int sub) {
@@ -917,7 +1002,13 @@ int flat_run(const FlatPlan& plan) {
       &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_sub_s,   &&d_sub_c,   &&d_mul_s,   &&d_mul_c,
       &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
       &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s, &&d_muli_n, &&d_muli_f, &&d_neg,    &&d_abs,
-      &&d_round,  &&d_min,    &&d_max,    &&d_int,     &&end,       &&end_slot};
+      &&d_round,  &&d_min,    &&d_max,    &&d_int,
+      &&i_add_fs, &&i_add_fn, &&i_add_ff, &&i_sub_fs,  &&i_sub_fn,  &&i_sub_ff,  &&i_mul_fs,
+      &&i_mul_fn, &&i_mul_ff, &&i_mod_fs, &&i_mod_fn,  &&i_mod_ff,  &&d_add_vs,  &&d_add_vc,
+      &&d_sub_vs, &&d_sub_vc, &&d_mul_vs, &&d_mul_vc,  &&d_addi_vs, &&d_addi_vn, &&d_addi_vf,
+      &&d_subi_vs, &&d_subi_vn, &&d_subi_vf, &&d_muli_vs, &&d_muli_vn, &&d_muli_vf,
+      &&d_addi_cs, &&d_addi_cn, &&d_addi_cf, &&d_subi_cs, &&d_subi_cn, &&d_subi_cf, &&d_muli_cs,
+      &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,  &&end,       &&end_slot};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -934,9 +1025,65 @@ int flat_run(const FlatPlan& plan) {
     if constexpr (kThreaded) goto *s->go;         \
     else goto *kGo[s->lab];                       \
   } while (0)
-// A binary step whose right operand b is an Integer, in its three places
-// (the stack's top popped, the step's n, the step's field).
-#define FLAT_RIGHT_INT(L, ...)                       \
+// A binary Integer step, its left operand a and right one b: a from the
+// stack (popped under b) or the step's field lp; b the stack's top
+// (popped), the step's n or the step's field p. The body leaves the
+// result in it (the stack's new top).
+#define FLAT_INT_STEP(L, ...)                        \
+  L##_s : {                                          \
+    const int32_t b = it;                            \
+    const int32_t a = *--ip;                         \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_n : {                                          \
+    const int32_t b = s->n;                          \
+    const int32_t a = it;                            \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_f : {                                          \
+    const int32_t b = get_int(s->p);                 \
+    const int32_t a = it;                            \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_fs : {                                         \
+    const int32_t b = it;                            \
+    const int32_t a = get_int(s->lp);                \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_fn : {                                         \
+    const int32_t b = s->n;                          \
+    const int32_t a = get_int(s->lp);                \
+    *ip++ = it;                                      \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_ff : {                                         \
+    const int32_t b = get_int(s->p);                 \
+    const int32_t a = get_int(s->lp);                \
+    *ip++ = it;                                      \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }
+// The step's left raw Decimal variable (its field lp, read through its
+// slot) into x, declared here.
+#define FLAT_LOAD_LEFT                                                      \
+  WorkSlot* const w = s->lslot->p == s->lp ? s->lslot : work_take(s->lp, s->lzone); \
+  if (w == nullptr) return 0;                                               \
+  Dec x;                                                                    \
+  if (!F::load(w, &x)) goto fails;
+// x pushed onto the Decimal stack (its top: dt).
+#define FLAT_PUSH_LEFT \
+  FLAT_LOAD_LEFT       \
+  *dp++ = dt;          \
+  dt = x;
+// A binary step on a Decimal (dt: the stack's top, or the step's left
+// variable pushed) and an Integer b (the Integer stack's top popped, the
+// step's n or field p). The body leaves the result in dt.
+#define FLAT_DEC_INT_STEP(L, ...)                    \
   L##_s : {                                          \
     const int32_t b = it;                            \
     it = *--ip;                                      \
@@ -953,9 +1100,53 @@ int flat_run(const FlatPlan& plan) {
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
-// A binary step on two Decimals, the right one *b (the stack's top popped,
-// the step's constant).
-#define FLAT_RIGHT_DEC(L, ...)                       \
+#define FLAT_DEC_INT_VSTEP(L, ...)                   \
+  L##_vs : {                                         \
+    const int32_t b = it;                            \
+    it = *--ip;                                      \
+    FLAT_PUSH_LEFT                                   \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_vn : {                                         \
+    const int32_t b = s->n;                          \
+    FLAT_PUSH_LEFT                                   \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_vf : {                                         \
+    const int32_t b = get_int(s->p);                 \
+    FLAT_PUSH_LEFT                                   \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_cs : {                                         \
+    const int32_t b = it;                            \
+    it = *--ip;                                      \
+    *dp++ = dt;                                      \
+    dt = *F::constant(plan, *s);                     \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_cn : {                                         \
+    const int32_t b = s->n;                          \
+    *dp++ = dt;                                      \
+    dt = *F::constant(plan, *s);                     \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_cf : {                                         \
+    const int32_t b = get_int(s->p);                 \
+    *dp++ = dt;                                      \
+    dt = *F::constant(plan, *s);                     \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }
+// A binary step on two Decimals, the left one dt, the right one *b: the
+// stack's top popped, or the step's constant; or, with the step's left
+// variable (_v), that variable pushed and the stack's top (not popped)
+// or the step's constant. The body leaves the result in dt.
+#define FLAT_DEC_STEP(L, ...)                        \
   L##_s : {                                          \
     const Dec top = dt;                              \
     const Dec* b = &top;                             \
@@ -967,11 +1158,26 @@ int flat_run(const FlatPlan& plan) {
     const Dec* b = F::constant(plan, *s);            \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
+  }                                                  \
+  L##_vs : {                                         \
+    FLAT_LOAD_LEFT                                   \
+    const Dec top = dt;                              \
+    const Dec* b = &top;                             \
+    dt = x;                                          \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_vc : {                                         \
+    const Dec* b = F::constant(plan, *s);            \
+    FLAT_PUSH_LEFT                                   \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
   }
   if constexpr (kThreaded) {
     if (!plan.threaded) [[unlikely]] {
       for (const FlatStep* t = plan.steps;; ++t) {
-        t->go = flat_const_step(*t) && (plan.small_ok >> t->n & 1) == 0 ? &&fails : kGo[t->lab];
+        const int rank = flat_const_rank(*t);
+        t->go = rank >= 0 && (plan.small_ok >> rank & 1) == 0 ? &&fails : kGo[t->lab];
         if (t->op == kEnd) break;
       }
       plan.threaded = true;
@@ -998,22 +1204,31 @@ i_elem: {
   it = get_int(p);
   FLAT_NEXT;
 }
-FLAT_RIGHT_INT(i_add, {
-  const int64_t r = int64_t{it} + b;
+FLAT_INT_STEP(i_add, {
+  const int64_t r = int64_t{a} + b;
   if (!fits32(r)) return 0;
   it = static_cast<int32_t>(r);
 })
-FLAT_RIGHT_INT(i_sub, {
-  const int64_t r = int64_t{it} - b;
+FLAT_INT_STEP(i_sub, {
+  const int64_t r = int64_t{a} - b;
   if (!fits32(r)) return 0;
   it = static_cast<int32_t>(r);
 })
-FLAT_RIGHT_INT(i_mul, {
-  const int64_t r = int64_t{it} * b;
+FLAT_INT_STEP(i_mul, {
+  const int64_t r = int64_t{a} * b;
   if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
   it = static_cast<int32_t>(r);
 })
-FLAT_RIGHT_INT(i_mod, { it = mod_int(it, b); })
+FLAT_INT_STEP(i_mod, { it = mod_int(a, b); })
+i_mod_k:  // mod_int's remainder, the divisor neither 0 nor -1
+  it %= s->n;
+  FLAT_NEXT;
+i_mod_fk: {
+  const int32_t a = get_int(s->lp);
+  *ip++ = it;
+  it = a % s->n;
+  FLAT_NEXT;
+}
 i_neg:
   if (it == INT32_MIN) return 0;
   it = -it;
@@ -1060,26 +1275,35 @@ d_elem: {
   dt = x;
   FLAT_NEXT;
 }
-FLAT_RIGHT_DEC(d_add, {
+FLAT_DEC_STEP(d_add, {
   if (!F::add(&dt, b, 0)) goto fails;
 })
-FLAT_RIGHT_DEC(d_sub, {
+FLAT_DEC_STEP(d_sub, {
   if (!F::add(&dt, b, 1)) goto fails;
 })
-FLAT_RIGHT_DEC(d_mul, {
+FLAT_DEC_STEP(d_mul, {
   if (!F::mul(&dt, b)) goto fails;
 })
-FLAT_RIGHT_INT(d_addi, {
+FLAT_DEC_INT_STEP(d_addi, {
   if (!F::add_int(&dt, b, 0)) goto fails;
 })
-FLAT_RIGHT_INT(d_subi, {
+FLAT_DEC_INT_VSTEP(d_addi, {
+  if (!F::add_int(&dt, b, 0)) goto fails;
+})
+FLAT_DEC_INT_STEP(d_subi, {
+  if (!F::add_int(&dt, b, 1)) goto fails;
+})
+FLAT_DEC_INT_VSTEP(d_subi, {
   if (!F::add_int(&dt, b, 1)) goto fails;
 })
 // n - a, as -(a - n): exact either way.
-FLAT_RIGHT_INT(d_rsubi, {
+FLAT_DEC_INT_STEP(d_rsubi, {
   if (!F::add_int(&dt, b, 1) || !F::neg(&dt)) goto fails;
 })
-FLAT_RIGHT_INT(d_muli, {
+FLAT_DEC_INT_STEP(d_muli, {
+  if (!F::mul_int(&dt, b)) goto fails;
+})
+FLAT_DEC_INT_VSTEP(d_muli, {
   if (!F::mul_int(&dt, b)) goto fails;
 })
 d_neg:
@@ -1163,8 +1387,12 @@ fails:
     return flat_run<WideForm>(plan);
   }
   return 0;
-#undef FLAT_RIGHT_DEC
-#undef FLAT_RIGHT_INT
+#undef FLAT_DEC_STEP
+#undef FLAT_DEC_INT_VSTEP
+#undef FLAT_DEC_INT_STEP
+#undef FLAT_PUSH_LEFT
+#undef FLAT_LOAD_LEFT
+#undef FLAT_INT_STEP
 #undef FLAT_NEXT
 }
 
