@@ -14,6 +14,7 @@
 #include "lang/vars/sysvar.h"
 #include "lang/vars/sysvar_internal.h"
 #include "lang/vars/var_class.h"
+#include "lang/vars/var_class_internal.h"
 
 namespace tmr {
 namespace {
@@ -79,11 +80,10 @@ int dcl_varsys(int number, void* addr, int type, int sizecode, int count, VarAcc
     return seterr(E_INVALID, "dcl_varsys");
   char tok[4];
   sv_token(number, tok);
-  if (fnd_var(g_reg_cls_s, tok, nullptr) == 1) {
-    const char* kw = kw_name(KW_SYSVAR, number);
-    return seterr(E_DEFINED, kw[0] != 0 ? kw : tok);
-  }
-  return add_var(g_reg_cls_s, tok, type, sizecode, count, addr, acc);
+  // One search: add_var's own finds a number registered twice.
+  const char* kw = kw_name(KW_SYSVAR, number);
+  return add_var_shown(g_reg_cls_s, tok, kw[0] != 0 ? kw : tok, type, sizecode, count, addr,
+                       acc);
 }
 
 int ini_varsys(int cls_s) {

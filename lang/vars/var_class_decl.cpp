@@ -329,10 +329,15 @@ int lcl_value(const VarDesc* d, const TypedValue* v, VarClass* c) {
 
 int add_var(int cls, const char* name, int type, int sizecode, int count, void* addr,
             VarAccessor acc) {
+  return add_var_shown(cls, name, name, type, sizecode, count, addr, acc);
+}
+
+int add_var_shown(int cls, const char* name, const char* shown, int type, int sizecode,
+                  int count, void* addr, VarAccessor acc) {
   VarClass* c = cls_get(cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   int place = bsr_in(c, name);
-  if (place >= 0) return seterr(E_DEFINED, name);
+  if (place >= 0) return seterr(E_DEFINED, shown);
   place = -place - 1;
   symgen_cls(c);
   if (count < 1 || count > 65535 ||

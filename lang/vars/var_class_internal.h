@@ -14,6 +14,11 @@
 
 namespace tmr {
 
+// add_var, the error of a name already registered named by `shown` (a
+// system variable by its keyword, not its token).
+int add_var_shown(int cls, const char* name, const char* shown, int type, int sizecode,
+                  int count, void* addr, VarAccessor acc);
+
 // The accessor of by-reference aliases (var_ref.h).
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 
