@@ -104,21 +104,21 @@ constexpr Leaf kLeaves[] = {
     {176, "dwwtbt"},
 };
 
+// Built at compile time: the tables lie in the read-only data, shared by
+// every process and written by none at its start.
 struct Tables {
-  int16_t arc_target[kCliArcs];
-  int16_t arc_owner[kCliArcs];
-  int16_t base[kCliNodes];      // -1: no arcs
-  int16_t fallback[kCliNodes];
-  const char* fields[kCliNodes];
-  bool leaf[kCliNodes];
+  int16_t arc_target[kCliArcs] = {};
+  int16_t arc_owner[kCliArcs] = {};
+  int16_t base[kCliNodes] = {};      // -1: no arcs
+  int16_t fallback[kCliNodes] = {};
+  int16_t leaf[kCliNodes] = {};      // index in kLeaves, -1: not a leaf
 
-  Tables() {
+  constexpr Tables() {
     for (int i = 0; i < kCliArcs; ++i) arc_target[i] = arc_owner[i] = -1;
     for (int n = 0; n < kCliNodes; ++n) {
       base[n] = -1;
       fallback[n] = 0;
-      fields[n] = nullptr;
-      leaf[n] = false;
+      leaf[n] = -1;
     }
     for (const Block& b : kBlocks) {
       base[b.node] = static_cast<int16_t>(b.base);
@@ -131,25 +131,20 @@ struct Tables {
       int i = base[a.owner] + a.code;
       arc_target[i] = static_cast<int16_t>(a.target);
     }
-    for (const Leaf& l : kLeaves) {
-      fields[l.node] = l.fields;
-      leaf[l.node] = true;
-    }
+    for (int i = 0; i < static_cast<int>(sizeof kLeaves / sizeof kLeaves[0]); ++i)
+      leaf[kLeaves[i].node] = static_cast<int16_t>(i);
     fallback[kCliNode14_21] = -1;
     fallback[kCliNode14_25] = -1;
   }
 };
 
-const Tables& tables() {
-  static const Tables t;
-  return t;
-}
+constexpr Tables kTables;
 
 }  // namespace
 
 int cli_arc(int node, int c) {
   if (node < 0 || node >= kCliNodes || c <= 0 || c > 255) return -1;
-  const Tables& t = tables();
+  const Tables& t = kTables;
   if (t.base[node] < 0) return -1;
   int i = t.base[node] + c;
   if (i >= kCliArcs || t.arc_owner[i] != node) return -1;
@@ -158,14 +153,15 @@ int cli_arc(int node, int c) {
 
 int cli_fallback(int node) {
   if (node < 0 || node >= kCliNodes) return -1;
-  return tables().fallback[node];
+  return kTables.fallback[node];
 }
 
 const char* cli_fields(int node) {
   if (node < 0 || node >= kCliNodes) return nullptr;
-  return tables().fields[node];
+  int i = kTables.leaf[node];
+  return i >= 0 ? kLeaves[i].fields : nullptr;
 }
 
-bool cli_is_leaf(int node) { return node >= 0 && node < kCliNodes && tables().leaf[node]; }
+bool cli_is_leaf(int node) { return node >= 0 && node < kCliNodes && kTables.leaf[node] >= 0; }
 
 }  // namespace tmr

@@ -96,33 +96,34 @@ int cb_call(CliCursor* cur, int node) {
   return r < 0 ? r : 0;
 }
 
-struct DefaultTable {
-  CliCallback cb[kCliNodes] = {};
-  DefaultTable() {
-    cb[kCliNodeRoot] = cb_drop;
-    for (int n = 1; n < kCliNodes; ++n)
-      if (cli_is_leaf(n)) cb[n] = cb_drop;
-    static const int kEmpty[] = {170, 171, 157, 160, 154, 155, 156, 161, 168, 127, 172, 166,
-                                 167, 159, 162, 163, 114, 113, 158, 164, 165, 169, 173, 175,
-                                 176};
-    for (int n : kEmpty) cb[n] = nullptr;
-    static const int kDialog[] = {65, 61, 62, 63, 64, 132, 147, kCliNode19};  // 147: 17/18
-    for (int n : kDialog) cb[n] = cb_dialog;
-    cb[115] = cb_zone;  // 14/30
-    cb[kCliNode14_60] = cb_window;
-    static const int kZero[] = {kCliNode17_5, kCliNode14_2, kCliNode17_16, kCliNode17_17};
-    for (int n : kZero) cb[n] = cb_zero;
-    cb[kCliNode17_10] = cb_call;
-    cb[1] = cb_call;  // 18/11
-    cb[2] = cb_call;  // 18/12
-  }
-};
+// The default table written into cb (kCliNodes entries), at each call:
+// no copy of it is kept.
+void fill_defaults(CliCallback* cb) {
+  for (int n = 0; n < kCliNodes; ++n) cb[n] = nullptr;
+  cb[kCliNodeRoot] = cb_drop;
+  for (int n = 1; n < kCliNodes; ++n)
+    if (cli_is_leaf(n)) cb[n] = cb_drop;
+  static const int kEmpty[] = {170, 171, 157, 160, 154, 155, 156, 161, 168, 127, 172, 166,
+                               167, 159, 162, 163, 114, 113, 158, 164, 165, 169, 173, 175,
+                               176};
+  for (int n : kEmpty) cb[n] = nullptr;
+  static const int kDialog[] = {65, 61, 62, 63, 64, 132, 147, kCliNode19};  // 147: 17/18
+  for (int n : kDialog) cb[n] = cb_dialog;
+  cb[115] = cb_zone;  // 14/30
+  cb[kCliNode14_60] = cb_window;
+  static const int kZero[] = {kCliNode17_5, kCliNode14_2, kCliNode17_16, kCliNode17_17};
+  for (int n : kZero) cb[n] = cb_zero;
+  cb[kCliNode17_10] = cb_call;
+  cb[1] = cb_call;  // 18/11
+  cb[2] = cb_call;  // 18/12
+}
 
 }  // namespace
 
 void set_defcb() {
-  static const DefaultTable t;
-  cpy_cbtab(t.cb);
+  CliCallback cb[kCliNodes];
+  fill_defaults(cb);
+  cpy_cbtab(cb);
 }
 
 }  // namespace tmr
