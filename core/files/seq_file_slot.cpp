@@ -26,6 +26,9 @@ int g_in_use = 0;  // slots claimed or open
 char g_reserve_path[kFileNameMax + 1];
 bool g_on_path[kSeqSlotCount + 1];  // the slot's reserve is of the present reserve path
 int g_dropping = kSeqSlotCount;  // while shrinking: the slots above it take no reserve
+// The default file-server channel, apart from the slot table: the table's
+// first page is then touched only by a session that opens a file.
+int g_default_channel = 0;
 
 void clear_slot(SeqSlot& s) {
   s.channel = 0;
@@ -121,8 +124,8 @@ int seq_count() { return g_count; }
 
 int tmf_count() { return g_count; }
 
-int seq_default_channel() { return g_slots[0].channel; }
-void seq_set_default_channel(int channel) { g_slots[0].channel = channel; }
+int seq_default_channel() { return g_default_channel; }
+void seq_set_default_channel(int channel) { g_default_channel = channel; }
 
 int tmf_init(int n) {
   if (n < 0 || n > kSeqSlotMaxCount) return seterr(E_BOUNDS, "");

@@ -43,7 +43,7 @@ struct SeqSlot {
                            // the slot is first claimed
 };
 
-// Slot `slot` (0..64; 0 carries the default file-server channel).
+// Slot `slot` (1..64; 0 is never used).
 SeqSlot& seq_slot_at(int slot);
 
 // The slot when `slot` is 1..64 and in use, else null with error 26 named
