@@ -81,6 +81,8 @@ struct AtxSlot {
   int ind;                 // local file number of the index file, 0: none
   char ind_name[kAtxNameMax + 1];  // "atx"
   char last[256];          // the name last looked up (for error texts)
+  int found;               // the position atx_pos found for `last`, taken
+                           // by the next atx_ld of that name; 0: none
   uint8_t dat_created;     // the data file was created by this open
   uint8_t ind_created;     // the index file was created by this open
   FileRef dat_ref;
@@ -186,7 +188,10 @@ int ini_avlatx(int slot);
 // type letter are the header's; its name is the data file's full name up
 // to and including its last ".", followed by `name`. When the name's index
 // position or its entry header changed while the unit was read (a writer
-// replaced it), the unit is loaded again (at most 4 loads). Returns 0.
+// replaced it), the unit is loaded again (at most 4 loads). The position
+// the slot's last atx_pos found for the same name is taken instead of a
+// first read of the index (the check after the load reads it in any
+// case). Returns 0.
 // Errors: 26 "atx_ld" for a slot not in use or a null unit; 107 named by
 // `name` when the unit is absent or the data file is not open (TMRNOAR);
 // 19 with an empty name for a wrong type or format; 19 named by the data

@@ -27,19 +27,23 @@ constexpr uint32_t kPosMax = 0x7fffffff;
 // block, until fn returns non-zero (then returns that) or the entries end
 // (0). Read errors are returned; an index of more than kIndMaxEntries
 // entries is refused with error 65 under the source's name, before any
-// read when its size already says so.
+// entry past the first block is read when its size already says so. An
+// index that a first short block shows whole (the usual few names) is not
+// sized: its one read is the whole look.
 template <class Fn>
 int each_entry(AtxSource& src, Fn fn) {
-  int64_t size = src.size();
-  if (size < 0) return static_cast<int>(size);
-  if (size / kIndEntry > kIndMaxEntries) return seterr(E_FBIG, src.name());
   int r = src.seek(0);
   if (r < 0) return r;
   uint8_t block[kIndBlock];
   int64_t seen = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
     int got = src.read(block, kIndBlock);
     if (got < 0) return got;
+    if (first && got == kIndBlock) {
+      int64_t size = src.size();
+      if (size < 0) return static_cast<int>(size);
+      if (size / kIndEntry > kIndMaxEntries) return seterr(E_FBIG, src.name());
+    }
     int n = got / kIndEntry;
     seen += n;
     if (seen > kIndMaxEntries) return seterr(E_FBIG, src.name());  // grew meanwhile

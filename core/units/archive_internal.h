@@ -52,9 +52,11 @@ class AtxFileSource : public AtxSource {
 // out first (pending writes of this process reach the file); its position
 // is neither used nor moved. The buffer is written out at the first read
 // or size, not before: a source may be made for a file that is not open
-// and never read. drop() forgets the window, so that the next
-// read goes to the file again: a reader that checks whether the file
-// changed meanwhile drops it before reading again.
+// and never read. A read that comes back short has found the end of the
+// file: size() then answers that end without asking the file. drop()
+// forgets the window and the end, so that the next read and size go to
+// the file again: a reader that checks whether the file changed meanwhile
+// drops it before reading again.
 class AtxWindowSource : public AtxSource {
  public:
   AtxWindowSource(int fn, const char* name);
@@ -62,7 +64,10 @@ class AtxWindowSource : public AtxSource {
   int seek(int64_t pos) override;
   int64_t size() override;
   const char* name() const override { return name_; }
-  void drop() { wlen_ = 0; }
+  void drop() {
+    wlen_ = 0;
+    end_ = -1;
+  }
 
  private:
   int flush_once();
@@ -72,6 +77,7 @@ class AtxWindowSource : public AtxSource {
   int64_t at_ = 0;      // the next byte read
   int64_t wpos_ = 0;    // the window's first byte in the file
   int wlen_ = 0;        // bytes the window holds, 0: none
+  int64_t end_ = -1;    // the file's end found by a short read, -1: unknown
   bool flushed_ = false;  // the stream's buffer written out (at first use)
   uint8_t window_[kWindow];
 };

@@ -19,7 +19,10 @@
 // - Readers take no lock. A unit whose index position or entry header
 //   changed while it was read (a writer replaced it) is loaded again, up to
 //   kAtxLoadTries times; a unit that never reads the same twice is refused
-//   (error 19) rather than given torn.
+//   (error 19) rather than given torn. The first position may be the one
+//   atx_pos found just before (the loader asks it, then loads): an older
+//   position is as good as a fresh one, since only the index read after
+//   the load decides.
 #include <cstring>
 
 #include "core/units/archive_internal.h"
@@ -138,9 +141,13 @@ int atx_ld(int slot, const char* name, CodeUnit* u) {
   };
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return fail(seterr(E_INVALID, "atx_ld"));
+  // A position atx_pos just found for this name is not asked again: the
+  // check after the read reads the index in any case.
+  int pos = s->found > 0 && name != nullptr && std::strcmp(s->last, name) == 0 ? s->found : 0;
   set_last(s, name);
+  s->found = 0;
   AtxWindowSource src(s->dat, s->dat_ref.full);
-  int pos = ind_fnd(s->ind, name);
+  if (pos == 0) pos = ind_fnd(s->ind, name);
   for (int attempt = 1;; ++attempt) {
     if (pos < 0) return fail(pos);
     if (pos == 0 || s->dat == 0) return fail(seterr(E_NOTINARCHIVE, name));

@@ -12,6 +12,7 @@ namespace {
 void lookup_set_last(AtxSlot* s, const char* name) {
   std::strncpy(s->last, name != nullptr ? name : "", sizeof s->last - 1);
   s->last[sizeof s->last - 1] = 0;
+  s->found = 0;
 }
 
 // Frees a temporary zone unless a failed allocation already did.
@@ -25,7 +26,9 @@ int atx_pos(int slot, const char* name) {
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return seterr(E_INVALID, "atx_pos");
   lookup_set_last(s, name);
-  return ind_fnd(s->ind, name);
+  int pos = ind_fnd(s->ind, name);
+  if (pos > 0) s->found = pos;
+  return pos;
 }
 
 int atx_fnd(int slot, const char* name) {

@@ -7,7 +7,9 @@
 // the read-ahead, so what is read is what the file holds at that moment.
 // The window source reads by position: one call fills its window, and a
 // reader that checks for a change drops the window first, so the bytes
-// checked are read after the check began.
+// checked are read after the check began. A read that came back short
+// found the file's end: the size is that end until the window is dropped
+// (no status call for a file that one read held whole).
 #include <algorithm>
 #include <cstring>
 
@@ -52,7 +54,10 @@ int AtxWindowSource::read(void* buf, int n) {
     while (got < n) {  // until n bytes or the end of the file
       int r = loc_pread(fn_, at_ + got, n - got, out + got);
       if (r < 0) return r;
-      if (r == 0) break;
+      if (r == 0) {
+        end_ = at_ + got;
+        break;
+      }
       got += r;
     }
     at_ += got;
@@ -63,6 +68,7 @@ int AtxWindowSource::read(void* buf, int n) {
   if (got < 0) return got;
   wpos_ = at_;
   wlen_ = got;
+  if (got < kWindow) end_ = at_ + got;
   int take = std::min(got, n);
   std::memcpy(out, window_, static_cast<size_t>(take));
   at_ += take;
@@ -76,6 +82,7 @@ int AtxWindowSource::seek(int64_t pos) {
 }
 
 int64_t AtxWindowSource::size() {
+  if (end_ >= 0) return end_;
   if (int r = flush_once(); r < 0) return r;
   int64_t n = 0;
   int r = loc_fsize(fn_, &n);

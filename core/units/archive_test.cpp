@@ -635,6 +635,29 @@ TEST_F(ArchiveReloadTest, UnitSwitchedToANewEntryIsLoadedAgain) {
   free_unit(after);
 }
 
+// The loader asks for the position, then loads: a replacement between the
+// two leaves the position found at a filler's entry, and the check after
+// the load must take the unit from its new entry.
+TEST_F(ArchiveReloadTest, UnitReplacedBetweenItsLookUpAndItsLoadIsTheNewOne) {
+  CodeUnit* before = sample_unit(1);
+  CodeUnit* after = sample_unit(2);
+  TestArchive a = archive_of(before, 0, 100);
+  TestArchive b = archive_of(after, 1, 200);
+  write_archive(a);
+  int conn = 0;
+  int slot = open_archive("APP", &conn);
+  ASSERT_GT(slot, 0);
+  ASSERT_EQ(atx_pos(slot, "U"), kAtxFirstEntry);
+  write_archive(b);
+  CodeUnit* u = new_unit();
+  ASSERT_EQ(atx_ld(slot, "U", u), 0) << err_last() << " " << err_name();
+  expect_same_pools(u, after);
+  EXPECT_EQ(g_rewrite.calls, 2);
+  free_unit(u);
+  free_unit(before);
+  free_unit(after);
+}
+
 TEST_F(ArchiveReloadTest, HeaderWrittenAgainAtTheSamePlaceIsLoadedAgain) {
   CodeUnit* before = sample_unit(1);
   CodeUnit* after = sample_unit(2);  // the same sizes: the same positions
