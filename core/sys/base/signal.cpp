@@ -74,10 +74,22 @@ void set_action(int signo, void (*handler)(int)) {
   sigaction(signo, &act, nullptr);  // a refused signal is passed over
 }
 
-bool is_ignored(int signo) {
+// Installs the handler unless the signal is ignored now, in one call: the
+// handler goes in and the action it replaced comes back. A signal that was
+// ignored is ignored again at once, and one that came in between is
+// dropped, as the ignoring would have dropped it. True when it stays
+// ignored.
+bool catch_unless_ignored(int signo) {
+  struct sigaction act {};
+  act.sa_handler = on_signal;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = 0;
   struct sigaction old {};
-  if (sigaction(signo, nullptr, &old) != 0) return false;
-  return !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+  if (sigaction(signo, &act, &old) != 0) return false;  // refused: passed over
+  if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_IGN) return false;
+  set_action(signo, SIG_IGN);
+  g_pending[signo] = 0;
+  return true;
 }
 
 }  // namespace
@@ -92,13 +104,17 @@ void sig_set(const int* dispositions, const int* words, int count, SigCallback c
       g_word[i] = words ? words[i] : 0;
       continue;
     }
-    if (d == kSigIgnore || (d == kSigCatchUnlessIgnored && is_ignored(i))) {
+    if (d == kSigIgnore) {
       set_action(i, SIG_IGN);
       continue;
     }
+    if (d == kSigCatchUnlessIgnored) {
+      if (catch_unless_ignored(i)) continue;
+    } else {
+      set_action(i, on_signal);
+    }
     g_callback[i] = cb;
     g_word[i] = words ? words[i] : 0;
-    set_action(i, on_signal);
   }
   set_action(SIGPIPE, SIG_IGN);
 }
