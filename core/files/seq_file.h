@@ -42,6 +42,14 @@ constexpr int kSeqBufferSize = 4096;
 // system variable `tmrmso`.
 int tmf_init(int n);
 
+// The end of a session: closes every open slot as tmf_init(0) does (their
+// buffers written, files marked for removal removed) and leaves the free
+// slots' reserves to the end of the process, or to the exec of a restart
+// (they are close-on-exec), which gives them back at once. The count stays:
+// a slot freed here holds no reserve, and a later tmf_init sets the table
+// as from that count. Nothing is returned.
+void tmf_end();
+
 // Sets the reserve path (at most 255 characters; longer is cut, which only
 // makes the reserve open fail).
 void tmf_resv(const char* path);

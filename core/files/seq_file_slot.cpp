@@ -7,7 +7,8 @@
 // slot: that zone is still being used by its caller. A new reserve is a
 // copy of one held on the present reserve path (no lookup of the path),
 // the path itself opened only when none is held; a slot dropped by
-// shrinking the table takes no new reserve.
+// shrinking the table takes no new reserve, nor does a slot closed by the
+// end of the session (tmf_end), whose process gives the reserves back.
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -136,6 +137,14 @@ int tmf_init(int n) {
   if (rc < 0) return rc;
   g_count = n;
   return 0;
+}
+
+void tmf_end() {
+  g_dropping = 0;  // the files' slots take no new reserve
+  for (int i = g_count; i >= 1; --i) {
+    if (g_slots[i].zone != 0) tmf_close(i);
+  }
+  g_dropping = kSeqSlotCount;
 }
 
 void tmf_resv(const char* path) {

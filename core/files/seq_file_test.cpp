@@ -31,6 +31,28 @@ TEST_F(SeqFileTest, CountIsBoundedAndShrinkingRespectsOpenSlots) {
   EXPECT_EQ(fd_count(), fds_);
 }
 
+// The session's end closes the files with what their buffers hold; the
+// free slots keep their reserves for the process's end, the closed ones
+// take none, and the table goes on from there.
+TEST_F(SeqFileTest, EndClosesTheFilesAndTakesNoNewReserve) {
+  write("APP/in", "x");
+  EXPECT_EQ(open_in(tmg_dzone(), "in", "r"), 1);
+  int out = open_in(tmg_dzone(), "out", "w");
+  ASSERT_EQ(out, 2);
+  EXPECT_EQ(tmf_fwrite(out, "kept", 4), 0);
+  EXPECT_EQ(fd_count(), fds_);
+  tmf_end();
+  EXPECT_FALSE(tmf_valid(1));
+  EXPECT_FALSE(tmf_valid(2));
+  EXPECT_EQ(read("APP/out"), "kept");
+  EXPECT_EQ(fd_count(), fds_ - 2);  // the 5 free slots' reserves alone
+  EXPECT_EQ(tmf_count(), 7);
+  EXPECT_EQ(tmf_init(7), 0);
+  EXPECT_EQ(open_in(tmg_dzone(), "in", "r"), 1);
+  EXPECT_EQ(tmf_close(1), 0);
+  EXPECT_EQ(fd_count(), fds_ - 1);  // slot 1 holds a reserve again
+}
+
 TEST_F(SeqFileTest, GrowingFailsCleanlyWithoutReserveFile) {
   ASSERT_EQ(tmf_init(2), 0);
   tmf_resv((root_ + "/lan/NONE").c_str());

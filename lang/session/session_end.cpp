@@ -8,7 +8,8 @@
 //   goes through ses_end, which closes every sequential-file slot: the
 //   channels stay open to the end, and closing writes what their buffers
 //   still hold, as the end of the process did for the files of the
-//   original run-time library.
+//   original run-time library. The free slots' reserve descriptors are
+//   left to the process's end (tmf_end), which closes them all at once.
 #include <cstdio>
 #include <cstring>
 
@@ -58,7 +59,7 @@ int ses_end(const char* text, int end) {
   if (s.lib_fils != nullptr) s.lib_fils();
   if (s.fsrfin != nullptr) s.fsrfin();
   endusr();
-  tmf_init(0);
+  tmf_end();
   if (text == nullptr || (g_mode & kModePipe) != 0)
     return s.cli_close != nullptr ? s.cli_close(end) : 0;
   return s.cli_bye != nullptr ? s.cli_bye(text) : 0;
