@@ -6,6 +6,10 @@
 // always mean an empty buffer.
 //
 // NOTES
+// - A deferred buffer (cb_defer) has a zone, no storage and capacity 0: its
+//   first write takes the multiple of 256 bytes above what it writes (the
+//   short requests and answers of a channel that is opened and hardly
+//   used take a small block), and it grows by steps of 4096 from there.
 // - Growing takes the new capacity from the zone's reallocation; when the
 //   data wraps (write position below the read position), the part from the
 //   read position to the old end moves up to the new end.
@@ -34,10 +38,18 @@ int cb_init(CBuf* b, ZoneHandle zone, int32_t capacity) {
   *b = CBuf{};
   b->zone = zone;
   void* p = tmg_malloc(zone, static_cast<size_t>(capacity));
-  if (p == nullptr) return cbuf_nomem();
+  if (p == nullptr) {
+    b->zone = 0;  // left without storage or zone: refused, not deferred
+    return cbuf_nomem();
+  }
   b->buf = static_cast<uint8_t*>(p);
   b->cap = capacity;
   return 0;
+}
+
+void cb_defer(CBuf* b, ZoneHandle zone) {
+  *b = CBuf{};
+  b->zone = zone;
 }
 
 void cb_clear(CBuf* b) {
@@ -47,11 +59,13 @@ void cb_clear(CBuf* b) {
 }
 
 int cb_grow(CBuf* b, int32_t extra) {
-  if (b->buf == nullptr) return seterr(E_INVALID, "cb_grow");
+  if (b->buf == nullptr && (b->zone == 0 || b->cap != 0)) return seterr(E_INVALID, "cb_grow");
   if (extra < kCBufStep) extra = kCBufStep;
   if (b->cap > kCapMax - extra) return seterr(E_BOUNDS, "cb_grow");
   int32_t old_cap = b->cap;
-  void* p = tmg_realloc(b->zone, b->buf, static_cast<size_t>(old_cap) + extra);
+  void* p = b->buf == nullptr
+                ? tmg_malloc(b->zone, static_cast<size_t>(extra))
+                : tmg_realloc(b->zone, b->buf, static_cast<size_t>(old_cap) + extra);
   if (p == nullptr) return cbuf_nomem();
   b->buf = static_cast<uint8_t*>(p);
   b->cap = old_cap + extra;
@@ -63,8 +77,17 @@ int cb_grow(CBuf* b, int32_t extra) {
 }
 
 int cb_write(CBuf* b, const void* bytes, int32_t n) {
-  if (n < 0 || b->buf == nullptr) return seterr(E_INVALID, "cb_write");
+  if (n < 0 || (b->buf == nullptr && (b->zone == 0 || b->cap != 0)))
+    return seterr(E_INVALID, "cb_write");
   if (n > kCapMax - kCBufStep - b->count) return seterr(E_BOUNDS, "cb_write");
+  if (b->buf == nullptr) {  // deferred: storage for this write, no more
+    if (n == 0) return 0;
+    int64_t cap = (int64_t{n} + kCBufFirst) / kCBufFirst * kCBufFirst;
+    void* p = tmg_malloc(b->zone, static_cast<size_t>(cap));
+    if (p == nullptr) return cbuf_nomem();
+    b->buf = static_cast<uint8_t*>(p);
+    b->cap = static_cast<int32_t>(cap);
+  }
   if (n + b->count >= b->cap) {
     // The steps of 4096 that bring the capacity above n + count, at once.
     int64_t need = int64_t{n} + b->count - b->cap + 1;

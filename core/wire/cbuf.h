@@ -2,7 +2,8 @@
 //
 // The request and reply streams of an in-process (memory) channel: a writer
 // appends bytes, a reader takes them in order. The buffer lives in a memory
-// zone and grows by steps of 4096 bytes when a write would fill it.
+// zone and grows by steps of 4096 bytes when a write would fill it (a
+// deferred one starts with what its first write needs).
 //
 // NOTES
 // - The count is always below the capacity (a write grows the buffer
@@ -18,6 +19,7 @@
 namespace tmr {
 
 constexpr int32_t kCBufStep = 4096;  // default capacity and growth step
+constexpr int32_t kCBufFirst = 256;  // a deferred buffer's first storage, in steps of it
 
 struct CBuf {
   ZoneHandle zone = 0;   // zone holding the buffer
@@ -34,21 +36,29 @@ struct CBuf {
 // on failure.
 int cb_init(CBuf* b, ZoneHandle zone, int32_t capacity);
 
+// Sets `b` up empty in `zone` without storage: the first write takes it
+// from the zone (the multiple of kCBufFirst above the write's size), so
+// that a buffer never written costs no memory and one that carries a few
+// short messages a small block; later growth is by steps of 4096.
+void cb_defer(CBuf* b, ZoneHandle zone);
+
 // Empties `b`: positions and count to 0.
 void cb_clear(CBuf* b);
 
 // Appends `n` bytes, growing the buffer first while n + count is not below
-// the capacity. Returns n; the memory error of the growth, or 26 "cb_write"
-// for a negative n or a buffer without storage, 50 "cb_write" when the
-// buffer would pass 2^31 bytes; `b` is unchanged on failure.
+// the capacity (a deferred buffer takes its storage here). Returns n; the
+// memory error of the growth, or 26 "cb_write" for a negative n or a buffer
+// without storage or zone, 50 "cb_write" when the buffer would pass 2^31
+// bytes; `b` is unchanged on failure.
 int cb_write(CBuf* b, const void* bytes, int32_t n);
 
 // Takes `n` bytes into `out`. Returns n; error 26 "cb_read" when n is
 // negative or more than the bytes held (nothing is taken then).
 int cb_read(void* out, int32_t n, CBuf* b);
 
-// Adds max(extra, 4096) bytes of capacity through the zone's reallocation.
-// Returns 0; the memory error, 26 "cb_grow" for a buffer without storage,
+// Adds max(extra, 4096) bytes of capacity through the zone's reallocation
+// (an allocation for a deferred buffer). Returns 0; the memory error, 26
+// "cb_grow" for a buffer without storage or zone,
 // or 50 "cb_grow" when the capacity would pass 2^31 bytes; `b` is unchanged
 // on failure.
 int cb_grow(CBuf* b, int32_t extra);

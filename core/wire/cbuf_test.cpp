@@ -126,6 +126,32 @@ TEST_F(CBufTest, MemoryFailureLeavesTheBufferUnchanged) {
   take(4200);
 }
 
+// A deferred buffer takes its storage at its first write, sized for it
+// in steps of 256, then grows by steps of 4096;
+// a failed first write leaves it deferred, and a buffer without zone is
+// refused.
+TEST_F(CBufTest, DeferredBufferTakesItsStorageAtTheFirstWrite) {
+  cb_defer(&b_, zone_);
+  EXPECT_EQ(b_.buf, nullptr);
+  uint8_t out[1];
+  EXPECT_EQ(cb_read(out, 0, &b_), 0);
+  EXPECT_EQ(cb_read(out, 1, &b_), -E_INVALID);
+  ASSERT_EQ(tmg_lock(zone_), 0);
+  EXPECT_EQ(put(10), -E_NOMEM);
+  EXPECT_EQ(b_.buf, nullptr);
+  EXPECT_EQ(b_.cap, 0);
+  next_in_ -= 10;
+  ASSERT_EQ(tmg_unlock(zone_), 0);
+  ASSERT_EQ(put(255), 255);
+  EXPECT_EQ(b_.cap, 256);
+  ASSERT_EQ(put(4800), 4800);  // grown by a step, the count kept below
+  EXPECT_EQ(b_.cap, 256 + 8192);
+  take(5055);
+  CBuf none{};
+  EXPECT_EQ(cb_write(&none, out, 1), -E_INVALID);
+  raz_err();
+}
+
 TEST(CBuf, InitFailsInALockedZone) {
   ZoneHandle z = tmg_new(nullptr, nullptr);
   ASSERT_NE(z, 0);

@@ -94,9 +94,10 @@ struct ComChannel {
 // Initialises the communication layer: registers the channel table (once
 // per process), keeps the local connector (may be null), reads this
 // machine's name (com_host(1)) and takes `client_host` (null or empty: this
-// machine's name) as com_host(0); makes the shared scratch buffer.
-// Returns 0; the system error named "inicom" when the machine's name cannot
-// be read; error 85 when no slot table is left; the memory error.
+// machine's name) as com_host(0). The shared scratch buffer of long items
+// is made at its first use. Returns 0; the system error named "inicom" when
+// the machine's name cannot be read; error 85 when no slot table is left;
+// the memory error.
 int inicom(const char* client_host, LocalConnector connector);
 
 // Hosts kept by inicom: slot 0 the client's machine, slot 1 this machine
@@ -161,10 +162,11 @@ int chnfree(int c);
 
 // ---- memory channels (channel_memory.cpp) ----
 
-// Makes n CBufs (capacity 4096) in `zone` on free entries of the CBuf table
-// and writes their numbers to idx[0..n-1]. An entry is free when its zone
-// is no longer valid. Returns 0; error 85 (empty name) when fewer than n
-// entries are free; the memory error (the CBufs made so far are released).
+// Makes n CBufs in `zone` on free entries of the CBuf table and writes
+// their numbers to idx[0..n-1]; each takes its storage (4096 bytes or more)
+// from the zone at its first write. An entry is free when its zone is no
+// longer valid. Returns 0; error 85 (empty name) when fewer than n entries
+// are free, 26 "alccbuf" when `zone` is not valid (nothing is taken).
 int alccbuf(ZoneHandle zone, int* idx, int n);
 
 // On a memory channel, empties the CBuf of the request stream. Returns 0;

@@ -3,8 +3,10 @@
 //
 // NOTES
 // - A CBuf's record stays in the table, its storage is a block of the
-//   channel's zone. An entry is in use while that zone is valid: freeing
-//   the channel's zone frees its CBufs without any other step.
+//   channel's zone, taken at the first write (a channel made at start and
+//   never used costs no memory). An entry is in use while that zone is
+//   valid: freeing the channel's zone frees its CBufs without any other
+//   step.
 // - An in-process server has written its whole answer before the
 //   requesting side reads, so a read asking for more than is held can
 //   never be satisfied by waiting: it fails with error 24 and takes
@@ -22,7 +24,7 @@ namespace {
 
 CBuf g_cbufs[kCBufTableCount];
 
-bool in_use(const CBuf& b) { return b.buf != nullptr && tmg_index(b.zone) != 0; }
+bool in_use(const CBuf& b) { return tmg_index(b.zone) != 0; }
 
 // The CBuf numbered h, or null when it does not exist.
 CBuf* cbuf_at(ChanHandle h) {
@@ -38,17 +40,8 @@ int alccbuf(ZoneHandle zone, int* idx, int n) {
   for (int i = 0; i < kCBufTableCount && found < n; ++i)
     if (!in_use(g_cbufs[i])) idx[found++] = i;
   if (found < n) return seterr(E_TABLEFULL, "");
-  for (int k = 0; k < n; ++k) {
-    int r = cb_init(&g_cbufs[idx[k]], zone, 0);
-    if (r < 0) {
-      for (int j = 0; j <= k; ++j) {
-        CBuf& b = g_cbufs[idx[j]];
-        if (b.buf != nullptr && tmg_index(b.zone) != 0) tmg_memfree(b.zone, b.buf);
-        b = CBuf{};
-      }
-      return r;
-    }
-  }
+  if (tmg_index(zone) == 0) return seterr(E_INVALID, "alccbuf");
+  for (int k = 0; k < n; ++k) cb_defer(&g_cbufs[idx[k]], zone);
   return 0;
 }
 

@@ -108,7 +108,7 @@ int inicom(const char* client_host, LocalConnector connector) {
   const char* h0 = client_host != nullptr && client_host[0] != '\0' ? client_host : g_hosts[1];
   std::strncpy(g_hosts[0], h0, kHostSize - 1);
   g_hosts[0][kHostSize - 1] = '\0';
-  return chn_scratch(0) == nullptr ? -err_last() : 0;
+  return 0;  // the scratch buffer is made by its first long item
 }
 
 const char* com_host(int slot) {

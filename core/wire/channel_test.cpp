@@ -134,18 +134,30 @@ TEST(MemoryChannel, BufferTableFillsAndEmptiesWithItsZones) {
   EXPECT_EQ(r_cbuf(kCBufTableCount, idx, 1), -E_INVALID);
 }
 
-TEST(MemoryChannel, AllocationFailureReleasesTheBuffersMade) {
+// The buffers take their storage at their first write: a memory failure
+// there (a locked zone, which the failure leaves as it is) fails that write
+// and leaves the buffer usable once memory is back; the entries go with
+// their zone, and a stale zone takes none.
+TEST(MemoryChannel, StorageIsTakenAtTheFirstWrite) {
   channel_layer_up();
-  // In the default zone, which a failed allocation never frees: the buffer
-  // already made must be given back by alccbuf itself.
-  int idx[3];
-  tmg_inject_faults(2, 1000);  // the second buffer's storage, retries too
-  EXPECT_EQ(alccbuf(tmg_dzone(), idx, 3), -E_NOMEM);
-  tmg_inject_faults(0, 0);
   ZoneHandle z = tmg_new(nullptr, nullptr);
+  int idx[2];
+  ASSERT_EQ(tmg_lock(z), 0);
+  ASSERT_EQ(alccbuf(z, idx, 2), 0) << "no storage taken yet";
+  EXPECT_EQ(w_cbuf(idx[0], "ab", 2), -E_NOMEM);
+  ASSERT_EQ(tmg_unlock(z), 0);
+  raz_err();
+  ASSERT_EQ(w_cbuf(idx[0], "ab", 2), 0);
+  char got[2] = {};
+  ASSERT_EQ(r_cbuf(idx[0], got, 2), 0);
+  EXPECT_EQ(std::string(got, 2), "ab");
+  ASSERT_EQ(tmg_free(z), 0);
+  EXPECT_EQ(alccbuf(z, idx, 1), -E_INVALID) << "a stale zone";
+  raz_err();
+  ZoneHandle all_zone = tmg_new(nullptr, nullptr);
   int all[kCBufTableCount];
-  EXPECT_EQ(alccbuf(z, all, kCBufTableCount), 0) << "no entry was kept";
-  tmg_free(z);
+  EXPECT_EQ(alccbuf(all_zone, all, kCBufTableCount), 0) << "no entry was kept";
+  tmg_free(all_zone);
 }
 
 TEST(DescriptorChannel, MovesOntoOtherDescriptors) {
