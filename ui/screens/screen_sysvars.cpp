@@ -60,12 +60,21 @@ int blk_columns(VarDesc* d, int (*add)(VarDesc* d)) {
   return 0;
 }
 
+// The two buffers are made at their first use (a session that never
+// enters a binary value or sends a long field keeps no block for them), and
+// again when their zone has gone; a buffer that could not be made has no
+// text, with the memory error recorded, and is tried again at the next use.
+TextBuf* made(TextBuf* b) {
+  if (b->text == nullptr || tmg_index(b->zone) == 0) varinit(0, b, 4096);
+  return b;
+}
+
 }  // namespace
 
 ScreenVars& scr_sv() { return g_sv; }
 
-TextBuf* scr_binbuf() { return &g_binbuf; }
-TextBuf* scr_longbuf() { return &g_longbuf; }
+TextBuf* scr_binbuf() { return made(&g_binbuf); }
+TextBuf* scr_longbuf() { return made(&g_longbuf); }
 
 int ini_msk() {
   static const Decl kVars[] = {
@@ -93,8 +102,6 @@ int ini_msk() {
     if (zon_chg(d, index) < 0) raz_err();
   });
   win_set_state_hook([](int w, int mode) { box_setstate(w, mode); });
-  if (g_binbuf.text == nullptr && (r = varinit(0, &g_binbuf, 4096)) < 0) return r;
-  if (g_longbuf.text == nullptr && (r = varinit(0, &g_longbuf, 4096)) < 0) return r;
   return 0;
 }
 

@@ -541,8 +541,9 @@ ScreenVars& scr_sv();
 
 // ini_msk: registers the screen variables (all but 22 and 23) with their
 // initial values, the key handlers 16 and 17, the block-variable accessor
-// with the variable layer, and the two 4096-byte buffers. Returns 0 or the
-// first registration's or allocation's error.
+// with the variable layer (the two 4096-byte buffers of binary and long
+// values are made at their first use). Returns 0 or the first
+// registration's error.
 int ini_msk();
 // ini_calc: registers tmrkpg (22, "!calculette") and tmrksp (23,
 // "CALCULETTE"). Returns 0 or the registration's error.

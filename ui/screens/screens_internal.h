@@ -38,6 +38,9 @@ T* zalloc(ZoneHandle z, int n) {
 
 // ---- buffers (screen_sysvars.cpp) ----
 
+// The buffers of a binary value entered and of long field values, made at
+// the first call (4096 bytes each, in zones of their own); text is null
+// when that failed (the memory error recorded).
 TextBuf* scr_binbuf();
 TextBuf* scr_longbuf();
 // A text into a plain-storage field of `size` bytes (zero-filled).

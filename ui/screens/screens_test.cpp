@@ -19,6 +19,7 @@
 #include "ui/decode/decode.h"
 #include "ui/messages/messages.h"
 #include "ui/screens/screens.h"
+#include "ui/screens/screens_internal.h"
 
 namespace tmr {
 namespace {
@@ -492,6 +493,21 @@ TEST_F(Screens, KeyLoopRunsTheHandlerOfTheCodeAnswered) {
   EXPECT_EQ(g_calls, 1);
   key_set(40, nullptr);
   key_set(41, nullptr);
+}
+
+// The key loop's binary copy and the long values' buffer are made at their
+// first use, kept, and made again once their zone has gone.
+TEST_F(Screens, ValueBuffersAreMadeAtTheirFirstUse) {
+  for (TextBuf* (*get)() : {scr_binbuf, scr_longbuf}) {
+    TextBuf* b = get();
+    ASSERT_NE(b->text, nullptr);
+    EXPECT_EQ(b->cap, 4096);
+    char* first = b->text;
+    EXPECT_EQ(get()->text, first);
+    ASSERT_EQ(tmg_free(b->zone), 0);
+    ASSERT_NE(get()->text, nullptr);
+    EXPECT_NE(tmg_index(get()->zone), 0);
+  }
 }
 
 // ---- display transcripts -----------------------------------------------------------
