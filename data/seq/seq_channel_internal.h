@@ -24,9 +24,15 @@ int chn_release(ZoneHandle zone);
 
 // ---- work buffer (seq_channel_io.cpp) ----
 
-// Makes the conversion work buffer (kChanWorkSize bytes, a kept zone of
-// its own). Returns 0 or the memory error.
+// Forgets the conversion work buffer (the set-up of the channels): the
+// next text written makes it. Returns 0.
 int chn_work_init();
+
+// The conversion work buffer (kChanWorkSize bytes in a zone of its own),
+// made at its first use and again when its zone has gone: a session that
+// writes no text to a channel keeps no block for it. Null when it could not
+// be made (the memory error recorded).
+char* chn_work();
 
 // ---- session defaults (seq_channel_session.cpp) ----
 

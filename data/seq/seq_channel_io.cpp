@@ -22,6 +22,7 @@ namespace tmr {
 namespace {
 
 char* g_work = nullptr;
+ZoneHandle g_work_zone = 0;
 
 // Bytes of the longest encoded character ("&#65535;").
 constexpr int kCharMax = 8;
@@ -64,11 +65,23 @@ int encode(char16_t ch, int enc, char* out) {
 
 int chn_work_init() {
   g_work = nullptr;
-  ZoneHandle zone = tmg_new(nullptr, nullptr);
-  if (zone == 0) return -E_NOMEM;
-  g_work = static_cast<char*>(tmg_malloc(zone, kChanWorkSize));
-  if (g_work == nullptr) return -E_NOMEM;
+  g_work_zone = 0;
   return 0;
+}
+
+char* chn_work() {
+  if (g_work != nullptr && tmg_index(g_work_zone) != 0) return g_work;
+  g_work = nullptr;
+  ZoneHandle zone = tmg_new(nullptr, nullptr);
+  if (zone == 0) return nullptr;
+  auto* p = static_cast<char*>(tmg_malloc(zone, kChanWorkSize));
+  if (p == nullptr) {
+    if (tmg_index(zone) != 0) tmg_free(zone);
+    return nullptr;
+  }
+  g_work = p;
+  g_work_zone = zone;
+  return g_work;
 }
 
 int rd_byte(const char* name, char* out) {
@@ -117,18 +130,19 @@ int wr_bytes(const char* name, const void* buf, int n) {
 int wr_text(const char* name, const char16_t* text, int len) {
   SeqChan* c = chn_find(name);
   if (c == nullptr) return -E_CHANNEL;
-  if (g_work == nullptr) return seterr(E_NOMEM, "wr_text");
+  char* work = chn_work();
+  if (work == nullptr) return seterr(E_NOMEM, "wr_text");
   int enc = chn_enc(c);
   int used = 0;
   for (int i = 0; i < len; i++) {
     if (used > kChanWorkSize - kCharMax - 1) {
-      int rc = wr_bytes(name, g_work, used);
+      int rc = wr_bytes(name, work, used);
       if (rc < 0) return rc;
       used = 0;
     }
-    used += encode(text[i], enc, g_work + used);
+    used += encode(text[i], enc, work + used);
   }
-  return used > 0 ? wr_bytes(name, g_work, used) : 0;
+  return used > 0 ? wr_bytes(name, work, used) : 0;
 }
 
 int wr_recend(const char* name) {
