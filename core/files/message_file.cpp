@@ -115,12 +115,11 @@ int add_chapter(MessSlot& m, int* count, int64_t pos, const FileRef& ref) {
 // Reads the whole file in blocks, recording the start of each chapter: the
 // byte after a break line (a form feed alone on its line, or followed by a
 // NUL byte: what a lookup's line reader takes for one). Positions are
-// counted from the bytes read, with no question to the file's host per
-// chapter.
+// counted from the bytes read, with no question to the file's host: the
+// file was just opened for reading, at its first byte.
 int index_chapters(MessSlot& m, const FileRef& ref) {
-  m.starts[0] = tmf_ftell(m.seq);
-  if (m.starts[0] < 0) return unreadable(m.seq, ref);
-  int64_t pos = m.starts[0];  // of the next byte read
+  m.starts[0] = 0;
+  int64_t pos = 0;  // of the next byte read
   int count = 1;
   int col = 0;                // bytes of the current line before this one
   bool feed = false;          // the current line began with a form feed
