@@ -19,7 +19,7 @@ namespace tmr {
 // excluded index, and its consent callback agrees.
 static bool candidate(const ZoneState& s, int i, ZoneHandle floor, int exclude) {
   const Zone& z = s.zones[i];
-  if ((z.flags & kZoneUsed) == 0 || (z.flags & kZoneKept) != 0) return false;
+  if ((z.flags & kZoneUsed) == 0 || s.kept[i] != 0) return false;
   if (z.handle <= floor || i == exclude) return false;
   return z.consent == nullptr || z.consent(z.handle) != 0;
 }

@@ -45,7 +45,10 @@ int tmg_free(ZoneHandle zone) {
     if (zone_valid(s, zone) != i) return 0;  // the callback freed it already
   }
   Zone& z = s.zones[i];
-  if (i != 1) z.flags = 0;
+  if (i != 1) {
+    z.flags = 0;
+    s.kept[i] = 0;
+  }
   z.handle = next_handle(zone);
   g_zone_live[i] = i == 1 ? z.handle : 0;
   z.used = 0;

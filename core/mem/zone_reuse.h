@@ -16,7 +16,14 @@ namespace tmr {
 
 // Identifies the zone state in force: it changes whenever the tables are
 // set up again (tmg_init, tmg_back) or a test sets the state aside.
-uint32_t tmg_stamp();
+// (Inline: each call level asks. The stamp as the zone layer keeps it is
+// 0 until the tables are first set up, which tmg_stamp_first does.)
+extern const uint32_t& g_zone_stamp;
+uint32_t tmg_stamp_first();
+inline uint32_t tmg_stamp() {
+  const uint32_t s = g_zone_stamp;
+  return s != 0 ? s : tmg_stamp_first();
+}
 
 // tmg_keep (on not 0) or tmg_unkeep that records no error: 1 when done,
 // 0 for a stale handle. The default zone stays kept.

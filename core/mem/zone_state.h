@@ -29,7 +29,7 @@
 
 namespace tmr {
 
-enum : uint32_t { kZoneUsed = 1, kZoneKept = 2, kZoneLocked = 4 };
+enum : uint32_t { kZoneUsed = 1, kZoneLocked = 4 };  // (the kept state: ZoneState::kept)
 
 struct Zone {
   ZoneHandle handle;
@@ -39,7 +39,7 @@ struct Zone {
   ZoneConsentFn consent;
   int32_t next;        // free-descriptor chain, -1 = none
   int32_t prev;
-  uint32_t flags;      // kZoneUsed | kZoneKept | kZoneLocked
+  uint32_t flags;      // kZoneUsed | kZoneLocked
 };
 
 struct ZoneBlock {
@@ -76,6 +76,9 @@ struct ZoneState {
   int fault_first;     // fault injection: first failing call, 0 = off
   int fault_count;
   int fault_calls;     // calls counted since the injection started
+  // The kept state of each descriptor (1 kept, 0 not; 0 for a free one):
+  // read and written in place through g_zone_kept (zone_keep.h).
+  uint8_t kept[kZoneCount];
   Zone zones[kZoneCount];
   ZoneBlock blocks[kZoneBlockCount];
 };

@@ -11,6 +11,7 @@
 
 #include "core/err/err.h"
 #include "core/mem/zone.h"
+#include "core/mem/zone_keep.h"
 #include "core/mem/zone_reuse.h"
 #include "core/mem/zone_state.h"
 
@@ -18,6 +19,8 @@ namespace tmr {
 
 ZoneState g_zone_state;
 ZoneHandle g_zone_live[kZoneCount];
+uint8_t* const g_zone_kept = g_zone_state.kept;
+const uint32_t& g_zone_stamp = g_zone_state.stamp;
 ZoneFreedHook g_zone_freed_hook = nullptr;
 ZonePurgeHook g_zone_purge_hook = nullptr;
 
@@ -46,11 +49,15 @@ void tmg_init() {
   s.stamp = zone_next_stamp();
   // Only the descriptors taken since the last reset hold anything.
   int taken = s.fresh_zone < 2 ? 2 : (s.fresh_zone > kZoneCount ? kZoneCount : s.fresh_zone);
-  for (int i = 0; i < taken; ++i) s.zones[i] = Zone{};
+  for (int i = 0; i < taken; ++i) {
+    s.zones[i] = Zone{};
+    s.kept[i] = 0;
+  }
   for (int i = 0; i < 2; ++i) {
     Zone& z = s.zones[i];
     z.handle = i;
-    z.flags = kZoneUsed | kZoneKept;
+    z.flags = kZoneUsed;
+    s.kept[i] = 1;
     z.next = z.prev = -1;
   }
   s.free_zone = -1;
@@ -81,7 +88,8 @@ ZoneHandle tmg_new(ZoneReleaseFn release, ZoneConsentFn consent) {
   z.release = release;
   z.consent = consent;
   z.next = z.prev = -1;
-  z.flags = kZoneUsed | kZoneKept;
+  z.flags = kZoneUsed;
+  s.kept[i] = 1;
   g_zone_live[i] = z.handle;
   if (i >= g_live_end) g_live_end = i + 1;
   return z.handle;
@@ -94,7 +102,7 @@ static int set_flag(ZoneHandle zone, uint32_t flag, bool on, const char* name) {
   if (i == 0) return seterr(E_INVALID, name);
   if (on) {
     s.zones[i].flags |= flag;
-  } else if (!(flag == kZoneKept && i == 1)) {  // the default zone stays kept
+  } else {
     s.zones[i].flags &= ~flag;
   }
   return 0;
@@ -107,37 +115,36 @@ static int live_index(ZoneHandle zone) {
   return zone > 0 && g_zone_live[i] == zone ? i : 0;
 }
 
-// Keeping and unkeeping run twice a call (the class L set aside and taken
-// again, a called process's unit): a live handle is served in place.
+// The kept state of a valid zone set or cleared (the default zone stays
+// kept); 0 for a stale handle.
+static int set_kept(ZoneHandle zone, bool on) {
+  ZoneState& s = zone_state();
+  int i = zone_valid(s, zone);
+  if (i == 0) return 0;
+  if (on || i != 1) s.kept[i] = on ? 1 : 0;
+  return 1;
+}
+
+// (A live handle is served in place; zone_keep.h has the same in line.)
 int tmg_keep(ZoneHandle zone) {
   if (int i = live_index(zone); i != 0) {
-    g_zone_state.zones[i].flags |= kZoneKept;
+    g_zone_state.kept[i] = 1;
     return 0;
   }
-  return set_flag(zone, kZoneKept, true, "tmg_keep");
+  return set_kept(zone, true) != 0 ? 0 : seterr(E_INVALID, "tmg_keep");
 }
 
 int tmg_unkeep(ZoneHandle zone) {
   if (int i = live_index(zone); i > 1) {  // the default zone stays kept
-    g_zone_state.zones[i].flags &= ~kZoneKept;
+    g_zone_state.kept[i] = 0;
     return 0;
   }
-  return set_flag(zone, kZoneKept, false, "tmg_unkeep");
+  return set_kept(zone, false) != 0 ? 0 : seterr(E_INVALID, "tmg_unkeep");
 }
 int tmg_lock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, true, "tmg_lock"); }
 int tmg_unlock(ZoneHandle zone) { return set_flag(zone, kZoneLocked, false, "tmg_unlock"); }
 
-int tmg_setkeep(ZoneHandle zone, int on) {
-  ZoneState& s = zone_state();
-  int i = zone_valid(s, zone);
-  if (i == 0) return 0;
-  if (on != 0) {
-    s.zones[i].flags |= kZoneKept;
-  } else if (i != 1) {
-    s.zones[i].flags &= ~kZoneKept;
-  }
-  return 1;
-}
+int tmg_setkeep(ZoneHandle zone, int on) { return set_kept(zone, on != 0); }
 
 ZoneHandle tmg_dzone() { return zone_state().zones[1].handle; }
 
@@ -158,10 +165,10 @@ void zone_live_sync(const ZoneState& s) {
 
 int tmg_iskept(ZoneHandle zone) {
   if (int i = live_index(zone); i != 0)
-    return (g_zone_state.zones[i].flags & kZoneKept) != 0 ? 1 : 0;
+    return g_zone_state.kept[i];
   ZoneState& s = zone_state();
   int i = zone_valid(s, zone);
-  return i != 0 && (s.zones[i].flags & kZoneKept) != 0 ? 1 : 0;
+  return i != 0 ? s.kept[i] : 0;
 }
 
 int tmg_islocked(ZoneHandle zone) {
@@ -190,7 +197,7 @@ uint32_t tmg_size(ZoneHandle zone) {
 }
 
 uint32_t tmg_used() { return zone_state().total; }
-uint32_t tmg_stamp() { return zone_state().stamp; }
+uint32_t tmg_stamp_first() { return zone_state().stamp; }
 uint32_t tmg_limit() { return zone_state().limit; }
 
 void tmg_set_freed_hook(ZoneFreedHook hook) { g_zone_freed_hook = hook; }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/mem/zone_keep.h"
 #include "core/mem/zone_testkit.h"
 
 namespace tmr {
@@ -271,6 +272,32 @@ TEST_P(ZoneTableTest, LockFlags) {
   EXPECT_EQ(tmg_iskept(z), 1);
   EXPECT_EQ(tmg_unlock(z), 0);
   EXPECT_EQ(tmg_islocked(z), 0);
+}
+
+// Keeping in place (zone_keep.h) is what a purge and tmg_iskept see, as
+// by tmg_keep and tmg_unkeep; a stale handle fails as tmg_keep does.
+TEST_P(ZoneTableTest, KeptInPlaceAsByTheRoutines) {
+  ASSERT_EQ(tmg_new(nullptr, nullptr), 2);  // (the purge for all starts at 3)
+  ZoneHandle z = zone_with(100, true);
+  ASSERT_EQ(tmg_index(z), 3);
+  EXPECT_EQ(tmg_keep_in(z), 0);
+  EXPECT_EQ(tmg_iskept(z), 1);
+  EXPECT_EQ(tmg_purge(0, 0), 0);
+  EXPECT_EQ(tmg_index(z), 3);
+  tmg_unkeep_at(tmg_index(tmg_dzone()));
+  EXPECT_EQ(tmg_iskept(tmg_dzone()), 1);  // the default zone stays kept
+  tmg_unkeep_at(tmg_index(z));
+  EXPECT_EQ(tmg_iskept(z), 0);
+  EXPECT_EQ(tmg_iskept(2), 1);
+  EXPECT_EQ(tmg_purge(0, 0), 1);
+  EXPECT_EQ(tmg_index(z), 0);
+  EXPECT_EQ(tmg_index(2), 2);
+  raz_err();
+  EXPECT_EQ(tmg_keep_in(z), -E_INVALID);
+  expect_error(E_INVALID, "tmg_keep");
+  ZoneHandle again = tmg_new(nullptr, nullptr);  // a new zone is kept
+  EXPECT_EQ(tmg_index(again), 3);
+  EXPECT_EQ(tmg_iskept(again), 1);
 }
 
 }  // namespace

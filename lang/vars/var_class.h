@@ -48,6 +48,7 @@
 #include <cstdint>
 
 #include "core/mem/mem.h"
+#include "core/mem/zone_keep.h"
 #include "lang/vars/var_desc.h"
 
 namespace tmr {
@@ -422,7 +423,7 @@ int lcl_take_far(LclHeld* h);
   // never given twice, and giving an entry back clears its zone.)
   if (g_cls_slots[h->cls].zone != h->zone || tmg_index(h->zone) == 0) [[unlikely]]
     return lcl_take_far(h);
-  tmg_keep(h->zone);
+  tmg_keep_in(h->zone);
   h->busy = true;
   // A held class holds the variables of its owner's binding, or nothing
   // (lcl_give).
@@ -451,13 +452,14 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   // (Its zone, kept while it runs, is looked at first, as before reading
   // any class record.)
-  if (g_cls_slots[cls].zone == h->zone && tmg_index(h->zone) != 0 && c->count == bound &&
-      c->dims_taken == 0 && (c->aliases == nullptr || c->aliases == c->alias_own) &&
-      c->inblock == kAll && c->shape_tune == g_cls_tune) [[likely]] {
+  const int zi = g_cls_slots[cls].zone == h->zone ? tmg_index(h->zone) : 0;
+  if (zi != 0 && c->count == bound && c->dims_taken == 0 &&
+      (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
+      c->shape_tune == g_cls_tune) [[likely]] {
+    tmg_unkeep_at(zi);
     h->busy = false;
     const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
     c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
-    tmg_unkeep(h->zone);
     // A new generation aged by the class's birth (var_class_table.cpp).
     if (++g_symlast == 0) g_symlast = 1;
     g_symgen = g_symlast;

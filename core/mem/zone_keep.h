@@ -1,0 +1,39 @@
+// zone_keep.h - keeping and unkeeping a live zone in place, for the code
+// that keeps a zone while it runs something and unkeeps it after (a call's
+// class L): the common case without a call into the zone layer.
+//
+// NOTES
+// - The kept state of every descriptor lives in g_zone_kept (1 kept, 0
+//   not, 0 for a free descriptor), the zone layer's own table: the zone
+//   layer and the two functions below are its only writers. A handle the
+//   live mirror (g_zone_live, zone.h) holds is valid, so its entry is
+//   written at once; anything else goes to tmg_keep (its checks and
+//   errors). Unkeeping in place takes the index tmg_index gave.
+#pragma once
+
+#include <cstdint>
+
+#include "core/mem/zone.h"
+
+namespace tmr {
+
+extern uint8_t* const g_zone_kept;  // indexed by descriptor
+
+// tmg_keep: 0, or error 26 "tmg_keep" for a stale handle.
+[[gnu::always_inline]] inline int tmg_keep_in(ZoneHandle zone) {
+  const int i = zone & (kZoneCount - 1);
+  if (zone > 0 && g_zone_live[i] == zone) [[likely]] {
+    g_zone_kept[i] = 1;
+    return 0;
+  }
+  return tmg_keep(zone);
+}
+
+// tmg_unkeep of the zone whose descriptor index `i` tmg_index has just
+// given for its handle (the caller found it live first): the default zone
+// stays kept.
+[[gnu::always_inline]] inline void tmg_unkeep_at(int i) {
+  if (i != 1) g_zone_kept[i] = 0;
+}
+
+}  // namespace tmr
