@@ -23,8 +23,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/units/units.h"
+#include "lang/calls/subprog.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -75,6 +77,53 @@ struct ParamPlan {
                      // parameters has it)
 };
 
+// What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
+// for one parameter: its kept variable and how the binding fills it, with
+// the argument's shape the binding took. The last binding of a kept class
+// L under a plan is recorded so (BindMemo): the next call whose arguments
+// have the same shape binds without the first pass.
+struct KeptParam {
+  VarDesc* d;
+  const VarDesc* src;  // by reference: the argument's variable
+  int32_t code;        // the size code the value or the range gives
+  int16_t first;       // by reference: the range (one dimension)
+  uint16_t count;
+  uint16_t vtype;      // by value: the value's type; by reference: src's
+  uint8_t scode;       // by reference: src's size code
+  uint8_t pnd;         // dimensions of a reference's range (0 or 1)
+  uint16_t kind;       // the parameter's kind and type
+  uint16_t type;
+  bool by_ref;
+  bool stored;         // the value (of the variable's own type) or the
+                       // copied Integer went straight into the field
+  const VarClass* src_cls;  // by reference, stored: the class whose data
+                       // area holds src's field, found by the last binding
+                       // of a kept call's records (0: none)
+};
+
+// The binding recorded is valid while the class's variables and aliases
+// are as it left them: the class's `kept_tag` equals its `changed` stamp
+// while it lives (var_class.h), set only by the binding, once it is
+// recorded. The binding of the class a plan holds is recorded in the plan
+// (`bind`, made anew whenever the plan holds another class); any other
+// class's (a recursion's, each depth binding into a class of its own) in
+// a small table by the plan's serial and the class. A call of more
+// parameters than kBindMemoParams is not recorded.
+constexpr int kBindMemoParams = 8;
+
+struct BindMemo {
+  uint64_t serial;  // the plan's (0: none)
+  const VarClass* cls;
+  int32_t n;
+  uint32_t shape;   // the kept call's filling of the last binding (0: none)
+  const ArgRec* args;  // ... and that call's records (null when shape is 0)
+  bool values;      // some parameter is given a value
+  bool quick;       // every parameter is an alias or a Value taking a
+                    // whole Integer from a class found (src_cls): bound
+                    // by bind_quick while the references are as bound
+  KeptParam steps[kBindMemoParams];
+};
+
 struct CallPlan {
   uint64_t serial;  // new for each plan made (tags the classes L its
                     // bindings filled, var_class.h end_lclk)
@@ -100,6 +149,8 @@ struct CallPlan {
   // given back at its end; a recursion's deeper calls make their own.
   // Dropped when the entry is given to another plan.
   mutable LclHeld held;
+  // The last binding into the held class (zeroed serial: none).
+  mutable BindMemo bind;
 };
 
 // The plan of a call of `label` ("" for the entry) in `u`. Returns the
@@ -159,14 +210,42 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // cls_get(cls), read by the caller.
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
+// The binding of a class unchanged since its recorded binding `m`, with the
+// records that binding was made with, their references as it found them
+// (m.quick): each alias bound again, each whole Integer copied from the
+// class found holding it. Nothing of the class's variables or aliases
+// changes: its stamps and the record stay as they are. Returns 2.
+[[gnu::always_inline]] inline int bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
+  for (int k = 0; k < m.n; ++k) {
+    const KeptParam& p = m.steps[k];
+    ArgRec* a = &args[k];
+    a->pkind = p.kind;
+    if (p.kind != kParValue) {
+      vref_again(p.d, c, a->desc);
+    } else {
+      std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset, 4);
+    }
+  }
+  return 2;
+}
+
 // The class L of a call bound from `plan` under its serial `tag`: the
 // class the plan holds when idle, else one made by cre_lclkn (held by the
-// plan from then on when it holds none). *kept as cre_lclk gives it.
-[[gnu::always_inline]] inline int plan_lcl(const CallPlan* plan, uint64_t tag, int* kept) {
+// plan from then on when it holds none, with no binding recorded). *kept
+// as cre_lclk gives it; *c the class's record (null when not valid).
+[[gnu::always_inline]] inline int plan_lcl(const CallPlan* plan, uint64_t tag, int* kept,
+                                           VarClass** c) {
   int cls = lcl_take(&plan->held, tag, kept);
-  if (cls != 0) return cls;
+  if (cls != 0) {
+    *c = plan->held.c;
+    return cls;
+  }
   cls = cre_lclkn(plan->lname, tag, kept);
-  if (cls > 0) lcl_hold(&plan->held, cls);
+  if (cls > 0 && plan->held.c == nullptr) {
+    lcl_hold(&plan->held, cls);
+    plan->bind.serial = 0;
+  }
+  *c = cls_get(cls);
   return cls;
 }
 

@@ -128,6 +128,13 @@ inline const CallSite* site_of_args(const ArgRec* a) {
   return &g_call_sites[off / sizeof(CallSite)];
 }
 
+// The `shape` of the record whose `args` are `a`, for an `a` known to be a
+// record's (a binding recorded with them, subprog_run.h bind_kept).
+inline uint32_t site_shape(const ArgRec* a) {
+  return reinterpret_cast<const CallSite*>(reinterpret_cast<const char*>(a) -
+                                           offsetof(CallSite, args))->shape;
+}
+
 // Empties the records (tests).
 void call_site_reset();
 

@@ -405,55 +405,14 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 
 namespace {
 
-// What cre_argsk found for one parameter: its kept variable and how the
-// binding fills it, with the argument's shape the binding took. The last
-// binding of a kept class L under a plan is recorded so (BindMemo): the
-// next call whose arguments have the same shape binds without the first
-// pass (kept_fits).
-struct KeptParam {
-  VarDesc* d;
-  const VarDesc* src;  // by reference: the argument's variable
-  int32_t code;        // the size code the value or the range gives
-  int16_t first;       // by reference: the range (one dimension)
-  uint16_t count;
-  uint16_t vtype;      // by value: the value's type; by reference: src's
-  uint8_t scode;       // by reference: src's size code
-  uint8_t pnd;         // dimensions of a reference's range (0 or 1)
-  uint16_t kind;       // the parameter's kind and type
-  uint16_t type;
-  bool by_ref;
-  bool stored;         // the value (of the variable's own type) or the
-                       // copied Integer went straight into the field
-  const VarClass* src_cls;  // by reference, stored: the class whose data
-                       // area holds src's field, found by the last binding
-                       // of a kept call's records (0: none)
-};
-
-// The binding recorded is valid while the class's variables and aliases
-// are as it left them: the class's `kept_tag` equals its `changed` stamp
-// while it lives (var_class.h), set only here, once a binding is
-// recorded. One record per slot, taken by the plan's serial and the
-// class (a recursion binds each depth into a class of its own, set aside
-// and taken back at that depth: each keeps its record); a call of more
-// parameters than kBindMemoParams is not recorded.
-constexpr int kBindMemoParams = 8;
+// The recorded bindings of the classes no plan holds (call_plan.h
+// BindMemo), one per slot, taken by the plan's serial and the class.
 constexpr size_t kBindMemoSlots = 32;
-
-struct BindMemo {
-  uint64_t serial;  // the plan's (0: none)
-  const VarClass* cls;
-  int32_t n;
-  uint32_t shape;   // the kept call's filling of the last binding (0: none)
-  bool values;      // some parameter is given a value
-  bool quick;       // every parameter is an alias or a Value taking a
-                    // whole Integer from a class found (src_cls): bound
-                    // by bind_quick while the references are as bound
-  KeptParam steps[kBindMemoParams];
-};
 
 BindMemo g_bind_memos[kBindMemoSlots];
 
 BindMemo& bind_memo_of(const CallPlan* plan, const VarClass* c) {
+  if (c == plan->held.c) return plan->bind;
   const uint64_t h = (plan->serial + (reinterpret_cast<uintptr_t>(c) >> 4)) * 0x9e3779b97f4a7c15ull;
   return g_bind_memos[(h >> 32) % kBindMemoSlots];
 }
@@ -534,6 +493,7 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   m.cls = c;
   m.n = n;
   m.shape = shape;
+  m.args = shape != 0 ? args : nullptr;
   m.values = values;
   m.quick = false;
   c->kept_tag = c->changed;
@@ -546,25 +506,6 @@ bool quick_steps(const BindMemo& m) {
     if (!p.by_ref || (p.kind == kParValue && p.src_cls == nullptr)) return false;
   }
   return true;
-}
-
-// The binding of a class unchanged since its recorded binding `m`, with the
-// records that binding was made with, their references as it found them
-// (m.quick): each alias bound again, each whole Integer copied from the
-// class found holding it. Nothing of the class's variables or aliases
-// changes: its stamps and the record stay as they are.
-int bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
-  for (int k = 0; k < m.n; ++k) {
-    const KeptParam& p = m.steps[k];
-    ArgRec* a = &args[k];
-    a->pkind = p.kind;
-    if (p.kind != kParValue) {
-      vref_again(p.d, c, a->desc);
-    } else {
-      std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset, 4);
-    }
-  }
-  return 2;
 }
 
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
@@ -757,6 +698,7 @@ namespace {
   if (known) {
     c->kept_tag = c->changed;  // (an alias bound anew gave a new stamp)
     memo->shape = shape;  // (no other binding ran meanwhile)
+    memo->args = shape != 0 ? args : nullptr;
     // (Looked at again when a class holding a copied Integer was looked
     // for, or when the records were not as bound.)
     if (src_found || (shape != 0 && !refs_as_bound)) memo->quick = quick_steps(*memo);

@@ -16,6 +16,7 @@
 
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"
+#include "lang/calls/call_site.h"
 #include "lang/calls/label_call_level.h"
 #include "lang/calls/process_cache.h"
 #include "lang/calls/subprog.h"
@@ -32,6 +33,22 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   if (plan != nullptr && plan->start == start && plan->nparams >= 0)
     return cre_argsp(u, plan, label, args, cls);
   return cre_args(u, start, label, args, cls);
+}
+
+// cre_argsk, whose common case is taken in the caller's frame: the class
+// the plan holds, as the plan's recorded binding left it, bound again from
+// the kept call's records that binding was made with, their filling the
+// same (bind_quick).
+[[gnu::always_inline]] inline int bind_kept(const CallPlan* plan, ArgRec* args, int cls,
+                                            VarClass* c) {
+  // (The plan's record is of the class it holds while its serial is the
+  // plan's: made anew whenever the plan holds another class. Its records
+  // are a kept call's when recorded. A `changed` stamp is never 0.)
+  const BindMemo& m = plan->bind;
+  if (m.serial == plan->serial && c == m.cls && m.quick && m.args == args &&
+      c->kept_tag == c->changed && site_shape(args) == m.shape)
+    return bind_quick(m, args, c);
+  return cre_argsk(plan, args, cls, c);
 }
 
 // A call whose class L was bound again exactly as the last binding from
@@ -94,15 +111,16 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   int nparams = planned ? plan->nparams : -1;
   uint32_t caller_gen = symgen();
   int kept = 0;
+  // The class's record stays where it is while the class lives (its
+  // arrays may grow and move, not the record).
+  VarClass* lc = nullptr;
   // The plan holds the label as the class's name is held (no copy to cut
   // and pad it), whether or not it binds.
-  int cls = planned                        ? plan_lcl(plan, serial, &kept)
+  int cls = planned                        ? plan_lcl(plan, serial, &kept, &lc)
             : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr)
                                           : cre_lcl(label);
   if (cls < 0) return cls;
-  // The class's record stays where it is while the class lives (its
-  // arrays may grow and move, not the record).
-  VarClass* lc = cls_get(cls);
+  if (!planned) lc = cls_get(cls);
   int r;
   if ((flags & kRunLFront) != 0) {
     r = top_dftl(0, kKindEntryL);
@@ -118,7 +136,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     // The class holds the variables of this plan's last binding: stored
     // into again when the arguments suit them, else emptied first (a
     // class of no parameters holds nothing, as the last call left it).
-    r = nparams == 0 ? 2 : cre_argsk(plan, args, cls, lc);
+    r = nparams == 0 ? 2 : bind_kept(plan, args, cls, lc);
     same = r == 2;
     if (r == 0) {
       r = lcl_empty(cls);

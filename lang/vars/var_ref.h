@@ -82,8 +82,10 @@ int hook_inst(int kind, int inst);
 
 // The current declaration class: the class that receives implicitly
 // declared variables (V at start-up; changed by calls and by `Default`).
-int dcl_class();
-void set_dcl_class(int cls);
+// (Inline: each call sets it twice.)
+inline int g_dcl_class = 0;
+inline int dcl_class() { return g_dcl_class; }
+inline void set_dcl_class(int cls) { g_dcl_class = cls; }
 
 // The screen-field accessor (registered by the user-interface layer; the
 // built-in `type` reports its variables as 8). Null by default.

@@ -28,7 +28,6 @@ int& g_kept_len = g_dft_kept_len;
 uint32_t (&g_lchanges)[kKindCount] = g_dft_changes;
 KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
-int g_dcl_class = 0;
 VarAccessor g_fld_acc = nullptr;
 DftMark*& g_last = g_dft_last;
 DftMark*& g_pend = g_dft_pend;
@@ -256,8 +255,6 @@ int hook_inst(int kind, int inst) {
   return g_hooks[kind](inst);
 }
 
-int dcl_class() { return g_dcl_class; }
-void set_dcl_class(int cls) { g_dcl_class = cls; }
 VarAccessor fld_acc() { return g_fld_acc; }
 void set_fld_acc(VarAccessor acc) { g_fld_acc = acc; }
 
