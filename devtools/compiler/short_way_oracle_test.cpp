@@ -224,6 +224,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Endif\nb = b + a\nEnd\n"
        "Funprog SRF(x)\nValue Integer x\nCall SREC(D3, x - 2)\nEnd x - 1\nSubprog PAD\n",
        0, "240021"},
+      {"a second process called a few times in a row",
+       "For K = 1 To 5\n  Call LADD(K, D1) From \"LB\"\n  Call LADD(K, D1) From LB\n  I1 = K\n"
+       "  Call LTOT(I1) From \"LB\"\n  D2 = D2 + I1\nNext\n",
+       0, "85"},
       {"a func's value stored into targets of every kind",
        "For K = 1 To 9\n  I1 = func TWO(K)\n  T(mod(K, 3)) = func TWO(K)\n  D1 = func TWO(K) + D1\n"
        "  D2 = func TWO(K)\n  I2 = func HALF(K)\n  E = func TWO(I1)\n  E(mod(K, 3)) = func HALF(K)\nNext\n"

@@ -18,6 +18,9 @@
 //   limit, sequential files, the files loader on a private folder named by
 //   TMRDIR, the node, executor and event tables, label calls); each run
 //   starts from new classes V and S and an empty process cache.
+// - Besides the program's own process (FZ), a second one (LB, compiled
+//   once per process) holds labels the programs call by Call From, a few
+//   times in a row: a call after the first finds its entry idle.
 // - No GoogleTest here: the fuzz target uses it too.
 #pragma once
 
@@ -329,9 +332,18 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return t + " -= 1073741824";
         }
       }
-      // Calls of a label through the process cache (the program's own
-      // process): by a constant name, and by a name made at each call.
-      case 39: return "Call ADD(" + iv() + ", " + d + ") From " + (b.next(2) != 0 ? "\"FZ\"" : "FZ");
+      // Calls of a label through the process cache: of the program's own
+      // process by a constant name, and by a name made at each call; of a
+      // second process a few times in a row (its entry, idle after each
+      // call, is taken back by the next).
+      case 39:
+        switch (b.next(3)) {
+          case 0: return "Call ADD(" + iv() + ", " + d + ") From \"FZ\"";
+          case 1: return "Call ADD(" + iv() + ", " + d + ") From FZ";
+          default:
+            return "Call LADD(" + iv() + ", " + d + ") From \"LB\"\n  Call LADD(" + ix(1) + ", " + dv() +
+                   ") From \"LB\"\n  Call LTOT(" + (i == "K" ? std::string("I2") : i) + ") From LB";
+        }
       case 40: return "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\"";
       // Four parameters whose names share their first eight characters,
       // an array bound by reference or an element, a value or a variable,
@@ -551,21 +563,40 @@ inline bool oracle_ready() {
   return ready;
 }
 
-// Compiles `text` into the process FZ of the application folder. False
-// when it does not compile (or cannot be written for lack of memory).
-inline bool oracle_compile(const std::string& text) {
+// The second process the programs call (LB): labels of parameters alone.
+inline const char* oracle_library() {
+  return "#<TmrTL> @(#) 1.0.0.0 Oracle library\nEnd\n"
+         "Subprog LADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a * 3 - 0.5\nEnd\n"
+         "Subprog LTOT(n)\nVariable Integer n\nn = mod(n + 7, 1000)\nEnd\n";
+}
+
+// Compiles `text` into the process `name` of the application folder.
+// False when it does not compile (or cannot be written for lack of
+// memory).
+inline bool oracle_compile_as(const std::string& text, const char* name) {
   CodeUnit* c = cmp_ctx();
   bool ok = false;
   if (cmp_text(text.c_str()) == 0 && ins_pass(c, 1) == 0) {
     cmp_unit_lines(c, 0);
     FileRef ref;
-    std::string path = fuzz_folder("tmr_oracle_") + "/APP/TRT/FZ.tmr";
+    std::string path = fuzz_folder("tmr_oracle_") + "/APP/TRT/" + name + ".tmr";
     ok = fn_build(ref, "", path.c_str(), "", "", "", nullptr) >= 0 &&
          wr_unit(ref, c, 't', 'L', "Oracle", "") == 0;
   }
   raz_ctx(c);
   raz_err();
   return ok;
+}
+
+// Compiles `text` into the process FZ (and, the first time, the second
+// process LB). False as oracle_compile_as.
+inline bool oracle_compile(const std::string& text) {
+  static bool library = false;
+  if (!library) {
+    if (!oracle_compile_as(oracle_library(), "LB")) return false;
+    library = true;
+  }
+  return oracle_compile_as(text, "FZ");
 }
 
 // What one run left.
