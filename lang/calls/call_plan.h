@@ -256,7 +256,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 [[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
                                                int bound) {
   const LclHeld& h = plan->held;
-  if (plan->serial == tag && h.busy && h.cls == cls && h.c != nullptr)
+  if (plan->serial == tag && h.busy && h.cls == cls)  // (a busy class is held)
     return lcl_give(&plan->held, cls, tag, bound);
   return end_lclk(cls, tag, bound);
 }

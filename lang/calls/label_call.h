@@ -129,18 +129,8 @@ int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* resul
 // (prc_getm), whose use goes back through rls_prgm.
 int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
 
-// call_labx of a label of `u` itself, no result object, with the plan of
-// (u, label) the caller holds, valid for u as it is now (a Call
-// instruction's kept call, call_site.h): no lookup of the plan.
-struct CallPlan;
-int call_labk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
-              TypedValue* result);
-
-// call_labm with the plan of (unit, label) the caller holds, valid for the
-// unit as it is now (a Call From's kept plan, call_site.h): no lookup of
-// the plan.
-int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
-               ArgRec* args);
+// (call_labk and call_labmk, the kept calls' levels in their callers'
+// frames: label_call_run.h.)
 
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/mem/zone_keep.h"
 #include "lang/calls/process_cache.h"
 
 namespace tmr {
@@ -60,7 +61,7 @@ inline int prc_memo_idle(const ProcMemo& m, CodeUnit** out) {
   // (A memo of the cache's stamp names an entry of 1..top.)
   ProcEntry& e = c.entries[m.entry];
   CodeUnit* u = e.unit;
-  if (!e.idle || u != m.unit || tmg_index(e.zone) == 0) return 0;
+  if (!e.idle || u != m.unit || tmg_live(e.zone) == 0) return 0;
   return prc_idle_take(c, e, m.entry, u, out);
 }
 

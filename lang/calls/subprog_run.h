@@ -1,6 +1,6 @@
 // subprog_run.h - internal to lang/calls: the steps of a run in a call
 // level (the class L of the call, the run and its chained runs), inline so
-// that a kept call (label_call.cpp call_labk) runs its level and its run in
+// that a kept call (label_call_run.h call_labk) runs its level and its run in
 // one frame, while prg_run and prg_runk (subprog_run.cpp) stay callable.
 //
 // NOTES
@@ -62,7 +62,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
                                                    const VarClass* c, int flags,
                                                    uint32_t caller_gen, bool same) {
   if (plan->serial != serial) return;
-  if (same && c != nullptr && plan->gen_cls == c && plan->gen_slot == cls &&
+  if (same && plan->gen_cls == c && plan->gen_slot == cls &&
       plan->gen_flags == flags && plan->gen_caller == caller_gen) {
     // The record stays as it is when the callee starts in its generation.
     if (symgen_back(plan->gen_callee, caller_gen)) return;
@@ -201,13 +201,15 @@ template <bool kPlanned>
   }
   // (A new class L is the front of list L now.)
   int r = run_once(u, start, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
-  while (r == 0 && g_chain_slot != nullptr) {
-    CodeUnit* c = g_chain_slot;
-    g_chain_slot = nullptr;  // the run holds the chain's use now
-    r = run_once(c, c->entry, flags, report, 0);
-    rls_prg(c);
+  if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)
+    while (r == 0 && g_chain_slot != nullptr) {
+      CodeUnit* c = g_chain_slot;
+      g_chain_slot = nullptr;  // the run holds the chain's use now
+      r = run_once(c, c->entry, flags, report, 0);
+      rls_prg(c);
+    }
+    if (g_chain_slot != nullptr) set_chain(nullptr);
   }
-  if (g_chain_slot != nullptr) set_chain(nullptr);
   if (cls > 0) tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
   set_dcl_class(saved_decl);
   return r;

@@ -421,7 +421,7 @@ int lcl_take_far(LclHeld* h);
   if (c == nullptr || h->busy) return 0;
   // (The entry holds h's zone only while h's class is in it: a handle is
   // never given twice, and giving an entry back clears its zone.)
-  if (g_cls_slots[h->cls].zone != h->zone || tmg_index(h->zone) == 0) [[unlikely]]
+  if (g_cls_slots[h->cls].zone != h->zone || tmg_live(h->zone) == 0) [[unlikely]]
     return lcl_take_far(h);
   tmg_keep_in(h->zone);
   h->busy = true;
@@ -452,7 +452,7 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   // (Its zone, kept while it runs, is looked at first, as before reading
   // any class record.)
-  const int zi = g_cls_slots[cls].zone == h->zone ? tmg_index(h->zone) : 0;
+  const int zi = g_cls_slots[cls].zone == h->zone ? tmg_live(h->zone) : 0;
   if (zi != 0 && c->count == bound && c->dims_taken == 0 &&
       (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
       c->shape_tune == g_cls_tune) [[likely]] {

@@ -1,0 +1,184 @@
+// label_call_run.h - internal to lang/calls: a label call's level (the
+// caller's record, its event block, `sv_lev`/`rs_lev`, the closers) and
+// its run, inline, so that the kept call of a label of the caller's own
+// unit (label_call_stmt.cpp call_kept) runs the level in its own frame;
+// call_lab and its family (label_call.cpp) use the same steps.
+//
+// NOTES
+// - The caller's event block and level state are kept in the default zone,
+//   not on the machine stack: each nested level would otherwise cost some
+//   kilobytes of stack. Each of the first kKeptSaves call levels keeps its
+//   record (with its names and lists' blocks, when it needed them) for the
+//   next call made from it; a call made deeper, or from a level whose
+//   record is still in use (levels re-entered out of order), takes one of
+//   its own, freed after it, so that a deep recursion leaves nothing held
+//   in the session's memory. A new zone set-up (a second start-up, a
+//   test's) took the records with the default zone's blocks: they are then
+//   made again.
+#pragma once
+
+#include <cstring>
+
+#include "core/mem/mem.h"
+#include "core/mem/zone_reuse.h"
+#include "lang/exec/exec.h"
+#include "lang/calls/call_plan.h"
+#include "lang/calls/label_call.h"
+#include "lang/calls/label_call_level.h"
+#include "lang/calls/process_cache.h"
+#include "lang/calls/process_cache_state.h"
+#include "lang/calls/subprog.h"
+#include "lang/calls/subprog_run.h"
+
+namespace tmr {
+
+// The closers of a level (add_cl_lev), each with its count of what its
+// layer holds open (null: none), the first g_closer_count in use.
+constexpr int kClosersMax = 8;
+struct CloserSlot {
+  LevelCloser fn;
+  const int* open;
+};
+inline CloserSlot g_closers[kClosersMax] = {};
+inline int g_closer_count = 0;
+
+// What a call sets aside for its caller. The caller's event block is
+// copied only when it holds a binding, into a block made for the call and
+// freed after it: most calls are made from levels that bound nothing, and
+// their callee starts from the same cleared block, so a level's record
+// holds no block.
+struct CallSave {
+  LevelSave level;
+  bool busy = false;
+  EventBlock* events = nullptr;
+};
+
+// The record of each of the first call levels, made in the default zone on
+// its first call, and the zone state they belong to.
+constexpr int kKeptSaves = 16;
+inline CallSave* g_saves[kKeptSaves] = {};
+inline uint32_t g_saves_stamp = 0;
+inline ZoneHandle g_saves_zone = 0;
+
+// Gives back a record and its blocks (label_call.cpp).
+void free_save(CallSave* s);
+
+// A record made for one call, given back after it.
+struct SpareSave {
+  CallSave* s = nullptr;
+  ~SpareSave() {
+    if (s != nullptr) free_save(s);
+  }
+};
+
+// The record of a call made at `level` (0 .. kCallDepthMax - 1): the
+// level's own, or one of its own in `spare` for a deep level or when the
+// level's is busy. Null when memory is short. (label_call.cpp)
+CallSave* take_save_slow(int level, SpareSave* spare);
+
+// take_save_slow, whose common case (the level's own record, made, free,
+// of the same zone state) is taken in the caller's frame.
+[[gnu::always_inline]] inline CallSave* take_save(int level, SpareSave* spare) {
+  // (A record of an earlier zone state is gone with its zone: not read.
+  // The slow way checks the default zone's handle in full.)
+  if (g_saves_stamp != tmg_stamp() || tmg_live(g_saves_zone) != 1 || level >= kKeptSaves)
+    return take_save_slow(level, spare);
+  CallSave* s = g_saves[level];
+  if (s == nullptr || s->busy) return take_save_slow(level, spare);
+  s->busy = true;
+  s->events = nullptr;
+  return s;
+}
+
+// Keeps the first error.
+inline void keep_first(int* first, int r) {
+  if (r < 0 && *first >= 0) *first = r;
+}
+
+[[gnu::always_inline]] inline int cl_lev_in(int level) {
+  int first = 0;
+  for (const CloserSlot *c = g_closers, *end = c + g_closer_count; c != end; ++c) {
+    if (c->open == nullptr || *c->open != 0) keep_first(&first, c->fn(level));
+  }
+  return first;
+}
+
+// call_lab; `kept`: call_labk's call, with the plan of (u, label) the
+// caller holds (the use of u, unless `held`, and its result object taken
+// within the level: run_kept, in this frame).
+template <bool kept, bool held = false>
+[[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
+                                            ArgRec* args, int flags, int report,
+                                            TypedValue* result) {
+  if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
+  SpareSave spare;
+  CallSave* save = take_save(g_call_level, &spare);
+  if (save == nullptr) return seterr(E_NOMEM, "call_lab");
+  if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
+
+  EventBlock* current = evt_current();
+  if (current->bound) {
+    save->events = new_evt();
+    if (save->events == nullptr) {
+      save->busy = false;
+      int e = err_last();
+      return e > 0 ? -e : seterr(E_NOMEM, "call_lab");
+    }
+    // The bindings move with their uses: the block set aside holds them
+    // until they come back.
+    *save->events = *current;
+    std::memset(static_cast<void*>(current), 0, sizeof(EventBlock));
+  }
+  int saved = sv_lev_in(&save->level);
+  if (saved < 0) {
+    if (save->events != nullptr) {
+      *current = *save->events;
+      std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
+      fre_evt(save->events);
+      save->events = nullptr;
+    }
+    save->busy = false;
+    return saved;
+  }
+  g_call_level = (g_call_level + 1) & 0xffff;  // (set_call_lvl)
+
+  int caller = g_call_level - 1;
+  if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 1, caller);
+  // (A level that saved no handler label starts with none set.)
+  int first = kept ? run_kept(u, plan, label, args, result, !held, save->level.named != 0)
+                   : prg_run(u, label, flags, args, report);
+  if (first > 0) first = 0;
+  if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 0, caller);
+
+  // What the call opened is tagged one above its own level (a local File
+  // at level L tags L + 1); the caller's own tables, tagged with the
+  // call's level, stay.
+  keep_first(&first, cl_lev_in(g_call_level + 1));
+  if (current->bound) raz_evt(current);
+  if (save->events != nullptr) {
+    *current = *save->events;
+    std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
+    fre_evt(save->events);  // cleared: no use is released twice
+    save->events = nullptr;
+  }
+  rs_lev_in(&save->level);
+  save->busy = false;
+  return first;
+}
+
+// call_labx of a label of `u` itself, no result object, with the plan of
+// (u, label) the caller holds, valid for u as it is now (a Call
+// instruction's kept call, call_site.h): no lookup of the plan. (In the
+// caller's frame.)
+[[gnu::always_inline]] inline int call_labk(CodeUnit* u, const CallPlan* plan, const char* label,
+                                            ArgRec* args, TypedValue* result) {
+  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result);
+}
+
+// call_labm with the plan of (unit, label) the caller holds, valid for the
+// unit as it is now (a Call From's kept plan, call_site.h): no lookup of
+// the plan. (Out of line: the Call From's frame holds its name.)
+int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
+               ArgRec* args);
+
+}  // namespace tmr
