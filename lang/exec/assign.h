@@ -103,6 +103,10 @@ struct KeptKey {
   const CodeUnit* u;
   int32_t instr;
   uint8_t way;  // kWayGeneral, kWayFunc: its guard is the slot's GeneralGuard
+  // kWayFlat: the pass stamp its translation's guard last held in (0:
+  // none), and that translation (the slot's memo's, run by flat_kept_run).
+  uint64_t seen;
+  const void* plan;
 };
 constexpr size_t kFlatMemoSlots = 32;
 extern KeptKey g_kept_keys[kFlatMemoSlots];
@@ -122,6 +126,8 @@ inline void kept_set(size_t slot, const CodeUnit* u, int i, uint8_t way) {
   k.u = u;
   k.instr = i;
   k.way = way;
+  k.seen = 0;
+  k.plan = nullptr;
 }
 // Slot `slot`'s key dropped when it is `way`'s.
 inline void kept_drop(size_t slot, uint8_t way) {
@@ -147,9 +153,12 @@ inline void exec_pass_begin() { ++g_pass_stamp; }
 
 // The kept ways in a pass: as assign_sum_held and assign_flat_held, with
 // the pass stamp (assign_sum.cpp, assign_flat.cpp); the flat way's given
-// the slot of its key (flat_slot).
+// the slot of its key (flat_slot), whose stamp (`seen`) it sets when the
+// guard holds. flat_kept_run: the run of the key's translation, once its
+// stamp is the pass's.
 int assign_sum_pass(CodeUnit* u, int i);
 int assign_flat_pass(CodeUnit* u, size_t slot);
+int flat_kept_run(const void* plan);
 
 // Instruction i of u done by a kept short way (the totals' memo, the
 // flat way's kept translation or the text way's kept join or cut), for
@@ -160,7 +169,7 @@ inline int assign_held(CodeUnit* u, int i) {
   const size_t slot = flat_slot(u, i);
   const KeptKey& k = g_kept_keys[slot];
   if (k.u != u || k.instr != i) return assign_sum_pass(u, i);
-  if (k.way == kWayFlat) return assign_flat_pass(u, slot);
+  if (k.way == kWayFlat) return k.seen == g_pass_stamp ? flat_kept_run(k.plan) : assign_flat_pass(u, slot);
   return k.way == kWayText ? assign_text_held(u, i) : 0;
 }
 

@@ -237,17 +237,21 @@ struct FlatMemo {
   uint32_t gen;  // 0: empty
   bool ok;       // false: the flat way does not take this instruction
   FlatPlan plan;
-  uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
 FlatMemo g_flat_memos[kFlatMemoSlots];
 
 FlatMemo& flat_memo_of(const CodeUnit* u, int i) { return g_flat_memos[flat_slot(u, i)]; }
 
-// The slot's key while it keeps a translation, else none.
+// The slot's key while it keeps a translation (with that translation,
+// its stamp none), else none.
+void flat_key_set(size_t slot, const CodeUnit* u, int i) {
+  kept_set(slot, u, i, kWayFlat);
+  g_kept_keys[slot].plan = &g_flat_memos[slot].plan;
+}
 void flat_key(const FlatMemo& m, int slot) {
   if (m.ok) {
-    kept_set(slot, m.u, m.instr, kWayFlat);
+    flat_key_set(slot, m.u, m.instr);
   } else {
     kept_drop(slot, kWayFlat);
   }
@@ -1416,7 +1420,6 @@ inline void flat_memo_key(FlatMemo& m, CodeUnit* u, int i) {
   m.instr = i;
 }
 inline void flat_memo_made(FlatMemo& m, int made) {
-  m.seen = 0;
   m.ok = made == 1;
   if (!m.ok) m.plan.nzones = 0;
   m.gen = made < 0 ? 0 : symgen();
@@ -1486,24 +1489,17 @@ int assign_flat_held(CodeUnit* u, int i) {
   return flat_apply(m.plan);
 }
 
-namespace {
-
-// assign_flat_pass at the translation's first run in the pass: the guard,
-// then the stamp that stands for it to the pass's end.
-[[gnu::noinline]] int flat_pass_first(FlatMemo& m, const CodeUnit* u) {
-  if (g_eval_depth >= kFlatDepthRoom || !flat_guard(m, u)) return 0;
-  m.seen = g_pass_stamp;
-  return flat_apply(m.plan);
-}
-
-}  // namespace
-
 int assign_flat_pass(CodeUnit* u, size_t slot) {
-  // The key (u, i) stands for the memo's instruction (assign_flat_held).
-  FlatMemo& m = g_flat_memos[slot];
-  if (m.seen != g_pass_stamp) return flat_pass_first(m, u);
+  // The key (u, i) stands for the memo's instruction (assign_flat_held):
+  // its guard, then the stamp that stands for it to the pass's end (kept
+  // in the key: assign_held runs the translation while it is the pass's).
+  const FlatMemo& m = g_flat_memos[slot];
+  if (g_eval_depth >= kFlatDepthRoom || !flat_guard(m, u)) return 0;
+  g_kept_keys[slot].seen = g_pass_stamp;
   return flat_apply(m.plan);
 }
+
+int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
 
 int assign_flat(CodeUnit* u, int i, const InstrRec& ins) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
@@ -1511,7 +1507,7 @@ int assign_flat(CodeUnit* u, int i, const InstrRec& ins) {
   if (flat_holds(m, u, i)) {
     if (!m.ok) return 0;
     // Its key taken by another way's instruction of the same slot.
-    kept_set(flat_slot(u, i), u, i, kWayFlat);
+    flat_key_set(flat_slot(u, i), u, i);
     return flat_apply(m.plan);
   }
   return flat_take(m, u, i, ins);

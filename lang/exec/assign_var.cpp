@@ -152,7 +152,7 @@ bool func_shape(const CodeUnit* u, const InstrRec& ins) {
   g_general_guards[slot] = GeneralGuard{symgen(), u->zone, u->exp.buf, u->stu.buf, g_node_active};
   const bool func = func_shape(u, ins);
   if (func) g_func_targets[slot] = FuncTarget{};
-  g_kept_keys[slot] = KeptKey{u, i, func ? kWayFunc : kWayGeneral};
+  g_kept_keys[slot] = KeptKey{u, i, func ? kWayFunc : kWayGeneral, 0, nullptr};
 }
 
 // The func way's memo of the target of ins, after a store of the general
