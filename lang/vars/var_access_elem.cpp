@@ -114,7 +114,7 @@ uint8_t* var_field(const VarDesc* d) { return whole_base(d); }
 
 ZoneHandle var_zone(const VarDesc* d) {
   int cls = d->acc == io_param ? alias_field_cls(d) : d->cls;
-  return cls_live(cls) != nullptr ? g_cls_slots[cls].zone : 0;
+  return cls_live(cls) != nullptr ? g_cls_table.slot(cls).zone : 0;
 }
 
 // A UCS-2 text field held in working form: its slot's characters.

@@ -373,19 +373,28 @@ ZoneHandle cls_ok(int cls);
 // 1 when cls_ok gives a zone, else 0.
 int cls_exists(int cls);
 // The class table (var_class_table.cpp): entry cls holds the class record
-// and the zone it lives in; g_cls_entries[cls] is null for a free entry.
+// and the zone it lives in; entries[cls], the array the slot table scans,
+// points at it and is null for a free entry. The records are stored from
+// the last class to the first and end where `entries` begins: the lowest
+// numbers, the only ones a short session takes, lie together with their
+// entries in one page.
 struct ClassSlot {
   VarClass* cls;
   ZoneHandle zone;
 };
-extern ClassSlot g_cls_slots[kClassCount + 1];
-extern void* g_cls_entries[kClassCount + 1];
+struct ClassTable {
+  ClassSlot rev[kClassCount + 1];  // class cls at rev[kClassCount - cls]
+  void* entries[kClassCount + 1];  // element 0 unused
+  ClassSlot& slot(int cls) { return rev[kClassCount - cls]; }
+  const ClassSlot& slot(int cls) const { return rev[kClassCount - cls]; }
+};
+extern ClassTable g_cls_table;
 
 // The class of a used entry whose zone is still live, else null (inline
 // for the element addresses of every variable access).
 inline VarClass* cls_live(int cls) {
-  if (cls < 1 || cls > kClassCount || g_cls_entries[cls] == nullptr) return nullptr;
-  const ClassSlot& s = g_cls_slots[cls];
+  if (cls < 1 || cls > kClassCount || g_cls_table.entries[cls] == nullptr) return nullptr;
+  const ClassSlot& s = g_cls_table.slot(cls);
   return tmg_index(s.zone) != 0 ? s.cls : nullptr;
 }
 
@@ -421,7 +430,7 @@ int lcl_take_far(LclHeld* h);
   if (c == nullptr || h->busy) return 0;
   // (The entry holds h's zone only while h's class is in it: a handle is
   // never given twice, and giving an entry back clears its zone.)
-  if (g_cls_slots[h->cls].zone != h->zone || tmg_live(h->zone) == 0) [[unlikely]]
+  if (g_cls_table.slot(h->cls).zone != h->zone || tmg_live(h->zone) == 0) [[unlikely]]
     return lcl_take_far(h);
   tmg_keep_in(h->zone);
   h->busy = true;
@@ -452,7 +461,7 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   // (Its zone, kept while it runs, is looked at first, as before reading
   // any class record.)
-  const int zi = g_cls_slots[cls].zone == h->zone ? tmg_live(h->zone) : 0;
+  const int zi = g_cls_table.slot(cls).zone == h->zone ? tmg_live(h->zone) : 0;
   if (zi != 0 && c->count == bound && c->dims_taken == 0 &&
       (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
       c->shape_tune == g_cls_tune) [[likely]] {

@@ -2,7 +2,7 @@
 // symbol generation.
 //
 // The class table is a slot table (core/mem/slot_table.h) of kClassCount
-// entries. Its entries are the records of `g_slots`, kept here rather than
+// entries. Its entries are the records of `g_cls_table`, kept here rather than
 // in the classes' zones, so that the slot-table rules can read the zone of
 // an entry whose zone has already been freed; each record points at the
 // class (a block of the class's zone).
@@ -25,13 +25,11 @@
 
 namespace tmr {
 
-ClassSlot g_cls_slots[kClassCount + 1];
-void* g_cls_entries[kClassCount + 1];
+ClassTable g_cls_table;
 
 namespace {
 
-ClassSlot (&g_slots)[kClassCount + 1] = g_cls_slots;
-void* (&g_entries)[kClassCount + 1] = g_cls_entries;  // the slot table's array, element 0 unused
+void* (&g_entries)[kClassCount + 1] = g_cls_table.entries;  // the slot table's array
 int g_table = 0;                   // slot-table number, 0 before the first use
 int g_high = 0;  // the highest entry filled since the last ini_class (none above it)
 
@@ -70,7 +68,7 @@ int class_table() {
 
 void slot_clear(int cls) {
   g_entries[cls] = nullptr;
-  g_slots[cls] = ClassSlot{nullptr, 0};
+  g_cls_table.slot(cls) = ClassSlot{nullptr, 0};
 }
 
 // Frees a block of a live zone (after a failed creation).
@@ -287,15 +285,15 @@ int cre_class(ZoneHandle zone, const char* name, int kind, int32_t data_size, in
       return r;
     }
   }
-  g_slots[cls] = ClassSlot{c, zone};
-  g_entries[cls] = &g_slots[cls];
+  g_cls_table.slot(cls) = ClassSlot{c, zone};
+  g_entries[cls] = &g_cls_table.slot(cls);
   g_high = std::max(g_high, cls);
   return cls;
 }
 
 int del_class(int cls) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
-  ClassSlot slot = g_slots[cls];
+  ClassSlot slot = g_cls_table.slot(cls);
   bool live = tmg_index(slot.zone) != 0;
   // Read before the zone (and the record with it) goes.
   uint64_t age = live && slot.cls->kind == kClassLocal ? slot.cls->birth : 0;
@@ -305,8 +303,8 @@ int del_class(int cls) {
     int r = tmg_free(slot.zone);
     if (r < 0) {  // the zone's owner refused: the class stays
       slot.cls->zone = slot.zone;
-      g_slots[cls] = slot;
-      g_entries[cls] = &g_slots[cls];
+      g_cls_table.slot(cls) = slot;
+      g_entries[cls] = &g_cls_table.slot(cls);
       return r;
     }
   }
@@ -373,8 +371,8 @@ namespace {
     c->birth = ++g_sym_clock;
     c->changed = ++g_changes;
     c->kept_tag = as_bound ? c->changed : 0;
-    g_slots[cls] = ClassSlot{c, p.zone};
-    g_entries[cls] = &g_slots[cls];
+    g_cls_table.slot(cls) = ClassSlot{c, p.zone};
+    g_entries[cls] = &g_cls_table.slot(cls);
     g_high = std::max(g_high, cls);
     return cls;
   }
@@ -388,7 +386,7 @@ namespace {
     if (tmg_index(z) != 0) tmg_free(z);
     return cls;
   }
-  VarClass* c = g_slots[cls].cls;
+  VarClass* c = g_cls_table.slot(cls).cls;
   if (new_shape(c)) {
     c->inblock |= kInBlockNew;
     c->shape_tune = g_tune_serial;
@@ -417,8 +415,8 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
       c->birth = ++g_sym_clock;
       c->changed = ++g_changes;
       c->kept_tag = (c->kept_tag & kKeptAsBound) != 0 ? c->changed : 0;
-      g_slots[cls] = ClassSlot{c, zone};
-      g_entries[cls] = &g_slots[cls];
+      g_cls_table.slot(cls) = ClassSlot{c, zone};
+      g_entries[cls] = &g_cls_table.slot(cls);
       g_high = std::max(g_high, cls);
       return cls;
     }
@@ -433,7 +431,7 @@ namespace {
 // end_lclk past its short way.
 [[gnu::noinline]] int end_lclk_far(int cls, uint64_t tag, int bound) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
-  ClassSlot slot = g_slots[cls];
+  ClassSlot slot = g_cls_table.slot(cls);
   if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !still_new(slot.cls))
     return del_class(cls);
   VarClass* c = slot.cls;
@@ -460,7 +458,7 @@ int end_lclk(int cls, uint64_t tag, int bound) {
   if (tag != 0 && bound >= 0 && cls >= 1 && cls <= kClassCount && g_entries[cls] != nullptr &&
       g_parked_count < kParkedMax) {
     constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
-    ClassSlot slot = g_slots[cls];
+    ClassSlot slot = g_cls_table.slot(cls);
     VarClass* c = slot.cls;
     // (Its zone is looked at first, as before reading any class record.)
     if (tmg_index(slot.zone) != 0 && c->count == bound && c->dims_taken == 0 &&
@@ -483,7 +481,7 @@ namespace {
 // Whether h's class is still in its entry: the entry holds h's zone (a
 // handle is never given twice) and that zone is live.
 bool held_in_entry(const LclHeld* h) {
-  const ClassSlot& s = g_slots[h->cls];
+  const ClassSlot& s = g_cls_table.slot(h->cls);
   return s.zone == h->zone && g_entries[h->cls] != nullptr && tmg_index(h->zone) != 0;
 }
 
@@ -496,7 +494,7 @@ int lcl_take_far(LclHeld* h) {
 
 void lcl_hold(LclHeld* h, int cls) {
   if (h->c != nullptr) return;
-  const ClassSlot& s = g_slots[cls];
+  const ClassSlot& s = g_cls_table.slot(cls);
   *h = LclHeld{s.cls, s.zone, cls, true};
 }
 
@@ -554,7 +552,7 @@ int rel_class(int cls) {
 
 // The class's own slot is read directly (what sltzone would read through
 // the registry): every variable access passes here.
-ZoneHandle cls_ok(int cls) { return cls_live(cls) != nullptr ? g_slots[cls].zone : 0; }
+ZoneHandle cls_ok(int cls) { return cls_live(cls) != nullptr ? g_cls_table.slot(cls).zone : 0; }
 
 int cls_exists(int cls) { return cls_ok(cls) != 0 ? 1 : 0; }
 
