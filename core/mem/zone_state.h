@@ -35,11 +35,20 @@ struct Zone {
   ZoneHandle handle;
   uint32_t used;       // bytes in use: sum of the blocks' rounded sizes
   int32_t first;       // first block entry, 0 = none
-  ZoneReleaseFn release;
-  ZoneConsentFn consent;
   int32_t next;        // free-descriptor chain, -1 = none
   int32_t prev;
   uint32_t flags;      // kZoneUsed | kZoneLocked
+  ZoneReleaseFn release;
+  ZoneConsentFn consent;
+};
+
+// The descriptor table, stored from the last descriptor to the first: the
+// first descriptors (the only ones a short session takes) end where the
+// counts and the block table's first entries begin, in one page or two.
+struct ZoneDescriptors {
+  Zone rev[kZoneCount];  // descriptor i at rev[kZoneCount - 1 - i]
+  Zone& operator[](int i) { return rev[kZoneCount - 1 - i]; }
+  const Zone& operator[](int i) const { return rev[kZoneCount - 1 - i]; }
 };
 
 struct ZoneBlock {
@@ -59,9 +68,10 @@ struct OwnHeap {
   uint32_t end;        // offset of the newest end marker
 };
 
-// The counts come before the two tables, so that they share a page with
-// the tables' first entries.
+// The counts and the kept states lie between the two tables, so that they
+// share a page with the tables' first entries.
 struct ZoneState {
+  ZoneDescriptors zones;
   bool ready;          // tables and back end set up
   uint32_t stamp;      // tmg_stamp: new at every tmg_init and tmg_back
   int32_t free_zone;   // head of the free-descriptor list, -1 = empty
@@ -79,7 +89,6 @@ struct ZoneState {
   // The kept state of each descriptor (1 kept, 0 not; 0 for a free one):
   // read and written in place through g_zone_kept (zone_keep.h).
   uint8_t kept[kZoneCount];
-  Zone zones[kZoneCount];
   ZoneBlock blocks[kZoneBlockCount];
 };
 
