@@ -439,7 +439,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // whose result is left to the general way at some calls only.
       case 57:
         switch (b.next(3)) {
-          case 0: return i + " = " + i + " - func FLOOP(" + ix(1) + ")";
+          // Never the main loop's variable: FLOOP's result would push K
+          // away from its bound for hundreds of millions of rounds.
+          case 0: {
+            const std::string t = i == "K" ? std::string("I1") : i;
+            return t + " = " + t + " - func FLOOP(" + ix(1) + ")";
+          }
           case 1: return "Call ENDG(" + iv() + ", " + d + ")";
           default: return d + " = " + d + " + func FMIX(" + iv() + ")";
         }
