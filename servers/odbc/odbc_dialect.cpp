@@ -325,6 +325,22 @@ int odbc_update(int h) {
   SqlTable* st = sql_table(h);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
   CurHooks* ch = sql_hooks();
+  OdbcTab& ot = otab(h);
+  // The columns written: those of the selection (link 0's field list)
+  // when the client made one, every column otherwise (-1).
+  std::vector<int> cols{-1};
+  if (st->fsr->links[0].unit != nullptr) {
+    SqlCell* cells[kSqlSubCells];
+    int n = sqlSSCel(cells, kSqlSubCells, h);
+    if (n < 0) return n;
+    cols.clear();
+    for (int i = 0; i < n; ++i) cols.push_back(static_cast<int>(cells[i] - st->cells));
+    if (cols.empty()) return 0;
+  }
+  if ((st->flags & kStRewrite) != 0 && cols != ot.rwcols) {
+    st->flags &= ~kStRewrite;
+    ch->close(h, CK_REWRITE, 1);
+  }
   if ((st->flags & kStRewrite) == 0) {
     TextBuf* text = &st->stmt;
     static SqlBinds* b = new SqlBinds();
@@ -333,7 +349,15 @@ int odbc_update(int h) {
     int r = varcat(text, "Update ");
     if (r >= 0) r = put_from(text, st);
     if (r >= 0) r = varcat(text, " set\n");
-    if (r >= 0) r = d_collist(text, b, h, 1);
+    if (r >= 0 && cols[0] < 0) r = d_collist(text, b, h, 1);
+    for (size_t i = 0; cols[0] >= 0 && i < cols.size() && r >= 0; ++i) {
+      if (i > 0) r = varcat(text, ", ");
+      if (r >= 0) r = put_ref(text, st);
+      if (r >= 0) r = varcat(text, ".");
+      if (r >= 0) r = varcat(text, st->colname[cols[i]]);
+      if (r >= 0) r = varcat(text, "=?");
+      if (r >= 0) r = sql_bind(b, &st->cells[cols[i]]);
+    }
     if (r >= 0) r = d_where(text, b, st, 0);
     if (r >= 0) r = ch->open(h, CK_REWRITE, 0, 0, 0);
     if (r >= 0) r = ch->prepare(h, CK_REWRITE, text->text, text->len, b);
@@ -342,6 +366,7 @@ int odbc_update(int h) {
       return r;
     }
     st->flags |= kStRewrite;
+    ot.rwcols = cols;
   }
   int r = ch->exec(h, CK_REWRITE, nullptr);
   if (r == 0) {

@@ -50,6 +50,7 @@ struct OdbcTab {
   uint8_t keptbe[4];                // `kept` big-endian (bound value)
   SqlCell keptcell;                 // the bound value of the row position
   std::vector<OdbcCol> plan;        // columns of the select list written last
+  std::vector<int> rwcols;          // cells the prepared rewrite writes (-1: all)
 };
 
 struct OdbcSession {

@@ -136,6 +136,43 @@ int bind_value(Tr& t, TypedValue* v) {
   return kTrExact;
 }
 
+// A number compared with an integer column, made a whole number so that
+// the database compares integers and selects exactly what the condition
+// selects: dir > 0 rounds a fraction up (a lower bound), dir < 0 down (an
+// upper bound). Returns 1 when v was whole (now VT_INT), 0 when it had a
+// fraction (moved by dir, now VT_INT, unless dir is 0), -1 when it lies
+// outside the integers (v unchanged).
+int whole_value(TypedValue* v, int dir) {
+  if (v->type == VT_INT) return 1;
+  if (v->type != VT_DECIMAL && v->type != VT_DOUBLE) return -1;
+  TypedValue d = *v;
+  int32_t n = 0;
+  if (todcb(&d) < 0) {
+    raz_err();
+    return -1;
+  }
+  int negative = dcbsgn(&d.decimal) < 0;
+  int cut = dcbint(&d.decimal);
+  if (dcblng(&d.decimal, &n) < 0) {
+    raz_err();
+    return -1;
+  }
+  if (cut && dir != 0) {
+    if ((dir > 0 && !negative && n == INT32_MAX) || (dir < 0 && negative && n == -INT32_MAX)) return -1;
+    if (dir > 0 && !negative) ++n;
+    if (dir < 0 && negative) --n;
+  }
+  if (cut && dir == 0) return 0;
+  *v = TypedValue{};
+  v->type = VT_INT;
+  v->integer = n;
+  return cut ? 0 : 1;
+}
+
+bool int_column(const ExprNode* n) {
+  return n != nullptr && n->code == ND_FIELD && n->vtype >= 300 && n->vtype <= 302;
+}
+
 int tr_const(Tr& t, int node) {
   TypedValue v{};
   int r = evafsr(&v, t.u, node);
@@ -375,6 +412,24 @@ int tr_cmp(Tr& t, int node, const ExprNode* n) {
   int i1 = 0, i2 = 0;
   int fa = fam(t, n->first, &i1), fb = fam(t, n->second, &i2);
   if (fa == F_NONE || fa != fb) return kTrNone;
+  // An integer column against a decimal constant: the constant made whole
+  // (K < 2.5 is K <= 2, K > 2.5 is K >= 3; = and != with a fraction are
+  // left to the row test).
+  bool left = int_column(a) && b->code == 303, right = int_column(b) && a->code == 303;
+  if (left || right) {
+    int op = n->code;
+    if (right) op = op == 267 ? 269 : op == 268 ? 270 : op == 269 ? 267 : op == 270 ? 268 : op;
+    TypedValue v{};
+    int r = evafsr(&v, t.u, left ? n->second : n->first);
+    if (r < 0) return r;
+    int w = whole_value(&v, op == 267 || op == 268 ? 1 : op == 269 || op == 270 ? -1 : 0);
+    if (w < 0 || (w == 0 && (op == 271 || op == 272))) return kTrNone;
+    if (w == 0) op = op == 267 || op == 268 ? 268 : 270;
+    r = tr_value(t, left ? n->first : n->second);
+    if (r == kTrExact) r = cat(t, ops[op - 267]);
+    if (r >= 0 && r != kTrNone) r = bind_value(t, &v);
+    return r;
+  }
   int r = tr_value(t, n->first);
   if (r == kTrExact) r = cat(t, ops[n->code - 267]);
   if (r >= 0 && r != kTrNone) r = tr_value(t, n->second);
@@ -670,10 +725,25 @@ int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st, int link) 
   SqlDialect* d = sql_dialect();
   for (int i = 0; i < bs->n && r >= 0; ++i) {
     Bound& bd = bs->b[i];
+    // An integer column compares with whole numbers: a lower bound with a
+    // fraction is rounded up, an upper one down, both then inclusive; an
+    // excluded value with a fraction excludes nothing; a bound beyond the
+    // integers is dropped.
+    bool skip[8] = {};
+    if (bd.vtype >= 300 && bd.vtype <= 302) {
+      int w = bd.has_lo ? whole_value(&bd.lo, 1) : 1;
+      if (w < 0) bd.has_lo = false;
+      if (w == 0) bd.lo_in = true;
+      w = bd.has_hi ? whole_value(&bd.hi, -1) : 1;
+      if (w < 0) bd.has_hi = false;
+      if (w == 0) bd.hi_in = true;
+      for (int k = 0; k < bd.nex; ++k) skip[k] = whole_value(&bd.ex[k], 0) != 1;
+    }
     // Excluded values: on an inclusive bound it makes the bound strict,
     // outside the range it is dropped, else it is written as <>.
     bool keep[8] = {};
     for (int k = 0; k < bd.nex && r >= 0; ++k) {
+      if (skip[k]) continue;
       int cl = 1, ch = -1;
       if (bd.has_lo) r = cmpv(&bd.ex[k], &bd.lo, &cl);
       if (r >= 0 && bd.has_hi) r = cmpv(&bd.ex[k], &bd.hi, &ch);

@@ -11,7 +11,8 @@
 // - statement texts (SQLPrepare, SQLExecDirect and their wide forms) go
 //   through `rewrite`, which turns the fixed T-SQL shapes of the driver into
 //   PostgreSQL (lock hints, row-count options, lock time-outs, type words,
-//   identity columns, sp_rename, index names, the lock-table statement);
+//   identity columns, sp_rename, index names, the lock-table statement,
+//   the qualified targets of an UPDATE's SET list);
 // - diagnostics carry SQL Server's native numbers for the states the
 //   driver tells apart (unique violation 2627, lock time-out 1222,
 //   deadlock 1205);
@@ -136,6 +137,28 @@ std::vector<std::string> items(const std::string& s) {
   return out;
 }
 
+// The targets of an UPDATE's SET list without their qualifier: SQL Server
+// takes "Set T.A_0 = ..." (the table's name or alias in front), PostgreSQL
+// only the column's name. The list ends at the Where clause.
+std::string set_targets(const std::string& in) {
+  static const std::regex head("^(\\s*Update\\s+[\\s\\S]*?\\s+Set\\b)", kI);
+  std::smatch m;
+  if (!std::regex_search(in, m, head)) return in;
+  std::string out = m[1];
+  std::string rest = m.suffix();
+  static const std::regex where("\\sWhere\\s", kI);
+  std::smatch w;
+  std::string tail;
+  if (std::regex_search(rest, w, where)) {
+    tail = rest.substr(static_cast<size_t>(w.position(0)));
+    rest = rest.substr(0, static_cast<size_t>(w.position(0)));
+  }
+  static const std::regex target("^(\\s*)(?:\\w+\\.)+(\\w+\\s*=)");
+  int n = 0;
+  for (const std::string& it : items(rest)) out += (n++ ? "," : "") + std::regex_replace(it, target, "$1$2");
+  return out + tail;
+}
+
 std::string rewrite(const std::string& in) {
   std::smatch m;
   static const std::regex lockto("^\\s*set\\s+LOCK_TIMEOUT\\s+(-?\\d+)\\s*$", kI);
@@ -178,7 +201,7 @@ std::string rewrite(const std::string& in) {
   static const std::regex view("^(\\s*Create View\\s+\\S+\\s+)(?!as\\b)", kI);
   if (std::regex_search(in, m, view)) return m[1].str() + "AS " + m.suffix().str();
 
-  std::string s = in;
+  std::string s = set_targets(in);
   bool lock = false;
   static const std::regex upd("\\s*with\\s*\\(\\s*UPDLOCK\\s+HOLDLOCK\\s*\\)\\s*", kI);
   if (std::regex_search(s, upd)) {

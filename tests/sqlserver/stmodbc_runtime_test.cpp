@@ -330,6 +330,88 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
             "0\n");
 }
 
+// Set-based and row-by-row changes of ART through the real runtime: each
+// program starts from the same four rows (code i, name letter i, price
+// 10 i, date 31/01/2024); what it wrote and the rows psql finds after it
+// are compared with what they must be.
+TEST_F(StmodbcRuntime, ChangesKeepTheRowsAndColumnsTheyDoNotName) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* out;
+    const char* rows;  // code, name, price, date of every row
+  } cases[] = {
+      // A decimal constant against an integer column: the server's where
+      // clause selects what the condition selects, for reads, counts,
+      // updates and deletes.
+      {"decimal constants on an integer column",
+       R"(For [ART] Where [ART]CODE <= 2.5
+  Wrseq "le", [ART]CODE
+Next
+For [ART] Where [ART]CODE > 1.5 And [ART]CODE < 3.5
+  Wrseq "in", [ART]CODE
+Next
+For [ART] Where [ART]CODE > -1.5 And [ART]CODE <= 1.2
+  Wrseq "neg", [ART]CODE
+Next
+For [ART] Where [ART]CODE < 1.5 Or 3.5 < [ART]CODE Or [ART]CODE = 2.5
+  Wrseq "or", [ART]CODE
+Next
+Filter [ART] Where [ART]CODE >= 2.5
+Wrseq "count", rowcount([ART])
+Filter
+Update [ART] Where [ART]CODE < 1.5 With [ART]PRIX = 7
+Wrseq "update", fstat
+Delete [ART] Where [ART]CODE > 3.5
+Wrseq "delete", fstat
+)",
+       "le;1\nle;2\nin;2\nin;3\nneg;1\nor;1\nor;4\ncount;2\nupdate;0\ndelete;0\n",
+       "1|a|7.00|2024-01-31 00:00:00\n2|b|20.00|2024-01-31 00:00:00\n3|c|30.00|2024-01-31 00:00:00\n"},
+      // Numbers assigned from numbers: one UPDATE statement for the
+      // whole selection.
+      {"a set-based update",
+       R"(Update [ART] Where [ART]CODE >= 3 With [ART]PRIX = [ART]PRIX * 2, [ART]CODE += 10
+Wrseq "update", fstat
+)",
+       "update;0\n",
+       "1|a|10.00|2024-01-31 00:00:00\n2|b|20.00|2024-01-31 00:00:00\n13|c|60.00|2024-01-31 00:00:00\n"
+       "14|d|80.00|2024-01-31 00:00:00\n"},
+      // A rewrite after a Columns selection writes the selected columns
+      // only: the others keep their values in the database.
+      {"a rewrite after a column selection",
+       R"(Columns [ART]([ART]NOM)
+For [ART] Where [ART]CODE >= 3
+  [ART]NOM = "r"
+  Rewrite [ART]
+  Wrseq "rewrite", fstat, [ART]CODE, [ART]PRIX
+Next
+Columns [ART]
+Read [ART]ARTK = 1
+[ART]NOM = "w"
+Rewrite [ART]
+Wrseq "whole", fstat
+)",
+       "rewrite;0;0;0\nrewrite;0;0;0\nwhole;0\n",
+       "1|w|10.00|2024-01-31 00:00:00\n2|b|20.00|2024-01-31 00:00:00\n3|r|30.00|2024-01-31 00:00:00\n"
+       "4|r|40.00|2024-01-31 00:00:00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    db_->sql("delete from app.art; insert into app.art (code_0, nom_0, prix_0, dat_0) values"
+             " (1, 'a', 10, '2024-01-31'), (2, 'b', 20, '2024-01-31'), (3, 'c', 30, '2024-01-31'),"
+             " (4, 'd', 40, '2024-01-31');",
+             &err);
+    ASSERT_EQ(err, "");
+    menu(std::string("#<TmrTL> @(#) 1.0.0.0 Changes\ntmrifs = \";\"\nOpeno \"OUT\", 0\nFile \"ART\" [ART]\n") +
+         c.body + "Openo \"\"\nEnd\n");
+    testkit::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(output(), c.out) << r.err << traces();
+    EXPECT_EQ(db_->sql("select code_0, nom_0, prix_0, dat_0 from app.art order by code_0"), c.rows);
+  }
+}
+
 // ---- what sessions share, kept on the SQL Server data server ----
 
 const char* kShared =
