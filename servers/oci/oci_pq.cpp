@@ -141,6 +141,31 @@ bool run(OciSvc* svc, const char* text, OciError* err) {
   return ok;
 }
 
+// Ends the open transaction with a commit. A transaction the server
+// refuses to commit (it ended in a failure: the server answers COMMIT
+// with a rollback) is an error, never a success.
+bool commit(OciSvc* svc, OciError* err) {
+  svc->intx = false;
+  PGresult* r = PQexec(svc->conn, "COMMIT");
+  bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!ok) fail_res(err, r, svc->conn);
+  else if (std::strcmp(PQcmdStatus(r), "COMMIT") != 0) ok = fail(err, 2091, "transaction rolled back") == kOciSuccess;
+  PQclear(r);
+  return ok;
+}
+
+// A savepoint around one statement of the open transaction (nothing when
+// none is open): a statement the server refuses undoes itself alone.
+void stmt_begin(OciSvc* svc, OciError* err, bool* set) {
+  *set = svc->intx && run(svc, "SAVEPOINT tmr_stmt", err);
+}
+void stmt_end(OciSvc* svc, bool set, bool ok) {
+  if (!set) return;
+  OciError ignored;
+  if (!ok) run(svc, "ROLLBACK TO SAVEPOINT tmr_stmt", &ignored);
+  run(svc, "RELEASE SAVEPOINT tmr_stmt", &ignored);
+}
+
 // ---- texts ----
 
 void put_utf8(std::string& out, uint32_t c) {
@@ -210,12 +235,15 @@ bool bind_text(const OciSlot& b, std::string* out, OciError* err) {
   switch (b.type) {
     case kOciInt:
     case kOciUnsigned: {
+      // Signed or unsigned by the type, each read in its own width (a
+      // conditional expression of both would make the signed one unsigned).
+      bool sign = b.type == kOciInt;
       long long v = 0;
-      if (b.size == 1) v = p[0];
-      else if (b.size == 2) v = b.type == kOciInt ? *reinterpret_cast<const int16_t*>(p)
-                                                  : *reinterpret_cast<const uint16_t*>(p);
-      else if (b.size == 4) v = b.type == kOciInt ? *reinterpret_cast<const int32_t*>(p)
-                                                  : *reinterpret_cast<const uint32_t*>(p);
+      if (b.size == 1) v = sign ? static_cast<long long>(static_cast<int8_t>(p[0])) : p[0];
+      else if (b.size == 2 && sign) v = *reinterpret_cast<const int16_t*>(p);
+      else if (b.size == 2) v = *reinterpret_cast<const uint16_t*>(p);
+      else if (b.size == 4 && sign) v = *reinterpret_cast<const int32_t*>(p);
+      else if (b.size == 4) v = *reinterpret_cast<const uint32_t*>(p);
       else if (b.size == 8) v = *reinterpret_cast<const int64_t*>(p);
       else return fail(err, 20000, "bind: integer size") == kOciSuccess;
       snprintf(num, sizeof num, "%lld", v);
@@ -528,10 +556,10 @@ int OCILogon(OciEnv*, OciError* err, OciSvc** svc, const char* user, int ulen,
 int OCILogoff(OciSvc* svc, OciError* err) {
   if (svc == nullptr) return kOciInvalid;
   // As the database the driver is written for: a logoff commits.
-  if (svc->intx) run(svc, "COMMIT", err);
+  bool ok = !svc->intx || commit(svc, err);
   PQfinish(svc->conn);
   delete svc;
-  return kOciSuccess;
+  return ok ? kOciSuccess : kOciError;
 }
 
 int OCIErrorGet(OciError* err, int, int32_t* code, char* text, int size) {
@@ -600,14 +628,22 @@ int OCIStmtExecute(OciSvc* svc, OciStmt* st, OciError* err, int iters, int, int 
   st->row = 0;
   if (err != nullptr) err->code = 0;
   if (mode == kOciDescribeOnly) {
+    // Prepared inside the transaction: a text the server refuses would
+    // end it, so it is prepared under a savepoint of its own.
+    bool set = false;
+    stmt_begin(svc, err, &set);
+    if (svc->intx && !set) return kOciError;
     PGresult* r = PQprepare(svc->conn, "", st->text.c_str(), 0, nullptr);
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok) fail_res(err, r, svc->conn);
     PQclear(r);
-    if (!ok) return kOciError;
-    r = PQdescribePrepared(svc->conn, "");
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    r = ok ? PQdescribePrepared(svc->conn, "") : nullptr;
+    if (ok && PQresultStatus(r) != PGRES_COMMAND_OK) {
       fail_res(err, r, svc->conn);
+      ok = false;
+    }
+    stmt_end(svc, set, ok);
+    if (!ok) {
       PQclear(r);
       return kOciError;
     }
@@ -630,30 +666,24 @@ int OCIStmtExecute(OciSvc* svc, OciStmt* st, OciError* err, int iters, int, int 
     if (!bind_text(b, &texts[i], err)) return kOciError;
     values[i] = texts[i].c_str();
   }
+  bool set = false;
   if (st->kind == 2) {
-    if (svc->intx && !run(svc, "COMMIT", err)) return kOciError;
-    svc->intx = false;
+    if (svc->intx && !commit(svc, err)) return kOciError;
   } else {
     if (!svc->intx) {
       if (!run(svc, "BEGIN", err)) return kOciError;
       svc->intx = true;
     }
-    if (!run(svc, "SAVEPOINT tmr_stmt", err)) return kOciError;
+    stmt_begin(svc, err, &set);
+    if (!set) return kOciError;
   }
   PGresult* r = PQexecParams(svc->conn, st->text.c_str(), static_cast<int>(values.size()), nullptr,
                              values.data(), nullptr, nullptr, 0);
   ExecStatusType s = PQresultStatus(r);
-  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-    fail_res(err, r, svc->conn);
-    PQclear(r);
-    if (st->kind != 2) {
-      OciError ignored;
-      run(svc, "ROLLBACK TO SAVEPOINT tmr_stmt", &ignored);
-      run(svc, "RELEASE SAVEPOINT tmr_stmt", &ignored);
-    }
-    return kOciError;
-  }
-  if (st->kind != 2 && !run(svc, "RELEASE SAVEPOINT tmr_stmt", err)) {
+  bool ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+  if (!ok) fail_res(err, r, svc->conn);
+  stmt_end(svc, set, ok);
+  if (!ok) {
     PQclear(r);
     return kOciError;
   }
@@ -724,8 +754,7 @@ int OCIParamAttr(OciParam* p, int attr, int32_t* value, char* name, int size) {
 int OCITransCommit(OciSvc* svc, OciError* err, int) {
   if (svc == nullptr) return kOciInvalid;
   if (!svc->intx) return kOciSuccess;
-  svc->intx = false;
-  return run(svc, "COMMIT", err) ? kOciSuccess : kOciError;
+  return commit(svc, err) ? kOciSuccess : kOciError;
 }
 
 int OCITransRollback(OciSvc* svc, OciError* err, int) {

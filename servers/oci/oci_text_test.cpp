@@ -44,7 +44,13 @@ TEST(OciText, Translations) {
        "\nOrder by A.X_0"},
       {"outer join opening the Where clause, a condition after it",
        "Select A.ROWID, A.*, B.*\nFrom APP.T A, APP.U B\nWhere ((B.K_0(+) = A.X_0))\nAnd A.X_0 > :1", 0,
-       "Select A.ROWID, A.*, B.*\nFrom APP.T A LEFT JOIN APP.U B ON ((B.K_0 = A.X_0))\nWhere A.X_0 > $1"},
+       "Select A.ROWID, A.*, B.*\nFrom APP.T A LEFT JOIN APP.U B ON ((B.K_0 = A.X_0)) Where A.X_0 > $1"},
+      {"outer join after a condition, named by the table's name",
+       "Select APP.T.X_0, APP.U.K_0\nFrom APP.T, APP.U\nWhere APP.T.X_0 > :1\nAnd ((APP.U.K_0(+) = APP.T.X_0))"
+       "\nFor Update",
+       0,
+       "Select APP.T.X_0, APP.U.K_0\nFrom APP.T LEFT JOIN APP.U ON ((APP.U.K_0 = APP.T.X_0)) Where APP.T.X_0 > $1"
+       "\nFor Update"},
       {"outer and inner joins",
        "Select A.*, B.*, C.*\nFrom APP.T A, APP.U B, APP.V C\nWhere ((B.K_0(+) = A.X_0)) AND ((C.K_0 = A.Y_0))",
        0,
@@ -52,6 +58,31 @@ TEST(OciText, Translations) {
        " Where ((C.K_0 = A.Y_0))"},
       {"extent unknown", "Select Initial_Extent from All_Tables where Table_name = 'T' and Owner = 'APP'", 0,
        "select null::int where false"},
+      {"decimal with its scale", "Create Table APP.T\n(\nA_0 number(12,2) not NULL\n)\n", 2,
+       "Create Table APP.T\n(\nrowid bigint generated always as identity primary key,\nA_0 numeric(12,2) not "
+       "NULL\n)\n"},
+      {"set targets without their qualifiers",
+       "UPDATE APP.T SET APP.T.Q_0 = APP.T.Q_0+( :1),\nAPP.T.P_0 = f(APP.T.A_0, :2)\nWhere APP.T.X_0 > :3", 0,
+       "UPDATE APP.T SET Q_0 = APP.T.Q_0+( $1),\nP_0 = f(APP.T.A_0, $2)\nWhere APP.T.X_0 > $3"},
+      {"sequence in a value list", "insert into APP.T values (APP.SEQ_T.nextval, 1)", 0,
+       "insert into APP.T values (nextval('APP.SEQ_T'), 1)"},
+      // Quoted texts, names and comments are never rewritten; a statement
+      // that is none of the above is sent as written.
+      {"words inside a value", "insert into t values (1, 'x from all_tables', 'Select a.nextval from dual')", 0,
+       "insert into t values (1, 'x from all_tables', 'Select a.nextval from dual')"},
+      {"a value that is a whole dictionary query",
+       "update t set v = 'Select sys.obj$.obj# from sys.obj$' where k = :1", 0,
+       "update t set v = 'Select sys.obj$.obj# from sys.obj$' where k = $1"},
+      {"markers and joins inside values and comments",
+       "update t set v = ':1 (+) it''s :2', w = \"a:3\" -- :4 (+)\n/* from all_tables */ where k = :5", 0,
+       "update t set v = ':1 (+) it''s :2', w = \"a:3\" -- :4 (+)\n/* from all_tables */ where k = $5"},
+      {"escaped and dollar-quoted texts", "insert into t values (E'it\\'s :1', $$ :2 nologging $$, :3)", 0,
+       "insert into t values (E'it\\'s :1', $$ :2 nologging $$, $3)"},
+      {"casts are no markers", "select a::int from t where b = :1", 0, "select a::int from t where b = $1"},
+      {"a text not closed", "insert into t values ('x from all_tables", 0,
+       "insert into t values ('x from all_tables"},
+      {"storage words in a definition's values", "Create view APP.V as select 'Tablespace x' as t from APP.T", 2,
+       "Create view APP.V as select 'Tablespace x' as t from APP.T"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -136,7 +136,13 @@ int to_db(const uint8_t* rec, int type, int len, int size, OraCell* oc) {
       }
       return 0;
     }
-    case VT_DECIMAL: return ora_dec2vn(rec, len, b);
+    case VT_DECIMAL: {
+      if (size != 0) return ora_dec2vn(rec, len, b);
+      // Size code 0: the raw form (a constant's value, bound as it is).
+      Decimal d{};
+      if (len != kDecRawSize || rawdcb(rec, &d) < 0) return seterr(E_TYPE, "gt_cel");
+      return oci_vn_from_dec(&d, b);
+    }
     case VT_PACKED: {
       Decimal d{};
       if (pckdcb(rec, len, &d, size & 15) < 0) return seterr(E_TYPE, "gt_cel");
@@ -288,7 +294,11 @@ int gt_cel(SqlCell* c) {
         rec[0] = 0x80;
         return 0;
       }
-      return ora_vn2dec(b, rec, len);
+      if (c->size != 0) return ora_vn2dec(b, rec, len);
+      Decimal d{};
+      int r = oci_vn_to_dec(b, &d);
+      if (r < 0) return r;
+      return len == kDecRawSize && dcbraw(&d, rec) >= 0 ? 0 : seterr(E_TYPE, "gt_cel");
     }
     case VT_PACKED: {
       Decimal d{0, 1, 0, {}};

@@ -90,6 +90,7 @@ int fields_of(CodeUnit* u, int first, std::vector<FldDesc>* out) {
     cpyn(f.name, name.c_str(), sizeof f.name);
     f.type = static_cast<int16_t>(e->vtype);
     f.size = static_cast<uint8_t>(e->first);
+    if (f.type == VT_DECIMAL) f.extra = static_cast<int16_t>(e->first);
     f.dim = static_cast<int16_t>(e->second > 0 ? e->second : 1);
     out->push_back(f);
     n = e->next;

@@ -183,7 +183,17 @@ int ora_typeword(TextBuf* text, const FldDesc* f, int idx, int, int mode) {
       case VT_BYTE: r = varcat(text, " number(3)"); break;
       case VT_SHORT: r = varcat(text, " number(5)"); break;
       case VT_INT: r = varcat(text, " number(10)"); break;
-      case VT_DECIMAL: case VT_FLOAT: case VT_DOUBLE: case VT_PACKED:
+      case VT_DECIMAL:
+        // l.d (extra word 100 l + d): l + d digits, d of them decimals.
+        if (f->extra > 0) {
+          int e = static_cast<uint16_t>(f->extra);
+          snprintf(b, sizeof b, " number(%d,%d)", e / 100 + e % 100, e % 100);
+          r = varcat(text, b);
+        } else {
+          r = varcat(text, " number");
+        }
+        break;
+      case VT_FLOAT: case VT_DOUBLE: case VT_PACKED:
         r = varcat(text, " number");
         break;
       case VT_TEXT8: case VT_TEXTZ: case VT_TEXT16:

@@ -55,52 +55,39 @@ OciStmt* new_stmt() {
 
 }  // namespace
 
-int ora_sysdesc(SqlTable* st) {
-  auto* ot = static_cast<OraTable*>(st->drv);
-  char schema[kSqlNameRoom], table[kSqlNameRoom];
-  int r = sql_namesplit(st->name, schema, table);
-  if (r < 0) return r;
-  int32_t obj = 0;
-  r = ora_objnum(schema, table, &obj);
-  if (r < 0) return r;
-  ot->objnum = obj;
+int ora_colnames(int32_t obj, int max, std::vector<std::string>* out) {
+  out->clear();
+  if (obj == 0) return 0;
   OciStmt* s = new_stmt();
   if (s == nullptr) return ora_err(0);
   char name[256] = "";
   ora_trace("Getcolumns ... \n");
-  int n = obj == 0 ? 0
-                   : query("Select sys.col$.name\nfrom sys.col$\nWhere sys.col$.obj# = :1 and sys.col$.col# > 0"
-                           "\nOrder by sys.col$.col#",
-                           obj, st->ncols,
-                           [&](int i) {
-                             if (i < 0) {
-                               return oci_ok(OCIDefineByPos(s, ora().err, 1, name, sizeof name, kOciString,
-                                                        nullptr, nullptr, nullptr))
-                                          ? 0
-                                          : ora_err(0);
-                             }
-                             cpyn(st->colname[i], name, 15);
-                             return 0;
-                           },
-                           s, 1);
+  int n = query("Select sys.col$.name\nfrom sys.col$\nWhere sys.col$.obj# = :1 and sys.col$.col# > 0"
+                "\nOrder by sys.col$.col#",
+                obj, max,
+                [&](int i) {
+                  if (i < 0)
+                    return oci_ok(OCIDefineByPos(s, ora().err, 1, name, sizeof name, kOciString, nullptr,
+                                                 nullptr, nullptr))
+                               ? 0
+                               : ora_err(0);
+                  out->push_back(name);
+                  return 0;
+                },
+                s, 1);
   OCIHandleFree(s, kOciHtStmt);
-  if (n < 0) return n;
-  ora_trace("Nbre de colonnes : %i sur %i \n", n, st->ncols);
-  if (n == 0) return seterr(E_NOTFOUND, st->name);
-  return 0;
+  return n;
 }
 
-int ora_syscels(int t) {
-  SqlTable* st = sql_table(t);
-  if (st == nullptr) return seterr(E_INVALID, "SQL_SYSCELS");
-  auto* ot = static_cast<OraTable*>(st->drv);
+int ora_indexes(int32_t obj, std::vector<OraIndex>* out) {
+  out->clear();
   OciStmt* s = new_stmt();
   if (s == nullptr) return ora_err(0);
-  std::vector<IndexRow> idx;
   IndexRow cur{};
+  std::vector<IndexRow> idx;
   int n = query("Select sys.obj$.name, to_number(bitand(sys.ind$.property, 1)), sys.ind$.obj#\nfrom sys.ind$, "
                 "sys.obj$\nWhere sys.ind$.bo# = :1 and sys.obj$.obj# = sys.ind$.obj#\nand sys.ind$.INTCOLS > 0",
-                ot->objnum, kFsrKeys,
+                obj, kFsrKeys,
                 [&](int i) {
                   if (i < 0) {
                     OraSession& ses = ora();
@@ -121,7 +108,7 @@ int ora_syscels(int t) {
   int m = n < 0 ? n
                 : query("Select sys.icol$.obj#, sys.icol$.col#\nfrom sys.icol$\nWhere sys.icol$.bo# = :1\nOrder by "
                         "sys.icol$.obj#, sys.icol$.pos#",
-                        ot->objnum, 255,
+                        obj, 255,
                         [&](int i) {
                           if (i < 0) {
                             OraSession& ses = ora();
@@ -138,18 +125,52 @@ int ora_syscels(int t) {
   OCIHandleFree(s, kOciHtStmt);
   if (m < 0) return m;
   ora_trace("Nbre de parties : %i \n", m);
+  for (const IndexRow& ix : idx) {
+    OraIndex oi{ix.name, ix.unique == 1, {}};
+    for (const auto& [o, c] : cols)
+      if (o == ix.obj) oi.cols.push_back(c);
+    out->push_back(oi);
+  }
+  return 0;
+}
+
+int ora_sysdesc(SqlTable* st) {
+  auto* ot = static_cast<OraTable*>(st->drv);
+  char schema[kSqlNameRoom], table[kSqlNameRoom];
+  int r = sql_namesplit(st->name, schema, table);
+  if (r < 0) return r;
+  int32_t obj = 0;
+  r = ora_objnum(schema, table, &obj);
+  if (r < 0) return r;
+  ot->objnum = obj;
+  std::vector<std::string> names;
+  int n = ora_colnames(obj, st->ncols, &names);
+  if (n < 0) return n;
+  for (int i = 0; i < n; ++i) cpyn(st->colname[i], names[static_cast<size_t>(i)].c_str(), 15);
+  ora_trace("Nbre de colonnes : %i sur %i \n", n, st->ncols);
+  if (n == 0) return seterr(E_NOTFOUND, st->name);
+  return 0;
+}
+
+int ora_syscels(int t) {
+  SqlTable* st = sql_table(t);
+  if (st == nullptr) return seterr(E_INVALID, "SQL_SYSCELS");
+  auto* ot = static_cast<OraTable*>(st->drv);
+  std::vector<OraIndex> idx;
+  int r = ora_indexes(ot->objnum, &idx);
+  if (r < 0) return r;
   FsrTable* ft = st->fsr;
   CodeUnit* u = st->keyctx;
   int k = 0;
-  for (const IndexRow& ix : idx) {
+  for (const OraIndex& ix : idx) {
     SqlKey& key = st->keys[k + 1];
     key = SqlKey{};
-    key.unique = ix.unique == 1;
-    cpyn(key.sqlname, ix.name, kSqlNameRoom);
+    key.unique = ix.unique;
+    cpyn(key.sqlname, ix.name.c_str(), kSqlNameRoom);
     int first = 0, prev = 0, parts = 0;
-    for (const auto& [o, c] : cols) {
-      if (o != ix.obj || parts >= kKeyParts) continue;
-      if (c < 1 || c > st->ncols) return seterr(E_NOKEY, ix.name);
+    for (int c : ix.cols) {
+      if (parts >= kKeyParts) break;
+      if (c < 1 || c > st->ncols) return seterr(E_NOKEY, ix.name.c_str());
       const SqlCell& cell = st->cells[c - 1];
       key.col[parts] = static_cast<int16_t>(c - 1);
       key.off[parts] = static_cast<int32_t>(cell.data - ft->rec);

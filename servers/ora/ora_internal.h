@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "servers/oci/oci.h"
 #include "servers/ora/ora.h"
@@ -114,6 +115,18 @@ SqlBinds* ora_binds();
 // The object number of schema.table from the dictionary (0: none).
 // Returns 0 or the error.
 int ora_objnum(const char* schema, const char* table, int32_t* out);
+// The column names of object obj from the dictionary (at most max, in
+// column order; none for object 0). Returns their count or the error.
+int ora_colnames(int32_t obj, int max, std::vector<std::string>* out);
+// An index of a table as the dictionary gives it: its name, unique flag
+// and column numbers (from 1, in position order).
+struct OraIndex {
+  std::string name;
+  bool unique;
+  std::vector<int> cols;
+};
+// The indexes of object obj (at most kFsrKeys). Returns 0 or the error.
+int ora_indexes(int32_t obj, std::vector<OraIndex>* out);
 int ora_sysdesc(SqlTable* st);
 int ora_syscels(int t);
 // DRV_DESCSQL: the language's type number of each result column of the

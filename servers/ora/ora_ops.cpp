@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/err/error.h"
 #include "core/text/text.h"
@@ -176,6 +177,42 @@ int drv_reseq(int h, const char* prefix, int32_t start, int32_t) {
   return grant_seq(schema, table, prefix);
 }
 
+// The indexes of table s.t2, renamed s.t1 before, follow its name: each
+// is dropped and made again as s.t2 "_" and the index's own part of its
+// name (after t1 "_" when it starts so, else after its first "_").
+int rename_indexes(const char* s, const char* t1, const char* t2) {
+  int32_t obj = 0;
+  int r = ora_objnum(s, t2, &obj);
+  if (r < 0 || obj == 0) return r;
+  std::vector<std::string> names;
+  std::vector<OraIndex> idx;
+  r = ora_colnames(obj, 255, &names);
+  if (r >= 0) r = ora_indexes(obj, &idx);
+  if (r < 0) return r;
+  char old[kSqlNameRoom];
+  uppcpy(old, t1);
+  std::string prefix = std::string(old) + "_";
+  for (const OraIndex& ix : idx) {
+    if (ix.cols.empty()) return seterr(E_INVALID, "Init Index 2");
+    std::string own = ix.name;
+    if (own.compare(0, prefix.size(), prefix) == 0) own.erase(0, prefix.size());
+    else if (size_t u = own.find('_'); u != std::string::npos) own.erase(0, u + 1);
+    std::string cols;
+    for (int c : ix.cols) {
+      if (c < 1 || static_cast<size_t>(c) > names.size()) return seterr(E_INVALID, "Init Index 2");
+      cols += (cols.empty() ? "" : ", ") + names[static_cast<size_t>(c - 1)];
+    }
+    r = ora_imm(std::string("Drop Index ") + s + "." + ix.name);
+    if (r != 0) return r;
+    std::string text = std::string("Create ") + (ix.unique ? "Unique " : "") + "Index " + s + "." + t2 + "_" +
+                       own + " On " + s + "." + t2 + " ( " + cols + " )";
+    if (ora().idxts[0] != '\0') text += std::string(" Tablespace ") + ora().idxts;
+    r = ora_imm(text);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
 int drv_rename(int, int view, const char* from, const char* to, const char* prefix) {
   char s1[kSqlNameRoom], t1[kSqlNameRoom], s2[kSqlNameRoom], t2[kSqlNameRoom];
   int r = ora_split(from, s1, t1);
@@ -196,7 +233,9 @@ int drv_rename(int, int view, const char* from, const char* to, const char* pref
   if (v > 0) create += " Start With " + std::to_string(v);
   r = ora_imm(create);
   if (r != 0) return r;
-  return grant_seq(s2, t2, prefix);
+  r = grant_seq(s2, t2, prefix);
+  if (r != 0 || view) return r;
+  return rename_indexes(s2, t1, t2);
 }
 
 }  // namespace

@@ -113,6 +113,107 @@ TEST_F(Stmora, RowsWrittenReadRewrittenAndDeletedThroughTheRuntime) {
   EXPECT_EQ(t.find("secret"), std::string::npos);
 }
 
+// Constants of a condition and integer fields keep their values on the
+// way to the database: a decimal constant bound in a Delete, a Where and
+// a set-based Update, negative integers written, read by key, compared
+// and assigned. What stays is read back with psql.
+TEST_F(Stmora, ConstantsAndNegativeIntegersKeepTheirValues) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values"
+                 " (-5, 'a', 74.5, '2024-01-31'), (3, 'b', 75.25, '2024-01-31'), (7, 'c', -74.5, '2024-01-31');"),
+            "");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Consts
+tmrifs = ";"
+Openo "OUT", 0
+File "ART" [ART]
+[ART]CODE = -2000000000
+[ART]NOM = "neg"
+[ART]PRIX = 71.5
+[ART]DAT = [2024/1/31]
+Write [ART]
+Wrseq "write", fstat
+Read [ART]ARTK = -2000000000
+Wrseq "read", fstat, [ART]NOM
+Delete [ART] Where [ART]PRIX >= 74.5
+Wrseq "delete", fstat, nbrecord([ART])
+For [ART] Where [ART]CODE < -4 And [ART]PRIX > -74.75
+  Wrseq "where", [ART]CODE, [ART]PRIX
+Next
+Update [ART] Where [ART]CODE < 0 With [ART]PRIX += 0.25, [ART]CODE = [ART]CODE - 1
+Wrseq "update", fstat
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "write;0\nread;0;neg\ndelete;0;2\nwhere;-2000000000;71.5\nupdate;0\n") << r.err << traces();
+  EXPECT_EQ(rows("select code_0, prix_0 from art order by code_0"), "-2000000001|71.75\n7|-74.5\n");
+}
+
+// A statement the database refuses, trapped by the program, fails alone:
+// the rows the transaction wrote before it are there after Commit (or,
+// outside a transaction, after the session's end), and a Commit never
+// answers success for rows that are not there.
+TEST_F(Stmora, ARefusedStatementFailsAloneAndTheTransactionGoesOn) {
+  struct Case {
+    const char* what;
+    const char* stmt;
+  } cases[] = {
+      {"a Sql loop on a missing column", "For (Integer C) From \"O\" Sql \"select nosuch from art\" As [R]\nNext"},
+      {"a Sql loop failing on a row", "For (Integer C) From \"O\" Sql \"select 1 / (code_0 - code_0) from art\" As [R]\nNext"},
+      {"Anasql on a missing column", "Anasql From \"O\" Sql \"select nosuch from art\" Using T(1..6)"},
+      {"Anasql that is no statement", "Anasql From \"O\" Sql \"selec code_0 from art\" Using T(1..6)"},
+      {"Execsql on a missing table", "Execsql From \"O\" Sql \"insert into nosuch values (1)\""},
+      {"Execsql that is no statement", "Execsql From \"O\" Sql \"insert inot art\""},
+      {"a key read of a table whose column is missing", "File \"CLI\" [CLI]\nRead [CLI]CLIK = 1"},
+      {"a duplicate key", "[ART]CODE = 2\nWrite [ART]\nWrseq \"status\", fstat"},
+  };
+  for (bool trans : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (trans ? " in a transaction" : " outside a transaction"));
+      ASSERT_EQ(rows("delete from art; alter table cli drop column if exists lib_0;"), "");
+      // A failing Commit is trapped too: "trap" twice, then the end.
+      menu(std::string("#<TmrTL> @(#) 1.0.0.0 Refused\ntmrifs = \";\"\nInteger i, done\nInteger T(10)\n"
+                       "Openo \"OUT\", 0\nFile \"ART\" [ART]\nOnerrgo TRAP\n") +
+           (trans ? "Trbegin \"ART\" [ART]\n" : "") +
+           "For i = 1 To 3\n  [ART]CODE = i\n  [ART]NOM = \"n\"\n  [ART]DAT = [2024/1/31]\n  Write [ART]\nNext i\n"
+           "Execsql From \"O\" Sql \"insert into art (code_0, nom_0, prix_0, dat_0) values (4, 'x', 0, now())\"\n" +
+           c.stmt + "\nAFTER\ndone = 1\n" + (trans ? "Commit\n" : "") +
+           "Wrseq \"end\"\nOpeno \"\"\nEnd\nTRAP\nWrseq \"trap\"\nIf done = 1\n  Openo \"\"\n  End\nEndif\n"
+           "Goto AFTER\n");
+      testkit::RunResult r = run();
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::string out = output();
+      EXPECT_EQ(out.substr(out.size() < 4 ? 0 : out.size() - 4), "end\n") << out << traces();
+      EXPECT_EQ(rows("select code_0 from art order by code_0"), "1\n2\n3\n4\n") << out << traces();
+    }
+  }
+}
+
+// The program's own SQL reaches the database as written: a value that
+// holds words the client layer translates elsewhere is stored as it is.
+TEST_F(Stmora, TheProgramsOwnSqlIsSentAsWritten) {
+  ASSERT_EQ(rows("create table own (n numeric(10), t varchar(60));"), "");
+  menu(R"P(#<TmrTL> @(#) 1.0.0.0 Own
+Execsql From "O" Sql "insert into own values (1, 'from all_tables')"
+Execsql From "O" Sql "insert into own values (2, 'x') -- from all_tables"
+Execsql From "O" Sql "insert into own values (3, 'select s.nextval from dual')"
+Execsql From "O" Sql "insert into own values (4, 'a.b(+) = :1')"
+Execsql From "O" Sql "update own set t = t || ' from all_tables' where n = 2"
+Execsql From "O" Sql "insert into own values (app.seq_art.nextval + 10, 'seq')"
+Openo "OUT", 0
+For (Char N) From "O" Sql "select t from own where t <> 'x.nextval from dual' and n < 3 order by n" As [R]
+  Wrseq [R]N
+Next
+Openo ""
+End
+)P");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err << traces();
+  EXPECT_EQ(output(), "from all_tables\nx from all_tables\n");
+  EXPECT_EQ(rows("select n, t from own order by n"),
+            "1|from all_tables\n2|x from all_tables\n3|select s.nextval from dual\n4|a.b(+) = :1\n11|seq\n");
+}
+
 // A Where that calls a process (Storpro): the server loads the compiled
 // process CALC of the application and runs its function on every row it
 // tests, the row under test in the calling table's fields; a read, a For
