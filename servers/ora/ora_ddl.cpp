@@ -89,7 +89,9 @@ int fields_of(CodeUnit* u, int first, std::vector<FldDesc>* out) {
     if (int r = node_text(u, e, &name); r < 0) return r;
     cpyn(f.name, name.c_str(), sizeof f.name);
     f.type = static_cast<int16_t>(e->vtype);
-    f.size = static_cast<uint8_t>(e->first);
+    // A decimal's node gives its digits (100 l + d), not its size: the
+    // value is then taken in its raw form (size code 0).
+    f.size = f.type == VT_DECIMAL ? 0 : static_cast<uint8_t>(e->first);
     if (f.type == VT_DECIMAL) f.extra = static_cast<int16_t>(e->first);
     f.dim = static_cast<int16_t>(e->second > 0 ? e->second : 1);
     out->push_back(f);

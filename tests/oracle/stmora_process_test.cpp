@@ -451,6 +451,15 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
   tabsync({"-m", "APP", "NEW", "NEW2"});
   EXPECT_EQ(rows("select count(*) from pg_class where relname in ('new', 'seq_new')"), "0\n");
   EXPECT_EQ(rows("select code_0 from new2 order by code_0; select nextval('seq_new2');"), "1\n2\n3\n");
+  // Its index follows it, so that a table of the old name can be made
+  // again with its own.
+  EXPECT_EQ(rows("select indexname from pg_indexes where tablename = 'new2' and indexname not like '%pkey%'"),
+            "new2_k1\n");
+  srf(false);
+  tabsync({"-s", "APP", "NEW"});
+  EXPECT_EQ(rows("select tablename, indexname from pg_indexes where tablename like 'new%'"
+                 " and indexname not like '%pkey%' order by 1"),
+            "new|new_k1\nnew2|new2_k1\n");
 
   // The rights again, the application's role gone: an error that names
   // it, and no other grant in its place.
@@ -461,6 +470,34 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
   EXPECT_EQ(rows("select count(*) from information_schema.role_table_grants where table_name = 'new2'"
                  " and grantee <> 'app'"),
             "0\n");
+}
+
+// Every field type of a description becomes its column type: integers
+// of 3, 5 and 10 digits, a decimal l.d with l + d digits of which d
+// decimals (also when it is added later), other numbers without a
+// precision, texts of their length, dates, large objects.
+TEST_F(Stmora, TabsyncGivesEachFieldTypeItsColumnType) {
+  auto srf = [&](bool added) {
+    std::ofstream(root() + "/APP/FIL/TYP.srf")
+        << "#<TmrFL> @(#) 1.0.0.0 Typ\nTYP\n\n3\n" << (added ? 12 : 11)
+        << "\nB\t1\t0\t1\t\nS\t2\t0\t1\t\nI\t3\t0\t1\t\nD\t4\t10.2\t1\t\nF\t5\t0\t1\t\n"
+           "DB\t6\t0\t1\t\nT\t7\t10\t1\t\nDT\t8\t0\t1\t\nW\t79\t5\t1\t\nBL\t81\t10\t1\t\n"
+           "CL\t82\t10\t1\t\n"
+        << (added ? "Q\t4\t5.3\t1\t\n" : "") << "1\nK1\t2\tI\n";
+  };
+  ASSERT_EQ(pg_.psql("create role app_tmr; create role app_tmr_sys;").status, 0);
+  ASSERT_EQ(rows("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';"), "");
+  for (bool added : {false, true}) {
+    srf(added);
+    testkit::RunResult r = testkit::run({TMR_TABSYNC, "-s", "APP", "TYP"}, runtime_env(), 1, "", kWaitMs);
+    ASSERT_EQ(r.status, 0) << r.out << r.err << traces();
+  }
+  EXPECT_EQ(rows("select column_name, data_type, numeric_precision, numeric_scale, character_maximum_length"
+                 " from information_schema.columns where table_name = 'typ' order by ordinal_position"),
+            "rowid|bigint|64|0|\nb_0|numeric|3|0|\ns_0|numeric|5|0|\ni_0|numeric|10|0|\n"
+            "d_0|numeric|12|2|\nf_0|numeric|||\ndb_0|numeric|||\nt_0|character varying|||10\n"
+            "dt_0|timestamp without time zone|||\nw_0|character varying|||5\nbl_0|bytea|||\ncl_0|text|||\n"
+            "q_0|numeric|8|3|\n");
 }
 
 // A forced restructure of a table on the server: the rows are copied into
