@@ -788,6 +788,32 @@ TEST_P(ListsTree, KeyPartColumns) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "28;4;Italie\n55;K2\n26;K2\n55;K2\n55;K2\n");
 }
 
+// zonsui naming no field of the box but one of its lists designates that
+// list: set before an input pass, the pass asks nothing, makes the list
+// the current one and ends with 20; set by a field's event, the field is
+// asked and input then goes to the list the same way.
+TEST_P(ListsProcess, ZonsuiNamesAListOfTheBox) {
+  screen();
+  compile(
+      "Onevent BEFORE_AREA Gosub E1\n"
+      "Dlgbox Mask \"FICHE\" [M:FI] Listbox L [T]NUM Sized (40, 20) Listbox M [T]NOM Sized (40, 20) As [D]\n"
+      "currbox = \"L\"\n"
+      "zonsui = \"M\"\n"
+      "Saizo [M:FI]\n"
+      "Wrseq status, currbox, \"[\" + zonsui + \"]\"\n"
+      "i = 1\n"
+      "Saizo [M:FI]\n"
+      "Wrseq status, currbox, [M:FI]REF\n"
+      "End\n"
+      "E1\n If i = 1 Then zonsui = \"L\" Endif\n Return\n");
+  answer(1, {});
+  c_.dialogs.back().typed = uic::typed_text("r");
+  std::vector<std::string> shown;
+  run(&shown);
+  EXPECT_EQ(count(shown, "14/30"), 1) << ::testing::PrintToString(shown);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "20;M;[]\n20;L;r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 INSTANTIATE_TEST_SUITE_P(Levels, ListsTree, ::testing::Values(66, 5));
 

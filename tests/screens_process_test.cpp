@@ -118,9 +118,9 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
 
   // Runs MENU at `level` to its end; the frames between the texts "A" and
   // "B" (14/26) go to *display, the frames after "B" (but other texts) to
-  // *input.
+  // *input, or, with `after`, those after a third text there.
   void run(int level, std::vector<Shown>* display, std::vector<Shown>* input,
-           std::vector<Shown>* before = nullptr) {
+           std::vector<Shown>* before = nullptr, std::vector<Shown>* after = nullptr) {
     c_.level = level;
     ASSERT_TRUE(c_.start(TMR_TAMROL, {"APP"}, env_)) << c_.error;
     std::vector<std::string> lines(17);
@@ -140,7 +140,8 @@ class ScreensProcess : public ::testing::TestWithParam<int> {
       Shown s{f.name(), f.code, uic::to_hex(f.body.data(), static_cast<int>(f.body.size()))};
       if (part == 0 && before != nullptr) before->push_back(s);
       if (part == 1) display->push_back(s);
-      if (part >= 2) input->push_back(s);
+      if (part >= 2 && (part == 2 || after == nullptr)) input->push_back(s);
+      if (part >= 3 && after != nullptr) after->push_back(s);
     }
     c_.drain();
     EXPECT_EQ(c_.wait_exit(10000), 0) << c_.stderr_text();
@@ -172,7 +173,8 @@ std::string dump(const std::vector<Shown>& v) {
 // field's ordinal (BE16: NOM 1, QTE 2, PRIX 3, the block 4; a column's
 // ordinal in a block cell), the row (BE16). The display sends what was
 // assigned (PRIX never was), the block's two filled rows (14/11) and
-// their cells, and the key labels (none). Input: each field's request
+// every cell of them (CC of row 2, never assigned, empty), and the key
+// labels (none). Input: each field's request
 // (14/30); NOM answered too long is stored cut to its 10 characters and
 // sent again; QTE answered with "previous" (5) drops the text typed and
 // sends the value back; NOM and QTE validated unchanged send nothing;
@@ -202,7 +204,8 @@ TEST_P(ScreensProcess, ShownAndEntered) {
             "17/70 code 2: 11 46 02 01 00 02 00 01 2e 00 00 00 00 01\n"
             "17/70 code 2: 11 46 02 01 00 03 00 01 2e 00 00 00 00 02\n"
             "17/70 code 2: 11 46 02 01 00 01 00 02 7a 01 00 62 00 00\n"
-            "17/70 code 2: 11 46 02 01 00 02 00 02 2e 00 00 00 00 03\n" +
+            "17/70 code 2: 11 46 02 01 00 02 00 02 2e 00 00 00 00 03\n"
+            "17/70 code 2: 11 46 02 01 00 03 00 02 00 00\n" +
                 labels);
   EXPECT_EQ(dump(input),
             "14/30 code 2: 0e 1e 02 01 00 01 00 00\n" + nom +
@@ -257,7 +260,7 @@ TEST_P(ScreensAllLevels, FieldEventsInOrder) {
 }
 
 // A field named in zonsui during an event is where input goes next: NOM
-// validated, input jumps over QTE to PRIX.
+// validated, input passes through QTE (its event 1, no wait) to PRIX.
 TEST_P(ScreensAllLevels, JumpByZonsui) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Saut\n"
@@ -276,7 +279,7 @@ TEST_P(ScreensAllLevels, JumpByZonsui) {
   field(4, "5");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;NOM\n1;PRIX\nfin;4;a;0;5;PRIX\n");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;NOM\n1;QTE\n1;PRIX\nfin;4;a;0;5;PRIX\n");
 }
 
 // The block field's own events: 1, 2 and 3 on the way in; 5 then 4 on the
@@ -612,9 +615,9 @@ TEST_P(ScreensAllLevels, MessageBoxes) {
 
 // Selbox: the items as the list of a temporary box (its code 2): the box
 // announced (14/1/87 "&SELBOX", the title, ";8n;4w"), the list between
-// 14/36 and 14/37, one 14/1/43 an item; the row answered with code 28 into
-// the variable and the code into status; code 7 gives 0; the box closed
-// after each.
+// 14/36 and 14/37, one 14/1/43 an item; the list's wait (17/24 on its
+// designation); the row answered with code 28 into the variable and the
+// code into status; code 7 gives 0; the box closed after each.
 TEST_P(ScreensProcess, SelectionBox) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Choix\n"
@@ -645,7 +648,7 @@ TEST_P(ScreensProcess, SelectionBox) {
             "14/1/43 code 0: 0e 01 2b 02 00 00 00 00 00 00 02 01 00 02 00 00 00 0d 01 7a 04 00 64 00 65 00"
             " 75 00 78 00 00 00 05 01 2d 02 00 02 00 01 00\n"
             "14/37 code 0: 0e 25 02 00 00 00 00 00\n"
-            "14/30 code 2: 0e 1e 02 00 00 00 00 00\n"
+            "17/24 code 2: 11 18 02 00 00 00 00 00\n"
             "14/20 code 0: 0e 14 02 00 00 00 00 00\n");
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2;28\n0;7\n");
 }
@@ -655,7 +658,8 @@ TEST_P(ScreensProcess, SelectionBox) {
 // 65536 + 8449, flag 35; its text column 14/1/34), its number asked
 // (14/2, answered 7: the designation's second character), the title;
 // then the items (14/1/35) under that designation; the key labels (none)
-// before the wait; the text answered is looked up among the items.
+// before the list's wait (17/23, a list whose rows are their values); the
+// text answered is looked up among the items.
 TEST_F(ScreensProcess, SelectionBoxOldClient) {
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Choix\n"
@@ -681,7 +685,7 @@ TEST_F(ScreensProcess, SelectionBoxOldClient) {
             "14/1/35 code 0: 0e 01 23 00 04 00 02 02 07 00 02 00 00 00 0d 01 7a 04 00 64 00 65 00 75 00 78 00 00\n"
             "14/37 code 0: 0e 25 00 04 00 02 02 07\n"
             "14/1/94 code 0: 0e 01 5e 40 00 00 00 02 00 00 00 00 00 02 00 00\n"
-            "14/30 code 2: 0e 1e 01 00 04 00 02 02 07\n"
+            "17/23 code 2: 11 17 00 04 00 02 02 07\n"
             "14/20 code 0: 0e 14 00 03 00 01 02\n"
             "14/22 code 0: 0e 16 00 00 00 02 01\n");
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2;28\n");
@@ -760,7 +764,8 @@ TEST_F(ScreensProcess, OldClientDeclaredShownAndEntered) {
             "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 01 00 02 2e 00 00 00 00 01\n"
             "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 01 00 03 2e 00 00 00 00 02\n"
             "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 02 00 01 7a 01 00 62 00 00\n"
-            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 02 00 02 2e 00 00 00 00 03\n" +
+            "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 02 00 02 2e 00 00 00 00 03\n"
+              "17/70 code 2: 11 46 16 00 06 00 04 02 4c 49 47 00 02 00 03 00 00\n" +
                 labels);
   EXPECT_EQ(dump(input),
             labels + ask_nom + nom + labels + ask_qte +
@@ -1404,6 +1409,70 @@ TEST_P(ScreensBackground, BlockWithOptionMTakenAsItStands) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;2;b\n");
 }
 
+// A message box in a background task takes the answer the task's own
+// channel gives every box (the integer 0, code 1), mapped as any answer:
+// the answer variable becomes 0 whatever it held.
+TEST_P(ScreensBackground, MessageBoxTakesTheChannelsAnswer) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Fond\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer a\n"
+          "a = 5\n"
+          "Qstbox \"Continuer ?\" Using a\n"
+          "Wrseq a\n"
+          "a = 3\n"
+          "Errbox \"Erreur\" Using a\n"
+          "Wrseq a\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0\n0\n");
+}
+
+// Rows deleted by the process keep the block whole: on SAISIE (as [M:SA],
+// never shown to a client) the second of three rows deleted leaves two
+// filled rows, the third moved up and the freed one empty; in a block of
+// 600 rows the rows moved up keep their values assigned (varinit) and the
+// freed last row is empty. An input pass of the task over a block of two
+// filled rows whose option "R" lets input go past them leaves it at two.
+TEST_P(ScreensBackground, RowsDeletedAndEnteredKeepTheBlock) {
+  std::string source = kScreen;
+  source.replace(source.find("\"X\""), 3, "\"R\"");
+  screen("AJOUT", source);
+  screen("GRAND",
+         "#<TmrVL> @(#) 1.0.0.0 Grand\n0,0\t24,80\n"
+         "%\n2,1\t12,60\n600,0\t\"X\"\tBIG\t1\t1\n\n"
+         "{\n1\t\"9\"\nCB\t302\t4\n0\t0\n\n}\n%\n");
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Fond\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Mask \"SAISIE\" [SA], \"GRAND\" [GR]\n"
+          "[M:SA]LIG = 3\n"
+          "[M:SA]CA(0) = \"a\"\n"
+          "[M:SA]CA(1) = \"b\"\n"
+          "[M:SA]CA(2) = \"c\"\n"
+          "Supli [M:SA] LIG(2)\n"
+          "Wrseq [M:SA]LIG, [M:SA]CA(0), [M:SA]CA(1), \"[\" + [M:SA]CA(2) + \"]\"\n"
+          "[M:GR]BIG = 3\n"
+          "[M:GR]CB(0) = 1\n"
+          "[M:GR]CB(1) = 2\n"
+          "[M:GR]CB(2) = 3\n"
+          "Supli [M:GR] BIG(1)\n"
+          "Wrseq [M:GR]BIG, [M:GR]CB(0), [M:GR]CB(1), varinit([M:GR]CB(0)), varinit([M:GR]CB(1)),"
+          " varinit([M:GR]CB(2))\n"
+          "Close Mask\n"
+          "Dlgbox Mask \"AJOUT\" [M:AJ] As [D]\n"
+          "[M:AJ]LIG = 2\n"
+          "[M:AJ]CA(0) = \"a\"\n"
+          "[M:AJ]CA(1) = \"b\"\n"
+          "Saizo [M:AJ]\n"
+          "Wrseq status, [M:AJ]LIG, [M:AJ]CA(1)\n");
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "2;a;c;[]\n2;2;3;1;1;0\n1;2;b\n");
+}
+
 // Transmask from SAISIE to a page holding some of its names: NOM and
 // QTE (a text there: the value converted) are copied, PRIX never assigned
 // in SAISIE leaves the target's as it was, the block's filled rows and
@@ -1441,6 +1510,242 @@ TEST_P(ScreensBackground, TransmaskCopiesWhatIsAssigned) {
   testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-b", "APP"}, env_, 1, "", 20000);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0\nClient;3;9;2;a;b;[];1\n47\n");
+}
+
+// A page is named by its abbreviation, here other than its screen name
+// (SAISIE shown as [M:SA]): its variables are those of the class SA, and
+// a class reference written longer names the page by its first four
+// characters, as Mask keeps an abbreviation. The value assigned through
+// [M:SA] is the one sent (17/70, the typed integer 101).
+TEST_P(ScreensAllLevels, PageNamedByItsAbbreviation) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Abrege\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+          "[M:SA]QTE = 101\n"
+          "Nap \"A\"\n"
+          "Affzo [M:SA]\n"
+          "Nap \"B\"\n"
+          "Wrseq maskabr([M:SA]), masknam([M:SA]), [M:SA]QTE\n"
+          "Close Mask\n"
+          "Mask \"SAISIE\" [SAISIE]\n"
+          "[M:SAISIE]PRIX = 7\n"
+          "Wrseq maskabr([M:SAIS]), [M:SAIS]PRIX\n");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_NE(dump(display).find(" 2e 00 00 00 00 65\n"), std::string::npos) << dump(display);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "SA;SAISIE;101\nSAIS;7\n");
+}
+
+// A display after block input sends every cell of the rows it shows, the
+// cells just entered (row 1: x, 5, 6) and those shown before (row 2: b,
+// and its two cells never assigned, empty), not only what changed.
+TEST_P(ScreensAllLevels, DisplayAfterBlockInputSendsTheCells) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Bloc\n"
+          "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+          "[M:SA]LIG = 2\n"
+          "[M:SA]CA(0) = \"a\"\n"
+          "[M:SA]CA(1) = \"b\"\n"
+          "Nap \"A\"\n"
+          "Nap \"B\"\n"
+          "Saizo [M:SA]\n"
+          "Nap \"C\"\n"
+          "Affzo [M:SA]\n");
+  for (const char* v : {"", "0", "0", "x", "5"}) field(1, v);
+  field(4, "6");
+  std::vector<Shown> display, input, after;
+  run(GetParam(), &display, &input, nullptr, &after);
+  const bool old = GetParam() < 2;
+  auto cell = [old](int row, int col, const std::string& value) {
+    const std::string r = "00 0" + std::to_string(row), c = "00 0" + std::to_string(col);
+    return "17/70 code 2: 11 46 " + (old ? "16 00 06 00 04 02 4c 49 47 " + r + " " + c : "02 01 " + c + " " + r) +
+           " " + value + "\n";
+  };
+  std::string cells;
+  for (const Shown& x : after)
+    if (x.name == "17/70") cells += x.name + " code " + std::to_string(x.code) + ": " + x.hex + "\n";
+  EXPECT_EQ(cells, cell(1, 1, "7a 01 00 78 00 00") + cell(1, 2, "2e 00 00 00 00 05") +
+                       cell(1, 3, "2e 00 00 00 00 06") + cell(2, 1, "7a 01 00 62 00 00") + cell(2, 2, "00 00") +
+                       cell(2, 3, "00 00"))
+      << dump(after);
+}
+
+// An answer designating a field further on (20 from NOM to PRIX) passes
+// through the fields between: QTE runs its events 1 and 4 without a wait
+// and keeps its value, and does not become zonsor. A control of QTE that
+// refuses (mkstat 1) stops the jump there: QTE is asked, then input goes
+// on from it.
+TEST_P(ScreensAllLevels, JumpPassesThroughTheFieldsBetween) {
+  const bool old = GetParam() < 2;
+  struct Case {
+    int refuse;
+    std::vector<std::string> answers;  // after NOM's jump: code:text
+    const char* asked;                 // the fields asked, in order
+    const char* out;
+  } const cases[] = {
+      {0, {"4:5"}, "NOM PRIX", "1;NOM\n4;NOM\n1;QTE\n4;QTE\n1;PRIX\n4;PRIX\nfin;4;n;3;5;PRIX\n"},
+      {1, {"1:7", "4:5"}, "NOM QTE PRIX",
+       "1;NOM\n4;NOM\n1;QTE\n4;QTE\n4;QTE\n1;PRIX\n4;PRIX\nfin;4;n;7;5;PRIX\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.refuse);
+    compile("MENU",
+            "#<TmrTL> @(#) 1.0.0.0 Saut\n"
+            "tmrifs = \";\"\n"
+            "Openo \"OUT\", 0\n"
+            "Integer stop\n"
+            "stop = " + std::to_string(k.refuse) + "\n"
+            "Onevent BEFORE_AREA Gosub E1\n"
+            "Onevent CONTROL Gosub E4\n"
+            "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+            "[M:SA]QTE = 3\n"
+            "Nap \"A\"\n"
+            "Nap \"B\"\n"
+            "Saizo [M:SA]\n"
+            "Wrseq \"fin\", status, [M:SA]NOM, [M:SA]QTE, [M:SA]PRIX, zonsor\n"
+            "End\n"
+            "E1\n Wrseq 1, zoncou\n Return\n"
+            "E4\n Wrseq 4, zoncou\n"
+            " If zoncou = \"QTE\" And stop = 1 Then\n  stop = 0\n  mkstat = 1\n Endif\n Return\n");
+    c_ = uic::Client();
+    field(20, "n");
+    c_.dialogs.back().desig = old ? uic::old_desig("\x02PRIX", 0, 0) : uic::Bytes{2, 1, 0, 3, 0, 0};
+    for (const std::string& a : k.answers) field(std::stoi(a), a.substr(a.find(':') + 1));
+    std::vector<Shown> display, input;
+    run(GetParam(), &display, &input);
+    std::string asked;
+    for (const Shown& x : input) {
+      if (x.name != "14/30") continue;
+      const std::string h = x.hex;
+      const char* name = old ? (h.find("4e 4f 4d") != std::string::npos   ? "NOM"
+                                : h.find("51 54 45") != std::string::npos ? "QTE"
+                                                                          : "PRIX")
+                             : (h == "0e 1e 02 01 00 01 00 00"   ? "NOM"
+                                : h == "0e 1e 02 01 00 02 00 00" ? "QTE"
+                                                                 : "PRIX");
+      asked += (asked.empty() ? "" : " ") + std::string(name);
+    }
+    EXPECT_EQ(asked, k.asked) << dump(input);
+    EXPECT_EQ(testkit::slurp(app_ + "/OUT"), k.out);
+  }
+}
+
+// A field whose format has the option "c" (QTE, "c:9") gets its colour
+// before its request: 17/67 with its designation and the low byte of
+// pcolor, from level 2; an old client gets none.
+TEST_P(ScreensAllLevels, ColourOfAFieldWithOptionC) {
+  std::string source = kScreen;
+  source.replace(source.find("3,2\t\"9\""), 7, "3,2\t\"c:9\"");
+  screen("COUL", source);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Couleur\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"COUL\" [M:CO] As [D]\n"
+          "pcolor = 261\n"
+          "Nap \"A\"\n"
+          "Nap \"B\"\n"
+          "Saizo [M:CO]\n"
+          "Wrseq status, [M:CO]QTE\n");
+  field(1, "");
+  field(4, "7");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  const std::string in = dump(input);
+  if (GetParam() < 2) {
+    EXPECT_EQ(in.find("17/67"), std::string::npos) << in;
+  } else {
+    EXPECT_NE(in.find("17/67 code 0: 11 43 02 01 00 02 00 00 05\n14/30 code 2: 0e 1e 02 01 00 02 00 00\n"),
+              std::string::npos)
+        << in;
+    EXPECT_EQ(in.find("17/67"), in.rfind("17/67")) << in;
+  }
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;7\n");
+}
+
+// The statement lists of a block and of its columns run: the block's when
+// input enters it (zoncou the block), a column's before each of its cells
+// (zoncou the column, nolign the row); the field's own too.
+TEST_P(ScreensAllLevels, BlockAndColumnStatementLists) {
+  std::string source = kScreen;
+  auto put = [&source](const std::string& at, const std::string& stmts) {
+    source.replace(source.find(at), at.size(), at.substr(0, at.size() - 1) + stmts + "\n");
+  };
+  put("0\t1\n\n", "Wrseq \"champ\", zoncou");  // NOM
+  put("LIG\t1\t1\n\n", "Wrseq \"bloc\", zoncou");
+  put("CA\t378\t10\n0\t0\n\n", "Wrseq \"col\", zoncou, nolign");
+  screen("ACTIONS", source);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Actions\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"ACTIONS\" [M:AC] As [D]\n"
+          "[M:AC]LIG = 2\n"
+          "[M:AC]CA(0) = \"a\"\n"
+          "[M:AC]CA(1) = \"b\"\n"
+          "Saizo [M:AC]\n"
+          "Wrseq \"fin\", status, [M:AC]CA(0), [M:AC]CA(1)\n");
+  for (const char* v : {"", "0", "0", "x", "1", "2"}) field(1, v);
+  field(4, "y");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "champ;NOM\nbloc;LIG\ncol;CA;1\ncol;CA;2\nfin;4;x;y\n");
+}
+
+// An extra page of a dialog box (Invfol) is loaded with the box, its
+// variables reached through its abbreviation, and the box closes with it.
+TEST_P(ScreensAllLevels, DialogBoxWithAnExtraPage) {
+  screen("PAGE2", kPage2);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Extra\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SA] Invfol Mask \"PAGE2\" [M:P2] As [D]\n"
+          "[M:P2]X = 4\n"
+          "Wrseq masknam([M:P2]), [M:P2]X\n"
+          "Close Dlgbox\n"
+          "Wrseq \"ferme\"\n");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "PAGE2;4\nferme\n");
+}
+
+// Field modes on a block column named directly: one cell (CB(1), row 2)
+// greyed, a whole column (CC) display-only, which new rows then take;
+// and on a field given as a text reference ("QTE"). Each sends 14/31 with
+// the cell's, the column's (row 0) or the field's designation and the
+// mode; varmode reads them back.
+TEST_P(ScreensAllLevels, FieldModesOnColumnsAndTextReferences) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Modes\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+          "[M:SA]LIG = 2\n"
+          "Nap \"A\"\n"
+          "Grizo [M:SA] CB(1)\n"
+          "Diszo [M:SA] CC\n"
+          "Actzo [M:SA] = \"QTE\"\n"
+          "Nap \"B\"\n"
+          "Wrseq varmode([M:SA]CB(1)), varmode([M:SA]CB(0)), varmode([M:SA]CC(0)), varmode([M:SA]QTE)\n"
+          "Insli [M:SA] LIG(1)\n"
+          "Wrseq varmode([M:SA]CC(0)), varmode([M:SA]CC(2)), varmode([M:SA]CB(2))\n");
+  field(4, "n");  // the new row's first cell: validate and leave
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  const bool old = GetParam() < 2;
+  const std::string lig = "00 06 00 04 02 4c 49 47 ";
+  EXPECT_EQ(dump(display), old ? "14/31 code 0: 0e 1f 02 " + lig + "00 02 00 02 00\n"
+                                 "14/31 code 0: 0e 1f 01 " + lig + "00 00 00 03 02\n"
+                                 "14/31 code 0: 0e 1f 01 00 06 00 04 02 51 54 45 01\n"
+                               : "14/31 code 0: 0e 1f 02 01 00 02 00 02 00\n"
+                                 "14/31 code 0: 0e 1f 02 01 00 03 00 00 02\n"
+                                 "14/31 code 0: 0e 1f 02 01 00 02 00 00 01\n");
+  // After the row inserted at row 1: the new row's CC display-only, the
+  // row moved down (now row 3) greyed in CB.
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;0;2;0\n2;2;1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));

@@ -85,13 +85,12 @@ int blk_shift(PageBlock* b, int row, int n, int last) {
     // The values move through the accessor, which marks every moved cell;
     // the marks are put back and moved with the rows afterwards.
     const size_t bytes = static_cast<size_t>(pv->dim / 8 + 1);
-    uint8_t keep[4][64];
-    const bool kept = bytes <= sizeof keep[0];
-    for (int s = 0; kept && s < 4; ++s)
-      std::memcpy(keep[s], p->sets + static_cast<size_t>(s) * p->set_size + pv->bit_off, bytes);
+    std::vector<uint8_t> keep(4 * bytes);
+    for (size_t s = 0; s < 4; ++s)
+      std::memcpy(keep.data() + s * bytes, p->sets + s * static_cast<size_t>(p->set_size) + pv->bit_off, bytes);
     int r = shvtab(d, row - 1 + d->lower, n, last - 1 + d->lower);
-    for (int s = 0; kept && s < 4; ++s)
-      std::memcpy(p->sets + static_cast<size_t>(s) * p->set_size + pv->bit_off, keep[s], bytes);
+    for (size_t s = 0; s < 4; ++s)
+      std::memcpy(p->sets + s * static_cast<size_t>(p->set_size) + pv->bit_off, keep.data() + s * bytes, bytes);
     if (r < 0) return r;
     bit_shift(&b->cols[c], row - 1, n < 0 ? -n : n, n > 0);
   }
@@ -244,6 +243,20 @@ int row_op(PageBlock* b, InputCtx* ctx, int code) {
 
 namespace {
 
+// Runs the statement list of a block or column declaration `node` (none
+// on a box page) with the pass's event block as the screen block, the
+// context published. An error is cleared; returns false for it.
+bool run_stmts(InputCtx* ctx, int node) {
+  ScreenPage* p = pg_at(ctx->page);
+  if (ctx->box_page || p == nullptr || node == 0) return true;
+  const ExprNode* n = gtep(&p->unit, node);
+  if (n == nullptr || n->second == 0) return true;
+  scr_vars(ctx);
+  if (run_lab(&p->unit, n->second, ctx->events) >= 0) return true;
+  raz_err();
+  return false;
+}
+
 // One row: returns 0 or an error; the action code is the context's.
 int row_run(InputCtx* ctx, PageBlock* b) {
   ScreenPage* p = pg_at(ctx->page);
@@ -281,6 +294,12 @@ int row_run(InputCtx* ctx, PageBlock* b) {
     if (col.pv == nullptr || !selected(ctx, col.pv, row - 1) || col.pos == 0) {
       ++c;
       continue;
+    }
+    // The column's statement list; an error moves on to the next row.
+    if (!run_stmts(ctx, col.node)) {
+      ctx->action = 1;
+      ctx->flags = act_class(ctx);
+      break;
     }
     chav(3, col.pv, row - 1, false);
     r = fld_input(ctx);
@@ -563,6 +582,9 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
   const PageVar* bv = ctx->field->pv;
   const bool enter = !ctx->display && chk_bit(bv, 0, 0) != 0 && chk_bit(bv, 2, 0) != 0;
   int r = 0;
+  // The block's statement list: an error is cleared and input goes on
+  // after the block.
+  if ((enter || ctx->display) && selected(ctx, bv, -1) && !run_stmts(ctx, ctx->field->node)) return 0;
   if (!ctx->display && cli_level() > 2 && b->flags == 0) {
     // First entry of an input pass: a block with more rows than a page
     // holds is shown whole once, between the block entry and exit
@@ -588,7 +610,9 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
     } else if (t.v.type == VT_LONGTEXT && t.v.text != nullptr) {
       stutoa(opts, wst_buf(t.v.text), kFormatLen);
     }
-    append = std::strchr(opts, 'R') != nullptr;
+    // Nobody answers in a background session: no row is added past the
+    // filled ones (each would be taken as entered, up to the capacity).
+    append = std::strchr(opts, 'R') != nullptr && (cli_mode() & kModeBackground) == 0;
     menu = std::strchr(opts, 'M') != nullptr;
   }
   const bool backward = (ctx->flags & (kActNoControl | kActDesig)) == kActNoControl;

@@ -22,6 +22,7 @@
 #include "lang/vars/vars.h"
 #include "ui/channel/channel.h"
 #include "ui/formats/formats.h"
+#include "ui/terminal/terminal.h"
 #include "ui/input/input.h"
 #include "ui/input/input_internal.h"
 #include "ui/messages/messages.h"
@@ -107,15 +108,18 @@ bool protected_format(const char* fmt) {
   return (fmt[0] == '+' || fmt[0] == '/') && fmt[1] == '-';
 }
 
-// Options "P" or "p" in the options part of the format (before its ":").
-bool protected_options(const char* fmt) {
+// Option `opt` in the options part of the format (before its ":").
+bool has_option(const char* fmt, char opt) {
   const char* colon = std::strchr(fmt, ':');
   const char* bracket = std::strchr(fmt, '[');
   if (colon == nullptr || (bracket != nullptr && bracket < colon)) return false;
   for (const char* c = fmt; c < colon; ++c)
-    if (*c == 'P' || *c == 'p') return true;
+    if (*c == opt) return true;
   return false;
 }
+
+// Options "P" or "p".
+bool protected_options(const char* fmt) { return has_option(fmt, 'P') || has_option(fmt, 'p'); }
 
 bool known(const PageField* f) {
   return cli_level() >= 2 ? (f->code[0] != 0 || f->code[1] != 0) : f->kind != 0;
@@ -168,8 +172,15 @@ int act_class(const InputCtx* ctx) {
   if (c == 5 || c == 31) f |= kActNoControl;
   if (desig_code(c)) {
     f |= kActDesig;
-    if (ctx->target != 0) {
-      if (ctx->target < ctx->cur && ctx->block == nullptr) f |= kActNoControl;
+    // The field designated: the jump's target, else (outside a block) the
+    // field of this page the answer names.
+    int t = ctx->target;
+    if (t == 0 && ctx->block == nullptr) {
+      int row = 0;
+      t = desig_target(pg_at(ctx->page), ctx->answer, &row);
+    }
+    if (t > 0) {
+      if (t < ctx->cur && ctx->block == nullptr) f |= kActNoControl;
     } else {
       f |= kActLeave | kActValidate;
     }
@@ -254,6 +265,14 @@ int fld_input(InputCtx* ctx) {
       if (r < 0) return r;
     }
   }
+  ctx->input_id = 0;
+  if (has_option(f->format, 'c')) {
+    // The field's colour (17/67, from level 2), kept as the input's id.
+    FieldDesig d = fld_desig(p, ctx->block, f);
+    ctx->input_id = ter_pcolor();
+    r = cli_color(&d, ctx->input_id);
+    if (r < 0) return r;
+  }
   if (display_only || ctx->display || mkstat() != 0) {
     if (mkstat() == 1) {
       r = reset(f, &v.v);
@@ -268,7 +287,7 @@ int fld_input(InputCtx* ctx) {
       r = fld_value(ctx, &v.v, 0);
     }
     if (r < 0) return r;
-    ctx->last = f;
+    if (!ctx->jumping) ctx->last = f;
     r = fld_goto(ctx);
     return r < 0 ? r : ctx->action;
   }
@@ -398,7 +417,18 @@ int fld_goto(InputCtx* ctx) {
     if (found != 0) found_page = page;
   }
   if (found == 0 && ref.abbr[0] != '\0') return seterr(E_NOVAR, sv.zonsui);
-  if (found == 0) return 0;
+  if (found == 0) {
+    // No field of that name: a list of the box so named is designated.
+    FieldDesig d{};
+    if (ref.name[0] == '\0' || ref.index >= 0 || box_list_named(code, ref.name, &d) == 0) return 0;
+    sv.zonsui[0] = '\0';
+    ctx->answer = d;
+    ctx->target = 0;
+    ctx->target_row = 0;
+    ctx->action = 20;
+    ctx->flags = act_class(ctx);
+    return 0;
+  }
   sv.zonsui[0] = '\0';
   ScreenPage* p = pg_at(found_page);
   PageField& f = p->fields[found - 1];

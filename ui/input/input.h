@@ -59,7 +59,10 @@ int fld_input(InputCtx* ctx);
 int pg_input(InputCtx* ctx);
 // When zonsui names a field of a page of the context's box: makes it the
 // jump target (action code 20), empties zonsui, returns its field number;
-// else 0. Errors: 8 more than one index, 6 a page that is not the box's.
+// when it names no field (and has no index nor page) but a list of the
+// box: designates that list (action code 20, the answer designation the
+// list's), empties zonsui, returns 0; else 0. Errors: 8 more than one
+// index, 6 a page that is not the box's.
 int fld_goto(InputCtx* ctx);
 // 0 when the field is protected (options "P" or "p", or a format that
 // begins with "-"), 1 otherwise (also for a block or an unknown name).
@@ -103,8 +106,11 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page);
 // and returns the code that ended it with the answer's designation in
 // `desig` (18 bytes), 0 when the box has no list or nobody answers, or a
 // negative error.
+// `named` gives the index (from 1) of the list of box `box` named `name`
+// and its designation into *desig, or 0.
 using BoxListFindFn = int (*)(int box, const uint8_t* desig, char* name);
 using BoxListStepFn = int (*)(int box, uint8_t* desig);
-void set_box_list_step(BoxListFindFn find, BoxListStepFn step);
+using BoxListNamedFn = int (*)(int box, const char* name, FieldDesig* desig);
+void set_box_list_step(BoxListFindFn find, BoxListStepFn step, BoxListNamedFn named);
 
 }  // namespace tmr

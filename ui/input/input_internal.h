@@ -17,4 +17,8 @@ int blk_show(InputCtx* ctx, PageBlock* b, bool whole = false);
 // of the page has that code) and, for a block, the row in *row.
 int desig_target(const ScreenPage* q, const FieldDesig& a, int* row);
 
+// The list of box `box` named `name` (the list layer's, through
+// set_box_list_step): its index from 1 and its designation, or 0.
+int box_list_named(int box, const char* name, FieldDesig* desig);
+
 }  // namespace tmr

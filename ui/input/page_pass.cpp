@@ -47,7 +47,10 @@ int blk_show(InputCtx* ctx, PageBlock* b, bool whole) {
     for (int c = 1; c <= b->ncols; ++c) {
       b->cur_col = static_cast<uint8_t>(c);
       const PageVar* pv = b->cols[c - 1].pv;
-      if (!selected(ctx, pv, row - 1) || chk_bit(pv, 3, row - 1) != 0) continue;
+      // A display pass sends every cell of its rows (each is marked as not
+      // shown before it is taken, as a row's input does); an input pass
+      // only those the client lacks.
+      if (!selected(ctx, pv, row - 1) || (!ctx->display && chk_bit(pv, 3, row - 1) != 0)) continue;
       EvalTemp v;
       int16_t i = static_cast<int16_t>(row - 1 + pv->var->lower);
       r = chk_bit(pv, 1, row - 1) != 0 ? 0 : ld_var(pv->var, &i, 1, &v.v);
@@ -161,6 +164,16 @@ int pg_input(InputCtx* ctx) {
     ctx->block = nullptr;
     raz_evt(ev);
     PageBlock* b = fld_block(p, f);
+    if (ctx->jumping && i == ctx->target) {
+      // The jump ends on its target.
+      ctx->jumping = false;
+      ctx->target = 0;
+      ctx->reached = true;
+    } else if (ctx->jumping && b != nullptr) {
+      // A block between is passed as it stands.
+      ++i;
+      continue;
+    }
     if (b != nullptr) {
       // An input pass with a client above level 2 tells it when input
       // enters and leaves the block; the exit goes out even after an error
@@ -180,19 +193,34 @@ int pg_input(InputCtx* ctx) {
     if (r < 0) break;
     ctx->flags = act_class(ctx);
     if ((ctx->flags & kActLeave) != 0) break;
-    if ((ctx->flags & kActDesig) != 0 && ctx->target != 0) {
-      i = ctx->target;
+    if ((ctx->flags & kActDesig) != 0) {
+      // A field of this page designated (by the answer, or by zonsui):
+      // forward on a page not yet complete, input passes through the
+      // fields between (each runs its events without waiting, and stops
+      // the jump when its control refuses); else it goes straight there.
+      int row = ctx->target_row;
+      const int t = ctx->target != 0 ? ctx->target : desig_target(p, ctx->answer, &row);
+      if (t <= 0) break;  // a field of another page
+      ctx->target_row = fld_block(p, &p->fields[t - 1]) != nullptr ? row : 0;
+      if (t > i && p->complete == 0 && (ctx->flags & kActNoControl) == 0) {
+        ctx->jumping = true;
+        ctx->target = t;
+        ++i;
+        continue;
+      }
+      i = t;
+      ctx->jumping = false;
       ctx->target = 0;
       ctx->reached = true;
       continue;
     }
-    if ((ctx->flags & kActDesig) != 0) break;  // a field of another page
     if ((ctx->flags & (kActNoControl | kActDesig)) == kActNoControl) {
       --i;
       continue;
     }
     ++i;
   }
+  ctx->jumping = false;
   ctx->events = nullptr;
   fre_evt(ev);
   mine.restore();
@@ -299,6 +327,7 @@ int box_input(InputCtx* ctx, int box) {
 
 BoxListFindFn g_box_list_find = nullptr;
 BoxListStepFn g_box_list_step = nullptr;
+BoxListNamedFn g_box_list_named = nullptr;
 
 // The answer of a list's input that ended a pass for a client above
 // level 2 (code 55): taken back by the next pass begun with zonsui "-".
@@ -349,9 +378,14 @@ int desig_page(InputCtx* ctx, int box) {
 
 }  // namespace
 
-void set_box_list_step(BoxListFindFn find, BoxListStepFn step) {
+void set_box_list_step(BoxListFindFn find, BoxListStepFn step, BoxListNamedFn named) {
   g_box_list_find = find;
   g_box_list_step = step;
+  g_box_list_named = named;
+}
+
+int box_list_named(int box, const char* name, FieldDesig* desig) {
+  return g_box_list_named != nullptr ? g_box_list_named(box, name, desig) : 0;
 }
 
 int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
@@ -397,6 +431,7 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     }
   } else if (zonsui[0] != '\0' && !ctx.no_events) {
     r = fld_goto(&ctx);
+    if (r == 0 && ctx.action == 20 && list_designated(&ctx, box)) done = true;  // a list of the box
     if (r > 0 && ctx.target == 0) {
       // A field of another page of the box: start there.
       for (int i = 0; i < kBoxPages && box_page(box, i) != 0; ++i) {

@@ -272,6 +272,19 @@ int lbox_bydesig(int box, const uint8_t* desig, char* name) {
   return 0;
 }
 
+// The list of box `box` named `name`: its index from 1 and its
+// designation into *desig, or 0.
+int lbox_named(int box, const char* name, FieldDesig* desig) {
+  for (int k = 1; k < kBoxPages; ++k) {
+    auto* d = static_cast<ListBoxDesc*>(box_list_at(box, k));
+    if (d == nullptr) break;
+    if (std::strcmp(d->name, name) != 0) continue;
+    *desig = d->desig;
+    return k;
+  }
+  return 0;
+}
+
 // An answer of the input pass (or, for 38 and 45, of a wait with no
 // field, box = the one the answer designates) that may name a list of the
 // box: 38 sends
@@ -343,7 +356,7 @@ void lst_dialog_reg() { set_box_list_fn(lbox_dialog); }
 
 void lst_event_reg() {
   set_list_event_fn(lbox_event);
-  set_box_list_step(lbox_bydesig, lbox_step);
+  set_box_list_step(lbox_bydesig, lbox_step, lbox_named);
 }
 
 // Listbox, Pickbox: op1 the list node, op2 the position, op3 the box.

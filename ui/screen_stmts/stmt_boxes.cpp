@@ -48,7 +48,7 @@ int load_entry(CodeUnit* u, int item, int key, int* page) {
     const char* name = "";
     int kind = inf_clref(u, e->first, &name);
     if (kind < 0) return kind;
-    std::snprintf(st.abbr, sizeof st.abbr, "%.4s", name);
+    pg_abbr(st.abbr, name);
   }
   if (e->code == ND_ITEM && e->oper != 0) {
     int r = calstr(st.name, sizeof st.name, u, e->oper);
@@ -212,12 +212,19 @@ int dlgbox_i(CodeUnit* u, int i) {
   pages.push_back(static_cast<uint8_t>(page));
   titles.emplace_back();
   bool any_title = false;
+  // Tab pages (Folder) follow the main page; extra pages (Invfol), shown
+  // in windows of their own to an old client, come after the tab pages.
+  std::vector<uint8_t> extras;
   for (int f = pg->first; f != 0; f = gtep(u, f)->next) {
     const ExprNode* tab = gtep(u, f);
-    if (tab->code != ST_FOLDER || tab->oper == 0) return seterr(E_SYNTAX, "Dlgbox");
-    if (pages.size() >= static_cast<size_t>(kBoxPages)) return seterr(E_BOUNDS, "Dlgbox");
+    if ((tab->code != ST_FOLDER && tab->code != ST_INVFOL) || tab->oper == 0) return seterr(E_SYNTAX, "Dlgbox");
+    if (pages.size() + extras.size() >= static_cast<size_t>(kBoxPages)) return seterr(E_BOUNDS, "Dlgbox");
     r = load_entry(u, tab->oper, key, &page);
     if (r < 0) return r;
+    if (tab->code == ST_INVFOL) {
+      extras.push_back(static_cast<uint8_t>(page));
+      continue;
+    }
     pages.push_back(static_cast<uint8_t>(page));
     titles.emplace_back();
     if (tab->first != 0) {
@@ -262,7 +269,9 @@ int dlgbox_i(CodeUnit* u, int i) {
       return nitems;
     }
   }
-  const int code = box_create(name, geom, zone, key, kind, static_cast<int>(pages.size()), 0,
+  const int npages = static_cast<int>(pages.size());
+  pages.insert(pages.end(), extras.begin(), extras.end());
+  const int code = box_create(name, geom, zone, key, kind, npages, static_cast<int>(extras.size()),
                               pages.data(), any_title ? tab_titles.data() : nullptr, items, nitems);
   if (code < 0) {
     if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
@@ -344,7 +353,9 @@ int msgbox_i(CodeUnit* u, int i) {
       dflt = 1;
     }
   }
-  int answer = dflt;
+  // A background task's own channel answers every box with the integer 0
+  // (and code 1); the box is not sent there.
+  int answer = 0;
   if ((cli_mode() & kModeBackground) == 0) {
     std::u16string t(title);
     answer = cli_box(kind, list->second != 0 ? t.c_str() : nullptr, text.c_str(), dflt, extra);
@@ -390,7 +401,8 @@ static int selbox_old(int box, int x, int y, const std::u16string& title, FieldD
 //            (below level 2: 14/1/35 | designation | BE16 item | 0 | 0 |
 //            BE16 n + 1 | 1 | WireValue)
 //   14/37    | designation                          (the list ends)
-//   14/30    | designation, answered until code 7, 28, 48 or 49
+//   17/24    | designation (17/23 below level 2), the list's wait,
+//            answered until code 7, 28, 48 or 49
 int selbox_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   const ExprNode* list = gtep(u, ins.op1);
@@ -489,13 +501,15 @@ int selbox_i(CodeUnit* u, int i) {
       r = msg_send(&m, 0);
     }
     while (r >= 0) {
-      uint8_t req[64];
-      const int len = zon_msg(req, sizeof req, reinterpret_cast<const uint8_t*>(&d));
+      // The list's wait: 17/24 with its designation (17/23 below level 2,
+      // a list whose rows are their values).
+      msg_start(&m, 17, current_level ? 24 : 23);
+      msg_desig(&m, &d);
       EvalTemp answer;
       uint8_t desig[sizeof(FieldDesig)] = {};
       desig[0] = static_cast<uint8_t>(box);
       uint8_t data[kUiMsgRoom];
-      r = cli_dlg(req, len, &answer.v, desig, data, sizeof data);
+      r = cli_dlg(m.b, m.n, &answer.v, desig, data, sizeof data);
       if (r < 0) break;
       code = r;
       if (code != 7 && code != 28 && code != 48 && code != 49) continue;

@@ -67,6 +67,23 @@ int mode_field(ScreenPage* p, PageField* f, int mode) {
   return r;
 }
 
+// A block column named directly: occurrence occ (its row occ + 1), or
+// with -1 the whole column, whose new rows then take the mode.
+int mode_column(ScreenPage* p, PageBlock* b, int c, int occ, int mode) {
+  PageColumn& pc = b->cols[c];
+  chav(0, pc.pv, occ, mode_active(mode));
+  chav(2, pc.pv, occ, mode_enterable(mode));
+  if (occ < 0) pc.mode = static_cast<uint8_t>((mode_active(mode) ? 0 : 1) | (mode_enterable(mode) ? 0 : 4));
+  const int16_t row = b->cur_row;
+  const uint8_t col = b->cur_col;
+  b->cur_row = static_cast<int16_t>(occ < 0 ? 0 : occ + 1);
+  b->cur_col = static_cast<uint8_t>(c + 1);
+  const int r = fld_state31(p, &p->fields[b->field - 1], b, mode);
+  b->cur_row = row;
+  b->cur_col = col;
+  return r;
+}
+
 int fld_mode(CodeUnit* u, const InstrRec& ins, int mode) {
   const int page = stmt_page(u, ins.op1, "coltit_i");
   if (page < 0) return page;
@@ -100,16 +117,46 @@ int fld_mode(CodeUnit* u, const InstrRec& ins, int mode) {
         occ = ix;
       }
     } else {
-      return seterr(E_SYNTAX, "coltit_i");
+      // A text read as a field reference: a name (with its index) or a line.
+      char text[256];
+      int r = calstr(text, sizeof text, u, e->code == ND_SUBEXP ? e->oper : n);
+      if (r < 0) return r;
+      ScrFieldRef ref;
+      r = scr_fldref(text, &ref);
+      if (r < 0) return r;
+      if (ref.name[0] == '\0') {
+        lo = hi = ref.line;
+      } else {
+        if (ref.abbr[0] != '\0' && std::strcmp(ref.abbr, p->abbr) != 0) return seterr(E_NOVAR, ref.name);
+        va = vb = var_num(page, ref.name);
+        if (va == 0) return seterr(E_NOVAR, ref.name);
+        occ = ref.index;
+      }
+    }
+    const bool by_line = vb < 0;
+    if (!by_line && e->code == ND_IDENT && e->vtype != 0) {
+      const VarDesc* d = var_entry(page, va)->var;
+      occ -= d != nullptr ? d->lower : 0;
     }
     for (int k = 0; k < p->nfields; ++k) {
       PageField& f = p->fields[k];
       const int v = static_cast<int>(f.pv - p->vars) + 1;
-      const bool hit = e->code == ND_INT ? f.line >= lo && f.line <= hi
-                                         : v >= va && v <= vb && (occ < 0 || f.block != 0 || f.occ == occ);
+      const bool hit = by_line ? f.line >= lo && f.line <= hi
+                               : v >= va && v <= vb && (occ < 0 || f.block != 0 || f.occ == occ);
       if (!hit) continue;
       int r = mode_field(p, &f, mode);
       if (r < 0) return r;
+    }
+    // Block columns named directly.
+    for (int v = by_line ? 1 : va; !by_line && v <= vb; ++v) {
+      const PageVar* pv = var_entry(page, v);
+      for (int bn = 0; pv != nullptr && bn < p->nblocks; ++bn) {
+        PageBlock* b = &p->blocks[bn];
+        const int c = col_num(b, pv->name);
+        if (c == 0 || (occ >= pv->dim)) continue;
+        int r = mode_column(p, b, c - 1, va == vb ? occ : -1, mode);
+        if (r < 0) return r;
+      }
     }
   }
   return 0;

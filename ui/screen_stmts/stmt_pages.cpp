@@ -26,7 +26,7 @@ int clref_abbr4(CodeUnit* u, int clref, char abbr[kAbbrLen + 1]) {
   const char* name = "";
   int kind = inf_clref(u, clref, &name);
   if (kind < 0) return kind;
-  std::snprintf(abbr, kAbbrLen + 1, "%.4s", name);
+  pg_abbr(abbr, name);
   return 0;
 }
 
@@ -141,8 +141,11 @@ int stmt_page(CodeUnit* u, int clref, const char* who) {
     p = fnd_inst(kKindM, name, kKindM);
     if (p < 0) return p;
   }
-  if (p <= 0 || pg_get(p) == 0) p = pg_byabbr(name);
-  if (p <= 0) p = pg_live(name, 2);
+  if (p <= 0 || pg_get(p) == 0) {
+    char abbr[kAbbrLen + 1];
+    pg_abbr(abbr, name);
+    p = pg_byabbr(abbr);
+  }
   return p > 0 ? p : seterr(E_INVALID, who);
 }
 
@@ -269,7 +272,7 @@ int close_i(CodeUnit* u, int i) {
       if (kind < 0) return kind;
       if (kind != 0 && kind != kKindM) return seterr(E_FREEPAGE, name);
       char abbr[kAbbrLen + 1];
-      std::snprintf(abbr, sizeof abbr, "%.4s", name);
+      pg_abbr(abbr, name);
       const int page = pg_byabbr(abbr);
       if (page <= 0) return seterr(E_FREEPAGE, name);
       int r = pg_rel(page, 1, key);

@@ -51,7 +51,11 @@ int pg_bykey(int class_key) {
 int pg_find(const char* text, int mode) { return find(text, mode, false); }
 int pg_live(const char* text, int mode) { return find(text, mode, true); }
 
-int scr_resolve(const char* name) { return pg_find(name, 2); }
+int scr_resolve(const char* name) {
+  char abbr[kAbbrLen + 1];
+  pg_abbr(abbr, name);
+  return pg_find(abbr, 1);
+}
 
 int scr_hook(int page) {
   const ScreenPage* p = pg_at(page);

@@ -204,6 +204,10 @@ int scroll_msg(const PageBlock* b, int kind, int first, int count) {
 int blk_scroll(PageBlock* b, int kind, int first, int count) {
   int r = 0;
   if (kind == 10) {
+    // Only rows the client knows are removed from it (none of a block it
+    // was never shown).
+    if (count > b->known - first + 1) count = b->known - first + 1;
+    if (count <= 0) return b->known;
     if (b->known == b->capacity) r = scroll_msg(b, 11, b->known, 1);
     if (r < 0) return r;
     b->known = static_cast<int16_t>(b->known - count);

@@ -45,6 +45,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/mem/mem.h"
 #include "core/units/units.h"
@@ -159,6 +160,11 @@ int pg_bykey(int class_key);
 int pg_find(const char* text, int mode);
 int pg_live(const char* text, int mode);
 inline int pg_byabbr(const char* text) { return pg_live(text, 1); }
+// The abbreviation a class name stands for: its first kAbbrLen characters
+// (a page loaded as [M:SAISIE] is the page SAIS).
+inline void pg_abbr(char out[kAbbrLen + 1], const char* name) {
+  std::snprintf(out, kAbbrLen + 1, "%.*s", kAbbrLen, name != nullptr ? name : "");
+}
 
 // A page to load: the screen name and abbreviation asked for (either may
 // be empty); pg_load fills the page number and the zone.
@@ -374,6 +380,8 @@ struct InputCtx {
   int target_row;       // its row in a block
   const uint8_t* sel;   // selection bitmap of the page (null: every field)
   PageField* last;      // the last field processed (zonsor)
+  int input_id;         // the colour sent for a field with option "c"
+                        // (the client's input counter), else 0
   PageField cell;       // the block cell under input: field and last may
                         // point at it, so it lives as long as the context
   char win_desig[kCodeLen];
@@ -453,8 +461,10 @@ int fld_text67(const FieldDesig* d, const char* text);
 // Block scrolling (kind 10 rows removed, 11 rows added, other kinds sent
 // as they are). Rows removed from a full block are preceded by 14/11
 // (known rows, 1); rows added that fill the block by 14/10 (known rows +
-// 1, 1), rows added below the capacity by nothing. Returns the block's
-// new count of rows known to the client, or a negative error.
+// 1, 1), rows added below the capacity by nothing. Only the rows the
+// client knows are removed (none, and nothing sent, for rows past them).
+// Returns the block's new count of rows known to the client (never
+// negative), or a negative error.
 int blk_scroll(PageBlock* b, int kind, int first, int count);
 // The block input mode message (14/38, 17/21 for a box page).
 int blk_mode(InputCtx* ctx, PageBlock* b, int mode);
@@ -555,9 +565,9 @@ int mask_nodes(NodeTable* t);
 // The page a field operation is processing (maskcou), 0 when none.
 void scr_set_curpage(int page);
 
-// The resolver and hook of class kind M: the page (1..80) of the first
-// live page whose screen name is `name`, 0 when none; the variable class
-// of page `page`, 0 when it holds no screen.
+// The resolver and hook of class kind M: the page (1..80) whose
+// abbreviation is the one `name` stands for (pg_abbr), 0 when none; the
+// variable class of page `page`, 0 when it holds no screen.
 int scr_resolve(const char* name);
 int scr_hook(int page);
 

@@ -236,8 +236,11 @@ TEST_F(Screens, PageHoldsVariablesFieldsAndBlocksInVisualOrder) {
   EXPECT_EQ(fld_num(p, "BLK"), 1);
   EXPECT_EQ(zon_num(p, "C", 0), 3);
   EXPECT_EQ(pg_bykey(pg->class_key), p);
-  // The kind-M resolver finds it by its screen name.
-  EXPECT_EQ(scr_resolve(pg->name), p);
+  // The kind-M resolver finds it by its abbreviation (a longer name by its
+  // first four characters), not by its screen name.
+  EXPECT_EQ(scr_resolve("ABCD"), p);
+  EXPECT_EQ(scr_resolve("ABCDEF"), p);
+  EXPECT_EQ(scr_resolve(pg->name), 0);
   EXPECT_EQ(scr_hook(p), pg->class_key);
   // The block variable counts filled rows, within the capacity.
   VarDesc* blk = var(p, "BLK");

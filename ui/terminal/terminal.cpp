@@ -24,6 +24,8 @@ void ready() {
 
 }  // namespace
 
+int ter_pcolor() { return g_pcolor; }
+
 void ter_reset() {
   std::memcpy(g_sca, kScaInit, sizeof kScaInit);
   g_sca[kScaLen + 1] = 0;

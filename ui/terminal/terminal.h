@@ -50,6 +50,9 @@ void ter_code_set(int i, char code, const char* pics, const char* accepted);
 // is not a text error 10; another variable error 26 "io_tsu".
 int io_tsu(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work);
 
+// The colour value (pcolor).
+int ter_pcolor();
+
 // ini_ter: registers pcolor (116), tmrtul (32), tmrtut (33), tmrtuc (34),
 // tmrsca (12) and tmrfmt (62). Returns 0 or the registration's error.
 int ini_ter();
