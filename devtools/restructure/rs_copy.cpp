@@ -112,8 +112,15 @@ int tbl_copy(int dst, int src, const RsProgress* prg, int readkey, int quick) {
   int32_t step = 1;
   if (prg != nullptr && prg->start != nullptr) prg->start(prg->ctx, c, &step);
   if (step < 1) step = 1;
+  // The old table's next number, asked with its read-only bit set aside
+  // (the client refuses the request on a table opened to be read): the
+  // new table goes on from there.
   int32_t q = 0;
-  if (gt_uniqid(src, &q) < 0) {
+  const int16_t opened = s->flags;
+  s->flags = static_cast<int16_t>(s->flags & ~0x08);
+  r = gt_uniqid(src, &q);
+  s->flags = opened;
+  if (r < 0) {
     raz_err();
     q = 0;
   }

@@ -113,7 +113,8 @@ int odbc_nextseq(int h, int32_t* out) {
   return seq_tran(next_work, &a, out, false);
 }
 
-int odbc_reseq(int h, const char*, int32_t, int32_t number) {
+// The number comes first in the request (tabsync sends nothing after it).
+int odbc_reseq(int h, const char*, int32_t number, int32_t) {
   SqlTable* st = sql_table(h);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
   SeqArgs a{};
@@ -213,13 +214,15 @@ std::string pool_text(const CodeUnit* u, int off) {
   return s;
 }
 
-// The field described by node n of a description (name, type, size, dim).
+// The field described by node n of a description (name, type, size, dim);
+// a decimal's node gives its digits and places (100 l + d) in the extra
+// word, its size code stays that of the full decimal.
 FldDesc field_of(const CodeUnit* u, const ExprNode* n) {
   FldDesc f{};
   snprintf(f.name, sizeof f.name, "%s", pool_text(u, n->oper).c_str());
   f.type = static_cast<int16_t>(n->vtype);
-  f.size = static_cast<uint8_t>(n->first);
   if (n->vtype == VT_DECIMAL) f.extra = static_cast<int16_t>(n->first);
+  else f.size = static_cast<uint8_t>(n->first);
   f.dim = static_cast<int16_t>(n->second > 0 ? n->second : 1);
   return f;
 }
@@ -372,22 +375,34 @@ int odbc_dropidx(int h, CodeUnit* u, int first, int) {
   return 0;
 }
 
-// DRV_ALTER: the new fields added with empty values. The identity column
-// and the rows' numbers stay as they are: nothing is renumbered under
-// other sessions.
+// DRV_ALTER: the new fields added with empty values, then made not null
+// as a created table's columns are. The identity column and the rows'
+// numbers stay as they are: nothing is renumbered under other sessions.
 int odbc_alter(int h, CodeUnit* u, int first) {
   SqlTable* st = sql_table(h);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  TextBuf t{};
+  int r = varinit(0, &t, 256);
   int steps = 0;
-  for (int i = first; i != 0 && steps < 32767; ++steps) {
+  for (int i = first; i != 0 && r >= 0 && steps < 32767; ++steps) {
     const ExprNode* e = node(u, i);
-    if (e == nullptr) return seterr(E_INVALID, "DRV_ALTER");
+    if (e == nullptr) {
+      r = seterr(E_INVALID, "DRV_ALTER");
+      break;
+    }
     FldDesc f = field_of(u, e);
-    int r = sql_addcol(h, &f);
-    if (r < 0) return r;
+    r = sql_addcol(h, &f);
+    for (int j = 0; j < f.dim && r >= 0; ++j) {
+      var_clr(&t);
+      for (const char* p : std::initializer_list<const char*>{"Alter Table ", st->name, " Alter Column "})
+        if (r >= 0) r = varcat(&t, p);
+      if (r >= 0) r = odbc_typeword(&t, &f, j, 0, 2);
+      if (r >= 0) r = text_run(&t);
+    }
     i = e->next;
   }
-  return odbc_commit(0);
+  var_freezone(&t);
+  return r < 0 ? r : odbc_commit(0);
 }
 
 int odbc_grantprc(const char* full, const char*, CodeUnit* u, int, int, int grant, int table, const char*, int) {
@@ -433,7 +448,11 @@ int odbc_typeword(TextBuf* text, const FldDesc* f, int idx, int, int flags) {
     case VT_BYTE: snprintf(b, sizeof b, "%s_%d tinyint", name, idx); break;
     case VT_SHORT: snprintf(b, sizeof b, "%s_%d smallint", name, idx); break;
     case VT_INT: snprintf(b, sizeof b, "%s_%d int", name, idx); break;
-    case VT_DECIMAL: snprintf(b, sizeof b, "%s_%d numeric(%d,%d)", name, idx, s / 100 + s % 100, s % 100); break;
+    case VT_DECIMAL: {
+      const int w = static_cast<uint16_t>(f->extra);  // 100 x digits + places
+      snprintf(b, sizeof b, "%s_%d numeric(%d,%d)", name, idx, w / 100 + w % 100, w % 100);
+      break;
+    }
     case VT_FLOAT:
     case VT_PACKED: snprintf(b, sizeof b, "%s_%d real", name, idx); break;
     case VT_DOUBLE: snprintf(b, sizeof b, "%s_%d float", name, idx); break;

@@ -242,8 +242,11 @@ TEST_F(OdbcServer, EndInMidTransactionRollsBack) {
 TEST_F(OdbcServer, NextNumbersFollowTheSequenceRow) {
   EXPECT_EQ(counted(TT_NEXTSEQ), 1) << err_name();
   EXPECT_EQ(counted(TT_NEXTSEQ), 2);
+  // As tabsync sends it: the folder name and the number, nothing after.
   TabBody b;
-  tab_reseq(&b, 2, "", 0, 100);
+  tab_begin(&b, 2, TT_RESEQ);
+  tab_s(&b, "APP");
+  tab_l(&b, 100);
   send(h_, b);
   EXPECT_EQ(answer()[0], 0);
   EXPECT_EQ(counted(TT_NEXTSEQ), 100);

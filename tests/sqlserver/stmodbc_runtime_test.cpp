@@ -412,6 +412,71 @@ Wrseq "whole", fstat
   }
 }
 
+// tabsync on a table of every field type: each column gets the type word
+// of its field with its size, precision and scale, so a decimal 10.2
+// holds 12345678.9; fields added at the end keep the rows and are not
+// nullable; a forced rebuild keeps the rows and the next number.
+TEST_F(StmodbcRuntime, TabsyncGivesEachFieldItsColumnAndKeepsTheNextNumber) {
+  std::string err;
+  db_->sql("drop table if exists app.typ;"
+           "do $$ begin create role app_tmr; exception when duplicate_object then null; end $$;",
+           &err);
+  ASSERT_EQ(err, "");
+  const std::string fields =
+      "B\t1\t0\t1\t\nS\t2\t0\t1\t\nI\t3\t0\t1\t\nD\t4\t10.2\t1\t\nF\t5\t0\t1\t\nR\t6\t0\t1\t\n"
+      "T\t7\t10\t2\t\nDT\t8\t0\t1\t\nP\t9\t5.2\t1\t\nZ\t71\t8\t1\t\nW\t79\t12\t1\t\nBIN\t81\t0\t1\t\n"
+      "LT\t82\t0\t1\t\n";
+  auto tabsync = [&](const std::string& more, std::vector<std::string> args) {
+    app_->put("APP/FIL/TYP.srf", "#<TmrFL> @(#) 1.0.0.0 Types\nTYP\n\n5\n" + std::to_string(more.empty() ? 13 : 15) +
+                                     "\n" + fields + more + "1\nK1\t2\tI\n");
+    args.insert(args.begin(), TMR_TABSYNC);
+    testkit::RunResult r = testkit::run(args, runtime_env(), 1, "", kWaitMs);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
+  };
+  const std::string columns =
+      "select attname, format_type(atttypid, atttypmod), attnotnull from pg_attribute"
+      " where attrelid = 'app.typ'::regclass and attnum > 0 and not attisdropped order by attnum";
+  tabsync("", {"-s", "APP", "TYP"});
+  const std::string created =
+      "b_0|smallint|t\ns_0|smallint|t\ni_0|integer|t\nd_0|numeric(12,2)|t\nf_0|real|t\n"
+      "r_0|double precision|t\nt_0|character varying(10)|t\nt_1|character varying(10)|t\n"
+      "dt_0|timestamp without time zone|t\np_0|real|t\nz_0|character varying(8)|t\n"
+      "w_0|character varying(12)|t\nbin_0|bytea|t\nlt_0|text|t\nrowid|integer|t\n";
+  EXPECT_EQ(db_->sql(columns), created);
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Typ
+tmrifs = ";"
+Openo "OUT", 0
+File "TYP" [TYP]
+[TYP]I = 1
+[TYP]D = 12345678.9
+[TYP]T(1) = "deux"
+Write [TYP]
+Wrseq "write", fstat
+[TYP]D = 0
+Read [TYP]K1 = 1
+Wrseq "read", fstat, [TYP]D, [TYP]T(1)
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "write;0\nread;0;12345678.9;deux\n") << r.err << traces();
+  EXPECT_EQ(db_->sql("select i_0, d_0, t_1 from app.typ"), "1|12345678.90|deux\n");
+
+  // Two fields at the end: added in place, with empty values, not null.
+  tabsync("E\t4\t8.3\t1\t\nU\t7\t5\t1\t\n", {"-s", "APP", "TYP"});
+  EXPECT_EQ(db_->sql(columns), created + "e_0|numeric(11,3)|t\nu_0|character varying(5)|t\n");
+  EXPECT_EQ(db_->sql("select i_0, d_0, e_0, '[' || u_0 || ']' from app.typ"), "1|12345678.90|0.000|[ ]\n");
+
+  // A forced rebuild: the rows copied, the next number kept.
+  ASSERT_EQ(db_->sql("update dbo.SS_SEQUENCE set value = 7 where upper(name) = 'TYP';", &err), "");
+  ASSERT_EQ(err, "");
+  tabsync("E\t4\t8.3\t1\t\nU\t7\t5\t1\t\n", {"-s", "-f", "APP", "TYP"});
+  EXPECT_EQ(db_->sql("select i_0, d_0, t_1 from app.typ"), "1|12345678.90|deux\n");
+  EXPECT_EQ(db_->sql("select upper(name), value from dbo.SS_SEQUENCE where upper(name) like '%TYP%'"), "TYP|7\n");
+  db_->sql("drop table app.typ;");  // and the rights it gave app_tmr
+}
+
 // ---- what sessions share, kept on the SQL Server data server ----
 
 const char* kShared =
