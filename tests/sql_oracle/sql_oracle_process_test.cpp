@@ -134,6 +134,17 @@ std::string traces_tail(const std::string& t) {
   return t.size() > 30000 ? t.substr(t.size() - 30000) : t;
 }
 
+// The shapes drawn: those of the faults still open only when the
+// environment asks for them.
+so::Options options() {
+  so::Options o;
+  if (env_or("SQL_ORACLE_ALL", "") == "1") o.open = 0;
+  std::string draw = "," + env_or("SQL_ORACLE_DRAW", "") + ",";
+  for (const so::FaultName& f : so::kFaults)
+    if (draw.find(std::string(",") + f.name + ",") != std::string::npos) o.open &= ~f.fault;
+  return o;
+}
+
 // The first line where two texts differ, with its number.
 std::string first_difference(const std::string& want, const std::string& got) {
   size_t a = 0, b = 0;
@@ -152,7 +163,7 @@ std::string first_difference(const std::string& want, const std::string& got) {
 TEST_F(SqlOracle, DecimalColumnsHaveTheirScale) {
   for (int kind : {TK_ORACLE, TK_ODBC}) {
     so::Fault f = kind == TK_ORACLE ? so::kOraDecimalScale : so::kOdbcDecimalColumn;
-    if (so::kOpenFaults & f) continue;
+    if (options().open & f) continue;
     SCOPED_TRACE(kind);
     std::unique_ptr<testkit::RuntimeApp> a = app(kind);
     EXPECT_EQ(sql(kind, "select numeric_scale from information_schema.columns"
@@ -188,11 +199,7 @@ TEST_F(SqlOracle, RandomProgramsDoWhatTheModelSays) {
   uint64_t count = colon == std::string::npos ? 1 : std::strtoull(seeds.c_str() + colon + 1, nullptr, 10);
   std::string kinds = env_or("SQL_ORACLE_KINDS", "2,4");
   bool show = env_or("SQL_ORACLE_SHOW", "") == "1";
-  so::Options o;
-  if (env_or("SQL_ORACLE_ALL", "") == "1") o.open = 0;
-  std::string draw = "," + env_or("SQL_ORACLE_DRAW", "") + ",";
-  for (const so::FaultName& f : so::kFaults)
-    if (draw.find(std::string(",") + f.name + ",") != std::string::npos) o.open &= ~f.fault;
+  so::Options o = options();
   int failed = 0;
   for (int kind : {TK_ORACLE, TK_ODBC}) {
     if (kinds.find(std::to_string(kind)) == std::string::npos) continue;
