@@ -728,11 +728,12 @@ TEST_F(ScreensProcess, OldClientDeclaredShownAndEntered) {
   field(7, "Autre");
   std::vector<Shown> start, display, input;
   run(1, &display, &input, &start);
-  // The declaration: from the box's window (14/1/4, kind 516) on.
+  // The declaration: from the box's window (14/1/4, kind 516, the screen's
+  // own position and size: 0, 0, 24, 80) on.
   std::string decl = dump(start);
   decl = decl.substr(std::min(decl.find("14/1/4 "), decl.size()));
   EXPECT_EQ(decl,
-            "14/1/4 code 2: 0e 01 04 00 00 00 00 00 00 00 00 02 00 00\n"
+            "14/1/4 code 2: 0e 01 04 00 00 00 00 00 18 00 50 02 00 00\n"
             "14/1/26 code 0: 0e 01 1a 00 01 1a 00 00 00 00 00 02\n"
             "14/1/30 code 0: 0e 01 1e 00 01 1e 01 00 08 00 2c 04 01 00 02 00 00\n"
             "14/1/30 code 0: 0e 01 1e 00 01 1e 02 00 08 00 24 00 01 00 02 00 00\n"
@@ -1696,20 +1697,28 @@ TEST_P(ScreensAllLevels, BlockAndColumnStatementLists) {
 
 // An extra page of a dialog box (Invfol) is loaded with the box, its
 // variables reached through its abbreviation, and the box closes with it.
+// The box takes its main page's own position and size (3, 5, 20, 60): an
+// old client's window (14/1/4) carries them.
 TEST_P(ScreensAllLevels, DialogBoxWithAnExtraPage) {
-  screen("PAGE2", kPage2);
+  std::string place = kPage2;
+  place.replace(place.find("0,0\t24,80"), 9, "3,5\t20,60");
+  screen("PLACE", place);
   compile("MENU",
           "#<TmrTL> @(#) 1.0.0.0 Extra\n"
           "tmrifs = \";\"\n"
           "Openo \"OUT\", 0\n"
-          "Dlgbox Mask \"SAISIE\" [M:SA] Invfol Mask \"PAGE2\" [M:P2] As [D]\n"
-          "[M:P2]X = 4\n"
-          "Wrseq masknam([M:P2]), [M:P2]X\n"
+          "Dlgbox Mask \"PLACE\" [M:PL] Invfol Mask \"SAISIE\" [M:SA] As [D]\n"
+          "[M:SA]QTE = 4\n"
+          "Wrseq masknam([M:SA]), [M:SA]QTE\n"
           "Close Dlgbox\n"
           "Wrseq \"ferme\"\n");
-  std::vector<Shown> display, input;
-  run(GetParam(), &display, &input);
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "PAGE2;4\nferme\n");
+  std::vector<Shown> display, input, before;
+  run(GetParam(), &display, &input, &before);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "SAISIE;4\nferme\n");
+  if (GetParam() < 2) {
+    EXPECT_NE(dump(before).find("14/1/4 code 2: 0e 01 04 00 03 00 05 00 14 00 3c 02 00 00\n"), std::string::npos)
+        << dump(before);
+  }
 }
 
 // Field modes on a block column named directly: one cell (CB(1), row 2)

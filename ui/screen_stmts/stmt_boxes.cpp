@@ -252,7 +252,9 @@ int dlgbox_i(CodeUnit* u, int i) {
   std::vector<std::u16string> zero_ended(titles);
   for (size_t k = 0; k < pages.size(); ++k)
     if (k > 0 && any_title) tab_titles[k] = zero_ended[k].c_str();
-  const int32_t geom[4] = {0, 0, 0, 0};
+  // The box takes the main page's own position and size.
+  int32_t geom[4];
+  pg_geom(pages[0], geom);
   const int kind = ins.opcode == ST_INPBOX ? 514 : ins.opcode == ST_MESBOX ? 517 : 516;
   // The buttons live in a zone of the box's own, freed when it closes.
   ZoneHandle zone = 0;

@@ -73,6 +73,33 @@ int blk_walk(int page, int block, int (*fn)(VarDesc* d)) {
   return 0;
 }
 
+void pg_geom(int page, int32_t out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0;
+  ScreenPage* p = live_page(page);
+  if (p == nullptr) return;
+  // The screen's own box: the first of the box chain of ScreenLists (the
+  // root's next record); its position and size pairs.
+  CodeUnit* u = &p->unit;
+  const ExprNode* root = gtep(u, u->entry);
+  const ExprNode* lists = root != nullptr && root->next != 0 ? gtep(u, root->next) : nullptr;
+  const ExprNode* box = lists != nullptr && lists->oper != 0 ? gtep(u, lists->oper) : nullptr;
+  if (box == nullptr) return;
+  const int pairs[2] = {box->first, box->second};
+  for (int k = 0; k < 2; ++k) {
+    const ExprNode* a = pairs[k] != 0 ? gtep(u, pairs[k]) : nullptr;
+    if (a == nullptr) continue;
+    for (int i = 0; i < 2; ++i) {
+      const int n = i == 0 ? pairs[k] : a->next;
+      int32_t v = 0;
+      if (n != 0 && calint(u, n, &v) < 0) {
+        raz_err();
+        v = 0;
+      }
+      out[2 * k + i] = v;
+    }
+  }
+}
+
 int32_t pg_info(int page, int what) {
   ScreenPage* p = live_page(page);
   if (p == nullptr) return 0;

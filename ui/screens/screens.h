@@ -210,6 +210,10 @@ int pg_lck(int page, int key);
 // size.
 int32_t pg_info(int page, int what);
 inline int pg_class(int page) { return static_cast<int>(pg_info(page, 7)); }
+// The window geometry the screen of a live page declares: its own
+// position and size (x, y, width, height), each expression evaluated (an
+// expression that fails gives 0); zeros for a page that is not live.
+void pg_geom(int page, int32_t out[4]);
 
 // Lookups; 0 / null when absent or the page is not live.
 int var_num(int page, const char* name);          // 1-based variable number
