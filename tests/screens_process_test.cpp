@@ -1277,7 +1277,8 @@ TEST_P(ScreensAllLevels, TabChoice) {
 // Buttons of a dialog box: announced when the box is made (from level 2
 // 14/1/87 "&BUTTON" with the prompt, the value and the number, each
 // designated by (box code, 33, 1, its position); below level 2 a label
-// whose position the client answers, that byte naming it). After the
+// at row 0 and its column (the three spread over the 80 columns: 14, 36,
+// 58), the client answering a byte naming it). After the
 // page, input goes over the buttons: 1 and 1 to the third, 5 back to the
 // second, 4 there ends the pass with status 4.
 TEST_P(ScreensAllLevels, DialogButtons) {
@@ -1304,11 +1305,11 @@ TEST_P(ScreensAllLevels, DialogButtons) {
     if (x.name == "14/1/87" || x.name == "14/1/20" || x.name == "14/2") announced += x.name + ": " + x.hex + "\n";
   EXPECT_EQ(announced,
             old ? "14/1/20: 0e 01 14 00 02 14 81 00 04 00 02 4f 4b 00 10 00 08 00\n"
-                  "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 00\n"
+                  "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 0e\n"
                   "14/1/20: 0e 01 14 00 02 14 82 00 09 00 07 41 6e 6e 75 6c 65 72 00 10 00 1c 00\n"
-                  "14/2: 0e 02 00 02 14 82 00 00 00 00 00 00 00 01\n"
+                  "14/2: 0e 02 00 02 14 82 00 00 00 00 00 00 00 24\n"
                   "14/1/20: 0e 01 14 00 02 14 83 00 06 00 04 41 69 64 65 00 10 00 10 00\n"
-                  "14/2: 0e 02 00 02 14 83 00 00 00 00 00 00 00 02\n"
+                  "14/2: 0e 02 00 02 14 83 00 00 00 00 00 00 00 3a\n"
                 : "14/1/87: 0e 01 57 02 21 01 01 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
                   " 00 04 00 02 4f 4b 00 03 00 01 6f\n"
                   "14/1/87: 0e 01 57 02 21 01 02 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
@@ -1755,6 +1756,46 @@ TEST_P(ScreensAllLevels, FieldModesOnColumnsAndTextReferences) {
   // After the row inserted at row 1: the new row's CC display-only, the
   // row moved down (now row 3) greyed in CB.
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "1;0;2;0\n2;2;1\n");
+}
+
+// The texts a screen declares with a field or a column (its expression
+// pair: the help text, then the designation text) go to an old client
+// once its box is open: 14/4 with each designation text, then 14/73 with
+// each help text (14/75 for a column, whose designation has numbers: row
+// 0 and the column's code). Its buttons are spread over the window's
+// width (80): each as wide as the longest prompt (7), the room left (66)
+// shared out before, between and after them, their row and column (0, 22
+// and 0, 51) asked with their position (14/2). A current client gets none
+// of it.
+TEST_P(ScreensAllLevels, HelpAndDesignationTextsOfAnOldClient) {
+  std::string source = kScreen;
+  auto swap = [&source](const std::string& from, const std::string& to) {
+    source.replace(source.find(from), from.size(), to);
+  };
+  swap("0\t1\n", "\"Aide\"\t\"Nom\"\n");  // NOM
+  swap("CA\t378\t10\n0\t0\n", "CA\t378\t10\n\"Aide A\"\t\"Col A\"\n");
+  screen("AIDES", source);
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Aides\n"
+          "Dlgbox Mask \"AIDES\" [M:AI] Button \"OK\", \"Annuler\" As [D]\n"
+          "Nap \"A\"\n");
+  c_.cursor_answers = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<Shown> display, input, before;
+  run(GetParam(), &display, &input, &before);
+  std::string got;
+  for (const Shown& x : before)
+    if (x.name == "14/4" || x.name == "14/73" || x.name == "14/75" || (x.name == "14/2" && x.hex.find(" 14 81 ") != std::string::npos) ||
+        (x.name == "14/2" && x.hex.find(" 14 82 ") != std::string::npos))
+      got += x.name + ": " + x.hex + "\n";
+  const std::string nom = "00 06 00 04 02 4e 4f 4d ", col = "00 06 00 04 02 4c 49 47 00 00 00 01 ";
+  EXPECT_EQ(got, GetParam() >= 2 ? ""
+                                 : "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 16\n"
+                                   "14/2: 0e 02 00 02 14 82 00 00 00 00 00 00 00 33\n"
+                                   "14/4: 0e 04 " + nom + "00 05 00 03 4e 6f 6d\n"
+                                   "14/4: 0e 04 " + col + "00 07 00 05 43 6f 6c 20 41\n"
+                                   "14/73: 0e 49 " + nom + "00 06 00 04 41 69 64 65\n"
+                                   "14/75: 0e 4b " + col + "00 08 00 06 41 69 64 65 20 41\n")
+      << dump(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));

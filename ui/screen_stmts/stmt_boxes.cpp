@@ -291,6 +291,11 @@ int dlgbox_i(CodeUnit* u, int i) {
     r = win_title(code, t.c_str());
   }
   if (r >= 0) r = win_open(code, 0, '<');
+  // The pages' designation and help texts (an old client's).
+  for (size_t k = 0; r >= 0 && k < pages.size(); ++k) {
+    r = pg_desigs(pages[k]);
+    if (r >= 0) r = pg_helps(pages[k]);
+  }
   if (r < 0) {
     box_close(0, code, 0);
     return r;

@@ -6,6 +6,7 @@
 //   as box_close does (its pages lose their box code, an old client's
 //   separate page windows are closed): closing it only on the client left
 //   pages that still named a box code now given to another box.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -55,7 +56,14 @@ int attach(int page, int code, int tab) {
 }
 
 // The dialog items of box `code` laid out for the client (box_create).
-int items_decl(int code, BoxItem* items, int n) {
+// An old client gets them spread over the window's width, in rows of three
+// items: each item as wide as the longest prompt, the room left shared
+// out before, between and after them (without room, the width shared out
+// evenly); an item's row and column are asked with its position (14/2).
+// The window's geometry is (line, column, lines, columns).
+int items_decl(int code, BoxItem* items, int n, int width) {
+  int longest = 0;
+  for (int i = 0; i < n; ++i) longest = std::max(longest, stulen(items[i].prompt));
   for (int i = 0; i < n; ++i) {
     BoxItem& it = items[i];
     std::memset(&it.desig, 0, sizeof it.desig);
@@ -70,8 +78,12 @@ int items_decl(int code, BoxItem* items, int n) {
       r = cli_ltext(&it.desig, u"&BUTTON", it.prompt, it.value, number);
     } else {
       const int32_t a = code * 65536 + 5249 + i;
+      const int per_row = n - i / 3 * 3 < 3 ? n - i / 3 * 3 : 3;  // items on this row
+      const int room = width - per_row * longest;
+      const int k = i % 3;
+      const int x = room >= 0 ? room * (k + 1) / (per_row + 1) + k * longest : width * k / per_row;
       r = drv_label(a, it.prompt, nullptr, 0);
-      if (r >= 0) r = drv_cursor(a, 0, 0, i);
+      if (r >= 0) r = drv_cursor(a, 0, i / 3, x);
       if (r >= 0) it.desig.text[1] = static_cast<char>(r);
     }
     if (r < 0) return r;
@@ -146,7 +158,7 @@ int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int lev
   b.lists[0] = items;
   b.nitems = static_cast<uint8_t>(nitems);
   if (items != nullptr && nitems > 0) {
-    r = items_decl(code, static_cast<BoxItem*>(items), nitems);
+    r = items_decl(code, static_cast<BoxItem*>(items), nitems, geom != nullptr ? geom[3] : 0);
     if (r < 0) return r;
   }
   for (int k = 0; k < m && k < kBoxPages; ++k) b.old_pages[k] = pages[n + k];

@@ -14,6 +14,9 @@
 //   slot 4   14/1/21  BE32 a | BE16 b | BE16 c | 7 3 0 0 0 1 v 1 | text
 //   slot 5   14/1/22  BE32 a | BE32 e | byte v | BE16 c | byte u | text
 //   slot 6   14/1/27  BE32 a | BE16 b | BE16 c | 0
+//   slot 7   14/4     designation | text
+//   slot 8   14/73 (14/75 with numbers) | designation | help text; 14/72
+//            (14/74) | designation | second help text
 //   slot 11  14/1/n   four BE16 | byte v | 0 0 (code: the box)
 //   slot 12  14/2     BE32 a | BE32 a2 | BE16 c | BE16 d, then one byte
 //
@@ -343,6 +346,91 @@ int fld_msg34(int32_t number, int v, const char16_t* text, int type, int length)
   msg_byte(&m, 0);
   msg_wstr(&m, text);
   return msg_send(&m, 0);
+}
+
+int drv_helps(const char16_t* help, const char16_t* help2, const FieldDesig* d) {
+  if (!oc_old()) return 0;
+  const bool numbers = d->number != 0 || d->second != 0;
+  const char16_t* texts[2] = {help, help2};
+  for (int k = 0; k < 2; ++k) {
+    if (texts[k] == nullptr || texts[k][0] == 0) continue;
+    UiMsg m;
+    msg_start(&m, 14, k == 0 ? (numbers ? 75 : 73) : (numbers ? 74 : 72));
+    msg_desig(&m, d);
+    msg_wstr(&m, texts[k]);
+    int r = msg_send(&m, 0);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+namespace {
+
+// The text of expression `node` of the page's screen (the first 255
+// characters) into out; false when it is absent, fails or is not a text.
+bool oc_text(ScreenPage* p, int node, char16_t out[256]) {
+  out[0] = 0;
+  if (node == 0) return false;
+  EvalTemp t;
+  if (calchk(&t.v, &p->unit, node) < 0) {
+    raz_err();
+    return false;
+  }
+  if (t.v.type != VT_LONGTEXT || t.v.text == nullptr || wst_len(t.v.text) == 0) return false;
+  const int n = wst_len(t.v.text) < 255 ? wst_len(t.v.text) : 255;
+  std::memcpy(out, wst_buf(t.v.text), sizeof(char16_t) * static_cast<size_t>(n));
+  out[n] = 0;
+  return true;
+}
+
+// For every field and every block column of a page: the expression pair of
+// its declaration (help text, designation text) and its designation; the
+// function gets what it asks for (`second`: the designation text, else
+// the help text).
+int oc_pairs(int page, bool second, int (*fn)(const FieldDesig* d, const char16_t* text)) {
+  ScreenPage* p = pg_at(page);
+  if (!oc_old() || p == nullptr || pg_get(page) == 0 || p->desigs == nullptr) return 0;
+  char16_t text[256];
+  auto pair_text = [p, second, &text](int node) {
+    const ExprNode* n = node != 0 ? gtep(&p->unit, node) : nullptr;
+    const ExprNode* pair = n != nullptr && n->vtype != 0 ? gtep(&p->unit, n->vtype) : nullptr;
+    return pair != nullptr && oc_text(p, second ? pair->second : pair->first, text);
+  };
+  for (int f = 0; f < p->nfields; ++f) {
+    PageField& fd = p->fields[f];
+    PageBlock* b = fld_block(p, &fd);
+    if (b == nullptr) {
+      if (!pair_text(fd.node)) continue;
+      const FieldDesig d = fld_desig(p, nullptr, &fd);
+      int r = fn(&d, text);
+      if (r < 0) return r;
+      continue;
+    }
+    const int16_t row = b->cur_row;
+    const uint8_t col = b->cur_col;
+    int r = 0;
+    for (int c = 0; c < b->ncols && r >= 0; ++c) {
+      if (!pair_text(b->cols[c].node)) continue;
+      b->cur_row = 0;
+      b->cur_col = static_cast<uint8_t>(c + 1);
+      const FieldDesig d = fld_desig(p, b, &fd);
+      r = fn(&d, text);
+    }
+    b->cur_row = row;
+    b->cur_col = col;
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int pg_helps(int page) {
+  return oc_pairs(page, false, [](const FieldDesig* d, const char16_t* text) { return drv_helps(text, nullptr, d); });
+}
+
+int pg_desigs(int page) {
+  return oc_pairs(page, true, [](const FieldDesig* d, const char16_t* text) { return drv_desigtext(d, text); });
 }
 
 int drv_cursor(int32_t a, int32_t a2, int c, int d) {

@@ -511,6 +511,18 @@ int drv_window(int code, int op, int v, const int32_t geom[4]);
 int drv_cursor(int32_t a, int32_t a2, int c, int d);
 // 14/4: a designation and its text.
 int drv_desigtext(const FieldDesig* d, const char16_t* text);
+// 14/73 (14/75 when the designation has numbers) with the designation and
+// the help text, 14/72 (14/74) with the second help text; nothing for a
+// text that is null or empty.
+int drv_helps(const char16_t* help, const char16_t* help2, const FieldDesig* d);
+// An old client's help texts (pg_helps: drv_helps) and designation texts
+// (pg_desigs: drv_desigtext) of a live page sent to it: for each field and
+// each block column (its designation at row 0) whose declaration's
+// expression pair gives a non-empty text, the first expression the help
+// text, the second the designation text (an expression that fails, or
+// gives no text, sends nothing). Return 0 or the first send's error.
+int pg_helps(int page);
+int pg_desigs(int page);
 // A formula shown in window w: below level 2 14/1/39 with the text (code
 // byte w); from level 2 14/1/87 on the window's designation with
 // "&FORMULA" and the text as the long text.
