@@ -51,6 +51,21 @@ const char* kOdbcTables =
     "delete from dbo.SS_SEQUENCE;\n"
     "insert into dbo.SS_SEQUENCE values ('ART', 'APP', 1);\n";
 
+// The rows the programs write first: CODE 1 to 6, NOM c a b c a b, PRIX
+// -1.75 -0.5 0.75 2 3.25 4.5.
+const char* kFill = R"(tmrifs = ";"
+Integer i
+Openo "OUT", 0
+File "ART" [ART], "CLI" [CLI]
+For i = 1 To 6
+  [ART]CODE = i
+  [ART]NOM = mid$("cabcab", i, 1)
+  [ART]PRIX = i * 1.25 - 3
+  [ART]DAT = [2024/2/27] + i
+  Write [ART]
+Next i
+)";
+
 class SqlKinds : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -100,23 +115,38 @@ class SqlKinds : public ::testing::Test {
     return a;
   }
 
+  // The rows that a plain SQL query gives on the database of `kind`, as
+  // psql prints them (fields joined by '|', one line each).
+  std::string rows(int kind, const std::string& query) {
+    if (kind == TK_ORACLE) {
+      testkit::RunResult r = pg_->psql(query, "appdb", "app");
+      EXPECT_EQ(r.status, 0) << r.err;
+      return r.out;
+    }
+    std::string err;
+    std::string out = db_->sql(query, &err);
+    EXPECT_EQ(err, "");
+    return out;
+  }
+
+  // Runs kFill followed by `body` with the tables of `kind` made afresh;
+  // the program's output (its error text and the servers' traces in
+  // *traces).
+  std::string run(int kind, const std::string& body, std::string* traces) {
+    std::unique_ptr<testkit::RuntimeApp> a = app(kind);
+    testkit::RunResult r =
+        a->menu(std::string("#<TmrTL> @(#) 1.0.0.0 Kinds\n") + kFill + body + "Openo \"\"\nEnd\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = a->run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    *traces = r.err + a->traces();
+    return a->output();
+  }
+
   static inline testkit::PgCluster* pg_ = nullptr;
   static inline testkit::MssqlStandIn* db_ = nullptr;
 };
 
-// The rows the programs write first.
-const char* kFill = R"(tmrifs = ";"
-Integer i
-Openo "OUT", 0
-File "ART" [ART], "CLI" [CLI]
-For i = 1 To 6
-  [ART]CODE = i
-  [ART]NOM = mid$("cabcab", i, 1)
-  [ART]PRIX = i * 1.25 - 3
-  [ART]DAT = [2024/2/27] + i
-  Write [ART]
-Next i
-)";
 
 TEST_F(SqlKinds, TheSameProgramsGiveTheSameOutputOnBothKinds) {
   struct Case {
@@ -221,6 +251,159 @@ Next
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(a->output(), c.out) << r.err << a->traces();
     }
+  }
+}
+
+// A Delete without key or condition removes the record last read and
+// nothing else, on a unique key, on a key whose value other rows share,
+// and with the key named (Key ARTN Curr) while the record was read by
+// another; tmrdlrec counts the rows gone. The rows left are read back with
+// plain SQL.
+TEST_F(SqlKinds, DeleteWithoutConditionRemovesTheCurrentRecordAlone) {
+  const char* body = R"(Read [ART]ARTK = 3
+Delete [ART]
+Wrseq "unique", fstat, tmrdlrec
+Read [ART]ARTN = "b"
+i = [ART]CODE
+Delete [ART]
+Wrseq "shared", fstat, tmrdlrec, i
+Read [ART]ARTK = 5
+Delete [ART] Key ARTN Curr
+Wrseq "named", fstat, tmrdlrec
+)";
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    SCOPED_TRACE(kind == TK_ORACLE ? "kind 2" : "kind 4");
+    std::string traces;
+    EXPECT_EQ(run(kind, body, &traces), "unique;0;1\nshared;0;1;6\nnamed;0;1\n") << traces;
+    EXPECT_EQ(rows(kind, "select code_0, nom_0 from app.art order by 1"), "1|c\n2|a\n4|c\n");
+  }
+}
+
+// Conditions whose SQL text would not say all they say: the Where clause
+// can only narrow the rows, the statements then go row by row with the
+// row test, and give what the language gives - the same count, the same
+// rows changed, the same error. Each row of the table: a condition over
+// CODE 1..6 (NOM c a b c a b), the codes it keeps, or the error every
+// statement gives.
+TEST_F(SqlKinds, ConditionsWithoutWholeSqlFormRunRowByRow) {
+  std::string many;  // 40 conjuncts without SQL form, the last five deciding
+  for (int k = 40; k >= 1; --k)
+    many += std::string(k == 40 ? "" : " And ") + "[ART]CODE * 1 <> " + std::to_string(k > 5 ? k + 10 : k);
+  struct Case {
+    const char* what;
+    std::string cond;
+    std::vector<int> kept;  // codes the condition keeps
+    int err;                // else the error of every statement
+  } cases[] = {
+      {"a ninth <> on one column",
+       "[ART]CODE <> 7 And [ART]CODE <> 8 And [ART]CODE <> 9 And [ART]CODE <> 10 "
+       "And [ART]CODE <> 11 And [ART]CODE <> 12 And [ART]CODE <> 13 And [ART]CODE <> 14 "
+       "And [ART]CODE <> 1 And [ART]CODE <> 2 And [ART]CODE <> 3 And [ART]CODE <> 4 "
+       "And [ART]CODE <> 5",
+       {6}, 0},
+      {"a text field compared with a number", "[ART]NOM = 3", {}, 10},
+      {"a strict and an inclusive bound at one value", "[ART]CODE < 3 And [ART]CODE <= 3", {1, 2},
+       0},
+      {"a division of integers", "[ART]CODE / 2 = 1", {2}, 0},
+      {"an Or with a side without SQL form", "[ART]CODE = 1 Or [ART]CODE ^ 2 = 16", {1, 4}, 0},
+      {"more conjuncts than the server lists", many, {6}, 0},
+      {"a pattern with a letter class", "pat([ART]NOM, \"!\") = 1 And [ART]CODE > 4", {5, 6}, 0},
+      {"an exclusive or", "[ART]CODE > 4 Xor [ART]CODE > 5", {5}, 0},
+      {"a key comparison", "Key ARTK > 4", {5, 6}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string body = "Onerrgo TRAP\n"
+                       "Filter [ART] Where " + c.cond + "\n"
+                       "Wrseq \"count\", rowcount([ART])\n"
+                       "Filter [ART]\n"
+                       "Update [ART] Where " + c.cond + " With [ART]PRIX = 100\n"
+                       "Wrseq \"update\", fstat, tmruprec\n"
+                       "Delete [ART] Where " + c.cond + "\n"
+                       "Wrseq \"delete\", fstat, tmrdlrec\n"
+                       "Goto DONE\nTRAP\nWrseq \"trap\", errn\nResume\nDONE\n";
+    std::string out, left;
+    for (int code = 1; code <= 6; ++code) {
+      bool kept = false;
+      for (int k : c.kept) kept = kept || k == code;
+      if (!kept || c.err != 0) left += std::to_string(code) + "\n";
+    }
+    if (c.err != 0) {
+      // Each statement fails; the program goes on after it (Resume) and
+      // writes fstat as it was and the counts cleared. Wrseq has written
+      // its first field when the count fails.
+      std::string trap = "trap;" + std::to_string(c.err) + "\n";
+      out = "count" + trap + trap + "update;0;0\n" + trap + "delete;0;0\n";
+    } else {
+      std::string n = std::to_string(c.kept.size());
+      out = "count;" + n + "\nupdate;0;" + n + "\ndelete;0;" + n + "\n";
+    }
+    for (int kind : {TK_ORACLE, TK_ODBC}) {
+      SCOPED_TRACE(std::string(c.what) + (kind == TK_ORACLE ? " (kind 2)" : " (kind 4)"));
+      std::string traces;
+      EXPECT_EQ(run(kind, body, &traces), out) << traces;
+      // The rows left keep their price: the Update changed only rows the
+      // Delete removed.
+      EXPECT_EQ(rows(kind, "select code_0 from app.art where prix_0 <> 100 order by 1"), left);
+      EXPECT_EQ(rows(kind, "select count(*) from app.art where prix_0 = 100"), "0\n");
+    }
+  }
+}
+
+// Filter without Order By gives the table its own keys back: the key of a
+// previous Filter with Order By no longer orders the reads, and the
+// table's key names are known again.
+TEST_F(SqlKinds, FilterDropsThePreviousOrderByKey) {
+  const char* body = R"(Filter [ART] Order By [ART]PRIX Desc
+Read [ART] First
+Wrseq "ordered", fstat, [ART]CODE
+Filter [ART]
+Read [ART] First
+Wrseq "plain", fstat, [ART]CODE
+Read [ART]ARTK = 4
+Wrseq "named", fstat, [ART]CODE
+Filter [ART] Order By [ART]PRIX Desc
+Filter [ART] Where [ART]CODE > 2
+Read [ART] First
+Wrseq "where", fstat, [ART]CODE
+)";
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    SCOPED_TRACE(kind == TK_ORACLE ? "kind 2" : "kind 4");
+    std::string traces;
+    EXPECT_EQ(run(kind, body, &traces), "ordered;0;6\nplain;0;1\nnamed;0;4\nwhere;0;3\n")
+        << traces;
+  }
+}
+
+// An 8-bit text field holds Latin-1: a euro sign (U+20AC) is stored as
+// the character of its low byte (U+00AC). The row is found again by the
+// value it was written with - by its key, by a Where condition, by a
+// count and by a Delete - because every value compared with the field
+// goes through the same conversion.
+TEST_F(SqlKinds, EightBitTextFieldIsFoundByItsOwnValue) {
+  const char* body = R"([ART]CODE = 7
+[ART]NOM = "x" + chr$(8364)
+Write [ART]
+[ART]CODE = 8
+[ART]NOM = "y" + chr$(8364)
+Write [ART]
+Read [ART]ARTN = "x" + chr$(8364)
+Wrseq "key", fstat, [ART]CODE
+For [ART] Where [ART]NOM = "x" + chr$(8364) Or find([ART]NOM, "y" + chr$(8364)) > 0
+  Wrseq "where", [ART]CODE
+Next
+Filter [ART] Where [ART]NOM >= "x" + chr$(8364)
+Wrseq "count", rowcount([ART])
+Filter [ART]
+Delete [ART] Where [ART]NOM = "y" + chr$(8364)
+Wrseq "delete", fstat, tmrdlrec
+)";
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    SCOPED_TRACE(kind == TK_ORACLE ? "kind 2" : "kind 4");
+    std::string traces;
+    EXPECT_EQ(run(kind, body, &traces), "key;0;7\nwhere;7\nwhere;8\ncount;2\ndelete;0;1\n")
+        << traces;
+    EXPECT_EQ(rows(kind, "select code_0, nom_0 from app.art where code_0 > 6 order by 1"),
+              "7|x\u00ac\n");
   }
 }
 

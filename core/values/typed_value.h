@@ -130,6 +130,14 @@ int typconv(int type);
 // partly written on failure only by 303 and 308 (never past valsiz bytes).
 int st_val(uint8_t* field, int type, int k, TypedValue* v, int utf8);
 
+// A text value v (381) made the text an 8-bit text field (306, 370) holds
+// for it, whatever its length: each character the byte st_val stores for
+// it, read back as Latin-1, the text ending at the first character stored
+// as a zero byte. A value compared with such a field goes through it, so
+// that a field is found by the value it was written with. Other values
+// are left as they are. Returns 0.
+int fit_text8(TypedValue* v);
+
 // Loads the field of `type` and size code k into v, which takes the field's
 // evaluation type. Texts go into v's own WString (made when missing, grown
 // as needed); a binary (380) is not copied: v.binary points at the field and

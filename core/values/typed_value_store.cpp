@@ -93,6 +93,9 @@ int store_date(uint8_t* field, int k, TypedValue* v) {
   return 0;
 }
 
+// The byte an 8-bit text field keeps for character c: its low byte.
+inline uint8_t text8_byte(char16_t c) { return static_cast<uint8_t>(c & 0xff); }
+
 // 306 and 370: the low byte of each character up to the first zero or k
 // characters, zero-filled; 370 ends with one more zero byte.
 int store_text8(uint8_t* field, int type, int k, TypedValue* v) {
@@ -101,7 +104,7 @@ int store_text8(uint8_t* field, int type, int k, TypedValue* v) {
   const char16_t* s = val_textbuf(v);
   int len = val_textlen(v);
   std::memset(field, 0, static_cast<size_t>(type == VT_TEXTZ ? k + 1 : k));
-  for (int i = 0; i < k && i < len && s[i] != 0; ++i) field[i] = static_cast<uint8_t>(s[i]);
+  for (int i = 0; i < k && i < len && s[i] != 0; ++i) field[i] = text8_byte(s[i]);
   return 0;
 }
 
@@ -169,6 +172,16 @@ int st_val(uint8_t* field, int type, int k, TypedValue* v, int utf8) {
     case VT_BINARY: return store_binary(field, k, v);
     default: return seterr(E_TYPE, "");
   }
+}
+
+int fit_text8(TypedValue* v) {
+  if (v->type != VT_LONGTEXT || v->text == nullptr) return 0;
+  WString* w = v->text;
+  int i = 0;
+  for (; i < w->len && text8_byte(w->text[i]) != 0; ++i) w->text[i] = text8_byte(w->text[i]);
+  w->len = i;
+  w->text[i] = 0;
+  return 0;
 }
 
 }  // namespace tmr

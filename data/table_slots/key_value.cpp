@@ -220,6 +220,8 @@ int pk_keyval(int slot, int key, int maxp, uint8_t* kv, TypedValue* vals,
       return key_err(E_NINDEX, k);
     }
     TypedValue* v = &vals[i];
+    // A value for an 8-bit text part: as the field would hold it.
+    if (k->ptype[packed] == VT_TEXT8 || k->ptype[packed] == VT_TEXTZ) fit_text8(v);
     int type = v->type, size = 0;
     if (type == VT_LONGTEXT) {
       type = VT_TEXT16;

@@ -47,12 +47,12 @@ int rewrite_at(CodeUnit* u, int tab) {
   return tab_fstat(rw_reco(op.slot, op.key, op.count, mode, op.kv, op.flags));
 }
 
-// The condition operand of Delete: none, or a key compare on Curr (the
-// current record) needs no condition.
-bool no_condition(CodeUnit* u, int node) {
-  if (node == 0) return true;
+// The condition operand of Delete that names the current record: a key
+// compare on Curr without values (the compiler's for a Delete without key
+// or condition, or Key name Curr).
+bool current_record(CodeUnit* u, int node) {
   const ExprNode* n = tab_node(u, node);
-  return n == nullptr || (n->code == ND_KEYCMP && n->oper == ST_CURR && n->first == 0);
+  return n != nullptr && n->code == ND_KEYCMP && n->oper == ST_CURR && n->first == 0;
 }
 
 int no_where() { return seterr(E_NOTAVAIL, "Where"); }
@@ -152,17 +152,24 @@ int delete_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   int slot = gt_clslot(u, ins.op1);
   if (slot < 0) return slot;
+  sv_tmrdlrec = 0;
+  // The condition is attached for this statement: a Delete never runs
+  // without one (no condition would remove every row of the table).
+  const TabWhere& w = tab_where();
   int number = 0;
-  if (!no_condition(u, ins.op2)) {
-    const TabWhere& w = tab_where();
+  if (ins.op2 == 0 || current_record(u, ins.op2)) {
+    if (w.snd_curr == nullptr) return no_where();
+    number = w.snd_curr(slot);
+  } else {
     if (w.snd_wher == nullptr) return no_where();
     number = w.snd_wher(slot, u, ins.op2);
-    if (number < 0) return number;
   }
+  if (number < 0) return number;
   int32_t deleted = 0;
   int r = dl_reco(slot, &deleted);
+  if (r >= 0) sv_tmrdlrec = deleted;
   if (number > 0) {
-    int d = tab_where().del_wher != nullptr ? tab_where().del_wher(slot, number) : 0;
+    int d = w.del_wher != nullptr ? w.del_wher(slot, number) : 0;
     if (r >= 0 && d < 0) r = d;
   }
   r = tab_fstat(r);

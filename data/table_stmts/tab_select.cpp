@@ -151,7 +151,15 @@ int filter_i(CodeUnit* u, int i) {
     if (r < 0) first = r;
   }
   d->flt_where = 0;
+  // The previous Order By key leaves the table's key table: the keys in
+  // force are the table's own again (or an older dynamic key's).
+  int dkey = d->flt_key;
   d->flt_key = 0;
+  if (dkey > 0) {
+    int r = w.del_grakey != nullptr ? w.del_grakey(slot, dkey) : seterr(E_NOTAVAIL, "Where");
+    if (r < 0 && first == 0) first = r;
+    d = gt_fil(slot);
+  }
   int cond = has_cond(u, sel->first) ? sel->first : 0;
   if (cond != 0 || sel->second != 0) {
     int r = w.fil_wher != nullptr ? w.fil_wher(slot, u, cond, sel->second, &d->flt_where, &d->flt_key)
@@ -171,6 +179,7 @@ int update_i(CodeUnit* u, int i) {
   if (slot < 0) return slot;
   const TabWhere& w = tab_where();
   if (w.snd_wher == nullptr || w.tr_upd == nullptr) return seterr(E_NOTAVAIL, "Where");
+  sv_tmruprec = 0;
   int number = 0;
   if (has_cond(u, sel->first)) {
     number = w.snd_wher(slot, u, sel->first);
@@ -192,6 +201,7 @@ int update_i(CodeUnit* u, int i) {
     if (r >= 0) {
       int32_t updated = 0;
       r = upd_reco(slot, nu, r, &updated);
+      if (r >= 0) sv_tmruprec = updated;
     }
     fre_ctx(nu);
     tmg_memfree(zone, nu);

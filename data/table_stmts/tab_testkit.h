@@ -217,7 +217,8 @@ class TabTest : public ClientTest {
     drv_put<DRV_FRMDET>(ops, op_det);
     drv_put<DRV_DELETE>(ops, op_delete);
     drv_put<DRV_WRITEF>(ops, op_writef);
-    static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey, tr_upd};
+    static const TabWhere where = {snd_wher, del_wher, fil_wher,  fnd_dkey,
+                                   tr_upd,   snd_curr, del_grakey};
     tab_set_where(&where);
     fsrreg(TK_BINARY, ops);
     describe("TST");

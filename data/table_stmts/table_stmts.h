@@ -22,7 +22,8 @@
 //                     operand.
 //   Write             first operand a class reference (0: current table).
 //   Delete            first operand the class, second the condition (a key
-//                     compare on Curr: the current record).
+//                     compare on Curr without values, with or without a
+//                     key: the current record, and nothing else).
 //   Update            first operand the selection node 321 (class,
 //                     condition, order), third the assignments.
 //   Filter            second operand the selection node 321.
@@ -76,6 +77,12 @@ struct TabWhere {
   // Translates the assignment chain from instruction `first` of src into
   // unit nu for the server. Returns the root node, 0 for none, or an error.
   int (*tr_upd)(CodeUnit* nu, int slot, CodeUnit* src, int first);
+  // Attaches "the current record" (the row the server last read) to the
+  // table. Returns the formula number or an error.
+  int (*snd_curr)(int slot);
+  // Releases dynamic key `dkey` of the table (0: nothing). Returns 0 or an
+  // error.
+  int (*del_grakey)(int slot, int dkey);
 };
 void tab_set_where(const TabWhere* w);
 const TabWhere& tab_where();

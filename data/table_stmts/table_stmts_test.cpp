@@ -180,15 +180,16 @@ TEST_F(TabStmt, LocalTablesRefuseChangesTheyCannotMake) {
 }
 
 // Delete and Update with a Where condition attach it for the statement
-// and detach it after the request; Delete of the current record and
-// Update without Where send no condition of their own but the current key.
+// and detach it after the request; so does Delete of the current record
+// (the compiler's key compare on Curr), whose condition names that record
+// alone: a delete request never goes without a condition.
 TEST_F(TabStmt, WhereAttachedForTheStatement) {
   drv.rows = {{1, 1}, {1, 2}};
   struct Case {
     bool update;
     bool where;
     int attached, deletes, writefs;
-  } cases[] = {{false, true, 1, 1, 0}, {false, false, 0, 1, 0}, {true, true, 1, 0, 1}};
+  } cases[] = {{false, true, 1, 1, 0}, {false, false, 1, 1, 0}, {true, true, 1, 0, 1}};
   for (const Case& c : cases) {
     UnitAssembler a;
     file(a);

@@ -138,6 +138,12 @@ void whr_unit_free(CodeUnit* nu);
 // constant with itself).
 int snd_wher(int slot, CodeUnit* src, int node);
 
+// Attaches "the current record" to table `slot` for a Delete without key
+// values: a key comparison in read mode 4 (no values, no key), which the
+// table server resolves to the row it last read, whatever the key. Returns
+// the formula number (1..) or an error (20, the request's).
+int snd_curr(int slot);
+
 // Detaches formula `number` of table `slot` (table command 17); nothing
 // for a number below 1. Returns 0 or the request's error (20 for a slot
 // that is not open).

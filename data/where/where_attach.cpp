@@ -43,30 +43,46 @@ int always_false(CodeUnit* nu) {
   return newep(nu, ND_NE, 0, a, b, 0, 0);
 }
 
-}  // namespace
-
-int snd_wher(int slot, CodeUnit* src, int node) {
-  if (node == 0) return 0;
+// Builds a unit for table `slot` (build: unit, table -> the root node, 0
+// for nothing to attach, or an error) and attaches it on the table's
+// server. Returns the formula number, 0 or an error.
+template <class Build>
+int attach(int slot, Build build) {
   FilDesc* d = gt_fil(slot);
   if (d == nullptr) return -err_last();
   CodeUnit nu;
   int r = whr_unit(slot, &nu);
   if (r < 0) return r;
   UnitGuard guard{&nu};
-  EvalTemp t;
-  int root = ana_wher(&nu, slot, src, node, &t.v);
-  if (root < 0) return root;
-  if (root == 0) {
+  int root = build(&nu, d);
+  if (root <= 0) return root;
+  return att_frm(d, whr_handle(slot), &nu, root);
+}
+
+}  // namespace
+
+int snd_wher(int slot, CodeUnit* src, int node) {
+  if (node == 0) return 0;
+  return attach(slot, [&](CodeUnit* nu, FilDesc*) {
+    EvalTemp t;
+    int root = ana_wher(nu, slot, src, node, &t.v);
+    if (root != 0) return root;
     TypedValue c{};
-    r = cpyval(&c, &t.v);
+    int r = cpyval(&c, &t.v);
     if (r >= 0) r = tobool(&c);
     tmp_free(&c);
     if (r < 0) return r;
     if (r == 0) return 0;  // always true: nothing to attach
-    root = always_false(&nu);
-    if (root < 0) return root;
-  }
-  return att_frm(d, whr_handle(slot), &nu, root);
+    return always_false(nu);
+  });
+}
+
+int snd_curr(int slot) {
+  return attach(slot, [&](CodeUnit* nu, FilDesc* d) {
+    int base = d->base > 0 ? d->base : slot;
+    int kn = newep(nu, ND_KEYPART, 0, 0, 0, 0, 0);
+    return kn < 0 ? kn : newep(nu, ND_KEYCMP, RM_CURRENT, 0, kn, whr_handle(base), 0);
+  });
 }
 
 int del_wher(int slot, int number) {

@@ -90,6 +90,9 @@ int whr_keycmp(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue*) {
       int next = p->next;
       EvalTemp t;
       int r = calchk(&t.v, src, a);
+      // A value for an 8-bit text part: as the field would hold it.
+      int pt = count < k->nparts ? k->ptype[count] : 0;
+      if (r >= 0 && (pt == VT_TEXT8 || pt == VT_TEXTZ)) fit_text8(&t.v);
       if (r >= 0) r = whr_cst(nu, &t.v);
       if (r >= 0) r = head == 0 ? (head = r) : upepnx(nu, head, r);
       if (r < 0) return r;

@@ -91,6 +91,13 @@ int h_unary(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   return newep(nu, n.code, n.oper, r, 0, n.vtype, 0);
 }
 
+// 1 when node `node` of nu is a reference to an 8-bit text field.
+bool text8_field(CodeUnit* nu, int node) {
+  if (node <= 0) return false;
+  const ExprNode* f = gtep(nu, node);
+  return f->code == ND_FIELD && f->vtype == VT_TEXT8;
+}
+
 int h_binary(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   const ExprNode n = *whr_node(src, node);
   EvalTemp a, b;
@@ -99,6 +106,12 @@ int h_binary(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v) {
   int rb = ana_wher(nu, slot, src, n.second, &b.v);
   if (rb < 0) return rb;
   if (ra == 0 && rb == 0) return fold(nu->zone, n, &a.v, &b.v, v);
+  // A text compared with an 8-bit field is compared as the field would
+  // hold it.
+  if (n.code >= ND_GT && n.code <= ND_NE) {
+    if (ra == 0 && text8_field(nu, rb)) fit_text8(&a.v);
+    if (rb == 0 && text8_field(nu, ra)) fit_text8(&b.v);
+  }
   if (ra == 0) ra = whr_cst(nu, &a.v);
   if (ra < 0) return ra;
   if (rb == 0) rb = whr_cst(nu, &b.v);
@@ -205,6 +218,9 @@ int call_common(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v, 
   const ExprNode n = *whr_node(src, node);
   int head = 0;
   bool fields = false;
+  // find(field, values...) of an 8-bit field compares the values as the
+  // field would hold them.
+  bool text8 = false;
   int steps = 0;
   for (int a = n.first; a != 0; ++steps) {
     const ExprNode* p = whr_node(src, a);
@@ -217,6 +233,8 @@ int call_common(CodeUnit* nu, int slot, CodeUnit* src, int node, TypedValue* v, 
       r = ana_wher(nu, slot, src, a, &t.v);
       if (r < 0) return r;
       if (r > 0) fields = true;
+      if (n.code == FN_FIND && a == n.first) text8 = text8_field(nu, r);
+      if (r == 0 && text8) fit_text8(&t.v);
       if (r == 0) r = whr_cst(nu, &t.v);
       if (r < 0) return r;
       r = chain_add(nu, &head, r);

@@ -89,7 +89,8 @@ void tables_wire() {
   trs_tables(&t);
   exec_set_tables(&t);
   // Where conditions, Order By keys and hint keys of the table statements.
-  static const TabWhere where = {snd_wher, del_wher, fil_wher, fnd_dkey, tr_upd};
+  static const TabWhere where = {snd_wher, del_wher, fil_wher,  fnd_dkey,
+                                 tr_upd,   snd_curr, del_grakey};
   tab_set_where(&where);
 }
 

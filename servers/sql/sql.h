@@ -214,6 +214,8 @@ struct SqlFrm {
   int nrest;                          // remaining conjuncts
   uint16_t rest[kSqlChain];
   int calls;                          // the condition holds a 350 node
+  int unlisted;                       // conjuncts beyond the chains (left
+                                      // to the row test alone)
 };
 
 // Sub-query plan of a selection.

@@ -7,6 +7,8 @@
 //   read condition, exact mode (5-9) -> exact read condition chain
 //   read condition, other mode       -> the one inexact read condition
 //   anything else                    -> remaining conjuncts
+// A conjunct that finds its chain full is counted as unlisted: it never
+// reaches the Where clause and keeps the statement row by row.
 // The unit itself is not changed: the row test (fsrtst) still evaluates the
 // whole condition, so the chains only steer the Where pre-selection.
 #include <cstring>
@@ -80,7 +82,10 @@ int walk(Walk& w, const CodeUnit* u, int node) {
       return 0;
     }
   }
-  if (f->nrest >= kSqlChain) return seterr(E_BOUNDS, "woptan");
+  if (f->nrest >= kSqlChain) {
+    ++f->unlisted;
+    return 0;
+  }
   f->rest[f->nrest++] = static_cast<uint16_t>(node);
   return 0;
 }
@@ -136,7 +141,7 @@ int sql_exact(SqlTable* st, int link) {
   for (int n = 1; n <= kFsrFormulas; ++n) {
     const SqlFrm& f = st->frm[n];
     if (!f.used || (f.link != 0 && f.link != link)) continue;
-    if (f.nrest != 0 || f.nexact != 0 || f.inexact != 0) return 0;
+    if (f.nrest != 0 || f.nexact != 0 || f.inexact != 0 || f.unlisted != 0) return 0;
   }
   return 1;
 }

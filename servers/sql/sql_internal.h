@@ -59,11 +59,15 @@ SqlBinds* sql_binds();
 // Where pre-selection of table st for `link` appended to text: bounds of
 // the formulas' comparisons and exact read conditions, then the
 // translatable parts of their remaining conditions. `markers` is the
-// count so far. Returns the new marker count or an error.
+// count so far. Returns the new marker count or an error. *whole (when
+// given) is 1 when the text holds every formula of the link whole (only
+// comparisons of a column with a value of its own family, each written as
+// a bound or an excluded value), 0 when a part of them is left to the row
+// test: a set-based statement may run on the text only when it is 1.
 int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st,
-               int link);
-// 1 when every formula slot of link is fully expressed by the Where
-// clause (comparisons only), else 0.
+               int link, int* whole = nullptr);
+// 1 when every formula slot of link is made of comparisons only (each of
+// which may still give no bound: see sql_presel), else 0.
 int sql_exact(SqlTable* st, int link);
 // Translates node `node` of u into text: 0 translated, a positive node
 // number when it (or a part) has no SQL form (text restored), negative
@@ -108,6 +112,8 @@ void sql_unposition(SqlTable* st, int kind);
 int sql_linkrel(SqlTable* st, int link);
 // Normalises a condition for formula slot n of st (at attach).
 int sql_normalise(SqlTable* st, int n);
+// The cell whose column holds record offset `off` of st, or -1.
+int sql_cellat(const SqlTable* st, int32_t off);
 // Column list "a, b, c" of st into text (the names alone).
 int sql_colnames(TextBuf* text, SqlTable* st);
 

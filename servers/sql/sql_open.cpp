@@ -34,15 +34,6 @@ CodeUnit* new_ctx(ZoneHandle z) {
   return u;
 }
 
-// The cell whose column holds record offset `off`, or -1.
-int cell_at(const SqlTable* st, int32_t off) {
-  for (int c = 0; c < st->ncols; ++c) {
-    int32_t at = static_cast<int32_t>(st->cells[c].data - st->fsr->rec);
-    if (off >= at && off < at + st->cells[c].len) return c;
-  }
-  return -1;
-}
-
 // Declares the keys of the open block as the table's own keys (unit 0).
 int declare_keys(SqlTable* st, const DrvOpenBlock* blk) {
   FsrTable* t = st->fsr;
@@ -62,7 +53,7 @@ int declare_keys(SqlTable* st, const DrvOpenBlock* blk) {
     cpyn(key.sqlname, tmp, kSqlNameRoom);
     int first = 0, prev = 0;
     for (int p = 0; p < d.nparts && p < kKeyParts; ++p) {
-      int c = cell_at(st, d.off[p]);
+      int c = sql_cellat(st, d.off[p]);
       if (c < 0) return seterr(E_INVALID, "sqlCelPtr");
       const SqlCell& cell = st->cells[c];
       key.col[p] = static_cast<int16_t>(c);
@@ -138,6 +129,14 @@ void undo(int h, FsrTable* t) {
 }
 
 }  // namespace
+
+int sql_cellat(const SqlTable* st, int32_t off) {
+  for (int c = 0; c < st->ncols; ++c) {
+    int32_t at = static_cast<int32_t>(st->cells[c].data - st->fsr->rec);
+    if (off >= at && off < at + st->cells[c].len) return c;
+  }
+  return -1;
+}
 
 int sqlOpenTabCm(int, DrvOpenBlock* blk) {
   ZoneHandle z = blk->zone;

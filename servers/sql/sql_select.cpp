@@ -179,14 +179,22 @@ int sql_countif(int h, int32_t link, int32_t* out) {
   if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
   int markers = 0;
   if (sql_exact(st, l)) {
+    int whole = 0;
     int r = varcat(text, "Select count(*) From ");
     if (r >= 0) r = d->colalias(text, st, kCaPlain, l);
     if (r >= 0) r = d->from(text, b, st, l, &markers);
-    if (r >= 0) r = sql_presel(text, b, markers, st, l);
-    int32_t n = 0;
-    if (r >= 0) r = ch->readint(text->text, text->len, b, &n);
-    if (r == 0) *out = n;
-    return r;
+    if (r >= 0) r = sql_presel(text, b, markers, st, l, &whole);
+    if (r < 0) return r;
+    if (whole) {
+      int32_t n = 0;
+      r = ch->readint(text->text, text->len, b, &n);
+      if (r == 0) *out = n;
+      return r;
+    }
+    // A part of the formulas stays out of the text: the rows are counted
+    // one by one.
+    if ((r = sql_stmt_begin(&text, &b)) < 0) return r;
+    markers = 0;
   }
   if (st->fsr->opt[kOptKey] != -1) ch->close(h, CK_READ, 1);
   st->fsr->opt[kOptKey] = -1;

@@ -520,6 +520,8 @@ int sql_colref(char* out, SqlTable* st, CodeUnit* u, int node, int link, int tar
 
 namespace {
 
+constexpr int kSqlExcluded = 8;   // excluded values of one column
+
 struct Bound {
   SqlTable* t;
   int32_t off;
@@ -529,7 +531,7 @@ struct Bound {
   bool has_lo, lo_in, has_hi, hi_in;
   TypedValue lo, hi;
   int nex;
-  TypedValue ex[8];
+  TypedValue ex[kSqlExcluded];
 };
 
 struct Bounds {
@@ -597,8 +599,8 @@ int add_lo(Bound* b, TypedValue* v, bool in) {
   return 0;
 }
 
-// An upper bound: kept when tighter; at the same value inclusive when
-// either is (the pre-selection may only be wider).
+// An upper bound: kept when tighter; at the same value it becomes strict
+// when either is strict (the comparisons are joined by And).
 int add_hi(Bound* b, TypedValue* v, bool in) {
   if (!b->has_hi) {
     b->has_hi = true;
@@ -611,11 +613,15 @@ int add_hi(Bound* b, TypedValue* v, bool in) {
     b->hi_in = in;
     return set_val(&b->hi, v);
   }
-  if (c == 0) b->hi_in = b->hi_in || in;
+  if (c == 0) b->hi_in = b->hi_in && in;
   return 0;
 }
 
-int collect_cmp(Bounds& bs, SqlTable* st, const SqlFrm& f, int k, int link) {
+// A comparison of the chain as a bound or an excluded value of its
+// column. One that gives none (a value of another family than the column,
+// a text too long to bind, an excluded value or a bound beyond the room)
+// is left to the row test, and *whole becomes false.
+int collect_cmp(Bounds& bs, SqlTable* st, const SqlFrm& f, int k, int link, bool* whole) {
   const ExprNode* n = sql_node(f.unit, f.cmp[k]);
   if (n == nullptr) return seterr(E_INVALID, "ana_wher");
   const ExprNode* a = sql_node(f.unit, n->first);
@@ -633,20 +639,24 @@ int collect_cmp(Bounds& bs, SqlTable* st, const SqlFrm& f, int k, int link) {
   TypedValue v{};
   int r = evafsr(&v, f.unit, cnode);
   if (r < 0) return r;
+  struct Drop {
+    TypedValue* v;
+    ~Drop() {
+      if (v->text != nullptr) tmg_free(v->text->zone);
+    }
+  } drop{&v};
   int vf = v.type == VT_LONGTEXT ? F_TEXT : v.type == VT_DATE ? F_DATE
            : (v.type == VT_INT || v.type == VT_DECIMAL || v.type == VT_DOUBLE) ? F_NUM : F_NONE;
-  if (vf == F_NONE || vf != fam_of_type(fld->vtype) ||
-      (v.type == VT_LONGTEXT && v.text != nullptr && v.text->len > kValTextRoom)) {
-    if (v.text != nullptr) tmg_free(v.text->zone);
-    return v.type == VT_LONGTEXT && vf == fam_of_type(fld->vtype) ? seterr(E_BOUNDS, "ana_wher")
-                                                                    : 0;
-  }
-  Bound* b = bound_of(bs, t, fld);
-  if (b == nullptr || ++bs.values > kSqlBounds) {
-    if (v.text != nullptr) tmg_free(v.text->zone);
-    return seterr(E_PARAMS, "ana_wher");
-  }
   int op = f.cmpop[k] + 256;
+  Bound* b = nullptr;
+  if (vf == F_NONE || vf != fam_of_type(fld->vtype) ||
+      (v.type == VT_LONGTEXT && v.text != nullptr && v.text->len > kValTextRoom) ||
+      bs.values >= kSqlBounds || (b = bound_of(bs, t, fld)) == nullptr ||
+      (op == 272 && b->nex >= kSqlExcluded)) {
+    *whole = false;
+    return 0;
+  }
+  ++bs.values;
   switch (op) {
     case 271: r = add_lo(b, &v, true); if (r >= 0) r = add_hi(b, &v, true); break;
     case 267: r = add_lo(b, &v, false); break;
@@ -654,14 +664,11 @@ int collect_cmp(Bounds& bs, SqlTable* st, const SqlFrm& f, int k, int link) {
     case 269: r = add_hi(b, &v, false); break;
     case 270: r = add_hi(b, &v, true); break;
     case 272:
-      if (b->nex < 8) {
-        b->ex[b->nex] = TypedValue{};
-        r = cpyval(&b->ex[b->nex++], &v);
-      }
+      b->ex[b->nex] = TypedValue{};
+      r = cpyval(&b->ex[b->nex++], &v);
       break;
-    default: break;
+    default: *whole = false; break;
   }
-  if (v.text != nullptr) tmg_free(v.text->zone);
   return r;
 }
 
@@ -692,10 +699,12 @@ int collect_exact(Bounds& bs, SqlTable* st, const SqlFrm& f, int k, int link) {
     int vf = v.type == VT_LONGTEXT ? F_TEXT : v.type == VT_DATE ? F_DATE : F_NUM;
     if (vf == fam_of_type(fld.vtype) &&
         !(v.type == VT_LONGTEXT && v.text != nullptr && v.text->len > kValTextRoom)) {
-      Bound* b = bound_of(bs, t, &fld);
-      if (b == nullptr || ++bs.values > kSqlBounds) r = seterr(E_PARAMS, "ana_wher");
-      if (r >= 0) r = add_lo(b, &v, true);
-      if (r >= 0) r = add_hi(b, &v, true);
+      Bound* b = bs.values < kSqlBounds ? bound_of(bs, t, &fld) : nullptr;
+      if (b != nullptr) {
+        ++bs.values;
+        r = add_lo(b, &v, true);
+        if (r >= 0) r = add_hi(b, &v, true);
+      }
     }
     if (v.text != nullptr) tmg_free(v.text->zone);
     if (r < 0) return r;
@@ -712,13 +721,14 @@ int bind_bound(TextBuf* text, SqlBinds* b, int* markers, TypedValue* v) {
 
 }  // namespace
 
-int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st, int link) {
+int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st, int link, int* whole) {
   Bounds* bs = new Bounds();
+  bool all = sql_exact(st, link) != 0;
   int r = 0;
   for (int n = 1; n <= kFsrFormulas && r >= 0; ++n) {
     const SqlFrm& f = st->frm[n];
     if (!f.used || (f.link != 0 && f.link != link)) continue;
-    for (int k = 0; k < f.ncmp && r >= 0; ++k) r = collect_cmp(*bs, st, f, k, link);
+    for (int k = 0; k < f.ncmp && r >= 0; ++k) r = collect_cmp(*bs, st, f, k, link, &all);
     for (int k = 0; k < f.nexact && r >= 0; ++k) r = collect_exact(*bs, st, f, k, link);
   }
   bool where = std::strstr(text->text, "\nWhere ") != nullptr;
@@ -741,7 +751,7 @@ int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st, int link) 
     }
     // Excluded values: on an inclusive bound it makes the bound strict,
     // outside the range it is dropped, else it is written as <>.
-    bool keep[8] = {};
+    bool keep[kSqlExcluded] = {};
     for (int k = 0; k < bd.nex && r >= 0; ++k) {
       if (skip[k]) continue;
       int cl = 1, ch = -1;
@@ -812,6 +822,7 @@ int sql_presel(TextBuf* text, SqlBinds* b, int markers, SqlTable* st, int link) 
       }
     }
   }
+  if (whole != nullptr) *whole = all ? 1 : 0;
   return r < 0 ? r : markers;
 }
 

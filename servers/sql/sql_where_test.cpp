@@ -74,6 +74,30 @@ TEST_F(SqlWhere, ConditionsAndTheirTexts) {
          return u.op(266, u.op(268, w->qty(u), u.num(1)), u.op(272, w->qty(u), u.num(7)));
        },
        std::string(kHead) + "\nWhere ITM_.QTY_0 >=?\nAnd ITM_.QTY_0 <>? [1,7]"},
+      {"a strict and an inclusive upper bound at one value: strict",
+       [](SqlWhere* w, Unit& u) {
+         return u.op(266, u.op(269, w->qty(u), u.num(5)), u.op(270, w->qty(u), u.num(5)));
+       },
+       std::string(kHead) + "\nWhere ITM_.QTY_0 <? [5]"},
+      {"a text column compared with a number gives no bound: row by row",
+       [](SqlWhere* w, Unit& u) {
+         return u.op(266, u.op(267, w->qty(u), u.num(5)), u.op(271, w->name(u), u.num(3)));
+       },
+       std::string(kScan) + "\nWhere ITM_.QTY_0 >? [5]"},
+      {"a ninth not equal on one column stays out: row by row",
+       [](SqlWhere* w, Unit& u) {
+         int c = 0;
+         for (int k = 1; k <= 9; ++k) {
+           int ne = u.op(272, w->qty(u), u.num(k));
+           c = c == 0 ? ne : u.op(266, c, ne);
+         }
+         return c;
+       },
+       std::string(kScan) + "\nWhere ITM_.QTY_0 <>?" + [] {
+         std::string more;
+         for (int k = 2; k <= 8; ++k) more += "\nAnd ITM_.QTY_0 <>?";
+         return more;
+       }() + " [1,2,3,4,5,6,7,8]"},
       {"a text constant is bound, never spliced",
        [](SqlWhere* w, Unit& u) { return u.op(271, w->name(u), u.txt("O'B")); },
        std::string(kHead) + "\nWhere ITM_.NAME_0 =? ['O'B']"},

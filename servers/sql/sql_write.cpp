@@ -159,23 +159,33 @@ int sql_delete(int h, int32_t* out) {
     ch->close(h, CK_DELETE, 1);
     st->flags &= ~kStDelete;
   }
+  // One statement when the current row is meant, or when the Where clause
+  // holds the formulas whole; otherwise row by row with the row test.
   if (mode == RM_CURRENT || sql_exact(st, 0)) {
     TextBuf* text = nullptr;
     SqlBinds* b = nullptr;
     if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
-    NoAlias na(st);
-    int r = delete_head(text, st, "DELETE FROM ");
-    if (r >= 0) r = mode == RM_CURRENT ? d->where(text, b, st, 0) : sql_presel(text, b, 0, st, 0);
-    if (r >= 0) r = ch->open(h, CK_DELETE, 0, 0, 0);
-    if (r >= 0) r = ch->prepare(h, CK_DELETE, text->text, text->len, b);
-    if (r >= 0) r = ch->exec(h, CK_DELETE, b);
-    int32_t rows = 0;
-    if (r == 0) r = ch->rows(h, CK_DELETE, &rows);
-    ch->close(h, CK_DELETE, 1);
-    if (r == kTabLocked) return r;
+    int whole = mode == RM_CURRENT ? 1 : 0;
+    int r = 0;
+    {
+      NoAlias na(st);
+      r = delete_head(text, st, "DELETE FROM ");
+      if (r >= 0 && mode == RM_CURRENT) r = d->where(text, b, st, 0);
+      else if (r >= 0) r = sql_presel(text, b, 0, st, 0, &whole);
+    }
     if (r < 0) return r;
-    *out = r == 0 ? rows : 0;  // "no row": 0 rows
-    return 0;
+    if (whole) {
+      r = ch->open(h, CK_DELETE, 0, 0, 0);
+      if (r >= 0) r = ch->prepare(h, CK_DELETE, text->text, text->len, b);
+      if (r >= 0) r = ch->exec(h, CK_DELETE, b);
+      int32_t rows = 0;
+      if (r == 0) r = ch->rows(h, CK_DELETE, &rows);
+      ch->close(h, CK_DELETE, 1);
+      if (r == kTabLocked) return r;
+      if (r < 0) return r;
+      *out = r == 0 ? rows : 0;  // "no row": 0 rows
+      return 0;
+    }
   }
   // Row by row.
   int rqf = sql_rqflags(st, 0, 0);
@@ -222,8 +232,13 @@ int assign_list(TextBuf* text, SqlTable* st, CodeUnit* u, int first, SqlBinds* b
     if (len <= 0 || tg->first + len > st->fsr->reclen) return seterr(E_INVALID, "sqlColAssigList");
     int r = sql_dialect()->subcol2(col, st->handle, tg->first, len);
     if (r < 0) return r;
+    // The target of SET is the column's own name (a qualified name is no
+    // target for every engine); a part of a column is done row by row.
+    int cell = sql_cellat(st, tg->first);
+    if (cell < 0 || st->cells[cell].data - st->fsr->rec != tg->first || st->cells[cell].len != len)
+      return 1;
     if (node != first && (r = varcat(text, ",\n")) < 0) return r;
-    if ((r = varcat(text, col)) < 0 || (r = varcat(text, " = ")) < 0) return r;
+    if ((r = varcat(text, st->colname[cell])) < 0 || (r = varcat(text, " = ")) < 0) return r;
     bool tint = tg->vtype >= 300 && tg->vtype <= 302;
     bool tnum = tint || tg->vtype == 303 || tg->vtype == 304 || tg->vtype == 305 ||
                 tg->vtype == 308;
@@ -282,8 +297,9 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
       if (r >= 0) r = varcat(text, " SET ");
       if (r >= 0) r = assign_list(text, st, u, root, b, &markers);
       if (r == 0) {
-        r = sql_presel(text, b, markers, st, 0);
-        if (r > 0) r = 0;
+        int whole = 0;
+        r = sql_presel(text, b, markers, st, 0, &whole);
+        if (r >= 0) r = whole ? 0 : 1;
       }
     }
     if (r < 0) return r;
