@@ -279,6 +279,24 @@ Wrseq "named", fstat, tmrdlrec
   }
 }
 
+// An Update without Where changes the record last read and nothing else,
+// also when other rows share the value of the key it was read by (NOM "c":
+// codes 1 and 4, either read first).
+TEST_F(SqlKinds, UpdateWithoutWhereChangesTheCurrentRecordAlone) {
+  const char* body = R"(Read [ART]ARTN = "c"
+Update [ART] With [ART]PRIX = 100
+Wrseq "update", fstat, tmruprec, [ART]CODE
+)";
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    SCOPED_TRACE(kind == TK_ORACLE ? "kind 2" : "kind 4");
+    std::string traces;
+    std::string out = run(kind, body, &traces);
+    std::string code = out.size() > 2 ? out.substr(out.size() - 2, 1) : "";
+    EXPECT_TRUE(out == "update;0;1;1\n" || out == "update;0;1;4\n") << out << traces;
+    EXPECT_EQ(rows(kind, "select code_0 from app.art where prix_0 = 100"), code + "\n");
+  }
+}
+
 // Conditions whose SQL text would not say all they say: the Where clause
 // can only narrow the rows, the statements then go row by row with the
 // row test, and give what the language gives - the same count, the same

@@ -61,6 +61,11 @@ ExprNode* tab_node(const CodeUnit* u, int n) {
   return u != nullptr && n >= 1 && n <= gc_len(&u->exp) ? gtep(u, n) : nullptr;
 }
 
+bool tab_current(const CodeUnit* u, int node) {
+  const ExprNode* n = tab_node(u, node);
+  return n != nullptr && n->code == ND_KEYCMP && n->oper == ST_CURR && n->first == 0;
+}
+
 void tab_set_where(const TabWhere* w) { g_where = w != nullptr ? *w : TabWhere{}; }
 const TabWhere& tab_where() { return g_where; }
 

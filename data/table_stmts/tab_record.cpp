@@ -47,14 +47,6 @@ int rewrite_at(CodeUnit* u, int tab) {
   return tab_fstat(rw_reco(op.slot, op.key, op.count, mode, op.kv, op.flags));
 }
 
-// The condition operand of Delete that names the current record: a key
-// compare on Curr without values (the compiler's for a Delete without key
-// or condition, or Key name Curr).
-bool current_record(CodeUnit* u, int node) {
-  const ExprNode* n = tab_node(u, node);
-  return n != nullptr && n->code == ND_KEYCMP && n->oper == ST_CURR && n->first == 0;
-}
-
 int no_where() { return seterr(E_NOTAVAIL, "Where"); }
 
 }  // namespace
@@ -157,7 +149,7 @@ int delete_i(CodeUnit* u, int i) {
   // without one (no condition would remove every row of the table).
   const TabWhere& w = tab_where();
   int number = 0;
-  if (ins.op2 == 0 || current_record(u, ins.op2)) {
+  if (ins.op2 == 0 || tab_current(u, ins.op2)) {
     if (w.snd_curr == nullptr) return no_where();
     number = w.snd_curr(slot);
   } else {

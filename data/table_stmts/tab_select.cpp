@@ -180,11 +180,16 @@ int update_i(CodeUnit* u, int i) {
   const TabWhere& w = tab_where();
   if (w.snd_wher == nullptr || w.tr_upd == nullptr) return seterr(E_NOTAVAIL, "Where");
   sv_tmruprec = 0;
+  // Without Where the compiler's key compare on Curr: the current record
+  // alone, as for Delete.
   int number = 0;
-  if (has_cond(u, sel->first)) {
+  if (tab_current(u, sel->first)) {
+    if (w.snd_curr == nullptr) return seterr(E_NOTAVAIL, "Where");
+    number = w.snd_curr(slot);
+  } else if (has_cond(u, sel->first)) {
     number = w.snd_wher(slot, u, sel->first);
-    if (number < 0) return number;
   }
+  if (number < 0) return number;
   // The assignments, translated into a unit of the table's zone for the
   // server, then freed.
   FilDesc* d = gt_fil(slot);

@@ -25,7 +25,8 @@
 //                     compare on Curr without values, with or without a
 //                     key: the current record, and nothing else).
 //   Update            first operand the selection node 321 (class,
-//                     condition, order), third the assignments.
+//                     condition - without Where a key compare on Curr:
+//                     the current record - order), third the assignments.
 //   Filter            second operand the selection node 321.
 //   File              first operand the chain of table items; variant 75
 //                     or 76 (Global / Local) opens at the next call level.
@@ -92,6 +93,11 @@ const TabWhere& tab_where();
 // Node n of unit u, null for a number outside the unit's node pool (the
 // statements never follow a node number they have not checked).
 ExprNode* tab_node(const CodeUnit* u, int n);
+
+// True when node `node` of u is a key compare on Curr without values (the
+// compiler's condition of a Delete without key or condition and of an
+// Update without Where, or Key name Curr): the current record alone.
+bool tab_current(const CodeUnit* u, int node);
 
 // The read mode of a mode code (the table above), -1 for none or an
 // unknown code.

@@ -48,8 +48,9 @@ int inexact_mode(SqlTable* st) {
 }
 
 // Opens the read cursor on no key and reads the first row of all the rows
-// the pre-selection gives, locked.
-int scan_first(SqlTable* st, int rqflags) {
+// the pre-selection gives, locked; with `current`, the current row alone
+// (by the row identity last kept).
+int scan_first(SqlTable* st, int rqflags, bool current = false) {
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
   int h = st->handle;
@@ -63,7 +64,8 @@ int scan_first(SqlTable* st, int rqflags) {
   int markers = d->selhead(text, st, 0x120, 0, 0, 0, nullptr, 0);
   if (markers < 0) return markers;
   r = d->from(text, b, st, 0, &markers);
-  if (r >= 0) r = sql_presel(text, b, markers, st, 0);
+  if (r >= 0 && current) r = d->where(text, b, st, markers);
+  else if (r >= 0) r = sql_presel(text, b, markers, st, 0);
   if (r >= 0) r = d->forupdate(text, kLockScan);
   if (r >= 0) r = sql_proc_load(st, 0);
   if (r >= 0) r = ch->readfirst(h, text->text, text->len, b, 0, CK_READ, 0, RM_FIRST, rqflags);
@@ -71,18 +73,18 @@ int scan_first(SqlTable* st, int rqflags) {
 }
 
 // The row-by-row walk of a delete or a rewrite, from the row scan_first
-// read: every row that passes the formulas of the table gets its identity
-// kept and `act` applied: 0 counts the row, a negative result ends the
-// walk with that error, 1 or 3 leave the row uncounted and become the
-// status; then the next row, until the fetch answers other than 0 and 2.
-// Returns the last read's answer or the error (the caller frees the read
-// cursor).
+// read: every row that passes the formulas of the table (every row when
+// `test` is false: the current row) gets its identity kept and `act`
+// applied: 0 counts the row, a negative result ends the walk with that
+// error, 1 or 3 leave the row uncounted and become the status; then the
+// next row, until the fetch answers other than 0 and 2. Returns the last
+// read's answer or the error (the caller frees the read cursor).
 template <class Act>
-int walk_rows(SqlTable* st, int r, int rqflags, int32_t* count, int* status, Act act) {
+int walk_rows(SqlTable* st, int r, int rqflags, int32_t* count, int* status, bool test, Act act) {
   CurHooks* ch = sql_hooks();
   int32_t n = 0;
   while (r == 0 || r == kTabNear) {
-    int pass = sql_rowtest(st, 0);
+    int pass = test ? sql_rowtest(st, 0) : 1;
     if (pass < 0) {
       r = pass;
       break;
@@ -203,7 +205,7 @@ int sql_delete(int h, int32_t* out) {
     if (rr >= 0) st->flags |= kStDelete;
     if (rr < 0) r = rr;
     int status = 0;  // a row left undeleted does not change the answer
-    r = walk_rows(st, r, rqf, out, &status, [&] { return ch->exec(h, CK_DELETE, db); });
+    r = walk_rows(st, r, rqf, out, &status, true, [&] { return ch->exec(h, CK_DELETE, db); });
     delete db;
   }
   sql_unposition(st, CK_READ);
@@ -284,7 +286,10 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
-  if (sql_exact(st, 0)) {
+  // A read condition in mode 4 names the current row: it alone is read
+  // again (by its identity), changed and rewritten.
+  bool current = inexact_mode(st) == RM_CURRENT;
+  if (!current && sql_exact(st, 0)) {
     TextBuf* text = nullptr;
     SqlBinds* b = nullptr;
     if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
@@ -324,7 +329,7 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
   }
   int rqf = sql_rqflags(st, 0, 1280);
   int status = 0;
-  int r = walk_rows(st, scan_first(st, rqf), rqf, out, &status, [&] {
+  int r = walk_rows(st, scan_first(st, rqf, current), rqf, out, &status, !current, [&] {
     int e = fsrexe(st, u, root);
     return e < 0 ? e : d->rewrite(h);
   });
