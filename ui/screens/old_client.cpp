@@ -17,8 +17,11 @@
 //   slot 7   14/4     designation | text
 //   slot 8   14/73 (14/75 with numbers) | designation | help text; 14/72
 //            (14/74) | designation | second help text
+//   slot 9   14/3     designation | 1 | BE16 state + 1024, one a field
+//   slot 10  14/1/37  BE32 a | BE16 c | BE16 d | byte v, then slot 12
 //   slot 11  14/1/n   four BE16 | byte v | 0 0 (code: the box)
 //   slot 12  14/2     BE32 a | BE32 a2 | BE16 c | BE16 d, then one byte
+//   slot 13  14/1/28  BE32 a | text | empty text, then slot 12
 //
 // Old-client numbers of page p's objects: p x 65536 plus 6656 the page,
 // 6656 + position a box, 20736 + position a text, 5120 + position a title,
@@ -362,6 +365,41 @@ int drv_helps(const char16_t* help, const char16_t* help2, const FieldDesig* d) 
     if (r < 0) return r;
   }
   return 0;
+}
+
+int drv_states(const FieldDesig* d, const int* states, int n) {
+  if (!oc_old()) return 0;
+  for (int i = 0; i < n; ++i) {
+    UiMsg m;
+    msg_start(&m, 14, 3);
+    msg_desig(&m, &d[i]);
+    msg_byte(&m, 1);
+    msg_w16(&m, states[i] + 1024);
+    int r = msg_send(&m, 0);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int drv_cursorfield(int32_t g, int32_t a, int v, int c, int d) {
+  if (!oc_old()) return 0;
+  UiMsg m;
+  oc_head(&m, 37, a);
+  msg_w16(&m, c);
+  msg_w16(&m, d);
+  msg_byte(&m, v);
+  int r = msg_send(&m, 0);
+  return r < 0 ? r : drv_cursor(g, a, 0, 0);
+}
+
+int drv_labeltext(int32_t g, int32_t a, const char16_t* text) {
+  if (!oc_old()) return 0;
+  UiMsg m;
+  oc_head(&m, 28, a);
+  msg_wstr(&m, text);
+  msg_wstr(&m, u"");
+  int r = msg_send(&m, 0);
+  return r < 0 ? r : drv_cursor(g, a, 0, 0);
 }
 
 namespace {

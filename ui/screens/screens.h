@@ -515,6 +515,15 @@ int drv_desigtext(const FieldDesig* d, const char16_t* text);
 // the help text, 14/72 (14/74) with the second help text; nothing for a
 // text that is null or empty.
 int drv_helps(const char16_t* help, const char16_t* help2, const FieldDesig* d);
+// 14/3 for each of n fields: its designation, the byte 1 and BE16 of its
+// state + 1024.
+int drv_states(const FieldDesig* d, const int* states, int n);
+// 14/1/37 (BE32 a, BE16 c, BE16 d, byte v), then 14/2 (g, a, 0, 0):
+// returns the byte answered.
+int drv_cursorfield(int32_t g, int32_t a, int v, int c, int d);
+// 14/1/28 (BE32 a, the text, an empty text), then 14/2 (g, a, 0, 0):
+// returns the byte answered.
+int drv_labeltext(int32_t g, int32_t a, const char16_t* text);
 // An old client's help texts (pg_helps: drv_helps) and designation texts
 // (pg_desigs: drv_desigtext) of a live page sent to it: for each field and
 // each block column (its designation at row 0) whose declaration's

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -588,8 +589,9 @@ TEST_F(Screens, DisplayOfAPageAtEachLevel) {
 // "width/height" data declares nothing; a number (flag 0) and a text (flag
 // 4) with their widths; an image with its size; an "L" followed by a plain
 // number (no local menu an old client could be sent) as a text field.
-// From level 2 nothing is sent and the result is 0.
-TEST_F(Screens, OldClientFieldDeclarations) {
+// From level 2 nothing is sent and the result is 0. The driver's other
+// slots likewise.
+TEST_F(Screens, OldClientDriver) {
   struct Case {
     const char* format;
     const char* data;
@@ -623,6 +625,44 @@ TEST_F(Screens, OldClientFieldDeclarations) {
   // The key of a local menu: its number and letter.
   EXPECT_EQ(lst_menu(0, "S12"), 12 + 256 * 'S');
   EXPECT_EQ(lst_menu(0, "7"), 7 + 256 * 'L');
+
+  // The other slots: help texts (14/73 and 14/72; 14/75 and 14/74 for a
+  // designation with numbers), field states (14/3, state + 1024), field
+  // with cursor (14/1/37) and label text (14/1/28), each of the last two
+  // followed by the cursor request (14/2 g, a, 0, 0). From level 2 nothing.
+  FieldDesig plain{}, cell{};
+  std::strcpy(plain.text, "\x02NOM");
+  std::strcpy(cell.text, "\x02LIG");
+  cell.number = 3;
+  cell.second = 2;
+  const int states[] = {0, 5};
+  const FieldDesig both[] = {plain, cell};
+  const std::string nom = "00 06 00 04 02 4e 4f 4d", lig = "00 06 00 04 02 4c 49 47 00 03 00 02";
+  struct Slot {
+    const char* what;
+    std::function<int()> run;
+    std::vector<std::string> sent;
+  } const slots[] = {
+      {"helps", [&] { return drv_helps(u"ab", u"c", &plain); },
+       {"0: 0e 49 " + nom + " 00 04 00 02 61 62", "0: 0e 48 " + nom + " 00 03 00 01 63"}},
+      {"helps of a cell, the second only", [&] { return drv_helps(u"", u"c", &cell); },
+       {"0: 0e 4a " + lig + " 00 03 00 01 63"}},
+      {"states", [&] { return drv_states(both, states, 2); },
+       {"0: 0e 03 " + nom + " 01 04 00", "0: 0e 03 " + lig + " 01 04 05"}},
+      {"field with cursor", [&] { return drv_cursorfield(0x00011a00, 0x00011e01, 7, 3, 4); },
+       {"0: 0e 01 25 00 01 1e 01 00 03 00 04 07", "0: 0e 02 00 01 1a 00 00 01 1e 01 00 00 00 00"}},
+      {"label text", [&] { return drv_labeltext(0x00011a00, 0x00011e01, u"Nom"); },
+       {"0: 0e 01 1c 00 01 1e 01 00 05 00 03 4e 6f 6d 00 02 00 00", "0: 0e 02 00 01 1a 00 00 01 1e 01 00 00 00 00"}},
+  };
+  for (int l : {1, 66}) {
+    level(l);
+    for (const Slot& c : slots) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(l));
+      g_msgs.clear();
+      EXPECT_EQ(c.run(), 0);
+      EXPECT_EQ(g_msgs, l == 1 ? c.sent : std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace
