@@ -1798,6 +1798,29 @@ TEST_P(ScreensAllLevels, HelpAndDesignationTextsOfAnOldClient) {
       << dump(before);
 }
 
+// tmrgtb tells a field's control event how the field is left: 2 after a
+// validating code below 20 (1 on NOM, 4 on PRIX), 0 after a designation
+// (20 from QTE to PRIX).
+TEST_P(ScreensAllLevels, HowTheFieldIsLeft) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Sortie\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Onevent CONTROL Gosub E4\n"
+          "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+          "Saizo [M:SA]\n"
+          "End\n"
+          "E4\n Wrseq 4, zoncou, tmrgtb\n Return\n");
+  const bool old = GetParam() < 2;
+  field(1, "a");
+  field(20, "1");
+  c_.dialogs.back().desig = old ? uic::old_desig("\x02PRIX", 0, 0) : uic::Bytes{2, 1, 0, 3, 0, 0};
+  field(4, "2");
+  std::vector<Shown> display, input;
+  run(GetParam(), &display, &input);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;NOM;2\n4;QTE;0\n4;PRIX;2\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));

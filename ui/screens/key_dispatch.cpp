@@ -123,10 +123,24 @@ int run_action(InputCtx* ctx, TypedValue* value, KeyRunner run, int code, EventB
   return diff != 0 ? 1 : 0;
 }
 
+void gtb_set(const InputCtx* ctx) {
+  const ScreenPage* p = pg_at(ctx->page);
+  const int c = ctx->action;
+  bool leaving = c < 20 || c == 31 || c == 45 || c >= 90;
+  if (ctx->jumping && ctx->target != 0 && p != nullptr && ctx->target <= p->nfields) {
+    // Jumping to a field of another block.
+    const PageField& t = p->fields[ctx->target - 1];
+    leaving = leaving || (t.block != 0 && (ctx->block == nullptr || ctx->block->field != ctx->target));
+  }
+  if (ctx->display && ctx->block != nullptr && ctx->block->cur_row > ctx->block->filled) leaving = true;
+  scr_sv().tmrgtb = static_cast<int16_t>(leaving ? 1 + (ctx->flags & 1) : 0);
+}
+
 int fld_event(InputCtx* ctx, TypedValue* value, int ev, EventBlock* events) {
   if (ctx == nullptr || ctx->no_events || fnd_onevt(events, ev) == 0) return 0;
   scr_sv().mkstat = 0;
   scr_vars(ctx);
+  gtb_set(ctx);
   int r = run_action(ctx, value, [](EventBlock* b, int e, int) { return run_evt(b, e); }, ev, events);
   if (r < 0) {
     cli_err(-r);

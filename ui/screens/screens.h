@@ -417,6 +417,11 @@ int scr_eval(InputCtx* ctx, CodeUnit* u, int node, TypedValue* out);
 // block: nolign := its row, nolign1 := its range end; a current field:
 // indice := its occurrence, zoncou := its variable's name (else 0 and "").
 void scr_vars(const InputCtx* ctx);
+// tmrgtb before a field event: how the field is being left, 1 + the
+// validate bit of the classification (ctx->flags) for an action code below
+// 20, 31, 45 or from 90, a jump to a field of another block, or a display
+// of a block row past the filled ones; else 0.
+void gtb_set(const InputCtx* ctx);
 // The end of an input: zonsui empty, mkstat 0 (not for a list-box
 // context), zonsor := the last field's name (empty when none).
 void scr_end(const InputCtx* ctx);
