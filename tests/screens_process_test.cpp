@@ -1821,6 +1821,39 @@ TEST_P(ScreensAllLevels, HowTheFieldIsLeft) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;NOM;2\n4;QTE;0\n4;PRIX;2\n");
 }
 
+// Setmode records Titcol (one item a title: the page, the column's
+// variable, its number, the title) and Additm and Addmen (the text, then
+// To, At, the item number and the integer after it), sending nothing.
+TEST_P(ScreensAllLevels, SetmodeRecordsTitlesAndMenuItems) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Enregistrement\n"
+          "tmrifs = \";\"\n"
+          "Openo \"OUT\", 0\n"
+          "Integer ITDPIL(6), ITDACT(6), ITDIND(6), ITDRNG(6), ITDCOD(6), ITDRAC(6), i\n"
+          "Char ITDABV(5)(6), ITDZON(12)(6), ITDCOM(40)(6)\n"
+          "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+          "Setmode ITDPIL\n"
+          "Nap \"A\"\n"
+          "Titcol [M:SA] LIG \"Code\", \"Qte\"\n"
+          "Titcol [M:SA] 6 \"Prix\" For CC\n"
+          "Additm 3, 9 Titled \"Ouvrir\" To 2 At 5\n"
+          "Addmen 4 Titled \"Fichier\" To 1 At 0\n"
+          "Nap \"B\"\n"
+          "Setmode\n"
+          "For i = 0 To ITDPIL(0) - 1\n"
+          "  Wrseq ITDACT(i), ITDABV(i), ITDZON(i), ITDIND(i), ITDCOM(i), ITDRNG(i), ITDCOD(i), ITDRAC(i)\n"
+          "Next i\n");
+  std::vector<Shown> recorded, after;
+  run(GetParam(), &recorded, &after);
+  EXPECT_EQ(dump(recorded), "");
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"),
+            "165;SA;CA;1;Code;0;0;0\n"
+            "165;SA;CB;2;Qte;0;0;0\n"
+            "165;SA;CC;3;Prix;0;0;0\n"
+            "53;;;2;Ouvrir;5;3;9\n"
+            "156;;;1;Fichier;0;4;0\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Background, ScreensBackground, ::testing::Values(0));
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScreensAllLevels, ::testing::Values(66, 5, 1));

@@ -453,12 +453,7 @@ int chgfmt_i(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
-// Titcol: titles for the columns of a block, from the column named (the
-// first one without a name) to the next ones the client shows: from
-// level 2 the column's text (14/51), below level 2 a value of the column
-// at row 0.
-int titcol_i(CodeUnit* u, int i) {
-  const InstrRec ins = *gtins(u, i);
+int titcol_walk(CodeUnit* u, const InstrRec& ins, TitcolFn fn) {
   const int page = stmt_page(u, ins.op1, "coltit_i");
   if (page < 0) return page;
   if (ins.op2 == 0 || ins.op3 == 0) return seterr(E_SYNTAX, "Titcol");
@@ -485,8 +480,6 @@ int titcol_i(CodeUnit* u, int i) {
     c = col_num(b, col);
     if (c == 0) return seterr(E_NOVAR, col);
   }
-  const int16_t keep_row = b->cur_row;
-  const uint8_t keep_col = b->cur_col;
   int r = 0;
   for (int n = ins.op3; n != 0 && r >= 0; n = gtep(u, n)->next) {
     while (c <= b->ncols && b->cols[c - 1].pos == 0) ++c;
@@ -498,19 +491,34 @@ int titcol_i(CodeUnit* u, int i) {
       r = seterr(E_TYPE, "Titcol");
       break;
     }
-    b->cur_row = 0;
-    b->cur_col = static_cast<uint8_t>(c);
-    if (cli_level() >= 2) {
-      FieldDesig d = fld_desig(p, b, bf);
-      std::u16string title(wst_buf(t.v.text), static_cast<size_t>(wst_len(t.v.text)));
-      r = fld_txt51(&d, title.c_str());
-    } else {
-      r = fld_sendval(p, b, bf, &t.v, p->box);
-    }
+    r = fn(p, bf, b, c, &t.v);
     ++c;
   }
-  b->cur_row = keep_row;
-  b->cur_col = keep_col;
+  return r;
+}
+
+// Titcol: each title goes to the next column shown: from level 2 the
+// column's text (14/51 on its designation, row 0), below level 2 a value
+// of the column at row 0.
+int titcol_i(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int r = titcol_walk(u, ins, [](ScreenPage* p, PageField* bf, PageBlock* b, int c, TypedValue* title) {
+    const int16_t keep_row = b->cur_row;
+    const uint8_t keep_col = b->cur_col;
+    b->cur_row = 0;
+    b->cur_col = static_cast<uint8_t>(c);
+    int e;
+    if (cli_level() >= 2) {
+      FieldDesig d = fld_desig(p, b, bf);
+      std::u16string text(wst_buf(title->text), static_cast<size_t>(wst_len(title->text)));
+      e = fld_txt51(&d, text.c_str());
+    } else {
+      e = fld_sendval(p, b, bf, title, p->box);
+    }
+    b->cur_row = keep_row;
+    b->cur_col = keep_col;
+    return e;
+  });
   return r < 0 ? r : ins.next;
 }
 

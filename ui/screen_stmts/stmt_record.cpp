@@ -1,6 +1,7 @@
 // stmt_record.cpp - Setmode: the screen statements recorded instead of
-// sent (one item a statement, or a field-list entry, in nine array
-// variables of the process), and the block row stack (Pokltb, Pikltb).
+// sent (one item a statement, or a field-list entry or a title, in nine
+// array variables of the process), and the block row stack (Pokltb,
+// Pikltb).
 //
 // Item variables (default names; Setmode A, B, ... renames them in this
 // order), read and written in the process's declaration class:
@@ -279,6 +280,44 @@ int rec_fillbox(CodeUnit* u, int i) {
   return r < 0 ? r : ins.next;
 }
 
+// Titcol: one item per title (the page, the column's variable, its
+// number, the title); nothing is sent.
+int rec_titcol(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const int r = titcol_walk(u, ins, [](ScreenPage* p, PageField*, PageBlock* b, int c, TypedValue* title) {
+    Item it;
+    it.act = ST_TITCOL;
+    it.abv = p->abbr;
+    it.zon = b->cols[c - 1].pv != nullptr ? b->cols[c - 1].pv->name : "";
+    it.ind = c;
+    it.com = u16to8(*title);
+    return rec_item(it);
+  });
+  return r < 0 ? r : ins.next;
+}
+
+// Additm, Addmen: the text, the item number N (and the integer after it),
+// the position P and the menu M of the statement; nothing is sent.
+int rec_menu(CodeUnit* u, int i) {
+  const InstrRec ins = *gtins(u, i);
+  const char* stmt = ins.opcode == ST_ADDMEN ? "Addmen" : "Additm";
+  if (ins.op1 == 0 || ins.op2 == 0 || ins.op3 == 0 || ins.variant == 0) return seterr(E_SYNTAX, stmt);
+  Item it;
+  it.act = ins.opcode;
+  EvalTemp t;
+  int r = calchk(&t.v, u, ins.op1);
+  if (r < 0) return r;
+  if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, stmt);
+  it.com = u16to8(t.v);
+  r = calint(u, ins.op2, &it.cod);
+  const int after = gtep(u, ins.op2)->next;
+  if (r >= 0 && after != 0) r = calint(u, after, &it.rac);
+  if (r >= 0) r = calint(u, ins.op3, &it.ind);
+  if (r >= 0) r = calint(u, ins.variant, &it.rng);
+  if (r >= 0) r = rec_item(it);
+  return r < 0 ? r : ins.next;
+}
+
 struct Recorder {
   int opcode;
   ExecFn fn;
@@ -289,7 +328,7 @@ const Recorder kRecorders[] = {
     {ST_ACTZO, rec_zone},    {ST_DISZO, rec_zone},    {ST_ERRBOX, rec_box},   {ST_WRNBOX, rec_box},
     {ST_INFBOX, rec_box},    {ST_QSTBOX, rec_box},    {ST_ENABLE, rec_keys},  {ST_DISABLE, rec_keys},
     {ST_BOXACT, rec_window}, {ST_BOXCLR, rec_window}, {ST_INFTXT, rec_info},  {ST_INFIMG, rec_info},
-    {ST_FILLBOX, rec_fillbox},
+    {ST_FILLBOX, rec_fillbox}, {ST_TITCOL, rec_titcol},  {ST_ADDITM, rec_menu},  {ST_ADDMEN, rec_menu},
 };
 
 // ---- the block row stack ----
