@@ -16,8 +16,10 @@
 //   image never holds it.
 // - SQL_STORAGE finds a database already listed before adding one, and
 //   refuses a 33rd.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/mem/mem.h"
 #include "servers/odbc/odbc_internal.h"
@@ -233,9 +235,65 @@ int d_storage(const char* word) {
   return seterr(E_TABLEFULL, "SQL_STORAGE");
 }
 
+// Whether a result column of SQL type `sql` suits a cell of storage type
+// `type`: 1 fits, 0 does not; error 26 "cmptyp" for a cell that no
+// column can feed (16-bit integers, binary and large values).
+int cmptyp(int type, int sql) {
+  auto in = [sql](std::initializer_list<int> l) { return std::find(l.begin(), l.end(), sql) != l.end() ? 1 : 0; };
+  switch (type) {
+    case VT_BYTE: return in({SQL_TINYINT, SQL_BIT});
+    case VT_INT: return in({SQL_INTEGER, SQL_TINYINT, SQL_SMALLINT});
+    case VT_DECIMAL:
+    case VT_PACKED:
+    case VT_FLOAT:
+    case VT_DOUBLE:
+      return in({SQL_INTEGER, SQL_TINYINT, SQL_SMALLINT, SQL_DECIMAL, SQL_NUMERIC, SQL_REAL, SQL_FLOAT});
+    case VT_TEXT8:
+    case VT_TEXTZ: return in({SQL_VARCHAR, SQL_CHAR});
+    case VT_DATE: return in({SQL_TYPE_TIMESTAMP});
+    case VT_TEXT16: return in({SQL_WVARCHAR, SQL_WCHAR, SQL_VARCHAR, SQL_CHAR, SQL_TYPE_TIMESTAMP});
+    default: return seterr(E_INVALID, "cmptyp");
+  }
+}
+
+// A table opened on an SQL statement: the statement's result columns, as
+// the database describes them, one for each cell and of a type that
+// suits it (error 69 with the table's name for another count, 70 with
+// the field's name for a column of another type; error 4 for the binary
+// and identifier columns the driver cannot read).
+int sql_columns(SqlTable* st) {
+  SQLHSTMT h = otab(st->handle).stmt[CK_FOR].h;
+  if (h == SQL_NULL_HSTMT) return seterr(E_INVALID, "odbcCellInit");
+  SQLSMALLINT n = 0;
+  if (!ok(SQLNumResultCols(h, &n))) return odbc_err(SQL_HANDLE_STMT, h);
+  if (n != st->ncols) return seterr(E_PARAMS, st->name);
+  for (int c = 0; c < st->ncols; ++c) {
+    SQLCHAR name[256];
+    SQLSMALLINT nlen = 0, sql = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!ok(SQLDescribeCol(h, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nlen, &sql, &size, &digits,
+                           &nullable)))
+      return odbc_err(SQL_HANDLE_STMT, h);
+    const char* refused = sql == SQL_BINARY ? "Binary" : sql == SQL_VARBINARY ? "Varbinary"
+                          : sql == SQL_LONGVARBINARY ? "Image" : sql == SQL_GUID ? "uniqueidentifier" : nullptr;
+    if (refused != nullptr) return seterr(E_NOTAVAIL, refused);
+    int r = cmptyp(st->cells[c].type + 256, sql);
+    if (r < 0) return r;
+    if (r == 0) {
+      char field[14];
+      std::memcpy(field, st->fields[st->cells[c].field].name, 13);
+      field[13] = '\0';
+      return seterr(E_ARGKIND, field);
+    }
+  }
+  return 0;
+}
+
 int d_celinit(int t) {
   SqlTable* st = sql_table(t);
   if (st == nullptr) return seterr(E_INVALID, "odbcCellInit");
+  if ((st->oflags & kOpnSql) != 0)
+    if (int r = sql_columns(st); r < 0) return r;
   for (int c = 0; c < st->ncols; ++c) {
     int type = st->cells[c].type + 256;
     if (type == VT_BINARY || type == VT_LONGTEXT) st->flags |= kStBinary;

@@ -273,6 +273,35 @@ End
   EXPECT_EQ(db_->sql("select code_0, nom_0 from app.art order by code_0"), "10|a\n20|maj\n30|c\n");
 }
 
+// A loop over the client's SQL checks the statement's columns against
+// the ones it declares: another count is error 69, a column of a type
+// the declared field cannot take is error 70, an identifier column the
+// driver cannot read error 4; a declaration that fits reads the rows.
+TEST_F(StmodbcRuntime, TheClientsSqlColumnsMustFitTheirDeclaration) {
+  std::string err;
+  db_->sql("insert into app.art (code_0, nom_0, prix_0, dat_0) values (10, 'a', 1.5, '2024-01-31');", &err);
+  ASSERT_EQ(err, "");
+  struct Case {
+    const char* loop;  // the loop's first line; its body writes the field named last
+    const char* out;
+  } cases[] = {
+      {R"(For (Integer C) From "S" Sql "select nom_0 from app.art" As [Q])", "refused;70\n"},
+      {R"(For (Integer X, Char C(10)) From "S" Sql "select code_0 from app.art" As [Q])", "refused;69\n"},
+      {R"(For (Char C(10)) From "S" Sql "select code_0, nom_0 from app.art" As [Q])", "refused;69\n"},
+      {R"(For (Date C) From "S" Sql "select prix_0 from app.art" As [Q])", "refused;70\n"},
+      {R"q(For (Char C(40)) From "S" Sql "select gen_random_uuid()" As [Q])q", "refused;4\n"},
+      {R"(For (Char N(10), Decimal C) From "S" Sql "select nom_0, prix_0 from app.art" As [Q])", "row;1.5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    menu(std::string("#<TmrTL> @(#) 1.0.0.0 Cols\ntmrifs = \";\"\nOpeno \"OUT\", 0\nOnerrgo Refused\n") + c.loop +
+         "\n  Wrseq \"row\", [Q]C\nNext\nOpeno \"\"\nEnd\nRefused:\nWrseq \"refused\", errn\nOpeno \"\"\nEnd\n");
+    testkit::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(output(), c.out) << r.err << traces();
+  }
+}
+
 // tabsync on a table of kind 4: created with its identity column, index,
 // sequence row and the application's rights; a field added at the end
 // keeps the rows; a rename takes the sequence row along; the rights again
