@@ -348,7 +348,7 @@ int d_rowhint(TextBuf* text, int rows) {
 
 int d_colnames(const FldDesc*, SqlCell*) { return 0; }
 
-int d_rewrite(int t) { return odbc_update(t); }
+int d_rewrite(int t) { return odbc_reread(t); }
 
 }  // namespace
 
@@ -379,22 +379,14 @@ int odbc_names(const char* full, char owner[256], char name[256]) {
   return 0;
 }
 
-int odbc_update(int h) {
-  SqlTable* st = sql_table(h);
-  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+namespace {
+
+// The rewrite of the current row with the columns `cols` (cells; -1
+// alone: every column), prepared again when they change.
+int rewrite(SqlTable* st, const std::vector<int>& cols) {
+  const int h = st->handle;
   CurHooks* ch = sql_hooks();
   OdbcTab& ot = otab(h);
-  // The columns written: those of the selection (link 0's field list)
-  // when the client made one, every column otherwise (-1).
-  std::vector<int> cols{-1};
-  if (st->fsr->links[0].unit != nullptr) {
-    SqlCell* cells[kSqlSubCells];
-    int n = sqlSSCel(cells, kSqlSubCells, h);
-    if (n < 0) return n;
-    cols.clear();
-    for (int i = 0; i < n; ++i) cols.push_back(static_cast<int>(cells[i] - st->cells));
-    if (cols.empty()) return 0;
-  }
   if ((st->flags & kStRewrite) != 0 && cols != ot.rwcols) {
     st->flags &= ~kStRewrite;
     ch->close(h, CK_REWRITE, 1);
@@ -437,6 +429,38 @@ int odbc_update(int h) {
     ch->close(h, CK_REWRITE, 1);
   }
   return r;
+}
+
+}  // namespace
+
+// The client's record: with a column selection (link 0's field list) only
+// the selected fields hold the row's values, the others are not written.
+int odbc_update(int h) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  std::vector<int> cols{-1};
+  if (st->fsr->links[0].unit != nullptr) {
+    SqlCell* cells[kSqlSubCells];
+    int n = sqlSSCel(cells, kSqlSubCells, h);
+    if (n < 0) return n;
+    if (n == 0) return 0;
+    cols.clear();
+    for (int i = 0; i < n; ++i) cols.push_back(static_cast<int>(cells[i] - st->cells));
+  }
+  return rewrite(st, cols);
+}
+
+// The server's own rewrite of the row it read (a row-by-row Update): the
+// columns that read fetched hold the row's values, the others are not
+// written.
+int odbc_reread(int h) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  std::vector<int> cols;
+  for (const OdbcCol& c : otab(h).plan)
+    if (c.st == st && c.cell >= 0) cols.push_back(c.cell);
+  if (cols.empty() || static_cast<int>(cols.size()) == st->ncols) cols.assign(1, -1);
+  return rewrite(st, cols);
 }
 
 int odbc_locktab(int h) {

@@ -129,6 +129,7 @@ void odbc_dialect(SqlDialect* d);
 // The catalog entries SQL_SYSDESC and SQL_SYSCELS (odbc_catalog.cpp).
 void odbc_catalog(SqlDialect* d);
 int odbc_update(int h);
+int odbc_reread(int h);
 int odbc_locktab(int h);
 int odbc_count(int h, int32_t* out);
 // The indexes of table (owner, name) in the catalog: names, unique flags,

@@ -61,7 +61,13 @@ int scan_first(SqlTable* st, int rqflags, bool current = false) {
   TextBuf* text = nullptr;
   SqlBinds* b = nullptr;
   if (int e = sql_stmt_begin(&text, &b); e < 0) return e;
+  // Every column, also under a column selection that key reads use: the
+  // row is written back whole.
+  FsrLink& sel = st->fsr->links[0];
+  const auto extended = sel.sel;
+  sel.sel = 0;
   int markers = d->selhead(text, st, 0x120, 0, 0, 0, nullptr, 0);
+  sel.sel = extended;
   if (markers < 0) return markers;
   r = d->from(text, b, st, 0, &markers);
   if (r >= 0 && current) r = d->where(text, b, st, markers);

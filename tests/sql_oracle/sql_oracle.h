@@ -96,9 +96,6 @@ constexpr unsigned kOpenFaults = kDeleteCurrDeletesAll      //
                                  | kOraNegativeInteger      //
                                  | kOraDecimalScale         //
                                  | kOraSetUpdate            //
-                                 | kOdbcDecimalColumn       //
-                                 | kOdbcRewriteColumns      //
-                                 | kOdbcDecimalVsInteger    //
                                  | kOraTransaction          //
                                  | kLinkAgain;
 

@@ -423,6 +423,16 @@ Wrseq "whole", fstat
        "rewrite;0;0;0\nrewrite;0;0;0\nwhole;0\n",
        "1|w|10.00|2024-01-31 00:00:00\n2|b|20.00|2024-01-31 00:00:00\n3|r|30.00|2024-01-31 00:00:00\n"
        "4|r|40.00|2024-01-31 00:00:00\n"},
+      // An Update done row by row (a text assigned) under a selection
+      // that key reads use: every column read, the assigned ones written.
+      {"an update row by row under an extended selection",
+       R"(Columns [ART]([ART]PRIX) Extended
+Update [ART] Where [ART]CODE >= 3 With [ART]NOM = "x", [ART]DAT = [2024/2/1]
+Wrseq "update", fstat
+)",
+       "update;0\n",
+       "1|a|10.00|2024-01-31 00:00:00\n2|b|20.00|2024-01-31 00:00:00\n3|x|30.00|2024-02-01 00:00:00\n"
+       "4|x|40.00|2024-02-01 00:00:00\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
