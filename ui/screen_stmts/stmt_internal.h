@@ -1,6 +1,7 @@
 // stmt_internal.h - what the files of ui/screen_stmts share.
 #pragma once
 
+#include "core/screens/screens.h"
 #include "core/units/units.h"
 #include "core/values/values.h"
 #include "ui/screen_stmts/screen_stmts.h"
@@ -14,6 +15,10 @@ int stmt_key(const InstrRec& ins, int plain);
 // unqualified name held by no class is declared as for an assignment.
 int stvar(CodeUnit* u, int node, TypedValue* v);
 
+// Field-list item `n` written as a text expression (`= expr`), read as a
+// field reference (a name with its index, or a line). Returns 0 or the
+// evaluation's or the reference's error.
+int item_fldref(CodeUnit* u, int n, ScrFieldRef* ref);
 // The columns of a Titcol instruction: its page operand, its block field
 // (a variable or a line) and its first column (the one named, else 1)
 // resolved, then fn called for each title with the next column the client

@@ -118,11 +118,8 @@ int fld_mode(CodeUnit* u, const InstrRec& ins, int mode) {
       }
     } else {
       // A text read as a field reference: a name (with its index) or a line.
-      char text[256];
-      int r = calstr(text, sizeof text, u, e->code == ND_SUBEXP ? e->oper : n);
-      if (r < 0) return r;
       ScrFieldRef ref;
-      r = scr_fldref(text, &ref);
+      int r = item_fldref(u, n, &ref);
       if (r < 0) return r;
       if (ref.name[0] == '\0') {
         lo = hi = ref.line;

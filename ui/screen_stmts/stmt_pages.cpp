@@ -108,11 +108,8 @@ int list_item(CodeUnit* u, int n, int page, std::vector<uint8_t>* bits, bool res
     return reset ? raz_range(page, v, v, occ) : 0;
   }
   // A text read as a field reference.
-  char text[256];
-  int r = calstr(text, sizeof text, u, e->code == ND_SUBEXP ? e->oper : n);
-  if (r < 0) return r;
   ScrFieldRef ref;
-  r = scr_fldref(text, &ref);
+  int r = item_fldref(u, n, &ref);
   if (r < 0) return r;
   if (ref.name[0] == '\0') {
     lines_bits(page, ref.line, ref.line, bits);
@@ -127,6 +124,13 @@ int list_item(CodeUnit* u, int n, int page, std::vector<uint8_t>* bits, bool res
 }
 
 }  // namespace
+
+int item_fldref(CodeUnit* u, int n, ScrFieldRef* ref) {
+  const ExprNode* e = gtep(u, n);
+  char text[256];
+  int r = calstr(text, sizeof text, u, e->code == ND_SUBEXP ? e->oper : n);
+  return r < 0 ? r : scr_fldref(text, ref);
+}
 
 int stmt_page(CodeUnit* u, int clref, const char* who) {
   if (clref == 0) {

@@ -155,11 +155,8 @@ int rec_zone(CodeUnit* u, int i) {
         it.ind = ix;
       }
     } else {
-      char text[256];
-      int r = calstr(text, sizeof text, u, e->code == ND_SUBEXP ? e->oper : n);
-      if (r < 0) return r;
       ScrFieldRef ref;
-      r = scr_fldref(text, &ref);
+      int r = item_fldref(u, n, &ref);
       if (r < 0) return r;
       if (ref.name[0] == '\0') {
         lo = hi = it.rng = it.cod = ref.line;
