@@ -61,6 +61,12 @@ enum Fault : unsigned {
   kOdbcDecimalVsInteger = 1u << 10,  // kind 4: decimal constant against an integer column refused
   kOraTransaction = 1u << 12,        // kind 2: a statement refused in a transaction (a
                                      // duplicate key) aborts the whole transaction
+  kUpdateColumns = 1u << 13,         // an Update done row by row under Columns leaves the
+                                     // fields outside the selection as they were
+  kOdbcSqlColumns = 1u << 14,        // kind 4: a table on an SQL statement that gives fewer
+                                     // columns than declared is read all the same
+  kBoundsWidened = 1u << 15,         // a set-based statement takes the wider of two bounds of
+                                     // one value (A < 5 of the statement, A <= 5 of the Filter)
   kLinkAgain = 1u << 11,             // Link As the abbreviation of a link of the same level:
                                      // error 28 instead of the old link closed
 };
@@ -83,20 +89,21 @@ inline const FaultName kFaults[] = {
     {kOdbcRewriteColumns, 4, "odbc-rewrite-columns"},
     {kOdbcDecimalVsInteger, 4, "odbc-decimal-vs-integer"},
     {kOraTransaction, 2, "ora-transaction"},
+    {kUpdateColumns, 0, "update-columns"},
+    {kOdbcSqlColumns, 4, "odbc-sql-columns"},
+    {kBoundsWidened, 0, "bounds-widened"},
     {kLinkAgain, 0, "link-again"},
 };
 
 // Faults still open on main: the shapes that hit them stay out of the
 // fixed set. One line per fault; a line goes when its fix lands.
-constexpr unsigned kOpenFaults = kDeleteCurrDeletesAll      //
-                                 | kWherePartlyDropped      //
-                                 | kCountsNotSet            //
-                                 | kFilterKeepsOrder        //
-                                 | kOraDecimalConstant      //
-                                 | kOraNegativeInteger      //
-                                 | kOraDecimalScale         //
-                                 | kOraSetUpdate            //
-                                 | kOraTransaction          //
+constexpr unsigned kOpenFaults = kDeleteCurrDeletesAll  //
+                                 | kWherePartlyDropped  //
+                                 | kCountsNotSet        //
+                                 | kFilterKeepsOrder    //
+                                 | kUpdateColumns       //
+                                 | kOdbcSqlColumns      //
+                                 | kBoundsWidened       //
                                  | kLinkAgain;
 
 struct Options {
@@ -239,6 +246,28 @@ inline std::string value_src(const Value& v) {
 // ---------------------------------------------------------------------------
 // Conditions
 
+// The language's wildcard match: "*" any run, "?" one character, "!" a
+// letter, "#" a digit (not drawn), anything else itself.
+inline bool pat_match(const std::string& text, const std::string& p) {
+  size_t t = 0, q = 0, star = std::string::npos, mark = 0;
+  while (t < text.size()) {
+    if (q < p.size() && p[q] == '*') {
+      star = ++q;
+      mark = t;
+    } else if (q < p.size() && (p[q] == '?' || p[q] == text[t])) {
+      ++t;
+      ++q;
+    } else if (star != std::string::npos) {
+      q = star;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (q < p.size() && p[q] == '*') ++q;
+  return q == p.size();
+}
+
 // A Where condition over ORT's fields: its source text, whether a row
 // passes it, and what it is made of (the shapes that open faults hit).
 struct Cond {
@@ -248,6 +277,7 @@ struct Cond {
   bool other_type = false;     // a constant of another type than its field
   bool decimal_const = false;  // a decimal constant
   bool dec_vs_int = false;     // a decimal constant against an integer field
+  std::set<std::string> bounds;  // "field value" of its comparisons with constants
 };
 
 // ---------------------------------------------------------------------------
@@ -300,7 +330,8 @@ class Generator {
   Generator(uint64_t seed, int kind, const Options& o) : rng_(seed), kind_(kind), o_(o) {}
 
   Program run() {
-    src_ = "#<TmrTL> @(#) 1.0.0.0 Oracle\ntmrifs = \";\"\nInteger i\nOpeno \"OUT\", 0\n"
+    // An error ends the program at TRAP, which writes its number.
+    src_ = "#<TmrTL> @(#) 1.0.0.0 Oracle\ntmrifs = \";\"\nOpeno \"OUT\", 0\nOnerrgo TRAP\n"
            "File \"ORT\" [ORT], \"ORL\" [ORL]\n";
     // The linked table: a few references, some of them the QTE of rows.
     for (int ref : {-3, 0, 1, 2, 5, 7}) {
@@ -315,7 +346,8 @@ class Generator {
     for (int k = 0; k < first; ++k) write_row(true);
     for (int k = 0; k < o_.statements; ++k) statement();
     if (rng_.chance(60)) transaction();
-    src_ += "Openo \"\"\nEnd\n";
+    if (!open(kOdbcSqlColumns) && rng_.chance(30)) sql_table(true);
+    src_ += "Openo \"\"\nEnd\nTRAP\nWrseq \"err\", errn\nOpeno \"\"\nEnd\n";
     Program p;
     p.source = src_;
     p.out = out_;
@@ -482,6 +514,34 @@ class Generator {
     if (!commit) rows_ = before;
   }
 
+  // A loop over a table on an SQL statement of the table's server: CODE,
+  // LIB and MNT of every row by CODE. `fewer`: the statement gives one
+  // column less than the loop declares, which is an error (error 69, as
+  // kind 2 answers); drawn last, the error ends the program.
+  void sql_table(bool fewer) {
+    std::string t = tag(fewer ? "sqf" : "sq");
+    line(std::string("For (Integer A, Char B, Decimal M) From \"") + (kind_ == 2 ? "O" : "S") +
+         "\" Sql \"select code_0, lib_0" + (fewer ? "" : ", mnt_0") + " from app.ort order by code_0\" As [SQ]");
+    line("  " + wr(t, "[SQ]A, \"[\" + [SQ]B + \"]\", [SQ]M"));
+    line("Next");
+    if (fewer) {
+      expect("err;69");
+      return;
+    }
+    for (const auto& [code, r] : rows_)
+      expect(t + ";" + std::to_string(code) + ";[" + r.lib + "];" + mnt_out(r.mnt));
+  }
+
+  // Read [ORT] alone after a read: the current record again, as the table
+  // holds it now (a Filter it does not pass: status 4).
+  void read_curr() {
+    if (!cur_ || !rows_.count(*cur_)) return read_key();
+    std::string t = tag("rc");
+    line("Read [ORT]");
+    const OrtRow& r = rows_.at(*cur_);
+    after_read(t, filter_ && !filter_->test(r) ? nullptr : &r, 4);
+  }
+
   // --- statements
   void statement() {
     int w = rng_.below(100);
@@ -496,7 +556,9 @@ class Generator {
     if (w < 77) return count();
     if (w < 84) return filter();
     if (w < 89) return columns();
-    if (w < 96) return link();
+    if (w < 94) return link();
+    if (w < 96) return read_curr();
+    if (w < 97) return sql_table(false);
     return delete_key();
   }
 
@@ -704,6 +766,7 @@ class Generator {
     static const char* const kOps[] = {"=", ">", ">=", "<", "<="};
     std::string op = rng_.pick(kOps);
     int64_t v = rows_.empty() || rng_.chance(30) ? draw_code() : existing_code();
+    if (filter_ && open(kBoundsWidened) && filter_->bounds.count("CODE " + std::to_string(v))) return count();
     std::string t = tag("dk");
     line("Delete [ORT] Key ORTK " + op + " " + std::to_string(v));
     int n = 0;
@@ -723,8 +786,9 @@ class Generator {
   // Update with plain and compound assignments on the rows of a condition.
   void update_where() {
     if (open(kOraSetUpdate)) return delete_where();
-    // Row by row under Columns, kind 4 rewrites the columns it did not read.
-    if (cols_ && open(kOdbcRewriteColumns)) return delete_where();
+    // Row by row under Columns, the servers rewrite the selected fields
+    // only (kind 4 before: every field, the others empty).
+    if (cols_ && (open(kUpdateColumns) || open(kOdbcRewriteColumns))) return delete_where();
     Cond c = condition(true);
     // The assignments, drawn so that every selected row keeps values its
     // columns hold.
@@ -866,11 +930,11 @@ class Generator {
   // An inner or outer Link on QTE = REF, looped over with a condition.
   void link() {
     if (filter_ || cols_) return count();
-    // One of three abbreviations, a Link closing the one before it of the
+    // One of two abbreviations, a Link closing the one before it of the
     // same name; while that fails, eight of their own (a ninth link on ORT
     // is refused).
     if (open(kLinkAgain) && links_ == 8) return count();
-    std::string as = std::string("[OL") + (open(kLinkAgain) ? "ABCDEFGH"[links_] : "ABC"[rng_.below(3)]) + "]";
+    std::string as = std::string("[OL") + (open(kLinkAgain) ? "ABCDEFGH"[links_] : "AB"[rng_.below(2)]) + "]";
     ++links_;
     std::string t = tag("l");
     bool outer = rng_.chance(50);
@@ -919,20 +983,34 @@ class Generator {
       c.test = [ta](const OrtRow& r) { return !ta(r); };
       return c;
     }
-    if (w < (set_based ? 42 : 36) && !(set_based && open(kWherePartlyDropped))) return many_ne();
+    if (w < (set_based ? 42 : 36) && !(set_based && open(kWherePartlyDropped))) {
+      Cond c = many_ne();
+      if (!(set_based && widened(c))) return c;
+    }
     for (;;) {
       Cond c = comparison();
       if (set_based && open(kWherePartlyDropped) && (c.other_type || c.many_ne)) continue;
+      if (set_based && widened(c)) continue;
       if (c.decimal_const && open(kOraDecimalConstant)) continue;
       if (c.dec_vs_int && open(kOdbcDecimalVsInteger)) continue;
       return c;
     }
   }
   static void merge(Cond* c, const Cond& a) {
+    c->bounds.insert(a.bounds.begin(), a.bounds.end());
     c->many_ne |= a.many_ne;
     c->other_type |= a.other_type;
     c->decimal_const |= a.decimal_const;
     c->dec_vs_int |= a.dec_vs_int;
+  }
+
+  // A condition of a set-based statement that meets a bound of the Filter
+  // at the same value, while the servers take the wider of the two.
+  bool widened(const Cond& c) const {
+    if (!filter_ || !open(kBoundsWidened)) return false;
+    for (const std::string& b : c.bounds)
+      if (filter_->bounds.count(b)) return true;
+    return false;
   }
 
   Cond many_ne() {
@@ -944,6 +1022,7 @@ class Generator {
       int64_t v = konst(rows_.empty() || rng_.chance(40) ? rng_.range(-5, 15) : existing_code());
       vs.push_back(v);
       c.src += (k ? " And " : "") + std::string("[ORT]CODE <> ") + std::to_string(v);
+      c.bounds.insert("CODE " + std::to_string(v));
     }
     c.src = "(" + c.src + ")";
     c.test = [vs](const OrtRow& r) {
@@ -954,7 +1033,38 @@ class Generator {
     return c;
   }
 
+  // pat(LIB, pattern) compared with 0 or 1: the servers turn the forms
+  // they can into LIKE, "*" and "?" into "%" and "_", and escape "%" and
+  // "_" of the pattern.
+  Cond pattern() {
+    static const char* const kPatterns[] = {"a*", "*b", "?b", "a?b", "*%*", "*_*", "50%", "a_b", "*'*",
+                                            "*", "", "a*b*", "__", "?", "*  ", "Z*"};
+    static const struct {
+      const char* text;
+      int op, c;  // op: 0 =, 1 <>, 2 >, 3 >=, 4 <, 5 <=
+    } kForms[] = {{"= 1", 0, 1}, {"= 0", 0, 0}, {"<> 0", 1, 0}, {"> 0", 2, 0},
+                  {">= 1", 3, 1}, {"<= 0", 5, 0}, {"< 1", 4, 1}};
+    std::string pat = rng_.pick(kPatterns);
+    const auto& f = rng_.pick(kForms);
+    Cond c;
+    c.src = "pat([ORT]LIB, " + text_src(pat) + ") " + f.text;
+    int op = f.op, k = f.c;
+    c.test = [pat, op, k](const OrtRow& r) {
+      int v = pat_match(r.lib, pat) ? 1 : 0;
+      switch (op) {
+        case 0: return v == k;
+        case 1: return v != k;
+        case 2: return v > k;
+        case 3: return v >= k;
+        case 4: return v < k;
+        default: return v <= k;
+      }
+    };
+    return c;
+  }
+
   Cond comparison() {
+    if (rng_.chance(8)) return pattern();
     static const char* const kOps[] = {"=", "<>", "<", "<=", ">", ">="};
     int op = rng_.below(6);
     int f = rng_.below(kFields);
@@ -991,6 +1101,7 @@ class Generator {
       default: k = {Value::kDate, 0, "", some ? some->dat : draw_date()};
     }
     bool mirrored = rng_.chance(25);
+    c.bounds.insert(std::string(kFieldName[f]) + " " + value_src(k));
     std::string field = std::string("[ORT]") + kFieldName[f];
     c.src = mirrored ? value_src(k) + " " + kOps[op] + " " + field : field + " " + kOps[op] + " " + value_src(k);
     c.test = [f, k, op, mirrored](const OrtRow& r) {

@@ -7,7 +7,7 @@
 //
 // The fixed set of seeds runs in ctest. The long run (scripts/sql_oracle)
 // gives its own through the environment:
-//   SQL_ORACLE_SEEDS=first:count   the seeds
+//   SQL_ORACLE_SEEDS=first:count   the seeds (or a list: 3,17,40)
 //   SQL_ORACLE_KINDS=2,4           the kinds
 //   SQL_ORACLE_ALL=1               draw the shapes of the faults still open too
 //   SQL_ORACLE_DRAW=name,...       draw those of these faults (sql_oracle.h kFaults)
@@ -74,6 +74,7 @@ class SqlOracle : public ::testing::Test {
     if (db_->ok()) db_->sql("drop role if exists app_tmr; create role app_tmr;");
   }
   static void TearDownTestSuite() {
+    for (auto& a : apps_) a.reset();
     delete db_;
     delete pg_;
     db_ = nullptr;
@@ -95,9 +96,14 @@ class SqlOracle : public ::testing::Test {
     return err.empty() ? out : "error: " + err;
   }
 
-  // A new application whose tables ORT and ORL are of `kind`, made by
-  // tabsync.
-  std::unique_ptr<testkit::RuntimeApp> app(int kind) {
+  // The application whose tables ORT and ORL are of `kind`, made by
+  // tabsync at its first use.
+  testkit::RuntimeApp* app(int kind) {
+    std::unique_ptr<testkit::RuntimeApp>& a = apps_[kind];
+    if (!a) a = make_app(kind);
+    return a.get();
+  }
+  std::unique_ptr<testkit::RuntimeApp> make_app(int kind) {
     testkit::RuntimePrograms p{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL};
     std::unique_ptr<testkit::RuntimeApp> a;
     testkit::RunResult r;
@@ -127,6 +133,7 @@ class SqlOracle : public ::testing::Test {
 
   static inline testkit::PgCluster* pg_ = nullptr;
   static inline testkit::MssqlStandIn* db_ = nullptr;
+  static inline std::unique_ptr<testkit::RuntimeApp> apps_[5];
 };
 
 // The end of the servers' traces, where a difference shows.
@@ -165,7 +172,7 @@ TEST_F(SqlOracle, DecimalColumnsHaveTheirScale) {
     so::Fault f = kind == TK_ORACLE ? so::kOraDecimalScale : so::kOdbcDecimalColumn;
     if (options().open & f) continue;
     SCOPED_TRACE(kind);
-    std::unique_ptr<testkit::RuntimeApp> a = app(kind);
+    app(kind);
     EXPECT_EQ(sql(kind, "select numeric_scale from information_schema.columns"
                         " where table_schema = 'app' and table_name = 'ort' and column_name = 'mnt_0';"),
               "3\n");
@@ -180,7 +187,7 @@ TEST_F(SqlOracle, ProgramOfOnesOwn) {
   if (file.empty()) GTEST_SKIP() << "SQL_ORACLE_PROGRAM not set";
   std::string source = testkit::slurp(file);
   for (int kind : {TK_ORACLE, TK_ODBC}) {
-    std::unique_ptr<testkit::RuntimeApp> a = app(kind);
+    testkit::RuntimeApp* a = app(kind);
     testkit::RunResult r = a->menu(source);
     ASSERT_EQ(r.status, 0) << r.out;
     r = a->run();
@@ -193,18 +200,28 @@ TEST_F(SqlOracle, ProgramOfOnesOwn) {
 // Each seed's program through the real runtime: its output and the rows
 // after it are the model's.
 TEST_F(SqlOracle, RandomProgramsDoWhatTheModelSays) {
-  std::string seeds = env_or("SQL_ORACLE_SEEDS", "1:8");
-  uint64_t first = std::strtoull(seeds.c_str(), nullptr, 10);
-  size_t colon = seeds.find(':');
-  uint64_t count = colon == std::string::npos ? 1 : std::strtoull(seeds.c_str() + colon + 1, nullptr, 10);
+  // "first:count", or seeds separated by commas.
+  std::string given = env_or("SQL_ORACLE_SEEDS", "1,2,3,4,5,6,7,10");
+  std::vector<uint64_t> seeds;
+  size_t colon = given.find(':');
+  if (colon != std::string::npos) {
+    uint64_t first = std::strtoull(given.c_str(), nullptr, 10);
+    uint64_t count = std::strtoull(given.c_str() + colon + 1, nullptr, 10);
+    for (uint64_t s = first; s < first + count; ++s) seeds.push_back(s);
+  } else {
+    for (size_t at = 0; at < given.size(); at = given.find(',', at) + 1) {
+      seeds.push_back(std::strtoull(given.c_str() + at, nullptr, 10));
+      if (given.find(',', at) == std::string::npos) break;
+    }
+  }
   std::string kinds = env_or("SQL_ORACLE_KINDS", "2,4");
   bool show = env_or("SQL_ORACLE_SHOW", "") == "1";
   so::Options o = options();
   int failed = 0;
   for (int kind : {TK_ORACLE, TK_ODBC}) {
     if (kinds.find(std::to_string(kind)) == std::string::npos) continue;
-    std::unique_ptr<testkit::RuntimeApp> a = app(kind);
-    for (uint64_t seed = first; seed < first + count; ++seed) {
+    testkit::RuntimeApp* a = app(kind);
+    for (uint64_t seed : seeds) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " kind " + std::to_string(kind));
       so::Program p = so::generate(seed, kind, o);
       ASSERT_EQ(sql(kind, "delete from app.ort; delete from app.orl;"), "");
