@@ -97,13 +97,8 @@ inline const FaultName kFaults[] = {
 
 // Faults still open on main: the shapes that hit them stay out of the
 // fixed set. One line per fault; a line goes when its fix lands.
-constexpr unsigned kOpenFaults = kDeleteCurrDeletesAll  //
-                                 | kWherePartlyDropped  //
-                                 | kCountsNotSet        //
-                                 | kFilterKeepsOrder    //
-                                 | kUpdateColumns       //
-                                 | kOdbcSqlColumns      //
-                                 | kBoundsWidened       //
+constexpr unsigned kOpenFaults = kUpdateColumns   //
+                                 | kOdbcSqlColumns  //
                                  | kLinkAgain;
 
 struct Options {
@@ -552,22 +547,31 @@ class Generator {
     if (w < 57) return for_loop();
     if (w < 62) return delete_where();
     if (w < 69) return update_where();
-    if (w < 73) return delete_curr();
+    if (w < 71) return delete_curr();
+    if (w < 73) return update_curr();
     if (w < 77) return count();
     if (w < 84) return filter();
-    if (w < 89) return columns();
-    if (w < 94) return link();
-    if (w < 96) return read_curr();
-    if (w < 97) return sql_table(false);
+    if (w < 88) return columns();
+    if (w < 95) return link();
+    if (w < 97) return read_curr();
+    if (w < 98) return sql_table(false);
     return delete_key();
   }
 
-  // Read by the key ORTK: =, >, >=, <, <=.
-  void read_key() {
+  // A current record for the statements that work on it: a row read by
+  // its code when there is none. False when none could be read.
+  bool current() {
+    if (!cur_ && order_ == 0 && !rows_.empty()) read_key(true);
+    return cur_ && rows_.count(*cur_) && (!filter_ || filter_->test(rows_.at(*cur_)));
+  }
+
+  // Read by the key ORTK: =, >, >=, <, <=; `existing`: = on a code of the
+  // rows.
+  void read_key(bool existing = false) {
     if (order_ != 0) return read_order();
     static const char* const kOps[] = {"=", "=", ">", ">=", "<", "<="};
-    std::string op = rng_.pick(kOps);
-    int64_t v = rows_.empty() || rng_.chance(30) ? draw_code() : existing_code();
+    std::string op = existing ? "=" : rng_.pick(kOps);
+    int64_t v = !existing && (rows_.empty() || rng_.chance(30)) ? draw_code() : existing_code();
     std::string t = tag("r");
     line("Read [ORT]ORTK " + op + " " + std::to_string(v));
     std::vector<const OrtRow*> vis = visible();
@@ -753,7 +757,7 @@ class Generator {
 
   // Delete [ORT] alone after a keyed read: the current record only.
   void delete_curr() {
-    if (open(kDeleteCurrDeletesAll) || !cur_ || !rows_.count(*cur_)) return read_key();
+    if (open(kDeleteCurrDeletesAll) || !current()) return read_key();
     std::string t = tag("dc");
     line("Delete [ORT]");
     rows_.erase(*cur_);
@@ -784,22 +788,15 @@ class Generator {
   }
 
   // Update with plain and compound assignments on the rows of a condition.
-  void update_where() {
-    if (open(kOraSetUpdate)) return delete_where();
-    // Row by row under Columns, the servers rewrite the selected fields
-    // only (kind 4 before: every field, the others empty).
-    if (cols_ && (open(kUpdateColumns) || open(kOdbcRewriteColumns))) return delete_where();
-    Cond c = condition(true);
-    // The assignments, drawn so that every selected row keeps values its
-    // columns hold.
-    struct Assign {
-      std::string src;
-      std::function<void(OrtRow*)> apply;
-    };
-    std::vector<Assign> as;
-    std::vector<OrtRow*> sel;
-    for (auto& [code, r] : rows_)
-      if ((!filter_ || filter_->test(r)) && c.test(r)) sel.push_back(&r);
+  struct Assign {
+    std::string src;
+    std::function<void(OrtRow*)> apply;
+  };
+
+  // Plain and compound assignments, drawn so that every row of `sel`
+  // keeps values its columns hold; "" when none could be drawn.
+  std::string assignments(const std::vector<OrtRow*>& sel, std::vector<Assign>* out) {
+    std::vector<Assign>& as = *out;
     auto fits = [&](const std::function<void(OrtRow*)>& f) {
       for (OrtRow* r : sel) {
         OrtRow x = *r;
@@ -847,14 +844,43 @@ class Generator {
       if (!fits(a.apply)) continue;
       as.push_back(a);
     }
-    if (as.empty()) return count();
-    std::string t = tag("u");
-    std::string src = "Update [ORT] Where " + c.src + " With ";
+    std::string src;
     for (size_t k = 0; k < as.size(); ++k) src += (k ? ", " : "") + as[k].src;
-    line(src);
+    return src;
+  }
+
+  // Update of the rows of a condition (and of the Filter).
+  void update_where() {
+    if (open(kOraSetUpdate)) return delete_where();
+    // Row by row under Columns, the servers rewrite the selected fields
+    // only (kind 4 before: every field, the others empty).
+    if (cols_ && (open(kUpdateColumns) || open(kOdbcRewriteColumns))) return delete_where();
+    Cond c = condition(true);
+    std::vector<OrtRow*> sel;
+    for (auto& [code, r] : rows_)
+      if ((!filter_ || filter_->test(r)) && c.test(r)) sel.push_back(&r);
+    std::vector<Assign> as;
+    std::string with = assignments(sel, &as);
+    if (with.empty()) return count();
+    std::string t = tag("u");
+    line("Update [ORT] Where " + c.src + " With " + with);
     for (OrtRow* r : sel)
       for (const Assign& a : as) a.apply(r);
     counted(t, "tmruprec", static_cast<int>(sel.size()));
+  }
+
+  // Update without Where after a keyed read: the current record alone.
+  void update_curr() {
+    if (cols_ && (open(kUpdateColumns) || open(kOdbcRewriteColumns))) return read_key();
+    if (!current()) return update_where();
+    std::vector<OrtRow*> sel = {&rows_.at(*cur_)};
+    std::vector<Assign> as;
+    std::string with = assignments(sel, &as);
+    if (with.empty()) return count();
+    std::string t = tag("uc");
+    line("Update [ORT] With " + with);
+    for (const Assign& a : as) a.apply(sel[0]);
+    counted(t, "tmruprec", 1);
   }
 
   // nbrecord counts every row, rowcount the rows the Filter lets through.
@@ -929,7 +955,20 @@ class Generator {
 
   // An inner or outer Link on QTE = REF, looped over with a condition.
   void link() {
-    if (filter_ || cols_) return count();
+    if (filter_) {
+      // The links read ORT without its Filter.
+      bool keeps = ordered_ && open(kFilterKeepsOrder);
+      line(keeps ? "Filter [ORT] Order By [ORT]CODE" : "Filter [ORT]");
+      filter_.reset();
+      order_ = keeps ? 1 : 0;
+      cur_.reset();
+      pos_.reset();
+    }
+    if (cols_) {
+      line("Columns [ORT]");
+      cols_.reset();
+      cols_extended_ = false;
+    }
     // One of two abbreviations, a Link closing the one before it of the
     // same name; while that fails, eight of their own (a ninth link on ORT
     // is refused).
@@ -944,8 +983,8 @@ class Generator {
     line("For " + as + (c ? " Where " + c->src : ""));
     line("  " + wr(t, "[ORT]CODE, [ORT]QTE, \"[\" + [ORL]NOM + \"]\", [ORL]REF"));
     line("Next");
-    // Drawn without Filter and Columns on ORT: the link reads its rows as
-    // they are, in the order of ORTK.
+    // Without Filter and Columns on ORT, the link reads its rows as they
+    // are, in the order of ORTK.
     for (const auto& [code, r] : rows_) {
       if (c && !c->test(r)) continue;
       auto l = orl_.find(r.qte);
