@@ -61,8 +61,8 @@ enum Fault : unsigned {
   kOdbcDecimalVsInteger = 1u << 10,  // kind 4: decimal constant against an integer column refused
   kOraTransaction = 1u << 12,        // kind 2: a statement refused in a transaction (a
                                      // duplicate key) aborts the whole transaction
-  kUpdateColumns = 1u << 13,         // an Update done row by row under Columns leaves the
-                                     // fields outside the selection as they were
+  kUpdateColumns = 1u << 13,         // kind 2: an Update done row by row under Columns leaves
+                                     // the fields outside the selection as they were
   kOdbcSqlColumns = 1u << 14,        // kind 4: a table on an SQL statement that gives fewer
                                      // columns than declared is read all the same
   kBoundsWidened = 1u << 15,         // a set-based statement takes the wider of two bounds of
@@ -89,7 +89,7 @@ inline const FaultName kFaults[] = {
     {kOdbcRewriteColumns, 4, "odbc-rewrite-columns"},
     {kOdbcDecimalVsInteger, 4, "odbc-decimal-vs-integer"},
     {kOraTransaction, 2, "ora-transaction"},
-    {kUpdateColumns, 0, "update-columns"},
+    {kUpdateColumns, 2, "update-columns"},
     {kOdbcSqlColumns, 4, "odbc-sql-columns"},
     {kBoundsWidened, 0, "bounds-widened"},
     {kLinkAgain, 0, "link-again"},
@@ -97,8 +97,7 @@ inline const FaultName kFaults[] = {
 
 // Faults still open on main: the shapes that hit them stay out of the
 // fixed set. One line per fault; a line goes when its fix lands.
-constexpr unsigned kOpenFaults = kUpdateColumns   //
-                                 | kOdbcSqlColumns  //
+constexpr unsigned kOpenFaults = kUpdateColumns  //
                                  | kLinkAgain;
 
 struct Options {
