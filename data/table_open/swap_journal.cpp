@@ -101,8 +101,8 @@ int swp_put(const char* name, const SwapJournal& j) {
   int r = path_of(name, "swp", "", path);
   if (r >= 0) r = path_of(name, "swp", tail, temp);
   if (r < 0) return r;
-  char text[400];
-  int n = std::snprintf(text, sizeof text, "%d\n%d\n%d\n%s\n", j.step, j.kind, j.pid, j.work);
+  char text[640];
+  int n = std::snprintf(text, sizeof text, "%d\n%d\n%d\n%s\n%s\n", j.step, j.kind, j.pid, j.work, j.backup);
   if (n < 0 || n >= static_cast<int>(sizeof text)) return seterr(E_BOUNDS, name);
   int fn = loc_open(temp, "wb");
   if (fn < 0) return fn;
@@ -127,13 +127,15 @@ int swp_get(const char* name, SwapJournal* j) {
   if (!sys_exists(path)) return 0;
   int fn = loc_open(path, "rb");
   if (fn < 0) return fn;
-  char lines[4][256];
+  // Four lines, then the backup's name (none in a local table's journal).
+  char lines[5][256] = {};
   int ok = 1;
-  for (auto& line : lines) {
+  for (int i = 0; i < 5; ++i) {
     int n = 0;
-    r = loc_fgetline(fn, '\n', 255, line, &n);
-    if (r <= 0) ok = 0;
-    line[n] = '\0';
+    r = loc_fgetline(fn, '\n', 255, lines[i], &n);
+    if (r <= 0 && i < 4) ok = 0;
+    if (r < 0) break;
+    lines[i][n] = '\0';
   }
   loc_close(fn);
   if (r < 0) return r;
@@ -142,8 +144,9 @@ int swp_get(const char* name, SwapJournal* j) {
   j->kind = std::atoi(lines[1]);
   j->pid = std::atoi(lines[2]);
   std::snprintf(j->work, sizeof j->work, "%s", lines[3]);
-  if (!ok || (j->step != 1 && j->step != 2) || (j->kind != 0 && j->kind != 1) ||
-      j->work[0] == '\0')
+  std::snprintf(j->backup, sizeof j->backup, "%s", lines[4]);
+  bool kind = j->kind == 0 || j->kind == 1 || j->kind == 2 || j->kind == 4 || j->kind == 5;
+  if (!ok || (j->step != 1 && j->step != 2) || !kind || j->work[0] == '\0')
     return seterr(E_FORMAT, path);
   return 1;
 }
@@ -151,14 +154,18 @@ int swp_get(const char* name, SwapJournal* j) {
 int swp_finish(const char* name) {
   SwapJournal j;
   int r = swp_get(name, &j);
-  if (r <= 0 || j.step < 2) return r;
-  char from[256], to[256];
+  if (r <= 0 || j.step < 2 || (j.kind != 0 && j.kind != 1)) return r;
   // The work table over the table: one rename, the old file gone with it.
   if (lt_exists(j.work) != 0) {
     r = lt_rename(j.kind, j.work, name, fld_name(0));
     if (r < 0) return r;
   }
-  r = path_of(name, "fdn", "", from);
+  return swp_done(name);
+}
+
+int swp_done(const char* name) {
+  char from[256], to[256];
+  int r = path_of(name, "fdn", "", from);
   if (r >= 0) r = path_of(name, "fde", "", to);
   if (r >= 0) r = move_path(from, to);
   if (r >= 0) r = remove_temps(name);

@@ -37,11 +37,20 @@ int fil_fromfde(FilDesc* d, const FdeDesc& fd, ZoneHandle zone);
 // under its name with all its rows at every moment: in its old form until
 // step 2, then (once finished) in its new form.
 
+//
+// A restructure of a data server's table (kinds 2, 4, 5) keeps the same
+// journal; the restructuring engine, which speaks to the servers, settles
+// it (swp_finish leaves it alone): step 1 while the work table is made,
+// step 2 once it and FIL/<name>.fdn are complete and the swap (the table
+// renamed to `backup`, the work table to the name, the backup dropped)
+// begins.
+
 struct SwapJournal {
-  int step;        // 1 making the work table, 2 complete
-  int kind;        // table kind (0, 1)
-  int pid;         // the restructuring process (its temporary files)
-  char work[256];  // the work table's name
+  int step;          // 1 making the work table, 2 complete
+  int kind;          // table kind (0, 1; 2, 4, 5 for a data server's table)
+  int pid;           // the restructuring process (its temporary files)
+  char work[256];    // the work table's name
+  char backup[256];  // data servers: the name the old table takes aside
 };
 
 // Writes the journal of table `name` (whole, then renamed over the old
@@ -53,8 +62,13 @@ int swp_get(const char* name, SwapJournal* j);
 // Finishes a restructure of `name` left at step 2: the work table renamed
 // over the table, FIL/<name>.fdn over its description, the temporary
 // files and the journal removed (each step only when still to do). A
-// journal at step 1 is left alone. Returns 0 or the first error.
+// journal at step 1, and a data server's journal, are left alone. Returns
+// 0 or the first error.
 int swp_finish(const char* name);
+// The end of a finished restructure, whatever the kind: FIL/<name>.fdn
+// over its description (when still there), the temporary files and the
+// journal removed. Returns 0 or the first error.
+int swp_done(const char* name);
 // What a new restructuring run does first: finishes a journal at step 2;
 // undoes one at step 1 (the work table dropped, the new description and
 // the temporary files removed, the journal removed). Returns 0 or error.

@@ -179,12 +179,21 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
 // Puts table `work` (on nw's connection) in the place of `real`: when
 // old_exists, `real` (on old's connection) is first renamed to a free
 // backup name, then `work` to `real`, then the backup is dropped. Returns
-// 0; on failure the error names the table holding the old rows (`real`,
+// 0 (backup: the name chosen, or given when not empty); on failure the
+// error names the table holding the old rows (`real`,
 // or the backup when the rename back failed too) and `work` is dropped;
 // *complete tells whether `work` reached the real name (only the backup's
 // drop then failed: the error names the backup).
 int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* real,
-            bool old_exists, bool* complete);
+            bool old_exists, bool* complete, char backup[256]);
+// What a stopped restructure of data server's table `real` left (its
+// journal FIL/<real>.swp, d the connection of the journal's kind): a
+// work table being made is dropped; a swap under way is finished when
+// the old table is aside (the work table renamed to the name, the backup
+// dropped, FIL/<real>.fdn over the description) or undone when it is not.
+// Returns 0 (nothing, or undone), 1 when a swap was finished (the keys of
+// the table are still to be made), or an error.
+int rs_settle(const RsDesc* d, const char* real);
 
 // Empties the table of nw: a new empty table is created under a temporary
 // name, swapped in (rs_swap), and its keys are created. A failing create

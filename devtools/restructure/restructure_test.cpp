@@ -454,7 +454,8 @@ TEST_F(Restructure, SwapOfATableOnAServer) {
     }
     const std::string real = full("ART"), work = full("WRK");
     bool complete = !c.complete;
-    EXPECT_EQ(rs_swap(&r, &r, work.c_str(), real.c_str(), c.old_exists, &complete), c.result);
+    char chosen[256] = {};
+    EXPECT_EQ(rs_swap(&r, &r, work.c_str(), real.c_str(), c.old_exists, &complete, chosen), c.result);
     std::string named = err_name();
     tiv_reg();
     EXPECT_EQ(complete, c.complete);

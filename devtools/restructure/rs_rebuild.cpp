@@ -133,7 +133,82 @@ int local_swap(const RsDesc* nw, const char* work, const char* real, RsWriteFde 
   return 0;
 }
 
+// The journal of a data server's table `real` (work table `work`, the
+// old table's name aside `backup`).
+int srv_journal(const char* real, int step, int kind, const char* work, const char* backup) {
+  SwapJournal j{};
+  j.step = step;
+  j.kind = kind;
+  j.pid = sys_pid();
+  std::snprintf(j.work, sizeof j.work, "%s", work);
+  std::snprintf(j.backup, sizeof j.backup, "%s", backup);
+  return swp_put(real, j);
+}
+
+// Drops table `name` of d's connection when it is there.
+int drop_if(const RsDesc* d, const char* name) {
+  int e = tbl_exists(d, name);
+  if (e <= 0) return e;
+  return tbl_drop(d, name);
+}
+
+// A failed run on a data server's table: the work table it made dropped,
+// the journal and its files removed (the caller keeps its own error).
+void srv_undo(const RsDesc* d, const char* work, const char* real) {
+  drop_if(d, work);
+  swp_undo(real);
+}
+
+// After the swap of a data server's table: a complete one (or one whose
+// rows are back under the table's name) removes the journal; one that
+// left the old rows aside keeps it for the next run to finish. Errors
+// cleared (the caller keeps the swap's).
+void srv_end(const RsDesc* d, const char* real, bool complete) {
+  Cause cause;
+  if (complete) swp_done(real);
+  else if (tbl_exists(d, real) > 0) swp_undo(real);
+  raz_err();
+  if (cause.text[0] != '\0') seterr(E_INVALID, cause.text);
+}
+
 }  // namespace
+
+int rs_settle(const RsDesc* d, const char* real) {
+  SwapJournal j;
+  int r = swp_get(real, &j);
+  if (r <= 0 || local_kind(j.kind)) return r < 0 ? r : 0;
+  if (j.kind != d->d.kind) return seterr(E_INVALID, real);
+  if (j.step == 1) {  // the work table was being made: it goes
+    r = drop_if(d, j.work);
+    if (r >= 0) r = swp_undo(real);
+    return r < 0 ? r : 0;
+  }
+  int w = tbl_exists(d, j.work);
+  int rl = w < 0 ? w : tbl_exists(d, real);
+  int b = rl < 0 || j.backup[0] == '\0' ? rl < 0 ? rl : 0 : tbl_exists(d, j.backup);
+  if (b < 0) return b;
+  if (w > 0 && rl > 0) {  // nothing swapped yet: the old table stays
+    r = tbl_drop(d, j.work);
+    if (r >= 0) r = swp_undo(real);
+    return r < 0 ? r : 0;
+  }
+  if (w == 0 && rl == 0) {  // no work table any more: the old one comes back
+    if (b > 0) r = must_zero(tblmov(d, j.backup, d, real), j.backup);
+    if (r >= 0) r = swp_undo(real);
+    return r < 0 ? r : 0;
+  }
+  // The old table is aside: the swap is finished.
+  if (w > 0) {
+    r = must_zero(tblmov(d, j.work, d, real), j.work);
+    if (r < 0) return r;
+  }
+  if (b > 0) {
+    r = tbl_drop(d, j.backup);
+    if (r < 0) return r;
+  }
+  r = swp_done(real);
+  return r < 0 ? r : 1;
+}
 
 int cmpfld(const FilDesc* n, const FilDesc* o, int* added) {
   *added = 0;
@@ -210,12 +285,11 @@ int rs_tmpname(const RsDesc* r, const char* name, char out[256]) {
 }
 
 int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* real,
-            bool old_exists, bool* complete) {
+            bool old_exists, bool* complete, char backup[256]) {
   *complete = false;
-  char backup[256] = {};
   int r = 0;
   if (old_exists) {
-    r = rs_tmpname(old, real, backup);
+    if (backup[0] == '\0') r = rs_tmpname(old, real, backup);
     if (r >= 0) r = must_zero(tblmov(old, real, old, backup), real);
     if (r < 0) {  // the old table is still under its name
       Cause cause;
@@ -249,27 +323,31 @@ int tab_truncate(RsDesc* nw, const CfgFile* cfg, int optval) {
   if (is_view(nw->d)) return seterr(E_NOTAVAIL, "VIEW");
   const char* real = nw->d.name;
   const bool local = local_kind(nw->d.kind);
-  char work[256];
-  int r = local ? swp_settle(real) : 0;
+  char work[256], backup[256] = {};
+  int r = local ? swp_settle(real) : rs_settle(nw, real);
   if (r >= 0) r = rs_tmpname(nw, real, work);
-  if (r >= 0 && local) r = journal(real, 1, nw->d.kind, work);
+  if (r >= 0) r = local ? journal(real, 1, nw->d.kind, work) : srv_journal(real, 1, nw->d.kind, work, "");
   if (r >= 0)
     r = must_zero(tbl_create(nw, work, "", optval, nullptr, rs_grants(cfg), nullptr), work);
-  if (r < 0) {  // nothing was created: the old table is untouched
+  if (r < 0) {  // the old table is untouched
     Cause cause;
     if (local) swp_undo(real);
+    else srv_undo(nw, work, real);
     return fail_at(-r, real, cause.text);
   }
   int e = tbl_exists(nw, real);
+  if (e > 0 && !local) e = rs_tmpname(nw, real, backup);
+  if (e >= 0 && !local) e = srv_journal(real, 2, nw->d.kind, work, backup);
   if (e < 0) {
     Cause cause;
     if (local) swp_undo(real);
-    else tbl_drop(nw, work);
+    else srv_undo(nw, work, real);
     return fail_at(-e, real, cause.text);
   }
   bool complete = false;
   int first = local ? local_swap(nw, work, real, nullptr, nullptr, 0, &complete)
-                    : rs_swap(nw, nw, work, real, e > 0, &complete);
+                    : rs_swap(nw, nw, work, real, backup[0] != '\0', &complete, backup);
+  if (!local) srv_end(nw, real, complete);
   if (first < 0 && !complete) return first;
   Cause kept;
   raz_err();
@@ -291,10 +369,14 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
                 const RsOptions* opt, RsWriteFde write_fde, void* fde_ctx) {
   const char* real = nw->d.name;
   bool same = old->present && std::strcmp(real, old->d.name) == 0;
-  // A restructure of this table stopped earlier is finished or undone.
-  if (local_kind(nw->d.kind)) {
-    int r = swp_settle(real);
+  // A restructure of this table stopped earlier is finished or undone
+  // (a data server's one that was finished leaves every key to be made).
+  const bool server = !local_kind(nw->d.kind);
+  bool keys_again = false;
+  {
+    int r = server ? rs_settle(nw, real) : swp_settle(real);
     if (r < 0) return r;
+    keys_again = r == 1;
   }
   bool exists = false;
   if (old->present) {
@@ -335,13 +417,17 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
       r = tbl_exists(nw, wname);
       if (r > 0) r = seterr(E_TABEXISTS, wname);
     }
+    // A data server's table: what this run makes is journaled, so that a
+    // run stopped anywhere is finished or undone by the next one.
+    if (r >= 0 && server) r = srv_journal(real, 1, nw->d.kind, wname, "");
     if (r >= 0)
       r = must_zero(tbl_create(nw, wname, exists ? old->d.name : "", opt->optval & 1,
                                table_options(cfg, old, nw->d.kind), grants, opt->viewtext),
                     wname);
-    if (r < 0) {  // nothing was created
+    if (r < 0) {  // the old table is untouched
       Cause cause;
       if (journaled) swp_undo(real);
+      else if (server) srv_undo(nw, wname, real);
       return fail_at(-r, old->present ? old->d.name : real, cause.text);
     }
   }
@@ -365,7 +451,8 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
     close_slots();
     if (r < 0) {
       if (journaled) swp_undo(real);  // the work table goes with the journal
-      else tbl_drop(nw, wname);  // created by this run
+      else if (server) srv_undo(nw, wname, real);  // created by this run
+      else tbl_drop(nw, wname);
       return fail_at(-r, old->d.name, cause.text);
     }
   }
@@ -373,8 +460,24 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
   char first_name[256] = {};
   if (temp) {
     bool complete = false;
-    r = journaled ? local_swap(nw, wname, real, write_fde, fde_ctx, opt->tag, &complete)
-                  : rs_swap(old, nw, wname, real, true, &complete);
+    if (journaled) {
+      r = local_swap(nw, wname, real, write_fde, fde_ctx, opt->tag, &complete);
+    } else {
+      // The new description beside the old one, then the swap journaled
+      // with the name the old table takes aside.
+      char backup[256] = {};
+      r = server && write_fde != nullptr ? write_fde(fde_ctx, opt->tag, "fdn") : 0;
+      if (r >= 0 && server) r = rs_tmpname(old, real, backup);
+      if (r >= 0 && server) r = srv_journal(real, 2, nw->d.kind, wname, backup);
+      if (r < 0) {
+        Cause cause;
+        if (server) srv_undo(nw, wname, real);
+        else tbl_drop(nw, wname);
+        return fail_at(-r, real, cause.text);
+      }
+      r = rs_swap(old, nw, wname, real, true, &complete, backup);
+      if (server) srv_end(nw, real, complete);
+    }
     if (r < 0 && !complete) return r;
     if (r < 0) {  // the table is complete; the backup stays
       first = r;
@@ -391,7 +494,7 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
       else fsrrol();
     }
     if (r >= 0) {
-      if (opt->optval & 2) {
+      if ((opt->optval & 2) != 0 || keys_again) {
         for (int k = 0; k < kRsKeys; ++k) drop[k] = k < old->d.nkeys;
       } else {
         cmpkeys(&nw->d, &old->d, create, drop);
@@ -403,6 +506,9 @@ int tab_rebuild(RsDesc* nw, RsDesc* old, const CfgFile* cfg, const RsProgress* p
     if (r >= 0) r = must_zero(tbl_grant(nw, grants), real);
   }
   if (r >= 0 && write_fde != nullptr) r = write_fde(fde_ctx, opt->tag, "fde");
+  // A table this run made under its own name is complete with its
+  // description: its journal goes.
+  if (r >= 0 && server && rebuild && !temp) r = swp_done(real);
   if (r >= 0 && prg != nullptr && prg->done != nullptr) prg->done(prg->ctx);
   if (r >= 0 && !view) r = must_zero(tbl_mkidx(1, create, opt->optval & 1, cfg), real);
   Cause cause;

@@ -219,6 +219,13 @@ int tab_valid(const TabsyncRun* run) {
   }
   r = rs_connect(&nw);
   if (r < 0) return r;
+  // A restructure of the table that stopped on its server is finished or
+  // undone before its description is read; one finished leaves every key
+  // to be made again.
+  TabsyncRun again = *run;
+  r = rs_settle(&nw, nw.d.name);
+  if (r < 0) return r;
+  if (r == 1) again.optval |= 2;
   r = exists(run->table1, "fde", run->folder);
   if (r < 0) return r;
   if (r > 0) {
@@ -231,7 +238,7 @@ int tab_valid(const TabsyncRun* run) {
   CfgFile cfg;
   r = read_cfg(run->table1, &cfg);
   if (r < 0) return r;
-  return rebuild(run, &nw, &old, &cfg, &s, run->forced,
+  return rebuild(&again, &nw, &old, &cfg, &s, run->forced,
                  vt.text != nullptr ? vt.text->text : nullptr);
 }
 

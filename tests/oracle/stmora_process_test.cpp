@@ -577,6 +577,78 @@ TEST_F(Stmora, TabsyncSwapsARebuiltTableAndUndoesAFailedSwap) {
   ASSERT_EQ(pg_.psql("drop event trigger refuse_rename;", "appdb").status, 0);
 }
 
+// A restructure on the server that fails or is killed leaves nothing for
+// the next run to trip over: a failed run drops its work table and
+// sequence; a run killed in the middle of its swap (the old table renamed
+// aside, the work table not yet renamed to the table's name) is finished
+// by the next run, which finds the rows under the table's name, its index
+// made again, and no work table, backup or sequence of either left.
+TEST_F(Stmora, TabsyncCleansUpOrFinishesARestructureLeftOnTheServer) {
+  std::ofstream(root() + "/APP/FIL/NEW.srf")
+      << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n3\n2\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tCODE\n";
+  ASSERT_EQ(pg_.psql("create role app_tmr; create role app_tmr_sys;").status, 0);
+  ASSERT_EQ(rows("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';"), "");
+  auto tabsync = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TMR_TABSYNC);
+    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
+  };
+  // Work tables and backups with their sequences (the row identity's
+  // sequence and key of a table keep the name it was made with).
+  auto left = [&] {
+    return rows("select relname from pg_class where relnamespace = 'app'::regnamespace"
+                " and relname ~ '^(seq_)?f_' and relname !~ '_(pkey|rowid_seq)$' order by relname");
+  };
+  testkit::RunResult r = tabsync({"-s", "APP", "NEW"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err << traces();
+  ASSERT_EQ(rows("insert into new (code_0, nom_0) values (1, 'un'), (2, 'deux');"), "");
+  const std::string kept = "1|un\n2|deux\n";
+
+  // The work table's grants fail (no role for its sequence): the run
+  // fails and takes its work table and sequence along.
+  ASSERT_EQ(pg_.psql("drop owned by app_tmr_sys; drop role app_tmr_sys;", "appdb").status, 0);
+  r = tabsync({"-s", "-f", "APP", "NEW"});
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(left(), "") << traces();
+  EXPECT_EQ(rows("select code_0, nom_0 from new order by code_0"), kept);
+  ASSERT_EQ(pg_.psql("create role app_tmr_sys;").status, 0);
+
+  // Killed while the work table is being renamed to the table's name.
+  testkit::RunResult t = pg_.psql(
+      "create function public.hold_rename() returns event_trigger language plpgsql as $$"
+      " begin if current_query() ~* 'rename to new\\s*$' and current_setting('tmr.hold', true) = '1'"
+      " then perform pg_sleep(60); end if; end $$;"
+      "create event trigger hold_rename on ddl_command_start when tag in ('ALTER TABLE')"
+      " execute function public.hold_rename();"
+      "alter database appdb set tmr.hold = 1;",
+      "appdb");
+  ASSERT_EQ(t.status, 0) << t.err;
+  SysChild run;
+  ASSERT_EQ(testkit::spawn({TMR_TABSYNC, "-s", "-f", "APP", "NEW"}, runtime_env(), 1, &run), 0);
+  std::string held;
+  for (int i = 0; i < 300 && held != "1\n"; ++i) {
+    sys_sleep_ms(100);
+    held = pg_.psql("select count(*) from pg_stat_activity where application_name = 'stmora'"
+                    " and wait_event = 'PgSleep'").out;
+  }
+  sys_kill(run.pid, 9);
+  testkit::finish(&run);
+  t = pg_.psql("select count(pg_terminate_backend(pid)) >= 0 from pg_stat_activity where application_name = 'stmora';"
+               "alter database appdb reset tmr.hold; drop event trigger hold_rename;",
+               "appdb");
+  ASSERT_EQ(t.status, 0) << t.err;
+  ASSERT_EQ(held, "1\n");
+  EXPECT_EQ(rows("select count(*) from pg_class where relnamespace = 'app'::regnamespace and relname = 'new'"),
+            "0\n");
+
+  r = tabsync({"-s", "APP", "NEW"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
+  EXPECT_EQ(rows("select code_0, nom_0 from new order by code_0"), kept);
+  EXPECT_EQ(left(), "");
+  EXPECT_EQ(rows("select indexname from pg_indexes where tablename = 'new' and indexname not like '%pkey%'"),
+            "new_k1\n");
+  EXPECT_EQ(rows("select nextval('seq_new')"), "3\n");
+}
+
 // TBLSYS: the columns and keys of an open table come from the database's
 // dictionary (the column, index and index-column queries), not from the
 // description; reads by both keys work on them.
