@@ -359,6 +359,31 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
             "0\n");
 }
 
+// A restructure of a table of kind 4 that fails (the work table's rights
+// refused: the application's role is gone) takes its work table and its
+// sequence row along: the next run finds nothing of it in its way.
+TEST_F(StmodbcRuntime, TabsyncFailingOnTheServerLeavesNoWorkTable) {
+  std::string err;
+  db_->sql("drop table if exists app.new; drop role if exists app_tmr; create role app_tmr;", &err);
+  ASSERT_EQ(err, "");
+  app_->put("APP/FIL/NEW.srf",
+            "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n5\n2\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tCODE\n");
+  testkit::RunResult r = testkit::run({TMR_TABSYNC, "-s", "APP", "NEW"}, runtime_env(), 1, "", kWaitMs);
+  ASSERT_EQ(r.status, 0) << r.out << r.err << traces();
+  ASSERT_EQ(db_->sql("insert into app.new (code_0, nom_0) values (1, 'un'), (2, 'deux');", &err), "");
+  ASSERT_EQ(err, "");
+  ASSERT_EQ(db_->sql("drop owned by app_tmr; drop role app_tmr;", &err), "");
+  ASSERT_EQ(err, "");
+  r = testkit::run({TMR_TABSYNC, "-s", "-f", "APP", "NEW"}, runtime_env(), 1, "", kWaitMs);
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(db_->sql("select relname from pg_class where relnamespace = 'app'::regnamespace and relkind = 'r'"
+                     " and relname like 'f\\_%'"),
+            "")
+      << traces();
+  EXPECT_EQ(db_->sql("select count(*) from dbo.SS_SEQUENCE where upper(name) like 'F\\_%'"), "0\n");
+  EXPECT_EQ(db_->sql("select code_0, nom_0 from app.new order by code_0"), "1|un\n2|deux\n");
+}
+
 // Set-based and row-by-row changes of ART through the real runtime: each
 // program starts from the same four rows (code i, name letter i, price
 // 10 i, date 31/01/2024); what it wrote and the rows psql finds after it
