@@ -205,6 +205,21 @@ TEST_F(LdapStatements, Refusals) {
        open(slapd_.secure) + " With Ssl\nWrseq \"open\"\nClldap\n", true, "", "open\n"},
       {"ldaps with an untrusted certificate", open(slapd_.secure) + " With Ssl\n", true, slapd_.other_ca(),
        "trap;93;"},
+      // Every attribute is asked for but only one described: the first
+      // the directory gives is named as it was compared, upper-cased.
+      {"an attribute nobody described",
+       "Char C(20)\n" + open(slapd_.plain) +
+           "\nSrldapbs \"cn=bob,ou=people,dc=test\" Filter \"(objectClass=*)\" With C As \"*\"\n",
+       false, "", "trap;26;OBJECTCLASS\n"},
+      // A search refused for its targets has still ended the one before
+      // it: the Nxldap after it finds nothing.
+      {"a refused search ends the pending one",
+       "Char C(20)\nInteger I\n" + open(slapd_.plain) +
+           "\nSrldaptr \"ou=people,dc=test\" Filter \"(objectClass=inetOrgPerson)\" With C As \"cn\"\n"
+           "Wrseq \"s\", fstat\n"
+           "Srldaptr \"ou=people,dc=test\" Filter \"(objectClass=inetOrgPerson)\" With I As \"cn\"\n"
+           "Nxldap\nWrseq \"n\", fstat\n",
+       false, "", "s;0\ntrap;70;I\nn;5\n"},
   };
   for (const Case& c : cases) {
     std::string out = run(c.body, c.trusted.empty() ? slapd_.ca() : c.trusted);

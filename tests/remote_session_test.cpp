@@ -30,7 +30,10 @@ namespace fs = std::filesystem;
 using testing::FrontInstall;
 
 // The process B serves: a label that changes element 2 of its array, a
-// function, a label that fails, and one that ends B's session.
+// function, a label that fails after changing element 4 (the change
+// reaches the caller with the error), and one that ends B's session. The
+// second Optmrd names no application (its list's leading integer is
+// passed over): B's session is A's folder.
 const char* kSrv = R"(End
 Subprog CHG(w)
 Variable Integer w
@@ -43,6 +46,7 @@ End n * 2
 Subprog BAD(w)
 Variable Integer w
 Integer z
+w(4) = 99
 z = 0
 z = 1 / z
 End
@@ -88,7 +92,7 @@ std::string menu(const std::string& server, const std::string& errfile) {
          "Openo \"" + errfile + "\"\n"
          "Wrseq M\n"
          "Openo \"\"\n"
-         "If errn = 129 Then\n"
+         "If errn = 129 And T(4) = 99 Then\n"
          "  Nap \"erreur 129\"\n"
          "Else\n"
          "  Nap \"autre erreur\"\n"
@@ -96,7 +100,7 @@ std::string menu(const std::string& server, const std::string& errfile) {
          "Onerrgo E3\n"
          "Optmrd Using [RT]\n"
          "Nap \"ferme\"\n"
-         "Optmrd \"" + server + "\" With \"APP\" Using [RT]\n"
+         "Optmrd \"" + server + "\" With 0 Using [RT]\n"
          "Calliu \"X.SRV:QUIT\" With T Using [RT]\n"
          "Nap \"quit passe\"\n"
          "End\n"

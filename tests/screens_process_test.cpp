@@ -550,6 +550,31 @@ TEST_P(ScreensAllLevels, PasteIntoFewerColumns) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "0;2;a;1;d;4;[]\n50;a\nq\n");
 }
 
+// An edit that a key handler ends with mkstat set (1024 + 1: code 1) is
+// asked again; the second, answered plainly, ends the statement.
+TEST_P(ScreensAllLevels, EditEndedByAKeyHandlerIsAskedAgain) {
+  compile("MENU",
+          "#<TmrTL> @(#) 1.0.0.0 Edition\n"
+          "Onkey 130 Titled \"cle\" Goto CLE\n"
+          "Nap \"A\"\n"
+          "Edi \"ligne\"\n"
+          "Nap \"B\"\n"
+          "End\n"
+          "CLE\n"
+          "mkstat = 1025\n"
+          "End\n");
+  uic::DialogAnswer key;
+  key.code = 130;
+  uic::DialogAnswer plain;
+  plain.data = {'o', 'k'};
+  c_.dialogs = {key, plain};
+  std::vector<Shown> shown, rest;
+  run(GetParam(), &shown, &rest);
+  int edits = 0;
+  for (const Shown& x : shown) edits += x.name == "17/18" || x.name == "14/30";
+  EXPECT_EQ(edits, 2) << dump(shown);
+}
+
 // Message boxes: the box (14/1/8: kind + 8, the default answer, the text,
 // the title, from level 2 the extra byte), each kind (Errbox 2, Wrnbox 3,
 // Qstbox 4, Infbox 6, Endbox 7), and the answer mapped into the variable

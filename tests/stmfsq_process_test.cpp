@@ -544,6 +544,36 @@ TEST_F(Fsq, MenuWritesThroughAServerName) {
   EXPECT_EQ(testkit::slurp(root_ + "/APP/DIST"), "par,le,serveur\n") << out;
 }
 
+// Openo at a position on a file of the file server: the file is left
+// exactly that long (cut, or extended with zero bytes) and written on from
+// there; no temporary file stays beside it.
+TEST_F(Fsq, MenuOpensAServersFileAtAPosition) {
+  std::ofstream(root_ + "/APP/TRT/MENU.src") << "#<TmrTL> @(#) 1.0.0.0 Distant\n"
+                                                 "Openo \"localhost@APP.DIST\", 10\n"
+                                                 "Wrseq \"Z\"\n"
+                                                 "Openo \"\"\n";
+  std::string out;
+  std::vector<std::string> env = {"TMRDIR=" + root_, "TMRNOAR", "HOMEPATH"};
+  ASSERT_EQ(run_program(TMR_PRCOMP, {"APP", "MENU"}, env, &out), 0) << out;
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"abcdefghijklmnopqrstuvwxy", "abcdefghijZ\n"},
+      {"abcd", std::string("abcd\0\0\0\0\0\0Z\n", 12)},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(root_ + "/APP/DIST", std::ios::binary | std::ios::trunc) << c.before;
+    // A server of its own for each session.
+    std::vector<std::string> run_env = env;
+    run_env.push_back(std::string(kServicePortEnv) + "=" + std::to_string(socket_server().port));
+    out.clear();
+    EXPECT_EQ(run_program(TMR_TAMROL, {"-a", "-b", "APP"}, run_env, &out), 0) << out;
+    EXPECT_EQ(testkit::slurp(root_ + "/APP/DIST"), c.after) << c.before << ": " << out;
+    for (const auto& e : fs::directory_iterator(root_ + "/APP"))
+      EXPECT_EQ(e.path().filename().string().rfind("openo.", 0), std::string::npos) << e.path();
+  }
+}
+
 TEST_F(Fsq, SocketModeRefusesAnotherUser) {
   Server& s = socket_server();
   int sock = sys_tcp_connect("127.0.0.1", s.port);

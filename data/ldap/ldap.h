@@ -79,6 +79,11 @@ int cl_ldapn(const char name[5]);
 // Operations behind the statements (name: 4 characters, "   " for none).
 int ldap_opn(const char name[5], int32_t port, int mode, const std::u16string text[6]);
 // Searches and stores the first entry: 0 stored, 5 none.
+// Finds the connection of that name and drops its pending search: a
+// search begins here, before its targets are checked, so that a search
+// refused for them leaves no earlier search pending. Error 7 (empty name)
+// when no connection has that name.
+int ldap_unsearch(const char name[5]);
 int ldap_srch(const char name[5], int scope, std::vector<LdapTarget> targets, const std::u16string& base,
               const std::u16string& filter, int32_t size_limit, int32_t time_limit);
 // The next entry of the connection's last search: 0 stored, 5 none.

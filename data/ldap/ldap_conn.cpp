@@ -109,6 +109,13 @@ int ldap_opn(const char name[5], int32_t port, int mode, const std::u16string te
   return 0;
 }
 
+int ldap_unsearch(const char name[5]) {
+  LdapConn* c = find(name);
+  if (c == nullptr) return seterr(E_NOCLASS, "");
+  drop_search(c);
+  return 0;
+}
+
 int ldap_srch(const char name[5], int scope, std::vector<LdapTarget> targets, const std::u16string& base,
               const std::u16string& filter, int32_t size_limit, int32_t time_limit) {
   if (filter.empty()) return seterr(E_LDAP, "no filter");

@@ -168,6 +168,7 @@ int srldap_i(CodeUnit* u, int i) {
   if (filter.empty()) return seterr(E_LDAP, "no filter");
   char name[5];
   r = chan_name(u, ins.op3, name, "srldap");
+  if (r >= 0) r = ldap_unsearch(name);
   if (r < 0) return r;
   std::vector<LdapTarget> targets;
   for (int n = ins.op2; n != 0;) {

@@ -7,7 +7,9 @@
 //   reserved table entry stays free because the record is installed last.
 // - A file opened for writing at a position is first made exactly that
 //   long by the system layer (sys_file_cut), which never truncates the
-//   original before a complete copy of the kept bytes exists.
+//   original before a complete copy of the kept bytes exists; a file of a
+//   file server, which cannot cut a file, through a temporary file beside
+//   it that the kept bytes go to and come back from.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +33,93 @@ int give_up(ZoneHandle zone, int rc) {
   return rc;
 }
 
+// Copies n bytes from slot `from` to slot `to` in pieces of 1024; a short
+// read is error 24 named by `path`.
+int copy_n(int from, int to, int32_t n, const char* path) {
+  char piece[1024];
+  while (n > 0) {
+    const int k = n < static_cast<int32_t>(sizeof piece) ? static_cast<int>(n) : static_cast<int>(sizeof piece);
+    int got = tmf_fread(from, piece, k);
+    if (got < 0) return got;
+    if (got < k) return seterr(E_CHANNEL, path);
+    int rc = tmf_fwrite(to, piece, k);
+    if (rc < 0) return rc;
+    n -= k;
+  }
+  return 0;
+}
+
+// Removes the temporary file and passes rc on (a failed removal after a
+// success is not the open's error).
+int gone_tmp(const FileRef& tmp, int rc) {
+  if (tmf_remove(tmp) < 0 && rc >= 0) raz_err();
+  return rc;
+}
+
+// A file of a file server at position n: the server cannot cut a file, so
+// a longer file keeps its first n bytes through a temporary file beside it
+// ("openo." and a number unique to this process), copied there and back;
+// a shorter one (or none) is extended with zero bytes. Any failure after
+// the temporary file exists removes it. Returns the slot, open for
+// writing at n, or error.
+int opn_at_remote(ZoneHandle zone, const FileRef& ref, int32_t n) {
+  // A failed open frees the zone: the size is asked first (0: no file).
+  int64_t size = tmf_stat(ref, 0);
+  if (size > 0) size = tmf_stat(ref, 8);
+  if (size < 0) return static_cast<int>(size);
+  if (size <= n) {
+    int slot = tmf_open(zone, ref, "a");
+    if (slot < 0) return slot;
+    static const char kZeros[1024] = {};
+    for (int64_t left = n - size; left > 0;) {
+      const int k = left < 1024 ? static_cast<int>(left) : 1024;
+      int rc = tmf_fwrite(slot, kZeros, k);
+      if (rc < 0) return rc;
+      left -= k;
+    }
+    return slot;
+  }
+  // The temporary file's full name: the file's own, its name (and suffix)
+  // replaced.
+  static int g_serial = 0;
+  FileRef tmp = ref;
+  char base[kFileNameMax + 1];
+  fn_nosfx(ref, base, sizeof base);
+  const size_t keep = std::strlen(base) - (ref.name != nullptr ? std::strlen(ref.name) : 0);
+  int len = std::snprintf(tmp.full, sizeof tmp.full, "%.*sopeno.%d.%d", static_cast<int>(keep), base, sys_pid(),
+                          ++g_serial);
+  if (len < 0 || len >= static_cast<int>(sizeof tmp.full)) return seterr(E_BOUNDS, ref.full);
+  // A failed open frees the zone and so closes the other slots it holds.
+  int slot = tmf_open(zone, ref, "r");
+  if (slot < 0) return slot;
+  int out = tmf_open(zone, tmp, "w");
+  if (out < 0) return gone_tmp(tmp, out);
+  int rc = tmf_fseek(slot, 0, 0);
+  if (rc >= 0) rc = copy_n(slot, out, n, ref.full);
+  tmf_close(slot);
+  int closed = tmf_close(out);
+  if (rc >= 0 && closed < 0) rc = closed;
+  if (rc < 0) return gone_tmp(tmp, rc);
+  out = tmf_open(zone, tmp, "r");
+  if (out < 0) return gone_tmp(tmp, out);
+  slot = tmf_open(zone, ref, "w");
+  if (slot < 0) return gone_tmp(tmp, slot);
+  rc = copy_n(out, slot, n, ref.full);
+  tmf_close(out);
+  if (rc < 0) {
+    tmf_close(slot);
+    return gone_tmp(tmp, rc);
+  }
+  gone_tmp(tmp, 0);
+  return slot;
+}
+
 // Opens the file at position n >= 0 for writing: the file is made exactly
-// n bytes long, then opened for writing at n. Returns the slot or error.
+// n bytes long, then opened for writing at n. A local file is cut by the
+// system layer (sys_file_cut), a file server's through a copy. Returns the
+// slot or error.
 int opn_at(ZoneHandle zone, const FileRef& ref, int32_t n) {
-  if (ref.server != nullptr && ref.server[0] != '\0') return seterr(E_SYSTEM, "opn_at");
+  if (ref.server != nullptr && ref.server[0] != '\0') return opn_at_remote(zone, ref, n);
   char path[256];
   int rc = tmf_path(ref, path);
   if (rc < 0) return rc;

@@ -83,6 +83,34 @@ int run_i(CodeUnit* u, int i) {
   return next;
 }
 
+namespace {
+
+// The screen layer's mkstat: a key handler that ends a client dialog
+// leaves it set. Pmt and Edi clear it before each edit and ask again when
+// the edit ended with it set (a stale value would ask for ever).
+VarDesc* mkstat_var() { return sysv_find(SV_MKSTAT); }
+
+void mkstat_clear() {
+  VarDesc* d = mkstat_var();
+  EvalTemp zero;
+  zero.v.type = VT_INT;
+  zero.v.integer = 0;
+  if (d != nullptr && st_var(d, nullptr, 0, &zero.v) < 0) raz_err();
+}
+
+bool mkstat_set() {
+  VarDesc* d = mkstat_var();
+  EvalTemp v;
+  if (d == nullptr) return false;
+  if (ld_var(d, nullptr, 0, &v.v) < 0) {
+    raz_err();
+    return false;
+  }
+  return v.v.type == VT_INT && v.v.integer != 0;
+}
+
+}  // namespace
+
 int edt_i(CodeUnit* u, int i) {
   const InstrRec* ins = gtins(u, i);
   int next = ins->next;
@@ -105,11 +133,13 @@ int edt_i(CodeUnit* u, int i) {
   uint8_t boxes[64] = {};
   if (s.box_list != nullptr) s.box_list(boxes);
   for (;;) {
+    mkstat_clear();
     r = s.cli_edit(ins->opcode == ST_PMT ? 1 : 0, text);
     if (r < 0) {
       ses_show(-r);
       continue;
     }
+    if (mkstat_set()) continue;
     ini_pr(prc_size());
     if (s.fsrclr != nullptr && s.fsrclr() < 0) return 0;
     if (text[0] == 0 || ins->opcode == ST_EDI) {

@@ -78,7 +78,12 @@ int ldap_put_entry(const std::vector<LdapDesc>& desc, const std::vector<LdapAttr
       int i = (last + k) % n;
       if (!taken[static_cast<size_t>(i)] && desc[static_cast<size_t>(i)].name == name) found = i;
     }
-    if (found < 0) return seterr(E_INVALID, a.name.substr(0, 255).c_str());
+    if (found < 0) {
+      // Named as the ring compares it: upper-cased.
+      char shown[256];
+      wtou8(shown, name.c_str(), static_cast<int>(sizeof shown), nullptr);
+      return seterr(E_INVALID, shown);
+    }
     taken[static_cast<size_t>(found)] = true;
     last = found;
     const LdapDesc& d = desc[static_cast<size_t>(found)];

@@ -55,13 +55,14 @@ bool relay_allowed() {
 
 void trace(const char* text) { tratxt(text, kRrtTrace); }
 
-// The text of system variable `number` (element 0) as UCS-2, or empty.
-void sysv_text(int number, char16_t* out, int cap) {
+// The text of element `elem` of system variable `number` as UCS-2, or
+// empty.
+void sysv_text(int number, char16_t* out, int cap, int16_t elem = 0) {
   out[0] = 0;
   VarDesc* d = sysv_find(number);
   if (d == nullptr) return;
   EvalTemp v;
-  if (ld_var(d, nullptr, 0, &v.v) < 0 || v.v.type != VT_LONGTEXT || v.v.text == nullptr) {
+  if (ld_var(d, elem != 0 ? &elem : nullptr, elem != 0 ? 1 : 0, &v.v) < 0 || v.v.type != VT_LONGTEXT || v.v.text == nullptr) {
     raz_err();
     return;
   }
@@ -93,7 +94,7 @@ int rrt_lines(const char* name, const RrtStart* s) {
   const char16_t* t[4] = {s != nullptr ? s->app : nullptr, s != nullptr ? s->lang : nullptr,
                           s != nullptr ? s->user : nullptr, s != nullptr ? s->password : nullptr};
   if (t[0] == nullptr) {
-    sysv_text(SV_NOMAP, app, 256);
+    sysv_text(SV_NOMAP, app, 256, 1);  // element 1: the session's folder
     t[0] = app;
   }
   if (t[1] == nullptr) {

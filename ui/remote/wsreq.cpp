@@ -10,7 +10,8 @@
 //
 // NOTES
 // - A request that cannot be read is answered with its error and the 12
-//   bytes of an empty result and outputs; a block is always read whole by
+//   bytes of an empty result and outputs; a call that fails is answered
+//   with its error, its result and the elements it changed; a block is always read whole by
 //   its length, so the client channel stays in step.
 // - A store marks an element only when its stored bytes change.
 // - The endless form of Execws (its dialog ended with 53 or 54 by a key
@@ -338,7 +339,9 @@ int exe_wsreq(int code, const uint8_t* part, int len) {
     failed = rc < 0 ? 1 : 0;
   }
   int err = rc < 0 ? (err_last() != 0 ? err_last() : -rc) : 0;
-  int w = answer(chan, zone, err, failed, code == 54 ? &result.v : nullptr, call, blocks && rc >= 0);
+  // A call that fails still sends its result and outputs: what the label
+  // changed before failing reaches the caller with the error.
+  int w = answer(chan, zone, err, failed, code == 54 ? &result.v : nullptr, call, blocks);
   if (cls > 0) {
     // The class goes with the zone: its table entry is given back first.
     rel_class(cls);
