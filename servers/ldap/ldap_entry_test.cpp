@@ -95,11 +95,12 @@ TEST(LdapEntryEscaped, LargeTextIsEscapedAsFarAsItFits) {
   EXPECT_EQ(buf[4 + 6 * 169 + 1], 0);
 }
 
-// An attribute without descriptor is error 26 named by it.
+// An attribute without descriptor is error 26 named by it, upper-cased as
+// it was compared.
 TEST_F(LdapEntry, UndescribedAttributeIsNamed) {
   raz_err();
   EXPECT_EQ(ldap_put_entry(d_, {{"cn", {"a"}}, {"telephoneNumber", {"1"}}}, buf_.data(), reclen_), -E_INVALID);
-  EXPECT_STREQ(err_name(), "telephoneNumber");
+  EXPECT_STREQ(err_name(), "TELEPHONENUMBER");
   raz_err();
 }
 
