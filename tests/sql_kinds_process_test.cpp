@@ -16,12 +16,11 @@
 #include "tests/support/pg_cluster.h"
 #include "tests/support/runtime_app.h"
 #include "tests/support/sql_app_tables.h"
+#include "tests/support/sql_kind_app.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
 namespace {
-
-constexpr int kWaitMs = 30000;
 
 // The tables as each server's database holds them, emptied, with the same
 // rows of CLI.
@@ -88,26 +87,18 @@ class SqlKinds : public ::testing::Test {
   // A new application whose tables ART and CLI are of `kind` on their
   // server, the tables made afresh.
   std::unique_ptr<testkit::RuntimeApp> app(int kind) {
-    testkit::RuntimePrograms p{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL};
-    std::unique_ptr<testkit::RuntimeApp> a;
-    testkit::RunResult r;
     if (kind == TK_ORACLE) {
-      a = std::make_unique<testkit::RuntimeApp>(p, "stmora", TMR_STMORA,
-                                                std::vector<std::string>{"PGHOST=" + pg_->socket_dir()});
-      r = pg_->psql(kOraTables, "appdb", "app");
-      EXPECT_EQ(r.status, 0) << r.err;
-      r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, a->env(), 1, "",
-                       kWaitMs);
+      testkit::RunResult t = pg_->psql(kOraTables, "appdb", "app");
+      EXPECT_EQ(t.status, 0) << t.err;
     } else {
-      std::vector<std::string> env = {"DATASOURCE"};
-      for (const std::string& e : db_->env()) env.push_back(e);
-      a = std::make_unique<testkit::RuntimeApp>(p, "stmodbc", TMR_STMODBC, env);
       std::string err;
       db_->sql(kOdbcTables, &err);
       EXPECT_EQ(err, "");
-      r = testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "appdsn", "APP"}, a->env(), 1, "",
-                       kWaitMs);
     }
+    testkit::RunResult r;
+    std::unique_ptr<testkit::RuntimeApp> a = testkit::sql_kind_app(
+        kind, {TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL},
+        {TMR_STMORA, TMR_STMODBC, TMR_TMRORA, TMR_TMRODBC}, *pg_, *db_, &r);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(a->why(), "");
     a->put("APP/FIL/ART.fde", testkit::art_fde(kind));

@@ -28,6 +28,7 @@
 #include "tests/support/mssql_standin.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/runtime_app.h"
+#include "tests/support/sql_kind_app.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -104,21 +105,10 @@ class SqlOracle : public ::testing::Test {
     return a.get();
   }
   std::unique_ptr<testkit::RuntimeApp> make_app(int kind) {
-    testkit::RuntimePrograms p{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL};
-    std::unique_ptr<testkit::RuntimeApp> a;
     testkit::RunResult r;
-    if (kind == TK_ORACLE) {
-      a = std::make_unique<testkit::RuntimeApp>(p, "stmora", TMR_STMORA,
-                                                std::vector<std::string>{"PGHOST=" + pg_->socket_dir()});
-      r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, a->env(), 1, "",
-                       kWaitMs);
-    } else {
-      std::vector<std::string> env = {"DATASOURCE"};
-      for (const std::string& e : db_->env()) env.push_back(e);
-      a = std::make_unique<testkit::RuntimeApp>(p, "stmodbc", TMR_STMODBC, env);
-      r = testkit::run({TMR_TMRODBC, "-u", "APP", "-p", "secret", "-d", "appdsn", "APP"}, a->env(), 1, "",
-                       kWaitMs);
-    }
+    std::unique_ptr<testkit::RuntimeApp> a = testkit::sql_kind_app(
+        kind, {TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL},
+        {TMR_STMORA, TMR_STMODBC, TMR_TMRORA, TMR_TMRODBC}, *pg_, *db_, &r);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(a->why(), "");
     EXPECT_EQ(sql(kind, "drop table if exists app.ort; drop table if exists app.orl;"), "");
