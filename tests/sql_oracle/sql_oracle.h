@@ -67,6 +67,8 @@ enum Fault : unsigned {
                                      // columns than declared is read all the same
   kBoundsWidened = 1u << 15,         // a set-based statement takes the wider of two bounds of
                                      // one value (A < 5 of the statement, A <= 5 of the Filter)
+  kPatEmptyText = 1u << 16,          // pat() in SQL sees an empty text as the blank the
+                                     // table holds for it (pat(LIB, "?") = 0 leaves it out)
   kLinkAgain = 1u << 11,             // Link As the abbreviation of a link of the same level:
                                      // error 28 instead of the old link closed
 };
@@ -92,12 +94,14 @@ inline const FaultName kFaults[] = {
     {kUpdateColumns, 2, "update-columns"},
     {kOdbcSqlColumns, 4, "odbc-sql-columns"},
     {kBoundsWidened, 0, "bounds-widened"},
+    {kPatEmptyText, 0, "pat-empty-text"},
     {kLinkAgain, 0, "link-again"},
 };
 
 // Faults still open on main: the shapes that hit them stay out of the
 // fixed set. One line per fault; a line goes when its fix lands.
 constexpr unsigned kOpenFaults = kUpdateColumns  //
+                                 | kPatEmptyText  //
                                  | kLinkAgain;
 
 struct Options {
@@ -1083,6 +1087,8 @@ class Generator {
     } kForms[] = {{"= 1", 0, 1}, {"= 0", 0, 0}, {"<> 0", 1, 0}, {"> 0", 2, 0},
                   {">= 1", 3, 1}, {"<= 0", 5, 0}, {"< 1", 4, 1}};
     std::string pat = rng_.pick(kPatterns);
+    // The patterns that tell the empty text from one blank.
+    while (open(kPatEmptyText) && (pat == "?" || pat.empty())) pat = rng_.pick(kPatterns);
     const auto& f = rng_.pick(kForms);
     Cond c;
     c.src = "pat([ORT]LIB, " + text_src(pat) + ") " + f.text;
