@@ -30,6 +30,11 @@ set(TMR_FUZZ_RUNS 2000 CACHE STRING "Inputs each fuzz target makes in the suite"
 # in the sanitizer build) make a quarter as many.
 set(TMR_FUZZ_SLOW sql_request_fuzz short_way_oracle_fuzz archive_writer_index_fuzz
     archive_writer_fuzz unit_pool_fuzz message_file_fuzz fsr_direct_fuzz user_files_fuzz)
+# The targets whose every input must end within 2 seconds (libFuzzer's
+# -timeout: a slower input is a finding): servers whose one request must
+# cost no more than its own size and the data it names. scripts/fuzz_long
+# gives them the same limit.
+set(TMR_FUZZ_TIMED fsq_decode_fuzz)
 
 # tmr_test_link(TARGET): how a test program or fuzz target is linked. In
 # the sanitizer build it is not position-independent: the coverage tables
@@ -205,8 +210,12 @@ function(tmr_room name)
       if(fname IN_LIST TMR_FUZZ_SLOW)
         math(EXPR runs "${runs} / 4")
       endif()
+      set(timeout 0)
+      if(fname IN_LIST TMR_FUZZ_TIMED)
+        set(timeout 2)
+      endif()
       add_test(NAME ${fname} COMMAND ${CMAKE_COMMAND} -D FUZZ_TARGET=$<TARGET_FILE:${fname}>
-        -D CORPUS=${corpus} -D SEEDS=${seeds} -D RUNS=${runs}
+        -D CORPUS=${corpus} -D SEEDS=${seeds} -D RUNS=${runs} -D TIMEOUT=${timeout}
         -P ${CMAKE_SOURCE_DIR}/cmake/fuzz_run.cmake)
     endforeach()
   endif()

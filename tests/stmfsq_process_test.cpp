@@ -182,6 +182,13 @@ class Fsq : public ::testing::Test {
     return c;
   }
 
+  // A server started with `words` on pipes (its standard input and output
+  // as inherited handles, no security mode): the channel to it.
+  int pipe_channel(const std::vector<std::string>& words) {
+    servers_.push_back(Server{SysChild{}, 0});
+    return testkit::spawn_channel(words, {}, cnxid(kKindStmfsq, 9), &servers_.back().child);
+  }
+
   testkit::TempDir dir_{"tmrfsq"};
   testkit::EnvGuard tmrdir_{"TMRDIR"};
   testkit::EnvGuard secmode_{"TMRSECMODE"};
@@ -412,15 +419,9 @@ TEST_F(Fsq, SequentialFilesByServerName) {
 TEST_F(Fsq, ModeZeroRefusesCommandsAndChainsRequests) {
   // Inherited handles without a security mode: an unauthenticated
   // connection.
-  servers_.push_back(Server{spawn({"0", "1", "x"}), 0});
-  SysChild& ch = servers_.back().child;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  int c = chnrsv(cnxid(kKindStmfsq, 9));
+  int c = pipe_channel({TMR_STMFSQ, "0", "1", "x"});
   ASSERT_GT(c, 0);
-  ASSERT_EQ(crechn(c, cnxid(kKindStmfsq, 9), z, kChanDescriptor, ch.in_fd, ch.out_fd, ch.in_fd,
-                   ch.out_fd, 0, nullptr),
-            c);
-  ch.in_fd = ch.out_fd = -1;  // the channel owns them now
+  SysChild& ch = servers_.back().child;
   raz_err();
   EXPECT_EQ(rmt_popen(c, "printf x", "r"), -E_ACCESS);
   EXPECT_STREQ(err_name(), "popen");
@@ -446,6 +447,79 @@ TEST_F(Fsq, ModeZeroRefusesCommandsAndChainsRequests) {
   EXPECT_EQ(sys_wait(ch.pid, kWaitMs, &status), 1);
   EXPECT_EQ(status, 1);
   ch.pid = -1;
+}
+
+// The archive open as the runtime sends it (ratx_ini: request 16, a name
+// and a folder) on an unauthenticated pipe connection, by a server whose
+// working folder lies outside the installation: names that leave the
+// installation (relative ones from the working folder, absolute ones, a
+// folder that is a link out) are refused with error 27, and nothing
+// appears outside; the folder's own archive still opens.
+TEST_F(Fsq, ArchiveOpenStaysInsideTheInstallation) {
+  testkit::TempDir outside("tmrfsqout");
+  ASSERT_TRUE(outside.ok());
+  std::string work = outside.mkdir("a/b");
+  fs::create_symlink(outside.path(), root_ + "/LNK");
+  fs::create_directories(root_ + "/LNK2");
+  std::ofstream(root_ + "/LNK2/.users").flush();
+  fs::create_symlink(outside.path() + "/made.atx", root_ + "/LNK2/archive.atx");
+  const std::string before = outside.listing();
+
+  int c = pipe_channel({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" 0 1 x", work, TMR_STMFSQ});
+  ASSERT_GT(c, 0);
+
+  const struct {
+    std::string name, folder;
+  } hostile[] = {
+      {"../ESCAPE", "APP"},                  // from the working folder, up
+      {"APP/../../ESCAPE", "APP"},           // the same through a folder
+      {outside.path() + "/ABS", "APP"},      // absolute
+      {"archive", "LNK"},                    // a folder that links out
+      {"archive", "LNK2"},                   // a data file that links out
+  };
+  for (const auto& h : hostile) {
+    raz_err();
+    EXPECT_EQ(ratx_ini(c, h.name.c_str(), h.folder.c_str()), -E_ACCESS) << h.name << " in " << h.folder;
+  }
+  EXPECT_EQ(outside.listing(), before);
+  EXPECT_GT(ratx_ini(c, "archive", "APP"), 0) << err_name();
+  EXPECT_TRUE(fs::exists(root_ + "/APP/archive.atx"));
+  EXPECT_EQ(rmt_end(c), 0);
+}
+
+// The requests on a handle reach only the files the client opened: the
+// files an archive open made the server hold (its first file numbers) are
+// not the client's to write, seek, read or close, and a closed handle is
+// refused.
+TEST_F(Fsq, HandleRequestsReachOnlyTheClientsFiles) {
+  int c = pipe_channel({TMR_STMFSQ, "0", "1", "x"});
+  ASSERT_GT(c, 0);
+  int slot = ratx_ini(c, "archive", "APP");
+  ASSERT_GT(slot, 0) << err_name();
+  const std::string dat = testkit::slurp(root_ + "/APP/archive.atx");
+  const std::string ind = testkit::slurp(root_ + "/APP/atx.ind");
+  for (int h : {1, 2, 3}) {
+    SCOPED_TRACE(h);
+    raz_err();
+    EXPECT_EQ(rmt_seek(c, h, 0, 2), -E_INVALID);
+    EXPECT_EQ(rmt_write(c, h, "ECRASE", 6), -E_INVALID);
+    char b[16];
+    EXPECT_EQ(rmt_read(c, h, 16, b), -E_INVALID);
+    int64_t pos = 0;
+    EXPECT_EQ(rmt_tell(c, h, &pos), -E_INVALID);
+    EXPECT_EQ(rmt_lock(c, h, kLockTake, 0, 4), -E_INVALID);
+    EXPECT_EQ(rmt_close(c, h), -E_INVALID);
+  }
+  EXPECT_EQ(testkit::slurp(root_ + "/APP/archive.atx"), dat);
+  EXPECT_EQ(testkit::slurp(root_ + "/APP/atx.ind"), ind);
+  EXPECT_EQ(hf_ild(c, slot), 0);  // the archive's files are still open
+  int f = rmt_open(c, "APP.mine", "w+");
+  ASSERT_GT(f, 2) << err_name();
+  EXPECT_EQ(rmt_write(c, f, "moi", 3), 0);
+  EXPECT_EQ(rmt_close(c, f), 0);
+  EXPECT_EQ(rmt_close(c, f), -E_INVALID);
+  EXPECT_EQ(testkit::slurp(root_ + "/APP/mine"), "moi");
+  EXPECT_EQ(rmt_end(c), 0);
 }
 
 TEST_F(Fsq, TermEndsWithFifteen) {

@@ -3,6 +3,8 @@
 // the path.
 #include "core/files/local_names.h"
 
+#include <string>
+
 #include "core/err/err.h"
 #include "core/files/volume.h"
 #include "core/files/volume_internal.h"
@@ -21,15 +23,31 @@ int map_local_name(const char* name, char path[256], const char** err_name) {
   return 0;
 }
 
+// A folder named by a client is looked for only when it lies in the
+// installation from the root and from every volume (vol_inside): "..",
+// a "/" or a link out is refused before any look at the disk.
+int folder_guard(const char* folder) {
+  if (folder == nullptr) return seterr(E_ACCESS, "");
+  for (int i = -1; i < kVolumeCount; ++i) {
+    std::string base = i < 0 ? vol_root() : vol_path(i);
+    if (base.empty()) continue;
+    int r = vol_inside((base + "/" + folder).c_str(), folder);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int loc_init(const char* folder) {
+  if (int r = folder_guard(folder); r < 0) return r;
   if (fld_vol(folder) == 0) return seterr(E_NOFOLDER, folder);
   loc_set_sysdrive();
   return 0;
 }
 
 int loc_fldchk(const char* folder) {
+  if (int r = folder_guard(folder); r < 0) return r;
   return fld_vol(folder) == 0 ? seterr(E_NOFOLDER, folder) : 0;
 }
 

@@ -13,10 +13,13 @@
 namespace tmr {
 
 // Checks that `folder` lies in a volume (fld_vol), then saves the system
-// drive (loc_set_sysdrive). Returns 0, or error 73 named by the folder.
+// drive (loc_set_sysdrive). Returns 0, or error 73 named by the folder;
+// error 27 named by it for a folder that leaves the installation from the
+// root or a volume (vol_inside: "..", "/", a link out), looked for nowhere.
 int loc_init(const char* folder);
 
-// Returns 0 when `folder` lies in a volume, else error 73 named by it.
+// Returns 0 when `folder` lies in a volume, else error 73 named by it;
+// error 27 as loc_init.
 int loc_fldchk(const char* folder);
 
 // Maps logical `name` to a local path and opens it with stream `mode`

@@ -36,7 +36,9 @@ void put(int n, const char* bytes, size_t len) {
 
 void put_text(int n, const char* text) { put(n, text, std::strlen(text)); }
 
-// The local path of trace n's file, or an empty text when it cannot be had.
+// The local path of trace n's file, or an empty text when it cannot be had
+// or leaves the installation (vol_inside: the directory may come from the
+// session's settings).
 void trace_path(const char* dir, int n, char path[256]) {
   path[0] = '\0';
   char name[64];
@@ -44,7 +46,7 @@ void trace_path(const char* dir, int n, char path[256]) {
   FileRef ref;
   int r = n == 1 ? fn_build(ref, "!tmp", name, "tra", nullptr, nullptr, nullptr)
                  : fn_build(ref, dir, name, "tra", "!", nullptr, nullptr);
-  if (r >= 0 && loc_path(ref.full, path) >= 0) return;
+  if (r >= 0 && loc_path(ref.full, path) >= 0 && vol_inside(path, ref.full) >= 0) return;
   path[0] = '\0';
   raz_err();  // a trace that cannot be opened is not an error
 }

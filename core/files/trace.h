@@ -10,7 +10,9 @@
 // NOTES
 // - File name: "tmqtra" + process id + "_0" with the suffix "tra". Trace 1
 //   lies in the directory "tmp" of the system folder ("!tmp"); trace 2 in
-//   the directory given to opntra, relative to the system folder.
+//   the directory given to opntra, relative to the system folder. A path
+//   that leaves the installation root and volumes (vol_inside) opens no
+//   trace.
 // - Files are created with mode 0600 and a symbolic link at their path is
 //   refused (core/sys/fs/trace_file.h).
 // - Passwords are never written: code that traces a credential writes it

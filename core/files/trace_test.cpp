@@ -34,6 +34,13 @@ TEST(Trace, WritersOnTrace2) {
   testkit::TempDir dir_tmp("trace_test.");
   fs::path dir = dir_tmp.path();
   ASSERT_FALSE(dir.empty());
+  testkit::TempDir outside("trace_test.");
+  testkit::EnvGuard root("TMRDIR", dir.string());
+  inivol(nullptr);
+  // A directory outside the installation gets no trace.
+  EXPECT_EQ(opntra(outside.path().c_str(), 2), 0);
+  EXPECT_EQ(tra_get(2), nullptr);
+  EXPECT_TRUE(fs::is_empty(outside.path()));
   EXPECT_EQ(opntra(dir.c_str(), 2), 0);
   std::FILE* f = tra_get(2);
   ASSERT_NE(f, nullptr);

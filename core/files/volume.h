@@ -83,6 +83,29 @@ int loc_path(const char* logical_name, char out[256]);
 // names' open, status and removal, the session's reserve path).
 int loc_map(const char* logical_name, char out[256]);
 
+// The guard of every name that comes from outside a process (a client's
+// request, a wire message, a file's contents, a folder given in the
+// environment): 0 when the local `path`, followed as the system follows it
+// (".." components, symbolic links, a relative path from the current
+// folder), lies in the installation root or in one of the volumes, each of
+// them followed the same way. Otherwise error 27 named by `name` (the
+// path when null): a path that leaves them, an empty path, a path with a
+// control character (bytes 1 to 31 and 127), a path that cannot be
+// followed (a loop of links), or no installation at all (TMRDIR unset and
+// no volume).
+int vol_inside(const char* path, const char* name);
+
+// Maps logical `name` to its local path in `out` (loc_map) and checks it
+// with vol_inside. Returns 0; loc_map's errors; error 27 named by `name`
+// (out is then empty), also for an unknown volume letter.
+int loc_guard(const char* name, char out[256]);
+
+// Builds a name (fn_build with default directory `dir`, default suffix
+// `suffix` and context `context`, no default volume or server) and checks
+// it with loc_guard: for the tools whose folder and file names come from
+// their command line. Returns 0, the errors of fn_build, or error 27.
+int fn_guard(const char* dir, const char* name, const char* suffix, const char* context);
+
 // The first volume (1..15) under whose path folder/.users exists; 0 when
 // none.
 int fld_vol(const char* folder);

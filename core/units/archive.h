@@ -34,6 +34,7 @@
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 
@@ -90,6 +91,8 @@ struct AtxSlot {
   AtxNode* nodes;          // the name tree's nodes 1..node_count, or null
   int node_count;
   int root;                // root node, 0 for an empty tree
+  LocStamp tree_stamp;     // the index's stamp when the tree was built
+                           // (size -1: no tree built from it)
 };
 
 // A remembered archive.
@@ -132,14 +135,22 @@ int get_Connect_atx(AtxConnect* table);
 // slot stays free.
 int atx_ini(const char* name, const char* folder);
 
+// As atx_ini, but an archive whose files are already open in a slot (the
+// same data and index files) answers that slot, its name tree brought up
+// to date (ini_avlatx): a file server's client repeating an open costs a
+// status call, not another slot and another reading of the index.
+int atx_ini_once(const char* name, const char* folder);
+
 // Opens the data file (`name`, suffix "atx", in `folder`) for reading and
 // writing into s->dat, s->dat_ref and s->dat_name. A missing file is
 // created with the 12 bytes of an empty archive (an existing empty file
 // receives them too) and s->dat_created is set; the error of the failed
 // first open is cleared. Returns 0.
-// Errors: 50 for a name that does not fit; those of the local file layer
-// (named by the path; 29 when its table is full). On failure s->dat is 0
-// and nothing stays open.
+// Errors: 50 for a name that does not fit; 27 named by the full name for
+// a file whose path leaves the installation root and volumes (loc_guard:
+// "..", an absolute path, a link out), nothing created; those of the local
+// file layer (named by the path; 29 when its table is full). On failure
+// s->dat is 0 and nothing stays open.
 int atx_opdat(const char* name, const char* folder, AtxSlot* s);
 
 // As atx_opdat for the index file ("atx", suffix "ind", in `folder`),
@@ -168,7 +179,9 @@ int atx_fnd(int slot, const char* name);
 int atx_hda(int slot, const char* name, AtxHead* h);
 
 // Rebuilds the slot's name tree from the index: every listed name
-// (ind_lst, pattern "*") inserted in sorted order. The nodes live in the
+// (ind_lst, pattern "*") inserted in sorted order. An index whose stamp
+// (loc_fstamp) is the one the tree was built from is not read again: the
+// tree is already its names, so a repeated call costs one status call. The nodes live in the
 // tree zone (kept, made once); when that zone is lost to a failed
 // allocation every slot's tree reads as empty until it is rebuilt.
 // Returns 0.

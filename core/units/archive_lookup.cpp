@@ -52,12 +52,18 @@ int atx_hda(int slot, const char* name, AtxHead* h) {
 int ini_avlatx(int slot) {
   AtxSlot* s = atx_slot(slot);
   if (s == nullptr) return seterr(E_INVALID, "ini_avlatx");
+  LocStamp stamp;
+  int r = loc_fstamp(s->ind, &stamp);
+  if (r < 0) return r;
+  bool live = atx_trees_live();
+  if (live && s->tree_stamp.size >= 0 && stamp == s->tree_stamp) return 0;  // already its names
   ZoneHandle tree = atx_tree_zone();
   if (tree == 0) return -err_last();
-  if (s->nodes != nullptr) tmg_memfree(tree, s->nodes);
+  if (live && s->nodes != nullptr) tmg_memfree(tree, s->nodes);
   s->nodes = nullptr;
   s->node_count = 0;
   s->root = 0;
+  s->tree_stamp = LocStamp{};
   ZoneHandle temp = tmg_new(nullptr, nullptr);
   if (temp == 0) return -err_last();
   AtxName* names = nullptr;
@@ -84,6 +90,7 @@ int ini_avlatx(int slot) {
   s->nodes = nodes;
   s->node_count = n;
   s->root = root;
+  s->tree_stamp = stamp;
   return 0;
 }
 

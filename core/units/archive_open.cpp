@@ -51,8 +51,12 @@ int local_ref(FileRef& ref, const char* name, const char* suffix, const char* fo
 
 // Opens the file of `ref` for reading and writing, creating it when
 // missing. Gives its size in *size. Returns the file number or error
-// (nothing left open).
+// (nothing left open). A name whose path leaves the installation (the
+// name or folder came from a client or a command line) is error 27: no
+// file is opened or created.
 int open_or_create(const FileRef& ref, int64_t* size) {
+  char path[256];
+  if (int r = loc_guard(ref.full, path); r < 0) return r;
   int fn = loc_sopen(ref.full, kOpenRdwr | kOpenCreat, kPermRead | kPermWrite);
   if (fn < 0) return fn;
   int r = loc_fsize(fn, size);  // one status call: the stream is not moved
@@ -87,6 +91,7 @@ void drop_tree(AtxSlot* s, bool free_nodes) {
   s->nodes = nullptr;
   s->node_count = 0;
   s->root = 0;
+  s->tree_stamp = LocStamp{};
 }
 
 // The first slot not in use, allocated when it never was; 0 when none.
@@ -180,6 +185,21 @@ int atx_ini(const char* name, const char* folder) {
     return r;
   }
   return slot;
+}
+
+int atx_ini_once(const char* name, const char* folder) {
+  FileRef dat, ind;
+  int r = local_ref(dat, name, kAtxDataSuffix, folder);
+  if (r >= 0) r = local_ref(ind, kAtxIndexName, kAtxIndexSuffix, folder);
+  if (r < 0) return r;
+  for (int i = 1; i < kAtxSlots; ++i) {
+    const AtxSlot* s = atx_slot(i);
+    if (s == nullptr || s->ind == 0 || std::strcmp(s->ind_ref.full, ind.full) != 0) continue;
+    if (s->dat != 0 ? std::strcmp(s->dat_ref.full, dat.full) != 0 : sys_getenv("TMRNOAR") == nullptr) continue;
+    r = ini_avlatx(i);
+    return r < 0 ? r : i;
+  }
+  return atx_ini(name, folder);
 }
 
 int atx_get(const FileRef& archive, int* conn) {

@@ -859,6 +859,8 @@ TEST_F(ArchiveTest, LostTreeZoneReadsAsEmptyUntilRebuilt) {
   int two = open_archive("AUTRE", &conn);
   ASSERT_GT(two, 0);
   ASSERT_EQ(atx_fnd(one, "A"), 1);
+  a.index("B", 12);  // a changed index: the tree is built again
+  write_archive(a, "AUTRE");
   // The list of names is had, the nodes are not: the tree zone is freed
   // with every slot's nodes.
   tmg_inject_faults(2, 8);
@@ -870,6 +872,27 @@ TEST_F(ArchiveTest, LostTreeZoneReadsAsEmptyUntilRebuilt) {
   ASSERT_EQ(ini_avlatx(one), 0);
   EXPECT_EQ(atx_fnd(one, "A"), 1);
   EXPECT_EQ(atx_fnd(two, "A"), -1);
+}
+
+// A tree asked again of an index that did not change is the one it has:
+// no reading, no allocation (every one would fail), however often it is
+// asked; a name added to the index is taken at the next call.
+TEST_F(ArchiveTest, TreeOfAnUnchangedIndexIsNotBuiltAgain) {
+  TestArchive a;
+  a.index("A", 12);
+  write_archive(a);
+  int conn = 0;
+  int slot = open_archive("APP", &conn);
+  ASSERT_GT(slot, 0);
+  tmg_inject_faults(1, 1 << 30);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(ini_avlatx(slot), 0) << i;
+  tmg_inject_faults(0, 0);
+  EXPECT_EQ(atx_fnd(slot, "A"), 1);
+  a.index("NEW", 12);
+  write_archive(a);
+  EXPECT_EQ(atx_fnd(slot, "NEW"), -1);
+  ASSERT_EQ(ini_avlatx(slot), 0);
+  EXPECT_EQ(atx_fnd(slot, "NEW"), 1);
 }
 
 // The largest block the zones ask of the back end (allocations and

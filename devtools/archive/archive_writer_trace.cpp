@@ -44,10 +44,12 @@ int atx_tra_open(AtxCtx* ctx, const char* folder, const char* unit) {
   int r = fn_build(ref, "MCHTRA", "atx", "tra", context.c_str(), "", nullptr);
   if (r < 0) return r;
   int clean = err_first() == 0;
-  int fn = loc_open(ref.full, "a+");
+  char path[256];
+  int fn = loc_guard(ref.full, path);  // MCHTRA may be a link out
+  if (fn >= 0) fn = loc_open(ref.full, "a+");
   if (fn < 0) {
-    // No trace (no MCHTRA folder): nothing is traced, and the failed open
-    // is no error of the unit's.
+    // No trace (no MCHTRA folder, or one outside the installation):
+    // nothing is traced, and the failed open is no error of the unit's.
     if (clean) raz_err();
     return fn;
   }

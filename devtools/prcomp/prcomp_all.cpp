@@ -52,10 +52,13 @@ void log_banner(const PrcompRun* run, const char* title) {
   log_text(run, "\n");
 }
 
-// Opens the run log (mode "w+"). Returns 0 or the open error.
+// Opens the run log (mode "w+"). Returns 0 or the open error (27 for a
+// log outside the installation).
 int open_log(PrcompRun* run) {
   FileRef ref;
+  char path[256];
   int r = fn_build(ref, "MCHTRA", "prcomp_err", "log", run->folder, "", nullptr);
+  if (r >= 0) r = loc_guard(ref.full, path);  // MCHTRA may be a link out
   if (r < 0) return r;
   run->log_zone = tmg_new(nullptr, nullptr);
   if (run->log_zone == 0) return -err_last();

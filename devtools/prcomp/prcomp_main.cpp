@@ -60,6 +60,17 @@ int touch_timestamp(const char* folder) {
   return r;
 }
 
+// The folder and the process name come from the command line: the files
+// they name (the folder's timestamp, TRT/<name>.src and .tmr) must lie in
+// the installation. 0 or error 27 named by the first that leaves it.
+int names_inside(const char* folder, const char* name) {
+  int r = fn_guard("", "timestamp", "", folder);
+  if (std::strchr(name, '*') != nullptr) return r;
+  if (r >= 0) r = fn_guard("TRT", name, "src", folder);
+  if (r >= 0) r = fn_guard("TRT", name, "tmr", folder);
+  return r;
+}
+
 // Step 10: the count of failures in the run log.
 void log_failures(const PrcompRun* run) {
   if (run->log == 0) return;
@@ -118,6 +129,7 @@ int prcomp_main(int argc, char** argv) {
   std::strncpy(run.folder, argv[1], kNameMax);
   run.folder[kNameMax] = '\0';
 
+  if (names_inside(run.folder, arg) < 0) err_exit(nullptr);
   int r = arch_open(&run.atx, run.folder, run.noar == 0 ? 1 : 0);
   if (r < 0) err_exit(nullptr);
   if (std::strchr(arg, '*') == nullptr) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/sys/base/usage.h"
@@ -129,6 +130,11 @@ int tabsync_main(int argc, char** argv) {
     if (r >= 0) r = tbl_start();
     if (r < 0) tool_stepfail(r);
   }
+  // The folder and the tables come from the command line: every file they
+  // name must lie in the installation.
+  for (const char* t : {run.table1, run.table2})
+    for (const char* suffix : {"srf", "viw", "fde"})
+      if (r >= 0 && t != nullptr) r = fn_guard("FIL", t, suffix, run.folder);
   if (r >= 0) r = run_op(&run);
   if (r < 0) {
     // The error is kept while the tables close and the servers go.

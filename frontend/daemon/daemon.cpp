@@ -9,6 +9,9 @@
 // - A listen or accept failure ends the daemon with exit code 1 after the
 //   "%s[%d] : %s" line; the log file is appended to, never overwritten;
 //   the trace file is created anew, never through a symbolic link.
+// - The trace and log folders (-t, -l, TMRDTRA, TMRDLOG) must lie in the
+//   installation (vol_inside): a trace elsewhere is not made, a log
+//   elsewhere is not opened (the warning line on the trace).
 #include "frontend/daemon/daemon.h"
 
 #include <cstdio>
@@ -71,6 +74,13 @@ void dmn_opentrace(const char* dir) {
   }
   char path[256];
   std::snprintf(path, sizeof path, "%s/tmrd%d.tra", dir, sys_pid());
+  // The folder comes from the command line or the environment: a trace
+  // outside the installation is not made (as a file that cannot be).
+  if (vol_inside(path, dir) < 0) {
+    raz_err();
+    g.trace_fd = -1;
+    return;
+  }
   g.trace_file = trace_fopen(path);
   if (g.trace_file == nullptr) {
     g.trace_fd = -1;
@@ -85,10 +95,11 @@ void dmn_openlog(const char* dir) {
   bool opened = false;
   if (dir[0] != 0) {
     std::snprintf(path, sizeof path, "%s/tmrd%d.log", dir, sys_pid());
-    if (sys_stderr_append(path) == 0) {
+    if (vol_inside(path, dir) == 0 && sys_stderr_append(path) == 0) {
       opened = true;
     } else {
       tracef("Warning : Le fichier %s n'a pas put etre ouvert (erreur %d)\n", path, err_syscode());
+      raz_err();
     }
   }
   if (!opened) {
@@ -247,6 +258,7 @@ int dmn_main(int argc, char** argv, const char* service, int service_build) {
   signals[kSigInt] = kSigIgnore;
   sig_set(signals, nullptr, kSigTerm + 1, nullptr);
   regenv(regpath.empty() ? nullptr : regpath.c_str());
+  inivol(nullptr);  // the installation the trace and log folders must lie in
   std::string fsq_arg;
   if (fsq_given) {
     // "number:argument": the number is a descriptor to close. A value that

@@ -22,6 +22,7 @@
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
+#include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
 #include "core/wire/wire.h"
@@ -33,9 +34,15 @@ namespace {
 
 // The delegated ticket of the exchange into a FILE cache owned by `user`.
 int store_delegated(const SysUser& user, std::string* ccname) {
+  // TMPDIR is taken when it names a folder of the installation
+  // (vol_inside), else the system's own /tmp: the environment never
+  // places the cache anywhere else.
   const char* tmp = sys_getenv("TMPDIR");
+  inivol(nullptr);
+  bool inside = tmp != nullptr && tmp[0] == '/' && vol_inside(tmp, "TMPDIR") == 0;
+  if (!inside) raz_err();
   char dir[256];
-  std::snprintf(dir, sizeof dir, "%s/tmrccXXXXXX", tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
+  std::snprintf(dir, sizeof dir, "%s/tmrccXXXXXX", inside ? tmp : "/tmp");
   if (sys_make_private_dir(dir) < 0 || sys_chown_file(dir, user.uid, user.gid) < 0) return -err_last();
   std::string path = std::string(dir) + "/ccache";
   if (int r = krbdlg_store(path.c_str()); r < 0) return r;

@@ -25,8 +25,14 @@
 //   (security mode 0), unless TMRFSQALL=1 allows them.
 // - End a process: only a process of this user whose program lies in the
 //   installation (under TMRDIR, or beside this server's program).
-// - File names must map inside a volume or the installation root; a name
-//   whose path leaves them (".." or another absolute path) is error 27.
+// - Every name of a request (requests 1, 2, 3, 7, 8, 9, 10 and the archive
+//   open 16) must lie inside the installation root or a volume as the
+//   system follows it (loc_guard, vol_inside: "..", absolute paths, links
+//   pointing out, control characters): otherwise error 27, nothing is
+//   opened, created or looked at.
+// - The requests on a handle reach only the files this client opened
+//   (requests 2, 3, 4), never the archive files the server holds for the
+//   archive requests: any other handle is error 26.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +58,8 @@ int fsq_dispatch(int code, const uint8_t* body, int len);
 // The exit hook: closes the archives (their files and name trees).
 void fsq_exit(int signo);
 
-// The server's check of a file name (see NOTES). 0 or error 27 named by
-// the name.
-int fsq_inside(const char* name);
+// Closes the client's files and the archives and forgets them, as at the
+// server's start (the fuzz target starts each input so).
+void fsq_reset();
 
 }  // namespace tmr

@@ -13,18 +13,18 @@ namespace tmr {
 int fsq_atx_open(FsqCursor& cur, int) {
   char name[kFsqTextSize], folder[kFsqTextSize];
   if (!cur.text(name) || !cur.text(folder)) return 0;
-  return fsq_answer(atx_ini(name, folder));
+  return fsq_answer(atx_ini_once(name, folder));
 }
 
 int fsq_atx_load(FsqCursor& cur, int slot) {
   char name[kFsqTextSize];
   if (!cur.text(name)) return 0;
   ZoneHandle zone = tmg_new(nullptr, nullptr);
-  if (zone == 0) return fsq_answer(err_last() > 0 ? -err_last() : -seterr(E_NOMEM, "atx_ld"));
+  if (zone == 0) return fsq_answer(err_last() > 0 ? -err_last() : seterr(E_NOMEM, "atx_ld"));
   auto* u = static_cast<CodeUnit*>(tmg_malloc(zone, sizeof(CodeUnit)));
   if (u == nullptr) {
     tmg_free(zone);
-    return fsq_answer(-seterr(E_NOMEM, "atx_ld"));
+    return fsq_answer(seterr(E_NOMEM, "atx_ld"));
   }
   memset(static_cast<void*>(u), 0, sizeof *u);
   u->zone = zone;
@@ -63,5 +63,10 @@ int fsq_atx_find(FsqCursor& cur, int slot) {
 int fsq_atx_tree(FsqCursor&, int slot) { return fsq_answer(ini_avlatx(slot)); }
 
 void fsq_exit(int) { atx_test_reset(); }
+
+void fsq_reset() {
+  fsq_files_reset();
+  atx_test_reset();
+}
 
 }  // namespace tmr

@@ -134,7 +134,7 @@ int fsq_decode(int code, const uint8_t* body, int len) {
     if (c == 0) break;
     int target = arc_target(node, c);
     if (target < 0) {
-      fsq_answer(-seterr(E_BADANSWER, "stmfsq"));
+      fsq_answer(seterr(E_BADANSWER, "stmfsq"));
       return 0;
     }
     const FsqNode& n = kNodes[target];
@@ -144,7 +144,7 @@ int fsq_decode(int code, const uint8_t* body, int len) {
     if (n.op != nullptr) {
       int r = n.op(cur, code);
       if (!cur.ok) {
-        fsq_answer(-seterr(E_BADANSWER, "stmfsq"));
+        fsq_answer(seterr(E_BADANSWER, "stmfsq"));
         return 0;
       }
       if (r < 0) return r;

@@ -35,13 +35,20 @@ bool under(const char* path, const char* dir) {
   return n > 0 && strncmp(path, dir, n) == 0 && (path[n] == '/' || path[n] == '\0');
 }
 
-bool climbs(const char* path) {
-  for (const char* p = path; (p = strstr(p, "..")) != nullptr; p += 2) {
-    bool start = p == path || p[-1] == '/';
-    bool end = p[2] == '\0' || p[2] == '/';
-    if (start && end) return true;
-  }
-  return false;
+// The files this client opened (requests 2, 3, 4), by file number: the
+// requests on a handle reach these only, never a file the server holds
+// for itself (an archive's data or index file).
+bool g_client_file[kLocCount];
+
+// 0 when `h` is a file of the client, else error 26 named by `op`.
+int client_file(int h, const char* op) {
+  return h > 0 && h < kLocCount && g_client_file[h] ? 0 : seterr(E_INVALID, op);
+}
+
+// Records an open's file number as the client's; the result as it came.
+int opened(int fn) {
+  if (fn > 0 && fn < kLocCount) g_client_file[fn] = true;
+  return fn;
 }
 
 // The installation's folders a process's program may lie in.
@@ -75,17 +82,6 @@ int answer_text_after(int r, const char* text) {
 
 }  // namespace
 
-int fsq_inside(const char* name) {
-  char path[256];
-  int r = loc_path(name, path);
-  if (r < 0) return r;
-  if (path[0] == '\0' || climbs(path)) return seterr(E_ACCESS, name);
-  if (vol_root()[0] != '\0' && under(path, vol_root())) return 0;
-  for (int i = 0; i < kVolumeCount; ++i)
-    if (vol_path(i)[0] != '\0' && under(path, vol_path(i))) return 0;
-  return seterr(E_ACCESS, name);
-}
-
 int fsq_select(FsqCursor& cur, int) {
   char folder[kFsqTextSize];
   if (!cur.text(folder)) return 0;
@@ -102,8 +98,9 @@ int fsq_fldchk(FsqCursor& cur, int) {
 int fsq_open(FsqCursor& cur, int) {
   char name[kFsqTextSize], mode[kFsqTextSize];
   if (!cur.text(name) || !cur.text(mode)) return 0;
-  int r = fsq_inside(name);
-  if (r >= 0) r = loc_open(name, mode);
+  char path[256];
+  int r = loc_guard(name, path);
+  if (r >= 0) r = opened(loc_open(name, mode));
   return fsq_answer(r);
 }
 
@@ -111,8 +108,9 @@ int fsq_sopen(FsqCursor& cur, int) {
   char name[kFsqTextSize];
   int32_t flags = 0, perm = 0;
   if (!cur.text(name) || !cur.long32(&flags) || !cur.long32(&perm)) return 0;
-  int r = fsq_inside(name);
-  if (r >= 0) r = loc_sopen(name, flags, perm);
+  char path[256];
+  int r = loc_guard(name, path);
+  if (r >= 0) r = opened(loc_sopen(name, flags, perm));
   return fsq_answer(r);
 }
 
@@ -120,7 +118,7 @@ int fsq_popen(FsqCursor& cur, int) {
   char command[kFsqTextSize], mode[kFsqTextSize];
   if (!cur.text(command) || !cur.text(mode)) return 0;
   int r = allowed("popen");
-  if (r >= 0) r = loc_popen(command, mode);
+  if (r >= 0) r = opened(loc_popen(command, mode));
   return fsq_answer(r);
 }
 
@@ -139,7 +137,8 @@ int fsq_stat(FsqCursor& cur, int) {
   char name[kFsqTextSize];
   if (!cur.byte(&field) || !cur.text(name)) return 0;
   int64_t value = 0;
-  int r = fsq_inside(name);
+  char path[256];
+  int r = loc_guard(name, path);
   if (r >= 0) r = loc_stat(field, name, &value);
   uint8_t b[5];
   b[0] = static_cast<uint8_t>(r & 0xff);
@@ -151,7 +150,7 @@ int fsq_path(FsqCursor& cur, int) {
   char name[kFsqTextSize];
   if (!cur.text(name)) return 0;
   char path[256] = "";
-  int r = fsq_inside(name);
+  int r = loc_guard(name, path);
   if (r >= 0) r = loc_path(name, path);
   return answer_text_after(r, path);
 }
@@ -159,8 +158,9 @@ int fsq_path(FsqCursor& cur, int) {
 int fsq_remove(FsqCursor& cur, int) {
   char name[kFsqTextSize];
   if (!cur.text(name)) return 0;
+  char path[256];
   int r = allowed("remove");
-  if (r >= 0) r = fsq_inside(name);
+  if (r >= 0) r = loc_guard(name, path);
   if (r >= 0) r = loc_remove(name);
   return fsq_answer(r);
 }
@@ -174,13 +174,27 @@ int fsq_kill(FsqCursor& cur, int) {
   return fsq_answer(r);
 }
 
-int fsq_close(FsqCursor&, int h) { return fsq_answer(loc_close(h)); }
-int fsq_flush(FsqCursor&, int h) { return fsq_answer(loc_fflush(h)); }
-int fsq_eof(FsqCursor&, int h) { return fsq_answer(loc_feof(h) != 0 ? 1 : 0); }
+int fsq_close(FsqCursor&, int h) {
+  int r = client_file(h, "loc_close");
+  if (r < 0) return fsq_answer(r);
+  g_client_file[h] = false;  // closed even when the close reports an error
+  return fsq_answer(loc_close(h));
+}
+
+int fsq_flush(FsqCursor&, int h) {
+  int r = client_file(h, "loc_fflush");
+  return fsq_answer(r < 0 ? r : loc_fflush(h));
+}
+
+int fsq_eof(FsqCursor&, int h) {
+  int r = client_file(h, "loc_feof");
+  return fsq_answer(r < 0 ? r : (loc_feof(h) != 0 ? 1 : 0));
+}
 
 int fsq_tell(FsqCursor&, int h) {
   int64_t pos = 0;
-  int r = loc_ftell(h, &pos);
+  int r = client_file(h, "loc_ftell");
+  if (r >= 0) r = loc_ftell(h, &pos);
   if (r >= 0 && pos > 0x7fffffff) r = seterr(E_RANGE, "loc_ftell");
   int w = fsq_answer(r);
   if (w < 0 || r < 0) return w;
@@ -192,7 +206,8 @@ int fsq_tell(FsqCursor&, int h) {
 int fsq_read(FsqCursor& cur, int h) {
   int32_t n = 0;
   if (!cur.long32(&n)) return 0;
-  int r = n < 0 || n > kReadMax ? seterr(E_BOUNDS, "loc_fread") : loc_fread(h, n, g_work);
+  int r = client_file(h, "loc_fread");
+  if (r >= 0) r = n < 0 || n > kReadMax ? seterr(E_BOUNDS, "loc_fread") : loc_fread(h, n, g_work);
   int w = fsq_answer(r < 0 ? r : 0);
   if (w < 0 || r < 0) return w;
   uint8_t b[4];
@@ -205,30 +220,40 @@ int fsq_read(FsqCursor& cur, int h) {
 int fsq_write(FsqCursor& cur, int h) {
   int32_t n = 0;
   if (!cur.long32(&n)) return 0;
-  if (n < 0) return fsq_answer(-seterr(E_BOUNDS, "loc_fwrite"));
+  if (n < 0) return fsq_answer(seterr(E_BOUNDS, "loc_fwrite"));
   // The bytes follow the message on the stream: always taken, so that the
   // stream stays in step even when they are refused.
   if (n > kReadMax) {
     int r = r_qraw(g_fsq_reply, nullptr, n);
-    return r < 0 ? r : fsq_answer(-seterr(E_BOUNDS, "loc_fwrite"));
+    return r < 0 ? r : fsq_answer(seterr(E_BOUNDS, "loc_fwrite"));
   }
   int r = r_qraw(g_fsq_reply, g_work, n);
   if (r < 0) return r;
-  return fsq_answer(loc_fwrite(h, g_work, n));
+  r = client_file(h, "loc_fwrite");
+  return fsq_answer(r < 0 ? r : loc_fwrite(h, g_work, n));
 }
 
 int fsq_seek(FsqCursor& cur, int h) {
   int whence = 0;
   int32_t offset = 0;
   if (!cur.byte(&whence) || !cur.long32(&offset)) return 0;
-  return fsq_answer(loc_fseek(h, whence, offset));
+  int r = client_file(h, "loc_fseek");
+  return fsq_answer(r < 0 ? r : loc_fseek(h, whence, offset));
 }
 
 int fsq_lock(FsqCursor& cur, int h) {
   int mode = 0;
   int32_t offset = 0, length = 0;
   if (!cur.byte(&mode) || !cur.long32(&offset) || !cur.long32(&length)) return 0;
-  return fsq_answer(loc_lock(h, mode, offset, length));
+  int r = client_file(h, "loc_lock");
+  return fsq_answer(r < 0 ? r : loc_lock(h, mode, offset, length));
+}
+
+void fsq_files_reset() {
+  for (int h = 1; h < kLocCount; ++h) {
+    if (g_client_file[h]) loc_close(h);
+    g_client_file[h] = false;
+  }
 }
 
 }  // namespace tmr

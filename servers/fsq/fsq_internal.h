@@ -31,6 +31,9 @@ int fsq_answer(int result);
 // Decodes one message. 0, or negative: end the server.
 int fsq_decode(int code, const uint8_t* body, int len);
 
+// Closes the files the client opened and forgets them.
+void fsq_files_reset();
+
 int fsq_select(FsqCursor&, int);
 int fsq_open(FsqCursor&, int);
 int fsq_sopen(FsqCursor&, int);

@@ -67,7 +67,7 @@ int open_switch(int* fn, char path[256], const char* dir, const char* ext) {
   path[0] = '\0';
   if (dir == nullptr || dir[0] == '\0') return 0;
   switch_path(dir, ext, path);
-  int f = loc_open(path, "a");
+  int f = vol_inside(path, dir) < 0 ? -1 : loc_open(path, "a");  // never outside the installation
   if (f < 0) {
     raz_err();
     path[0] = '\0';
@@ -353,6 +353,7 @@ int odbc_cnxread(const char* folder, OdbcCnx* out) {
   std::memset(out, 0, sizeof *out);
   FileRef ref;
   int r = fn_build(ref, "", kCnxOdbcName, "", folder, "", nullptr);
+  if (r >= 0) r = fn_guard("", kCnxOdbcName, "", folder);  // the client names the folder
   if (r < 0) return r;
   int64_t st = tmf_stat(ref, 0);
   if (st < 0) return static_cast<int>(st);

@@ -1,6 +1,10 @@
 // program_run.cpp - running programs from tests (program_run.h).
 #include "tests/support/program_run.h"
 
+#include "core/err/err.h"
+#include "core/mem/mem.h"
+#include "core/wire/wire.h"
+
 namespace tmr::testkit {
 
 Words::Words(std::vector<std::string> words) : words_(std::move(words)) {
@@ -53,6 +57,18 @@ RunResult run(const std::vector<std::string>& words, const std::vector<std::stri
   if (spawn(words, env, capture_err, &c) != 0) return RunResult{};
   if (!input.empty()) sys_fd_write(c.in_fd, input.data(), static_cast<int>(input.size()));
   return finish(&c, ms);
+}
+
+int spawn_channel(const std::vector<std::string>& words, const std::vector<std::string>& env, int32_t ident,
+                  SysChild* child) {
+  int r = spawn(words, env, 0, child);
+  if (r < 0) return r;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  int c = z != 0 ? chnrsv(ident) : -E_NOMEM;
+  if (c >= 0) c = crechn(c, ident, z, kChanDescriptor, child->in_fd, child->out_fd, child->in_fd, child->out_fd, 0, nullptr);
+  if (c < 0) return c;
+  child->in_fd = child->out_fd = -1;  // the channel owns them now
+  return c;
 }
 
 }  // namespace tmr::testkit

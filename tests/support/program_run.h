@@ -11,6 +11,7 @@
 //   that must leave the error state clean reset it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ class Words {
 // left open then).
 int spawn(const std::vector<std::string>& words, const std::vector<std::string>& env, int capture_err,
           SysChild* child);
+
+// spawn, then channel `ident` (its slot reserved with chnrsv, in a zone
+// of its own) over the child's standard output (read) and input (write):
+// a server started on pipes as its launcher would start it. The channel
+// owns the pipes (child->in_fd and out_fd become -1). Returns the channel
+// slot, or a negative error.
+int spawn_channel(const std::vector<std::string>& words, const std::vector<std::string>& env, int32_t ident,
+                  SysChild* child);
 
 // Everything fd gives until its end, or until nothing came for ms
 // milliseconds. Empty for a closed descriptor (-1).

@@ -28,6 +28,11 @@ class TempDir {
   std::string write(const std::string& rel, const std::string& bytes) const;
   // The bytes of the file `rel` below path() (empty when it cannot be read).
   std::string read(const std::string& rel) const;
+  // Everything below path(), one line a thing, sorted: its relative path,
+  // its kind (d folder, l link and its target, f file), and for a file its
+  // size, permissions and last change in nanoseconds, so that two listings
+  // differ when anything was made, removed, written or changed there.
+  std::string listing() const;
 
  private:
   std::string path_;

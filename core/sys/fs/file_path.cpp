@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "core/sys/base/fault.h"
 #include "core/sys/base/sys_errno.h"
@@ -42,6 +44,78 @@ int sys_cwd(char* out, int size) {
     return sys_fail(code, "getcwd");
   }
   return static_cast<int>(std::strlen(out));
+}
+
+namespace {
+
+constexpr int kLinkMax = 40;
+
+// Appends the components of `text` in front of the queue.
+void push_front_parts(std::deque<std::string>& todo, const std::string& text) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t slash = text.find('/', at);
+    if (slash == std::string::npos) slash = text.size();
+    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) todo.push_front(*it);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const std::string& p : parts) s += "/" + p;
+  return s.empty() ? "/" : s;
+}
+
+}  // namespace
+
+int sys_resolve(const char* path, char* out, int size) {
+  if (out == nullptr || size <= 0) return sys_fail(EINVAL, "sys_resolve");
+  out[0] = '\0';
+  if (path == nullptr || path[0] == '\0') return sys_fail(ENOENT, "sys_resolve");
+  std::deque<std::string> todo;
+  push_front_parts(todo, path);
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return sys_fail(errno, "getcwd");
+    push_front_parts(todo, cwd);
+  }
+  std::vector<std::string> done;
+  bool missing = false;  // a component did not exist: the rest as written
+  int links = 0;
+  while (!todo.empty()) {
+    std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    done.push_back(std::move(part));
+    if (missing) continue;
+    std::string at = joined(done);
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return sys_fail(errno, path);
+      missing = true;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) continue;
+    if (++links > kLinkMax) return sys_fail(ELOOP, path);
+    char target[4096];
+    ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n < 0) return sys_fail(errno, path);
+    target[n] = '\0';
+    done.pop_back();
+    if (target[0] == '/') done.clear();
+    push_front_parts(todo, target);
+  }
+  std::string result = joined(done);
+  if (result.size() >= static_cast<size_t>(size)) return sys_fail(ENAMETOOLONG, path);
+  std::memcpy(out, result.c_str(), result.size() + 1);
+  return static_cast<int>(result.size());
 }
 
 int sys_mkdirs(const char* path) {

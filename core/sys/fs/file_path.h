@@ -29,6 +29,17 @@ bool sys_exists(const char* path);
 // does not fit (out is then empty).
 int sys_cwd(char* out, int size);
 
+// Resolves `path` to the absolute path it names, as the system would
+// follow it: a relative path is taken from the current folder, "." and ""
+// components are dropped, ".." goes up, and every symbolic link met is
+// replaced by its target (a link whose target is missing included). The
+// part of the path that does not exist yet is taken as written. Writes the
+// result ("/" for the root) into out (`size` bytes). Returns its length;
+// the system error named by the path when a component cannot be examined
+// for another reason than its absence, when links loop (more than 40) or
+// when the result does not fit.
+int sys_resolve(const char* path, char* out, int size);
+
 // Makes the folder `path` and its missing parents (mode 0777 less the
 // umask). Returns 0 (also when it exists already); the system error named
 // by the path.

@@ -161,6 +161,20 @@ int loc_pwrite(int fn, int64_t offset, const void* buf, int n);
 // Returns 0 or the error.
 int loc_fsize(int fn, int64_t* size);
 
+// What tells one state of a file from another: the file itself (device,
+// inode), its size, and its last change and status change in nanoseconds.
+// Two equal stamps of one file show that nothing was written to it in
+// between, up to the clock's step (a write in the same step of the
+// system's file clock as the stamp, which keeps the size, is not seen).
+struct LocStamp {
+  int64_t dev = 0, ino = 0, size = -1, mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const LocStamp&) const = default;
+};
+
+// The stamp of file `fn` in *stamp, its stream's buffer written out first.
+// Returns 0 or the error.
+int loc_fstamp(int fn, LocStamp* stamp);
+
 // Applies lock `mode` to the range (offset, length) of file `fn`: 0
 // releases it, 3 tests it (leaving it free), any other mode locks it. The
 // stream is first positioned at `offset` (through the stream, so its

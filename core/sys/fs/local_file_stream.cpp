@@ -146,4 +146,18 @@ int loc_fsize(int fn, int64_t* size) {
   return 0;
 }
 
+int loc_fstamp(int fn, LocStamp* stamp) {
+  LocalEntry* e = loc_entry(fn, "loc_fstamp");
+  if (e == nullptr) return -E_INVALID;
+  if (std::fflush(e->stream) != 0) return loc_fail(*e, failure_code());
+  struct stat st {};
+  if (::fstat(::fileno(e->stream), &st) != 0) return loc_fail(*e, failure_code());
+  stamp->dev = static_cast<int64_t>(st.st_dev);
+  stamp->ino = static_cast<int64_t>(st.st_ino);
+  stamp->size = st.st_size;
+  stamp->mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  stamp->ctime_ns = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  return 0;
+}
+
 }  // namespace tmr
