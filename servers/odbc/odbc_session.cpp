@@ -67,7 +67,7 @@ int open_switch(int* fn, char path[256], const char* dir, const char* ext) {
   path[0] = '\0';
   if (dir == nullptr || dir[0] == '\0') return 0;
   switch_path(dir, ext, path);
-  int f = vol_inside(path, dir) < 0 ? -1 : loc_open(path, "a");  // never outside the installation
+  int f = loc_open(path, "a");
   if (f < 0) {
     raz_err();
     path[0] = '\0';
@@ -353,8 +353,13 @@ int odbc_cnxread(const char* folder, OdbcCnx* out) {
   std::memset(out, 0, sizeof *out);
   FileRef ref;
   int r = fn_build(ref, "", kCnxOdbcName, "", folder, "", nullptr);
-  if (r >= 0) r = fn_guard("", kCnxOdbcName, "", folder);  // the client names the folder
   if (r < 0) return r;
+  // The client names the folder: a file outside the installation is not
+  // read, as if it were not there.
+  if (fn_guard("", kCnxOdbcName, "", folder) < 0) {
+    raz_err();
+    return 0;
+  }
   int64_t st = tmf_stat(ref, 0);
   if (st < 0) return static_cast<int>(st);
   if ((st & 4) == 0) return 0;

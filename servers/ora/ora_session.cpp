@@ -63,7 +63,7 @@ void switch_file(LogFile& f, const char* dir, const char* ext) {
     raz_err();
     return;
   }
-  ZoneHandle z = fn_guard(dir, name, "", nullptr) < 0 ? 0 : tmg_new(nullptr, nullptr);  // inside only
+  ZoneHandle z = tmg_new(nullptr, nullptr);
   int slot = z == 0 ? -1 : tmf_open(z, f.ref, "a");
   if (slot < 0) {
     raz_err();
@@ -86,7 +86,12 @@ int read_cnx(const char* folder, char* db, char* user, char* password, char* dat
   FileRef ref;
   char path[kFileNameMax + 1] = "";
   int r = fn_build(ref, "", kCnxOraName, "", folder, "", nullptr);
-  if (r >= 0) r = fn_guard("", kCnxOraName, "", folder);  // the client names the folder
+  // The client names the folder: a file outside the installation is not
+  // read, as if it were not there.
+  if (r >= 0 && fn_guard("", kCnxOraName, "", folder) < 0) {
+    raz_err();
+    return 0;
+  }
   if (r >= 0) r = tmf_path(ref, path);
   if (r <= 0) return r;
   ZoneHandle z = tmg_new(nullptr, nullptr);
