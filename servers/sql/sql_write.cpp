@@ -240,13 +240,14 @@ int assign_list(TextBuf* text, SqlTable* st, CodeUnit* u, int first, SqlBinds* b
     if (len <= 0 || tg->first + len > st->fsr->reclen) return seterr(E_INVALID, "sqlColAssigList");
     int r = sql_dialect()->subcol2(col, st->handle, tg->first, len);
     if (r < 0) return r;
-    // The target of SET is the column's own name (a qualified name is no
-    // target for every engine); a part of a column is done row by row.
+    // The target of SET is a whole column, named as the dialect names it
+    // (qualified: an engine that takes no qualified target has it made
+    // plain by its client layer); a part of a column is done row by row.
     int cell = sql_cellat(st, tg->first);
     if (cell < 0 || st->cells[cell].data - st->fsr->rec != tg->first || st->cells[cell].len != len)
       return 1;
     if (node != first && (r = varcat(text, ",\n")) < 0) return r;
-    if ((r = varcat(text, st->colname[cell])) < 0 || (r = varcat(text, " = ")) < 0) return r;
+    if ((r = varcat(text, col)) < 0 || (r = varcat(text, " = ")) < 0) return r;
     bool tint = tg->vtype >= 300 && tg->vtype <= 302;
     bool tnum = tint || tg->vtype == 303 || tg->vtype == 304 || tg->vtype == 305 ||
                 tg->vtype == 308;
