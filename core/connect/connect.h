@@ -135,7 +135,8 @@ struct CnxAnswer {
 
 // Requesting side: reads one answer from channel c's reply stream.
 // Returns 0 for a pid answer, 1 for a refusal (code and text filled); the
-// read error; error 30 "r_cnx" when N is below 5 (the N bytes are read)
+// read error; error 30 "r_cnx" for a pid below -1 (nothing more is read),
+// or when N is below 5 (the N bytes are read)
 // or the text has no zero byte within N (the text is still cut and
 // terminated).
 int r_cnx_answer(int c, CnxAnswer* a);

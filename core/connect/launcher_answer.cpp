@@ -42,6 +42,10 @@ int r_cnx_answer(int c, CnxAnswer* a) {
   int r = r_raw(c, head, 4);
   if (r < 0) return r;
   a->pid = wire_get32(head);
+  // A process id is positive; 0 and -1 announce a refusal. Any other
+  // negative number is no answer of a launcher: named as such here, not
+  // by whatever reads the bytes that follow.
+  if (a->pid < -1) return seterr(E_BADANSWER, "r_cnx");
   if (a->pid != 0 && a->pid != -1) return 0;
   uint8_t n = 0;
   if ((r = r_raw(c, &n, 1)) < 0) return r;

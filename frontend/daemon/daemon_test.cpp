@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sys/sys.h"
@@ -263,6 +266,98 @@ TEST(DaemonQuery, FailuresNameTheirCause) {
   EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out, &err), 1);
   EXPECT_NE(err.find(std::strerror(ECONNREFUSED)), std::string::npos) << err;
   EXPECT_NE(err.find("service " + std::to_string(port)), std::string::npos) << err;
+}
+
+// The server side as the launcher starts it: the listening socket's
+// number is the daemon's, never inherited (close-on-exec), so in tmrdwhat
+// it names whatever descriptor happens to carry it - here the very one
+// the query arrives on, which must stay open.
+TEST(DaemonQuery, TheServerKeepsTheDescriptorsItWasGiven) {
+  FrontInstall inst;
+  std::vector<std::string> words = {testing::build_path("frontend/tmrdwhat"), "0", "1", "0",
+                                    "(client=127.0.0.1,port=1,srv=2)"};
+  testkit::RunResult r = testkit::run(words, inst.env(), 1, std::string(1, '\0'), 10000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string value = inst.root();
+  uint8_t len[4];
+  wire_put32(len, static_cast<int32_t>(value.size() + 1));
+  EXPECT_EQ(r.out, std::string(reinterpret_cast<char*>(len), 4) + value + std::string(1, '\0'));
+}
+
+// The daemon's events as the event log receives them (the test sink),
+// with the installation's own message file: the start and the stop of the
+// service build, a listen that fails, the start of the console build;
+// each carries its text and its arguments.
+TEST(DaemonEvents, EachEventCarriesItsText) {
+  FrontInstall inst;
+  std::filesystem::create_directories(inst.root() + "/lan");
+  std::filesystem::copy_file(std::string(TMR_INSTALL_TREE) + "/lan/FRA", inst.root() + "/lan/FRA");
+  std::string sink = inst.root() + "/events";
+  inst.set("TMREVTSINK=" + sink);
+  inst.set("PERFCNT=1");
+  int port = 0;
+  int pid = inst.start_listener("tmrdsrv", {}, &port);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(sys_kill(pid, 15), 0);
+  int st = -1;
+  EXPECT_EQ(sys_wait(pid, 10000, &st), 1);
+  inst.forget(pid);
+  int taken = 0;
+  int ls = sys_listen_on("*", 0, 0, &taken);
+  ASSERT_GE(ls, 0);
+  std::string out;
+  EXPECT_EQ(inst.run("tmrd", {"-s", std::to_string(taken)}, &out), 1);
+  sys_close(ls);
+  int other = 0;
+  pid = inst.start_listener("tmrd", {}, &other);
+  ASSERT_GT(pid, 0);
+  sys_kill(pid, 15);
+  sys_wait(pid, 10000, &st);
+  inst.forget(pid);
+  std::ifstream in(sink);
+  std::stringstream got;
+  got << in.rdbuf();
+  const std::string p = std::to_string(port), t = std::to_string(taken);
+  EXPECT_EQ(got.str(),
+            "tmrdsrv\tinformation\t0x40000010\tService démarré : attente des connexions\ttmrdsrv\n"
+            "tmrdsrv\tinformation\t0x40000011\tService arrêté\ttmrdsrv\n"
+            "-\terror\t0xC0000012\tÉcoute impossible sur le port du service\t-\t" + t + "\n"
+            "-\tinformation\t0x40000010\tService démarré : attente des connexions\t-\n");
+}
+
+// A daemon whose answer is malformed: tmrdwhat names the answer it could
+// not read (the launcher's, "r_cnx"; the value's, "wht_answer"), never
+// prints a value, and ends with exit code 1.
+TEST(DaemonQuery, AMalformedAnswerIsNamedAsSuch) {
+  FrontInstall inst;
+  const struct {
+    std::vector<uint8_t> answer;
+    const char* named;
+  } rows[] = {
+      {{0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 0, 3, 'a', 'b', 0}, "r_cnx"},  // a negative pid
+      {{0, 0, 0, 0, 3, 0, 0, 0}, "r_cnx"},                          // a refusal too short
+      {{0, 0, 0x12, 0x34, 0, 0, 0, 3, 'a', 'b', 'c'}, "wht_answer"},  // a value without its zero
+  };
+  for (const auto& row : rows) {
+    int port = 0;
+    int ls = sys_tcp_listen_loopback(&port);
+    ASSERT_GE(ls, 0);
+    std::thread t([&] {
+      int s = sys_tcp_accept(ls, 10000);
+      if (s < 0) return;
+      uint8_t b[64];
+      sys_sock_recv(s, b, 30);  // the whole query: kind, credential block, variable
+      sys_sock_send(s, row.answer.data(), static_cast<int>(row.answer.size()));
+      sys_sock_shutdown(s);
+      sys_sock_close(s);
+    });
+    std::string out, err;
+    EXPECT_EQ(inst.run("tmrdwhat", {std::to_string(port)}, &out, &err), 1) << row.named;
+    t.join();
+    sys_sock_close(ls);
+    EXPECT_EQ(out.find("TMRDIR : "), std::string::npos) << out;
+    EXPECT_NE(err.find(std::string(": ") + row.named + " :"), std::string::npos) << row.named << ": " << err;
+  }
 }
 
 TEST(LauncherAnswer, AStartWhoseAnswerCannotBeWrittenNeverRuns) {

@@ -83,6 +83,27 @@ TEST_F(EventLogTest, LevelTwoAddsTheOpenAndCloseTextsAndZeroSilencesAll) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("sink")));
 }
 
+// The installation's message file gives every numbered event of the
+// daemon its text (an event without one is never reported).
+TEST_F(EventLogTest, TheInstallationsMessageFileHasEveryEventsText) {
+  std::filesystem::copy_file(std::string(TMR_INSTALL_TREE) + "/lan/FRA", dir_.file("root/lan/FRA"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(evt_open("tmrd", "FRA"), 1);
+  const char* args[] = {"tmrd", "5000"};
+  const struct {
+    uint32_t id;
+    int kind, count;
+  } events[] = {{kEvtStarted, 1, 1}, {kEvtStopped, 1, 1}, {kEvtListen, 2, 2}, {kEvtAccept, 2, 1}, {kEvtPerfMem, 2, 0}};
+  for (const auto& e : events) evt_report(e.kind, 1, e.id, e.count, args);
+  evt_close();
+  EXPECT_EQ(sink(),
+            "tmrd\tinformation\t0x40000010\tService démarré : attente des connexions\ttmrd\n"
+            "tmrd\tinformation\t0x40000011\tService arrêté\ttmrd\n"
+            "tmrd\terror\t0xC0000012\tÉcoute impossible sur le port du service\ttmrd\t5000\n"
+            "tmrd\terror\t0xC0000013\tAcceptation d'une connexion impossible : le service s'arrête\ttmrd\n"
+            "tmrd\terror\t0xC0000014\tMémoire partagée des compteurs de performance indisponible\n");
+}
+
 TEST(PerfcntSwitch, ReadsAsANonZeroNumber) {
   struct Row {
     const char* value;

@@ -6,6 +6,7 @@
 //                                "VAR : value"
 //   tmrdwhat IN OUT LISTEN DESC  server (started by the launcher for kind
 //                                9): answers on OUT what IN asks for
+//                                (LISTEN, never inherited, is not closed)
 //
 // A refusal of the launcher prints "tmrdwhat : refus <code> (<text>)" and
 // ends with exit code 1, as does any network failure ("tmrdwhat : Err n").
@@ -75,7 +76,10 @@ int wht_client(int argc, char** argv) {
 int wht_server(char** argv) {
   int in = std::atoi(argv[1]);
   int out = std::atoi(argv[2]);
-  tmr::sys_close(std::atoi(argv[3]));
+  // argv[3] is the daemon's listening socket, which no launched program
+  // inherits (it is close-on-exec): here its number names whatever
+  // descriptor happens to carry it - the query's own socket, say - so it
+  // is left alone.
   char name[256];
   if (int r = tmr::wht_read_name(fd_reader, &in, name); r < 0) fail(r);
   std::string answer = tmr::wht_answer(name);

@@ -27,6 +27,10 @@ constexpr int kBitProcess = 1024;
 constexpr int kBitLogin = 128;
 constexpr int kBitCpu = 8192;
 constexpr int kBitType = 4096;
+// The session-type column's title: line 22 of the chapter, since lines 16
+// to 20 are the daemon's event texts (the event log takes an event's text
+// from the line of its number).
+constexpr int kTitleType = 22;
 constexpr int kProcText = 40;
 
 // Display order.
@@ -34,7 +38,7 @@ constexpr PsColumn kColumns[] = {
     {1, 'n', 1, 11},    {2, 't', 2, 17},     {4, 't', 3, 26},    {8, 't', 4, 17},
     {16, 't', 5, 17},   {32, 't', 6, 17},    {64, 't', 7, 30},   {kBitLogin, 'c', 15, 26},
     {kBitCpu, 'c', 21, 10}, {256, 't', 9, 10}, {512, 'n', 10, 11}, {2048, 'n', 13, 11},
-    {kBitType, 'c', 16, 6}, {kBitProcess, 'o', 11, 0}};
+    {kBitType, 'c', kTitleType, 6}, {kBitProcess, 'o', 11, 0}};
 
 struct OptBit {
   char letter;
