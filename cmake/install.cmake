@@ -7,7 +7,8 @@
 #                           tmrmnt130.so)
 #   DIR/lan/, DIR/tmrusers  the default installation tree (install/)
 #   DIR/share/tamrol/systemd/tmrdsrv.service
-#                           a unit for the listener daemon, TMRDIR set to DIR
+#                           a unit for the listener daemon, TMRDIR set to DIR,
+#                           TMRSVCPORT to TMR_SERVICE_PORT (default 5000)
 #   DIR/share/tamrol/demo/DEMO
 #                           the demo application's sources (demo/)
 #
@@ -31,9 +32,17 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/install/ DESTINATION .
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/DEMO DESTINATION share/tamrol/demo)
 
 # The unit takes the prefix given at install time (cmake --install
-# --prefix), not the one of the configuration.
+# --prefix), not the one of the configuration, and the port of the service
+# "tamrol" for machines whose services database does not know it (the
+# cache variable TMR_SERVICE_PORT, or the environment's at install time).
+set(TMR_SERVICE_PORT 5000 CACHE STRING "port of the service tamrol in the installed daemon's unit")
 install(CODE "
   set(TMRDIR \"\${CMAKE_INSTALL_PREFIX}\")
+  if(DEFINED ENV{TMR_SERVICE_PORT})
+    set(TMR_SERVICE_PORT \"\$ENV{TMR_SERVICE_PORT}\")
+  else()
+    set(TMR_SERVICE_PORT \"${TMR_SERVICE_PORT}\")
+  endif()
   configure_file(\"${CMAKE_SOURCE_DIR}/frontend/tmrdsrv/tmrdsrv.service.in\"
                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tamrol/systemd/tmrdsrv.service\" @ONLY)
   message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tamrol/systemd/tmrdsrv.service\")

@@ -3,7 +3,8 @@
 # DIR` into a temporary prefix, then the demo application run from that
 # installation alone - its programs from DIR/bin, its sources from
 # DIR/share/tamrol/demo, TMRDIR=DIR, a clean environment, the current
-# folder DIR - and its report checked.
+# folder DIR - and its report checked; the daemon's unit started as systemd
+# would start it, on a machine that knows no service "tamrol".
 #
 #   tests/install_demo.sh CMAKE BUILD
 set -euo pipefail
@@ -13,7 +14,14 @@ trap 'rm -rf "$work"' EXIT
 dir=$work/opt/tamrol
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$cmake" --install "$build" --prefix "$dir" > "$work/install.log" 2>&1 ||
+# The unit's port: one that nothing listens on now (bash's /dev/tcp).
+port=0
+for try in 1 2 3 4 5 6 7 8; do
+  p=$((20000 + (RANDOM % 20000)))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
+done
+[ "$port" -gt 0 ] || fail "no free port"
+TMR_SERVICE_PORT=$port "$cmake" --install "$build" --prefix "$dir" > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "cmake --install"; }
 for f in bin/tamrol bin/prcomp bin/tabsync bin/scrcomp bin/tmrd bin/tmrdsrv bin/tmrsrv \
          bin/tmrdwhat bin/svcman bin/stmfsq bin/stmodbc bin/stmora bin/stmsys bin/stmldap \
@@ -30,6 +38,26 @@ grep -qxF "ExecStart=$dir/bin/tmrdsrv -s tamrol" "$dir/share/tamrol/systemd/tmrd
   fail "the unit does not start $dir/bin/tmrdsrv"
 grep -qxF "Environment=TMRDIR=$dir" "$dir/share/tamrol/systemd/tmrdsrv.service" ||
   fail "the unit does not set TMRDIR"
+
+# The unit starts on a machine whose services database has no "tamrol":
+# its command with its environment only, listening on the unit's port.
+unit=$dir/share/tamrol/systemd/tmrdsrv.service
+grep -qxF "Environment=TMRSVCPORT=$port" "$unit" || fail "the unit does not set TMRSVCPORT"
+if ! getent services tamrol > /dev/null; then
+  mapfile -t uenv < <(sed -n 's/^Environment=//p' "$unit")
+  cmd=$(sed -n 's/^ExecStart=//p' "$unit")
+  env -i PATH=/usr/bin:/bin HOME="$work" TMRREG="$work/reg" "${uenv[@]}" $cmd > "$work/unit.log" 2>&1 &
+  upid=$!
+  up=0
+  for i in $(seq 1 600); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then up=1; break; fi
+    kill -0 "$upid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$upid" 2>/dev/null || true
+  wait "$upid" 2>/dev/null || true
+  [ "$up" = 1 ] || { cat "$work/unit.log"; fail "the unit's daemon did not listen on $port"; }
+fi
 
 # The demo, from the installation only.
 cp -R "$dir/share/tamrol/demo/DEMO" "$dir/"

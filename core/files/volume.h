@@ -55,6 +55,11 @@ int vol_load(const char* text, size_t size);
 // The installation root (empty before inivol).
 const char* vol_root();
 
+// " (TMRDIR non defini)" when the environment names no installation root
+// (TMRDIR unset or empty), else "": the programs append it to the failure
+// an unset root causes, so that the reader learns what is missing.
+const char* vol_rootnote();
+
 // Volume entry i (0..15): its letter (0 when the entry is empty) and path
 // ("" when empty). Out-of-range indexes give 0 and "".
 char vol_letter(int index);

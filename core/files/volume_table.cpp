@@ -136,6 +136,11 @@ int inivol(char* out) {
 
 const char* vol_root() { return g_root; }
 
+const char* vol_rootnote() {
+  const char* env = sys_getenv("TMRDIR");
+  return env == nullptr || env[0] == '\0' ? " (TMRDIR non defini)" : "";
+}
+
 char vol_letter(int index) {
   if (index < 0 || index >= kVolumeCount) return 0;
   return g_volumes[index].letter;

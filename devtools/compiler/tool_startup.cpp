@@ -114,8 +114,8 @@ int tool_init(int argc, char** argv, int required, const char* usage) {
   if (r < 0) {
     // Say what is missing: the setting, or the installation's files.
     const char* dir = sys_getenv("TMRDIR");
-    if (dir == nullptr || dir[0] == '\0') {
-      set_errbuf((std::string("TMRDIR : ") + kToolInitFailed + " (TMRDIR non defini)").c_str());
+    if (vol_rootnote()[0] != '\0') {
+      set_errbuf((std::string("TMRDIR : ") + kToolInitFailed + vol_rootnote()).c_str());
     } else {
       set_errbuf((std::string(dir) + " : " + kToolInitFailed + with_reason()).c_str());
     }

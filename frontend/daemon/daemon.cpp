@@ -118,6 +118,14 @@ void dmn_openlog(const char* dir) {
   sys_exit(1);
 }
 
+// A start that cannot serve: "tmrd : " and why on the standard-error
+// stream, exit code 1.
+[[noreturn]] void dmn_refuse(const char* why) {
+  std::fprintf(stderr, "tmrd : %s\n", why);
+  std::fflush(stderr);
+  sys_exit(1);
+}
+
 void dmn_stop(int word, int signo) {
   (void)word;
   if (g.listen_fd >= 0) sys_sock_shutdown(g.listen_fd);
@@ -274,8 +282,18 @@ int dmn_main(int argc, char** argv, const char* service, int service_build) {
     g.service[0] = 0;
   }
   set_svc(svc.c_str());
-  g.port = get_port();
-  if (g.port < 0) g.port = 0;
+  const int found = get_port();
+  g.port = found < 0 ? 0 : found;
+  if (!fsq_given) {
+    // Serving needs an installation for the launched programs and a port
+    // to listen on: without either the daemon says which and ends.
+    if (vol_rootnote()[0] != 0) dmn_refuse("TMRDIR non defini : aucune installation a servir");
+    if (found < 0) {
+      std::string why = "service " + svc + " inconnu : ni un numero de port, ni dans /etc/services, ni dans " +
+                        kServicePortEnv;
+      dmn_refuse(why.c_str());
+    }
+  }
   if (!fsq_given) {
     if (lang.empty()) lang = "FRA";
     if (perfcnt_get()) {

@@ -182,6 +182,27 @@ TEST_F(DaemonTest, CommandLineBreachesGiveTheUsageAndExitCodeOne) {
   }
 }
 
+// A daemon that could not serve anyone ends at once and says what it
+// lacks: the installation, or the port of a service name this machine
+// does not know.
+TEST_F(DaemonTest, AStartWithoutInstallationOrPortSaysWhichAndEnds) {
+  struct Case {
+    std::vector<std::string> env, args;
+    const char* said;
+  } const cases[] = {
+      {{"TMRDIR"}, {"-s", std::to_string(port_)}, "tmrd : TMRDIR non defini"},
+      {{"TMRSVCPORT"}, {"-s", "tmr-no-such-service"}, "tmrd : service tmr-no-such-service inconnu"},
+      {{"TMRSVCPORT"}, {"-s", "tmr-no-such-service"}, "TMRSVCPORT"},
+  };
+  for (const Case& c : cases) {
+    FrontInstall inst;
+    for (const std::string& e : c.env) inst.unset(e);
+    std::string out, err;
+    EXPECT_EQ(inst.run("tmrd", c.args, &out, &err), 1) << c.said;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+  }
+}
+
 TEST_F(DaemonTest, TheDirectModeStartsTheKindOnThePipesAndAnswersFirst) {
   std::string out;
   // tmrsrv with no argument: the first byte on its standard input.

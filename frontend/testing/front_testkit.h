@@ -64,6 +64,11 @@ class FrontInstall {
       if (e.path().filename().string().rfind(ns_, 0) == 0) std::filesystem::remove(e.path(), ec);
   }
   void set(const std::string& entry) { env_.push_back(entry); }
+  // Leaves the variable `name` unset for the programs started.
+  void unset(const std::string& name) {
+    std::erase_if(env_, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+    env_.push_back(name);
+  }
   // Makes bin/<name> the program at `path` instead of the test double.
   void put_program(const char* name, const std::string& path) {
     std::error_code ec;

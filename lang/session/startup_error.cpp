@@ -86,10 +86,9 @@ void start_err(const char* text) {
     int k = std::snprintf(line, sizeof line, "tamrol: %s", full);
     if (err_syscode() != 0 && k > 0 && k < static_cast<int>(sizeof line))
       k += std::snprintf(line + k, sizeof line - static_cast<size_t>(k), ": %s", sys_reason(err_syscode()));
-    const char* dir = sys_getenv("TMRDIR");
-    if ((dir == nullptr || dir[0] == 0) && start_cfg.instdir[0] == 0 && k > 0 &&
+    if (vol_rootnote()[0] != 0 && start_cfg.instdir[0] == 0 && k > 0 &&
         k < static_cast<int>(sizeof line)) {
-      std::snprintf(line + k, sizeof line - static_cast<size_t>(k), " (TMRDIR non defini)");
+      std::snprintf(line + k, sizeof line - static_cast<size_t>(k), "%s", vol_rootnote());
     } else if (err_first() == E_NOFOLDER && start_cfg.folder[0] != 0 && k > 0 &&
                k < static_cast<int>(sizeof line)) {
       // A folder that is there (on a volume or under the root) but holds

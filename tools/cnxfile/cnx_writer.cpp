@@ -128,7 +128,7 @@ int cnx_main(const CnxTool& tool, int argc, char** argv) {
   inivol(nullptr);
   int r = fldusr(a.app, nullptr);
   if (r < 0) {
-    std::fprintf(stderr, "%s : Application Inexistante\n", a.app);
+    std::fprintf(stderr, "%s : Application Inexistante%s\n", a.app, adm_rootnote());
     return adm_status(r);
   }
   r = adm_memory(kMemKb, "FRA", tool.slots);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
@@ -23,6 +24,11 @@ int adm_memory(int limit_kb, const char* lang, int slots) {
   return tmf_init(slots);
 }
 
+const char* adm_rootnote() {
+  static const std::string note = vol_rootnote();
+  return note.c_str();
+}
+
 void adm_errexit(const char* label) {
   std::fflush(stdout);
   std::fputs("\r\n", stderr);
@@ -31,6 +37,7 @@ void adm_errexit(const char* label) {
   if (name[0] != '\0') std::fprintf(stderr, "%s :", name);
   std::fprintf(stderr, " %s", label != nullptr ? label : "");
   if (err_syscode() != 0) std::fprintf(stderr, "(%d)", static_cast<int>(err_syscode()));
+  std::fputs(adm_rootnote(), stderr);
   std::fputs("\r\n", stderr);
   sys_exit(1);
 }
@@ -54,7 +61,7 @@ int adm_fail(const char* program, int r) {
   char line[512];
   errline(line, sizeof line);
   if (line[0] == '\0') std::snprintf(line, sizeof line, "Erreur %d", r < 0 ? -r : r);
-  std::fprintf(stderr, "%s: %s\n", program, line);
+  std::fprintf(stderr, "%s: %s%s\n", program, line, adm_rootnote());
   std::fflush(stderr);
   raz_err();
   return adm_status(r);

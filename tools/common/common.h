@@ -16,9 +16,15 @@ namespace tmr {
 // sequential files). REQUIRES: inivol done.
 int adm_memory(int limit_kb, const char* lang, int slots);
 
+// " (TMRDIR non defini)" when the environment named no installation root
+// at the first call, else "" (core/files vol_rootnote). A tool that sets
+// TMRDIR itself calls it first, so that its failures still say so.
+const char* adm_rootnote();
+
 // The fatal end: writes "\r\n", then "%s :" with the first error's name
 // when one is recorded, " %s" with `label`, "(%d)" with the saved system
-// code when not 0, and "\r\n" on the standard-error stream; exit code 1.
+// code when not 0, adm_rootnote() and "\r\n" on the standard-error
+// stream; exit code 1.
 [[noreturn]] void adm_errexit(const char* label);
 
 // The text of error `number` from the loaded message file (chapter 13),

@@ -2,6 +2,7 @@
 // temporary folder and a tool run as a process.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,14 +40,16 @@ class ToolInstall {
     return dir;
   }
 
-  // Runs `prog` with `args`, TMRDIR set to the installation and the extra
+  // Runs `prog` with `args`, TMRDIR set to the installation (unless an
+  // extra entry is "TMRDIR" alone: then it is unset) and the extra
   // environment entries, `input` on its standard input.
   ToolResult run(const char* prog, const std::vector<std::string>& args,
                  const std::string& input = "", const std::vector<std::string>& env_extra = {},
                  int wait_ms = 20000) const {
     std::vector<std::string> words = {prog};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env = {"TMRDIR=" + root_};
+    std::vector<std::string> env;
+    if (std::find(env_extra.begin(), env_extra.end(), "TMRDIR") == env_extra.end()) env.push_back("TMRDIR=" + root_);
     env.insert(env.end(), env_extra.begin(), env_extra.end());
     return testkit::run(words, env, 1, input, wait_ms);
   }

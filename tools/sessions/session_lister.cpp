@@ -277,9 +277,15 @@ int pstmr_main(int argc, char** argv) {
   int status = 0;
   if (read_args(argc, argv, &st, &status) < 0) return usage(argv0, status);
   const char* dir = sys_getenv("TMRDIR");
-  if (dir == nullptr || dir[0] == '\0') {
+  if (adm_rootnote()[0] != '\0' || dir == nullptr) {
+    // The installation of the program file: its folder, or the folder
+    // above it for a program installed in the installation's bin/.
     char prog[256];
-    if (sys_program_dir(prog, sizeof prog) > 0) sys_setenv("TMRDIR", prog);
+    if (sys_program_dir(prog, sizeof prog) > 0) {
+      std::string root = prog;
+      if (root.size() > 4 && root.compare(root.size() - 4, 4, "/bin") == 0) root.resize(root.size() - 4);
+      sys_setenv("TMRDIR", root.c_str());
+    }
   }
   inivol(nullptr);
   r = adm_memory(kPstmrMemKb, st.lang, kSlots);
