@@ -21,6 +21,8 @@
 # checks the compiler's result against NAME.err, whose lines are
 #   status N        the exit status of the compiler
 #   at L C          a line of its output names line L, then column C
+#   src L C         its standard error names the file at its own line L
+#                   (the header counted), column C, as an editor jumps there
 #   text WORDS      its output holds WORDS
 #
 # Exit status 0 when every program passes, 1 otherwise.
@@ -117,6 +119,9 @@ check_error() {
       at)
         grep -Eq "(^|[^0-9])$a([^0-9]+)$b([^0-9]|\$)" "$log" ||
           { echo "FAIL errors/$name: no line $a column $b in the output"; ok=1; } ;;
+      src)
+        grep -Fq -- "$name.src:$a:$b: " "$log" ||
+          { echo "FAIL errors/$name: no \"$name.src:$a:$b: \" on the standard error"; ok=1; } ;;
       text)
         rest="$a${b:+ $b}"
         grep -Fq -- "$rest" "$log" || { echo "FAIL errors/$name: no \"$rest\" in the output"; ok=1; } ;;

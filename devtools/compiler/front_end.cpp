@@ -8,9 +8,12 @@
 //   a failure, holds the fault's position as the parse runner recorded it.
 #include "devtools/compiler/front_end.h"
 
+#include <string>
+
 #include "core/mem/mem.h"
 #include "core/files/files.h"
 #include "devtools/compiler/compile_context.h"
+#include "devtools/compiler/tool_startup.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {
@@ -27,14 +30,29 @@ int prepare(CodeUnit* u) {
   return r;
 }
 
+// What the failed parse told beyond its error: the parser's message (not
+// its bare "syntax error", which the error number says), what it met and
+// what it wanted there.
+std::string parse_detail() {
+  int chapter = 0;
+  cmp_errmsg(&chapter, nullptr);
+  std::string text = cmp_errtxt();
+  if (chapter == 0 && text == "syntax error") text.clear();
+  const std::string what = cmp_errwhat();
+  if (what.empty()) return text;
+  return text.empty() ? what : text + " (" + what + ")";
+}
+
 // The parse, and the context emptied after a failure.
 int run(CodeUnit* u, int type) {
   stmt_clrpos();
+  tool_detail(nullptr);
   int r = cmp_run(u, type == kSrcScreen ? msk_parse : trt_parse);
   if (r < 0) {
     int line = 0;
     int col = 0;
     if (cmp_errpos(&line, &col) != 0) stmt_setpos(line, col);
+    tool_detail(parse_detail().c_str());
   }
   return r;
 }

@@ -50,6 +50,7 @@
 %define api.pure full
 %define api.token.prefix {PRC_}
 %define api.value.type {tmr::PrcVal}
+%define parse.error custom
 %expect 0
 
 %code requires {
@@ -58,6 +59,7 @@
 
 %code {
 #include <cstring>
+#include <string>
 
 #include "core/units/units.h"
 #include "core/files/files.h"
@@ -82,6 +84,7 @@ using tmr::pchain;
 using tmr::pu;
 
 int last_token = 0;   // the token read last
+tmr::LexValue last_value{};  // its value and position
 int error_token = 0;  // the token that caused the last syntax error
 bool screen_first = false;  // the lexer hands SCREEN before the first token
 
@@ -1871,10 +1874,82 @@ int prc_lex(PRC_STYPE* v) {
     return PRC_SCREEN;
   }
   last_token = tmr::cmp_lex(&v->t);
+  last_value = v->t;
   return last_token;
 }
 
+// The token of a grammar symbol (-1 for none: the error and empty
+// symbols, the grammar's own).
+int token_of(yysymbol_kind_t kind) {
+  for (int t = 0; t <= YYMAXUTOK; ++t)
+    if (YYTRANSLATE(t) == kind) return t;
+  return -1;
+}
+
+// The keyword of token t with number `number` as written, or, with a
+// number of 0, the only keyword of that token ("" when the token is no
+// keyword's, or several keywords share it).
+std::string keyword_of(int t, int number) {
+  const char* found = nullptr;
+  for (int i = 0; i <= tmr::kKwLast; ++i) {
+    const tmr::KeywordRow& row = tmr::kw_table[i];
+    if (row.token != t) continue;
+    if (number != 0 && row.number == number) return row.name();
+    if (number == 0) {
+      if (found != nullptr) return "";
+      found = row.name();
+    }
+  }
+  return found != nullptr && number == 0 ? found : "";
+}
+
+// How a message names token t: what was met (with its value) or, without
+// a value, what was wanted ("" when it has no plain name).
+std::string token_text(int t, const LexValue* v) {
+  if (t == 0) return "fin du source";
+  if (t == '\n') return "fin de ligne";
+  if (t == '\t') return "tabulation";
+  if (t > 0 && t < 256) return std::string("\"") + static_cast<char>(t) + "\"";
+  switch (t) {
+    case PRC_RANGE: return "\"..\"";
+    case PRC_DECIMAL: return "un nombre";
+    case PRC_STRING: return "une chaîne";
+    case PRC_INTEGER:
+      if (v == nullptr || v->value < 1 || v->value > pu()->ints.count) return "un entier";
+      return std::to_string(tmr::gtint(pu(), v->value));
+    case PRC_IDENT:
+      if (v == nullptr || v->value < 1 || v->value > pu()->ide.count) return "un nom";
+      return std::string("\"") + static_cast<const char*>(tmr::gc_item(&pu()->ide, v->value)) + "\"";
+    default: break;
+  }
+  std::string k = keyword_of(t, v != nullptr ? v->value : 0);
+  return k.empty() ? k : "\"" + k + "\"";
+}
+
 }  // namespace
+
+// A syntax error: the "syntax error" text as before, and what the parser
+// met there; when the state names at most five tokens it could take, all
+// with a plain name, those too.
+static int yyreport_syntax_error(const yypcontext_t* ctx) {
+  prc_error("syntax error");
+  std::string what = "trouvé : " + token_text(last_token, &last_value);
+  yysymbol_kind_t wanted[6];
+  int n = yypcontext_expected_tokens(ctx, wanted, 5);
+  std::string list;
+  for (int i = 0; i < n; ++i) {
+    std::string w = token_text(token_of(wanted[i]), nullptr);
+    if (w.empty()) {
+      list.clear();
+      break;
+    }
+    if (i > 0) list += i + 1 == n ? " ou " : ", ";
+    list += w;
+  }
+  if (!list.empty()) what += " ; attendu : " + list;
+  tmr::cmp_errwhat(what.c_str());
+  return 0;
+}
 
 namespace tmr {
 

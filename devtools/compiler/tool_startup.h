@@ -124,7 +124,13 @@ void err_prt(const char* text, int stop);
 
 // The source file the tool is working on ("" or null: none). While one is
 // set, err_print also writes "<path>:<line>:<column>: <error line>" on
-// standard error, so that every failure names its file.
+// standard error, so that every failure names its file; the line there is
+// the file's own (the header's lines counted), where an editor jumps.
 void tool_source(const char* path);
+
+// What a failed parse told beyond its error number (the parser's message,
+// what it met and what it wanted there; "" or null: nothing): err_print
+// appends it to its error line once, then forgets it.
+void tool_detail(const char* text);
 
 }  // namespace tmr

@@ -4,7 +4,7 @@
 //   message 7 of chapter 17 (the error number) LF
 //   the caller's text, or message 8 of chapter 17 (line, column) when the
 //     compiled statement's line is not 0
-//   LF error line LF
+//   LF error line LF (with the parse's detail, tool_detail)
 //
 // NOTES
 // - The messages are formats of the message file: only "%d" and "%%" are
@@ -25,6 +25,7 @@ namespace tmr {
 namespace {
 
 std::string g_source;  // tool_source
+std::string g_detail;  // tool_detail
 
 // Appends c to out (holding *len characters, room n).
 void put(char* out, int n, int* len, char c) {
@@ -40,6 +41,8 @@ void put_int(char* out, int n, int* len, int value) {
 }  // namespace
 
 void tool_source(const char* path) { g_source = path != nullptr ? path : ""; }
+
+void tool_detail(const char* text) { g_detail = text != nullptr ? text : ""; }
 
 char* tool_mess(char* out, int n, int number, int a, int b) {
   if (n < 1) return out;
@@ -102,12 +105,16 @@ void err_print(void* out, const char* text) {
     std::fputs(tool_mess(m, sizeof m, kToolMessPlace, line, col), f);
   }
   if (err_first() == 0 && number != 0) seterr(number, "");
-  char e[256];
-  err_line(e);
-  std::fprintf(f, "\n%s\n", e);
+  char line_text[256];
+  err_line(line_text);
+  std::string e = line_text;
+  if (!g_detail.empty()) e += (e.empty() ? "" : " : ") + g_detail;
+  g_detail.clear();
+  std::fprintf(f, "\n%s\n", e.c_str());
   std::fflush(f);
   if (!g_source.empty()) {
-    std::fprintf(stderr, "%s:%d:%d: %s\n", g_source.c_str(), line, col, e);
+    const int file_line = line != 0 ? line + cmp_src_lines() : 0;
+    std::fprintf(stderr, "%s:%d:%d: %s\n", g_source.c_str(), file_line, col, e.c_str());
     std::fflush(stderr);
   }
 }

@@ -95,6 +95,9 @@ const char* cmp_errtxt();
 // its chapter and number in the message file (0, 0 for the parser's own
 // texts "syntax error" and "yacc stack overflow");
 void cmp_errmsg(int* chapter, int* number);
+// what the syntax error met and what was wanted there ("" when nothing was
+// recorded: a refusal of a grammar action, a lexer fault);
+const char* cmp_errwhat();
 // the line and column of the fault (0, 0 when none was recorded); returns 1
 // when a position was recorded, else 0.
 int cmp_errpos(int* line, int* col);

@@ -48,6 +48,11 @@ void cmp_errm(int chapter, int number, const LexValue* at);
 // was already recorded in this parse.
 void cmp_yyerror(const char* msg);
 
+// Records what a syntax error met and, where the grammar knows it, what it
+// wanted there ("trouvé : ... ; attendu : ..."), kept beside the message
+// (cmp_errwhat). Only the first one of a parse is kept.
+void cmp_errwhat(const char* text);
+
 // Frees the context's zone and empties its pools (raz_ctx), then unwinds
 // to cmp_run. Never returns. REQUIRES: inside cmp_run.
 [[noreturn]] void cmp_abort(CodeUnit* u);

@@ -39,6 +39,7 @@ struct CmpState {
   int line = 0;
   int col = 0;
   LexValue last = {};        // token read last
+  char what[256] = {};       // cmp_errwhat
 };
 
 CmpState st;
@@ -71,6 +72,12 @@ void cmp_errm(int chapter, int number, const LexValue* at) {
   st.number = number;
   st.flag = true;
   if (at != nullptr) put_pos(*at);
+}
+
+void cmp_errwhat(const char* text) {
+  if (st.what[0] != '\0' || text == nullptr) return;
+  std::strncpy(st.what, text, sizeof st.what - 1);
+  st.what[sizeof st.what - 1] = '\0';
 }
 
 void cmp_yyerror(const char* msg) {
@@ -128,6 +135,8 @@ int cmp_run(CodeUnit* u, CmpParseFn parse) {
 }
 
 const char* cmp_errtxt() { return st.text; }
+
+const char* cmp_errwhat() { return st.what; }
 
 void cmp_errmsg(int* chapter, int* number) {
   if (chapter != nullptr) *chapter = st.chapter;
