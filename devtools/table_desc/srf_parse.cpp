@@ -8,6 +8,7 @@
 //   end (sources written by Windows tools).
 // - Field items stop at a tab or at the line end, so that a field line
 //   without the tab after its dimension never swallows the next line.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "core/values/values.h"
 #include "devtools/table_desc/srf_internal.h"
 #include "devtools/table_desc/table_desc.h"
+#include "lang/parse/parse.h"
 
 namespace tmr {
 
@@ -127,6 +129,14 @@ int table_lines(SrfReader& r, SrfDesc* s) {
   return 0;
 }
 
+// 1 when `name` (any case) is a system variable's keyword.
+bool sysvar_name(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int token = 0;
+  return kw_srch(upper.c_str(), nullptr, &token) == 1 && token == TK_SYSVAR;
+}
+
 // The length item: "l" or "l.d", both not negative.
 bool length_of(const std::string& text, long* l, long* d) {
   size_t dot = text.find('.');
@@ -143,6 +153,10 @@ int field_line(SrfReader& r, const SrfDesc* s, int number, FdeField* f, int64_t*
   r.what = "champ " + std::to_string(number);
   if (r.field_item(&name, kFdeNameMax, &end) <= 0 || end != '\t' || name.empty()) return r.fail();
   const std::string field = "champ " + name;
+  // A field named like a system variable could never be read: [T]NAME is
+  // the system variable of that name in the table's class.
+  r.what = field + " : nom d'une variable systeme";
+  if (sysvar_name(name)) return r.fail();
   r.what = field + " : type";
   if (r.field_item(&code, kSrfNumberItemMax, &end) <= 0 || end != '\t') return r.fail();
   r.what = field + " : longueur";

@@ -212,6 +212,8 @@ std::vector<Case> cases() {
        "ABCDEFGHIJKL 302"},
       {"name of 13 characters", source("p", k2, {"ABCDEFGHIJKLM\t3\t0\t1\t"}, {}), 19,
        "ligne 6 (champ 1)"},
+      {"a system variable's name", source("p", k2, {"A\t3\t0\t1\t", "Status\t3\t0\t1\t"}, {}), 19,
+       "ligne 7 (champ Status : nom d'une variable systeme)"},
       {"no tab after the dimension", source("p", k2, {"A\t3\t0\t2", "B\t3\t0\t1"}, {}), 0,
        "B 302 0 1 0 @8/4"},
       {"abbreviation of 6 characters",
