@@ -51,7 +51,9 @@ int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v);
 // not changed. Through an accessor the call gets a zeroed work value whose
 // text zone is freed afterwards. Returns 0 or an error; the stored element
 // is unchanged on failure, except for decimal and packed fields, which a
-// failing conversion may leave partly written.
+// failing conversion may leave partly written. A failure that is the
+// session's first error and carries no name (a text into an integer: 10,
+// a value out of range: 13) is named after the variable.
 int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v);
 
 // Clears one element (n > 0) or every element (n = 0) to zero bytes, or

@@ -171,7 +171,28 @@ inline int store_same(const VarDesc* d, uint8_t* p, const TypedValue* v) {
   return 0;
 }
 
+namespace {
+
+int store_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v);
+
+}  // namespace
+
 int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  const bool clean = err_first() == 0;
+  const int r = store_var(d, idx, n, v);
+  // A value that cannot be stored (a text into an integer, a number out of
+  // range) fails in the value layer, which knows no name: the first error
+  // it left unnamed is named after the variable, for errm.
+  if (r < 0 && clean && err_first() == -r && err_name()[0] == '\0' && err_namew()[0] == 0) {
+    raz_err();
+    return seterr(-r, d->name);
+  }
+  return r;
+}
+
+namespace {
+
+int store_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (g_text_held != 0) [[unlikely]] text_flush();  // the store may cover a held field
   if (n == 0) {
     if (uint8_t* p = whole_base(d); p != nullptr && store_same(d, p, v) != 0) return 0;
@@ -192,6 +213,8 @@ int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   if (copy.text != v->text) val_release(&copy);
   return r;
 }
+
+}  // namespace
 
 int raz_var(VarDesc* d, const int16_t* idx, int n) {
   if (g_text_held != 0) [[unlikely]] text_flush();  // the clear may cover a held field
