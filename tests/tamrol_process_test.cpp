@@ -401,11 +401,17 @@ TEST_F(Tamrol, BackgroundTaskGetsTheDefaultAnswersOfItsDialogs) {
   EXPECT_NE(r.err.find("1 / 0"), std::string::npos) << r.err;
 }
 
+// The status is the signal's kind, not its number: a termination asked
+// for (SIGTERM) ends with 1 and says so, an interrupt with 128 + 2; a
+// crash ends by the signal itself.
 TEST_F(Tamrol, SignalsEndTheSession) {
   struct Case {
     int signo;
     int status;
-  } const cases[] = {{kSigTerm, 1}, {kSigInt, 128 + kSigInt}, {kSigSegv, -kSigSegv}};
+    const char* said;
+  } const cases[] = {{kSigTerm, 1, "Fin de session demandée"},
+                     {kSigInt, 128 + kSigInt, "Interruption"},
+                     {kSigSegv, -kSigSegv, ""}};
   UnitAssembler a("MENU");
   a.label("L");
   a.go_to("L");
@@ -416,6 +422,7 @@ TEST_F(Tamrol, SignalsEndTheSession) {
     ASSERT_EQ(sys_kill(child_.pid, c.signo), 0);
     Result r = finish();
     EXPECT_EQ(r.status, c.status) << c.signo;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.signo << ": " << r.err;
   }
 }
 
