@@ -71,6 +71,8 @@ TEST_F(Killtmr, AllSilentEndsOnlyTheListedPrograms) {
   int sys = sleeper("stmsys"), tam = sleeper("tamrol.bin"), other = sleeper("stmsysx");
   auto r = kill({"-e", std::to_string(sys)});
   EXPECT_EQ(r.out, "STILL ALIVE\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(running(sys));  // -e tells, it ends nothing
   r = kill({"-a", "-s"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
