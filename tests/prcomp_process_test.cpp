@@ -208,11 +208,12 @@ TEST_F(Prcomp, PatternRunWritesArchiveAndFilesAndReportsTheFailure) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("Version FULL *.src\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Il y a 3 fichiers a parcourir\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Erreur n\xc2\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe\n"),
+  EXPECT_NE(r.out.find("Erreur n\xc2\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe : Op\xc3\xa9rande invalide (trouv\xc3\xa9 : fin de ligne)\n"),
             std::string::npos)
       << r.out;
-  // Standard error names the failing source by its path, line and column.
-  EXPECT_NE(r.err.find(app_ + "/TRT/BAD.src:2:8: "), std::string::npos) << r.err;
+  // Standard error names the failing source by its path, its own line (the
+  // header counted) and column.
+  EXPECT_NE(r.err.find(app_ + "/TRT/BAD.src:3:8: "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("GOOD"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(app_ + "/archive.atx"));
   EXPECT_TRUE(fs::exists(app_ + "/timestamp"));
@@ -223,7 +224,7 @@ TEST_F(Prcomp, PatternRunWritesArchiveAndFilesAndReportsTheFailure) {
   // The run log, in 8-bit text.
   std::string log = testkit::slurp(app_ + "/MCHTRA/prcomp_err.log");
   EXPECT_NE(log.find("Lancement de la commande prcomp APP * \t : "), std::string::npos) << log;
-  EXPECT_NE(log.find("Traitement BAD\nErreur n\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe\n"),
+  EXPECT_NE(log.find("Traitement BAD\nErreur n\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe : Op\xe9rande invalide (trouv\xe9 : fin de ligne)\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Parcours de 3 fichiers au total\nIl y a eu une erreur\n"), std::string::npos)
@@ -292,7 +293,7 @@ TEST_F(Prcomp, OneSource) {
       {"lower-case true asks for no file", {"APP", "GOOD1"}, "TMRGEN=true", 0, "", "no"},
       {"archive off", {"APP", "GOOD1"}, "TMRNOAR=1", 0, "", "yes"},
       {"syntax error", {"APP", "BAD"}, nullptr, 5,
-       "Erreur n\xc2\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe\n", "no"},
+       "Erreur n\xc2\xb0 5\nLigne 2, colonne 8\nErreur de syntaxe : Op\xc3\xa9rande invalide (trouv\xc3\xa9 : fin de ligne)\n", "no"},
       {"missing source", {"APP", "NONE"}, nullptr, 20, "Fichier ou objet inexistant", "no"},
       {"name of 13 characters", {"APP", "ABCDEFGHIJKLM"}, nullptr, 108,
        "ABCDEFGHIJKLM : Nom de traitement trop long", "no"},
@@ -336,7 +337,7 @@ TEST_F(Prcomp, WithoutTheTraceFolderRunsGoOn) {
     Result r = run(c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     if (c.status != 0) {
-      EXPECT_NE(r.out.find("Ligne 2, colonne 8\nErreur de syntaxe\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Ligne 2, colonne 8\nErreur de syntaxe : Op\xc3\xa9rande invalide (trouv\xc3\xa9 : fin de ligne)\n"), std::string::npos) << r.out;
     }
     EXPECT_EQ(r.out.find("MCHTRA"), std::string::npos) << r.out;
   }
@@ -365,9 +366,9 @@ TEST_F(Prcomp, BadSourcesAreRefusedAtTheirPlace) {
       {"CRLF line ends", "#<TmrTL> @(#) 1.0.0.0 Titre\r\nInteger K\r\nK = 1\r\nIf K = 1 Then\r\n"
                          " s = \"a\"\r\nEndif\r\n", 0, ""},
       {"zero byte in a text", head + "Integer K\ns = \"ab" + std::string(1, '\0') + "cd\"\n", 5,
-       "Ligne 2, colonne 8\nErreur de syntaxe\n"},
+       "Ligne 2, colonne 8\nErreur de syntaxe : Valeur hors bornes\n"},
       {"C0 80 in a text", head + "Integer K\nK = 1\n  s = \"abc\xc0\x80\"\n", 5,
-       "Ligne 3, colonne 11\nErreur de syntaxe\n"},
+       "Ligne 3, colonne 11\nErreur de syntaxe : Valeur hors bornes\n"},
       {"cut sequence in a text", head + "s = \"\xc3\"\n", 5, "Ligne 1, colonne 6\n"},
       {"a FIFO", "", 19, "FIFO$src : Fichier de format incorrect"},
   };

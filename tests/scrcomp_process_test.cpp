@@ -126,7 +126,8 @@ TEST_F(Scrcomp, FailureLeavesThePreviousFile) {
     const char* out;
   } const cases[] = {
       {"syntax error", std::string(kHead) + "0,0\t24,80\n{\nNOM\t378\n", 5,
-       "Erreur n\xc2\xb0 5\nLigne 3, colonne 8\nErreur de syntaxe\n"},
+       "Erreur n\xc2\xb0 5\nLigne 3, colonne 8\nErreur de syntaxe : Op\xc3\xa9rande invalide "
+       "(trouv\xc3\xa9 : fin de ligne ; attendu : tabulation)\n"},
       {"a table statement in an action",
        std::string(kHead) + "0,0\t24,80\n{\nN\t302\t4\n2,2\t\"9\"\t1\n0\t0\nRead F\n}\n", 5,
        "Ligne 6, colonne 1\n"},

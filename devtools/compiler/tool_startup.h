@@ -102,7 +102,8 @@ void err_print(void* out, const char* text);
 
 // The error line err_print shows (at most 255 characters and a terminator
 // into out): the error text buffer in place of the name part when the
-// buffer is not empty, else errtxt's line.
+// buffer is not empty, else errtxt's line; then the parse's detail
+// (tool_detail), when there is one.
 void err_line(char out[256]);
 
 // Formats message `number` of chapter 17 of message slot 0 with the
@@ -125,12 +126,13 @@ void err_prt(const char* text, int stop);
 // The source file the tool is working on ("" or null: none). While one is
 // set, err_print also writes "<path>:<line>:<column>: <error line>" on
 // standard error, so that every failure names its file; the line there is
-// the file's own (the header's lines counted), where an editor jumps.
+// the file's own (the header's lines counted), where an editor jumps. A
+// null path also forgets the parse's detail (tool_detail).
 void tool_source(const char* path);
 
 // What a failed parse told beyond its error number (the parser's message,
-// what it met and what it wanted there; "" or null: nothing): err_print
-// appends it to its error line once, then forgets it.
+// what it met and what it wanted there; "" or null: nothing): err_line
+// appends it to the error line until the next parse or tool_source(null).
 void tool_detail(const char* text);
 
 }  // namespace tmr

@@ -40,7 +40,10 @@ void put_int(char* out, int n, int* len, int value) {
 
 }  // namespace
 
-void tool_source(const char* path) { g_source = path != nullptr ? path : ""; }
+void tool_source(const char* path) {
+  g_source = path != nullptr ? path : "";
+  if (path == nullptr) g_detail.clear();  // the next failure is not this source's
+}
 
 void tool_detail(const char* text) { g_detail = text != nullptr ? text : ""; }
 
@@ -72,20 +75,20 @@ void err_line(char out[256]) {
   char line[256];
   errtxt(line);
   const char* buf = tool_errbuf();
-  if (buf[0] == '\0') {
-    std::memcpy(out, line, sizeof line);
-    return;
+  std::string s = line;
+  if (buf[0] != '\0') {
+    // The buffer's text in place of the name part.
+    const char* rest = line;
+    char name[256];
+    errnam(name);
+    size_t skip = std::strlen(name);
+    if (skip > 0 && std::strncmp(line, name, skip) == 0 && std::strncmp(line + skip, " : ", 3) == 0) {
+      rest = line + skip + 3;
+    }
+    s = buf;
+    if (rest[0] != '\0') s += std::string(" : ") + rest;
   }
-  // The buffer's text in place of the name part.
-  const char* rest = line;
-  char name[256];
-  errnam(name);
-  size_t skip = std::strlen(name);
-  if (skip > 0 && std::strncmp(line, name, skip) == 0 && std::strncmp(line + skip, " : ", 3) == 0) {
-    rest = line + skip + 3;
-  }
-  std::string s = buf;
-  if (rest[0] != '\0') s += std::string(" : ") + rest;
+  if (!g_detail.empty()) s += (s.empty() ? "" : " : ") + g_detail;
   size_t n = s.size() < 255 ? s.size() : 255;
   std::memcpy(out, s.data(), n);
   out[n] = '\0';
@@ -105,16 +108,13 @@ void err_print(void* out, const char* text) {
     std::fputs(tool_mess(m, sizeof m, kToolMessPlace, line, col), f);
   }
   if (err_first() == 0 && number != 0) seterr(number, "");
-  char line_text[256];
-  err_line(line_text);
-  std::string e = line_text;
-  if (!g_detail.empty()) e += (e.empty() ? "" : " : ") + g_detail;
-  g_detail.clear();
-  std::fprintf(f, "\n%s\n", e.c_str());
+  char e[256];
+  err_line(e);
+  std::fprintf(f, "\n%s\n", e);
   std::fflush(f);
   if (!g_source.empty()) {
     const int file_line = line != 0 ? line + cmp_src_lines() : 0;
-    std::fprintf(stderr, "%s:%d:%d: %s\n", g_source.c_str(), file_line, col, e.c_str());
+    std::fprintf(stderr, "%s:%d:%d: %s\n", g_source.c_str(), file_line, col, e);
     std::fflush(stderr);
   }
 }

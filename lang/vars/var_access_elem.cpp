@@ -182,8 +182,12 @@ int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   const int r = store_var(d, idx, n, v);
   // A value that cannot be stored (a text into an integer, a number out of
   // range) fails in the value layer, which knows no name: the first error
-  // it left unnamed is named after the variable, for errm.
-  if (r < 0 && clean && err_first() == -r && err_name()[0] == '\0' && err_namew()[0] == 0) {
+  // it left unnamed is named after the variable, for errm. A system
+  // variable's name is its keyword's token, and its accessor's errors are
+  // its own: those stay as they are.
+  const bool value_fault = r == -E_TYPE || r == -E_RANGE;
+  const bool plain_name = static_cast<unsigned char>(d->name[0]) >= ' ';
+  if (value_fault && plain_name && clean && err_first() == -r && err_name()[0] == '\0' && err_namew()[0] == 0) {
     raz_err();
     return seterr(-r, d->name);
   }
