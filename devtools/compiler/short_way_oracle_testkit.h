@@ -462,12 +462,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 4: return (i == "K" ? std::string("I2") : i) + " = func TWICE(" + dv() + ")";
           default: return d + " = func NEXTN(func NEXTN(" + iv() + ") + " + iv() + ")";
         }
+      // ... and calls whose class keeps its leading Local variables from
+      // one call to the next (each call finds them cleared), a recursion
+      // of such calls among them.
       case 59:
-        switch (b.next(5)) {
+        switch (b.next(7)) {
           case 0: return "I1 = func FSET(" + iv() + ")";
           case 1: return (i == "K" ? std::string("I3") : i) + " = func FFAIL(" + iv() + ")";
           case 2: return "NV = func FDCL(" + iv() + ")";
           case 3: return (b.next(2) ? "I2" : "D2") + std::string(" = func FTXT(") + iv() + ")";
+          case 4: return "Call LOCS(" + iv() + ")";
+          case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
       default: return d + " = " + d + " + " + dc();
@@ -534,6 +539,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog FDCL(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n  Global Integer GW\n  GW = GW + n\nEndif\n"
        "End n - 1\n";
   s += "Funprog FTXT(n)\nValue Integer n\nIf n > 5 Then\n  End \"ab\"\nEndif\nEnd n\n";
+  s += "Subprog LOCS(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e, f\nv = v + mod(a, 50)\n"
+       "e = e + v * 0.5 + f\nf = 1\nD1 = D1 + e\nI2 = mod(I2 + v, 1000)\nEnd\n";
+  s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
+       "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
   return s;

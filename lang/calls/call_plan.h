@@ -72,9 +72,20 @@ struct ParamPlan {
   int32_t type;      // the declaration's type and kind (102..104)
   int32_t kind;
   bool dims;         // the declaration gives dimensions
-  int16_t rank;      // place of its name among the parameters' names in a
-                     // class's order (where a class holding exactly the
-                     // parameters has it)
+  int16_t rank;      // place of its name among the parameters' and the
+                     // leading locals' names in a class's order (where a
+                     // class holding exactly those has it)
+};
+
+// Local variables a plan keeps in its class L from one call to the next
+// at most (those of the Local declarations that start the body).
+constexpr int kPlanLocals = 8;
+
+// A leading local variable (plan_params): its name as a variable holds it
+// and its place among the class's names.
+struct LocalPlan {
+  char key[kVarNameLen + 1];
+  int16_t rank;
 };
 
 // What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
@@ -136,6 +147,14 @@ struct CallPlan {
   char lname[kVarNameLen + 1];  // the class L's name: the label as a class
                                 // holds it (cut, zeros after its end)
   ParamPlan params[kPlanParams];
+  // The variables that the Local declarations starting the body declare
+  // (plain names, none a parameter's: plain_locals, lang/exec): a class L
+  // that holds them besides the parameters when its call ends is kept
+  // with them (plan_bound), so that the next call's declarations only
+  // clear them, and its callee's references resolved in the generation
+  // the binding gives hold again.
+  int32_t nlocals;
+  LocalPlan locals[kPlanLocals];
   // The last binding from this plan (subprog_run.cpp make_local): the
   // class L it filled and that class's number, the run's flags, the
   // caller's generation before the call and the one the callee started in.
@@ -249,16 +268,39 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   return cls;
 }
 
+// The variables class cls of a call bound from `plan` with `bound`
+// parameters holds to be kept with: the parameters and the plan's leading
+// locals when it holds exactly those at their names' places (the next
+// binding checks the parameters' shapes, the declarations the locals'),
+// else the parameters alone (a class holding more is emptied).
+[[gnu::always_inline]] inline int plan_bound(const CallPlan* plan, int cls, int bound) {
+  const int n = plan->nlocals;
+  if (n == 0 || bound < 0) return bound;
+  const VarClass* c = cls_get(cls);
+  if (c == nullptr || c->count != bound + n) return bound;
+  for (int k = 0; k < n; ++k) {
+    const LocalPlan& l = plan->locals[k];
+    if (!vname_same(c->desc[l.rank].name, l.key)) return bound;
+  }
+  for (int k = 0; k < bound; ++k) {
+    const ParamPlan& p = plan->params[k];
+    if (!vname_same(c->desc[p.rank].name, p.key)) return bound;
+  }
+  return bound + n;
+}
+
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with
-// `bound` variables (-1: the binding failed): given back to the plan that
+// `bound` parameters (-1: the binding failed): given back to the plan that
 // holds it (the plan's entry may have gone to another plan since: its
-// serial tells), else end_lclk.
+// serial tells), else end_lclk; kept with the leading locals too while the
+// plan is the call's (plan_bound).
 [[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
                                                int bound) {
   const LclHeld& h = plan->held;
-  if (plan->serial == tag && h.busy && h.cls == cls)  // (a busy class is held)
-    return lcl_give(&plan->held, cls, tag, bound);
-  return end_lclk(cls, tag, bound);
+  if (plan->serial != tag) return end_lclk(cls, tag, bound);
+  if (h.busy && h.cls == cls)  // (a busy class is held)
+    return lcl_give(&plan->held, cls, tag, plan_bound(plan, cls, bound));
+  return end_lclk(cls, tag, plan_bound(plan, cls, bound));
 }
 
 // Empties the cache (tests).

@@ -340,8 +340,45 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
   return 0;
 }
 
+namespace {
+
+// The variables of the Local declarations that start the body of the
+// subprogram at plan->start (its parameters' declarations, which have no
+// executor, may stand between): plan->locals, when they are plain names
+// (plain_locals), distinct and none one of the n parameters' names.
+void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
+  plan->nlocals = 0;
+  int count = 0;
+  int steps = 0;
+  for (int i = gtins(u, plan->start)->next; i > 0 && i <= gc_len(&u->ins); i = gtins(u, i)->next) {
+    if (++steps > gc_len(&u->ins)) return;
+    if (exec_master_get(gtins(u, i)->opcode) == ins_next) continue;
+    int nodes[kPlanLocals];
+    int m = plain_locals(u, i, nodes, kPlanLocals - count);
+    if (m < 0) break;
+    for (int k = 0; k < m; ++k) {
+      const char* name = node_name(u, nodes[k]);
+      if (name == nullptr) return;
+      LocalPlan& l = plan->locals[count];
+      std::memset(l.key, 0, sizeof l.key);
+      std::strncpy(l.key, name, kVarNameLen);
+      for (int j = 0; j < n; ++j) {
+        if (vname_same(plan->params[j].key, l.key)) return;
+      }
+      for (int j = 0; j < count; ++j) {
+        if (vname_same(plan->locals[j].key, l.key)) return;
+      }
+      ++count;
+    }
+  }
+  plan->nlocals = count;
+}
+
+}  // namespace
+
 int plan_params(CodeUnit* u, CallPlan* plan) {
   plan->nparams = -1;
+  plan->nlocals = 0;
   plan->any_dims = false;
   int start = plan->start;
   if (start <= 0 || start > gc_len(&u->ins)) return 0;
@@ -363,12 +400,22 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     pp.dims = v > 0 && gtep(u, v)->first != 0;
     plan->any_dims = plan->any_dims || pp.dims;
   }
-  for (int k = 0; k < n; ++k) {
+  plan_locals(u, plan, n);
+  // Each name's place in a class holding the parameters and those locals.
+  const int all = n + plan->nlocals;
+  auto key = [plan, n](int k) -> const char* {
+    return k < n ? plan->params[k].key : plan->locals[k - n].key;
+  };
+  for (int k = 0; k < all; ++k) {
     int rank = 0;
-    for (int j = 0; j < n; ++j) {
-      if (std::strncmp(plan->params[j].name, plan->params[k].name, kVarNameLen) < 0) ++rank;
+    for (int j = 0; j < all; ++j) {
+      if (std::strncmp(key(j), key(k), kVarNameLen) < 0) ++rank;
     }
-    plan->params[k].rank = static_cast<int16_t>(rank);
+    if (k < n) {
+      plan->params[k].rank = static_cast<int16_t>(rank);
+    } else {
+      plan->locals[k - n].rank = static_cast<int16_t>(rank);
+    }
   }
   plan->nparams = n;
   return 0;

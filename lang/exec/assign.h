@@ -241,4 +241,11 @@ int assignv_i(CodeUnit* u, int i);
 // The declaration executor shared by the type keywords. Continue at next.
 int decla_i(CodeUnit* u, int i);
 
+// Whether instruction i is a Local declaration of plain variables only: a
+// name of no class, no index and no length each, so that running it
+// evaluates nothing and declares (or clears) exactly those names in the
+// current class L. Fills nodes[] with their variable nodes (at most max)
+// and returns their count; -1 for any other instruction or more than max.
+int plain_locals(const CodeUnit* u, int i, int* nodes, int max);
+
 }  // namespace tmr

@@ -87,7 +87,28 @@ bool same_shape(const VarDesc* d, int type, const Shape& s) {
          d->dim == size && d->lower == lower;
 }
 
+// A plain name (no class, index or length) whose reference is resolved in
+// the current generation to a variable of the scope's class with the
+// declared shape (each call's Local of a class L kept with its locals):
+// cleared, as the general way would find and clear it. 1 when done, 0
+// when the general way decides.
+int declare_again(CodeUnit* u, int node, int type, int scope) {
+  const ExprNode* e = gtep(u, node);
+  if (e->code != ND_VAR || e->first != 0 || e->second != 0 || e->vtype != 0) return 0;
+  VarDesc* d = vref_hit(u, e->oper);
+  if (d == nullptr || gtcid(u, e->oper)->cla != 0 || d->cls != scope_class(scope)) return 0;
+  Shape s;
+  if (type == VT_TEXT8 || type == VT_TEXT16) s.sizecode = kTextLength;
+  if (!same_shape(d, type, s)) return 0;
+  int r = raz_var(d, nullptr, 0);
+  return r < 0 ? r : 1;
+}
+
 int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
+  if (check == 0) {
+    int r = declare_again(u, node, type, scope);
+    if (r != 0) return r < 0 ? r : 0;
+  }
   int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
   int n = ev_vref(u, node, &clarg, &ref, idx);
@@ -121,6 +142,23 @@ int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
 }
 
 }  // namespace
+
+int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
+  if (i < 1 || i > gc_len(&u->ins)) return -1;
+  const InstrRec* ins = gtins(u, i);
+  if (exec_master_get(ins->opcode) != decla_i || ins->op1 != 0 || ins->op2 != kScopeLocal) return -1;
+  int n = 0;
+  const int count = gc_len(&u->exp);
+  for (int node = ins->op3; node != 0; node = gtep(u, node)->next) {
+    if (node > count || n == max) return -1;
+    const ExprNode* e = gtep(u, node);
+    if (e->code != ND_VAR || e->first != 0 || e->second != 0 || e->vtype != 0 || e->oper < 1 ||
+        e->oper > gc_len(&u->cid) || gtcid(u, e->oper)->cla != 0)
+      return -1;
+    nodes[n++] = node;
+  }
+  return n;
+}
 
 int decla_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
