@@ -188,7 +188,7 @@ int odbc_rename(int, int view, const char* oldfull, const char* newfull, const c
   snprintf(text, sizeof text, "Drop index %s.%s_ROWID", nn, on);
   if (immediate(text) < 0) raz_err();
   std::vector<OdbcIndex> idx;
-  r = odbc_indexes(no, nn, &idx);
+  r = odbc_indexes(no, nn, 0, &idx);
   if (r < 0) return r;
   for (const OdbcIndex& ix : idx) {
     const char* tail = std::strchr(ix.name, '_');
@@ -205,12 +205,19 @@ const ExprNode* node(const CodeUnit* u, int i) {
   return reinterpret_cast<const ExprNode*>(u->exp.buf) + i;
 }
 
+// String `off` of u's pool as it is.
+std::u16string pool_text16(const CodeUnit* u, int off) {
+  std::u16string s;
+  if (off < 1 || off > u->stu.count) return s;
+  const auto* w = static_cast<const char16_t*>(gc_item(&u->stu, off));
+  for (int i = 0; off + i <= u->stu.count && w[i] != 0; ++i) s += w[i];
+  return s;
+}
+
 // The 8-bit text of string `off` of u's pool (characters above 255 as '?').
 std::string pool_text(const CodeUnit* u, int off) {
   std::string s;
-  if (off < 1 || off > u->stu.count) return s;
-  const auto* w = static_cast<const char16_t*>(gc_item(&u->stu, off));
-  for (int i = 0; off + i <= u->stu.count && w[i] != 0; ++i) s += w[i] < 256 ? static_cast<char>(w[i]) : '?';
+  for (char16_t c : pool_text16(u, off)) s += c < 256 ? static_cast<char>(c) : '?';
   return s;
 }
 
@@ -296,8 +303,12 @@ int odbc_create(const char* full, const char*, CodeUnit* u, int first, int cfg, 
     if (q == nullptr) {
       r = seterr(E_INVALID, "Create View");
     } else {
-      std::string v = std::string("Create View ") + owner + "." + name + " " + pool_text(u, q->oper);
-      r = odbc_execimm(v.c_str(), static_cast<int>(v.size()), nullptr, nullptr);
+      // The query as the description holds it (UCS-2: no character lost).
+      std::u16string v;
+      for (const char* p : std::initializer_list<const char*>{"Create View ", owner, ".", name, " "})
+        for (; *p != '\0'; ++p) v += static_cast<char16_t>(static_cast<unsigned char>(*p));
+      v += pool_text16(u, q->oper);
+      r = sql_hooks()->execuni(u->zone, v.c_str());
     }
   }
   if (r >= 0) {

@@ -294,9 +294,12 @@ int d_celinit(int t) {
   if (st == nullptr) return seterr(E_INVALID, "odbcCellInit");
   if ((st->oflags & kOpnSql) != 0)
     if (int r = sql_columns(st); r < 0) return r;
+  std::vector<OdbcPrec>& prec = otab(t).prec;
+  prec.assign(static_cast<size_t>(st->ncols), OdbcPrec{});
   for (int c = 0; c < st->ncols; ++c) {
     int type = st->cells[c].type + 256;
     if (type == VT_BINARY || type == VT_LONGTEXT) st->flags |= kStBinary;
+    st->cells[c].drv = &prec[static_cast<size_t>(c)];
   }
   return 0;
 }
@@ -346,7 +349,18 @@ int d_rowhint(TextBuf* text, int rows) {
   return varcat(text, b);
 }
 
-int d_colnames(const FldDesc*, SqlCell*) { return 0; }
+// The precision of a decimal cell from its field's description (integer
+// digits x 100 + decimals): numeric(digits + decimals, decimals). A
+// description without it leaves the cell as a bound value goes.
+int d_colnames(const FldDesc* f, SqlCell* c) {
+  auto* p = static_cast<OdbcPrec*>(c->drv);
+  if (p == nullptr || c->type + 256 != VT_DECIMAL) return 0;
+  const int s = static_cast<uint16_t>(f->extra);
+  if (s <= 0) return 0;
+  p->digits = static_cast<int16_t>(s % 100);
+  p->size = static_cast<int16_t>(s / 100 + s % 100);
+  return 0;
+}
 
 int d_rewrite(int t) { return odbc_reread(t); }
 

@@ -41,6 +41,14 @@ struct OdbcStmt {
   SQLULEN fetched = 0;              // rows-fetched counter
 };
 
+// Column size and decimal digits a table's cell is sent with (its `drv`
+// part): from the field's description at open, or from the catalog
+// (TBLSYS). size 0: not known (a decimal then goes as a bound value does).
+struct OdbcPrec {
+  int16_t size = 0;
+  int16_t digits = 0;
+};
+
 // What the driver keeps of an open table (by handle).
 struct OdbcTab {
   OdbcStmt stmt[kOdbcKinds];
@@ -51,6 +59,7 @@ struct OdbcTab {
   SqlCell keptcell;                 // the bound value of the row position
   std::vector<OdbcCol> plan;        // columns of the select list written last
   std::vector<int> rwcols;          // cells the prepared rewrite writes (-1: all)
+  std::vector<OdbcPrec> prec;       // by cell, never resized while open
 };
 
 struct OdbcSession {
@@ -140,7 +149,8 @@ struct OdbcIndex {
   int ncols;
   char cols[kKeyParts][256];
 };
-int odbc_indexes(const char* owner, const char* name, std::vector<OdbcIndex>* out);
+// `db`: the table's index in the database list (0 the connection's).
+int odbc_indexes(const char* owner, const char* name, int db, std::vector<OdbcIndex>* out);
 // The owner and name of a table name (an empty owner: the connection's
 // folder).
 void odbc_split(const char* full, char owner[256], char name[256]);

@@ -145,27 +145,57 @@ int type_size(SQLSMALLINT t, int* out) {
   return r < 0 ? r : 0;
 }
 
+// Runs `text` on a new statement of the main connection with `name` bound
+// to its one marker (a text of `size`) and fetches its first row: 1 a row
+// (the statement left in *h for its columns, the caller frees it), 0 none,
+// or the mapped error.
+int ask_by_name(const char* text, const char* name, int size, SQLHSTMT* h) {
+  OdbcSession& s = odbc();
+  *h = SQL_NULL_HSTMT;
+  if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, s.main, h))) return odbc_err(SQL_HANDLE_DBC, s.main);
+  SQLLEN ind = SQL_NTS;
+  int r = check(SQLPrepare(*h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS), SQL_HANDLE_STMT, *h);
+  if (r >= 0)
+    r = check(SQLBindParameter(*h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, static_cast<SQLULEN>(size), 0,
+                               const_cast<char*>(name), 0, &ind),
+              SQL_HANDLE_STMT, *h);
+  if (r >= 0) r = check(SQLExecute(*h), SQL_HANDLE_STMT, *h);
+  if (r >= 0) {
+    SQLRETURN f = SQLFetch(*h);
+    r = ok(f) ? 1 : f == SQL_NO_DATA ? 0 : odbc_err(SQL_HANDLE_STMT, *h);
+  }
+  return r;
+}
+
+// The precision (and scale) of type `name` in an older server's type list
+// (master.dbo.spt_datatype_info), kept in *prec (*scale) when the list
+// gives one. `odbc2`: the rows of ODBC 2, asked with their scale.
+int old_type_size(const char* name, bool odbc2, int* prec, int* scale) {
+  const char* text = odbc2 ? "select data_precision, numeric_scale\n\tfrom master.dbo.spt_datatype_info\n"
+                             "\twhere ODBCVer = 2\n\tand TYPE_NAME = ?"
+                           : "select data_precision\n\tfrom master.dbo.spt_datatype_info\n\twhere TYPE_NAME = ?";
+  SQLHSTMT h = SQL_NULL_HSTMT;
+  int r = ask_by_name(text, name, 30, &h);
+  SQLINTEGER v = 0;
+  SQLLEN vi = 0;
+  if (r == 1) {
+    r = check(SQLGetData(h, 1, SQL_C_SLONG, &v, 0, &vi), SQL_HANDLE_STMT, h);
+    if (r >= 0 && vi != SQL_NULL_DATA && v > 0) *prec = static_cast<int>(v);
+    if (r >= 0 && scale != nullptr) {
+      r = check(SQLGetData(h, 2, SQL_C_SLONG, &v, 0, &vi), SQL_HANDLE_STMT, h);
+      if (r >= 0 && vi != SQL_NULL_DATA) *scale = static_cast<int>(v);
+    }
+  }
+  if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
+  return r < 0 ? r : 0;
+}
+
 // 1 when the database knows file group `name`, 0 when not.
 int filegroup(const char* name) {
-  OdbcSession& s = odbc();
   otrace("Test groupe de fichier %s...\n", name);
   SQLHSTMT h = SQL_NULL_HSTMT;
-  if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, s.main, &h))) return odbc_err(SQL_HANDLE_DBC, s.main);
-  SQLLEN ind = SQL_NTS;
-  int r = check(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
-                                  "Select * from dbo.sysfilegroups Where groupname = ?")),
-                           SQL_NTS),
-                SQL_HANDLE_STMT, h);
-  if (r >= 0)
-    r = check(SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, const_cast<char*>(name), 0,
-                               &ind),
-              SQL_HANDLE_STMT, h);
-  if (r >= 0) r = check(SQLExecute(h), SQL_HANDLE_STMT, h);
-  if (r >= 0) {
-    SQLRETURN f = SQLFetch(h);
-    r = ok(f) ? 1 : f == SQL_NO_DATA ? 0 : odbc_err(SQL_HANDLE_STMT, h);
-  }
-  SQLFreeHandle(SQL_HANDLE_STMT, h);
+  int r = ask_by_name("Select * from dbo.sysfilegroups Where groupname = ?", name, 32, &h);
+  if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
   if (r == 1) otrace("Groupe de fichier %s OK\n", name);
   if (r == 0) otrace("Groupe de fichier %s INCONNU\n", name);
   return r;
@@ -231,16 +261,28 @@ int open_session(const char* source, const char* user, const char* password) {
   r = check(SQLGetInfo(s.main, SQL_DATABASE_NAME, s.dbs[0], sizeof s.dbs[0], &len), SQL_HANDLE_DBC, s.main);
   if (r < 0) return r;
   otrace("Recup valeur de type real et float...\n");
-  struct {
-    SQLSMALLINT type;
-    int* out;
-  } precs[] = {{SQL_REAL, &s.prec_real},         {SQL_FLOAT, &s.prec_float},
-               {SQL_LONGVARBINARY, &s.size_image}, {SQL_WLONGVARCHAR, &s.size_ntext},
-               {SQL_TYPE_TIMESTAMP, &s.prec_date}};
-  for (auto& p : precs) {
-    if (int v = type_size(p.type, p.out); v < 0) return v;
+  if (s.version < 9) {
+    // An older server's own type list; ntext's size there is in bytes.
+    r = old_type_size("real", true, &s.prec_real, nullptr);
+    if (r >= 0) r = old_type_size("float", true, &s.prec_float, nullptr);
+    if (r >= 0) r = old_type_size("datetime", true, &s.prec_date, &s.scale_date);
+    if (r >= 0) r = old_type_size("image", false, &s.size_image, nullptr);
+    int ntext = 0;
+    if (r >= 0) r = old_type_size("ntext", false, &ntext, nullptr);
+    if (r < 0) return r;
+    if (ntext > 0) s.size_ntext = ntext / 2;
+  } else {
+    struct {
+      SQLSMALLINT type;
+      int* out;
+    } precs[] = {{SQL_REAL, &s.prec_real},         {SQL_FLOAT, &s.prec_float},
+                 {SQL_LONGVARBINARY, &s.size_image}, {SQL_WLONGVARCHAR, &s.size_ntext},
+                 {SQL_TYPE_TIMESTAMP, &s.prec_date}};
+    for (auto& p : precs) {
+      if (int v = type_size(p.type, p.out); v < 0) return v;
+    }
+    s.scale_date = 0;
   }
-  s.scale_date = 0;
   otrace("float : %i\ndouble : %i\ndate : %i,%i\nntexte : %i\nimage : %i\n", s.prec_real, s.prec_float,
          s.prec_date, s.scale_date, s.size_ntext, s.size_image);
   otrace("Database retournée par la datasource: %s\n", s.dbs[0]);

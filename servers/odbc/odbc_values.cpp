@@ -18,6 +18,9 @@
 // NOTES
 // - An empty text is sent as one blank; a blank (or the byte 1) read back
 //   is the empty text again, so the round trip of an empty text is exact.
+//   A large text goes and comes as it is (empty is empty).
+// - A decimal field is sent rounded to the scale of its column (from its
+//   description, or the catalog with TBLSYS), other decimals to 9 places.
 // - The empty date is sent as 1753-01-01; 1753-01-01 and 1900-01-01 read
 //   back are the empty date. A date before 1753 the server cannot hold is
 //   refused (error 13 "sqldate"), never changed.
@@ -56,11 +59,12 @@ void free_text(TypedValue* v) {
   v->text = nullptr;
 }
 
-// The value's text as UTF-16 into b (ended by a zero); one blank when empty.
-void put_text(ParamBuf* b, const TypedValue& v) {
+// The value's text as UTF-16 into b (ended by a zero); one blank when empty
+// and `blank`.
+void put_text(ParamBuf* b, const TypedValue& v, bool blank) {
   const char16_t* t = v.text != nullptr ? v.text->text : nullptr;
   int len = v.text != nullptr ? v.text->len : 0;
-  if (len == 0) {
+  if (len == 0 && blank) {
     static const char16_t blank[] = u" ";
     t = blank;
     len = 1;
@@ -108,15 +112,20 @@ int odbc_bindparam(SQLHSTMT s, int n, const SqlCell* c) {
     }
     case VT_DECIMAL:
     case VT_PACKED: {
+      // A decimal cell whose column is known goes rounded to its scale,
+      // as numeric(size, digits); any other value to 9 places.
+      const auto* p = type == VT_DECIMAL ? static_cast<const OdbcPrec*>(c->drv) : nullptr;
+      const bool known = p != nullptr && p->size > 0;
       char text[48] = "0";
       if (v.type == VT_DECIMAL) r = dcbstr(&v.decimal, text, 40);
-      if (r >= 0) r = sqlrnd(text, 9);
+      if (r >= 0) r = sqlrnd(text, known ? p->digits : 9);
       if (r >= 0) {
         b->data.assign(text, text + std::strlen(text) + 1);
         b->ind = SQL_NTS;
         const char* dot = std::strchr(text, '.');
         int digits = dot != nullptr ? static_cast<int>(std::strlen(dot + 1)) : 0;
-        r = bind(s, n, SQL_C_CHAR, SQL_NUMERIC, 38, static_cast<SQLSMALLINT>(digits), b);
+        r = known ? bind(s, n, SQL_C_CHAR, SQL_NUMERIC, static_cast<SQLULEN>(p->size), p->digits, b)
+                  : bind(s, n, SQL_C_CHAR, SQL_NUMERIC, 38, static_cast<SQLSMALLINT>(digits), b);
       }
       break;
     }
@@ -137,10 +146,10 @@ int odbc_bindparam(SQLHSTMT s, int n, const SqlCell* c) {
     case VT_TEXTZ:
     case VT_TEXT16:
     case VT_LONGTEXT: {
-      put_text(b, v);
+      put_text(b, v, type != VT_LONGTEXT);
       SQLULEN chars = static_cast<SQLULEN>(b->ind / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
       SQLSMALLINT st = type == VT_LONGTEXT ? SQL_WLONGVARCHAR : type == VT_TEXT16 ? SQL_WVARCHAR : SQL_VARCHAR;
-      r = bind(s, n, SQL_C_WCHAR, st, chars, 0, b);
+      r = bind(s, n, SQL_C_WCHAR, st, chars > 0 ? chars : 1, 0, b);
       break;
     }
     case VT_DATE: {
@@ -238,7 +247,7 @@ int odbc_putcell(SqlCell* c, const void* buf, SQLLEN size, SQLLEN ind) {
       int len = 0;
       if (!null) {
         while (static_cast<size_t>(len) < room && w[static_cast<size_t>(len)] != 0) ++len;
-        if (len == 1 && (w[0] == ' ' || w[0] == 1)) len = 0;
+        if (len == 1 && type != VT_LONGTEXT && (w[0] == ' ' || w[0] == 1)) len = 0;
       }
       std::vector<char16_t> t(static_cast<size_t>(len) + 1, 0);
       for (int i = 0; i < len; ++i) t[static_cast<size_t>(i)] = static_cast<char16_t>(w[static_cast<size_t>(i)]);

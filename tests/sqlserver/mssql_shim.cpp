@@ -18,8 +18,15 @@
 //   deadlock 1205);
 // - the connection attribute 1204 (cursor preservation) and the statement
 //   attribute 1230 (fast forward-only cursors) are accepted and ignored;
-// - SQLTables compares names without case (SQL Server's collation), in
-//   the connection's database.
+// - SQLTables compares names without case (SQL Server's collation);
+// - other databases of the server (TMR_SHIM_DATABASES, a list such as
+//   "master,db2"): a name DB.OWNER.OBJECT (or .COLUMN after it) becomes
+//   the schema "db$owner" of the one PostgreSQL database, and SQLTables'
+//   catalog DB likewise;
+// - an older server (TMR_SHIM_DBMS_VER, such as "08.00.2039"): the DBMS
+//   version SQLGetInfo gives;
+// - a statement given lock concurrency (SQL_CONCUR_LOCK) locks the rows
+//   its select reads (FOR UPDATE), as SQL Server's locking cursors do.
 //
 // The catalog views and functions the driver queries (dbo.syscolumns,
 // dbo.sysindexes, dbo.SS_NOCOL, dbo.SS_SEQUENCE, object_id, index_col, ...)
@@ -29,11 +36,17 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // ---- the entries passed through unchanged ----
 
@@ -44,9 +57,9 @@
   X(SQLConnect) X(SQLConnectW) X(SQLCopyDesc) X(SQLDataSources) X(SQLDataSourcesW) X(SQLDescribeCol)   \
   X(SQLDescribeColW) X(SQLDescribeParam) X(SQLDisconnect) X(SQLDriverConnect) X(SQLDriverConnectW)     \
   X(SQLEndTran) X(SQLExecute) X(SQLExtendedFetch) X(SQLFetch) X(SQLFetchScroll) X(SQLForeignKeys)                    \
-  X(SQLForeignKeysW) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetConnectAttrW) X(SQLGetCursorName)     \
+  X(SQLForeignKeysW) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetConnectAttrW) X(SQLGetCursorName)     \
   X(SQLGetCursorNameW) X(SQLGetData) X(SQLGetDescField) X(SQLGetDescFieldW) X(SQLGetDescRec)           \
-  X(SQLGetDescRecW) X(SQLGetEnvAttr) X(SQLGetFunctions) X(SQLGetInfo) X(SQLGetInfoW)                   \
+  X(SQLGetDescRecW) X(SQLGetEnvAttr) X(SQLGetFunctions)                                               \
   X(SQLGetStmtAttr) X(SQLGetStmtAttrW) X(SQLGetTypeInfo) X(SQLGetTypeInfoW) X(SQLMoreResults)          \
   X(SQLNativeSql) X(SQLNativeSqlW) X(SQLNumParams) X(SQLNumResultCols) X(SQLParamData) X(SQLPrimaryKeys) \
   X(SQLPrimaryKeysW) X(SQLProcedureColumns) X(SQLProcedureColumnsW) X(SQLProcedures) X(SQLProceduresW) \
@@ -61,7 +74,7 @@
   X(SQLPrepare) X(SQLPrepareW) X(SQLExecDirect) X(SQLExecDirectW)            \
   X(SQLGetDiagRec) X(SQLGetDiagRecW) X(SQLGetDiagField) X(SQLGetDiagFieldW)               \
   X(SQLSetConnectAttr) X(SQLSetConnectAttrW) X(SQLSetStmtAttr) X(SQLSetStmtAttrW)         \
-  X(SQLTables)
+  X(SQLTables) X(SQLGetInfo) X(SQLGetInfoW) X(SQLFreeHandle)
 
 #define SHIM_PTR(name) extern "C" __attribute__((visibility("hidden"))) void* shim_##name;
 SHIM_PASS_LIST(SHIM_PTR)
@@ -153,13 +166,91 @@ std::string set_targets(const std::string& in) {
     tail = rest.substr(static_cast<size_t>(w.position(0)));
     rest = rest.substr(0, static_cast<size_t>(w.position(0)));
   }
-  static const std::regex target("^(\\s*)(?:\\w+\\.)+(\\w+\\s*=)");
+  static const std::regex target("^(\\s*)(?:[\\w$#]+\\.)+(\\w+\\s*=)");
   int n = 0;
   for (const std::string& it : items(rest)) out += (n++ ? "," : "") + std::regex_replace(it, target, "$1$2");
   return out + tail;
 }
 
-std::string rewrite(const std::string& in) {
+std::string lower(std::string v) {
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return v;
+}
+
+// The other databases of the server (lower case).
+std::set<std::string> databases() {
+  std::set<std::string> out;
+  const char* e = std::getenv("TMR_SHIM_DATABASES");
+  std::stringstream in(e != nullptr ? e : "");
+  std::string one;
+  while (std::getline(in, one, ','))
+    if (!one.empty()) out.insert(lower(one));
+  return out;
+}
+
+bool ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; }
+
+// DB.OWNER.NAME[.COLUMN] of another database -> db$owner.NAME[.COLUMN];
+// quoted texts are left as they are.
+std::string other_dbs(const std::string& in) {
+  const std::set<std::string> dbs = databases();
+  if (dbs.empty()) return in;
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    char c = in[i];
+    if (c == '\'') {
+      size_t j = in.find('\'', i + 1);
+      j = j == std::string::npos ? in.size() : j + 1;
+      out.append(in, i, j - i);
+      i = j;
+    } else if (ident_start(c) && (i == 0 || !(ident_char(in[i - 1]) || in[i - 1] == '.'))) {
+      std::vector<std::string> parts;
+      size_t j = i;
+      for (;;) {
+        size_t k = j;
+        while (k < in.size() && ident_char(in[k])) ++k;
+        parts.push_back(in.substr(j, k - j));
+        if (k + 1 < in.size() && in[k] == '.' && ident_start(in[k + 1])) {
+          j = k + 1;
+        } else {
+          j = k;
+          break;
+        }
+      }
+      if (parts.size() >= 3 && dbs.count(lower(parts[0])) != 0) {
+        out += lower(parts[0]) + "$" + parts[1];
+        for (size_t p = 2; p < parts.size(); ++p) out += "." + parts[p];
+      } else {
+        out.append(in, i, j - i);
+      }
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Statements given lock concurrency, until freed or given another.
+std::mutex g_lock_mutex;
+std::set<SQLHSTMT> g_locking;
+
+bool locking(SQLHSTMT s) {
+  std::lock_guard<std::mutex> g(g_lock_mutex);
+  return g_locking.count(s) != 0;
+}
+
+void set_locking(SQLHSTMT s, bool on) {
+  std::lock_guard<std::mutex> g(g_lock_mutex);
+  if (on) g_locking.insert(s);
+  else g_locking.erase(s);
+}
+
+std::string rewrite(const std::string& given) {
+  const std::string in = other_dbs(given);
   std::smatch m;
   static const std::regex lockto("^\\s*set\\s+LOCK_TIMEOUT\\s+(-?\\d+)\\s*$", kI);
   if (std::regex_match(in, m, lockto))
@@ -283,8 +374,17 @@ SQLINTEGER native_of(const char* state, SQLINTEGER native) {
 
 extern "C" {
 
+// The text of statement s as PostgreSQL takes it: a select of a locking
+// statement locks its rows.
+std::string stmt_text(SQLHSTMT s, const std::string& text) {
+  std::string t = rewrite(text);
+  static const std::regex sel("^\\s*select\\b", std::regex::icase);
+  if (locking(s) && std::regex_search(t, sel)) t += " FOR UPDATE";
+  return t;
+}
+
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT s, SQLCHAR* text, SQLINTEGER n) {
-  std::string t = rewrite(text_of(text, n));
+  std::string t = stmt_text(s, text_of(text, n));
   return real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER)>(shim_SQLPrepare)(
       s, reinterpret_cast<SQLCHAR*>(t.data()), SQL_NTS);
 }
@@ -296,7 +396,7 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT s, SQLCHAR* text, SQLINTEGER n) {
 }
 
 SQLRETURN SQL_API SQLPrepareW(SQLHSTMT s, SQLWCHAR* text, SQLINTEGER n) {
-  std::basic_string<SQLWCHAR> w = widen(rewrite(narrow(text, n)));
+  std::basic_string<SQLWCHAR> w = widen(stmt_text(s, narrow(text, n)));
   return real<SQLRETURN (*)(SQLHSTMT, SQLWCHAR*, SQLINTEGER)>(shim_SQLPrepareW)(s, w.data(), SQL_NTS);
 }
 
@@ -360,32 +460,67 @@ SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC c, SQLINTEGER attr, SQLPOINTER v, S
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT s, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER n) {
   if (attr == 1230) return SQL_SUCCESS;
+  if (attr == SQL_ATTR_CONCURRENCY) {
+    set_locking(s, reinterpret_cast<intptr_t>(v) == SQL_CONCUR_LOCK);
+    return SQL_SUCCESS;
+  }
   return real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>(shim_SQLSetStmtAttr)(s, attr, v, n);
 }
 
 SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT s, SQLINTEGER attr, SQLPOINTER v, SQLINTEGER n) {
   if (attr == 1230) return SQL_SUCCESS;
+  if (attr == SQL_ATTR_CONCURRENCY) {
+    set_locking(s, reinterpret_cast<intptr_t>(v) == SQL_CONCUR_LOCK);
+    return SQL_SUCCESS;
+  }
   return real<SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)>(shim_SQLSetStmtAttrW)(s, attr, v, n);
 }
 
 // SQL Server compares names without case; PostgreSQL keeps the folded
-// names of unquoted identifiers. The catalog is the connection's database.
+// names of unquoted identifiers. The catalog is the connection's database
+// or another one of the list (its owners are schemas "db$owner").
 SQLRETURN SQL_API SQLTables(SQLHSTMT s, SQLCHAR* cat, SQLSMALLINT ncat, SQLCHAR* sch, SQLSMALLINT nsch, SQLCHAR* tab,
                             SQLSMALLINT ntab, SQLCHAR* type, SQLSMALLINT ntype) {
-  (void)cat;
-  (void)ncat;
-  auto lower = [](SQLCHAR* t, SQLSMALLINT n) {
-    std::string v = t == nullptr ? std::string() : text_of(t, n);
-    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return v;
-  };
-  std::string a = lower(sch, nsch), b = lower(tab, ntab);
+  auto folded = [](SQLCHAR* t, SQLSMALLINT n) { return lower(t == nullptr ? std::string() : text_of(t, n)); };
+  std::string a = folded(sch, nsch), b = folded(tab, ntab), db = folded(cat, ncat);
+  if (!db.empty() && databases().count(db) != 0) a = db + "$" + a;
   return real<SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*,
                             SQLSMALLINT)>(shim_SQLTables)(s, nullptr, 0,
                                                           sch != nullptr ? reinterpret_cast<SQLCHAR*>(a.data()) : nullptr,
                                                           SQL_NTS,
                                                           tab != nullptr ? reinterpret_cast<SQLCHAR*>(b.data()) : nullptr,
                                                           SQL_NTS, type, ntype);
+}
+
+// The DBMS version of an older server when the test asks for one.
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC c, SQLUSMALLINT type, SQLPOINTER info, SQLSMALLINT room, SQLSMALLINT* len) {
+  const char* ver = std::getenv("TMR_SHIM_DBMS_VER");
+  if (type == SQL_DBMS_VER && ver != nullptr && *ver != '\0' && info != nullptr && room > 0) {
+    std::snprintf(static_cast<char*>(info), static_cast<size_t>(room), "%s", ver);
+    if (len != nullptr) *len = static_cast<SQLSMALLINT>(std::strlen(ver));
+    return SQL_SUCCESS;
+  }
+  return real<SQLRETURN (*)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*)>(shim_SQLGetInfo)(
+      c, type, info, room, len);
+}
+
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC c, SQLUSMALLINT type, SQLPOINTER info, SQLSMALLINT room, SQLSMALLINT* len) {
+  const char* ver = std::getenv("TMR_SHIM_DBMS_VER");
+  if (type == SQL_DBMS_VER && ver != nullptr && *ver != '\0' && info != nullptr && room > 0) {
+    std::basic_string<SQLWCHAR> w = widen(ver);
+    size_t n = std::min(w.size(), static_cast<size_t>(room) / sizeof(SQLWCHAR) - 1);
+    std::memcpy(info, w.data(), n * sizeof(SQLWCHAR));
+    static_cast<SQLWCHAR*>(info)[n] = 0;
+    if (len != nullptr) *len = static_cast<SQLSMALLINT>(w.size() * sizeof(SQLWCHAR));
+    return SQL_SUCCESS;
+  }
+  return real<SQLRETURN (*)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*)>(shim_SQLGetInfoW)(
+      c, type, info, room, len);
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE h) {
+  if (type == SQL_HANDLE_STMT) set_locking(h, false);
+  return real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE)>(shim_SQLFreeHandle)(type, h);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // (mssql_standin.h).
 #include "tests/support/mssql_standin.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,7 @@ namespace tmr::testkit {
 
 MssqlStandIn::MssqlStandIn(const std::vector<std::string>& users, const std::string& dsn,
                            const std::string& database)
-    : db_(database) {
+    : db_(database), users_(users) {
   if (!pg_.ok()) {
     why_ = "no PostgreSQL cluster";
     return;
@@ -54,7 +55,33 @@ MssqlStandIn::MssqlStandIn(const std::vector<std::string>& users, const std::str
   ok_ = true;
 }
 
-std::vector<std::string> MssqlStandIn::env() const { return {"ODBCSYSINI=" + sysini(), "ODBCINI=" + odbcini()}; }
+std::vector<std::string> MssqlStandIn::env(const std::string& version) const {
+  std::string dbs;
+  for (const std::string& d : dbs_) dbs += (dbs.empty() ? "" : ",") + d;
+  std::vector<std::string> e = {"ODBCSYSINI=" + sysini(), "ODBCINI=" + odbcini(), "TMR_SHIM_DATABASES=" + dbs};
+  if (!version.empty()) e.push_back("TMR_SHIM_DBMS_VER=" + version);
+  return e;
+}
+
+bool MssqlStandIn::add_database(const std::string& name) {
+  std::string setup = "create schema \"" + name + "$dbo\";\ngrant usage on schema \"" + name +
+                      "$dbo\" to public;\nselect dbo.tmr_catalog('" + name + "$dbo', '" + name + "');\n" +
+                      "create view \"" + name + "$dbo\".SS_NOCOL as select nocol from dbo.SS_NOCOL;\n" +
+                      "grant select on \"" + name + "$dbo\".SS_NOCOL to public;\n";
+  for (const std::string& u : users_) {
+    std::string lc;
+    for (char c : u) lc += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    setup += "create schema \"" + name + "$" + lc + "\" authorization \"" + u + "\";\n";
+  }
+  std::string err;
+  sql(setup, &err);
+  if (!err.empty()) {
+    why_ = "database " + name + ": " + err;
+    return false;
+  }
+  dbs_.push_back(name);
+  return true;
+}
 
 std::string MssqlStandIn::sql(const std::string& text, std::string* err) const {
   RunResult r = pg_.psql(text, db_);

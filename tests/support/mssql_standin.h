@@ -21,6 +21,13 @@
 //   the folded name, first on its search path.
 // - Roles log in without checking the password (trust over the socket):
 //   the password only travels through the driver.
+// - Other databases of the server (add_database): the owner OWN of
+//   database DB is the schema "db$own" of the one PostgreSQL database, with
+//   DB's catalog in "db$dbo"; the shim turns DB.OWN.T into db$own.T. The
+//   database "master" holds the type list older servers are asked
+//   (master.dbo.spt_datatype_info).
+// - An older server: env("08.00.2039") makes the shim report that DBMS
+//   version to the driver.
 #pragma once
 
 #include <string>
@@ -42,8 +49,13 @@ class MssqlStandIn {
   // Folders and files of the ODBC configuration.
   std::string sysini() const { return ini_.path(); }
   std::string odbcini() const { return ini_.file("odbc.ini"); }
-  // ODBCSYSINI and ODBCINI as an environment's changes.
-  std::vector<std::string> env() const;
+  // ODBCSYSINI, ODBCINI and the shim's settings (the other databases;
+  // with `version`, the DBMS version it reports) as an environment's
+  // changes.
+  std::vector<std::string> env(const std::string& version = "") const;
+  // Another database `name` of the server (lower-case letters and digits)
+  // with a schema for each user; false with why() when it fails.
+  bool add_database(const std::string& name);
   // psql on the test database as its superuser; the rows it printed
   // ("" and the error text in *err on failure when err is given).
   std::string sql(const std::string& text, std::string* err = nullptr) const;
@@ -52,6 +64,8 @@ class MssqlStandIn {
   PgCluster pg_;
   TempDir ini_{"tmrodbcini"};
   std::string db_;
+  std::vector<std::string> users_;
+  std::vector<std::string> dbs_{"master"};
   std::string why_;
   bool ok_ = false;
 };
