@@ -289,6 +289,29 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   return bound + n;
 }
 
+// The class the plan holds, busy in its caller's level, taken again for
+// a recursion from that level (lcl_push, its caller's variables copied
+// into *f): only while the lists are as that level's call left them (its
+// class in front of list L, the entry-L kind in front of list 0) and no
+// argument reads a variable of the class or an alias (a by-reference
+// parameter would see the deeper call's own variables). Returns the
+// class, or 0: plan_lcl decides.
+[[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args,
+                                            LclFrame* f) {
+  const LclHeld& h = plan->held;
+  const int cls = h.cls;
+  if (g_dft_lists[kKindL][0] != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
+  if (args != nullptr) {
+    for (int k = 0; k < nparams; ++k) {
+      const ArgRec& a = args[k];
+      if (a.mode == kArgEnd) break;
+      if (a.mode == kArgByRef && (a.desc == nullptr || a.desc->cls == cls || a.desc->alias != 0))
+        return 0;
+    }
+  }
+  return lcl_push(&plan->held, plan_bound(plan, cls, nparams), f);
+}
+
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with
 // `bound` parameters (-1: the binding failed): given back to the plan that
 // holds it (the plan's entry may have gone to another plan since: its

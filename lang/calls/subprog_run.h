@@ -82,7 +82,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                                              ArgRec* args, const CallPlan* plan, uint64_t* tag,
-                                             int* bound) {
+                                             int* bound, LclFrame* frame) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -116,13 +116,25 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   VarClass* lc = nullptr;
   // The plan holds the label as the class's name is held (no copy to cut
   // and pad it), whether or not it binds.
-  int cls = planned                        ? plan_lcl(plan, serial, &kept, &lc)
-            : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr)
-                                          : cre_lcl(label);
+  // A recursion from the level of the class the plan holds takes that
+  // class again, its caller's variables copied into the level's frame:
+  // the lists, the generation and every resolved reference stay.
+  int cls = planned && plan->held.busy ? plan_push(plan, nparams, args, frame) : 0;
+  const bool pushed = cls != 0;
+  if (pushed) {
+    kept = 1;
+    lc = frame->c;
+  } else {
+    cls = planned                        ? plan_lcl(plan, serial, &kept, &lc)
+          : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr)
+                                        : cre_lcl(label);
+  }
   if (cls < 0) return cls;
   if (!planned) lc = cls_get(cls);
-  int r;
-  if ((flags & kRunLFront) != 0) {
+  int r = 0;
+  if (pushed) {
+    // (The lists stand as the call needs them.)
+  } else if ((flags & kRunLFront) != 0) {
     r = top_dftl(0, kKindEntryL);
     if (r >= 0) r = top_dftl(kKindL, cls);
   } else {
@@ -145,14 +157,16 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   }
   if (r >= 0 && args != nullptr && kept == 0) r = bind_call_args(u, start, label, args, cls, plan);
   if (r < 0) {
-    if (planned) {
+    if (pushed) {
+      lcl_pop(frame);
+    } else if (planned) {
       plan_lcl_end(plan, cls, serial, -1);
     } else {
       end_lcl(cls);
     }
     return r;
   }
-  if (planned) {
+  if (planned && !pushed) {
     *tag = serial;
     *bound = nparams;
     replay_call_gen(plan, serial, cls, lc, flags, caller_gen, same);
@@ -192,8 +206,10 @@ template <bool kPlanned>
   int cls = 0;
   uint64_t tag = 0;
   int bound = -1;
+  LclFrame frame;
+  frame.c = nullptr;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound);
+    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame);
     if (cls < 0) {
       set_dcl_class(saved_decl);
       return cls;
@@ -210,7 +226,11 @@ template <bool kPlanned>
     }
     if (g_chain_slot != nullptr) set_chain(nullptr);
   }
-  if (cls > 0) tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
+  if (frame.c != nullptr) {
+    lcl_pop(&frame);
+  } else if (cls > 0) {
+    tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
+  }
   set_dcl_class(saved_decl);
   return r;
 }

@@ -104,6 +104,8 @@ struct VarClass {
                           // taken (a variable or alias of several
                           // dimensions); 0 again only when the whole list
                           // is set free in its first order
+  uint8_t frames;         // a held local class: the calls whose frames
+                          // (lcl_push) wait in their levels for it
   uint32_t shape_tune;    // with kInBlockNew: the tuning's serial under
                           // which the class had a new local class's arrays
   uint64_t birth;         // creation stamp (saved generations)
@@ -477,6 +479,42 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
   }
   return lcl_give_far(h, cls, tag, bound);
 }
+
+// A recursion's frame: the busy class a holder holds taken again by a
+// deeper call of the same owner, its caller's variables (the class's
+// block: record, descriptors, dimension list, data area, and its alias
+// entries) copied aside into the level's own record and put back when
+// the deeper call ends, so that the class's number, descriptors and
+// fields stay what every level resolved.
+constexpr int kFrameDescs = 4;     // descriptors (a new local class's block holds 4)
+constexpr int kFrameData = 64;     // data bytes (its data area)
+constexpr int kFrameAliases = 4;   // alias entries (from entry 1)
+struct LclFrame {
+  VarClass* c;     // the class copied, null when none
+  uint64_t stamp;  // its `changed` stamp as the deeper call took it
+  uint16_t nalias;
+  int16_t cls;
+  // The record, then the descriptors and the data in use.
+  alignas(8) uint8_t block[sizeof(VarClass) + sizeof(VarDesc) * kFrameDescs + kFrameData];
+  AliasEntry aliases[kFrameAliases];
+};
+
+// Takes the class `h` holds again for a deeper call while it is busy,
+// when it holds the `bound` variables of its owner's binding alone, in
+// one block, with few alias entries: its block copied into *f, then
+// stamped as lcl_take stamps a class taken (the deeper call binds into
+// it as into a kept class). Returns the class number, or 0 (*f left
+// empty) when it cannot be taken so: the caller makes a class of its
+// own.
+int lcl_push(LclHeld* h, int bound, LclFrame* f);
+
+// Puts back what lcl_push copied into f: the class's block and alias
+// entries as the caller left them (arrays the deeper call grew out of
+// the block freed). A class whose variables the deeper call changed
+// (declared, deleted, emptied) gets a new change stamp and generation;
+// else its stamps are the caller's again. A class deleted meanwhile is
+// only emptied while frames wait for it (del_class).
+void lcl_pop(LclFrame* f);
 
 // Frees the class `h` holds when idle, and forgets it (a busy one is
 // ended by its call, through end_lclk).

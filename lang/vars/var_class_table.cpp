@@ -295,6 +295,14 @@ int del_class(int cls) {
   if (cls < 1 || cls > kClassCount || g_entries[cls] == nullptr) return 0;
   ClassSlot slot = g_cls_table.slot(cls);
   bool live = tmg_index(slot.zone) != 0;
+  if (live && slot.cls->frames != 0) {
+    // Frames of callers wait for the class (lcl_pop): the deeper call's
+    // variables go, the class stays for them.
+    if (!empty_local(slot.cls)) return seterr(E_INVALID, "del_class");
+    free_dims(slot.cls);
+    symgen_cls(slot.cls);
+    return 0;
+  }
   // Read before the zone (and the record with it) goes.
   uint64_t age = live && slot.cls->kind == kClassLocal ? slot.cls->birth : 0;
   slot_clear(cls);
@@ -520,6 +528,90 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   tmg_unkeep(h->zone);
   bump(c->birth);
   return 0;
+}
+
+int lcl_push(LclHeld* h, int bound, LclFrame* f) {
+  f->c = nullptr;
+  VarClass* c = h->c;
+  constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+  if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
+      c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
+      (c->aliases != nullptr && (c->aliases != c->alias_own || c->alias_count > kFrameAliases)))
+    return 0;
+  // The record, the descriptors in use and the data in use (the rest of
+  // the block is free room: a declaration clears what it takes, and the
+  // dimension list is whole).
+  const size_t descs = sizeof(VarDesc) * c->count;
+  const size_t bytes = sizeof(VarClass) + descs + static_cast<size_t>(c->data_used);
+  if (bytes > sizeof f->block) return 0;
+  std::memcpy(f->block, static_cast<const void*>(c), sizeof(VarClass));
+  std::memcpy(f->block + sizeof(VarClass), c->desc, descs);
+  std::memcpy(f->block + sizeof(VarClass) + descs, c->data, static_cast<size_t>(c->data_used));
+  f->nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
+  if (f->nalias != 0) std::memcpy(f->aliases, c->aliases + 1, sizeof(AliasEntry) * f->nalias);
+  f->cls = static_cast<int16_t>(h->cls);
+  f->c = c;
+  ++c->frames;
+  // As lcl_take stamps a class taken with its binding's variables.
+  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+  c->birth = ++g_sym_clock;
+  c->changed = ++g_changes;
+  c->kept_tag = as_bound ? c->changed : 0;
+  f->stamp = c->changed;
+  return h->cls;
+}
+
+void lcl_pop(LclFrame* f) {
+  VarClass* c = f->c;
+  if (c == nullptr) return;
+  f->c = nullptr;
+  const ClassSlot& slot = g_cls_table.slot(f->cls);
+  if (g_entries[f->cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
+  const auto* s = reinterpret_cast<const VarClass*>(f->block);
+  const uint8_t* descs = f->block + sizeof(VarClass);
+  const uint8_t* data = descs + sizeof(VarDesc) * s->count;
+  if (c->changed == f->stamp) {
+    // Nothing but values changed since: the values and the stamps back.
+    std::memcpy(c->data, data, static_cast<size_t>(s->data_used));
+    if (f->nalias != 0)
+      std::memcpy(static_cast<void*>(c->aliases + 1), f->aliases, sizeof(AliasEntry) * f->nalias);
+    c->birth = s->birth;
+    c->changed = s->changed;
+    c->kept_tag = s->kept_tag;
+    c->frames = s->frames;
+    return;
+  }
+  bool same = c->desc == s->desc && c->data == s->data && c->dims == s->dims &&
+              c->count == s->count && c->data_used == s->data_used && c->dims_taken == 0 &&
+              c->alias_count == s->alias_count && c->aliases == s->aliases &&
+              c->alias_own == s->alias_own &&
+              std::memcmp(c->desc, descs, sizeof(VarDesc) * c->count) == 0;
+  // Arrays grown out of the block since.
+  const ZoneHandle zone = c->zone;
+  if (c->desc != s->desc) free_block(zone, c->desc);
+  if (c->data != s->data) free_block(zone, c->data);
+  if (c->dims != s->dims) free_block(zone, c->dims);
+  if (c->aliases != nullptr && c->aliases != c->alias_own) free_block(zone, c->aliases);
+  AliasEntry* own = c->alias_own;
+  std::memcpy(static_cast<void*>(c), s, sizeof(VarClass));
+  std::memcpy(static_cast<void*>(c->desc), descs, sizeof(VarDesc) * c->count);
+  std::memcpy(c->data, data, static_cast<size_t>(c->data_used));
+  free_dims(c);
+  if (s->alias_own != nullptr) {
+    if (own == nullptr)
+      own = static_cast<AliasEntry*>(tmg_malloc(zone, sizeof(AliasEntry) * kAliasOwn));
+    c->alias_own = own;
+    c->aliases = s->aliases != nullptr ? own : nullptr;
+    if (own == nullptr) {  // (no memory: the caller's aliases are lost)
+      c->alias_count = 0;
+      same = false;
+    } else if (f->nalias != 0) {
+      std::memcpy(static_cast<void*>(own + 1), f->aliases, sizeof(AliasEntry) * f->nalias);
+    }
+  } else if (own != nullptr) {
+    free_block(zone, own);
+  }
+  if (!same) symgen_cls(c);
 }
 
 void lcl_drop(LclHeld* h) {
