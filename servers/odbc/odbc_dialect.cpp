@@ -480,9 +480,14 @@ int odbc_reread(int h) {
 int odbc_locktab(int h) {
   SqlTable* st = sql_table(h);
   if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
-  char text[kSqlNameRoom + 96];
-  snprintf(text, sizeof text, kLockTable, st->name);
-  return odbc_execimm(text, static_cast<int>(std::strlen(text)), nullptr, nullptr);
+  // The table as every statement names it (its database in front).
+  TextBuf name{};
+  int r = varinit(0, &name, 256);
+  if (r >= 0) r = put_name(&name, st);
+  char text[2 * kSqlNameRoom + 96];
+  if (r >= 0) snprintf(text, sizeof text, kLockTable, name.text);
+  var_freezone(&name);
+  return r < 0 ? r : odbc_execimm(text, static_cast<int>(std::strlen(text)), nullptr, nullptr);
 }
 
 int odbc_count(int h, int32_t* out) {
