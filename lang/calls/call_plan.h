@@ -86,6 +86,8 @@ constexpr int kPlanLocals = 8;
 struct LocalPlan {
   char key[kVarNameLen + 1];
   int16_t rank;
+  uint16_t type;     // as its declaration declares it: storage type,
+  uint16_t sizecode; // size code, one element
 };
 
 // What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
@@ -155,6 +157,10 @@ struct CallPlan {
   // the binding gives hold again.
   int32_t nlocals;
   LocalPlan locals[kPlanLocals];
+  // The first instruction after those declarations (0: none): a call
+  // whose class L holds the locals with their declared shapes clears
+  // them and starts its run there (make_local).
+  int32_t body;
   // The last binding from this plan (subprog_run.cpp make_local): the
   // class L it filled and that class's number, the run's flags, the
   // caller's generation before the call and the one the callee started in.

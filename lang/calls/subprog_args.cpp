@@ -348,18 +348,26 @@ namespace {
 // (plain_locals), distinct and none one of the n parameters' names.
 void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
   plan->nlocals = 0;
+  plan->body = 0;
   int count = 0;
   int steps = 0;
+  int body = 0;
   for (int i = gtins(u, plan->start)->next; i > 0 && i <= gc_len(&u->ins); i = gtins(u, i)->next) {
     if (++steps > gc_len(&u->ins)) return;
     if (exec_master_get(gtins(u, i)->opcode) == ins_next) continue;
     int nodes[kPlanLocals];
     int m = plain_locals(u, i, nodes, kPlanLocals - count);
-    if (m < 0) break;
+    if (m < 0) {
+      body = i;
+      break;
+    }
+    const int type = gtins(u, i)->variant;
     for (int k = 0; k < m; ++k) {
       const char* name = node_name(u, nodes[k]);
       if (name == nullptr) return;
       LocalPlan& l = plan->locals[count];
+      l.type = static_cast<uint16_t>(type);
+      l.sizecode = static_cast<uint16_t>(plain_sizecode(type));
       std::memset(l.key, 0, sizeof l.key);
       std::strncpy(l.key, name, kVarNameLen);
       for (int j = 0; j < n; ++j) {
@@ -372,6 +380,7 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
     }
   }
   plan->nlocals = count;
+  plan->body = count > 0 ? body : 0;
 }
 
 }  // namespace

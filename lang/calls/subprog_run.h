@@ -74,15 +74,43 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   plan->gen_callee = symgen();
 }
 
+// The call's leading locals made as its plan declares them: the class
+// `c` bound from the plan holds them, each of its declared shape, and
+// they are cleared as their declarations would clear them, so the run
+// starts past those declarations (plan->body). False when the class holds
+// something else or the loop watches each position or polls for
+// interrupts (they would see the declarations run): the declarations run.
+[[gnu::always_inline]] inline bool locals_made(const CallPlan* plan, VarClass* c, int nparams) {
+  const int n = plan->nlocals;
+  const ExecState& st = exec_state;
+  if (plan->body <= 0 || c->count != nparams + n || (st.watch & kWatchPos) != 0 || st.inter != 0)
+    return false;
+  for (int k = 0; k < n; ++k) {
+    const LocalPlan& l = plan->locals[k];
+    const VarDesc* d = &c->desc[l.rank];
+    if (d->type != l.type || d->sizecode != l.sizecode || d->ndims != 1 || d->dim != 1 ||
+        d->lower != 0 || d->acc != nullptr || (d->flags & kVarOutside) != 0)
+      return false;
+  }
+  if (g_text_held != 0) [[unlikely]] text_flush();  // (a held field is cleared)
+  for (int k = 0; k < n; ++k) {
+    const VarDesc* d = &c->desc[plan->locals[k].rank];
+    std::memset(c->data + d->offset, 0, static_cast<size_t>(var_esize(d)));
+  }
+  return true;
+}
+
 // The class L of the call, with its arguments bound. Returns its class
 // number or an error (nothing left behind). *tag: the plan's serial when
 // the arguments were bound from it (the class may then be set aside with
-// their *bound variables), else 0. (The plan itself may be replaced by
-// the calls the run makes: its serial and count are taken now.)
+// their *bound variables), else 0. *run_at: where the run starts, past
+// the leading locals' declarations when the call made them (locals_made).
+// (The plan itself may be replaced by the calls the run makes: its serial
+// and count are taken now.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                                              ArgRec* args, const CallPlan* plan, uint64_t* tag,
-                                             int* bound, LclFrame* frame) {
+                                             int* bound, LclFrame* frame, int* run_at) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -166,6 +194,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     }
     return r;
   }
+  if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) *run_at = plan->body;
   if (planned && !pushed) {
     *tag = serial;
     *bound = nparams;
@@ -208,15 +237,16 @@ template <bool kPlanned>
   int bound = -1;
   LclFrame frame;
   frame.c = nullptr;
+  int run_at = start;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame);
+    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame, &run_at);
     if (cls < 0) {
       set_dcl_class(saved_decl);
       return cls;
     }
   }
   // (A new class L is the front of list L now.)
-  int r = run_once(u, start, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
+  int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)
     while (r == 0 && g_chain_slot != nullptr) {
       CodeUnit* c = g_chain_slot;

@@ -248,4 +248,8 @@ int decla_i(CodeUnit* u, int i);
 // and returns their count; -1 for any other instruction or more than max.
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max);
 
+// The size code a declaration of storage type `type` gives a variable
+// declared without length (texts: 30 characters; 0 for the others).
+int plain_sizecode(int type);
+
 }  // namespace tmr

@@ -98,7 +98,7 @@ int declare_again(CodeUnit* u, int node, int type, int scope) {
   VarDesc* d = vref_hit(u, e->oper);
   if (d == nullptr || gtcid(u, e->oper)->cla != 0 || d->cls != scope_class(scope)) return 0;
   Shape s;
-  if (type == VT_TEXT8 || type == VT_TEXT16) s.sizecode = kTextLength;
+  s.sizecode = plain_sizecode(type);
   if (!same_shape(d, type, s)) return 0;
   int r = raz_var(d, nullptr, 0);
   return r < 0 ? r : 1;
@@ -142,6 +142,8 @@ int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
 }
 
 }  // namespace
+
+int plain_sizecode(int type) { return type == VT_TEXT8 || type == VT_TEXT16 ? kTextLength : 0; }
 
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
   if (i < 1 || i > gc_len(&u->ins)) return -1;
