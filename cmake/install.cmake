@@ -11,6 +11,9 @@
 #                           TMRSVCPORT to TMR_SERVICE_PORT (default 5000)
 #   DIR/share/tamrol/demo/DEMO
 #                           the demo application's sources (demo/)
+#   DIR/share/tamrol/sql/pg_application.sql
+#                           what a PostgreSQL database needs before tabsync
+#                           creates an application's tables on it (stmora)
 #
 # The programs are TMR_PROGRAMS (CMakeLists.txt); one that is not part of
 # this build (a data server still to come) is skipped; the test programs
@@ -30,6 +33,7 @@ endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/install/ DESTINATION .
         PATTERN README.md EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/DEMO DESTINATION share/tamrol/demo)
+install(FILES ${CMAKE_SOURCE_DIR}/servers/stmora/pg_application.sql DESTINATION share/tamrol/sql)
 
 # The unit takes the prefix given at install time (cmake --install
 # --prefix), not the one of the configuration, and the port of the service

@@ -27,7 +27,8 @@ for f in bin/tamrol bin/prcomp bin/tabsync bin/scrcomp bin/tmrd bin/tmrdsrv bin/
          bin/tmrdwhat bin/svcman bin/stmfsq bin/stmodbc bin/stmora bin/stmsys bin/stmldap \
          bin/pstmr bin/mailtmr bin/dirlist bin/lstmr \
          lib/libQ5Serv.so lib/tmrmnt130.so lan/FRA tmrusers \
-         share/tamrol/systemd/tmrdsrv.service share/tamrol/demo/DEMO/TRT/MENU.src; do
+         share/tamrol/systemd/tmrdsrv.service share/tamrol/demo/DEMO/TRT/MENU.src \
+         share/tamrol/sql/pg_application.sql; do
   [ -e "$dir/$f" ] || fail "the installation lacks $f"
 done
 [ ! -e "$dir/README.md" ] || fail "the tree's README was installed"

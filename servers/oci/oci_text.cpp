@@ -461,6 +461,13 @@ int oci_translate(const std::string& text, std::string* out) {
     return 0;
   }
   const std::string& w0 = g.w(0);
+  // The session's schema: names without one are found there, then in
+  // public. Run on its own, so that no rollback takes it back.
+  if (g.starts({"alter", "session", "set", "current_schema", "="}) && g.low.size() == 6 &&
+      t[g.at[5]].kind == kWord) {
+    *out = "SET search_path TO " + t[g.at[5]].text + ", public";
+    return 2;
+  }
   if (g.starts({"alter", "index"})) {
     *out = "";
     return 1;

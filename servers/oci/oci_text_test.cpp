@@ -29,6 +29,7 @@ TEST(OciText, Translations) {
       {"index in the table's schema", "Create Unique Index APP.T_K1 On APP.T ( A_0, B_0 Desc) Tablespace I",
        2, "Create Unique Index T_K1 On APP.T ( A_0, B_0 Desc) "},
       {"logging switch", "Alter Index APP.T_K1 LOGGING", 1, ""},
+      {"the session's schema", "Alter Session Set Current_Schema = APP", 2, "SET search_path TO APP, public"},
       {"view compiled", "Alter View T2 Compile", 1, ""},
       {"columns made not null", "Alter Table APP.T Modify \n(\nA_0 not NULL,\nB_0 not NULL\n)\n", 2,
        "ALTER TABLE APP.T ALTER COLUMN A_0 SET NOT NULL, ALTER COLUMN B_0 SET NOT NULL"},

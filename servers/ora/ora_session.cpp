@@ -2,9 +2,10 @@
 // file, logon), the trace and log files and their switches, the error map,
 // and the end of the session (CUR_END).
 //
-//   DRV_CONNECT -> folder table -> connection file "tmrora" (unless
-//   TMRSDC) -> ORACLE_SID -> logon (trace on, environment, handles)
-//   -> statement buffer, folder entry 0 -> ready
+//   DRV_CONNECT -> local user -> folder table -> connection file "tmrora"
+//   (unless TMRSDC) -> ORACLE_SID -> logon (trace on, environment,
+//   handles) -> the folder's schema -> statement buffer, folder entry 0
+//   -> ready
 //   CUR_END -> empty trace / log file removed -> statements freed -> logoff
 //
 // NOTES
@@ -182,6 +183,7 @@ int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
   char service[256], database[256], server[256];
   int r = sql_cnxsplit(designation, service, database, server);
   if (r < 0) return r;
+  sql_localuser(service);
   if (tmrmsz(memkb) < 0) raz_err();
   // The folder: the designation's text before its "@", without "#".
   char folder[256];
@@ -202,6 +204,12 @@ int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
   r = logon(user, password, folder);
   std::memset(password, 0, sizeof password);
   if (r < 0) return r;
+  // The folder is the schema of its tables, whoever logs on: a name
+  // without a schema is the folder's too.
+  if (sql_plain_name(folder)) {
+    r = ora_imm(std::string("Alter Session Set Current_Schema = ") + folder);
+    if (r < 0) return r;
+  }
   r = sql_session_open(folders, srvno);
   if (r < 0) return r;
   check_idxts();

@@ -418,6 +418,13 @@ const char* sql_folder_user(const char* folder);
 // Connect-string split (connect text T): see sql_connect.cpp. out texts
 // are 256 bytes. Returns 0; error 50 "sqlcnx" for a result over 255.
 int sql_cnxsplit(const char* t, char* service, char* database, char* server);
+// A name written into a statement as it stands: 1 to 255 letters, digits,
+// "_", "$" and "#".
+bool sql_plain_name(const char* s);
+// The local user: the client's machine ("#") is reached as this process's
+// system user with no password, through `service` (set_svc; an empty one
+// keeps the service of the client's description). Returns 0.
+int sql_localuser(const char* service);
 
 // Qualified-name split: owner = the part before the point, or the
 // connected folder (the folder table's first entry) when there is none; table = the part after it. Returns 0; error 26 "sqlname" when

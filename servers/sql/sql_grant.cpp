@@ -19,7 +19,6 @@
 // - Names become part of the statements: only letters, digits, "_", "$"
 //   and "#" are accepted in them (error 50 "gvright"), and in the quoted
 //   literals of the procedure call a quote is doubled.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,13 +29,6 @@
 namespace tmr {
 
 namespace {
-
-bool plain_name(const std::string& s) {
-  if (s.empty() || s.size() > 255) return false;
-  for (char c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#')) return false;
-  return true;
-}
 
 std::string quoted(const std::string& s) {
   std::string out = "'";
@@ -77,7 +69,7 @@ int gvright(const char* owner, const char* table, CodeUnit* u, int level, const 
   int sec = -1;
   if (std::sscanf(lt.c_str(), "LEVEL%d", &sec) != 1) sec = -1;
   std::string own = owner, tab = table;
-  if (!plain_name(own) || !plain_name(tab)) return seterr(E_BOUNDS, "gvright");
+  if (!sql_plain_name(own.c_str()) || !sql_plain_name(tab.c_str())) return seterr(E_BOUNDS, "gvright");
   // The further applications, and the mother (the last one, else the owner).
   std::vector<std::string> apps;
   int steps = 0;
@@ -87,7 +79,7 @@ int gvright(const char* owner, const char* table, CodeUnit* u, int level, const 
       return seterr(E_INVALID, "gvright:tmrmother");
     std::string name;
     if (int r = node_text(u, f, &name); r < 0) return r;
-    if (!plain_name(name)) return seterr(E_BOUNDS, "gvright");
+    if (!sql_plain_name(name.c_str())) return seterr(E_BOUNDS, "gvright");
     apps.push_back(name);
     n = f->next;
   }

@@ -1,11 +1,13 @@
 // sql_helpers.cpp - small helpers the shared layer and the drivers use:
-// the connect-string split, 16-bit big-endian conversion, upper-case copy,
+// the connect-string split, the local user, 16-bit big-endian conversion, upper-case copy,
 // the cells of a table's own field list, the column definitions of new
 // columns and the column list of an index.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "core/connect/connect.h"
+#include "core/sys/sys.h"
 #include "core/text/text.h"
 #include "servers/shell/shell.h"
 #include "servers/sql/sql_internal.h"
@@ -54,6 +56,25 @@ int sql_cnxsplit(const char* t, char* service, char* database, char* server) {
   std::memcpy(service, colon + 1, vn);
   service[vn] = '\0';
   return put(database, head, "@", at + 1);
+}
+
+bool sql_plain_name(const char* s) {
+  size_t n = 0;
+  for (; s[n] != '\0'; ++n) {
+    auto c = static_cast<unsigned char>(s[n]);
+    if (n == 255 || !(std::isalnum(c) || c == '_' || c == '$' || c == '#')) return false;
+  }
+  return n > 0;
+}
+
+int sql_localuser(const char* service) {
+  char user[kSlotUserMax + 1] = "";
+  if (sys_user_name(user, sizeof user) < 0) raz_err();
+  if (srvusr("#", user, "") < 0) raz_err();
+  // A designation without a service keeps the one of the client's
+  // description.
+  if (service != nullptr && service[0] != '\0') set_svc(service);
+  return 0;
 }
 
 int gulliver(uint16_t* values, uint8_t* bytes, int count, int dir) {

@@ -7,6 +7,7 @@
 
 #include "core/connect/connect.h"
 #include "core/mem/mem.h"
+#include "core/sys/sys.h"
 #include "core/text/textbuf.h"
 #include "servers/sql/sql.h"
 
@@ -92,6 +93,30 @@ TEST_F(SqlHelpers, ConnectTextSplit) {
   std::string long_text(300, 'a');
   char svc[256], db[256], srv[256];
   EXPECT_EQ(sql_cnxsplit(long_text.c_str(), svc, db, srv), -E_BOUNDS);
+  set_svc("");
+}
+
+// The client's machine is reached as this process's user without a
+// password, whatever was registered for it before; the designation's
+// service replaces the client's, an empty one keeps it.
+TEST_F(SqlHelpers, LocalUserReachesTheClientsMachineWithoutPassword) {
+  char me[256] = "";
+  ASSERT_GT(sys_user_name(me, sizeof me), 0);
+  struct Case {
+    const char* service;
+    const char* kept;
+  } cases[] = {{"1521", "1521"}, {"", "tmrsvc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    set_svc("tmrsvc");
+    ASSERT_EQ(srvusr("#", "someone", "secret"), 0);
+    EXPECT_EQ(sql_localuser(c.service), 0);
+    const ServerSlot* s = srv_slot(srvslt("#"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->user, me);
+    EXPECT_STREQ(s->password, "");
+    EXPECT_STREQ(get_svc(), c.kept);
+  }
   set_svc("");
 }
 
