@@ -6,7 +6,9 @@
 //   channel's zone, taken at the first write (a channel made at start and
 //   never used costs no memory). An entry is in use while that zone is
 //   valid: freeing the channel's zone frees its CBufs without any other
-//   step.
+//   step. chnfree also clears the records of the channel it frees, so that
+//   a handle that comes back (a test's zone sandbox starts them again)
+//   does not find them.
 // - An in-process server has written its whole answer before the
 //   requesting side reads, so a read asking for more than is held can
 //   never be satisfied by waiting: it fails with error 24 and takes
@@ -43,6 +45,10 @@ int alccbuf(ZoneHandle zone, int* idx, int n) {
   if (tmg_index(zone) == 0) return seterr(E_INVALID, "alccbuf");
   for (int k = 0; k < n; ++k) cb_defer(&g_cbufs[idx[k]], zone);
   return 0;
+}
+
+void rls_cbuf(ChanHandle h, ZoneHandle zone) {
+  if (h >= 0 && h < kCBufTableCount && g_cbufs[h].zone == zone) g_cbufs[h] = CBuf{};
 }
 
 int f_cbuf(int c) {

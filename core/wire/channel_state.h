@@ -37,6 +37,12 @@ ComChannel* chn_open(int c, const char* routine);
 // and again when its zone has been freed). Null with the memory error.
 uint8_t* chn_scratch(size_t n);
 
+// Gives back CBuf h when it still belongs to `zone` (its record cleared;
+// its storage goes with the zone). Freeing a memory channel does it for
+// both its buffers, so that they are free at once, whatever handle a later
+// zone takes (the zone sandbox of the tests starts the handles again).
+void rls_cbuf(ChanHandle h, ZoneHandle zone);
+
 // Replaces the channel's read and write functions with ones that fail
 // with error 24 "clschn" (the channel has been broken).
 void chn_mark_broken(ComChannel* ch);

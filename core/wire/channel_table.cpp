@@ -200,8 +200,13 @@ int setrplbuf(int c, int capacity) {
 int chnfree(int c) {
   ComChannel* ch = chnptr(c);
   if (ch == nullptr) return seterr(E_INVALID, "chnfree");
-  int r = tmg_free(ch->zone);
+  const ZoneHandle zone = ch->zone;
+  const bool memory = ch->kind == kChanMemory;
+  const ChanHandle bufs[] = {ch->reply_w, ch->reply_r, ch->req_w, ch->req_r};
+  int r = tmg_free(zone);
   if (r < 0) return r;
+  if (memory)
+    for (ChanHandle h : bufs) rls_cbuf(h, zone);
   g_entries[c + 1] = nullptr;
   g_zones[c] = 0;
   g_out[c].pending = 0;

@@ -160,6 +160,30 @@ TEST(MemoryChannel, StorageIsTakenAtTheFirstWrite) {
   tmg_free(all_zone);
 }
 
+// A freed memory channel gives its buffers back at once, even when a later
+// zone takes its zone's handle again (as in a test's zone sandbox, which
+// starts the handles over): more channels are made one after the other
+// than the table holds pairs.
+TEST(MemoryChannel, AFreedChannelsBuffersAreFreeWhenItsHandleComesBack) {
+  channel_layer_up();
+  const int32_t ident = (9 * 256 + 1) * 65536;
+  for (int k = 0; k <= kCBufTableCount; ++k) {
+    SCOPED_TRACE(k);
+    tmg_test_begin();
+    const int c = chnrsv(ident);
+    ZoneHandle z = tmg_new(nullptr, nullptr);
+    int idx[2] = {-1, -1};
+    const int got = alccbuf(z, idx, 2);
+    const int made = got < 0 ? got : crechn(c, ident, z, kChanMemory, idx[1], idx[1], idx[0], idx[0], 0, nullptr);
+    const int freed = made < 0 ? made : chnfree(c);
+    tmg_test_end();
+    ASSERT_GE(c, 0);
+    ASSERT_EQ(got, 0);
+    ASSERT_EQ(made, c);
+    ASSERT_EQ(freed, 0);
+  }
+}
+
 TEST(DescriptorChannel, MovesOntoOtherDescriptors) {
   Link k(Via::kPipes);
   ComChannel* ch = chnptr(k.req);
