@@ -814,6 +814,37 @@ TEST_P(ListsProcess, ZonsuiNamesAListOfTheBox) {
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "20;M;[]\n20;L;r\n");
 }
 
+// A field answered with a designation of a list of its box (20, "neuf"
+// typed, naming the list L) leaves without validating: the text typed is
+// dropped (REF keeps "vieux", sent again), the control event does not run,
+// and the list becomes the current one.
+const char* const kFieldToAList =
+    "Onevent CONTROL Gosub E4\n"
+    "Dlgbox Mask \"FICHE\" [M:FI] Listbox L [T]NUM Sized (40, 20) As [D]\n"
+    "[M:FI]REF = \"vieux\"\n"
+    "Saizo [M:FI]\n"
+    "Wrseq status, currbox, [M:FI]REF\n"
+    "End\n"
+    "E4\n Wrseq 4, zoncou\n Return\n";
+
+TEST_P(ListsProcess, FieldAnsweredTowardsAListDropsWhatWasTyped) {
+  screen();
+  compile(kFieldToAList);
+  uic::DialogAnswer a;
+  a.code = 20;
+  a.typed = uic::typed_text("neuf");
+  a.desig = {2, 34, 1, 0, 0, 0};
+  c_.dialogs.push_back(a);
+  std::vector<std::string> shown;
+  run(&shown);
+  std::string values;
+  for (const std::string& x : shown)
+    if (x.rfind("17/70:", 0) == 0) values += x + "\n";
+  const std::string vieux = "17/70: 11 46 02 01 00 01 00 00 7a 05 00 76 00 69 00 65 00 75 00 78 00 00\n";
+  EXPECT_EQ(values, vieux + vieux) << ::testing::PrintToString(shown);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "20;L;vieux\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ListsProcess, ::testing::Values(66, 5));
 INSTANTIATE_TEST_SUITE_P(Levels, ListsTree, ::testing::Values(66, 5));
 
@@ -1186,6 +1217,7 @@ TEST_P(ListsOldClient, ListAnsweredDuringInputAndInBoxPass) {
                 "14/1/4: 0e 01 04 00 00 00 00 00 18 00 50 02 00 00\n"
                 "14/1/20: 0e 01 14 00 02 14 81 00 04 00 02 4f 4b 00 10 00 08 00\n"
                 "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 27\n"
+                "14/3: 0e 03 00 04 00 02 02 01 01 04 04\n"  // the button answers 4
                 "14/1/26: 0e 01 1a 00 02 1a 00 00 00 00 00 02\n"
                 "14/1/30: 0e 01 1e 00 02 1e 01 00 08 00 2c 04 01 00 02 00 00\n"
                 "14/1/33: 0e 01 21 00 02 21 01 00 28 00 14 21\n"
@@ -1204,6 +1236,25 @@ TEST_P(ListsOldClient, ListAnsweredDuringInputAndInBoxPass) {
                 "14/21: 0e 15 00\n")
       << ::testing::PrintToString(shown);
   EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "4;8;nH\n37;3;nC;M\n");
+}
+
+// The same at level 1: the list is designated by the box code and the
+// number the client gave it (7).
+TEST_P(ListsOldClient, FieldAnsweredTowardsAListDropsWhatWasTyped) {
+  screen();
+  compile(kFieldToAList);
+  c_.cursor_answers = {7};
+  uic::DialogAnswer a;
+  a.code = 20;
+  a.typed = uic::typed_text("neuf");
+  a.desig = uic::old_desig("\x02\x07", 0, 0);
+  c_.dialogs.push_back(a);
+  std::vector<std::string> shown;
+  run(&shown);
+  int values = 0;
+  for (const std::string& x : shown) values += x.rfind("17/70:", 0) == 0;
+  EXPECT_EQ(values, 2) << ::testing::PrintToString(shown);
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "20;L;vieux\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Level1, ListsOldClient, ::testing::Values(1));

@@ -1282,13 +1282,23 @@ TEST_P(ScreensAllLevels, TabChoice) {
   c_.dialogs.push_back(uic::DialogAnswer{0, 29, {}, {}, {}});
   field(5, "7");  // X again: back to the choice, 7 dropped
   c_.dialogs.push_back(uic::DialogAnswer{0, 4, {}, {}, {}});
-  std::vector<Shown> display, input;
-  run(GetParam(), &display, &input);
+  if (old) c_.cursor_answers = {6};  // the tab of PAGE2
+  std::vector<Shown> display, input, before;
+  run(GetParam(), &display, &input, &before);
+  // An old client makes the tab (14/1/28, no title, under the box's window
+  // number + 1) and names it: 6 ends the designations of PAGE2's fields.
+  std::string made;
+  for (const Shown& x : before)
+    if (x.name == "14/1/28" || x.name == "14/2") made += x.name + ": " + x.hex + "\n";
+  EXPECT_EQ(made, old ? "14/1/28: 0e 01 1c 00 02 1a 01 00 02 00 00 00 02 00 00\n"
+                        "14/2: 0e 02 00 02 1a 00 00 02 1a 01 00 00 00 00\n"
+                      : "")
+      << dump(before);
   std::string asked;
   for (const Shown& x : input)
     if (x.name == "14/30") asked += x.hex + "\n";
   const std::string choice = old ? "0e 1e 01 00 03 00 01 02\n" : "0e 1e 02 00 00 00 00 00\n";
-  const std::string x = old ? "0e 1e 01 00 04 00 02 02 58\n" : "0e 1e 02 02 00 01 00 00\n";
+  const std::string x = old ? "0e 1e 01 00 05 00 03 02 06 58\n" : "0e 1e 02 02 00 01 00 00\n";
   EXPECT_EQ(asked, (old ? "0e 1e 01 00 06 00 04 02 4e 4f 4d\n"
                           "0e 1e 01 00 06 00 04 02 51 54 45\n"
                           "0e 1e 01 00 07 00 05 02 50 52 49 58\n"
@@ -1303,7 +1313,8 @@ TEST_P(ScreensAllLevels, TabChoice) {
 // 14/1/87 "&BUTTON" with the prompt, the value and the number, each
 // designated by (box code, 33, 1, its position); below level 2 a label
 // at row 0 and its column (the three spread over the 80 columns: 14, 36,
-// 58), the client answering a byte naming it). After the
+// 58), the client answering a byte naming it, then each one's number as
+// its state, 14/3). After the
 // page, input goes over the buttons: 1 and 1 to the third, 5 back to the
 // second, 4 there ends the pass with status 4.
 TEST_P(ScreensAllLevels, DialogButtons) {
@@ -1327,7 +1338,8 @@ TEST_P(ScreensAllLevels, DialogButtons) {
   run(GetParam(), &made, &input);
   std::string announced;
   for (const Shown& x : made)
-    if (x.name == "14/1/87" || x.name == "14/1/20" || x.name == "14/2") announced += x.name + ": " + x.hex + "\n";
+    if (x.name == "14/1/87" || x.name == "14/1/20" || x.name == "14/2" || x.name == "14/3")
+      announced += x.name + ": " + x.hex + "\n";
   EXPECT_EQ(announced,
             old ? "14/1/20: 0e 01 14 00 02 14 81 00 04 00 02 4f 4b 00 10 00 08 00\n"
                   "14/2: 0e 02 00 02 14 81 00 00 00 00 00 00 00 0e\n"
@@ -1335,6 +1347,10 @@ TEST_P(ScreensAllLevels, DialogButtons) {
                   "14/2: 0e 02 00 02 14 82 00 00 00 00 00 00 00 24\n"
                   "14/1/20: 0e 01 14 00 02 14 83 00 06 00 04 41 69 64 65 00 10 00 10 00\n"
                   "14/2: 0e 02 00 02 14 83 00 00 00 00 00 00 00 3a\n"
+                  // the code each button answers with (+ 1024), by its designation
+                  "14/3: 0e 03 00 04 00 02 02 05 01 04 04\n"
+                  "14/3: 0e 03 00 04 00 02 02 06 01 04 07\n"
+                  "14/3: 0e 03 00 04 00 02 02 07 01 04 09\n"
                 : "14/1/87: 0e 01 57 02 21 01 01 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
                   " 00 04 00 02 4f 4b 00 03 00 01 6f\n"
                   "14/1/87: 0e 01 57 02 21 01 02 00 00 00 09 00 07 26 42 55 54 54 4f 4e"
@@ -1659,6 +1675,65 @@ TEST_P(ScreensAllLevels, JumpPassesThroughTheFieldsBetween) {
   }
 }
 
+// A jump passing a block (20 from NOM to FIN, a field after the block LIG)
+// goes through it: the block runs its events (1, 7 before each of its two
+// rows, whose cells are complete and skipped, 4 on the way out) without a
+// wait. A control of the block that refuses (mkstat 1) stops the jump in
+// the block: its last row's cell is asked (answered with 4 and "c"), and
+// input leaves the block from there.
+TEST_P(ScreensAllLevels, JumpPassesThroughABlock) {
+  screen("SAUT", std::string(kScreen) + "{\nFIN\t302\t4\n14,2\t\"9\"\t1\n0\t1\n\n}\n");
+  const bool old = GetParam() < 2;
+  struct Case {
+    int refuse;
+    const char* answer;  // the second answer, code:text
+    const char* out;
+  } const cases[] = {
+      {0, "4:5",
+       "1;NOM\n4;NOM\n1;QTE\n4;QTE\n1;PRIX\n4;PRIX\n1;LIG\n7;LIG;1\n7;LIG;2\n4;LIG\n1;FIN\n4;FIN\n"
+       "fin;4;a;b;5;FIN\n"},
+      {1, "4:c",
+       "1;NOM\n4;NOM\n1;QTE\n4;QTE\n1;PRIX\n4;PRIX\n1;LIG\n7;LIG;1\n7;LIG;2\n4;LIG\n7;LIG;2\n1;CA\n4;CA\n"
+       "4;LIG\nfin;4;a;c;0;CA\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.refuse);
+    compile("MENU",
+            "#<TmrTL> @(#) 1.0.0.0 Bloc\n"
+            "tmrifs = \";\"\n"
+            "Openo \"OUT\", 0\n"
+            "Integer stop\n"
+            "stop = " + std::to_string(k.refuse) + "\n"
+            "Onevent BEFORE_AREA Gosub E1\n"
+            "Onevent CONTROL Gosub E4\n"
+            "Onevent BEFORE_LINE Gosub E7\n"
+            "Dlgbox Mask \"SAUT\" [M:SJ] As [D]\n"
+            "[M:SJ]LIG = 2\n"
+            "[M:SJ]CA(0) = \"a\"\n"
+            "[M:SJ]CA(1) = \"b\"\n"
+            "Nap \"A\"\n"
+            "Nap \"B\"\n"
+            "Saizo [M:SJ]\n"
+            "Wrseq \"fin\", status, [M:SJ]CA(0), [M:SJ]CA(1), [M:SJ]FIN, zonsor\n"
+            "End\n"
+            "E1\n Wrseq 1, zoncou\n Return\n"
+            "E7\n Wrseq 7, zoncou, nolign\n Return\n"
+            "E4\n Wrseq 4, zoncou\n"
+            " If zoncou = \"LIG\" And stop = 1 Then\n  stop = 0\n  mkstat = 1\n Endif\n Return\n");
+    c_ = uic::Client();
+    field(20, "n");
+    c_.dialogs.back().desig = old ? uic::old_desig("\x02" "FIN", 0, 0) : uic::Bytes{2, 1, 0, 5, 0, 0};
+    const std::string a = k.answer;
+    field(std::stoi(a), a.substr(a.find(':') + 1));
+    std::vector<Shown> display, input;
+    run(GetParam(), &display, &input);
+    int asked = 0;
+    for (const Shown& x : input) asked += x.name == "14/30";
+    EXPECT_EQ(asked, 2) << dump(input);
+    EXPECT_EQ(testkit::slurp(app_ + "/OUT"), k.out);
+  }
+}
+
 // A field whose format has the option "c" (QTE, "c:9") gets its colour
 // before its request: 17/67 with its designation and the low byte of
 // pcolor, from level 2; an old client gets none.
@@ -1693,8 +1768,9 @@ TEST_P(ScreensAllLevels, ColourOfAFieldWithOptionC) {
 }
 
 // The statement lists of a block and of its columns run: the block's when
-// input enters it (zoncou the block), a column's before each of its cells
-// (zoncou the column, nolign the row); the field's own too.
+// a pass enters it (zoncou the block), a column's before each of its cells
+// (zoncou the column, nolign the row), in a display pass as in an input
+// pass; the field's own too.
 TEST_P(ScreensAllLevels, BlockAndColumnStatementLists) {
   std::string source = kScreen;
   auto put = [&source](const std::string& at, const std::string& stmts) {
@@ -1712,13 +1788,17 @@ TEST_P(ScreensAllLevels, BlockAndColumnStatementLists) {
           "[M:AC]LIG = 2\n"
           "[M:AC]CA(0) = \"a\"\n"
           "[M:AC]CA(1) = \"b\"\n"
+          "Wrseq \"affiche\"\n"
+          "Affzo [M:AC]\n"
+          "Wrseq \"saisie\"\n"
           "Saizo [M:AC]\n"
           "Wrseq \"fin\", status, [M:AC]CA(0), [M:AC]CA(1)\n");
   for (const char* v : {"", "0", "0", "x", "1", "2"}) field(1, v);
   field(4, "y");
   std::vector<Shown> display, input;
   run(GetParam(), &display, &input);
-  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "champ;NOM\nbloc;LIG\ncol;CA;1\ncol;CA;2\nfin;4;x;y\n");
+  const std::string lists = "champ;NOM\nbloc;LIG\ncol;CA;1\ncol;CA;2\n";
+  EXPECT_EQ(testkit::slurp(app_ + "/OUT"), "affiche\n" + lists + "saisie\n" + lists + "fin;4;x;y\n");
 }
 
 // An extra page of a dialog box (Invfol) is loaded with the box, its

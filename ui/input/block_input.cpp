@@ -241,11 +241,6 @@ int row_op(PageBlock* b, InputCtx* ctx, int code) {
   }
 }
 
-namespace {
-
-// Runs the statement list of a block or column declaration `node` (none
-// on a box page) with the pass's event block as the screen block, the
-// context published. An error is cleared; returns false for it.
 bool run_stmts(InputCtx* ctx, int node) {
   ScreenPage* p = pg_at(ctx->page);
   if (ctx->box_page || p == nullptr || node == 0) return true;
@@ -257,9 +252,27 @@ bool run_stmts(InputCtx* ctx, int node) {
   return false;
 }
 
+PageField* blk_cell(InputCtx* ctx, PageBlock* b, int c, int row) {
+  const PageColumn& col = b->cols[c - 1];
+  PageField& cell = ctx->cell;
+  std::memset(static_cast<void*>(&cell), 0, sizeof cell);
+  cell.pv = col.pv;
+  cell.occ = static_cast<uint16_t>(row - 1);
+  cell.node = col.node;
+  cell.formats = col.formats;
+  cell.page = static_cast<uint8_t>(b->page);
+  cell.kind = 22;
+  std::memcpy(cell.format, col.format, sizeof cell.format);
+  cell.fmt = cell.format;
+  std::memcpy(cell.code, col.code, sizeof cell.code);
+  ctx->field = &cell;
+  return &cell;
+}
+
+namespace {
+
 // One row: returns 0 or an error; the action code is the context's.
 int row_run(InputCtx* ctx, PageBlock* b) {
-  ScreenPage* p = pg_at(ctx->page);
   PageField* bf = ctx->field;
   const int row = b->cur_row;
   std::deque<EvalTemp> saved;
@@ -274,24 +287,16 @@ int row_run(InputCtx* ctx, PageBlock* b) {
   fld_event(ctx, &rows.v, 7, ctx->events);
   // The cell is the context's own: `last` (zonsor, read when the pass
   // ends) may still point at it after this row.
-  PageField& cell = ctx->cell;
+  const bool complete = row >= 1 && row <= b->filled && row != b->inserted;
   int c = b->cur_col >= 1 ? b->cur_col : 1;
   int r = 0;
   while (c >= 1 && c <= b->ncols) {
     PageColumn& col = b->cols[c - 1];
     b->cur_col = static_cast<uint8_t>(c);
-    std::memset(static_cast<void*>(&cell), 0, sizeof cell);
-    cell.pv = col.pv;
-    cell.occ = static_cast<uint16_t>(row - 1);
-    cell.node = col.node;
-    cell.formats = col.formats;
-    cell.page = p->number;
-    cell.kind = 22;
-    std::memcpy(cell.format, col.format, sizeof cell.format);
-    cell.fmt = cell.format;
-    std::memcpy(cell.code, col.code, sizeof cell.code);
-    ctx->field = &cell;
-    if (col.pv == nullptr || !selected(ctx, col.pv, row - 1) || col.pos == 0) {
+    blk_cell(ctx, b, c, row);
+    if (col.pv == nullptr || !selected(ctx, col.pv, row - 1) || col.pos == 0 || (ctx->jumping && complete)) {
+      // A jump passing through the block skips the cells of its complete
+      // rows (within the filled ones, not the row just inserted).
       ++c;
       continue;
     }
@@ -374,7 +379,10 @@ bool leave_events(InputCtx* ctx, PageBlock* b) {
     ctx->flags = flags;
     return false;
   }
+  // Input stays in the block: a jump passing through ends here.
   scr_sv().mkstat = 0;
+  ctx->jumping = false;
+  ctx->target = 0;
   ctx->action = 1;
   ctx->flags = act_class(ctx);
   return true;
@@ -616,9 +624,12 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
     menu = std::strchr(opts, 'M') != nullptr;
   }
   const bool backward = (ctx->flags & (kActNoControl | kActDesig)) == kActNoControl;
-  const bool named = ctx->target_row > 0;  // a jump named a row
+  // A jump that ends in this block may name its row; one passing through
+  // keeps its target's row.
+  const bool named = !ctx->jumping && ctx->target_row > 0;
   int row = named ? ctx->target_row : backward ? (b->filled > 0 ? b->filled : 1) : 1;
-  ctx->target_row = 0;
+  if (!ctx->jumping) ctx->target_row = 0;
+  const int jump_action = ctx->action;
   scr_sv().tmrgtb = 1;
   // The block field's own events on the way in: 1 (before), 2 (init), 3
   // (before input), each given the filled rows.
@@ -631,13 +642,15 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
   bool past_last = false;  // code 82 took the row after the last
   int last_row = row;
   if (menu) {
-    // Nobody answers in a background session: the block is taken as it
-    // stands, no row chosen.
-    if ((cli_mode() & kModeBackground) == 0) r = menu_nav(ctx, b, append, row, named);
+    // Nobody answers in a background session, and a jump passing through
+    // waits for nothing: the block is taken as it stands, no row chosen.
+    if ((cli_mode() & kModeBackground) == 0 && !ctx->jumping) r = menu_nav(ctx, b, append, row, named);
     r = r < 0 ? r : 0;
   }
   for (int laps = 0; !menu && r >= 0 && laps < 10000; ++laps) {
-    const int reach = b->filled + (append ? 1 : 0) < b->capacity ? b->filled + (append ? 1 : 0) : b->capacity;
+    // A jump passing through runs over the filled rows only (it adds none).
+    const int more = b->filled + (append && !ctx->jumping ? 1 : 0);
+    const int reach = more < b->capacity ? more : b->capacity;
     if (row < 1 || (row > reach && !(past_last && row == b->filled + 1))) {
       // Leaving the block: its events 5 (after) and, when that reported
       // nothing, 4 (control); a non-zero mkstat keeps input in the block
@@ -680,8 +693,14 @@ int blk_run(InputCtx* ctx, PageBlock* b) {
   ctx->block = nullptr;
   b->cur_row = 1;
   b->cur_col = 1;
-  if (r >= 0 && (ctx->flags & kActLeave) == 0 && (ctx->flags & (kActNoControl | kActDesig)) != kActNoControl)
+  if (r >= 0 && ctx->jumping) {
+    // Passed through: the jump goes on towards its target.
+    ctx->action = jump_action;
+    ctx->flags = act_class(ctx);
+  } else if (r >= 0 && (ctx->flags & kActLeave) == 0 &&
+             (ctx->flags & (kActNoControl | kActDesig)) != kActNoControl) {
     ctx->action = 1;
+  }
   return r;
 }
 

@@ -182,7 +182,10 @@ int act_class(const InputCtx* ctx) {
     if (t > 0) {
       if (t < ctx->cur && ctx->block == nullptr) f |= kActNoControl;
     } else {
+      // Towards another page: validate and leave; towards a list of the
+      // box: leave without validating (what was typed is dropped).
       f |= kActLeave | kActValidate;
+      if (desig_list(ctx->box, ctx->answer)) f &= ~kActValidate;
     }
   }
   return f;

@@ -34,14 +34,13 @@ namespace {
 }  // namespace
 
 int blk_show(InputCtx* ctx, PageBlock* b, bool whole) {
-  ScreenPage* p = pg_at(ctx->page);
   const int rows = whole || b->filled < b->per_page ? b->filled : b->per_page;
   int r = 0;
   if (rows > b->known) {
     r = blk_scroll(b, 11, b->known + 1, rows - b->known);
     if (r < 0) return r;
   }
-  ctx->block = b;
+  PageField* keep = ctx->field;
   for (int row = 1; row <= rows; ++row) {
     b->cur_row = static_cast<int16_t>(row);
     for (int c = 1; c <= b->ncols; ++c) {
@@ -51,6 +50,16 @@ int blk_show(InputCtx* ctx, PageBlock* b, bool whole) {
       // shown before it is taken, as a row's input does); an input pass
       // only those the client lacks.
       if (!selected(ctx, pv, row - 1) || (!ctx->display && chk_bit(pv, 3, row - 1) != 0)) continue;
+      ctx->block = b;
+      if (ctx->display) {
+        // The column's statement list first, with the cell current (zoncou
+        // its column, nolign its row); an error ends the row.
+        blk_cell(ctx, b, c, row);
+        const bool ran = run_stmts(ctx, b->cols[c - 1].node);
+        ctx->field = keep;
+        ctx->block = b;
+        if (!ran) break;
+      }
       EvalTemp v;
       int16_t i = static_cast<int16_t>(row - 1 + pv->var->lower);
       r = chk_bit(pv, 1, row - 1) != 0 ? 0 : ld_var(pv->var, &i, 1, &v.v);
@@ -62,7 +71,7 @@ int blk_show(InputCtx* ctx, PageBlock* b, bool whole) {
   b->cur_row = 1;
   b->cur_col = 1;
   ctx->block = nullptr;
-  (void)p;
+  ctx->field = keep;
   return r < 0 ? r : 0;
 }
 
@@ -169,10 +178,6 @@ int pg_input(InputCtx* ctx) {
       ctx->jumping = false;
       ctx->target = 0;
       ctx->reached = true;
-    } else if (ctx->jumping && b != nullptr) {
-      // A block between is passed as it stands.
-      ++i;
-      continue;
     }
     if (b != nullptr) {
       // An input pass with a client above level 2 tells it when input
@@ -358,8 +363,11 @@ int tab_step(int box) {
 }
 
 // The last page of the box holding the field the answer designates: its
-// step, with the target (and its row) set in ctx; -1 when none does.
+// step, with the target (and its row) set in ctx; -1 when none does, and
+// for a designation of one of the box's lists (below level 2 it starts
+// with the box code as the pages' prefix does).
 int desig_page(InputCtx* ctx, int box) {
+  if (desig_list(box, ctx->answer)) return -1;
   int found = -1, target = 0, row = 0;
   for (int k = 0; k < kBoxPages && box_page(box, k) != 0; ++k) {
     int at_row = 0;
@@ -377,6 +385,12 @@ int desig_page(InputCtx* ctx, int box) {
 }
 
 }  // namespace
+
+bool desig_list(int box, const FieldDesig& a) {
+  char name[13] = {};
+  return g_box_list_find != nullptr && a.text[0] != 0 &&
+         g_box_list_find(box, reinterpret_cast<const uint8_t*>(a.text), name) > 0;
+}
 
 void set_box_list_step(BoxListFindFn find, BoxListStepFn step, BoxListNamedFn named) {
   g_box_list_find = find;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ui/channel/channel.h"
 #include "ui/screens/screens.h"
@@ -88,7 +89,16 @@ int items_decl(int code, BoxItem* items, int n, int width) {
     }
     if (r < 0) return r;
   }
-  return 0;
+  if (cli_level() >= 2) return 0;
+  // An old client learns the code each item answers with (its number):
+  // one state an item (14/3).
+  std::vector<FieldDesig> desigs(static_cast<size_t>(n));
+  std::vector<int> codes(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    desigs[static_cast<size_t>(i)] = items[i].desig;
+    codes[static_cast<size_t>(i)] = items[i].number;
+  }
+  return drv_states(desigs.data(), codes.data(), n);
 }
 
 }  // namespace
@@ -144,11 +154,21 @@ int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int lev
   if (r >= 0 && n > 0) pg_winpos(pages[0], code);
   if (r >= 0 && n > 1) b.cur_tab = 1;
   for (int i = 1; r >= 0 && i < n && i < kBoxPages; ++i) {
-    r = attach(pages[i], code, current ? i + 1 : 0);
+    int tab = i + 1;
+    if (!current) {
+      // An old client makes the tab (its title, 14/1/28, under the box's
+      // window number + i) and answers the byte that designates it.
+      const int32_t window = code * 65536 + 6656;
+      const char16_t* title = tab_titles != nullptr && tab_titles[i] != nullptr ? tab_titles[i] : u"";
+      tab = drv_labeltext(window, window + i, title);
+      if (tab < 0) return tab;
+    }
+    r = attach(pages[i], code, tab);
     b.pages[i] = pages[i];
   }
   for (int i = 0; r >= 0 && tab_titles != nullptr && i < n && i < kBoxPages; ++i) {
-    if (tab_titles[i] == nullptr) continue;
+    // An old client's tabs got their titles when they were made.
+    if (tab_titles[i] == nullptr || (!current && i > 0)) continue;
     FieldDesig d{};
     d.text[0] = static_cast<char>(code);
     d.text[1] = static_cast<char>(current ? i + 1 : 0);

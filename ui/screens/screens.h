@@ -315,15 +315,18 @@ int box_open(const char* name, ZoneHandle zone, int code, int first_page, int le
 // Creates a box showing `n` pages (list[0] the main page, then the tabs)
 // and `m` extra pages (the last m of the list, old clients only): opens
 // it, attaches each page under the designation (box code, tab index: 1
-// for the main page from level 2, else 0; i + 1 for tab i), sends the tab
-// titles (null: none) and records the dialog items (BoxItem[nitems]),
-// which it lays out for the client: from level 2 item i (from 1) is
-// designated by (box code, 33, 1, i) and announced with 14/1/87
-// ("&BUTTON", its prompt, its value; its number as the long text); below
-// level 2 its prompt is a label (14/1/20) under box x 65536 + 5249 + i - 1
-// and its designation is the box code and the byte the client answers to
-// 14/2 for that number. Returns the box code or a negative error (the box
-// stays open: the caller closes it).
+// for the main page from level 2, else 0; i + 1 for tab i from level 2;
+// below it, tab i is made on the client with its title, 14/1/28 under box
+// x 65536 + 6656 + i, and takes the byte the client answers to 14/2),
+// sends the tab titles (null: none) and records the dialog items
+// (BoxItem[nitems]), which it lays out for the client: from level 2 item i
+// (from 1) is designated by (box code, 33, 1, i) and announced with
+// 14/1/87 ("&BUTTON", its prompt, its value; its number as the long text);
+// below level 2 its prompt is a label (14/1/20) under box x 65536 + 5249 +
+// i - 1, its designation is the box code and the byte the client answers
+// to 14/2 for that number, and its number goes out as its state (14/3).
+// Returns the box code or a negative error (the box stays open: the
+// caller closes it).
 int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int level, int kind,
                int n, int m, const uint8_t* pages, const char16_t* const* tab_titles,
                void* items, int nitems);
