@@ -1285,13 +1285,13 @@ TEST_P(ScreensAllLevels, TabChoice) {
   if (old) c_.cursor_answers = {6};  // the tab of PAGE2
   std::vector<Shown> display, input, before;
   run(GetParam(), &display, &input, &before);
-  // An old client makes the tab (14/1/28, no title, under the box's window
-  // number + 1) and names it: 6 ends the designations of PAGE2's fields.
+  // An old client makes the tab (14/1/28, no title, under box 2 x 65536 +
+  // 6913 + 1) and names it: 6 ends the designations of PAGE2's fields.
   std::string made;
   for (const Shown& x : before)
     if (x.name == "14/1/28" || x.name == "14/2") made += x.name + ": " + x.hex + "\n";
-  EXPECT_EQ(made, old ? "14/1/28: 0e 01 1c 00 02 1a 01 00 02 00 00 00 02 00 00\n"
-                        "14/2: 0e 02 00 02 1a 00 00 02 1a 01 00 00 00 00\n"
+  EXPECT_EQ(made, old ? "14/1/28: 0e 01 1c 00 02 1b 02 00 02 00 00 00 02 00 00\n"
+                        "14/2: 0e 02 00 02 1b 02 00 02 1b 02 00 00 00 00\n"
                       : "")
       << dump(before);
   std::string asked;

@@ -365,7 +365,7 @@ int tab_step(int box) {
 // The last page of the box holding the field the answer designates: its
 // step, with the target (and its row) set in ctx; -1 when none does, and
 // for a designation of one of the box's lists (below level 2 it starts
-// with the box code as the pages' prefix does).
+// with the box code as the main page's prefix does).
 int desig_page(InputCtx* ctx, int box) {
   if (desig_list(box, ctx->answer)) return -1;
   int found = -1, target = 0, row = 0;
@@ -585,7 +585,7 @@ int box_run(int box, int mode, BoxBits* bits, int restrict_page) {
     if ((ctx.flags & (kActLeave | kActValidate)) == kActLeave && (ctx.flags & kActDesig) == 0) break;
     if ((ctx.flags & kActDesig) != 0 && ctx.target == 0 && ctx.answer.text[0] != 0) {
       // The box's window designated (exactly: below level 2 it is the
-      // pages' prefix alone): the tab choice.
+      // main page's prefix alone): the tab choice.
       const ScreenPage* mp = pg_at(main_page);
       if (tabs && mp != nullptr && mp->win_desig[0] != '\0' &&
           std::memcmp(ctx.answer.text, mp->win_desig, kCodeLen) == 0) {

@@ -156,11 +156,12 @@ int box_create(const char* name, const int32_t geom[4], ZoneHandle zone, int lev
   for (int i = 1; r >= 0 && i < n && i < kBoxPages; ++i) {
     int tab = i + 1;
     if (!current) {
-      // An old client makes the tab (its title, 14/1/28, under the box's
-      // window number + i) and answers the byte that designates it.
-      const int32_t window = code * 65536 + 6656;
+      // An old client makes the tab (its title, 14/1/28, under box x 65536
+      // + 6913 + i: after the numbers of a page's objects) and answers the
+      // byte that designates it.
+      const int32_t number = code * 65536 + 6913 + i;
       const char16_t* title = tab_titles != nullptr && tab_titles[i] != nullptr ? tab_titles[i] : u"";
-      tab = drv_labeltext(window, window + i, title);
+      tab = drv_labeltext(number, number, title);
       if (tab < 0) return tab;
     }
     r = attach(pages[i], code, tab);

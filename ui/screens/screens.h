@@ -317,7 +317,7 @@ int box_open(const char* name, ZoneHandle zone, int code, int first_page, int le
 // it, attaches each page under the designation (box code, tab index: 1
 // for the main page from level 2, else 0; i + 1 for tab i from level 2;
 // below it, tab i is made on the client with its title, 14/1/28 under box
-// x 65536 + 6656 + i, and takes the byte the client answers to 14/2),
+// x 65536 + 6913 + i, and takes the byte the client answers to 14/2),
 // sends the tab titles (null: none) and records the dialog items
 // (BoxItem[nitems]), which it lays out for the client: from level 2 item i
 // (from 1) is designated by (box code, 33, 1, i) and announced with
