@@ -1615,6 +1615,24 @@ TEST_P(ScreensAllLevels, DisplayAfterBlockInputSendsTheCells) {
       << dump(after);
 }
 
+// A process that writes each field's events 1 and 4 (its zoncou) around a
+// jump: its head (`refuse` 1: the control of the field `refuser` answers
+// mkstat 1 the first time), then `body`, then the event labels.
+std::string jump_process(int refuse, const std::string& body, const char* refuser) {
+  return "#<TmrTL> @(#) 1.0.0.0 Saut\n"
+         "tmrifs = \";\"\n"
+         "Openo \"OUT\", 0\n"
+         "Integer stop\n"
+         "stop = " + std::to_string(refuse) + "\n"
+         "Onevent BEFORE_AREA Gosub E1\n"
+         "Onevent CONTROL Gosub E4\n" + body +
+         "End\n"
+         "E1\n Wrseq 1, zoncou\n Return\n"
+         "E7\n Wrseq 7, zoncou, nolign\n Return\n"
+         "E4\n Wrseq 4, zoncou\n"
+         " If zoncou = \"" + refuser + "\" And stop = 1 Then\n  stop = 0\n  mkstat = 1\n Endif\n Return\n";
+}
+
 // An answer designating a field further on (20 from NOM to PRIX) passes
 // through the fields between: QTE runs its events 1 and 4 without a wait
 // and keeps its value, and does not become zonsor. A control of QTE that
@@ -1634,24 +1652,14 @@ TEST_P(ScreensAllLevels, JumpPassesThroughTheFieldsBetween) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.refuse);
-    compile("MENU",
-            "#<TmrTL> @(#) 1.0.0.0 Saut\n"
-            "tmrifs = \";\"\n"
-            "Openo \"OUT\", 0\n"
-            "Integer stop\n"
-            "stop = " + std::to_string(k.refuse) + "\n"
-            "Onevent BEFORE_AREA Gosub E1\n"
-            "Onevent CONTROL Gosub E4\n"
-            "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
-            "[M:SA]QTE = 3\n"
-            "Nap \"A\"\n"
-            "Nap \"B\"\n"
-            "Saizo [M:SA]\n"
-            "Wrseq \"fin\", status, [M:SA]NOM, [M:SA]QTE, [M:SA]PRIX, zonsor\n"
-            "End\n"
-            "E1\n Wrseq 1, zoncou\n Return\n"
-            "E4\n Wrseq 4, zoncou\n"
-            " If zoncou = \"QTE\" And stop = 1 Then\n  stop = 0\n  mkstat = 1\n Endif\n Return\n");
+    compile("MENU", jump_process(k.refuse,
+                                 "Dlgbox Mask \"SAISIE\" [M:SA] As [D]\n"
+                                 "[M:SA]QTE = 3\n"
+                                 "Nap \"A\"\n"
+                                 "Nap \"B\"\n"
+                                 "Saizo [M:SA]\n"
+                                 "Wrseq \"fin\", status, [M:SA]NOM, [M:SA]QTE, [M:SA]PRIX, zonsor\n",
+                                 "QTE"));
     c_ = uic::Client();
     field(20, "n");
     c_.dialogs.back().desig = old ? uic::old_desig("\x02PRIX", 0, 0) : uic::Bytes{2, 1, 0, 3, 0, 0};
@@ -1698,28 +1706,17 @@ TEST_P(ScreensAllLevels, JumpPassesThroughABlock) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.refuse);
-    compile("MENU",
-            "#<TmrTL> @(#) 1.0.0.0 Bloc\n"
-            "tmrifs = \";\"\n"
-            "Openo \"OUT\", 0\n"
-            "Integer stop\n"
-            "stop = " + std::to_string(k.refuse) + "\n"
-            "Onevent BEFORE_AREA Gosub E1\n"
-            "Onevent CONTROL Gosub E4\n"
-            "Onevent BEFORE_LINE Gosub E7\n"
-            "Dlgbox Mask \"SAUT\" [M:SJ] As [D]\n"
-            "[M:SJ]LIG = 2\n"
-            "[M:SJ]CA(0) = \"a\"\n"
-            "[M:SJ]CA(1) = \"b\"\n"
-            "Nap \"A\"\n"
-            "Nap \"B\"\n"
-            "Saizo [M:SJ]\n"
-            "Wrseq \"fin\", status, [M:SJ]CA(0), [M:SJ]CA(1), [M:SJ]FIN, zonsor\n"
-            "End\n"
-            "E1\n Wrseq 1, zoncou\n Return\n"
-            "E7\n Wrseq 7, zoncou, nolign\n Return\n"
-            "E4\n Wrseq 4, zoncou\n"
-            " If zoncou = \"LIG\" And stop = 1 Then\n  stop = 0\n  mkstat = 1\n Endif\n Return\n");
+    compile("MENU", jump_process(k.refuse,
+                                 "Onevent BEFORE_LINE Gosub E7\n"
+                                 "Dlgbox Mask \"SAUT\" [M:SJ] As [D]\n"
+                                 "[M:SJ]LIG = 2\n"
+                                 "[M:SJ]CA(0) = \"a\"\n"
+                                 "[M:SJ]CA(1) = \"b\"\n"
+                                 "Nap \"A\"\n"
+                                 "Nap \"B\"\n"
+                                 "Saizo [M:SJ]\n"
+                                 "Wrseq \"fin\", status, [M:SJ]CA(0), [M:SJ]CA(1), [M:SJ]FIN, zonsor\n",
+                                 "LIG"));
     c_ = uic::Client();
     field(20, "n");
     c_.dialogs.back().desig = old ? uic::old_desig("\x02" "FIN", 0, 0) : uic::Bytes{2, 1, 0, 5, 0, 0};
