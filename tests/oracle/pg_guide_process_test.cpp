@@ -108,10 +108,13 @@ TEST(PgGuide, AnEmptyClusterToRowsWrittenAndRead) {
       }
     }
     ASSERT_FALSE(run.empty()) << "docs/guide.md has no section " << kSection;
-    r = testkit::run({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "HOME=" + tmp.mkdir("home"), "TMRDIR=" + prefix,
-                      "TMRREG=" + tmp.path() + "/reg", "PGHOST=" + pg.socket_dir(), "PGUSER=postgres", "/bin/bash",
-                      "-c", script},
-                     {}, 1, "", kWaitMs);
+    auto shell = [&](const std::string& text) {
+      return testkit::run({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "HOME=" + tmp.mkdir("home"),
+                           "TMRDIR=" + prefix, "TMRREG=" + tmp.path() + "/reg", "PGHOST=" + pg.socket_dir(),
+                           "PGUSER=postgres", "/bin/bash", "-c", text},
+                          {}, 1, "", kWaitMs);
+    };
+    r = shell(script);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> wrote;
     std::istringstream out(r.out);
@@ -144,6 +147,19 @@ TEST(PgGuide, AnEmptyClusterToRowsWrittenAndRead) {
                   " and grantee <> '" + std::string(c.user) + "' group by grantee"),
               "app_tmr|DELETE,INSERT,SELECT,UPDATE\n");
     EXPECT_EQ(sql("select has_sequence_privilege('app_tmr_sys', 'app.seq_art', 'select')"), "t\n");
+
+    // The script again, once a site gave the procedure a body of its own:
+    // it runs and keeps that body.
+    const Block* again = nullptr;
+    for (const Block* b : run)
+      if (b->body.find("pg_application.sql") != std::string::npos) again = b;
+    ASSERT_NE(again, nullptr);
+    const std::string body = "begin raise notice 'site'; end";
+    sql("create or replace procedure app.spq5_app_prop_grant(owner text, tab text) language plpgsql as '" +
+        replaced(body, {{"'", "''"}}) + "'");
+    r = shell("set -e\ncd \"$TMRDIR\"\n" + replaced(again->body, c.changes));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(sql("select prosrc from pg_proc where proname = 'spq5_app_prop_grant'"), body + "\n");
   }
 }
 
