@@ -7,7 +7,7 @@
 //   ODBC column --SQLGetData--> TypedValue --st_val--> stored form
 //
 //   storage type   C type            SQL type
-//   300 301 302    SQL_C_SLONG       smallint / integer
+//   300 301 302    SQL_C_SLONG       tinyint / smallint / integer
 //   303 308        SQL_C_CHAR text   numeric
 //   304 305        SQL_C_DOUBLE      real / float
 //   306 370 378    SQL_C_WCHAR       varchar / nvarchar
@@ -107,7 +107,7 @@ int odbc_bindparam(SQLHSTMT s, int n, const SqlCell* c) {
       SQLINTEGER x = i;
       std::memcpy(b->data.data(), &x, sizeof x);
       b->ind = 0;
-      if (r >= 0) r = bind(s, n, SQL_C_SLONG, type == VT_INT ? SQL_INTEGER : SQL_SMALLINT, 0, 0, b);
+      if (r >= 0) r = bind(s, n, SQL_C_SLONG, static_cast<SQLSMALLINT>(odbc_sqltype(type)), 0, 0, b);
       break;
     }
     case VT_DECIMAL:
