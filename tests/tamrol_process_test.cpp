@@ -26,6 +26,7 @@
 #include "lang/session/session.h"
 #include "lang/testing/unit_assembler.h"
 #include "tests/support/app_testkit.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -350,6 +351,24 @@ TEST_F(Tamrol, StartupErrorOfABackgroundTaskIsALineOnStandardError) {
   r = run({"-a", "-b", "ONVOL"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("(" + inst_ + "/vol/ONVOL/.users absent)"), std::string::npos) << r.err;
+}
+
+// A start-up error that is no system failure carries no system code: a
+// task that claims the whole sessions file (-u) while another session of
+// the folder runs finds no free record, and the system code of a file
+// looked for earlier and not found (its error cleared) is not given with
+// it.
+TEST_F(Tamrol, StartupErrorThatIsNoSystemFailureHasNoSystemReason) {
+  UnitAssembler a("MENU");
+  a.label("L");
+  a.go_to("L");
+  write_menu(a);
+  start({"-a", "-b", "APP"});
+  ASSERT_TRUE(wait_session());
+  testkit::RunResult r = testkit::run({TMR_TAMROL, "-a", "-u", "-b", "APP"}, env_, 1, "", 20000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tamrol: APP : " + message(68) + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(std::strerror(ENOENT)), std::string::npos) << r.err;
 }
 
 TEST_F(Tamrol, RunShowsItsErrorAndGoesOn) {

@@ -11,7 +11,9 @@
 //
 // NOTES
 // - The text is "name :" (the first error's name, when one is recorded),
-//   " text", "(code)" (the saved system code, when not 0). Message texts
+//   " text", "(code)" (the saved system code, when not 0 and the failure
+//   is the error it maps to: a code saved by an earlier failure that was
+//   cleared, an optional file not found, is not this one's). Message texts
 //   are UTF-8: the byte count counts bytes, the character count characters.
 // - A background task writes the same text on standard error too, as a
 //   line, with the operating system's reason for the saved code, a word
@@ -76,16 +78,20 @@ void start_err(const char* text) {
   if (len < 0 || len > kErrTextMax) len = kErrTextMax;
   int more = std::snprintf(full + len, sizeof full - len, " %s", text != nullptr ? text : "");
   len = more < 0 || len + more > kErrTextMax ? kErrTextMax : len + more;
-  if (err_syscode() != 0)
-    std::snprintf(full + len, sizeof full - len, "(%d)", static_cast<int>(err_syscode()));
+  // The saved system code outlives the clearing of the error it came with
+  // (an optional file looked for and not found): it is the failure's own
+  // only when the failure is the error the system code maps to.
+  const int32_t syscode =
+      err_syscode() != 0 && errno_to_error(static_cast<int>(err_syscode())) == err_last() ? err_syscode() : 0;
+  if (syscode != 0) std::snprintf(full + len, sizeof full - len, "(%d)", static_cast<int>(syscode));
 
   if ((start_cfg.mode & kModeBackground) != 0) {
     // No client reads the frame: the same text for the person who started
     // the task, with the system's reason.
     char line[kErrTextMax + 200];
     int k = std::snprintf(line, sizeof line, "tamrol: %s", full);
-    if (err_syscode() != 0 && k > 0 && k < static_cast<int>(sizeof line))
-      k += std::snprintf(line + k, sizeof line - static_cast<size_t>(k), ": %s", sys_reason(err_syscode()));
+    if (syscode != 0 && k > 0 && k < static_cast<int>(sizeof line))
+      k += std::snprintf(line + k, sizeof line - static_cast<size_t>(k), ": %s", sys_reason(syscode));
     if (vol_rootnote()[0] != 0 && start_cfg.instdir[0] == 0 && k > 0 &&
         k < static_cast<int>(sizeof line)) {
       std::snprintf(line + k, sizeof line - static_cast<size_t>(k), "%s", vol_rootnote());
