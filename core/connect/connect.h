@@ -73,6 +73,12 @@ enum ServerKindNo : int {
 // empty entries 0, 12, 14, for 15 (none) and for a kind outside 0..15.
 const char* srvknd_name(int kind);
 
+// 1 when the program of `kind` runs the data-server shell (stmora,
+// stmsys, stmfsq, stmodbc, stmldap), so that the launcher on pipes can hand
+// it a ring channel; 0 for any other kind, and for every kind when the
+// setting TMRPIPES is "1" (every local server on its pipes).
+int srvknd_ring(int kind);
+
 // The first byte of a connection: (kind + 100 x mode) modulo 256.
 int cnx_qkind(int kind, int mode);
 
@@ -204,6 +210,9 @@ void srv_reset();
 // Environment setting that gives the service's port when the services
 // database has no line for the service name.
 constexpr const char* kServicePortEnv = "TMRSVCPORT";
+// The descriptor of a ring channel's object, in the environment of the
+// launcher on pipes and of the server it starts (pipsrv_ring, srvmain).
+constexpr const char* kRingEnv = "TMRRING";
 
 // Sets the service (256 characters; null or empty: the empty service).
 void set_svc(const char* service);
@@ -266,6 +275,12 @@ int logsrv(int slot, int kind, int32_t pid);
 // handles[1] the request write end. 0; the system error named "pipe" or
 // "tmrsrv" (nothing left open).
 int pipsrv(ChanHandle handles[2]);
+// pipsrv for a server that takes a ring channel: also makes the rings
+// (ring_make, kRingCap, the end in `zone`) and hands their object to the
+// launcher, and through it to the server, as the descriptor named by the
+// setting TMRRING in their environment. 0 with *ring set; pipsrv's errors,
+// the ring's (nothing left open or mapped).
+int pipsrv_ring(ChanHandle handles[2], ZoneHandle zone, RingEnd** ring);
 // TCP to host:port (0: get_port): both handles the socket. 0 or tcpopn's
 // errors.
 int tcpcnx(const char* host, int port, ChanHandle handles[2]);

@@ -8,7 +8,8 @@
 //     channel (descriptor for slot 1, socket otherwise; the pipes of a
 //     server other than the client program end with error 24, chn_srvpipe)
 //     w_qkind; slot != 1: w_cred (mode 1 or slot 0) | krbcon (mode 2)
-//     r_cnx -> 0
+//     r_cnx -> 0 (a data server on pipes: its channel becomes the rings
+//     made with the pipes, chn_ring)
 //   any failure: the channel (or its zone) is freed, the transport closed
 #include <cstring>
 
@@ -108,11 +109,12 @@ int consrv(const char* name, int kind, ChanCallback inproc, int* chan) {
     return 0;
   }
   ChanHandle h[2] = {-1, -1};
+  RingEnd* ring = nullptr;
   if (slot == kSlotClient) {
     LocalConnector local = g_local != nullptr ? g_local : com_connector();
     r = local == nullptr ? seterr(E_NOTAVAIL, "consrv") : local(h);
   } else if (slot == kSlotLauncher) {
-    r = pipsrv(h);
+    r = srvknd_ring(kind) ? pipsrv_ring(h, zone, &ring) : pipsrv(h);
   } else {
     ServerSlot* s = srv_slot(slot);
     r = tcpcnx(s->host, s->port, h);
@@ -124,6 +126,7 @@ int consrv(const char* name, int kind, ChanCallback inproc, int* chan) {
   int kind_ch = slot == kSlotLauncher ? kChanDescriptor : kChanSocket;
   r = crechn(c, id, zone, kind_ch, h[1], h[0], h[1], h[0], 0, nullptr);
   if (r < 0) {
+    ring_close(ring);
     tmg_free(zone);
     sys_sock_close(static_cast<int>(h[0]));
     if (h[1] != h[0]) sys_sock_close(static_cast<int>(h[1]));
@@ -134,10 +137,14 @@ int consrv(const char* name, int kind, ChanCallback inproc, int* chan) {
   if (slot == kSlotLauncher && kind != kKindQ5) chn_srvpipe(c);
   r = handshake(c, slot, kind);
   if (r < 0) {
+    ring_close(ring);
     clschn(c);  // closes the transport: both pipe ends, or the socket
     chnfree(c);
     return r;
   }
+  // The start answered on the pipes: the requests go on the rings from
+  // now on, the pipes stay open to watch the server (and be watched).
+  if (ring != nullptr) chn_ring(c, ring, static_cast<int>(h[0]), static_cast<int>(h[1]), 0);
   *chan = c;
   return 0;
 }

@@ -9,6 +9,11 @@
 //   pipe's read end and the reply pipe's write end (its output). Only those
 //   four are inherited; the launcher closes the second and the third. Our
 //   ends stay close-on-exec, so no later child holds them.
+// - For a server that takes a ring channel, the rings' object is a fifth
+//   inherited descriptor, named by TMRRING in the launcher's environment
+//   (which the server inherits); TMRRING is removed from the launcher's
+//   environment otherwise, so that a setting left over never names a
+//   descriptor.
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +43,9 @@ int launcher_path(char* out, int size) {
 
 }  // namespace
 
-int pipsrv(ChanHandle handles[2]) {
+// The launcher on two pipes; `ring` (-1: none) is the rings' object, kept
+// open for it and named in its environment.
+int launch_on_pipes(ChanHandle handles[2], int ring) {
   char path[1100];
   int r = launcher_path(path, sizeof path);
   if (r < 0) return r;
@@ -50,10 +57,13 @@ int pipsrv(ChanHandle handles[2]) {
     return r;
   }
   char a[4][16];
-  const int fds[4] = {req[0], req[1], rep[0], rep[1]};
+  const int fds[5] = {req[0], req[1], rep[0], rep[1], ring};
   for (int i = 0; i < 4; ++i) snprintf(a[i], sizeof a[i], "%d", fds[i]);
   char* argv[] = {const_cast<char*>("tmrsrv"), a[0], a[1], a[2], a[3], nullptr};
-  r = sys_launch_detached(path, argv, fds, 4, "tmrsrv");
+  char named[32];
+  snprintf(named, sizeof named, "%s=%d", kRingEnv, ring);
+  const char* env[] = {ring >= 0 ? named : kRingEnv, nullptr};
+  r = sys_launch_detached(path, argv, fds, ring >= 0 ? 5 : 4, "tmrsrv", env);
   sys_close(req[0]);
   sys_close(rep[1]);
   if (r < 0) {
@@ -64,6 +74,17 @@ int pipsrv(ChanHandle handles[2]) {
   handles[0] = rep[0];
   handles[1] = req[1];
   return 0;
+}
+
+int pipsrv(ChanHandle handles[2]) { return launch_on_pipes(handles, -1); }
+
+int pipsrv_ring(ChanHandle handles[2], ZoneHandle zone, RingEnd** ring) {
+  int fd = ring_make(zone, kRingCap, ring);
+  if (fd < 0) return fd;
+  int r = launch_on_pipes(handles, fd);
+  sys_close(fd);  // the server has its own; the mapping stays
+  if (r < 0) ring_close(*ring);
+  return r;
 }
 
 }  // namespace tmr

@@ -1,6 +1,7 @@
 // server_kind.cpp - the table of server kinds and the first byte of a
 // connection (kind + 100 x security mode).
 #include "core/connect/connect.h"
+#include "core/sys/sys.h"
 
 namespace tmr {
 
@@ -18,6 +19,15 @@ static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == kServerKinds);
 
 const char* srvknd_name(int kind) {
   return kind >= 0 && kind < kServerKinds ? kKindNames[kind] : "";
+}
+
+int srvknd_ring(int kind) {
+  const char* pipes = sys_getenv("TMRPIPES");
+  if (pipes != nullptr && pipes[0] == '1' && pipes[1] == '\0') return 0;
+  return kind == kKindStmora || kind == kKindStmsys || kind == kKindStmfsq || kind == kKindStmodbc ||
+                 kind == kKindStmldap
+             ? 1
+             : 0;
 }
 
 int cnx_qkind(int kind, int mode) { return (kind + 100 * mode) & 0xff; }

@@ -17,6 +17,10 @@
 //   1 descriptor  pipes or inherited standard descriptors: both write
 //                 handles are one descriptor, both read handles another.
 //   4 socket      a connected stream socket, all four handles.
+//   5 ring        the Linux form of a local server's pipes: a ring of
+//                 shared memory per direction (channel_ring.h), all four
+//                 handles the side's RingEnd; the pipes stay open only to
+//                 watch the peer, whose end is seen as on the pipes.
 //   other         a copy channel: the handles are memory addresses.
 //
 // The wire primitives that run on channels are in wire_io.h.
@@ -59,7 +63,8 @@ constexpr int kOutBufMax = 4096;      // largest output-buffer capacity
 constexpr int kChanMemory = 0;
 constexpr int kChanDescriptor = 1;
 constexpr int kChanSocket = 4;
-constexpr int kChanCopy = 2;          // any kind other than 0, 1 and 4
+constexpr int kChanRing = 5;
+constexpr int kChanCopy = 2;          // any kind other than 0, 1, 4 and 5
 
 using ChanHandle = intptr_t;
 
@@ -156,7 +161,8 @@ int setbufsz(int c, int capacity);
 int setrplbuf(int c, int capacity);
 
 // Frees the channel's zone (its record and buffers) and empties its table
-// entry and output buffer. Returns 0; error 26 "chnfree" when c is not an
+// entry and output buffer (a ring channel's rings unmapped and its pipe
+// ends closed first). Returns 0; error 26 "chnfree" when c is not an
 // open channel; the zone's refusal (the channel stays).
 int chnfree(int c);
 
@@ -214,6 +220,44 @@ int tcprd(ChanHandle h, void* bytes, int n);
 // when the handle is positive. Returns 0.
 int w_copy(ChanHandle h, const void* bytes, int n);
 int r_copy(ChanHandle h, void* bytes, int n);
+
+// ---- shared rings (channel_ring.cpp) ----
+
+constexpr int kRingCap = 65536;  // bytes of each direction of a server's ring
+struct RingEnd;
+
+// Requesting side: makes the shared object of two rings of `cap` bytes (a
+// power of two, 64..2^24), maps it and makes its end in `zone`. Returns the
+// object's descriptor (close-on-exec), to be handed to the server and then
+// closed, with *end set; error 26 "ring_make" for a capacity out of range;
+// the system error of the object; the memory error (nothing stays open).
+int ring_make(ZoneHandle zone, int cap, RingEnd** end);
+
+// Serving side: maps the object open on fd (given by the starter), checks
+// its head and makes the end in `zone`; fd is closed in every case.
+// Returns 0 with *end set; error 24 "ring" for an object that is not a
+// ring (size, magic or capacity out of step); the system or memory error.
+int ring_attach(ZoneHandle zone, int fd, RingEnd** end);
+
+// Gives open channel c the ring: kind 5, every handle the end, the
+// functions w_ring and r_ring. `watch` is the pipe end whose other end the
+// peer holds (any event on it is the peer's end), `keep` the pipe end the
+// peer watches (both closed with the channel, -1 for none). With
+// `lifeline` the peer's end runs the hang-up handler as r_fd does, else it
+// is error 24 "r_fd"/"w_fd" as on a server's pipes. Returns 0; error 26
+// "chn_ring" when c is not open.
+int chn_ring(int c, RingEnd* end, int watch, int keep, int lifeline);
+
+// Unmaps the rings and closes the end's pipe ends; later calls on it fail
+// with error 24. Null does nothing.
+void ring_close(RingEnd* end);
+
+// Ring kind. w_ring writes every byte, r_ring takes exactly n, each
+// waiting (a short spin, then a sleep watched every 200 ms) as long as the
+// peer lives. Errors: 24 "w_fd"/"r_fd" when the peer has gone (or the
+// hang-up handler for a lifeline), 24 "ring" when its counts are garbage.
+int w_ring(ChanHandle h, const void* bytes, int n);
+int r_ring(ChanHandle h, void* bytes, int n);
 
 // ---- moving and closing transports (channel_close.cpp) ----
 

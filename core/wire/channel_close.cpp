@@ -37,6 +37,11 @@ int chnstd(int c, int rfd, int wfd) {
 void clscnx(int c) {
   ComChannel* ch = chnptr(c);
   if (ch == nullptr || ch->req_w < 0) return;
+  if (ch->kind == kChanRing) {
+    ring_close(reinterpret_cast<RingEnd*>(ch->req_w));
+    drop_handles(ch);
+    return;
+  }
   sys_sock_close(static_cast<int>(ch->req_w));
   drop_handles(ch);
 }
@@ -55,6 +60,7 @@ void clschn(int c) {
       clscnx(c);
       break;
     case kChanSocket:
+    case kChanRing:
       clscnx(c);
       break;
     default:

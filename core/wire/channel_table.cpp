@@ -51,6 +51,7 @@ int write_fn_kind(int kind, ChanWriteFn* w, ChanReadFn* r) {
     case kChanMemory: *w = w_cbuf; *r = r_cbuf; break;
     case kChanDescriptor: *w = w_fd; *r = r_fd; break;
     case kChanSocket: *w = tcpwr; *r = tcprd; break;
+    case kChanRing: *w = w_ring; *r = r_ring; break;
     default: *w = w_copy; *r = r_copy; break;
   }
   return 0;
@@ -200,6 +201,8 @@ int setrplbuf(int c, int capacity) {
 int chnfree(int c) {
   ComChannel* ch = chnptr(c);
   if (ch == nullptr) return seterr(E_INVALID, "chnfree");
+  // A ring's end lives in the zone: its mapping and pipe ends go first.
+  if (ch->kind == kChanRing && ch->req_w >= 0) ring_close(reinterpret_cast<RingEnd*>(ch->req_w));
   const ZoneHandle zone = ch->zone;
   const bool memory = ch->kind == kChanMemory;
   const ChanHandle bufs[] = {ch->reply_w, ch->reply_r, ch->req_w, ch->req_r};

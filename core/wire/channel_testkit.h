@@ -13,7 +13,7 @@
 
 namespace tmr::testing {
 
-enum class Via { kMemory, kPipes, kUnixStream, kTcp, kPackets };
+enum class Via { kMemory, kPipes, kUnixStream, kTcp, kPackets, kRing };
 
 inline const char* via_name(Via v) {
   switch (v) {
@@ -22,6 +22,7 @@ inline const char* via_name(Via v) {
     case Via::kUnixStream: return "UnixStream";
     case Via::kTcp: return "Tcp";
     case Via::kPackets: return "Packets";
+    case Via::kRing: return "Ring";
   }
   return "?";
 }
@@ -58,7 +59,9 @@ class Link {
 
   // Closes the serving side's transport (the requester's peer).
   void close_server_side() {
-    if (via_ == Via::kPipes) {
+    if (via_ == Via::kRing) {
+      clscnx(srv);  // its pipe ends, which the requester watches
+    } else if (via_ == Via::kPipes) {
       close_fd(&fds_[1]);  // reply pipe, write end
       close_fd(&fds_[2]);  // request pipe, read end
     } else if (via_ != Via::kMemory) {
@@ -68,7 +71,9 @@ class Link {
 
   // Closes the requesting side's transport (the server's peer).
   void close_requester_side() {
-    if (via_ == Via::kPipes) {
+    if (via_ == Via::kRing) {
+      clscnx(req);
+    } else if (via_ == Via::kPipes) {
       close_fd(&fds_[0]);  // reply pipe, read end
       close_fd(&fds_[3]);  // request pipe, write end
     } else if (via_ != Via::kMemory) {
@@ -105,6 +110,21 @@ class Link {
       fds_ = {p[0], p[1], q[0], q[1]};
       ASSERT_EQ(crechn(kReq, 1, zr, kChanDescriptor, q[1], p[0], q[1], p[0], 0, cb), kReq);
       ASSERT_EQ(crechn(kSrv, 2, zs, kChanDescriptor, p[1], q[0], p[1], q[0], 0, nullptr), kSrv);
+    } else if (via_ == Via::kRing) {
+      // The rings of a server on pipes; the pipes only watch each side,
+      // owned by the channels from here on.
+      int q[2], p[2];
+      ASSERT_EQ(sys_pipe(q), 0);
+      ASSERT_EQ(sys_pipe(p), 0);
+      RingEnd* mine = nullptr;
+      RingEnd* theirs = nullptr;
+      int fd = ring_make(zr, kRingCap, &mine);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ring_attach(zs, fd, &theirs), 0);
+      ASSERT_EQ(crechn(kReq, 1, zr, kChanDescriptor, q[1], p[0], q[1], p[0], 0, cb), kReq);
+      ASSERT_EQ(crechn(kSrv, 2, zs, kChanDescriptor, p[1], q[0], p[1], q[0], 0, nullptr), kSrv);
+      ASSERT_EQ(chn_ring(kReq, mine, p[0], q[1], 0), 0);
+      ASSERT_EQ(chn_ring(kSrv, theirs, q[0], p[1], 0), 0);
     } else {
       int a = -1, b = -1;
       if (via_ == Via::kTcp) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/wire/channel_ring.h"
 #include "core/wire/channel_testkit.h"
 #include "core/mem/mem.h"
 #include "tests/support/test_support.h"
@@ -49,7 +50,8 @@ TEST_P(Conversation, EveryPrimitiveArrivesInOrder) {
   setbufsz(k.req, GetParam().out_cap);
   // Many short system calls with a cap of 7. Sockets account every small
   // send apart, so they get less, or a single-threaded test could fill them.
-  const bool pipe_like = GetParam().via == Via::kMemory || GetParam().via == Via::kPipes;
+  const bool pipe_like =
+      GetParam().via == Via::kMemory || GetParam().via == Via::kPipes || GetParam().via == Via::kRing;
   const std::string big = pattern(pipe_like ? 20000 : 600);
 
   // Requester -> server.
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConvCase{Via::kMemory, 0, 0}, ConvCase{Via::kMemory, 0, 16},
                       ConvCase{Via::kPipes, 0, 0}, ConvCase{Via::kPipes, 7, 16},
                       ConvCase{Via::kUnixStream, 7, 0}, ConvCase{Via::kUnixStream, 0, 1408},
-                      ConvCase{Via::kTcp, 0, 16}, ConvCase{Via::kTcp, 7, 0}),
+                      ConvCase{Via::kTcp, 0, 16}, ConvCase{Via::kTcp, 7, 0},
+                      ConvCase{Via::kRing, 0, 0}, ConvCase{Via::kRing, 0, 16}),
     [](const ::testing::TestParamInfo<ConvCase>& p) {
       return std::string(testing::via_name(p.param.via)) + "Cap" + std::to_string(p.param.io_cap) +
              "Buf" + std::to_string(p.param.out_cap);
@@ -630,8 +633,8 @@ TEST(Value, AValueLargerThanItsAreaIsRefused) {
 
 // ---- the peer's end ----
 
-TEST(Hangup, SocketsAndMemoryChannelsEndWithTheirOwnCode) {
-  for (Via via : {Via::kMemory, Via::kUnixStream, Via::kTcp}) {
+TEST(Hangup, SocketsRingsAndMemoryChannelsEndWithTheirOwnCode) {
+  for (Via via : {Via::kMemory, Via::kUnixStream, Via::kTcp, Via::kRing}) {
     Link k(via);
     ASSERT_EQ(w_raw(k.srv, "a", 1), 0);
     k.close_server_side();
@@ -653,6 +656,21 @@ TEST(HangupDeathTest, DescriptorChannelEndsTheProcessAtEndOfFile) {
   EXPECT_EXIT(
       {
         Link k(Via::kPipes);
+        k.close_server_side();
+        uint8_t b = 0;
+        r_byte(k.req, &b);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(2), "");
+}
+
+TEST(HangupDeathTest, ALifelineRingEndsTheProcessWhenItsPeerHasGone) {
+  EXPECT_EXIT(
+      {
+        Link k(Via::kRing);
+        ComChannel* ch = chnptr(k.req);
+        auto* end = reinterpret_cast<RingEnd*>(ch->req_r);
+        chn_ring(k.req, end, end->watch, end->keep, 1);
         k.close_server_side();
         uint8_t b = 0;
         r_byte(k.req, &b);

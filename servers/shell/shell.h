@@ -36,6 +36,12 @@
 //   in socket mode, 2 with -k, else TMRSECMODE when its starter set it,
 //   else 1 for the standard mode (a launcher on pipes of the session's own
 //   account) and 0 for inherited handles.
+// - In the standard mode, TMRRING (set by the session's launcher on pipes)
+//   names an inherited descriptor: the object of a ring channel
+//   (core/wire channel_ring.h). Channel 1 then runs on its rings, and the
+//   pipes of standard input and output only watch the client: their end
+//   (the client gone, kill -9 included) ends the server with 1, as the end
+//   of its pipes does. TMRRING is taken out of the environment at start.
 // - SIGTERM only sets a flag: the exit hook runs at the loop's next safe
 //   point, never inside the signal handler; crash signals end at once.
 #pragma once

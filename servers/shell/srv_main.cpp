@@ -164,6 +164,14 @@ void srvmain(int argc, char** argv, const SrvEntry& e) {
     if (sys_fd_move(rfd, 0, wfd, 1) < 0) end_with(E_SYSTEM);
   }
   if (kerberos) g_secmode = kAuthKerberos;
+  // The launcher on pipes may hand over a ring channel's object (standard
+  // mode only); the setting is not passed on to this server's own children.
+  int ring_fd = -1;
+  if (const char* v = sys_getenv(kRingEnv); v != nullptr) {
+    if (n == 1) ring_fd = number_arg(v);
+    if (ring_fd >= 0 && sys_fd_cloexec(ring_fd) < 0) end_with(E_SYSTEM);
+    sys_setenv(kRingEnv, nullptr);
+  }
   // 5: memory
   if (int r = Ini_malloc(e.mem_kb, kZoneBackSystem); r < 0) {
     fprintf(stderr, "Erreur Ini_malloc %d\n", r);
@@ -188,6 +196,15 @@ void srvmain(int argc, char** argv, const SrvEntry& e) {
   int r = sock >= 0 ? crechn(kSrvChannel, -1, zone, kChanSocket, sock, sock, sock, sock, 0, nullptr)
                     : crechn(kSrvChannel, -1, zone, kChanDescriptor, 1, 0, 1, 0, 0, nullptr);
   if (r < 0) end_with(-r);
+  if (ring_fd >= 0) {
+    // Requests and answers go on the rings; the pipes only tell when the
+    // client has gone (its end of them closes), which ends this server as
+    // the end of its pipes does.
+    RingEnd* ring = nullptr;
+    r = ring_attach(zone, ring_fd, &ring);
+    if (r >= 0) r = chn_ring(kSrvChannel, ring, 0, 1, 1);
+    if (r < 0) end_with(-r);
+  }
   // An answer leaves in one write (flushed after each request, and before
   // any read of the request stream).
   setrplbuf(kSrvChannel, kOutBufMax);

@@ -251,16 +251,33 @@ End
     EXPECT_EQ(commands, "start|begin|commit|begin|rollback|disconnect") << pid;
 }
 
-// The server killed (kill -9) while the session runs: its next requests
-// fail with error 24 (the connection's end), which the program traps; the
-// session neither hangs nor ends. On pipes and on the daemon's socket.
-class KilledServer : public KeyedServer, public ::testing::WithParamInterface<bool> {};
+// How the session reaches its server: the launcher on pipes, whose data
+// servers run on rings of shared memory (the pipes only watch each side),
+// or on the pipes themselves (TMRPIPES=1), or the daemon's socket.
+enum class Way { kRings, kPipes, kDaemon };
 
-TEST_P(KilledServer, FailsTheNextStatementsWithAnError) {
-  bool daemon = GetParam();
-  int port = daemon ? testing::free_port() : 0;
-  tables(daemon ? "127.0.0.1:" + std::to_string(port) : "");
-  menu(R"(#<TmrTL> @(#) 1.0.0.0 Killed
+const char* way_name(Way w) {
+  switch (w) {
+    case Way::kRings: return "Rings";
+    case Way::kPipes: return "Pipes";
+    case Way::kDaemon: return "Daemon";
+  }
+  return "?";
+}
+
+// Whether process `pid` maps a ring channel's object.
+bool maps_rings(int pid) {
+  return testkit::slurp("/proc/" + std::to_string(pid) + "/maps").find("memfd:tmrchan") != std::string::npos;
+}
+
+// Whether process `pid` has ended (gone, or a zombie nobody reaped yet).
+bool ended(int pid) {
+  std::string stat = testkit::slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return stat.empty() || (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z');
+}
+
+const char* kKilledProgram = R"(#<TmrTL> @(#) 1.0.0.0 Killed
 tmrifs = ";"
 Char w(10)
 Openo "OUT", 0
@@ -281,28 +298,75 @@ End
 TRAP
 Wrseq "trap", errn
 Resume
-)");
-  std::vector<std::string> words = {TMR_TAMROL, "-a", "-b", "APP"};
-  if (daemon) {
-    inst_.start("tmrd", {"-s", std::to_string(port)}, port);
-    words.insert(words.begin() + 1, {"-x", "bob", "-y", "secret"});
+)";
+
+class KilledEnd : public KeyedServer, public ::testing::WithParamInterface<Way> {
+ protected:
+  // Starts the session on kKilledProgram and waits for its meeting point,
+  // where its server (whose pid is given back) waits for the next request.
+  int start_session(SysChild* c) {
+    Way way = GetParam();
+    int port = way == Way::kDaemon ? testing::free_port() : 0;
+    tables(way == Way::kDaemon ? "127.0.0.1:" + std::to_string(port) : "");
+    menu(kKilledProgram);
+    std::vector<std::string> words = {TMR_TAMROL, "-a", "-b", "APP"};
+    if (way == Way::kDaemon) {
+      inst_.start("tmrd", {"-s", std::to_string(port)}, port);
+      words.insert(words.begin() + 1, {"-x", "bob", "-y", "secret"});
+    }
+    std::vector<std::string> env = runtime_env();
+    env.push_back(way == Way::kPipes ? "TMRPIPES=1" : "TMRPIPES");
+    if (testkit::spawn(words, env, 1, c) != 0) return -1;
+    if (!reached(c)) return -1;
+    auto got = servers(journal());
+    if (got.size() != 1u) {
+      ADD_FAILURE() << journal();
+      return -1;
+    }
+    int pid = got[0].first;
+    if (way != Way::kDaemon) EXPECT_EQ(maps_rings(pid), way == Way::kRings) << pid;
+    return pid;
   }
+};
+
+// The server killed (kill -9) while the session runs: its next requests
+// fail with error 24 (the connection's end), which the program traps; the
+// session neither hangs nor ends.
+TEST_P(KilledEnd, TheServerKilledFailsTheNextStatementsWithAnError) {
   SysChild c;
-  ASSERT_EQ(testkit::spawn(words, runtime_env(), 1, &c), 0);
-  if (!reached(&c)) {
+  int server = start_session(&c);
+  if (server < 0) {
     testkit::finish(&c, 1000);
     return;
   }
-  auto got = servers(journal());
-  ASSERT_EQ(got.size(), 1u) << journal();
-  ASSERT_EQ(sys_kill(got[0].first, 9), 0);
+  ASSERT_EQ(sys_kill(server, 9), 0);
   std::ofstream(sync_ + "/go").flush();
   testkit::RunResult r = testkit::finish(&c, kWaitMs);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(output(), "write;0\ntrap;24\nafter read\ntrap;24\nafter write\n") << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(OnPipesAndThroughTheDaemon, KilledServer, ::testing::Values(false, true));
+// The session killed (kill -9) while its server waits for a request: the
+// server sees its client's end and ends within a second, as it does when
+// its pipes close.
+TEST_P(KilledEnd, TheSessionKilledEndsItsServerWithinASecond) {
+  SysChild c;
+  int server = start_session(&c);
+  if (server < 0) {
+    testkit::finish(&c, 1000);
+    return;
+  }
+  ASSERT_EQ(sys_kill(c.pid, 9), 0);
+  int64_t t0 = sys_mono_ms();
+  testkit::finish(&c, kWaitMs);
+  while (!ended(server) && sys_mono_ms() - t0 < kWaitMs) sys_sleep_ms(5);
+  EXPECT_TRUE(ended(server));
+  EXPECT_LT(sys_mono_ms() - t0, 1000);
+  std::ofstream(sync_ + "/go").flush();  // the System's loop of the dead session
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KilledEnd, ::testing::Values(Way::kRings, Way::kPipes, Way::kDaemon),
+                         [](const ::testing::TestParamInfo<Way>& p) { return way_name(p.param); });
 
 }  // namespace
 }  // namespace tmr

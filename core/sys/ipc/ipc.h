@@ -9,3 +9,4 @@
 #include "core/sys/ipc/robust_mutex.h"
 #include "core/sys/ipc/shared_memory.h"
 #include "core/sys/ipc/vm_region.h"
+#include "core/sys/ipc/wake_word.h"

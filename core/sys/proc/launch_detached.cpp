@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/err/err.h"
 #include "core/sys/proc/child_start.h"
@@ -25,7 +27,15 @@
 namespace tmr {
 
 int sys_launch_detached(const char* path, char* const argv[], const int* keep, int nkeep,
-                        const char* name) {
+                        const char* name, const char* const env[]) {
+  // The environment is built before the fork (it allocates).
+  std::vector<std::string> entries;
+  std::vector<char*> envp;
+  if (env != nullptr) {
+    entries = child_env(env);
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return sys_fail(errno, name);
   pid_t mid = ::fork();
@@ -34,7 +44,10 @@ int sys_launch_detached(const char* path, char* const argv[], const int* keep, i
     ::setsid();
     child_keep_open(keep, nkeep);
     child_default_signals();
-    ::execv(path, argv);
+    if (env != nullptr)
+      ::execve(path, argv, envp.data());
+    else
+      ::execv(path, argv);
     exec_report_fail(report[1]);
   }
   int code = mid < 0 ? errno : 0;
