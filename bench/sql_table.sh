@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # sql_table.sh - N rows inserted (one transaction) into, then read from, a
-# table of kind 2 by the runtime: tamrol with the real stmora, started by
-# the launcher on pipes, logged on to a PostgreSQL cluster this script
-# starts; beside a plain libpq loop (bench/pqbench) doing the same
-# inserts and the same read. Prints rows/s of both and the ratios.
+# table of kind 2 by the runtime (a For loop, then a Read by key of every
+# row): tamrol with the real stmora, started by the launcher (on the rings
+# of shared memory; TMRPIPES=1 for the pipes), logged on to a PostgreSQL
+# cluster this script starts; beside a plain libpq loop (bench/pqbench)
+# doing the same inserts, the same read and the same reads by key, and the
+# bare round trip of the channel to a local server (bench/chanbench, pipes
+# and rings). Prints rows/s of both and the ratios.
 # Whole-process times on the runtime's side (start-up and connect
 # included, as sessions pay them); run it where nothing else runs to read
 # times, on a shared machine read the ratios only.
@@ -12,7 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 build=${TMR_BENCH_BUILD:-$top/build-bench}
 N=${N:-20000}
-for p in devtools/prcomp lang/tamrol servers/stmora tools/tmrora frontend/tmrsrv frontend/tmrdwhat bench/pqbench; do
+for p in devtools/prcomp lang/tamrol servers/stmora tools/tmrora frontend/tmrsrv frontend/tmrdwhat bench/pqbench \
+  bench/chanbench; do
   [ -x "$build/$p" ] || { echo "build first: bench/setup (missing $p)" >&2; exit 2; }
 done
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
@@ -73,6 +77,20 @@ Openo "OUT", 0
 Wrseq n
 Openo ""
 SRC
+cat > "$work/RK.src" <<SRC
+#<TmrTL> @(#) 1.0.0.0 Reads by key
+Integer i, s
+File "ART" [ART]
+For i = 1 To $N
+  Read [ART]ARTK = i
+  If fstat = 0 Then
+    s = s + 1
+  Endif
+Next i
+Openo "OUT", 0
+Wrseq s
+Openo ""
+SRC
 run_s() {  # run_s NAME: NAME.src compiled as MENU, then the seconds of one run
   cp "$work/$1.src" "$inst/APP/TRT/MENU.src"
   (cd "$inst" && "$build/devtools/prcomp" APP MENU >/dev/null) || { echo "prcomp failed ($1)" >&2; exit 1; }
@@ -86,9 +104,15 @@ ins_us=$(run_s INS)
 rows=$(psql -U app -d appdb -c "select count(*) from app.art")
 [ "$rows" -eq "$N" ] || { echo "the runtime wrote $rows rows of $N" >&2; exit 1; }
 rd_us=$(run_s RD)
-read -r _ pq_ins _ pq_rd < <("$build/bench/pqbench" loop "host=$work user=app dbname=appdb options=-csearch_path=app" "$N")
-awk -v n="$N" -v ti="$ins_us" -v tr="$rd_us" -v pi="$pq_ins" -v pr="$pq_rd" 'BEGIN {
-  ti = n * 1000000 / ti; tr = n * 1000000 / tr
+rk_us=$(run_s RK)
+[ "$(tr -d '\r\n' < "$inst/APP/OUT")" = "$N" ] || { echo "the reads by key found $(cat "$inst/APP/OUT") rows of $N" >&2; exit 1; }
+read -r _ pq_ins _ pq_rd _ pq_key < <("$build/bench/pqbench" loop "host=$work user=app dbname=appdb options=-csearch_path=app" "$N")
+read -r _ ch_pipes _ ch_rings < <("$build/bench/chanbench" 200000)
+awk -v n="$N" -v ti="$ins_us" -v tr="$rd_us" -v tk="$rk_us" -v pi="$pq_ins" -v pr="$pq_rd" -v pk="$pq_key" \
+    -v cp="$ch_pipes" -v cr="$ch_rings" 'BEGIN {
+  ti = n * 1000000 / ti; tr = n * 1000000 / tr; tk = n * 1000000 / tk
   printf "stmora insert: tamrol %9.0f rows/s   libpq loop %9.0f rows/s   ratio %5.2fx\n", ti, pi, pi / ti
   printf "stmora read:   tamrol %9.0f rows/s   libpq loop %9.0f rows/s   ratio %5.2fx\n", tr, pr, pr / tr
+  printf "stmora by key: tamrol %9.0f rows/s   libpq loop %9.0f rows/s   ratio %5.2fx\n", tk, pk, pk / tk
+  printf "channel round trip:   pipes %9.0f /s   rings %9.0f /s   ratio %5.2fx\n", cp, cr, cr / cp
 }'

@@ -7,7 +7,10 @@
 # the SQL Server stand-in of the tests (tests/sqlserver) to a PostgreSQL
 # cluster started for the run. Prints rows/s of both and the ratios (also
 # with the runtime's start taken off), with the servers' trace on and off;
-# then a For with a condition and reads by key against their ODBC twins.
+# then a For with a condition and reads by key against their ODBC twins,
+# and the bare round trip of the channel to a local server (bench/
+# chanbench, pipes and rings; the runtime's side runs on the rings,
+# TMRPIPES=1 for the pipes).
 # The aims: reads at least 0.7x, inserts at least 0.5x of the direct loop.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,5 +18,11 @@ top=$(cd "$here/.." && pwd)
 build=${TMR_BENCH_BUILD:-$top/build-bench}
 N=${N:-100000}
 M=${M:-10000}
-[ -x "$build/bench/odbcbench" ] || { echo "build first: cmake --build $build --target odbcbench" >&2; exit 2; }
+for p in odbcbench chanbench; do
+  [ -x "$build/bench/$p" ] || { echo "build first: cmake --build $build --target $p" >&2; exit 2; }
+done
 "$build/bench/odbcbench" "$N" "$M"
+read -r _ ch_pipes _ ch_rings < <("$build/bench/chanbench" 200000)
+awk -v cp="$ch_pipes" -v cr="$ch_rings" 'BEGIN {
+  printf "channel round trip:          pipes %9.0f /s         rings %9.0f /s         ratio %5.2fx\n", cp, cr, cr / cp
+}'

@@ -6,8 +6,9 @@
 //                                  integer; key ARTK unique on CODE)
 //        pqbench loop CONNINFO N   N inserts into art_pq (one prepared
 //                                  statement, one transaction), then every
-//                                  row read back; prints
-//                                  "insert <rows/s> read <rows/s>"
+//                                  row read back, then every row read by
+//                                  its key (one prepared select); prints
+//                                  "insert <rows/s> read <rows/s> bykey <rows/s>"
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -75,9 +76,24 @@ int loop(const char* conninfo, long n) {
   }
   PQclear(r);
   double rd = seconds_since(t0);
+  p = PQprepare(c, "key", "select code_0, nom_0, qte_0 from art_pq where code_0 = $1", 1, nullptr);
+  ok = ok && PQresultStatus(p) == PGRES_COMMAND_OK;
+  PQclear(p);
+  t0 = std::chrono::steady_clock::now();
+  long found = 0;
+  for (long i = 1; ok && i <= n; ++i) {
+    std::string code = std::to_string(i);
+    const char* v[1] = {code.c_str()};
+    r = PQexecPrepared(c, "key", 1, v, nullptr, nullptr, 0);
+    ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (ok && PQntuples(r) == 1 && PQgetvalue(r, 0, 1)[0] != 0) ++found;
+    PQclear(r);
+  }
+  double key = seconds_since(t0);
   PQfinish(c);
-  if (!ok || rows != n || bytes == 0) return 1;
-  std::printf("insert %.0f read %.0f\n", n / (ins > 0 ? ins : 1e-9), n / (rd > 0 ? rd : 1e-9));
+  if (!ok || rows != n || bytes == 0 || found != n) return 1;
+  std::printf("insert %.0f read %.0f bykey %.0f\n", n / (ins > 0 ? ins : 1e-9), n / (rd > 0 ? rd : 1e-9),
+              n / (key > 0 ? key : 1e-9));
   return 0;
 }
 
