@@ -103,6 +103,17 @@ void a_side(Pair* p) {
   ASSERT_EQ(side_channel(kA, tmg_new(nullptr, nullptr), e, p->b_to_a[0], p->a_to_b[1]), 0);
 }
 
+// Rings of 64 bytes, the peer forked in `mode` and this side's channel:
+// its record, with *pid the peer's.
+ComChannel* start(Pair* p, bool a_makes, Peer* w, int* pid) {
+  p->a_makes = a_makes;
+  open_pair(p, 64);
+  *pid = sys_fork_call(peer_main, w);
+  if (*pid <= 0) return nullptr;
+  a_side(p);
+  return chnptr(kA);
+}
+
 void a_done(Pair* p, int pid, int want_status) {
   int status = 0;
   EXPECT_EQ(sys_wait(pid, 10000, &status), 1);
@@ -121,13 +132,10 @@ std::string pattern(size_t n) {
 TEST(RingChannel, StreamsLargerThanTheRingsPassInPiecesBothWays) {
   for (bool a_makes : {true, false}) {
     Pair p;
-    p.a_makes = a_makes;
-    open_pair(&p, 64);
     Peer w{&p, 0};
-    int pid = sys_fork_call(peer_main, &w);
-    ASSERT_GT(pid, 0);
-    a_side(&p);
-    ComChannel* ch = chnptr(kA);
+    int pid = -1;
+    ComChannel* ch = start(&p, a_makes, &w, &pid);
+    ASSERT_NE(ch, nullptr);
     for (size_t n : {size_t{0}, size_t{1}, size_t{59}, size_t{60}, size_t{64}, size_t{65}, size_t{4096},
                      size_t{100000}}) {
       std::string out = pattern(n);
@@ -159,13 +167,10 @@ TEST(RingChannel, APeerKilledWhileTheOtherWaitsIsSeenWithinASecond) {
   } cases[] = {{true, false, "r_fd"}, {true, true, "w_fd"}, {false, false, "r_fd"}, {false, true, "w_fd"}};
   for (const Case& k : cases) {
     Pair p;
-    p.a_makes = k.a_makes;
-    open_pair(&p, 64);
     Peer w{&p, 1};
-    int pid = sys_fork_call(peer_main, &w);
-    ASSERT_GT(pid, 0);
-    a_side(&p);
-    ComChannel* ch = chnptr(kA);
+    int pid = -1;
+    ComChannel* ch = start(&p, k.a_makes, &w, &pid);
+    ASSERT_NE(ch, nullptr);
     int64_t t0 = sys_mono_ms();
     std::string big = pattern(1 + (k.for_room ? 200 : 0));
     ASSERT_EQ(ch->write(ch->req_w, big.data(), 1), 0);
