@@ -28,7 +28,7 @@ namespace tmr {
 
 namespace {
 
-constexpr int64_t kSpinNs = 50000;  // spin before sleeping
+constexpr int64_t kSpinNs = 10000;  // spin before sleeping
 constexpr int kWatchMs = 200;       // longest sleep between two looks at the peer
 
 RingEnd* end_of(ChanHandle h) { return reinterpret_cast<RingEnd*>(h); }
