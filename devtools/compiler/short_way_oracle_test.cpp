@@ -242,6 +242,21 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog FDCL(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n  Global Integer GW\n  GW = GW + n\nEndif\n"
        "End n - 1\nFunprog FFAIL(n)\nValue Integer n\nEnd 100 / mod(n, 3) + n\nSubprog PAD\n",
        -1, "2202"},
+      {"conditions of Integers and Decimals either way round, joined and turned",
+       "D2 = 2.5\nFor K = 1 To 6\n  If K > D2 Then\n    D1 = D1 + 1\n  Endif\n"
+       "  If K >= D2 Or K = 2 Then\n    D1 = D1 + 10\n  Endif\n"
+       "  If D2 < K And Not (K <= 4) Then\n    D1 = D1 + 100\n  Endif\n"
+       "  If (K > 2) Xor (D2 > K) Then\n    D1 = D1 + 1000\n  Endif\nNext\n",
+       0, "6254"},
+      {"While and Repeat on a Decimal total",
+       "While D2 < 10.5\n  D2 = D2 + 0.75\n  I1 = I1 + 1\nWend\n"
+       "Repeat\n  I2 = I2 + 1\n  D3 = D3 + I2 * 0.5\nUntil D3 >= 20 Or I2 = 100\nD1 = I1 * 100 + I2\n",
+       0, "1409"},
+      {"Case on an Integer and on a Decimal",
+       "For K = 1 To 7\n  Case mod(K, 4)\n  When 0, 3\n    D1 = D1 + 1\n  When 1\n    D1 = D1 + 10\n"
+       "  When Default\n    D1 = D1 + 100\n  Endcase\n  Case K * 0.5\n  When 1, 2.5\n    D1 = D1 + 1000\n"
+       "  When Default\n    D1 = D1 + 0\n  Endcase\nNext\n",
+       0, "2223"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

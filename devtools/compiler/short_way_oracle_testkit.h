@@ -139,6 +139,25 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };
+  // Conditions of any shape: comparisons of Integers, of Decimals and of
+  // both, joined by And, Or and Xor, turned by Not, and a number taken as
+  // its truth.
+  std::function<std::string(int)> cond;
+  cond = [&](int depth) -> std::string {
+    static const char* const kRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
+    switch (b.next(depth > 1 ? 3 : 8)) {
+      case 0: return ix(1) + kRel[b.next(6)] + ix(2);
+      case 1: return any(1) + kRel[b.next(6)] + any(2);
+      case 2:
+        if (b.next(2) != 0) return iv() + kRel[b.next(6)] + dv();  // an Integer left of a Decimal
+        return dv() + kRel[b.next(6)] + (b.next(2) ? iv() : paren(dc()));
+      case 3: return "(" + cond(depth + 1) + ") And (" + cond(depth + 1) + ")";
+      case 4: return "(" + cond(depth + 1) + ") Or (" + cond(depth + 1) + ")";
+      case 5: return "(" + cond(depth + 1) + ") Xor (" + cond(depth + 1) + ")";
+      case 6: return "Not (" + cond(depth + 1) + ")";
+      default: return b.next(2) ? ix(1) : any(1);
+    }
+  };
   // Texts: constants, variables of three declared lengths (S3 of 255), an
   // array of texts and counts of the cutting built-ins (negative ones
   // fail, large ones reach past any text).
@@ -209,7 +228,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(60)) {
+    switch (b.next(62)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -475,6 +494,30 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
+      // Branches and loops on conditions of any shape: If, Elsif and
+      // Else; Case on an Integer or a Decimal; While and Repeat with a
+      // counter of their own (I3, which the body leaves alone) beside the
+      // condition, after a Decimal total (its working form read by the
+      // condition).
+      case 60:
+        switch (b.next(3)) {
+          case 0:
+            return "If " + cond(0) + " Then\n    " + d + " = " + d + " + " + iv() + "\n  Elsif " + cond(0) +
+                   " Then\n    I1 = I1 + 1\n  Else\n    " + d + " = " + d + " - " + paren(dc()) + "\n  Endif";
+          case 1:
+            return "Case " + (b.next(2) ? "mod(" + ix(1) + ", 5)" : any(1)) + "\n  When 0, " + paren(ic()) +
+                   "\n    I1 = I1 + 1\n  When " + paren(dc()) + ", 2, " + iv() + "\n    " + d + " = " + d +
+                   " + 1\n  When Default\n    I2 = I2 + 1\n  Endcase";
+          default:
+            return d + " = " + d + " + " + paren(dc()) + "\n  If " + d + (b.next(2) ? " > " : " <= ") + dv() +
+                   " Then\n    " + d + " = " + d + " - " + iv() + "\n  Endif";
+        }
+      case 61:
+        if (b.next(2) != 0)
+          return "I3 = 0\n  While I3 < 3 And (" + cond(0) + ")\n    I3 = I3 + 1\n    " + d + " = " + d +
+                 " + I3\n  Wend";
+        return "I3 = 0\n  Repeat\n    I3 = I3 + 1\n    " + d + " = " + d + " + " + paren(dc()) +
+               "\n  Until I3 >= 3 Or (" + cond(0) + ")";
       default: return d + " = " + d + " + " + dc();
     }
   };

@@ -83,6 +83,15 @@ int assign_flat_held(CodeUnit* u, int i);
 // The translation is kept per instruction as an assignment's.
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out);
 
+// The truth of condition `node` of instruction i (If, Elsif, While,
+// Until) by the flat way, as the general way's test of its value gives
+// it: 1 true, 0 false, -1 when the general way must decide (its memo, as
+// flat_value's, per instruction). flat_cond_pass: from the memo kept for
+// instruction i alone (the loop's own pass translates nothing), -1 when
+// none holds.
+int flat_cond(CodeUnit* u, int i, int node);
+int flat_cond_pass(const CodeUnit* u, int i);
+
 // The keys of the kept ways: one table for the flat way's kept
 // translations, the text way's kept joins and cuts and the assignments no
 // short way takes, so that one look tells which kept way, if any, owns an

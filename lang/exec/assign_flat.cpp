@@ -90,8 +90,40 @@ enum FlatOp : uint8_t {
   kDMin,    // argc Decimals
   kDMax,
   kDInt,    // pop a Decimal; push its floor as an Integer
+  kIRel,    // a comparison or a logical operation of two Integers (count:
+            // kRel*), 1 or 0; right operand: argc (kRight*)
+  kDRel,    // a comparison of two Decimals (count: kRel*), pushed as 1 or 0
+            // onto the Integer stack; right operand: argc (kRightStack, kRightConst)
+  kDFromI,  // pop an Integer; push it as a Decimal
+  kINot,    // 1 for 0, else 0
   kEnd,  // the last step of every plan
 };
+
+// What kIRel and kDRel test (a comparison's -1, 0 or 1 for kDRel; the two
+// Integers for kIRel, whose logical operations take 0 as false).
+enum : uint8_t { kRelGt, kRelGe, kRelLt, kRelLe, kRelEq, kRelNe, kRelAnd, kRelOr, kRelXor };
+
+// The comparison of c (-1, 0, 1) against 0 for relation r.
+inline int32_t rel_holds(int r, int c) {
+  switch (r) {
+    case kRelGt: return c > 0;
+    case kRelGe: return c >= 0;
+    case kRelLt: return c < 0;
+    case kRelLe: return c <= 0;
+    case kRelEq: return c == 0;
+    default: return c != 0;
+  }
+}
+
+// kIRel's value of a and b.
+inline int32_t int_rel(int r, int32_t a, int32_t b) {
+  switch (r) {
+    case kRelAnd: return a != 0 && b != 0;
+    case kRelOr: return a != 0 || b != 0;
+    case kRelXor: return (a != 0) != (b != 0);
+    default: return rel_holds(r, a < b ? -1 : a > b ? 1 : 0);
+  }
+}
 
 // Where a binary step finds its right operand: the stack of its type, the
 // step's n (an Integer, or a Decimal constant's rank), the Integer field p.
@@ -127,6 +159,9 @@ enum FlatLab : uint8_t {
   kLDMulICS, kLDMulICN, kLDMulICF,
   // mod by a constant other than 0 and -1 (the remainder alone).
   kLIModK, kLIModFK,
+  // Comparisons and logical operations; Integers made Decimals; not.
+  kLIRelS, kLIRelN, kLIRelF, kLIRelFS, kLIRelFN, kLIRelFF,
+  kLDRelS, kLDRelC, kLDRelVS, kLDRelVC, kLDFromI, kLINot,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
   kFlatLabs
@@ -142,9 +177,13 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
   constexpr uint8_t kPlain[] = {kLIConst, kLIVar,  kLIElem,  0,       0,       0,      0,
                                 kLINeg,   kLIAbs,  kLIMin,   kLIMax,  kLDConst, kLDVar, kLDElem,
                                 0,        0,       0,        0,       0,       0,      0,
-                                kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, kLEnd};
+                                kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
+                                0,        kLDFromI, kLINot,  kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   const bool var = left == kLeftVar;
+  if (op == kIRel) return static_cast<uint8_t>((var ? kLIRelFS : kLIRelS) + argc);
+  if (op == kDRel)
+    return static_cast<uint8_t>((var ? kLDRelVS : kLDRelS) + (argc == kRightConst ? 1 : 0));
   if (op >= kIAdd && op <= kIMod)
     return static_cast<uint8_t>((var ? kLIAddFS : kLIAddS) + 3 * (op - kIAdd) + argc);
   if (op >= kDAdd && op <= kDMul)
@@ -192,7 +231,8 @@ struct FlatStep {
 // The rank of the Decimal constant step s reads (its n, or its lrank for
 // a left one), or -1 when it reads none.
 constexpr int flat_const_rank(const FlatStep& s) {
-  if (s.op == kDConst || ((s.op == kDAdd || s.op == kDSub || s.op == kDMul) && s.argc == kRightConst))
+  if (s.op == kDConst ||
+      ((s.op == kDAdd || s.op == kDSub || s.op == kDMul || s.op == kDRel) && s.argc == kRightConst))
     return s.n;
   return s.left == kLeftConst ? s.lrank : -1;
 }
@@ -293,6 +333,12 @@ inline bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
 
 enum FlatType : uint8_t { kTypeInt, kTypeDec };
 
+// The evaluators of the comparison nodes, from ND_GT on.
+constexpr NodeFn kRelFns[] = {gt_op, ge_op, lt_op, le_op, eq_op, ne_op};
+static_assert(ND_GE == ND_GT + 1 && ND_LT == ND_GT + 2 && ND_LE == ND_GT + 3 && ND_EQ == ND_GT + 4 &&
+                  ND_NE == ND_GT + 5,
+              "the comparisons' codes follow each other");
+
 class FlatBuilder {
  public:
   FlatBuilder(const CodeUnit* u, FlatPlan* plan) : u_(u), plan_(plan) {}
@@ -369,6 +415,34 @@ class FlatBuilder {
         if (b == kTypeInt) return int_right(op) && var_left(left_at, right_at);
         return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
       }
+      case ND_GT:
+      case ND_GE:
+      case ND_LT:
+      case ND_LE:
+      case ND_EQ:
+      case ND_NE:
+        return fn == kRelFns[n.code - ND_GT] && compare(n, static_cast<uint8_t>(n.code - ND_GT), depth);
+      case ND_AND:
+      case ND_OR:
+      case ND_XOR: {
+        // Both operands' truth (the general way leaves the right one
+        // unevaluated when the left decides: the operands have no effect,
+        // and one the steps cannot take sends the whole to the general way).
+        FlatType a, b;
+        const int left_at = plan_->nsteps;
+        if (fn != (n.code == ND_AND ? and_op : n.code == ND_OR ? or_op : xor_op) ||
+            !node(n.first, &a, depth + 1) || a != kTypeInt)
+          return false;
+        const int right_at = plan_->nsteps;
+        if (!node(n.second, &b, depth + 1) || b != kTypeInt || !int_right(kIRel)) return false;
+        plan_->steps[plan_->nsteps - 1].count =
+            n.code == ND_AND ? kRelAnd : n.code == ND_OR ? kRelOr : kRelXor;
+        *type = kTypeInt;
+        return var_left(left_at, right_at);
+      }
+      case ND_NOT:
+        *type = kTypeInt;
+        return fn == not_op && node(n.first, type, depth + 1) && *type == kTypeInt && step(kINot, 0);
       case FN_MOD: {
         FlatType a, b;
         int first = n.first;
@@ -415,6 +489,30 @@ class FlatBuilder {
       default:
         return false;
     }
+  }
+
+  // A comparison (relation r) of node n's operands: 1 or 0 on the Integer
+  // stack. An Integer and a Decimal are compared as Decimals, as cmpval
+  // compares them.
+  bool compare(const ExprNode& n, uint8_t r, int depth) {
+    static constexpr uint8_t kSwapped[] = {kRelLt, kRelLe, kRelGt, kRelGe, kRelEq, kRelNe};
+    FlatType a, b;
+    const int left_at = plan_->nsteps;
+    if (!node(n.first, &a, depth + 1)) return false;
+    const int right_at = plan_->nsteps;
+    if (!node(n.second, &b, depth + 1)) return false;
+    if (a == kTypeInt && b == kTypeInt) {
+      if (!int_right(kIRel)) return false;
+    } else if (a == kTypeDec && b == kTypeDec) {
+      if (!dec_right(kDRel)) return false;
+    } else if (a == kTypeDec) {  // the right Integer made a Decimal above the left
+      if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
+    } else {  // the left Integer made a Decimal above the right: the test turned
+      r = kSwapped[r];
+      if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
+    }
+    plan_->steps[plan_->nsteps - 1].count = r;
+    return a != b || var_left(left_at, right_at);
   }
 
   // The target and its index's steps.
@@ -496,8 +594,9 @@ class FlatBuilder {
     if (left.op == kDConst && op.op >= kDAddI && op.op <= kDMulI && op.op != kDRSubI) {
       op.left = kLeftConst;
       op.lrank = static_cast<uint8_t>(left.n);
-    } else if ((left.op == kIVar && op.op >= kIAdd && op.op <= kIMod) ||
-               (left.op == kDVar && op.op >= kDAdd && op.op <= kDMulI && op.op != kDRSubI)) {
+    } else if ((left.op == kIVar && ((op.op >= kIAdd && op.op <= kIMod) || op.op == kIRel)) ||
+               (left.op == kDVar &&
+                ((op.op >= kDAdd && op.op <= kDMulI && op.op != kDRSubI) || op.op == kDRel))) {
       op.left = kLeftVar;
     } else {
       return true;
@@ -704,6 +803,10 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDMin:
       case kDMax: dpop = s.argc; dpush = 1; break;
       case kDInt: dpop = 1; ipush = 1; break;
+      case kIRel: ipop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
+      case kDRel: dpop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
+      case kDFromI: ipop = 1; dpush = 1; break;
+      case kINot: ipop = ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -826,6 +929,7 @@ struct WideForm {
     const DecWork x = intwork(n);
     return mul(a, &x);
   }
+  static Dec from_int(int32_t n) { return intwork(n); }
   static bool neg(Dec* a) {
     if (a->mag != 0) a->sign = a->sign != 0 ? 0 : 1;
     return true;
@@ -934,6 +1038,7 @@ struct SmallForm {
     const SmallDec b{n, 0};
     return mul(a, &b);
   }
+  static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
   static bool neg(Dec* a) {
     if (a->v == INT64_MIN) return false;
     a->v = -a->v;
@@ -1012,7 +1117,10 @@ int flat_run(const FlatPlan& plan) {
       &&d_sub_vs, &&d_sub_vc, &&d_mul_vs, &&d_mul_vc,  &&d_addi_vs, &&d_addi_vn, &&d_addi_vf,
       &&d_subi_vs, &&d_subi_vn, &&d_subi_vf, &&d_muli_vs, &&d_muli_vn, &&d_muli_vf,
       &&d_addi_cs, &&d_addi_cn, &&d_addi_cf, &&d_subi_cs, &&d_subi_cn, &&d_subi_cf, &&d_muli_cs,
-      &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,  &&end,       &&end_slot};
+      &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,
+      &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&i_rel_fs,  &&i_rel_fn,  &&i_rel_ff,
+      &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,
+      &&end,       &&end_slot};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1334,6 +1442,23 @@ d_max: {
   dt = a[0];
   FLAT_NEXT;
 }
+FLAT_INT_STEP(i_rel, { it = int_rel(s->count, a, b); })
+// (dt: the left operand, below it the rest of the stack.)
+FLAT_DEC_STEP(d_rel, {
+  int c;
+  if (!F::cmp(dt, *b, &c)) goto fails;
+  dt = *--dp;
+  *ip++ = it;
+  it = rel_holds(s->count, c);
+})
+d_fromi:
+  *dp++ = dt;
+  dt = F::from_int(it);
+  it = *--ip;
+  FLAT_NEXT;
+i_not:
+  it = it == 0 ? 1 : 0;
+  FLAT_NEXT;
 d_int: {
   int32_t x;
   if (!F::floor(dt, &x)) goto fails;
@@ -1462,6 +1587,23 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out) {
   if (m.u == u && m.instr == i && (flat_guard_quick(m, u) || flat_guard(m, u)))
     return m.ok && m.plan.value ? flat_apply(m.plan) : 0;
   return flat_take_value(m, u, i, node);
+}
+
+int flat_cond(CodeUnit* u, int i, int node) {
+  TypedValue v{};
+  if (flat_value(u, i, node, &v) <= 0) return -1;
+  return v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
+}
+
+int flat_cond_pass(const CodeUnit* u, int i) {
+  const FlatMemo& m = flat_memo_of(u, i);
+  if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result ||
+      g_eval_depth >= kFlatDepthRoom || !flat_guard_quick(m, u))
+    return -1;
+  TypedValue v{};
+  g_flat_value = &v;
+  if (flat_apply(m.plan) <= 0) return -1;
+  return v.integer != 0 ? 1 : 0;
 }
 
 bool flat_never(const CodeUnit* u, int i) {

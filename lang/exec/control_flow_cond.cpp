@@ -55,6 +55,22 @@ int cond_true(CodeUnit* u, int node) {
   return val_true(&t.v);
 }
 
+namespace {
+
+// The truth of condition `node` of instruction i: the flat way's when it
+// takes it (reading Decimals held in working form through their slots),
+// else the general way's on the stored bytes.
+int cond_of(CodeUnit* u, int i, int node) {
+  if (g_exec_short) {
+    const int t = flat_cond(u, i, node);
+    if (t >= 0) return t;
+  }
+  if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
+  return cond_true(u, node);
+}
+
+}  // namespace
+
 int if_held(const CodeUnit* u, int i) {
   // The walk of if_i; a chain that loops back on itself, and an index
   // outside the unit, are left to it.
@@ -63,7 +79,11 @@ int if_held(const CodeUnit* u, int i) {
   for (int steps = 0; steps <= count; ++steps) {
     const InstrRec* ins = gtins(u, k);
     if (ins->op1 != 0) {
-      const int t = text_cond_pass(u, k);
+      // (The text way's memos read no Decimal held in working form: only
+      // with none held.)
+      int t = flat_cond_pass(u, k);
+      if (t < 0 && (g_sum_work & kSumDecimalBits) != 0) return 0;
+      if (t < 0) t = text_cond_pass(u, k);
       if (t == 2) return 0;
       if (t != 0) return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;
     } else if (k != i) {
@@ -83,13 +103,17 @@ int if_i(CodeUnit* u, int i) {
     if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "if_i");
     const InstrRec ins = *gtins(u, k);
     if (ins.op1 != 0) {
-      // Texts in working form stay only through a condition that reads
-      // them through their slots (the loop lets an If keep them); a
-      // comparison of Integers and text lengths is decided from its memo.
-      if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
-      int t = g_exec_short ? text_cond(u, k, ins.op1) : 2;
-      if (t == 2) t = cond_true(u, ins.op1);
-      if (t < 0) return t;
+      // The flat way first; texts in working form stay only through a
+      // condition that reads them through their slots (the loop lets an If
+      // keep them); a comparison of Integers and text lengths is decided
+      // from its memo.
+      int t = g_exec_short ? flat_cond(u, k, ins.op1) : -1;
+      if (t < 0) {
+        if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
+        t = g_exec_short ? text_cond(u, k, ins.op1) : 2;
+        if (t == 2) t = cond_true(u, ins.op1);
+        if (t < 0) return t;
+      }
       if (t != 0) return ins.op2;
     } else if (k != i) {
       return ins.op2;  // Else
@@ -103,7 +127,7 @@ int if_i(CodeUnit* u, int i) {
 
 int while_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  int t = cond_true(u, ins.op1);
+  int t = cond_of(u, i, ins.op1);
   if (t < 0) return t;
   return t != 0 ? ins.next : ins.op2;
 }
@@ -112,15 +136,20 @@ int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
 
 int until_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  int t = cond_true(u, ins.op1);
+  int t = cond_of(u, i, ins.op1);
   if (t < 0) return t;
   return t != 0 ? ins.next : ins.op3;
 }
 
 int case_i(CodeUnit* u, int i) {
   EvalTemp value;
-  int r = calchk(&value.v, u, gtins(u, i)->op1);
-  if (r < 0) return r;
+  const int op1 = gtins(u, i)->op1;
+  if (!g_exec_short || flat_value(u, i, op1, &value.v) <= 0) {
+    if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
+    int r = calchk(&value.v, u, op1);
+    if (r < 0) return r;
+  }
+  int r = 0;
   int k = gtins(u, i)->next;
   for (int steps = 0; inside(u, k) && gtins(u, k)->opcode == ST_WHEN; ++steps) {
     if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "case_i");

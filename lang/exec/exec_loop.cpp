@@ -286,11 +286,18 @@ int execute(CodeUnit* u, int start, int report) {
         } else if (ins->opcode == ST_END && exec_live.fn[ST_END] == end_i &&
                    end_held(st, u, i, ins)) {
           i = 0;  // the run stops (end_i)
-        } else if (ins->opcode == ST_IF && exec_live.fn[ST_IF] == if_i &&
-                   (g_sum_work & kSumDecimalBits) == 0) {
+        } else if (ins->opcode == ST_IF && exec_live.fn[ST_IF] == if_i) {
           const int to = if_held(u, i);
           if (to == 0) break;
           i = to;
+        } else if ((ins->opcode == ST_WHILE && exec_live.fn[ST_WHILE] == while_i) ||
+                   (ins->opcode == ST_UNTIL && exec_live.fn[ST_UNTIL] == until_i)) {
+          // A condition the flat way's kept memo decides.
+          const int t = flat_cond_pass(u, i);
+          if (t < 0) break;
+          i = t != 0 ? ins->next : ins->opcode == ST_WHILE ? ins->op2 : ins->op3;
+        } else if (ins->opcode == ST_WEND && exec_live.fn[ST_WEND] == wend_i) {
+          i = ins->op3;  // (back to its While: reads nothing)
         } else if (ins->opcode < kExecSlots && exec_live.fn[ins->opcode] == ins_next) {
           i = ins->next;  // no executor of its own (Endif): reads nothing
         } else {
