@@ -257,6 +257,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  When Default\n    D1 = D1 + 100\n  Endcase\n  Case K * 0.5\n  When 1, 2.5\n    D1 = D1 + 1000\n"
        "  When Default\n    D1 = D1 + 0\n  Endcase\nNext\n",
        0, "2223"},
+      {"ar2 of halves either way, of a wide value and of an Integer",
+       "D2 = 12345678901234567.125\nFor K = 1 To 4\n  D1 = D1 + ar2(K * -0.125 + 0.3)\n"
+       "  D3 = ar2(D2 - K * 0.25) + ar2(K)\n  E(1) = ar2(D3 * 0.001 - 0.0005)\nNext\n",
+       0, "-0.05"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -115,9 +115,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     }
   };
   any = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 4 : 16);
+    int k = b.next(depth > 2 ? 4 : 17);
     switch (k) {
       case 0: return dv();
+      case 15: return "ar2(" + any(depth + 1) + ")";
       case 1: return paren(dc());
       case 2: return ix(depth + 1);
       case 3: return "E(" + el() + ")";

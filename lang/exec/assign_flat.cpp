@@ -1,9 +1,10 @@
 // assign_flat.cpp - the flat way of an implicit assignment NAME = e whose
 // expression holds only Integer and Decimal variables (whole, or elements
 // of one index), constants, +, -, *, unary minus, parentheses and the
-// built-ins mod, abs, min, max (of Integers or of Decimals), int and arr
-// (of a Decimal to a power of ten), and divisions by a constant whose
-// inverse is exact, and whose target is a whole Integer or
+// built-ins mod, abs, min, max (of Integers or of Decimals), int, ar2 and
+// arr (of a Decimal to a power of ten), comparisons and logical operators,
+// and divisions by a constant whose inverse is exact, and whose target is
+// a whole Integer or
 // raw Decimal variable or an element of one index of such a variable.
 //
 // The expression is translated once into a list of typed steps over two
@@ -96,6 +97,8 @@ enum FlatOp : uint8_t {
             // onto the Integer stack; right operand: argc (kRightStack, kRightConst)
   kDFromI,  // pop an Integer; push it as a Decimal
   kINot,    // 1 for 0, else 0
+  kDAr2,    // ar2 of the Decimal on top (the 64-bit form's; the wide one
+            // leaves it to the general way)
   kEnd,  // the last step of every plan
 };
 
@@ -161,7 +164,7 @@ enum FlatLab : uint8_t {
   kLIModK, kLIModFK,
   // Comparisons and logical operations; Integers made Decimals; not.
   kLIRelS, kLIRelN, kLIRelF, kLIRelFS, kLIRelFN, kLIRelFF,
-  kLDRelS, kLDRelC, kLDRelVS, kLDRelVC, kLDFromI, kLINot,
+  kLDRelS, kLDRelC, kLDRelVS, kLDRelVC, kLDFromI, kLINot, kLDAr2,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
   kFlatLabs
@@ -178,7 +181,7 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
                                 kLINeg,   kLIAbs,  kLIMin,   kLIMax,  kLDConst, kLDVar, kLDElem,
                                 0,        0,       0,        0,       0,       0,      0,
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
-                                0,        kLDFromI, kLINot,  kLEnd};
+                                0,        kLDFromI, kLINot,  kLDAr2,  kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   const bool var = left == kLeftVar;
   if (op == kIRel) return static_cast<uint8_t>((var ? kLIRelFS : kLIRelS) + argc);
@@ -474,6 +477,12 @@ class FlatBuilder {
       case FN_MIN:
       case FN_MAX:
         return fn == (n.code == FN_MIN ? min_f : max_f) && extreme(n, type, depth);
+      case FN_AR2:
+        // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
+        if (fn != ar2_f || n.first < 1 || n.first > u_->exp.count || gtep(u_, n.first)->next != 0 ||
+            !node(n.first, type, depth + 1))
+          return false;
+        return *type == kTypeInt || step(kDAr2, 0);
       case FN_ARR: {
         // arr(x, 10^p) of a Decimal x: rounded on its digits (dcbrnd10's
         // way); any other step goes through a division the general way.
@@ -807,6 +816,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDRel: dpop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
       case kDFromI: ipop = 1; dpush = 1; break;
       case kINot: ipop = ipush = 1; break;
+      case kDAr2: dpop = dpush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -1119,7 +1129,7 @@ int flat_run(const FlatPlan& plan) {
       &&d_addi_cs, &&d_addi_cn, &&d_addi_cf, &&d_subi_cs, &&d_subi_cn, &&d_subi_cf, &&d_muli_cs,
       &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,
       &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&i_rel_fs,  &&i_rel_fn,  &&i_rel_ff,
-      &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,
+      &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,    &&d_ar2,
       &&end,       &&end_slot};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
@@ -1458,6 +1468,13 @@ d_fromi:
   FLAT_NEXT;
 i_not:
   it = it == 0 ? 1 : 0;
+  FLAT_NEXT;
+d_ar2:
+  // Half away from zero at 2 places: exact on a 64-bit form (ar2's sum
+  // with 0.5 of at most 22 digits does not round); a wider value's sum
+  // may round at 32 digits, which the general way does.
+  if constexpr (!kThreaded) return 0;
+  if (!F::round(&dt, -2)) goto fails;
   FLAT_NEXT;
 d_int: {
   int32_t x;
