@@ -424,6 +424,7 @@ class FlatBuilder {
       case ND_LE:
       case ND_EQ:
       case ND_NE:
+        *type = kTypeInt;
         return fn == kRelFns[n.code - ND_GT] && compare(n, static_cast<uint8_t>(n.code - ND_GT), depth);
       case ND_AND:
       case ND_OR:
