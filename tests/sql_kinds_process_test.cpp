@@ -358,6 +358,41 @@ TEST_F(SqlKinds, ConditionsWithoutWholeSqlFormRunRowByRow) {
   }
 }
 
+// A Link As the abbreviation of an open link closes that link and makes
+// the new one, as often as the program asks (the base table's eight link
+// slots are given back); the abbreviation of a table in use that is not a
+// link is error 28.
+TEST_F(SqlKinds, LinkAgainAsTheSameAbbreviationReplacesTheLink) {
+  const char* body = R"(Link [ART] With [CLI]CLIK ~= [ART]CODE As [AL]
+For [AL] Where [ART]CODE <= 2
+  Wrseq "outer", [ART]CODE, "[" + [CLI]LIB + "]"
+Next
+For i = 1 To 10
+  Link [ART] With [CLI]CLIK = [ART]CODE As [AL]
+Next i
+For [AL]
+  Wrseq "inner", [ART]CODE, [CLI]LIB
+Next
+Onerrgo TRAP
+Link [ART] With [CLI]CLIK = [ART]CODE As [CLI]
+Goto DONE
+TRAP
+Wrseq "trap", errn
+Resume
+DONE
+For [AL] Where [ART]CODE = 4
+  Wrseq "after", [ART]CODE, [CLI]LIB
+Next
+)";
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    SCOPED_TRACE(kind == TK_ORACLE ? "kind 2" : "kind 4");
+    std::string traces;
+    EXPECT_EQ(run(kind, body, &traces),
+              "outer;1;[]\nouter;2;[deux]\ninner;2;deux\ninner;4;quatre\ntrap;28\nafter;4;quatre\n")
+        << traces;
+  }
+}
+
 // Filter without Order By gives the table its own keys back: the key of a
 // previous Filter with Order By no longer orders the reads, and the
 // table's key names are known again.

@@ -200,7 +200,7 @@ int link_i(CodeUnit* u, int i) {
   char abbr[5] = {};
   std::snprintf(abbr, sizeof abbr, "%.4s", name);
   int level = call_lvl() + 1;
-  int r = abr_free(abbr, level);
+  int r = abr_relink(abbr, level);
   if (r < 0) return r;
   // The clauses: a Where condition, then an Order By (either may be
   // missing; an order alone comes first).

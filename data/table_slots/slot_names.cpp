@@ -110,6 +110,20 @@ int abr_free(const char* abbr, int level) {
   return 0;
 }
 
+int abr_relink(const char* abbr, int level) {
+  auto holds = [&](int s) {
+    return is_open(s) && same_abbr(slots().desc[s]->abbr, abbr) && slots().names[s].level >= level;
+  };
+  for (int s = 1; s <= kSlots; ++s)
+    if (holds(s) && !is_link(s) && in_use(s)) return seterr(E_INUSE, abbr);
+  for (int s = 1; s <= kSlots; ++s) {
+    if (!holds(s)) continue;
+    int r = free_slot_zone(s);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
 // A cursor names the slot examined first (1..MAXFILE; anything else is
 // slot 1); each pass leaves it on the slot after the one it took.
 int slot_new(int* cur1, int* cur2) {

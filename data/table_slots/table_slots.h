@@ -101,6 +101,11 @@ int ref_slot(const CodeUnit* u, int clref);
 // use at exactly that level.
 int fnd_cached(const char* abbr, const char* name, int level);
 int abr_free(const char* abbr, int level);
+// Frees abbreviation `abbr` for a Link made at level `level`: every table
+// holding it at that level or above is closed, a link even while in use.
+// Returns 0; error 28 with the abbreviation when a table in use that is
+// not a link holds it (then nothing is closed).
+int abr_relink(const char* abbr, int level);
 int slot_new(int* cur1, int* cur2);
 int set_filnam(int slot, const char* abbr, const char* name, int level);
 void set_fillev(int slot, int level);
