@@ -393,6 +393,37 @@ Next
   }
 }
 
+// An Update done row by row (the Filter's order, or a condition without
+// SQL form) changes the fields it assigns whatever the Columns selection:
+// the rows are read and written back whole. The prices are read back with
+// plain SQL.
+TEST_F(SqlKinds, UpdateRowByRowUnderColumnsChangesTheFieldsItAssigns) {
+  struct Case {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"ordered by the Filter",
+       "Columns [ART]([ART]NOM, [ART]DAT)\n"
+       "Filter [ART] Order By [ART]PRIX Desc\n"
+       "Update [ART] Where [ART]NOM > \"a\" With [ART]PRIX *= 2, [ART]NOM = \"z\"\n"},
+      {"a condition without SQL form, the selection extended",
+       "Columns [ART]([ART]DAT) Extended\n"
+       "Update [ART] Where [ART]NOM > \"a\" And [ART]CODE ^ 1 > 0 With [ART]PRIX *= 2, [ART]NOM = \"z\"\n"},
+  };
+  for (const Case& c : cases) {
+    for (int kind : {TK_ORACLE, TK_ODBC}) {
+      SCOPED_TRACE(std::string(c.what) + (kind == TK_ORACLE ? " (kind 2)" : " (kind 4)"));
+      std::string traces;
+      EXPECT_EQ(run(kind, std::string(c.body) + "Wrseq \"update\", fstat, tmruprec\n", &traces), "update;0;4\n")
+          << traces;
+      EXPECT_EQ(rows(kind, "select code_0, nom_0, cast(prix_0 * 4 as int), to_char(dat_0, 'YYYY-MM-DD')"
+                           " from app.art order by 1"),
+                "1|z|-14|2024-02-28\n2|a|-2|2024-02-29\n3|z|6|2024-03-01\n4|z|16|2024-03-02\n"
+                "5|a|13|2024-03-03\n6|z|36|2024-03-04\n");
+    }
+  }
+}
+
 // Filter without Order By gives the table its own keys back: the key of a
 // previous Filter with Order By no longer orders the reads, and the
 // table's key names are known again.

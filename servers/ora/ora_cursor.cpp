@@ -976,7 +976,7 @@ void ora_fill_dialect(SqlDialect* d) {
 
   static const char* names[kSqlFuncs] = {"ABS", "LENGTH", "CHR", "UPPER", "LOWER", "ASCII", "Substr"};
   for (int i = 0; i < kSqlFuncs; ++i) d->fname[i] = names[i];
-  d->rewrite = ora_update;
+  d->rewrite = ora_reread;
   d->subcol = ora_subcol;
   d->subcol2 = ora_subcol;
   d->from = ora_from;

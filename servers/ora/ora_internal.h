@@ -62,6 +62,7 @@ struct OraTable {
   int nwritten;
   OraPlanCol* used[2];
   int nused[2];
+  bool rwlisted;              // the prepared rewrite writes the selection only
 };
 OraTable* ora_tab(int t);
 // The select head of st starts (subset: it lists a column subset), the
@@ -101,7 +102,11 @@ void ora_hooks(CurHooks* h);
 void ora_fill_dialect(SqlDialect* d);
 void ora_ops(DrvFn ops[kSqlOps]);
 int ora_end();
+// DRV_UPDATE: the current row rewritten from the client's record.
 int ora_update(int h);
+// The dialect's rewrite: the current row, read whole by the server,
+// rewritten whole.
+int ora_reread(int h);
 int ora_readint(const char* text, int len, SqlBinds* b, int32_t* value);
 int ora_execimm(const char* text, int len, SqlBinds* b, int32_t* rows);
 // A client call's status is a success (with or without information).

@@ -45,16 +45,20 @@ int drv_rollback(int) {
   return oci_ok(OCITransRollback(ora().svc, ora().err, 0)) ? 0 : ora_err(0);
 }
 
-}  // namespace
-
-int ora_update(int h) {
-  SqlTable* st = sql_table(h);
-  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+// The rewrite of the current row: the selected columns (link 0's field
+// list) when `listed`, every column otherwise; prepared again when that
+// changes.
+int rewrite(SqlTable* st, bool listed) {
+  const int h = st->handle;
   CurHooks* ch = sql_hooks();
   SqlDialect* d = sql_dialect();
   SqlBinds* b = ora_binds();
+  OraTable* ot = ora_tab(h);
   int r = 0;
-  bool listed = st->fsr->links[0].unit != nullptr;
+  if ((st->flags & kStRewrite) != 0 && (ot == nullptr || ot->rwlisted != listed)) {
+    ch->close(h, CK_REWRITE, 1);
+    st->flags &= ~kStRewrite;
+  }
   if ((st->flags & kStRewrite) == 0) {
     TextBuf* text = &st->stmt;
     var_clr(text);
@@ -88,6 +92,7 @@ int ora_update(int h) {
       return r;
     }
     st->flags |= kStRewrite;
+    if ((ot = ora_tab(h)) != nullptr) ot->rwlisted = listed;
   }
   r = ch->exec(h, CK_REWRITE, nullptr);
   if (r != 0) {
@@ -95,6 +100,24 @@ int ora_update(int h) {
     st->flags &= ~kStRewrite;
   }
   return r;
+}
+
+}  // namespace
+
+// The client's record: with a column selection (link 0's field list) only
+// the selected fields hold the row's values, the others are not written.
+int ora_update(int h) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  return rewrite(st, st->fsr->links[0].unit != nullptr);
+}
+
+// The server's own rewrite of a row it read whole (a row-by-row Update):
+// every column.
+int ora_reread(int h) {
+  SqlTable* st = sql_table(h);
+  if (st == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  return rewrite(st, false);
 }
 
 namespace {
