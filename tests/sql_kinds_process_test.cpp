@@ -424,6 +424,50 @@ TEST_F(SqlKinds, UpdateRowByRowUnderColumnsChangesTheFieldsItAssigns) {
   }
 }
 
+// The empty text is stored as one blank: a pattern keeps or leaves out the
+// row of the empty text as the language's pat() does, in a count, in a For
+// loop's selection and in a Delete. Each row: the condition, the codes it
+// keeps among CODE 1..7 (NOM c a b c a b, then the empty text).
+TEST_F(SqlKinds, PatternsTreatTheEmptyTextAsEmpty) {
+  struct Case {
+    const char* cond;
+    const char* kept;  // codes, one line each
+  } cases[] = {
+      {"pat([ART]NOM, \"?\") = 0", "7\n"},
+      {"pat([ART]NOM, \"?\") = 1", "1\n2\n3\n4\n5\n6\n"},
+      {"pat([ART]NOM, \"*?\") <> 1", "7\n"},
+      {"pat([ART]NOM, \"\") = 1", "7\n"},
+      {"pat([ART]NOM, \"\") = 0 And [ART]CODE > 4", "5\n6\n"},
+      {"pat([ART]NOM, \"*\") = 1 And [ART]CODE > 4", "5\n6\n7\n"},
+      {"pat([ART]NOM, \" \") = 0 And [ART]CODE > 4", "5\n6\n7\n"},
+  };
+  for (const Case& c : cases) {
+    std::string body = std::string("[ART]CODE = 7\n[ART]NOM = \"\"\nWrite [ART]\n") +
+                       "Filter [ART] Where " + c.cond + "\n"
+                       "Wrseq \"count\", rowcount([ART])\n"
+                       "Filter [ART]\n"
+                       "For [ART] Where " + c.cond + "\n"
+                       "  Wrseq \"for\", [ART]CODE\n"
+                       "Next\n"
+                       "Delete [ART] Where " + c.cond + "\n"
+                       "Wrseq \"delete\", fstat, tmrdlrec\n";
+    std::string kept = c.kept, out, left;
+    int n = 0;
+    for (size_t at = 0; at < kept.size(); at = kept.find('\n', at) + 1, ++n)
+      out += "for;" + kept.substr(at, kept.find('\n', at) - at) + "\n";
+    out = "count;" + std::to_string(n) + "\n" + out + "delete;0;" + std::to_string(n) + "\n";
+    for (int code = 1; code <= 7; ++code)
+      if (("\n" + kept).find("\n" + std::to_string(code) + "\n") == std::string::npos)
+        left += std::to_string(code) + "\n";
+    for (int kind : {TK_ORACLE, TK_ODBC}) {
+      SCOPED_TRACE(std::string(c.cond) + (kind == TK_ORACLE ? " (kind 2)" : " (kind 4)"));
+      std::string traces;
+      EXPECT_EQ(run(kind, body, &traces), out) << traces;
+      EXPECT_EQ(rows(kind, "select code_0 from app.art order by 1"), left);
+    }
+  }
+}
+
 // Filter without Order By gives the table its own keys back: the key of a
 // previous Filter with Order By no longer orders the reads, and the
 // table's key names are known again.

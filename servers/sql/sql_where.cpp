@@ -14,7 +14,9 @@
 //     dates);
 //   - a constant is always a bound value of its own type, never a literal,
 //     and never converted to the column's type (a cut text or a truncated
-//     number could narrow the selection).
+//     number could narrow the selection);
+//   - the empty text is stored as one blank: a pattern that tells the
+//     empty text from a blank takes the stored blank for the empty text.
 // Everything else stays for the row test (fsrtst) every fetched row goes
 // through.
 //
@@ -23,7 +25,9 @@
 // markers restored), or a negative error.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "core/text/text.h"
 #include "data/server_formula/server_formula.h"
 #include "lang/parse/parse.h"
 #include "servers/sql/sql_internal.h"
@@ -317,6 +321,16 @@ int sense(const Tr& t, const ExprNode* f, int op, int32_t c) {
   return s;
 }
 
+// 1 when node is a text as a column holds it: a text field, or upper or
+// lower of one (the empty text is there one blank).
+bool stored_text(const Tr& t, int node, int depth = 0) {
+  const ExprNode* n = sql_node(t.u, node);
+  if (n == nullptr || depth > kFsrDepthMax) return false;
+  int ignore = 0;
+  if (n->code == ND_FIELD) return fam(t, node, &ignore) == F_TEXT;
+  return (n->code == 95 || n->code == 96) && stored_text(t, n->first, depth + 1);
+}
+
 int tr_special(Tr& t, const ExprNode* f, int op, int32_t c) {
   int s = sense(t, f, op, c);
   if (s == 0) return kTrNone;
@@ -355,18 +369,37 @@ int tr_special(Tr& t, const ExprNode* f, int op, int32_t c) {
       }
     }
     like[k] = 0;
+    // The empty text is stored as one blank, a text of one character for
+    // the database: where the pattern tells the empty text from a blank,
+    // the stored blank is taken for the empty text (added to the rows LIKE
+    // selects, or taken out of them).
+    std::u16string own(w->text, static_cast<size_t>(w->len));
+    bool on_empty = stupat(u"", own.c_str()) != 0;
+    int blank = 0;
+    if (on_empty != (stupat(u" ", own.c_str()) != 0)) {
+      if (!stored_text(t, subj)) ok = false;
+      blank = (s > 0 ? on_empty : !on_empty) ? 1 : -1;
+    }
     if (!ok || k > kValTextRoom) {
       tmg_free(pv.text->zone);
       return kTrNone;
     }
     r = val_settext(&pv, like, k);
+    TypedValue one{};
+    if (r >= 0 && blank != 0) r = val_settext(&one, u" ", 1);
     int rr = r;
     if (rr >= 0) rr = cat(t, "(");
     if (rr >= 0) rr = tr_value(t, subj);
     if (rr == kTrExact) rr = cat(t, s > 0 ? " LIKE " : " NOT LIKE ");
     if (rr >= 0 && rr != kTrNone) rr = bind_value(t, &pv);
-    if (rr == kTrExact) rr = cat(t, " ESCAPE '\\')");
+    if (rr == kTrExact) rr = cat(t, " ESCAPE '\\'");
+    if (rr == kTrExact && blank != 0) rr = cat(t, blank > 0 ? " OR " : " AND ");
+    if (rr == kTrExact && blank != 0) rr = tr_value(t, subj);
+    if (rr == kTrExact && blank != 0) rr = cat(t, blank > 0 ? " = " : " <> ");
+    if (rr == kTrExact && blank != 0) rr = bind_value(t, &one);
+    if (rr == kTrExact) rr = cat(t, ")");
     tmg_free(pv.text->zone);
+    if (one.text != nullptr) tmg_free(one.text->zone);
     return rr < 0 ? rr : rr == kTrNone ? kTrNone : kTrExact;
   }
   // find(x, v1, v2, ...): x IN (v1, v2, ...)
