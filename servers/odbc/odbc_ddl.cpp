@@ -167,7 +167,7 @@ int odbc_exists(int, const char* full, const char* db) {
 }
 
 // DRV_RENAME: the object, its sequence row, and for a table its identity
-// constraint and indexes (OLD_K becomes NEW_K).
+// constraint and indexes (OLD_K becomes NEW_K, sql_idxown).
 int odbc_rename(int, int view, const char* oldfull, const char* newfull, const char*) {
   char oo[256], on[256], no[256], nn[256], text[1200];
   int r = odbc_names(oldfull, oo, on);
@@ -191,8 +191,7 @@ int odbc_rename(int, int view, const char* oldfull, const char* newfull, const c
   r = odbc_indexes(no, nn, 0, &idx);
   if (r < 0) return r;
   for (const OdbcIndex& ix : idx) {
-    const char* tail = std::strchr(ix.name, '_');
-    snprintf(text, sizeof text, "sp_rename '%s.%s.%s', '%s%s'", no, nn, ix.name, nn, tail != nullptr ? tail : "");
+    snprintf(text, sizeof text, "sp_rename '%s.%s.%s', '%s_%s'", no, nn, ix.name, nn, sql_idxown(ix.name, on));
     if ((r = immediate(text)) < 0) return r;
   }
   snprintf(text, sizeof text, "alter table %s.%s add constraint %s_ROWID primary key nonclustered (ROWID) ", no, nn,

@@ -202,7 +202,7 @@ int drv_reseq(int h, const char* prefix, int32_t start, int32_t) {
 
 // The indexes of table s.t2, renamed s.t1 before, follow its name: each
 // is dropped and made again as s.t2 "_" and the index's own part of its
-// name (after t1 "_" when it starts so, else after its first "_").
+// name (sql_idxown).
 int rename_indexes(const char* s, const char* t1, const char* t2) {
   int32_t obj = 0;
   int r = ora_objnum(s, t2, &obj);
@@ -212,14 +212,9 @@ int rename_indexes(const char* s, const char* t1, const char* t2) {
   r = ora_colnames(obj, 255, &names);
   if (r >= 0) r = ora_indexes(obj, &idx);
   if (r < 0) return r;
-  char old[kSqlNameRoom];
-  uppcpy(old, t1);
-  std::string prefix = std::string(old) + "_";
   for (const OraIndex& ix : idx) {
     if (ix.cols.empty()) return seterr(E_INVALID, "Init Index 2");
-    std::string own = ix.name;
-    if (own.compare(0, prefix.size(), prefix) == 0) own.erase(0, prefix.size());
-    else if (size_t u = own.find('_'); u != std::string::npos) own.erase(0, u + 1);
+    std::string own = sql_idxown(ix.name.c_str(), t1);
     std::string cols;
     for (int c : ix.cols) {
       if (c < 1 || static_cast<size_t>(c) > names.size()) return seterr(E_INVALID, "Init Index 2");

@@ -456,6 +456,12 @@ int gulliver(uint16_t* values, uint8_t* bytes, int count, int dir);
 // Upper-case copy (the character class table's letters). out: as long as
 // text.
 void uppcpy(char* out, const char* text);
+// The index's own part of index name `index` of table `table` (names
+// without schema): what follows `table` "_" (letters in either case) when
+// the name starts so, else what follows its first "_", else the whole
+// name. An index of a renamed table is named the new table's name, "_"
+// and that part.
+const char* sql_idxown(const char* index, const char* table);
 // The cells of the fields in link 0's field list, in its order, into
 // out (room cells). Returns the count; error 26 "sqlSSCel" when the table
 // has no such list.

@@ -98,6 +98,18 @@ void uppcpy(char* out, const char* text) {
   *out = '\0';
 }
 
+const char* sql_idxown(const char* index, const char* table) {
+  auto upper = [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return is_class(u, CC_LOWER) ? u - 32 : u;
+  };
+  size_t i = 0;
+  while (table[i] != '\0' && upper(index[i]) == upper(table[i])) ++i;
+  if (table[i] == '\0' && index[i] == '_') return index + i + 1;
+  const char* u = std::strchr(index, '_');
+  return u != nullptr ? u + 1 : index;
+}
+
 int sqlSSCel(SqlCell** out, int room, int t) {
   SqlTable* st = sql_state(t);
   if (st == nullptr || st->fsr->links[0].unit == nullptr) return seterr(E_INVALID, "sqlSSCel");

@@ -352,6 +352,17 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
   EXPECT_EQ(db_->sql("select count(*) from pg_class where relname = 'new'"), "0\n");
   EXPECT_EQ(db_->sql("select code_0 from app.new2 order by code_0"), "1\n2\n");
   EXPECT_EQ(db_->sql("select upper(name), value from dbo.SS_SEQUENCE where upper(name) like 'NEW%'"), "NEW2|7\n");
+  // The indexes take the new name in place of the old one, also when the
+  // old name holds a "_".
+  auto indexes = [&] {
+    return db_->sql("select tablename, indexname from pg_indexes where schemaname = 'app'"
+                    " and tablename like 'new%' order by 1, 2");
+  };
+  EXPECT_EQ(indexes(), "new2|new2_k1\nnew2|new2_rowid\n");
+  tabsync({"-m", "APP", "NEW2", "NEW_B"});
+  EXPECT_EQ(indexes(), "new_b|new_b_k1\nnew_b|new_b_rowid\n");
+  tabsync({"-m", "APP", "NEW_B", "NEW2"});
+  EXPECT_EQ(indexes(), "new2|new2_k1\nnew2|new2_rowid\n");
 
   ASSERT_EQ(db_->sql("drop owned by app_tmr; drop role app_tmr;", &err), "");
   ASSERT_EQ(err, "");
