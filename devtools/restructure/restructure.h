@@ -194,6 +194,9 @@ int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* r
 // Returns 0 (nothing, or undone), 1 when a swap was finished (the keys of
 // the table are still to be made), or an error.
 int rs_settle(const RsDesc* d, const char* real);
+// Makes every key of d's table (option: the create option of tbl_mkidx).
+// Returns 0 or the error named by the table with its cause.
+int rs_mkkeys(const RsDesc* d, const CfgFile* cfg, int optval);
 
 // Empties the table of nw: a new empty table is created under a temporary
 // name, swapped in (rs_swap), and its keys are created. A failing create

@@ -319,6 +319,16 @@ int rs_swap(const RsDesc* old, const RsDesc* nw, const char* work, const char* r
   return 0;
 }
 
+int rs_mkkeys(const RsDesc* d, const CfgFile* cfg, int optval) {
+  bool all[kRsKeys];
+  for (bool& b : all) b = true;
+  int r = tbl_open(&d->d, "NEW", 1);
+  if (r >= 0) r = must_zero(tbl_mkidx(1, all, optval, cfg), d->d.name);
+  Cause cause;
+  close_slots();
+  return r < 0 ? fail_at(-r, d->d.name, cause.text) : 0;
+}
+
 int tab_truncate(RsDesc* nw, const CfgFile* cfg, int optval) {
   if (is_view(nw->d)) return seterr(E_NOTAVAIL, "VIEW");
   const char* real = nw->d.name;
@@ -351,13 +361,8 @@ int tab_truncate(RsDesc* nw, const CfgFile* cfg, int optval) {
   if (first < 0 && !complete) return first;
   Cause kept;
   raz_err();
-  bool all[kRsKeys];
-  for (bool& b : all) b = true;
-  r = tbl_open(&nw->d, "NEW", 1);
-  if (r >= 0) r = must_zero(tbl_mkidx(1, all, optval, cfg), real);
-  Cause cause;
-  close_slots();
-  if (r < 0) return fail_at(-r, real, cause.text);
+  r = rs_mkkeys(nw, cfg, optval);
+  if (r < 0) return r;
   if (first < 0) {
     raz_err();
     return seterr(-first, kept.text);

@@ -7,6 +7,8 @@
 // - Copy and move ask the database whether the destination table exists
 //   (the exists request) whether or not its description file is there, and
 //   refuse with error 84 when it does.
+// - Delete, copy and move first settle a restructure of their tables that
+//   stopped on a data server (rs_settle), as a restructure does.
 // - Truncate creates the new empty table under a temporary name first, then
 //   swaps it in like a rebuild: a failing create leaves the old table.
 #include <cstdio>
@@ -118,6 +120,21 @@ int read_cfg(const char* table, CfgFile* cfg) {
     return 0;
   }
   return r;
+}
+
+// A restructure of `table` that stopped on its data server (d connected
+// from its description file) is finished or undone first, as a
+// restructure does; one finished has put the new description in place,
+// which d then holds, and every key of the table is made.
+int settle(const TabsyncRun* run, const char* table, RsDesc* d, ZoneHandle z) {
+  int r = rs_settle(d, d->d.name);
+  if (r <= 0) return r;
+  r = read_old(run, table, d, z);
+  if (r >= 0) r = rs_connect(d);
+  CfgFile cfg;
+  if (r >= 0) r = read_cfg(table, &cfg);
+  if (r >= 0) r = rs_mkkeys(d, &cfg, 0);
+  return r < 0 ? r : 0;
 }
 
 // ---- progress -----------------------------------------------------------
@@ -248,6 +265,7 @@ int tab_delete(const TabsyncRun* run) {
   static RsDesc d;
   if (r >= 0) r = read_old(run, run->table1, &d, z.z);
   if (r >= 0) r = rs_connect(&d);
+  if (r >= 0) r = settle(run, run->table1, &d, z.z);
   if (r >= 0) r = tbl_drop(&d, d.d.name);
   if (r < 0) return r;
   remove_file(run->table1, "fde", run->folder);
@@ -299,6 +317,7 @@ int tab_copy(const TabsyncRun* run) {
   }
   if (is_view(src.d)) return seterr(E_NOTAVAIL, "VIEW");
   r = rs_connect(&src);
+  if (r >= 0) r = settle(run, run->table1, &src, z.z);
   CfgFile cfg;
   if (r >= 0) r = read_cfg(run->table1, &cfg);
   if (r < 0) return r;
@@ -306,6 +325,7 @@ int tab_copy(const TabsyncRun* run) {
   if (r > 0) {
     r = read_old(run, run->table2, &dold, z.z);
     if (r >= 0) r = rs_connect(&dold);
+    if (r >= 0) r = settle(run, run->table2, &dold, z.z);
     if (r >= 0) r = refuse_existing(&dold, dold.d.name, run->table2);
   }
   if (r < 0) return r;
@@ -349,11 +369,13 @@ int tab_move(const TabsyncRun* run) {
   static RsDesc src, dold, dst;
   if (r >= 0) r = read_old(run, run->table1, &src, z.z);
   if (r >= 0) r = rs_connect(&src);
+  if (r >= 0) r = settle(run, run->table1, &src, z.z);
   if (r < 0) return r;
   r = exists(run->table2, "fde", run->folder);
   if (r > 0) {
     r = read_old(run, run->table2, &dold, z.z);
     if (r >= 0) r = rs_connect(&dold);
+    if (r >= 0) r = settle(run, run->table2, &dold, z.z);
     if (r >= 0) r = refuse_existing(&dold, dold.d.name, run->table2);
   }
   if (r < 0) return r;

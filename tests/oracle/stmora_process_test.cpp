@@ -630,11 +630,12 @@ TEST_F(Stmora, TabsyncCleansUpOrFinishesARestructureLeftOnTheServer) {
     held = pg_.psql("select count(*) from pg_stat_activity where application_name = 'stmora'"
                     " and wait_event = 'PgSleep'").out;
   }
+  // Its server ends once its statement is cut short.
   sys_kill(run.pid, 9);
-  testkit::finish(&run);
   t = pg_.psql("select count(pg_terminate_backend(pid)) >= 0 from pg_stat_activity where application_name = 'stmora';"
                "alter database appdb reset tmr.hold; drop event trigger hold_rename;",
                "appdb");
+  testkit::finish(&run);
   ASSERT_EQ(t.status, 0) << t.err;
   ASSERT_EQ(held, "1\n");
   EXPECT_EQ(rows("select count(*) from pg_class where relnamespace = 'app'::regnamespace and relname = 'new'"),

@@ -399,6 +399,93 @@ TEST_F(StmodbcRuntime, TabsyncFailingOnTheServerLeavesNoWorkTable) {
   EXPECT_EQ(db_->sql("select code_0, nom_0 from app.new order by code_0"), "1|un\n2|deux\n");
 }
 
+// A forced restructure of a table of kind 4 killed in the middle of its
+// swap (the old table renamed aside, the work table not yet renamed to the
+// table's name): whatever runs next on the table - a restructure, a copy,
+// a move or a delete - first finishes the swap, so the rows are found under
+// the table's name with its keys, and no work table, backup or sequence
+// row of either is left.
+TEST_F(StmodbcRuntime, TabsyncFinishesARestructureKilledMidSwapBeforeAnythingElse) {
+  std::string err;
+  db_->sql("do $$ begin create role app_tmr; exception when duplicate_object then null; end $$;"
+           "drop event trigger if exists hold_rename;"
+           "create or replace function public.hold_rename() returns event_trigger language plpgsql as $$"
+           " begin if current_query() ~* 'rename to new\\s*$' and current_setting('tmr.hold', true) = '1'"
+           " then perform pg_sleep(60); end if; end $$;"
+           "create event trigger hold_rename on ddl_command_start when tag in ('ALTER TABLE')"
+           " execute function public.hold_rename();",
+           &err);
+  ASSERT_EQ(err, "");
+  auto tabsync = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TMR_TABSYNC);
+    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
+  };
+  // Tables, indexes and sequence rows of NEW and of the copies, work
+  // tables and backups.
+  auto left = [&] {
+    return db_->sql("select relname from pg_class where relnamespace = 'app'::regnamespace"
+                    " and relkind in ('r', 'i') and relname ~ '^(new|f_)' order by 1") +
+           "-\n" + db_->sql("select upper(name) from dbo.SS_SEQUENCE order by 1");
+  };
+  const std::string rows = "1|un\n2|deux\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* left;            // what left() gives after it
+    std::vector<const char*> with_rows;  // the tables holding the rows
+  } cases[] = {
+      {"a restructure", {"-s", "APP", "NEW"}, "new\nnew_k1\nnew_rowid\n-\nNEW\n", {"new"}},
+      {"a copy", {"-c", "APP", "NEW", "NEWC"},
+       "new\nnew_k1\nnew_rowid\nnewc\nnewc_k1\nnewc_rowid\n-\nNEW\nNEWC\n", {"new", "newc"}},
+      {"a move", {"-m", "APP", "NEW", "NEWM"}, "newm\nnewm_k1\nnewm_rowid\n-\nNEWM\n", {"newm"}},
+      {"a delete", {"-d", "APP", "NEW"}, "-\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->sql("do $$ declare t text; begin for t in select relname from pg_class where relkind = 'r'"
+             " and relnamespace = 'app'::regnamespace and relname ~ '^(f_)?new' loop"
+             " execute 'drop table app.' || t; end loop; end $$; delete from dbo.SS_SEQUENCE;",
+             &err);
+    ASSERT_EQ(err, "");
+    for (const char* f : {"NEW.fde", "NEW.fdn", "NEW.swp", "NEWC.fde", "NEWC.srf", "NEWM.fde", "NEWM.srf"})
+      std::filesystem::remove(root() + "/APP/FIL/" + f);
+    app_->put("APP/FIL/NEW.srf",
+              "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n5\n2\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tCODE\n");
+    testkit::RunResult r = tabsync({"-s", "APP", "NEW"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err << traces();
+    ASSERT_EQ(db_->sql("insert into app.new (code_0, nom_0) values (1, 'un'), (2, 'deux');", &err), "");
+    ASSERT_EQ(err, "");
+
+    db_->sql("alter database " + db_->database() + " set tmr.hold = 1;", &err);
+    ASSERT_EQ(err, "");
+    SysChild run;
+    ASSERT_EQ(testkit::spawn({TMR_TABSYNC, "-s", "-f", "APP", "NEW"}, runtime_env(), 1, &run), 0);
+    std::string held;
+    for (int i = 0; i < 300 && held != "1\n"; ++i) {
+      sys_sleep_ms(100);
+      held = db_->sql("select count(*) from pg_stat_activity where wait_event = 'PgSleep'");
+    }
+    // Its server ends once its statement is cut short.
+    sys_kill(run.pid, 9);
+    db_->sql("select count(pg_terminate_backend(pid)) >= 0 from pg_stat_activity where wait_event = 'PgSleep';"
+             "alter database " + db_->database() + " reset tmr.hold;",
+             &err);
+    testkit::finish(&run);
+    ASSERT_EQ(err, "");
+    ASSERT_EQ(held, "1\n");
+    ASSERT_EQ(db_->sql("select count(*) from pg_class where relnamespace = 'app'::regnamespace and relname = 'new'"),
+              "0\n");
+
+    r = tabsync(c.args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
+    EXPECT_EQ(left(), c.left);
+    for (const char* t : c.with_rows)
+      EXPECT_EQ(db_->sql(std::string("select code_0, nom_0 from app.") + t + " order by code_0"), rows) << t;
+  }
+  db_->sql("drop event trigger hold_rename; drop function public.hold_rename;"
+           " drop table if exists app.new; drop table if exists app.newc; drop table if exists app.newm;");
+}
+
 // Set-based and row-by-row changes of ART through the real runtime: each
 // program starts from the same four rows (code i, name letter i, price
 // 10 i, date 31/01/2024); what it wrote and the rows psql finds after it
