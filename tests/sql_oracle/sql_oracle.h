@@ -100,9 +100,7 @@ inline const FaultName kFaults[] = {
 
 // Faults still open on main: the shapes that hit them stay out of the
 // fixed set. One line per fault; a line goes when its fix lands.
-constexpr unsigned kOpenFaults = kUpdateColumns  //
-                                 | kPatEmptyText  //
-                                 | kLinkAgain;
+constexpr unsigned kOpenFaults = 0;
 
 struct Options {
   unsigned open = kOpenFaults;  // faults whose shapes are not drawn
