@@ -358,6 +358,37 @@ TEST_F(SqlKinds, ConditionsWithoutWholeSqlFormRunRowByRow) {
   }
 }
 
+// A count that reads the rows one by one (a Filter without whole SQL
+// form) leaves the current record where the last read put it: a Rewrite,
+// a Delete alone and an Update without Where after it change that record,
+// not the last row counted.
+TEST_F(SqlKinds, TheCurrentRecordStaysWhereTheReadPutItAfterACount) {
+  const char* body = R"(Filter [ART] Where [ART]CODE ^ 1 > 0
+Read [ART]ARTK = 2
+Wrseq "count", rowcount([ART])
+[ART]NOM = "z"
+Rewrite [ART]
+Wrseq "rewrite", fstat
+Read [ART]ARTK = 3
+Wrseq "count", rowcount([ART])
+Delete [ART]
+Wrseq "delete", fstat, tmrdlrec
+Read [ART]ARTK = 4
+Wrseq "count", rowcount([ART])
+Update [ART] With [ART]PRIX = 100
+Wrseq "update", fstat, tmruprec
+)";
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    SCOPED_TRACE(kind == TK_ORACLE ? "kind 2" : "kind 4");
+    std::string traces;
+    EXPECT_EQ(run(kind, body, &traces),
+              "count;6\nrewrite;0\ncount;6\ndelete;0;1\ncount;5\nupdate;0;1\n")
+        << traces;
+    EXPECT_EQ(rows(kind, "select code_0, nom_0, cast(prix_0 * 4 as int) from app.art order by 1"),
+              "1|c|-7\n2|z|-2\n4|c|400\n5|a|13\n6|b|18\n");
+  }
+}
+
 // A Link As the abbreviation of an open link closes that link and makes
 // the new one, as often as the program asks (the base table's eight link
 // slots are given back); the abbreviation of a table in use that is not a

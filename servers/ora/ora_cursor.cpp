@@ -703,7 +703,13 @@ int ora_celinit(int t) {
   ot->rowora.octype = kOciRowidType;
   ot->rowora.size = sizeof(OciRowid*);
   ot->rowora.buf = reinterpret_cast<uint8_t*>(&ot->rowid);
-  ot->rowcell.drv = &ot->rowora;
+  // The current row is the one a read kept (ora_rowid), not the one the
+  // last fetch of any cursor of the table (a count) brought.
+  std::strcpy(ot->rowtext, "0");
+  ot->rowtextora.octype = kOciString;
+  ot->rowtextora.size = kOraRowidText;
+  ot->rowtextora.buf = reinterpret_cast<uint8_t*>(ot->rowtext);
+  ot->rowcell.drv = &ot->rowtextora;
   ot->rowcell.field = -1;
   ot->rowcell.type = 299 - 256;
   // A table opened on an SQL statement: its columns as the statement

@@ -51,9 +51,10 @@ struct OraPlanCol {
 struct OraTable {
   OciStmt* stmt[kOraKinds];
   OciRowid* rowid;
-  SqlCell rowcell;            // the ROWID as a bind cell
-  OraCell rowora;
-  char rowtext[kOraRowidText];  // the identity of the row read last
+  OraCell rowora;             // the ROWID every read of the table defines
+  char rowtext[kOraRowidText];  // the identity of the current row (read last)
+  SqlCell rowcell;            // rowtext as the bind cell of "Rowid = ?"
+  OraCell rowtextora;
   int32_t objnum;             // object number from the dictionary
   // The columns of the select list of a column subset written last, and
   // those the read and for cursors were defined with (null: every cell
