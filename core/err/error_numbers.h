@@ -69,6 +69,7 @@ enum ErrorNumber : int {
   E_TABEXISTS = 84,    // the destination table already exists
   E_TABLEFULL = 85,    // a fixed table is full
   E_DATABASE = 75,    // the database refused a statement (its message is the error's name)
+  E_ODBCDATABASE = 76,  // the ODBC data server's database refused a statement (likewise)
   E_NORECLAIM = 87,    // no entry of a slot table can be reclaimed
   E_LINKS = 91,        // a table already has its 8 Links
   E_DUPKEY = 92,       // a unique key's value occurs twice

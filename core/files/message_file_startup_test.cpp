@@ -2,6 +2,9 @@
 // and the start-up lookup (err_mess) on fixture files and on a copy of the
 // installed French file.
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,16 +105,27 @@ TEST(ErrMessInstalled, FrenchFile) {
   EXPECT_STREQ(err_mess(out, 31, "", tree.root().c_str()), "M\xC3\xA9moire insuffisante!");
   EXPECT_STREQ(err_mess(out, 20, "FRA", tree.root().c_str()), "Fichier ou objet inexistant!");
   EXPECT_STREQ(err_mess(out, -3, "FRA", tree.root().c_str()), "Interruption!");
-  // Every error number the programs raise has a text of its own.
-  const int numbers[] = {E_SYNTAX, E_TYPE, E_RANGE, E_FORMAT, E_NOTFOUND, E_SYSCODE,
-                         E_SYSTEM, E_INVALID, E_ACCESS, E_NFILES, E_NOMEM, E_LOCKED,
-                         E_NOSPACE, E_BOUNDS, E_DIVZERO, E_DATE, E_MSGFILE, E_NOSLOT,
-                         E_NOPROC, E_FBIG, E_NOFOLDER, E_TABLEFULL, E_NORECLAIM, E_KERBEROS};
-  for (int n : numbers) {
+  // Every error number the programs raise has a text of its own: each
+  // number the error list names (read from its header, so that a number
+  // added there without a text fails here), the SQL servers' database
+  // errors (75, 106) among them.
+  std::ifstream in(std::filesystem::path(TMR_INSTALL_TREE).parent_path() / "core" / "err" /
+                   "error_numbers.h");
+  ASSERT_TRUE(in.good());
+  const std::regex entry(R"(^\s*(E_[A-Z0-9_]+)\s*=\s*([0-9]+),)");
+  std::string line;
+  int seen = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, entry)) continue;
+    ++seen;
+    int n = std::stoi(m[2]);
     std::string text = err_mess(out, n, "FRA", tree.root().c_str());
-    EXPECT_NE(text.rfind("Err. No", 0), 0u) << n;
-    EXPECT_NE(text, "Erreur non r\303\251pertori\303\251e!") << n;
+    EXPECT_NE(text.rfind("Err. No", 0), 0u) << m[1] << " " << n;
+    EXPECT_NE(text, "Erreur non r\303\251pertori\303\251e!") << m[1] << " " << n;
+    EXPECT_NE(text, "!") << m[1] << " " << n;
   }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace

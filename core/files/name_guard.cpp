@@ -14,6 +14,7 @@
 // - Nothing is opened here: a caller opens the path it checked. Between
 //   the two only a process that may already write links inside the
 //   installation could move the path elsewhere.
+#include <cstdio>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -58,6 +59,25 @@ int vol_inside(const char* path, const char* name) {
   for (int i = 0; i < kVolumeCount; ++i)
     if (below_root(resolved, vol_path(i))) return 0;
   return seterr(E_ACCESS, who);
+}
+
+int vol_within(const char* path, const char* area, const char* name) {
+  const char* who = name != nullptr ? name : (path != nullptr ? path : "");
+  const char* root = vol_root();
+  if (path == nullptr || path[0] == '\0' || has_control(path) || has_control(who) || area == nullptr ||
+      area[0] == '\0' || root == nullptr || root[0] == '\0')
+    return seterr(E_ACCESS, who);
+  char folder[kResolvedMax];
+  if (std::snprintf(folder, sizeof folder, "%s/%s", root, area) >= static_cast<int>(sizeof folder))
+    return seterr(E_ACCESS, who);
+  char resolved[kResolvedMax];
+  if (sys_resolve(path, resolved, sizeof resolved) < 0) return seterr(E_ACCESS, who);
+  // The area itself must lie in the installation: a "tra" that is a link
+  // out of it is no trace area.
+  char r[kResolvedMax];
+  if (sys_resolve(folder, r, sizeof r) < 0 || !below_root(r, root) || !below(resolved, r))
+    return seterr(E_ACCESS, who);
+  return 0;
 }
 
 int loc_guard(const char* name, char out[256]) {

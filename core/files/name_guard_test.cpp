@@ -87,6 +87,44 @@ TEST_F(NameGuard, PathsAreJudgedWhereTheSystemWouldFollowThem) {
   }
 }
 
+// The trace area: the installation's folder "tra" itself and what lies
+// below it, followed as vol_inside follows paths; the rest of the
+// installation is outside it, and so is everything when "tra" is a link
+// out of the installation.
+TEST_F(NameGuard, AFolderOfTheInstallationAlone) {
+  fs::create_directories(root_ + "/tra/sub");
+  fs::create_symlink(decoy_, root_ + "/tra/out");
+  fs::create_symlink(root_ + "/APP", root_ + "/tra/app");
+  const struct {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {root_ + "/tra", true},
+      {root_ + "/tra/ora1.tra", true},
+      {root_ + "/tra/sub/ora1.tra", true},
+      {root_ + "/APP/../tra/x", true},
+      {root_ + "/APP/x", false},
+      {root_ + "/trax/x", false},
+      {root_ + "/tra/../APP/x", false},
+      {root_ + "/tra/out/x", false},
+      {root_ + "/tra/app/x", false},
+      {vol_ + "/x", false},
+      {decoy_ + "/x", false},
+      {root_ + "/tra/a\nb", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    raz_err();
+    EXPECT_EQ(vol_within(c.path.c_str(), "tra", "n"), c.inside ? 0 : -E_ACCESS);
+  }
+  // A trace area that is a link out of the installation holds nothing.
+  fs::remove_all(root_ + "/tra");
+  fs::create_symlink(decoy_, root_ + "/tra");
+  EXPECT_EQ(vol_within((root_ + "/tra/x").c_str(), "tra", "n"), -E_ACCESS);
+  raz_err();
+}
+
 TEST_F(NameGuard, AnInstallationReachedThroughALinkIsItself) {
   fs::create_symlink(root_, tmp_.file("via"));
   testkit::EnvGuard via("TMRDIR", tmp_.file("via"));

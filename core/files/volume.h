@@ -100,6 +100,13 @@ int loc_map(const char* logical_name, char out[256]);
 // no volume).
 int vol_inside(const char* path, const char* name);
 
+// The same guard narrowed to one folder: 0 when `path`, followed as
+// vol_inside follows it, is the installation folder `area` ("tra", "log":
+// the folder of that name under the installation root, followed too) or
+// lies below it. Otherwise error 27 named by `name` (the path when null),
+// for the same reasons as vol_inside.
+int vol_within(const char* path, const char* area, const char* name);
+
 // Maps logical `name` to its local path in `out` (loc_map) and checks it
 // with vol_inside. Returns 0; loc_map's errors; error 27 named by `name`
 // (out is then empty), also for an unknown volume letter.

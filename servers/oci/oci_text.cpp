@@ -18,6 +18,7 @@
 //   Alter table T Add C type, ...   -> ADD C type, ADD ...
 //   Rename A To B               -> ALTER TABLE A RENAME TO B
 //   Update T Set S.T.C = ...    -> Set C = ... (a target is never qualified)
+//   S.T@L (a table of database link L) -> L.T (the link is schema L)
 //   a Where group "(x.C(+) = y.D)" on table x -> x LEFT JOIN ON the group
 //   the dictionary queries (sys.obj$, sys.col$, sys.ind$, sys.icol$,
 //   sys.link$, "Select W from All_Tables") -> pg_catalog
@@ -200,6 +201,33 @@ void markers(Toks& t) {
     if (k.kind == kMarker) k.text[0] = '$';
 }
 
+// A table of a database link, S.T@L (or T@L) -> L.T: the link is the
+// schema L of the logged-on database, which holds the tables the link
+// reaches (foreign tables of another database, for instance). A column
+// the statement qualifies with the table's name, S.T.C, becomes L.T.C.
+void links(Toks& t) {
+  std::vector<std::pair<std::string, std::string>> seen;  // "s.t", "l"
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!t[i].ch('@') || t[i - 1].kind != kWord || t[i + 1].kind != kWord) continue;
+    size_t s = i - 1;
+    while (s >= 2 && t[s - 1].ch('.') && t[s - 2].kind == kWord) s -= 2;
+    std::string link = lower(t[i + 1].text);
+    std::string table = t[i - 1].text;
+    if (s + 2 == i - 1) seen.emplace_back(lower(t[s].text) + "." + lower(table), link);
+    for (size_t k = s; k <= i + 1; ++k) erase(t[k]);
+    t[s].kind = kWord;
+    t[s].text = link + "." + table;
+  }
+  if (seen.empty()) return;
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (t[i].kind != kWord || !t[i + 1].ch('.') || t[i + 2].kind != kWord || !t[i + 3].ch('.')) continue;
+    if (i > 0 && t[i - 1].ch('.')) continue;
+    std::string name = lower(t[i].text) + "." + lower(t[i + 2].text);
+    for (const auto& [from, link] : seen)
+      if (from == name) t[i].text = link;
+  }
+}
+
 // S.seq_T.nextval -> nextval('S.seq_T'); a top-level "from dual" at the
 // end of a select goes.
 void sequences(Toks& t) {
@@ -300,8 +328,10 @@ const char* dictionary(const Sig& g) {
            " where i.indrelid = $1::int::oid and not i.indisprimary order by 1, k.pos";
   if (g.starts({"select", "count", "(", "*", ")", "from", "user_tablespaces"}))
     return "select count(*)::int from pg_tablespace where upper(spcname) = $1";
+  // A link is a schema: its user is the schema's owner.
   if (g.starts({"select", "userid", "from", "sys", ".", "link$"}))
-    return "select null::text where $1::text is null";
+    return "select upper(r.rolname)::text from pg_namespace n join pg_roles r on r.oid = n.nspowner"
+           " where upper(n.nspname) = upper($1)";
   // Storage figures of a table (Select PCT_FREE / Initial_Extent from
   // All_Tables ...): none here.
   if (g.w(0) == "select" && g.w(2) == "from" && g.w(3) == "all_tables") return "select null::int where false";
@@ -478,6 +508,7 @@ int oci_translate(const std::string& text, std::string* out) {
   }
   markers(t);
   sequences(t);
+  links(t);
   if (g.starts({"create", "table"})) {
     types(t, 0);
     strip_storage(t);

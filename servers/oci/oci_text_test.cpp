@@ -36,6 +36,14 @@ TEST(OciText, Translations) {
       {"columns added", "Alter table APP.T Add Q_0 number(5), Q_1 varchar2(3)", 2,
        "Alter table APP.T ADD Q_0 numeric(5), ADD Q_1 varchar(3)"},
       {"rename", "Rename T1 To T2", 2, "ALTER TABLE T1 RENAME TO T2"},
+      // A table of database link L is table T of schema L; a column
+      // qualified by the table's name follows it; a text is never changed.
+      {"a link's table read", "Select R_.ROWID, R_.*\nFrom APP.T@OTHER R_ Where R_.X_0 = 'a@b'", 0,
+       "Select R_.ROWID, R_.*\nFrom other.T R_ Where R_.X_0 = 'a@b'"},
+      {"a link's table written", "DELETE FROM APP.T@OTHER WHERE APP.T.X_0 = :1 AND APP.U.X_0 = 2", 0,
+       "DELETE FROM other.T WHERE other.T.X_0 = $1 AND APP.U.X_0 = 2"},
+      {"a link's table updated", "Update APP.T@OTHER set\nX_0= :1\nWhere APP.T.Rowid=:2", 0,
+       "Update other.T set\nX_0= $1\nWhere other.T.Rowid=$2"},
       {"grant", "Grant Select On APP.SEQ_T To APP_TMR_SYS", 2, "Grant Select On APP.SEQ_T To APP_TMR_SYS"},
       {"outer join",
        "Select A.ROWID, A.*, B.*\nFrom APP.T A, APP.U B Where ((B.K_0(+) = A.X_0) AND (B.L_0(+) = $9))"

@@ -30,7 +30,7 @@
 namespace tmr {
 
 // Error number of every failure the database reports (with its message).
-constexpr int kOdbcError = 76;
+constexpr int kOdbcError = E_ODBCDATABASE;
 
 // The driver given to odbc_main.
 extern const SqlDriver kOdbcDriver;
@@ -47,18 +47,9 @@ struct OdbcCnx {
 };
 
 // Reads the connection file "tmrodbc" of `folder` into *out (zeroed
-// first). A missing file is no error (everything stays empty). Returns 0
-// or the file layer's error, or odbc_cnxparse's.
+// first; sql_cnxread with the fixed form's four fields). A missing file is
+// no error (everything stays empty). Returns 0 or sql_cnxread's error.
 int odbc_cnxread(const char* folder, OdbcCnx* out);
-
-// The fields of a connection file's n bytes into *out (zeroed first): the
-// text form (fields ended by line feeds, the password as its 9-byte block)
-// or the fixed form (13-byte fields, a NUL in the first); the password
-// unscrambled, at most 8 bytes. Every field is cut to its room, never
-// read past the n bytes. Returns 0; error 19 "tmrodbc" when the bytes end
-// before the password block (text form) or the fourth field (fixed form);
-// error 26 "tmrodbc" for no bytes.
-int odbc_cnxparse(const uint8_t* bytes, int n, OdbcCnx* out);
 
 // Rounds the decimal text `text` (room for 40 characters and the
 // terminator) to `decimals` places, half away from zero; a text in

@@ -172,11 +172,7 @@ int d_selhead(TextBuf* text, SqlTable* st, int flags, int key, int, int link, co
   std::vector<OdbcCol>& plan = otab(st->handle).plan;
   plan.clear();
   int r = varcat(text, "Select ");
-  if (r >= 0 && hint != nullptr && hint[0] != '\0') {
-    r = varcat(text, " /* ");
-    if (r >= 0) r = varcat(text, hint);
-    if (r >= 0) r = varcat(text, " */ ");
-  }
+  if (r >= 0) r = sql_hint(text, hint);
   if (r >= 0 && (st->oflags & kOpnNoRowid) == 0) {
     r = put_ref(text, st);
     if (r >= 0) r = varcat(text, ".");

@@ -16,9 +16,9 @@ class OdbcDialect : public SqlFixture {
     ASSERT_EQ(sqlreg(&drv), 0);
     sqlrec::rec().log.clear();
   }
-  std::string read_text(int key, int parts, int mode, const uint8_t* kv) {
+  std::string read_text(int key, int parts, int mode, const uint8_t* kv, const char* origin = "") {
     TabBody b;
-    tab_read(&b, 2, key, parts, mode, kv, 0, "");
+    tab_read(&b, 2, key, parts, mode, kv, 0, origin);
     send(h_, b);
     answer();
     raz_err();
@@ -51,6 +51,7 @@ TEST_F(OdbcDialect, ReadsOnAKey) {
     const char* name;
     int mode;
     const char* text;
+    const char* origin = "";
   } cases[] = {
       {"equal", RM_EQ,
        "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\n"
@@ -67,11 +68,21 @@ TEST_F(OdbcDialect, ReadsOnAKey) {
       {"no hint", RM_EQ | kModeNoHint,
        "read 1/0: Select ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\n"
        "Order by ITM_.CODE_0 [3]"},
+      // The request's origin becomes a comment it can neither close nor
+      // nest another in.
+      {"origin", RM_EQ | kModeNoHint,
+       "read 1/0: Select  /* MENU:12 */ ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\nFrom ITEMS ITM_\n"
+       "Where ( ITM_.CODE_0 = ? )\nOrder by ITM_.CODE_0 [3]",
+       "MENU:12"},
+      {"origin that closes its comment", RM_EQ | kModeNoHint,
+       "read 1/0: Select  /* x * / 1=1; drop table ITEMS; / * */ ITM_.ROWID, ITM_.CODE_0, ITM_.QTY_0, ITM_.NAME_0\n"
+       "From ITEMS ITM_\nWhere ( ITM_.CODE_0 = ? )\nOrder by ITM_.CODE_0 [3]",
+       "x */ 1=1; drop table ITEMS; /*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sqlrec::rec().log.clear();
-    EXPECT_EQ(read_text(1, 0, c.mode, kv), c.text);
+    EXPECT_EQ(read_text(1, 0, c.mode, kv, c.origin), c.text);
   }
 }
 

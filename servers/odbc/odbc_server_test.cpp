@@ -332,8 +332,16 @@ TEST_F(OdbcServer, ExistsRenamesAndDrops) {
 // written to is removed at the end (the file this session opened), one
 // with a message is kept.
 TEST_F(OdbcServer, LogKeptOnlyWithMessages) {
-  testkit::TempDir dir("tmrodbclog");
-  std::string log = dir.file("odbc" + std::to_string(sys_pid()) + ".log");
+  // An installation whose log folder is the test's.
+  struct VolumesBack {
+    ~VolumesBack() { inivol(nullptr); }
+  } back;  // after the guard below gives TMRDIR back
+  testkit::TempDir root("tmrodbclog");
+  root.mkdir("log");
+  EnvGuard tmrdir("TMRDIR", root.path().c_str());
+  inivol(nullptr);
+  testkit::TempDir& dir = root;
+  std::string log = dir.file("log/odbc" + std::to_string(sys_pid()) + ".log");
   auto reconnect = [&] {
     sql_hooks()->end();
     TabBody b;
@@ -341,7 +349,7 @@ TEST_F(OdbcServer, LogKeptOnlyWithMessages) {
     send(0, b);
     return answer();
   };
-  EnvGuard g("TMRLOG", dir.path().c_str());
+  EnvGuard g("TMRLOG", (dir.path() + "/log").c_str());
   ASSERT_EQ(reconnect(), Bytes{0});
   EXPECT_EQ(dir.read(log.substr(dir.path().size() + 1)), "");
   EXPECT_TRUE(std::ifstream(log).good());

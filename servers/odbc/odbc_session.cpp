@@ -24,7 +24,6 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "core/text/cnx_scrambler.h"
 #include "core/files/cnx_file_format.h"
 #include "servers/odbc/odbc_internal.h"
 
@@ -54,20 +53,15 @@ void vwrite(int fn, const char* fmt, va_list ap) {
   loc_fflush(fn);
 }
 
-// The folder a switch names: a leading "!" is a folder of the installation.
-void switch_path(const char* dir, const char* ext, char out[256]) {
-  const char* root = sys_getenv("TMRDIR");
-  if (dir[0] == '!') snprintf(out, 256, "%s/%s/odbc%d.%s", root != nullptr ? root : ".", dir + 1, sys_pid(), ext);
-  else snprintf(out, 256, "%s/odbc%d.%s", dir, sys_pid(), ext);
-}
-
-int open_switch(int* fn, char path[256], const char* dir, const char* ext) {
+// Opens "odbc<pid>.<ext>" in dir, which must lie in the installation's
+// folder `area`, for appending; an empty dir or a refused one leaves the
+// file off.
+int open_switch(int* fn, char path[256], const char* dir, const char* area, const char* ext) {
   if (*fn >= 0) loc_close(*fn);
   *fn = -1;
-  path[0] = '\0';
-  if (dir == nullptr || dir[0] == '\0') return 0;
-  switch_path(dir, ext, path);
-  int f = loc_open(path, "a");
+  int fd = sql_switch_open(dir, area, "odbc", ext, path);
+  if (fd < 0) return 0;
+  int f = loc_fdopen(path, fd, "a");
   if (f < 0) {
     raz_err();
     path[0] = '\0';
@@ -322,7 +316,7 @@ void olog(const char* fmt, ...) {
 int odbc_trace(int, const char* dir) {
   OdbcSession& s = odbc();
   close_switch(&s.trace, s.tracepath);
-  open_switch(&s.trace, s.tracepath, dir, "tra");
+  open_switch(&s.trace, s.tracepath, dir, "tra", "tra");
   if (s.trace >= 0) otrace("**** trace started ****\n");
   return 0;
 }
@@ -330,102 +324,24 @@ int odbc_trace(int, const char* dir) {
 int odbc_log(int, const char* dir) {
   OdbcSession& s = odbc();
   close_switch(&s.log, s.logpath);
-  return open_switch(&s.log, s.logpath, dir, "log");
-}
-
-int odbc_cnxparse(const uint8_t* bytes, int n, OdbcCnx* out) {
-  std::memset(out, 0, sizeof *out);
-  if (bytes == nullptr || n < 0) return seterr(E_INVALID, "tmrodbc");
-  int at = 0;
-  // A line of at most `room` bytes, ended by a line feed (consumed) or
-  // the end of the bytes.
-  auto line = [&](char* dst, int room) {
-    int k = 0;
-    while (at < n && bytes[at] != kCnxFieldEnd) {
-      if (k < room) dst[k++] = static_cast<char>(bytes[at]);
-      ++at;
-    }
-    if (at < n) ++at;
-    dst[k] = '\0';
-  };
-  uint8_t block[kCnxBlock] = {};
-  // First field: a NUL before any line feed makes the fixed form.
-  int k = 0;
-  while (k < n && k < 255 && bytes[k] != 0 && bytes[k] != kCnxFieldEnd) ++k;
-  if (k < n && bytes[k] == 0) {
-    // Fixed form: 13-byte fields (base, user, password block, source).
-    if (n < 4 * 13) return seterr(E_FORMAT, "tmrodbc");
-    auto field = [&](int no, char* dst, int room) {
-      int len = 0;
-      while (len < 13 && len < room && bytes[no * 13 + len] != 0) {
-        dst[len] = static_cast<char>(bytes[no * 13 + len]);
-        ++len;
-      }
-      dst[len] = '\0';
-    };
-    field(0, out->base, 255);
-    field(1, out->user, 255);
-    std::memcpy(block, bytes + 2 * 13, kCnxBlock);
-    field(3, out->source, 255);
-  } else {
-    line(out->base, 254);
-    line(out->user, 255);
-    if (n - at < kCnxBlock) return seterr(E_FORMAT, "tmrodbc");
-    std::memcpy(block, bytes + at, kCnxBlock);
-    at += kCnxBlock;
-    if (at < n && bytes[at] == kCnxFieldEnd) ++at;
-    line(out->source, 255);
-    line(out->datafg, 255);
-    line(out->indexfg, 255);
-  }
-  bool any = false;
-  for (uint8_t b : block) any = any || b != 0;
-  if (any) {
-    char pw[kCnxBlock];
-    cnxunscr(pw, block);
-    std::memcpy(out->password, pw, kCnxBlock);
-    out->password[kCnxBlock] = '\0';
-    std::memset(pw, 0, sizeof pw);
-  }
-  std::memset(block, 0, sizeof block);
-  return 0;
+  return open_switch(&s.log, s.logpath, dir, "log", "log");
 }
 
 int odbc_cnxread(const char* folder, OdbcCnx* out) {
   std::memset(out, 0, sizeof *out);
-  FileRef ref;
-  int r = fn_build(ref, "", kCnxOdbcName, "", folder, "", nullptr);
-  if (r < 0) return r;
-  // The client names the folder: a file outside the installation is not
-  // read, as if it were not there.
-  if (fn_guard("", kCnxOdbcName, "", folder) < 0) {
-    raz_err();
-    return 0;
+  static SqlCnx cnx;
+  // The fixed form has four fields: base, user, password, data source.
+  int r = sql_cnxread(folder, kCnxOdbcName, kCnxOdbcFields, 4, &cnx);
+  if (r > 0) {
+    snprintf(out->base, sizeof out->base, "%s", cnx.field[0]);
+    snprintf(out->user, sizeof out->user, "%s", cnx.field[1]);
+    std::memcpy(out->password, cnx.password, sizeof out->password);
+    snprintf(out->source, sizeof out->source, "%s", cnx.field[3]);
+    snprintf(out->datafg, sizeof out->datafg, "%s", cnx.field[4]);
+    snprintf(out->indexfg, sizeof out->indexfg, "%s", cnx.field[5]);
   }
-  int64_t st = tmf_stat(ref, 0);
-  if (st < 0) return static_cast<int>(st);
-  if ((st & 4) == 0) return 0;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return -err_last();
-  int slot = tmf_open(z, ref, "r");
-  if (slot < 0) return slot;
-  // Six fields of at most 255 bytes and their line feeds.
-  uint8_t bytes[6 * 256];
-  int n = 0;
-  while (n < static_cast<int>(sizeof bytes)) {
-    int got = tmf_fread(slot, bytes + n, static_cast<int>(sizeof bytes) - n);
-    if (got < 0) {
-      r = got;
-      break;
-    }
-    if (got == 0) break;
-    n += got;
-  }
-  int cr = tmf_close(slot);
-  if (r >= 0 && cr < 0) r = cr;
-  if (r >= 0) r = odbc_cnxparse(bytes, n, out);
-  std::memset(bytes, 0, sizeof bytes);
-  return r;
+  std::memset(&cnx, 0, sizeof cnx);
+  return r < 0 ? r : 0;
 }
 
 namespace {
@@ -445,9 +361,13 @@ int odbc_connect(int, int srvno, int32_t memkb, const char* desig) {
                                                                         : "";
   snprintf(s.folder, sizeof s.folder, "%s", folder);
   OdbcCnx cnx{};
-  if (sys_getenv("TMRSDC") == nullptr) {
-    if (fldusr(s.folder, nullptr) < 0 || odbc_cnxread(s.folder, &cnx) < 0) raz_err();
+  // A folder that cannot be located has no connection file; one whose
+  // file cannot be read or makes no sense ends the connect, named by it.
+  if (sys_getenv("TMRSDC") == nullptr && fldusr(s.folder, nullptr) >= 0) {
+    r = odbc_cnxread(s.folder, &cnx);
+    if (r < 0) return r;
   }
+  raz_err();
   char source[256];
   snprintf(source, sizeof source, "%s", cnx.source);
   if (cnx.user[0] == '\0') {

@@ -986,6 +986,8 @@ void ora_fill_dialect(SqlDialect* d) {
   d->subcol = ora_subcol;
   d->subcol2 = ora_subcol;
   d->from = ora_from;
+  d->storage = ora_storage;
+  d->deltail = ora_deltail;
   d->props = 0;
 }
 

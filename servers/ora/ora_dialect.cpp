@@ -108,11 +108,7 @@ int ora_selhead(TextBuf* text, SqlTable* st, int flags, int key, int desc, int l
     if (r >= 0) r = varcat(text, ok->sqlname);
     if (r >= 0) r = varcat(text, ") */ ");
   }
-  if (r >= 0 && hint != nullptr && hint[0] != '\0') {
-    r = varcat(text, " /* ");
-    if (r >= 0) r = varcat(text, hint);
-    if (r >= 0) r = varcat(text, " */ ");
-  }
+  if (r >= 0) r = sql_hint(text, hint);
   if (r >= 0 && (st->oflags & kOpnNoRowid) == 0) {
     r = varcat(text, qualifier(st));
     if (r >= 0) r = varcat(text, ".ROWID, ");

@@ -66,6 +66,12 @@ TEST_F(OraDialect, SelectHeads) {
       {"no key, rows", 0x10, 0, 0, 50, nullptr, "Select /*+ FIRST_ROWS( 50 ) */ " + cols},
       {"no key", 0x10, 0, 0, 0, nullptr, "Select /*+ FIRST_ROWS */ " + cols},
       {"hint text", 0, 1, 0, 1, "app", "Select /*+ INDEX(ITEMS ITEMS_K1) */  /* app */ " + cols},
+      // A hint can neither end its comment nor open a nested one (which
+      // PostgreSQL would hold open over the rest of the statement).
+      {"hint that ends its comment", 0x20, 1, 0, 1, "x */ delete from T --",
+       "Select  /* x * / delete from T -- */ " + cols},
+      {"hint that nests", 0x20, 1, 0, 1, "a /* b", "Select  /* a / * b */ " + cols},
+      {"hint of slashes and stars", 0x20, 1, 0, 1, "/*/**/", "Select  /* / * / * * / */ " + cols},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -92,6 +92,12 @@ int ora_bind(OciStmt* s, SqlBinds* b, int t);
 // and a database link's name. Returns the entry's index, after adding it
 // when new; error 31 with the name when the cache cannot grow.
 int ora_schema(const char* name);
+// SQL_STORAGE: a table's storage word (empty, or "@" and a link's name) to
+// its schema-cache index. Error 26 named by the word for a word that is
+// no link name; the schema lookup's errors.
+int ora_storage(const char* word);
+// SQL_DELTAIL: the table's link suffix after its name. Result 1.
+int ora_deltail(TextBuf* text, int t);
 // The entry's name ("@link", empty for entry 0) into out (13 bytes) when
 // idx is an entry; out untouched otherwise.
 void ora_suffix(int idx, char* out);

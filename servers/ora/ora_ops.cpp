@@ -66,6 +66,7 @@ int rewrite(SqlTable* st, bool listed) {
     st->noalias = 1;
     r = varcat(text, "Update ");
     if (r >= 0) r = varcat(text, st->name);
+    if (r >= 0) r = ora_deltail(text, h);
     if (r >= 0) r = varcat(text, " set\n");
     if (r >= 0 && !listed) {
       r = d->collist(text, b, h, 1);

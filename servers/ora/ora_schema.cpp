@@ -1,7 +1,16 @@
 // ora_schema.cpp - the schema cache: the logged-on database (entry 0) and
 // the database links the session's tables name, each entry added once and
 // kept for the session, in a zone of its own (an array of 4 entries that
-// grows by 4).
+// grows by 4). SQL_STORAGE turns a table's storage word ("@LINK") into
+// its entry; the entry's name is the suffix every statement on the table
+// puts after its name.
+//
+// NOTES
+// - A link's name goes into statement texts as it is: only letters,
+//   digits, "_", "$" and "#" are taken, at most 11 of them after the "@".
+// - A link the database does not know is refused when the table opens
+//   (the lookup of its user finds no row), not at its first statement.
+#include <cctype>
 #include <cstring>
 
 #include "core/err/error.h"
@@ -17,6 +26,7 @@ constexpr int kSchemaStep = 4;
 
 struct OraSchema {
   char name[kOraSchemaName + 1];
+  char user[kOraSchemaName + 1];  // the link's user (the logged-on user for entry 0)
 };
 
 struct SchemaCache {
@@ -53,7 +63,53 @@ int grow(SchemaCache& c, const char* name) {
   return 0;
 }
 
+// The user of database link `link` (without its "@") into user (13
+// bytes). 0; error 20 named by the name with its "@" when the database has
+// no such link; the error map's errors.
+int link_user(const char* name, char* user) {
+  OraSession& s = ora();
+  if (s.link == nullptr || s.err == nullptr) return seterr(E_INVALID, "SQL_STORAGE");
+  static const char kLookup[] = "Select userid from sys.link$ where name = :1";
+  char link[kOraSchemaName + 1];
+  cpyn(link, name + 1, sizeof link);
+  char found[256] = "";
+  if (!oci_ok(OCIStmtPrepare(s.link, s.err, kLookup, static_cast<int>(sizeof kLookup - 1), 1, 0)) ||
+      !oci_ok(OCIBindByPos(s.link, s.err, 1, link, static_cast<int>(sizeof link), kOciString, nullptr)) ||
+      !oci_ok(OCIDefineByPos(s.link, s.err, 1, found, static_cast<int>(sizeof found), kOciString, nullptr,
+                             nullptr, nullptr)))
+    return ora_err(0);
+  int e = OCIStmtExecute(s.svc, s.link, s.err, 1, 0, 0);
+  if (e == kOciNoData) return seterr(E_NOTFOUND, name);
+  if (!oci_ok(e)) return ora_err(0);
+  cpyn(user, found, kOraSchemaName + 1);
+  return 0;
+}
+
+// Whether `name` may name a link: "@" and 1 to 11 word characters.
+bool link_name(const char* name) {
+  if (name[0] != '@') return false;
+  size_t n = std::strlen(name + 1);
+  if (n == 0 || n > kOraSchemaName - 1) return false;
+  for (const char* c = name + 1; *c != '\0'; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '$' && *c != '#') return false;
+  return true;
+}
+
 }  // namespace
+
+int ora_storage(const char* word) {
+  if (word == nullptr || word[0] == '\0') return ora_schema("");
+  if (!link_name(word)) return seterr(E_INVALID, word);
+  return ora_schema(word);
+}
+
+int ora_deltail(TextBuf* text, int t) {
+  SqlTable* st = sql_table(t);
+  char sfx[kOraSchemaName + 2] = "";
+  if (st != nullptr) ora_suffix(st->storage, sfx);
+  int r = sfx[0] != '\0' ? varcat(text, sfx) : 0;
+  return r < 0 ? r : 1;
+}
 
 int ora_schema(const char* name) {
   SchemaCache& c = cache();
@@ -66,6 +122,13 @@ int ora_schema(const char* name) {
   OraSchema& s = c.entry[c.n];
   std::memset(&s, 0, sizeof s);
   cpyn(s.name, name, sizeof s.name);
+  if (name[0] == '\0') {
+    cpyn(s.user, ora().user, sizeof s.user);
+  } else {
+    int r = link_user(name, s.user);
+    if (r < 0) return r;
+  }
+  ora_trace("Schema %d : %s (%s)\n", c.n, s.name[0] != '\0' ? s.name : "local", s.user);
   return c.n++;
 }
 

@@ -22,7 +22,6 @@
 #include "core/files/files.h"
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
-#include "core/text/cnx_scrambler.h"
 #include "core/text/text.h"
 #include "core/values/values.h"
 #include "servers/ora/ora_internal.h"
@@ -33,7 +32,7 @@ namespace {
 
 struct LogFile {
   int slot = -1;
-  FileRef ref;
+  char path[256] = "";
 };
 LogFile g_trace, g_log;
 
@@ -50,84 +49,52 @@ void close_file(LogFile& f) {
   bool empty = tmf_ftell(f.slot) == 0;
   tmf_close(f.slot);
   f.slot = -1;
-  if (empty) tmf_remove(f.ref);
+  if (empty && f.path[0] != '\0') sys_remove_file(f.path);
+  f.path[0] = '\0';
   raz_err();
 }
 
-// Opens "ora<pid>.<ext>" in dir for appending; an empty dir closes.
-void switch_file(LogFile& f, const char* dir, const char* ext) {
+// Opens "ora<pid>.<ext>" in dir, which must lie in the installation's
+// folder `area`, for appending; an empty dir closes.
+void switch_file(LogFile& f, const char* dir, const char* area, const char* ext) {
   close_file(f);
-  if (dir == nullptr || dir[0] == '\0') return;
-  char name[64];
-  snprintf(name, sizeof name, "ora%d.%s", static_cast<int>(sys_pid()), ext);
-  if (fn_build(f.ref, dir, name, "", nullptr, "", nullptr) < 0) {
-    raz_err();
-    return;
-  }
+  int fd = sql_switch_open(dir, area, "ora", ext, f.path);
+  if (fd < 0) return;
   ZoneHandle z = tmg_new(nullptr, nullptr);
-  int slot = z == 0 ? -1 : tmf_open(z, f.ref, "a");
+  int slot = z == 0 ? -1 : tmf_sopen(z, fd, "a", f.path);
+  if (z == 0) sys_close(fd);
   if (slot < 0) {
+    f.path[0] = '\0';
     raz_err();
     return;
   }
   f.slot = slot;
 }
 
-// Reads a line of at most 255 bytes.
-int read_line(int slot, char* out) {
-  int count = 0;
-  int r = tmf_uget(slot, out, '\n', 255, &count);
-  if (r < 0) return r;
-  out[count < 256 ? count : 255] = '\0';
-  return 0;
-}
-
-// The connection file of folder: the values it gives.
+// The connection file of folder: the values it gives (each 256 bytes,
+// the password 9). 0 also when the folder has none; the file's error
+// otherwise.
 int read_cnx(const char* folder, char* db, char* user, char* password, char* datats, char* idxts) {
-  FileRef ref;
-  char path[kFileNameMax + 1] = "";
-  int r = fn_build(ref, "", kCnxOraName, "", folder, "", nullptr);
-  // The client names the folder: a file outside the installation is not
-  // read, as if it were not there.
-  if (r >= 0 && fn_guard("", kCnxOraName, "", folder) < 0) {
-    raz_err();
-    return 0;
+  static SqlCnx cnx;
+  int r = sql_cnxread(folder, kCnxOraName, kCnxOraFields, kCnxOraFields, &cnx);
+  if (r > 0) {
+    cpyn(db, cnx.field[0], 256);
+    cpyn(user, cnx.field[1], 256);
+    std::memcpy(password, cnx.password, kCnxBlock + 1);
+    cpyn(datats, cnx.field[3], 256);
+    cpyn(idxts, cnx.field[4], 256);
   }
-  if (r >= 0) r = tmf_path(ref, path);
-  if (r <= 0) return r;
-  ZoneHandle z = tmg_new(nullptr, nullptr);
-  if (z == 0) return -err_last();
-  int slot = tmf_open(z, ref, "r");
-  if (slot < 0) return slot;
-  uint8_t block[kCnxPasswordField] = {};
-  r = read_line(slot, db);
-  if (r >= 0) r = read_line(slot, user);
-  if (r >= 0) {
-    int n = tmf_fread(slot, block, kCnxPasswordField);
-    if (n >= 0 && n != kCnxPasswordField) n = seterr(E_FORMAT, kCnxOraName);
-    r = n;
-  }
-  if (r >= 0) r = read_line(slot, datats);
-  if (r >= 0) r = read_line(slot, idxts);
-  int c = tmf_close(slot);
-  if (r >= 0) r = c;
-  if (r < 0) return r;
-  char pw[kCnxBlock + 1] = {};
-  cnxunscr(pw, block);
-  pw[kCnxBlock] = '\0';
-  std::memcpy(password, pw, kCnxBlock + 1);
-  std::memset(pw, 0, sizeof pw);
-  std::memset(block, 0, sizeof block);
-  return 0;
+  std::memset(&cnx, 0, sizeof cnx);
+  return r < 0 ? r : 0;
 }
 
 int logon(const char* user, const char* password, const char* folder) {
   OraSession& s = ora();
   const char* tra = sys_getenv("TMRTRA");
-  switch_file(g_trace, tra != nullptr ? tra : "!tra", "tra");
+  switch_file(g_trace, tra != nullptr ? tra : "!tra", "tra", "tra");
   if (g_trace.slot < 0) {
     const char* log = sys_getenv("TMRLOG");
-    switch_file(g_log, log != nullptr ? log : "!log", "log");
+    switch_file(g_log, log != nullptr ? log : "!log", "log", "log");
   }
   for (const char* v : {"ORACLE_SID", "ORACLE_HOME", "NLS_LANG", "PATH"})
     if (const char* x = sys_getenv(v)) ora_trace("%s : %s\n", v, x);
@@ -191,11 +158,13 @@ int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
   if (char* at = std::strchr(folder, '@')) *at = '\0';
   char db[256] = "", user[256] = "", password[kCnxBlock + 1] = "", datats[256] = "", idxts[256] = "";
   bool sdc = sys_getenv("TMRSDC") != nullptr;
-  if (!sdc) {
-    r = fldusr(folder, nullptr);
-    if (r >= 0) r = read_cnx(folder, db, user, password, datats, idxts);
-    if (r < 0) raz_err();
+  // A folder that cannot be located has no connection file; one whose
+  // file cannot be read or makes no sense ends the connect, named by it.
+  if (!sdc && fldusr(folder, nullptr) >= 0) {
+    r = read_cnx(folder, db, user, password, datats, idxts);
+    if (r < 0) return r;
   }
+  raz_err();
   if (idxts[0] != '\0' && !sdc) cpyn(s.idxts, idxts, sizeof s.idxts);
   else snprintf(s.idxts, sizeof s.idxts, "%.200s_idx", folder);
   cpyn(s.datats, datats, sizeof s.datats);
@@ -216,8 +185,8 @@ int ora_connect(int, int srvno, int32_t memkb, const char* designation) {
   return 0;
 }
 
-void ora_trace_switch(int, const char* dir) { switch_file(g_trace, dir, "tra"); }
-void ora_log_switch(int, const char* dir) { switch_file(g_log, dir, "log"); }
+void ora_trace_switch(int, const char* dir) { switch_file(g_trace, dir, "tra", "tra"); }
+void ora_log_switch(int, const char* dir) { switch_file(g_log, dir, "log", "log"); }
 
 }  // namespace
 

@@ -48,7 +48,9 @@
 
 #include <cstdint>
 
+#include "core/files/cnx_file_format.h"
 #include "core/tables/tables.h"
+#include "core/text/cnx_scrambler.h"
 #include "core/text/textbuf.h"
 
 namespace tmr {
@@ -415,6 +417,48 @@ int sql_schema(const char* name, char out[kSqlNameRoom]);
 // folder is not in the folder table).
 const char* sql_folder_user(const char* folder);
 
+// The file of a trace or log switch (DRV_TRACE, DRV_LOG) of the SQL
+// servers: "<prefix><pid>.<ext>" ("ora1234.tra") in folder `dir` ("!x"
+// names the installation's folder x), which must lie in the installation's
+// folder `area` ("tra" for traces, "log" for logs), followed as the name
+// guard follows names (vol_within): a folder from a client or the
+// environment elsewhere, or reached through a link out of the area, leaves
+// the switch off. The file is opened for appending with mode 0600, never
+// through a symbolic link (trace_open_append). Returns the descriptor with
+// its path in `path`, or -1 with `path` empty; nothing is recorded in the
+// error state: a switch that cannot be made leaves the file off.
+int sql_switch_open(const char* dir, const char* area, const char* prefix, const char* ext,
+                    char path[256]);
+
+// The values of a folder's connection file (core/files/cnx_file_format.h):
+// its text fields in file order (the password's place, field 3, left
+// empty) and the password unscrambled (empty for a block of zero bytes).
+struct SqlCnx {
+  char field[kCnxOdbcFields][kCnxTextMax + 1];
+  char password[kCnxBlock + 1];
+};
+// The fields of a connection file's n bytes into *out (cleared first), in
+// either form:
+//   text form   the writers' form: `fields` fields, each ended by a line
+//               feed (the last may end with the bytes), the password field
+//               its 9 bytes taken by length; fields after the password
+//               that the bytes do not reach are empty;
+//   fixed form  the older form, told by a NUL ending the first field:
+//               `fixed` fields of 13 bytes each, a text padded with NUL
+//               bytes, the third the stored password block.
+// Returns 0, or error 19 named by `name` for bytes of neither form: a text
+// field over 254 characters (12 in the fixed form) or holding a NUL, the
+// bytes ending before the password field is whole (or before the last
+// fixed field), a password field not ended by its line feed.
+int sql_cnxparse(const uint8_t* bytes, int n, int fields, int fixed, const char* name, SqlCnx* out);
+// Reads connection file `file` ("tmrora", "tmrodbc") of `folder` into
+// *out (cleared first). Returns 1 when read, 0 when the folder has no such
+// file or it lies outside the installation (a client names the folder:
+// such a file is not read); otherwise the error named by the file's path:
+// the file layer's (a file that cannot be opened or read), error 19 for a
+// file of neither form (sql_cnxparse) or longer than the fields can be.
+int sql_cnxread(const char* folder, const char* file, int fields, int fixed, SqlCnx* out);
+
 // Connect-string split (connect text T): see sql_connect.cpp. out texts
 // are 256 bytes. Returns 0; error 50 "sqlcnx" for a result over 255.
 int sql_cnxsplit(const char* t, char* service, char* database, char* server);
@@ -474,6 +518,11 @@ int sqlSSCel(SqlCell** out, int room, int t);
 using SqlTypeword = int (*)(TextBuf* text, const FldDesc* f, int idx, int a, int mode);
 int sql_coldefs(TextBuf* text, const FldDesc* f, int n, int mode, SqlTypeword typeword,
                 int* count);
+// The request's hint text as a comment: " /* " + hint + " */ ", nothing
+// for an empty hint. A "*/" or "/*" in the hint gets a blank between its
+// two characters, so the hint can neither end the comment nor open a
+// nested one. Returns 0 or the text buffer's error.
+int sql_hint(TextBuf* text, const char* hint);
 // The column of st that field reference `ref` covers whole (its offset,
 // and its size code or length), or -1.
 int sql_wholecol(const SqlTable* st, const ExprNode* ref);

@@ -1,12 +1,14 @@
 // sql_helpers.cpp - small helpers the shared layer and the drivers use:
 // the connect-string split, the local user, 16-bit big-endian conversion, upper-case copy,
 // the cells of a table's own field list, the column definitions of new
-// columns and the column list of an index.
+// columns and the column list of an index, the request's hint as a
+// comment, the files of the trace and log switches.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "core/connect/connect.h"
+#include "core/files/files.h"
 #include "core/sys/sys.h"
 #include "core/text/text.h"
 #include "servers/shell/shell.h"
@@ -144,6 +146,37 @@ int sql_coldefs(TextBuf* text, const FldDesc* f, int n, int mode, SqlTypeword ty
       if (r >= 0) r = typeword(text, &f[i], j, 0, mode);
     }
   }
+  return r < 0 ? r : 0;
+}
+
+int sql_switch_open(const char* dir, const char* area, const char* prefix, const char* ext,
+                    char path[256]) {
+  path[0] = '\0';
+  if (dir == nullptr || dir[0] == '\0') return -1;
+  const char* root = vol_root();
+  char folder[256];
+  int n = dir[0] == '!' ? snprintf(folder, sizeof folder, "%s/%s", root != nullptr ? root : "", dir + 1)
+                        : snprintf(folder, sizeof folder, "%s", dir);
+  if (n < 0 || n >= static_cast<int>(sizeof folder)) return -1;
+  n = snprintf(path, 256, "%s/%s%d.%s", folder, prefix, static_cast<int>(sys_pid()), ext);
+  int fd = -1;
+  if (n > 0 && n < 256 && vol_within(path, area, nullptr) >= 0) fd = trace_open_append(path);
+  raz_err();
+  if (fd < 0) path[0] = '\0';
+  return fd;
+}
+
+int sql_hint(TextBuf* text, const char* hint) {
+  if (hint == nullptr || hint[0] == '\0') return 0;
+  int r = varcat(text, " /* ");
+  char piece[2] = {};
+  for (const char* c = hint; *c != '\0' && r >= 0; ++c) {
+    piece[0] = *c;
+    r = varcat(text, piece);
+    bool closes = (c[0] == '*' && c[1] == '/') || (c[0] == '/' && c[1] == '*');
+    if (r >= 0 && closes) r = varcat(text, " ");
+  }
+  if (r >= 0) r = varcat(text, " */ ");
   return r < 0 ? r : 0;
 }
 

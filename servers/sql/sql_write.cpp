@@ -26,8 +26,10 @@ struct NoAlias {
   ~NoAlias() { st->noalias = 0; }
 };
 
-// "DELETE FROM " + storage head + name + storage tail.
-int delete_head(TextBuf* text, SqlTable* st, const char* verb) {
+// The verb and the table as every write names it: verb + storage head +
+// name + storage tail (a table of another database or of a database link:
+// the dialect's SQL_DELHEAD and SQL_DELTAIL).
+int table_head(TextBuf* text, SqlTable* st, const char* verb) {
   SqlDialect* d = sql_dialect();
   int r = varcat(text, verb);
   if (r >= 0 && st->storage != 0) r = d->delhead(text, st->handle);
@@ -132,8 +134,7 @@ int sql_insert(int h) {
     SqlBinds* b = sql_binds();
     var_clr(text);
     sql_binds_clear(b);
-    r = varcat(text, "INSERT INTO ");
-    if (r >= 0) r = varcat(text, st->name);
+    r = table_head(text, st, "INSERT INTO ");
     if (r >= 0) r = varcat(text, " (");
     if (r >= 0) r = sql_colnames(text, st);
     if (r >= 0) r = varcat(text, ")  VALUES (");
@@ -177,7 +178,7 @@ int sql_delete(int h, int32_t* out) {
     int r = 0;
     {
       NoAlias na(st);
-      r = delete_head(text, st, "DELETE FROM ");
+      r = table_head(text, st, "DELETE FROM ");
       if (r >= 0 && mode == RM_CURRENT) r = d->where(text, b, st, 0);
       else if (r >= 0) r = sql_presel(text, b, 0, st, 0, &whole);
     }
@@ -204,7 +205,7 @@ int sql_delete(int h, int32_t* out) {
     SqlBinds* db = new SqlBinds();
     sql_binds_clear(db);
     var_clr(dt);
-    int rr = delete_head(dt, st, "Delete From ");
+    int rr = table_head(dt, st, "Delete From ");
     if (rr >= 0) rr = d->where(dt, db, st, 0);
     if (rr >= 0) rr = ch->open(h, CK_DELETE, 0, 0, 0);
     if (rr >= 0) rr = ch->prepare(h, CK_DELETE, dt->text, dt->len, db);
@@ -304,8 +305,7 @@ int sql_writef(int h, CodeUnit* u, int root, int32_t* out) {
     int r;
     {
       NoAlias na(st);
-      r = varcat(text, "UPDATE ");
-      if (r >= 0) r = varcat(text, st->name);
+      r = table_head(text, st, "UPDATE ");
       if (r >= 0) r = varcat(text, " SET ");
       if (r >= 0) r = assign_list(text, st, u, root, b, &markers);
       if (r == 0) {

@@ -18,6 +18,7 @@
 
 #include "core/sys/sys.h"
 #include "core/tables/tables.h"
+#include "core/text/cnx_scrambler.h"
 #include "data/table_open/fde_testkit.h"
 #include "tests/support/app_install.h"
 #include "tests/support/pg_cluster.h"
@@ -681,7 +682,7 @@ End
 // file behind; one whose statement the database refused keeps its log
 // with the database's message.
 TEST_F(Stmora, AnEmptyLogIsRemovedAtTheSessionsEnd) {
-  std::string logs = root() + "/logs";
+  std::string logs = root() + "/log";
   fs::create_directories(logs);
   menu(R"(#<TmrTL> @(#) 1.0.0.0 Quiet
 File "ART" [ART]
@@ -704,6 +705,244 @@ End
   }
   EXPECT_EQ(files, 1) << r.err;
   EXPECT_NE(text.find("variable not in select list"), std::string::npos) << text;
+}
+
+// The program that opens ART and reads it, writing what it met: the
+// first row's code, or the error's number and line.
+const char* kReadOrTrap = R"(#<TmrTL> @(#) 1.0.0.0 Cnx
+tmrifs = ";"
+Openo "OUT", 0
+Onerrgo TRAP
+File "ART" [ART]
+Read [ART] First
+Wrseq "read", fstat
+Openo ""
+End
+TRAP
+Wrseq "error", errn, errm
+Openo ""
+End
+)";
+
+std::string fixed13(const std::string& s) {
+  std::string f = s;
+  f.resize(13, '\0');
+  return f;
+}
+
+std::string scrambled(const char* password) {
+  uint8_t b[kCnxBlock];
+  cnxscr(password, b);
+  return std::string(reinterpret_cast<char*>(b), kCnxBlock);
+}
+
+// The connection file in its older fixed form (13-byte fields) gives the
+// same logon as the tools' text form; a file of neither form, or one that
+// cannot be read, stops the session with an error that names the file,
+// never a logon as someone else.
+TEST_F(Stmora, TheConnectionFileInBothFormsAndFilesThatAreNeither) {
+  ASSERT_EQ(rows("insert into art (code_0, nom_0, prix_0, dat_0) values (7, 'a', 1, now());"), "");
+  menu(kReadOrTrap);
+  const std::string file = root() + "/APP/tmrora";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool folder;  // a folder in the file's place
+    std::string out;
+  } cases[] = {
+      {"fixed form", fixed13("appdb") + fixed13("app") + fixed13(scrambled("secret")) + fixed13("") + fixed13(""),
+       false, "read;0\n"},
+      {"cut in the password", "appdb\napp\nabc", false, "error;19;" + file + " : Fichier de format incorrect\n"},
+      {"fixed form cut", fixed13("appdb") + fixed13("app"), false,
+       "error;19;" + file + " : Fichier de format incorrect\n"},
+      {"a first line of 300 characters", std::string(300, 'b') + "\napp\n" + scrambled("secret") + "\n\n\n", false,
+       "error;19;" + file + " : Fichier de format incorrect\n"},
+      {"unreadable", "", true, "error;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    if (c.folder) fs::create_directories(file + "/x");
+    else app_->put("APP/tmrora", c.bytes);
+    testkit::RunResult r = run();
+    std::string out = output();
+    EXPECT_EQ(out.substr(0, c.out.size()), c.out) << r.err << traces();
+    if (c.folder) EXPECT_NE(out.find(file), std::string::npos) << out;
+    // Never a logon under the folder's name.
+    EXPECT_EQ(traces().find("Connection usr APP"), std::string::npos);
+  }
+}
+
+// Traces: each session writes its own "ora<pid>.tra" in the
+// installation's trace folder, private to its user. A folder a program
+// names (dbgstr(129)) or the environment gives is taken only inside that
+// folder: one outside it, or reached through a link out of it, leaves the
+// trace off and writes nothing there.
+TEST_F(Stmora, TracesAreThePrivateFilesOfEachSessionInTheTraceFolder) {
+  const std::string tra = root() + "/tra";
+  testkit::TempDir decoy("tmrdecoy");
+  fs::create_directories(tra + "/sub");
+  fs::create_symlink(decoy.path(), tra + "/out");
+  auto names = [](const std::string& dir) {
+    std::vector<std::string> n;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (e.is_regular_file()) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  auto session_trace = [](const std::string& name) {
+    if (name.size() < 8 || name.rfind("ora", 0) != 0 || name.substr(name.size() - 4) != ".tra") return false;
+    return std::all_of(name.begin() + 3, name.end() - 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Tra
+File "ART" [ART]
+Read [ART] First
+End
+)");
+  ASSERT_EQ(run().status, 0);
+  ASSERT_EQ(run().status, 0);
+  std::vector<std::string> two = names(tra);
+  ASSERT_EQ(two.size(), 2u) << traces();
+  for (const std::string& n : two) {
+    EXPECT_TRUE(session_trace(n)) << n;
+    EXPECT_EQ(fs::status(tra + "/" + n).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << n;
+  }
+  struct Case {
+    const char* what;
+    std::string dir;         // named by the program
+    std::string env;         // TMRTRA
+    std::string kept;        // where the switched trace must be ("" none)
+  } cases[] = {
+      {"a folder of the trace area", tra + "/sub", tra, tra + "/sub"},
+      {"the trace area by its installation name", "!tra/sub", tra, tra + "/sub"},
+      {"a folder outside", decoy.path(), tra, ""},
+      {"a link out of the area", tra + "/out", tra, ""},
+      {"a way up out of the area", tra + "/sub/../../APP", tra, ""},
+      {"the environment outside", "", decoy.path(), ""},
+      {"the environment through a link out", "", tra + "/out", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tra + "/sub");
+    fs::create_directories(tra + "/sub");
+    menu(std::string("#<TmrTL> @(#) 1.0.0.0 Tra\nFile \"ART\" [ART]\n") +
+         (c.dir.empty() ? "" : "dbgstr(129) = \"" + c.dir + "\"\n") + "Read [ART] First\nRead [ART] Next\nEnd\n");
+    testkit::RunResult r = run({"TMRTRA=" + c.env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(decoy.path()));
+    if (!c.kept.empty()) {
+      std::vector<std::string> n = names(c.kept);
+      ASSERT_EQ(n.size(), 1u);
+      EXPECT_TRUE(session_trace(n[0])) << n[0];
+    } else {
+      EXPECT_TRUE(names(tra + "/sub").empty());
+    }
+  }
+}
+
+// A statement the database refuses: the program's error line keeps the
+// database's own text, followed by the system's text of the error.
+TEST_F(Stmora, TheDatabasesTextOfARefusedStatementIsKept) {
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Err
+tmrifs = ";"
+Openo "OUT", 0
+Onerrgo TRAP
+File "ART" [ART]
+Execsql From "O" Sql "insert inot art"
+End
+TRAP
+Wrseq errn, errm
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = output();
+  EXPECT_EQ(out.rfind("75;", 0), 0u) << out;
+  EXPECT_NE(out.find("syntax error"), std::string::npos) << out;
+  EXPECT_NE(out.find(" : Erreur de la base de donn\303\251es\n"), std::string::npos) << out;
+}
+
+// RMT: a table of the database link named in its description's path
+// (CODE, LIB; key RMTK on CODE).
+std::string rmt_fde(const std::string& path) {
+  FdeFixture f;
+  f.abbr = "RMT";
+  f.kind = TK_ORACLE;
+  f.path = path;
+  f.fields = {{"CODE", 302, 0, 1}, {"LIB", 306, 10, 1}};
+  f.reclen = 4 + 10;
+  f.keys = {{"RMTK", 1, {{1}}}};
+  return f.bytes();
+}
+
+// A table of a database link is read, written, rewritten, deleted and
+// counted where the link leads (on PostgreSQL: the link's schema, here
+// OTHER, owned by the link's user), never in the local schema's table of
+// the same name; a link the database does not know, or a storage word that
+// is no link's name, fails the open.
+TEST_F(Stmora, ATableOfADatabaseLinkIsReachedThroughTheLink) {
+  testkit::RunResult c = pg_.psql("create role remote; create schema other authorization remote;"
+                                  "grant usage on schema other to app;", "appdb");
+  ASSERT_EQ(c.status, 0) << c.err;
+  const char* rmt = "(rowid bigint generated always as identity primary key, code_0 numeric(10) not null,"
+                    " lib_0 varchar(10) not null)";
+  c = pg_.psql(std::string("create table other.rmt ") + rmt + "; grant all on other.rmt to app;"
+               "insert into other.rmt (code_0, lib_0) values (1, 'far1'), (2, 'far2'), (3, 'far3');"
+               "create table app.rmt " + rmt + "; alter table app.rmt owner to app;"
+               "insert into app.rmt (code_0, lib_0) values (1, 'near1'), (2, 'near2');",
+               "appdb");
+  ASSERT_EQ(c.status, 0) << c.err;
+  app_->put("APP/FIL/RMT.fde", rmt_fde("@OTHER"));
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Link
+tmrifs = ";"
+Openo "OUT", 0
+Onerrgo TRAP
+File "RMT" [RMT]
+Wrseq "count", nbrecord([RMT])
+For [RMT]
+  Wrseq [RMT]CODE, [RMT]LIB
+Next
+[RMT]CODE = 9
+[RMT]LIB = "new"
+Write [RMT]
+Read [RMT]RMTK = 2
+[RMT]LIB = "changed"
+Rewrite [RMT]
+Read [RMT]RMTK = 1
+Delete [RMT]
+Delete [RMT] Where [RMT]CODE = 3
+Openo ""
+End
+TRAP
+Wrseq "error", errn, errm
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), "count;3\n1;far1\n2;far2\n3;far3\n") << traces();
+  EXPECT_EQ(rows("select code_0, lib_0 from other.rmt order by code_0"), "2|changed\n9|new\n");
+  EXPECT_EQ(rows("select code_0, lib_0 from app.rmt order by code_0"), "1|near1\n2|near2\n");
+
+  struct Case {
+    const char* what;
+    const char* path;
+    std::string out;
+  } cases[] = {
+      {"a link the database does not know", "@NOSUCH", "error;20;@NOSUCH : Fichier ou objet inexistant\n"},
+      {"a storage word that is no link's name", "@X;DROP", "error;26;@X;DROP : Argument ou \303\251tat interne invalide\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    app_->put("APP/FIL/RMT.fde", rmt_fde(k.path));
+    run();
+    EXPECT_EQ(output().substr(0, 6), "error;") << output();
+    EXPECT_NE(output().find(k.path), std::string::npos) << output();
+  }
+  EXPECT_EQ(rows("select code_0, lib_0 from other.rmt order by code_0"), "2|changed\n9|new\n");
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ int read_password_line(std::string* out, size_t max) {
   return 0;
 }
 
-// Options, then the application. 0, or -1 for a usage error.
+constexpr int kLongPassword = -2;
+
+// Options, then the application. 0, -1 for a usage error, or
+// kLongPassword for a password of more than 8 characters.
 int read_args(const CnxTool& tool, int argc, char** argv, CnxArgs* a) {
   opt_reset();
   int c;
@@ -77,10 +80,10 @@ int read_args(const CnxTool& tool, int argc, char** argv, CnxArgs* a) {
       std::string pw = opt_arg;
       if (pw == "-") {
         pw.clear();
-        if (read_password_line(&pw, kCnxBlock) < 0) return -1;
+        if (read_password_line(&pw, kCnxBlock) < 0) return kLongPassword;
       }
-      if (pw.size() > static_cast<size_t>(kCnxBlock) || pw.find('\0') != std::string::npos)
-        return -1;
+      if (pw.size() > static_cast<size_t>(kCnxBlock)) return kLongPassword;
+      if (pw.find('\0') != std::string::npos) return -1;
       cnxscr(pw.c_str(), a->password);
       a->password[kCnxBlock] = static_cast<uint8_t>(kCnxFieldEnd);
     }
@@ -120,7 +123,15 @@ int cnx_main(const CnxTool& tool, int argc, char** argv) {
     usage(tool, argv0);
     return 0;
   }
-  if (read_args(tool, argc, argv, &a) < 0) {
+  int parsed = read_args(tool, argc, argv, &a);
+  if (parsed == kLongPassword) {
+    // The file holds 8 characters: a longer password reaches the database
+    // another way (the guide says which).
+    std::fprintf(stderr, "%s : le mot de passe a plus de %d caracteres\n", argv0, kCnxBlock);
+    std::fflush(stderr);
+    return usage(tool, argv0);
+  }
+  if (parsed < 0) {
     opt_refused(argv0, argc, argv, tool.options);
     return usage(tool, argv0);
   }

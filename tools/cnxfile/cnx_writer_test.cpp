@@ -102,6 +102,28 @@ TEST_F(CnxWriter, PasswordFromStandardInput) {
   EXPECT_EQ(read_password(slurp(app_ + "/tmrora")), "s3cret");
   r = inst_.run(TMR_PROG_TMRORA, {"-b", "B", "-u", "U", "-p", "-", "APP"}, "ninechars\n");
   EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("le mot de passe a plus de 8 caracteres"), std::string::npos) << r.err;
+}
+
+// A password the file cannot hold is named as such by both tools, never
+// blamed on another option.
+TEST_F(CnxWriter, APasswordOfMoreThanEightCharactersIsNamed) {
+  struct Case {
+    const char* prog;
+    std::vector<std::string> args;
+  } cases[] = {
+      {TMR_PROG_TMRORA, {"-b", "B", "-u", "U", "-p", "123456789", "APP"}},
+      {TMR_PROG_TMRORA, {"-p", "a-long-password", "-b", "B", "-u", "U", "APP"}},
+      {TMR_PROG_TMRODBC, {"-u", "U", "-p", "123456789", "-d", "SRC", "APP"}},
+  };
+  for (const auto& c : cases) {
+    auto r = inst_.run(c.prog, c.args);
+    EXPECT_EQ(r.status, 1) << c.prog;
+    EXPECT_EQ(r.err, std::string(c.prog) + " : le mot de passe a plus de 8 caracteres\n") << c.prog;
+    EXPECT_EQ(r.out.rfind("Usage :\r\n", 0), 0u) << c.prog;
+    EXPECT_FALSE(fs::exists(app_ + "/tmrora")) << c.prog;
+    EXPECT_FALSE(fs::exists(app_ + "/tmrodbc")) << c.prog;
+  }
 }
 
 TEST_F(CnxWriter, UsageErrors) {

@@ -31,6 +31,21 @@ std::FILE* trace_fopen(const char* path) {
   return f;
 }
 
+int trace_open_append(const char* path) {
+  if (path == nullptr || path[0] == '\0') return -1;
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, 0600) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 long trace_pid() { return static_cast<long>(getpid()); }
 
 }  // namespace tmr

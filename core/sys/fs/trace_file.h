@@ -21,6 +21,13 @@ namespace tmr {
 // failures are silent, and nothing is left open).
 std::FILE* trace_fopen(const char* path);
 
+// Opens `path` for appending, as the data servers keep their traces and
+// logs: created with mode 0600, an older regular file kept and set to
+// 0600; a symbolic link at the path or anything but a regular file is
+// refused. Returns the descriptor, or -1 on any failure (nothing recorded,
+// nothing left open).
+int trace_open_append(const char* path);
+
 // The process id, for the names of trace files.
 long trace_pid();
 

@@ -78,5 +78,29 @@ TEST_F(TraceFile, NotARegularFileIsRefused) {
   EXPECT_EQ(trace_fopen((dir_ / "absent" / "t.tra").c_str()), nullptr);
 }
 
+// The data servers' traces: appended to, private, and refused through a
+// link (to a file or dangling) or on anything but a regular file.
+TEST_F(TraceFile, AppendedTracesKeepWhatWasThereAndRefuseLinks) {
+  fs::path p = dir_ / "ora1.tra";
+  std::ofstream(p) << "avant\n";
+  chmod(p.c_str(), 0644);
+  int fd = trace_open_append(p.c_str());
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "apres\n", 6), 6);
+  close(fd);
+  EXPECT_EQ(read_all(p), "avant\napres\n");
+  EXPECT_EQ(mode_of(p), 0600u);
+
+  fs::path target = dir_ / "cible";
+  std::ofstream(target) << "intact";
+  fs::create_symlink(target, dir_ / "l.tra");
+  fs::create_symlink(dir_ / "absent", dir_ / "d.tra");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  for (const fs::path& refused : {dir_ / "l.tra", dir_ / "d.tra", dir_ / "fifo", dir_, dir_ / "no" / "t.tra"})
+    EXPECT_EQ(trace_open_append(refused.c_str()), -1) << refused;
+  EXPECT_EQ(read_all(target), "intact");
+  EXPECT_FALSE(fs::exists(dir_ / "absent"));
+}
+
 }  // namespace
 }  // namespace tmr
