@@ -71,7 +71,7 @@ TEST_F(OraDialect, SelectHeads) {
       {"hint that ends its comment", 0x20, 1, 0, 1, "x */ delete from T --",
        "Select  /* x * / delete from T -- */ " + cols},
       {"hint that nests", 0x20, 1, 0, 1, "a /* b", "Select  /* a / * b */ " + cols},
-      {"hint of slashes and stars", 0x20, 1, 0, 1, "/*/**/", "Select  /* / * / * * / */ " + cols},
+      {"hint of slashes and stars", 0x20, 1, 0, 1, "/*/**/", "Select  /* / * / ** / */ " + cols},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

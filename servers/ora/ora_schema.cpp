@@ -128,7 +128,6 @@ int ora_schema(const char* name) {
     int r = link_user(name, s.user);
     if (r < 0) return r;
   }
-  ora_trace("Schema %d : %s (%s)\n", c.n, s.name[0] != '\0' ? s.name : "local", s.user);
   return c.n++;
 }
 

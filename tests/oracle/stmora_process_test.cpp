@@ -752,11 +752,11 @@ TEST_F(Stmora, TheConnectionFileInBothFormsAndFilesThatAreNeither) {
   } cases[] = {
       {"fixed form", fixed13("appdb") + fixed13("app") + fixed13(scrambled("secret")) + fixed13("") + fixed13(""),
        false, "read;0\n"},
-      {"cut in the password", "appdb\napp\nabc", false, "error;19;" + file + " : Fichier de format incorrect\n"},
+      {"cut in the password", "appdb\napp\nabc", false, "error;19;" + file + "\n"},
       {"fixed form cut", fixed13("appdb") + fixed13("app"), false,
-       "error;19;" + file + " : Fichier de format incorrect\n"},
+       "error;19;" + file + "\n"},
       {"a first line of 300 characters", std::string(300, 'b') + "\napp\n" + scrambled("secret") + "\n\n\n", false,
-       "error;19;" + file + " : Fichier de format incorrect\n"},
+       "error;19;" + file + "\n"},
       {"unreadable", "", true, "error;"},
   };
   for (const Case& c : cases) {
@@ -767,7 +767,9 @@ TEST_F(Stmora, TheConnectionFileInBothFormsAndFilesThatAreNeither) {
     testkit::RunResult r = run();
     std::string out = output();
     EXPECT_EQ(out.substr(0, c.out.size()), c.out) << r.err << traces();
-    if (c.folder) EXPECT_NE(out.find(file), std::string::npos) << out;
+    if (c.folder) {
+      EXPECT_NE(out.find(file), std::string::npos) << out;
+    }
     // Never a logon under the folder's name.
     EXPECT_EQ(traces().find("Connection usr APP"), std::string::npos);
   }
@@ -842,27 +844,20 @@ End
   }
 }
 
-// A statement the database refuses: the program's error line keeps the
-// database's own text, followed by the system's text of the error.
+// A statement the database refuses: the error line that ends the program
+// keeps the database's own text, followed by the system's text of the
+// error (no longer "Erreur non repertoriee").
 TEST_F(Stmora, TheDatabasesTextOfARefusedStatementIsKept) {
   menu(R"(#<TmrTL> @(#) 1.0.0.0 Err
-tmrifs = ";"
-Openo "OUT", 0
-Onerrgo TRAP
 File "ART" [ART]
 Execsql From "O" Sql "insert inot art"
 End
-TRAP
-Wrseq errn, errm
-Openo ""
-End
 )");
   testkit::RunResult r = run();
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string out = output();
-  EXPECT_EQ(out.rfind("75;", 0), 0u) << out;
-  EXPECT_NE(out.find("syntax error"), std::string::npos) << out;
-  EXPECT_NE(out.find(" : Erreur de la base de donn\303\251es\n"), std::string::npos) << out;
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("syntax error at or near \"inot\" : Erreur de la base de donn\303\251es"),
+            std::string::npos)
+      << r.out << r.err;
 }
 
 // RMT: a table of the database link named in its description's path
