@@ -927,15 +927,14 @@ End
     const char* path;
     std::string out;
   } cases[] = {
-      {"a link the database does not know", "@NOSUCH", "error;20;@NOSUCH : Fichier ou objet inexistant\n"},
-      {"a storage word that is no link's name", "@X;DROP", "error;26;@X;DROP : Argument ou \303\251tat interne invalide\n"},
+      {"a link the database does not know", "@NOSUCH", "error;20;@NOSUCH\n"},
+      {"a storage word that is no link's name", "@X;DROP", "error;26;@X;DROP\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     app_->put("APP/FIL/RMT.fde", rmt_fde(k.path));
     run();
-    EXPECT_EQ(output().substr(0, 6), "error;") << output();
-    EXPECT_NE(output().find(k.path), std::string::npos) << output();
+    EXPECT_EQ(output(), k.out);
   }
   EXPECT_EQ(rows("select code_0, lib_0 from other.rmt order by code_0"), "2|changed\n9|new\n");
 }
