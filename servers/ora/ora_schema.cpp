@@ -10,7 +10,6 @@
 //   digits, "_", "$" and "#" are taken, at most 11 of them after the "@".
 // - A link the database does not know is refused when the table opens
 //   (the lookup of its user finds no row), not at its first statement.
-#include <cctype>
 #include <cstring>
 
 #include "core/err/error.h"
@@ -85,14 +84,10 @@ int link_user(const char* name, char* user) {
   return 0;
 }
 
-// Whether `name` may name a link: "@" and 1 to 11 word characters.
+// Whether `name` may name a link: "@" and a plain name of at most 11
+// characters.
 bool link_name(const char* name) {
-  if (name[0] != '@') return false;
-  size_t n = std::strlen(name + 1);
-  if (n == 0 || n > kOraSchemaName - 1) return false;
-  for (const char* c = name + 1; *c != '\0'; ++c)
-    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '$' && *c != '#') return false;
-  return true;
+  return name[0] == '@' && std::strlen(name + 1) <= kOraSchemaName - 1 && sql_plain_name(name + 1);
 }
 
 }  // namespace
@@ -100,7 +95,16 @@ bool link_name(const char* name) {
 int ora_storage(const char* word) {
   if (word == nullptr || word[0] == '\0') return ora_schema("");
   if (!link_name(word)) return seterr(E_INVALID, word);
-  return ora_schema(word);
+  SchemaCache& c = cache();
+  for (int i = 0; i < c.n; ++i)
+    if (std::strncmp(c.entry[i].name, word, kOraSchemaName) == 0) return i;
+  // A new link: the database must know it.
+  char user[kOraSchemaName + 1] = "";
+  int r = link_user(word, user);
+  if (r < 0) return r;
+  r = ora_schema(word);
+  if (r >= 0) cpyn(c.entry[r].user, user, sizeof c.entry[r].user);
+  return r;
 }
 
 int ora_deltail(TextBuf* text, int t) {
@@ -122,12 +126,7 @@ int ora_schema(const char* name) {
   OraSchema& s = c.entry[c.n];
   std::memset(&s, 0, sizeof s);
   cpyn(s.name, name, sizeof s.name);
-  if (name[0] == '\0') {
-    cpyn(s.user, ora().user, sizeof s.user);
-  } else {
-    int r = link_user(name, s.user);
-    if (r < 0) return r;
-  }
+  if (name[0] == '\0') cpyn(s.user, ora().user, sizeof s.user);
   return c.n++;
 }
 
