@@ -646,7 +646,8 @@ End
 // A table of another database of the server (its description's path
 // names DB2; the connection's database has no table of that name),
 // described from DB2's catalog (TBLSYS): its columns and its key are
-// DB2's; reads, counts and the table lock go to DB2's table.
+// DB2's; reads, counts, the table lock and every change go to DB2's
+// table.
 TEST_F(StmodbcRuntime, ATableOfAnotherDatabaseIsDescribedFromThatDatabase) {
   std::string err;
   db_->sql("set role \"APP\";\n"
@@ -682,12 +683,27 @@ Trbegin "ARTX" [ART]
 Lock [ART]
 Wrseq "lock", fstat
 Commit
+[ART]CODE = 4
+[ART]NOM = "d"
+Write [ART]
+Wrseq "write", fstat
+Read [ART]ARTK First
+[ART]PRIX = 9
+Rewrite [ART]
+Wrseq "rewrite", fstat
+Update [ART] Where [ART]CODE >= 3 With [ART]PRIX = 7
+Wrseq "update", fstat
+Delete [ART] Where [ART]CODE = 1
+Wrseq "delete", fstat, nbrecord([ART])
 Openo ""
 End
 )");
   testkit::RunResult r = run({"TBLSYS=1"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(output(), "key;2;a\nkey;3;b\nkey;1;c\ncount;3\nlock;0\n") << r.err << traces();
+  EXPECT_EQ(output(), "key;2;a\nkey;3;b\nkey;1;c\ncount;3\nlock;0\nwrite;0\nrewrite;0\nupdate;0\ndelete;0;3\n")
+      << r.err << traces();
+  EXPECT_EQ(db_->sql("select code_0, nom_0, prix_0 from \"db2$app\".artx order by code_0"),
+            "2|a|9.00\n3|b|7.00\n4|d|7.00\n");
 }
 
 // Every field type between the record and the database, both ways: the
