@@ -89,6 +89,11 @@ class Stmora : public ::testing::Test {
   testkit::RunResult run(std::vector<std::string> extra_env = {}) { return app_->run(extra_env); }
   std::string output() const { return app_->output(); }
   std::string traces() const { return app_->traces(); }
+  // tabsync run on the application with `args`.
+  testkit::RunResult tabsync(std::vector<std::string> args) const {
+    args.insert(args.begin(), TMR_TABSYNC);
+    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
+  }
   std::string rows(const std::string& sql) const {
     testkit::RunResult r = pg_.psql(sql, "appdb", "app");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -422,16 +427,15 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
         << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n3\n" << (qte ? 3 : 2) << "\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n"
         << (qte ? "QTE\t3\t0\t1\t\n" : "") << "1\nK1\t2\tCODE\n";
   };
-  auto tabsync = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), TMR_TABSYNC);
-    testkit::RunResult r = testkit::run(args, runtime_env(), 1, "", kWaitMs);
+  auto tabsync_ok = [&](std::vector<std::string> args) {
+    testkit::RunResult r = tabsync(std::move(args));
     EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
   };
   // The application's roles and its procedure of the grants.
   ASSERT_EQ(pg_.psql("create role app_tmr; create role app_tmr_sys;").status, 0);
   ASSERT_EQ(rows("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';"), "");
   srf(false);
-  tabsync({"-s", "APP", "NEW"});
+  tabsync_ok({"-s", "APP", "NEW"});
   EXPECT_EQ(rows("select column_name, data_type from information_schema.columns"
                  " where table_name = 'new' order by ordinal_position"),
             "rowid|bigint\ncode_0|numeric\nnom_0|character varying\n");
@@ -446,10 +450,10 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
             "1|2\n");
 
   srf(true);
-  tabsync({"-s", "APP", "NEW"});
+  tabsync_ok({"-s", "APP", "NEW"});
   EXPECT_EQ(rows("select code_0, nom_0, qte_0 from new order by code_0"), "1|un|0\n2|deux|0\n");
 
-  tabsync({"-m", "APP", "NEW", "NEW2"});
+  tabsync_ok({"-m", "APP", "NEW", "NEW2"});
   EXPECT_EQ(rows("select count(*) from pg_class where relname in ('new', 'seq_new')"), "0\n");
   EXPECT_EQ(rows("select code_0 from new2 order by code_0; select nextval('seq_new2');"), "1\n2\n3\n");
   // Its index follows it, so that a table of the old name can be made
@@ -457,7 +461,7 @@ TEST_F(Stmora, TabsyncCreatesAltersAndRenames) {
   EXPECT_EQ(rows("select indexname from pg_indexes where tablename = 'new2' and indexname not like '%pkey%'"),
             "new2_k1\n");
   srf(false);
-  tabsync({"-s", "APP", "NEW"});
+  tabsync_ok({"-s", "APP", "NEW"});
   EXPECT_EQ(rows("select tablename, indexname from pg_indexes where tablename like 'new%'"
                  " and indexname not like '%pkey%' order by 1"),
             "new|new_k1\nnew2|new2_k1\n");
@@ -525,10 +529,6 @@ TEST_F(Stmora, TabsyncSwapsARebuiltTableAndUndoesAFailedSwap) {
       "grant usage on sequence public.fails to app;",
       "appdb");
   ASSERT_EQ(t.status, 0) << t.err;
-  auto tabsync = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), TMR_TABSYNC);
-    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
-  };
   auto tables = [&] {
     return rows("select relname from pg_class where relkind = 'r' and relnamespace = 'app'::regnamespace"
                 " and relname not in ('art', 'cli', 'clo') order by relname");
@@ -589,10 +589,6 @@ TEST_F(Stmora, TabsyncCleansUpOrFinishesARestructureLeftOnTheServer) {
       << "#<TmrFL> @(#) 1.0.0.0 New\nNEW\n\n3\n2\nCODE\t3\t0\t1\t\nNOM\t7\t10\t1\t\n1\nK1\t2\tCODE\n";
   ASSERT_EQ(pg_.psql("create role app_tmr; create role app_tmr_sys;").status, 0);
   ASSERT_EQ(rows("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';"), "");
-  auto tabsync = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), TMR_TABSYNC);
-    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
-  };
   // Work tables and backups with their sequences (the row identity's
   // sequence and key of a table keep the name it was made with).
   auto left = [&] {

@@ -81,6 +81,11 @@ class StmodbcRuntime : public ::testing::Test {
   testkit::RunResult run(const std::vector<std::string>& changes = {}) { return app_->run(changes); }
   std::string output() const { return app_->output(); }
   std::string traces() const { return app_->traces(); }
+  // tabsync run on the application with `args`.
+  testkit::RunResult tabsync(std::vector<std::string> args) const {
+    args.insert(args.begin(), TMR_TABSYNC);
+    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
+  }
 
   static inline testkit::MssqlStandIn* db_ = nullptr;
   std::unique_ptr<testkit::RuntimeApp> app_;
@@ -323,8 +328,7 @@ TEST_F(StmodbcRuntime, TabsyncCreatesAltersRenamesAndGrants) {
                                      "1\nK1\t2\tCODE\n");
   };
   auto tabsync = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), TMR_TABSYNC);
-    testkit::RunResult r = testkit::run(args, runtime_env(), 1, "", kWaitMs);
+    testkit::RunResult r = this->tabsync(std::move(args));
     EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
   };
   srf(false);
@@ -416,10 +420,6 @@ TEST_F(StmodbcRuntime, TabsyncFinishesARestructureKilledMidSwapBeforeAnythingEls
            " execute function public.hold_rename();",
            &err);
   ASSERT_EQ(err, "");
-  auto tabsync = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), TMR_TABSYNC);
-    return testkit::run(args, runtime_env(), 1, "", kWaitMs);
-  };
   // Tables, indexes and sequence rows of NEW and of the copies, work
   // tables and backups.
   auto left = [&] {
@@ -595,8 +595,7 @@ TEST_F(StmodbcRuntime, TabsyncGivesEachFieldItsColumnAndKeepsTheNextNumber) {
   auto tabsync = [&](const std::string& more, std::vector<std::string> args) {
     app_->put("APP/FIL/TYP.srf", "#<TmrFL> @(#) 1.0.0.0 Types\nTYP\n\n5\n" + std::to_string(more.empty() ? 13 : 15) +
                                      "\n" + fields + more + "1\nK1\t2\tI\n");
-    args.insert(args.begin(), TMR_TABSYNC);
-    testkit::RunResult r = testkit::run(args, runtime_env(), 1, "", kWaitMs);
+    testkit::RunResult r = this->tabsync(std::move(args));
     EXPECT_EQ(r.status, 0) << r.out << r.err << traces();
   };
   const std::string columns =
