@@ -168,6 +168,12 @@ constexpr int kArgsLocal = 9;
 constexpr int kArgsOver = -100000;
 int ev_argsb(CodeUnit* u, int first, ArgRec* buf, int cap, int stmt);
 
+// Records for an argument list on the frames' stack (lang/vars frm_take)
+// for the time of the call: n + 1 for a list of n arguments counted by an
+// earlier run (0 <= n < kArgsLocal), else kArgsLocal, as ev_argsb needs.
+// Null when memory is short (recorded for `who`). Given back by frm_give.
+ArgRec* args_frame(int n, const char* who);
+
 // Frees the texts of the by-value records of an ev_args array (the array
 // itself goes with its zone).
 void free_args(ArgRec* args);

@@ -113,15 +113,19 @@ CallSite* own_site(CodeUnit* u, const ExprNode& call) {
   const char* lname = label;
   int r = target(u, call, proc, label, &lname);
   if (r < 0) return r;
-  // A short argument list goes to records on the stack, a long one to a
-  // zone of its own.
-  ArgRec local[kArgsLocal];
+  // A short argument list goes to records on the frames' stack, a long
+  // one to a zone of its own.
+  ArgRec* local = args_frame(-1, "func");
+  if (local == nullptr) return -E_NOMEM;
   ArgRec* args = local;
   ZoneHandle zone = 0;
   r = ev_argsb(u, call.second, local, kArgsLocal, 0);
   if (r == kArgsOver) {
     zone = tmg_new(nullptr, nullptr);
-    if (zone == 0) return -E_NOMEM;  // recorded by the zone layer
+    if (zone == 0) {
+      frm_give(local);
+      return -E_NOMEM;  // recorded by the zone layer
+    }
     r = ev_args(u, call.second, zone, 0, &args);
   }
   if (r >= 0) {
@@ -129,6 +133,7 @@ CallSite* own_site(CodeUnit* u, const ExprNode& call) {
     free_args(args);
   }
   int f = zone != 0 ? tmg_free(zone) : 0;
+  frm_give(local);
   return r < 0 ? r : f < 0 ? f : 0;
 }
 

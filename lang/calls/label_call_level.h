@@ -14,18 +14,13 @@
 // AddressSanitizer (every local of the frame kept apart, with red zones
 // around it) it keeps a frame of its own, gone before the callee runs, so
 // that a recursion to the depth limit fits the machine stack.
-// For the same reason the frame a recursion copies its caller's class
-// into (LclFrame, about 700 bytes) is taken off the machine stack there
-// (TMR_LEVEL_FRAME_APART).
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TMR_LEVEL_STEP [[gnu::noinline]] inline
-#define TMR_LEVEL_FRAME_APART 1
 #endif
 #endif
 #if !defined(TMR_LEVEL_STEP) && defined(__SANITIZE_ADDRESS__)
 #define TMR_LEVEL_STEP [[gnu::noinline]] inline
-#define TMR_LEVEL_FRAME_APART 1
 #endif
 #ifndef TMR_LEVEL_STEP
 #define TMR_LEVEL_STEP [[gnu::always_inline]] inline

@@ -307,12 +307,19 @@ int args_in_zone(CodeUnit* u, int first, int stmt, ZoneHandle* zone, ArgRec** ar
 
 }  // namespace
 
+ArgRec* args_frame(int n, const char* who) {
+  const int k = n >= 0 && n < kArgsLocal ? n + 1 : kArgsLocal;
+  auto* a = static_cast<ArgRec*>(frm_take(sizeof(ArgRec) * static_cast<size_t>(k)));
+  if (a == nullptr) seterr(E_NOMEM, who);
+  return a;
+}
+
 int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
   const int key = site->instr;
   const char* lname = site->label;
   const PlanHint hint = site->plan;
   int n = site->nargs;
-  ArgRec local[kArgsLocal];
+  ArgRec* local = nullptr;  // records of its own on the frames' stack
   ZoneHandle zone = 0;
   ArgRec* args = nullptr;
   CallSite* keeper = nullptr;  // the record whose `args` this call uses
@@ -320,6 +327,8 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     if (n > 0 && n <= kSiteArgs && !site->args_busy) {
       keeper = site;
       n = fill_taken(u, keeper, first, n, &args);
+    } else if ((local = args_frame(n, stmt_name(stmt))) == nullptr) {
+      n = -E_NOMEM;
     } else {
       if (n >= 0 && n < kArgsLocal) {
         n = fill_args(u, first, n, local);  // counted by an earlier run
@@ -352,6 +361,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   }
   args_done(keeper, args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+  frm_give(local);
   return r;
 }
 
@@ -516,11 +526,11 @@ int call_i(CodeUnit* u, int i) {
       copy_name(label, l);
     }
   }
-  // A short argument list is evaluated into records on the stack, a long
-  // one into a zone of its own.
+  // A short argument list is evaluated into records on the frames'
+  // stack, a long one into a zone of its own.
   // A Call From counted by an earlier run fills its record's own
   // records as a kept call does (call_kept).
-  ArgRec local[kArgsLocal];
+  ArgRec* local = nullptr;
   ZoneHandle zone = 0;
   ArgRec* args = nullptr;
   CallSite* keeper = nullptr;  // the record whose `args` this call uses
@@ -530,6 +540,8 @@ int call_i(CodeUnit* u, int i) {
         !site->args_busy) {
       keeper = site;
       n = fill_taken(u, keeper, ins.op3, site->nargs, &args);
+    } else if ((local = args_frame(-1, stmt_name(ins.opcode))) == nullptr) {
+      n = -E_NOMEM;
     } else {
       n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
       if (n >= 0) {
@@ -551,6 +563,7 @@ int call_i(CodeUnit* u, int i) {
   }
   args_done(keeper, args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
+  frm_give(local);
   return r < 0 ? r : ins.next;
 }
 

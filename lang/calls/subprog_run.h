@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"
@@ -236,12 +235,7 @@ template <bool kPlanned>
   int cls = 0;
   uint64_t tag = 0;
   int bound = -1;
-#ifdef TMR_LEVEL_FRAME_APART
-  std::unique_ptr<LclFrame> frame_apart(new LclFrame);
-  LclFrame& frame = *frame_apart;
-#else
   LclFrame frame;
-#endif
   frame.c = nullptr;
   int run_at = start;
   if ((flags & kRunNewL) != 0) {

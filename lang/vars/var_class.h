@@ -482,30 +482,34 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 
 // A recursion's frame: the busy class a holder holds taken again by a
 // deeper call of the same owner, its caller's variables (the class's
-// block: record, descriptors, dimension list, data area, and its alias
-// entries) copied aside into the level's own record and put back when
-// the deeper call ends, so that the class's number, descriptors and
-// fields stay what every level resolved.
-constexpr int kFrameDescs = 4;     // descriptors (a new local class's block holds 4)
-constexpr int kFrameData = 64;     // data bytes (its data area)
-constexpr int kFrameAliases = 4;   // alias entries (from entry 1)
+// record, the descriptors and data in use, and its alias entries) copied
+// aside and put back when the deeper call ends, so that the class's
+// number, descriptors and fields stay what every level resolved. The copy
+// is as long as what the class holds, on the frames' stack (frm_take);
+// the level keeps only where it is.
 struct LclFrame {
   VarClass* c;     // the class copied, null when none
+  uint8_t* copy;   // its copy on the frames' stack
   uint64_t stamp;  // its `changed` stamp as the deeper call took it
   uint16_t nalias;
   int16_t cls;
-  // The record, then the descriptors and the data in use.
-  alignas(8) uint8_t block[sizeof(VarClass) + sizeof(VarDesc) * kFrameDescs + kFrameData];
-  AliasEntry aliases[kFrameAliases];
 };
+
+// The stack of call frames' records (var_frames.cpp): n bytes that stay
+// where they are until given back, 16-byte aligned, in the default zone;
+// null when memory is short. Records are given back newest first: frm_give
+// gives back `p` and every record taken after it. A zone set-up made
+// since took them with the default zone (frm_give then does nothing).
+void* frm_take(size_t n);
+void frm_give(void* p);
 
 // Takes the class `h` holds again for a deeper call while it is busy,
 // when it holds the `bound` variables of its owner's binding alone, in
-// one block, with few alias entries: its block copied into *f, then
-// stamped as lcl_take stamps a class taken (the deeper call binds into
-// it as into a kept class). Returns the class number, or 0 (*f left
-// empty) when it cannot be taken so: the caller makes a class of its
-// own.
+// one block, with its own alias entries: the class copied onto the
+// frames' stack, then stamped as lcl_take stamps a class taken (the
+// deeper call binds into it as into a kept class). Returns the class
+// number, or 0 (*f left empty) when it cannot be taken so (or memory is
+// short): the caller makes a class of its own.
 int lcl_push(LclHeld* h, int bound, LclFrame* f);
 
 // Puts back what lcl_push copied into f: the class's block and alias

@@ -530,25 +530,35 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   return 0;
 }
 
+namespace {
+
+constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+}  // namespace
+
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   f->c = nullptr;
   VarClass* c = h->c;
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
-      (c->aliases != nullptr && (c->aliases != c->alias_own || c->alias_count > kFrameAliases)))
+      (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
   // The record, the descriptors in use and the data in use (the rest of
   // the block is free room: a declaration clears what it takes, and the
-  // dimension list is whole).
+  // dimension list is whole), then the alias entries.
   const size_t descs = sizeof(VarDesc) * c->count;
-  const size_t bytes = sizeof(VarClass) + descs + static_cast<size_t>(c->data_used);
-  if (bytes > sizeof f->block) return 0;
-  std::memcpy(f->block, static_cast<const void*>(c), sizeof(VarClass));
-  std::memcpy(f->block + sizeof(VarClass), c->desc, descs);
-  std::memcpy(f->block + sizeof(VarClass) + descs, c->data, static_cast<size_t>(c->data_used));
-  f->nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  if (f->nalias != 0) std::memcpy(f->aliases, c->aliases + 1, sizeof(AliasEntry) * f->nalias);
+  const size_t data = round8(static_cast<size_t>(c->data_used));
+  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
+  auto* p = static_cast<uint8_t*>(frm_take(sizeof(VarClass) + descs + data + sizeof(AliasEntry) * nalias));
+  if (p == nullptr) return 0;
+  f->copy = p;
+  std::memcpy(p, static_cast<const void*>(c), sizeof(VarClass));
+  std::memcpy(p + sizeof(VarClass), c->desc, descs);
+  std::memcpy(p + sizeof(VarClass) + descs, c->data, static_cast<size_t>(c->data_used));
+  f->nalias = nalias;
+  if (nalias != 0)
+    std::memcpy(p + sizeof(VarClass) + descs + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
   f->cls = static_cast<int16_t>(h->cls);
   f->c = c;
   ++c->frames;
@@ -561,20 +571,21 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   return h->cls;
 }
 
-void lcl_pop(LclFrame* f) {
-  VarClass* c = f->c;
-  if (c == nullptr) return;
-  f->c = nullptr;
+namespace {
+
+// lcl_pop's work: class c put back from its copy.
+void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const ClassSlot& slot = g_cls_table.slot(f->cls);
   if (g_entries[f->cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
-  const auto* s = reinterpret_cast<const VarClass*>(f->block);
-  const uint8_t* descs = f->block + sizeof(VarClass);
+  const auto* s = reinterpret_cast<const VarClass*>(copy);
+  const uint8_t* descs = copy + sizeof(VarClass);
   const uint8_t* data = descs + sizeof(VarDesc) * s->count;
+  const uint8_t* aliases = data + round8(static_cast<size_t>(s->data_used));
   if (c->changed == f->stamp) {
     // Nothing but values changed since: the values and the stamps back.
     std::memcpy(c->data, data, static_cast<size_t>(s->data_used));
     if (f->nalias != 0)
-      std::memcpy(static_cast<void*>(c->aliases + 1), f->aliases, sizeof(AliasEntry) * f->nalias);
+      std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * f->nalias);
     c->birth = s->birth;
     c->changed = s->changed;
     c->kept_tag = s->kept_tag;
@@ -606,12 +617,22 @@ void lcl_pop(LclFrame* f) {
       c->alias_count = 0;
       same = false;
     } else if (f->nalias != 0) {
-      std::memcpy(static_cast<void*>(own + 1), f->aliases, sizeof(AliasEntry) * f->nalias);
+      std::memcpy(static_cast<void*>(own + 1), aliases, sizeof(AliasEntry) * f->nalias);
     }
   } else if (own != nullptr) {
     free_block(zone, own);
   }
   if (!same) symgen_cls(c);
+}
+
+}  // namespace
+
+void lcl_pop(LclFrame* f) {
+  VarClass* c = f->c;
+  if (c == nullptr) return;
+  f->c = nullptr;
+  put_back(f, c, f->copy);
+  frm_give(f->copy);
 }
 
 void lcl_drop(LclHeld* h) {
