@@ -307,12 +307,26 @@ int args_in_zone(CodeUnit* u, int first, int stmt, ZoneHandle* zone, ArgRec** ar
 
 }  // namespace
 
-ArgRec* args_frame(int n, const char* who) {
-  const int k = n >= 0 && n < kArgsLocal ? n + 1 : kArgsLocal;
-  auto* a = static_cast<ArgRec*>(frm_take(sizeof(ArgRec) * static_cast<size_t>(k)));
+ArgRec* args_frame_far(size_t bytes, const char* who) {
+  auto* a = static_cast<ArgRec*>(frm_take(bytes));
   if (a == nullptr) seterr(E_NOMEM, who);
   return a;
 }
+
+namespace {
+
+// The arguments of a kept call whose record's own are busy (or that has
+// none) evaluated into records of its own on the frames' stack (*local,
+// given back by the caller); n: the count an earlier run found, if any.
+// Returns the count, kArgsOver or an error. (Out of the call's frame.)
+[[gnu::noinline]] int fill_own(CodeUnit* u, int first, int n, int stmt, ArgRec** local) {
+  *local = args_frame(n, stmt_name(stmt));
+  if (*local == nullptr) return -E_NOMEM;
+  if (n >= 0 && n < kArgsLocal) return fill_args(u, first, n, *local);  // counted by an earlier run
+  return ev_argsb(u, first, *local, kArgsLocal, stmt);
+}
+
+}  // namespace
 
 int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
   const int key = site->instr;
@@ -327,14 +341,8 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     if (n > 0 && n <= kSiteArgs && !site->args_busy) {
       keeper = site;
       n = fill_taken(u, keeper, first, n, &args);
-    } else if ((local = args_frame(n, stmt_name(stmt))) == nullptr) {
-      n = -E_NOMEM;
     } else {
-      if (n >= 0 && n < kArgsLocal) {
-        n = fill_args(u, first, n, local);  // counted by an earlier run
-      } else {
-        n = ev_argsb(u, first, local, kArgsLocal, stmt);
-      }
+      n = fill_own(u, first, n, stmt, &local);
       if (n >= 0) args = local;
     }
     if (n == kArgsOver) n = args_in_zone(u, first, stmt, &zone, &args);
@@ -361,7 +369,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   }
   args_done(keeper, args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
-  frm_give(local);
+  if (local != nullptr) frm_give(local);
   return r;
 }
 
@@ -563,7 +571,7 @@ int call_i(CodeUnit* u, int i) {
   }
   args_done(keeper, args);
   if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
-  frm_give(local);
+  if (local != nullptr) frm_give(local);
   return r < 0 ? r : ins.next;
 }
 

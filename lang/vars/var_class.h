@@ -45,6 +45,7 @@
 //   a descriptor of the freed zone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/mem/mem.h"
@@ -498,10 +499,39 @@ struct LclFrame {
 // The stack of call frames' records (var_frames.cpp): n bytes that stay
 // where they are until given back, 16-byte aligned, in the default zone;
 // null when memory is short. Records are given back newest first: frm_give
-// gives back `p` and every record taken after it. A zone set-up made
-// since took them with the default zone (frm_give then does nothing).
-void* frm_take(size_t n);
-void frm_give(void* p);
+// gives back `p` and every record taken after it. The block in use is
+// read inline (its records, the first free byte, its end), all null
+// while the stack is empty: a record taken then, or one that does not fit,
+// goes the far way, which checks the zone state (a zone set-up, made
+// only while no call runs, took the blocks with the default zone).
+struct FrameTop {
+  uint8_t* base = nullptr;
+  uint8_t* top = nullptr;
+  uint8_t* end = nullptr;
+};
+inline FrameTop g_frame_top;
+void* frm_take_far(size_t n);
+void frm_give_far(void* p);
+[[gnu::always_inline]] inline void* frm_take(size_t n) {
+  n = (n + 15) & ~size_t{15};
+  FrameTop& f = g_frame_top;
+  if (n != 0 && static_cast<size_t>(f.end - f.top) >= n) [[likely]] {
+    void* p = f.top;
+    f.top += n;
+    return p;
+  }
+  return frm_take_far(n);
+}
+[[gnu::always_inline]] inline void frm_give(void* p) {
+  FrameTop& f = g_frame_top;
+  auto* q = static_cast<uint8_t*>(p);
+  // (A record at the block's start empties it: the far way.)
+  if (q > f.base && q <= f.top) [[likely]] {
+    f.top = q;
+    return;
+  }
+  frm_give_far(p);
+}
 
 // Takes the class `h` holds again for a deeper call while it is busy,
 // when it holds the `bound` variables of its owner's binding alone, in

@@ -2,15 +2,21 @@
 // sets aside for the time of its call (a recursion's copy of its caller's
 // variables, the argument records of a call whose instruction's own are
 // busy), in blocks of the default zone, taken and given back in the order
-// of the calls.
+// of the calls. The block in use is read inline (var_class.h frm_take,
+// frm_give); here a block is made, left, freed, and the stack emptied.
 //
 // NOTES
 // - A record stays where it was taken until it is given back: a record
 //   that does not fit the block in use starts a new block on top of it
-//   (never a move of the records below). A block emptied is freed, the
-//   first one kept, so that a deep recursion leaves nothing held but it.
-// - A new zone set-up (a second start-up, a test's) took the blocks with
-//   the default zone: the stack is then made again.
+//   (never a move of the records below). A block emptied is kept aside
+//   for the next one needed (a recursion going up and down across a
+//   block's end makes no block each time), the one kept before it freed;
+//   the first block emptied frees the one kept, so that a deep recursion
+//   leaves nothing held but the first block.
+// - The stack empty, the inline view is cleared: the next record comes
+//   here, where the zone state is checked. A new zone set-up (a second
+//   start-up, a test's) is made while no call runs and takes the blocks
+//   with the default zone: the stack is then made again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,53 +32,74 @@ namespace {
 struct FrameBlock {
   FrameBlock* below;  // the block under it, null for the first
   uint32_t cap;       // bytes after the header
-  uint32_t top;       // bytes in use
+  uint32_t top;       // bytes in use when a block is put on it
 };
 static_assert(sizeof(FrameBlock) % 16 == 0, "records start 16-byte aligned");
 
-struct FrameStack {
-  FrameBlock* block = nullptr;  // the block in use
-  uint32_t stamp = 0;           // the zone state the blocks belong to
-  ZoneHandle zone = 0;
-};
-FrameStack g_frames;
-constexpr uint32_t kFirstBlock = 1024;
-constexpr uint32_t kNextBlock = 2048;
+constexpr uint32_t kFirstBlock = 2048;
+constexpr uint32_t kNextBlock = 8192;
+
+FrameBlock* g_block = nullptr;  // the block in use (the first one, kept, when empty)
+FrameBlock* g_spare = nullptr;  // an emptied block kept aside
+uint32_t g_stamp = 0;           // the zone state both belong to
 
 uint8_t* bytes(FrameBlock* b) { return reinterpret_cast<uint8_t*>(b + 1); }
 
-bool frames_live() {
-  return g_frames.block != nullptr && g_frames.stamp == tmg_stamp() &&
-         g_frames.zone == tmg_dzone();
+void use_block(FrameBlock* b, uint32_t top) {
+  g_block = b;
+  g_frame_top = FrameTop{bytes(b), bytes(b) + top, bytes(b) + b->cap};
+}
+
+void free_spare() {
+  if (g_spare != nullptr) tmg_dmemfree(g_spare);
+  g_spare = nullptr;
 }
 
 }  // namespace
 
-void* frm_take(size_t n) {
-  n = (std::max<size_t>(n, 1) + 15) & ~size_t{15};
-  if (!frames_live()) g_frames = FrameStack{};
-  FrameBlock* b = g_frames.block;
-  if (b == nullptr || b->cap - b->top < n) {
-    if (n > (size_t{1} << 30)) return nullptr;
+void* frm_take_far(size_t n) {
+  if (n == 0) n = 16;
+  if (g_stamp != tmg_stamp()) {  // (gone with their zone, if any)
+    g_block = nullptr;
+    g_spare = nullptr;
+    g_frame_top = FrameTop{};
+    g_stamp = tmg_stamp();
+  }
+  FrameBlock* b = g_block;
+  if (b != nullptr && g_frame_top.base == nullptr) use_block(b, 0);  // the stack was empty
+  if (b != nullptr && static_cast<size_t>(g_frame_top.end - g_frame_top.top) >= n) {
+    void* p = g_frame_top.top;
+    g_frame_top.top += n;
+    return p;
+  }
+  if (n > (size_t{1} << 30)) return nullptr;
+  FrameBlock* nb = nullptr;
+  if (b != nullptr && g_spare != nullptr && g_spare->cap >= n) {
+    nb = g_spare;
+    g_spare = nullptr;
+    nb->below = b;
+  } else {
     const size_t cap = std::max<size_t>(n, b == nullptr ? kFirstBlock : kNextBlock);
-    auto* nb = static_cast<FrameBlock*>(tmg_dmalloc(sizeof(FrameBlock) + cap));
+    nb = static_cast<FrameBlock*>(tmg_dmalloc(sizeof(FrameBlock) + cap));
     if (nb == nullptr) return nullptr;
     *nb = FrameBlock{b, static_cast<uint32_t>(cap), 0};
-    g_frames = FrameStack{nb, tmg_stamp(), tmg_dzone()};
-    b = nb;
   }
-  uint8_t* p = bytes(b) + b->top;
-  b->top += static_cast<uint32_t>(n);
-  return p;
+  if (b != nullptr) b->top = static_cast<uint32_t>(g_frame_top.top - bytes(b));
+  use_block(nb, static_cast<uint32_t>(n));
+  return bytes(nb);
 }
 
-void frm_give(void* p) {
-  if (p == nullptr || !frames_live()) return;
-  FrameBlock* b = g_frames.block;
-  b->top = static_cast<uint32_t>(static_cast<uint8_t*>(p) - bytes(b));
-  if (b->top == 0 && b->below != nullptr) {
-    g_frames.block = b->below;
-    tmg_dmemfree(b);
+void frm_give_far(void* p) {
+  FrameBlock* b = g_block;
+  if (p == nullptr || b == nullptr || g_stamp != tmg_stamp() || p != g_frame_top.base) return;
+  // The block in use emptied.
+  FrameBlock* below = b->below;
+  free_spare();
+  if (below != nullptr) {
+    g_spare = b;
+    use_block(below, below->top);
+  } else {
+    g_frame_top = FrameTop{};  // (the first block stays in g_block)
   }
 }
 
