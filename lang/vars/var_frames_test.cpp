@@ -1,0 +1,100 @@
+// var_frames_test.cpp - the stack of call frames' records: records stay
+// where they were taken while others come and go, blocks start and end
+// as records cross them, a deep stack leaves only its first block held,
+// and a zone state set up anew takes the stack with it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/err/err.h"
+#include "core/mem/mem.h"
+#include "lang/vars/var_class.h"
+
+namespace tmr {
+namespace {
+
+class FramesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmg_test_begin();
+    raz_err();
+    ASSERT_EQ(Ini_malloc(128, 0), 0);
+  }
+  void TearDown() override { tmg_test_end(); }
+
+  static uint32_t held() { return tmg_size(tmg_dzone()); }
+};
+
+struct Taken {
+  uint8_t* p;
+  size_t n;
+  uint8_t mark;
+};
+
+void fill(const Taken& t) { std::memset(t.p, t.mark, t.n); }
+bool intact(const Taken& t) {
+  for (size_t k = 0; k < t.n; ++k) {
+    if (t.p[k] != t.mark) return false;
+  }
+  return true;
+}
+
+TEST_F(FramesTest, RecordsStayWhereTakenAndComeBackInOrder) {
+  // Sizes that fill a block exactly, cross its end, exceed a whole next
+  // block, and the smallest.
+  const size_t sizes[] = {16, 100, 576, 1, 2048, 3000, 9000, 208, 368, 40};
+  const uint32_t before = held();
+  // One small record taken and given back: the first block stays held.
+  void* first = frm_take(16);
+  ASSERT_NE(first, nullptr);
+  frm_give(first);
+  const uint32_t idle = held();
+  EXPECT_GT(idle, before);
+
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Taken> stack;
+    for (int k = 0; k < 60; ++k) {
+      const size_t n = sizes[k % std::size(sizes)];
+      auto* p = static_cast<uint8_t*>(frm_take(n));
+      ASSERT_NE(p, nullptr) << "record " << k;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << "record " << k;
+      stack.push_back({p, n, static_cast<uint8_t>(k + 1)});
+      fill(stack.back());
+    }
+    for (size_t k = 0; k < stack.size(); ++k) EXPECT_TRUE(intact(stack[k])) << "record " << k;
+    // Back down, each record given back taken again at once at the same
+    // place (a recursion going up and down), the ones below untouched.
+    while (!stack.empty()) {
+      const Taken t = stack.back();
+      frm_give(t.p);
+      EXPECT_EQ(frm_take(t.n), t.p);
+      frm_give(t.p);
+      stack.pop_back();
+      if (!stack.empty()) {
+        EXPECT_TRUE(intact(stack.back())) << stack.size();
+      }
+    }
+    EXPECT_EQ(held(), idle) << "round " << round;
+  }
+  EXPECT_EQ(frm_take(16), first);
+  frm_give(first);
+}
+
+TEST_F(FramesTest, ANewZoneStateTakesTheStackWithIt) {
+  void* p = frm_take(64);
+  ASSERT_NE(p, nullptr);
+  frm_give(p);
+  // A start-up made again (the blocks went with the old default zone).
+  ASSERT_EQ(Ini_malloc(128, 0), 0);
+  const uint32_t fresh = held();
+  auto* q = static_cast<uint8_t*>(frm_take(64));
+  ASSERT_NE(q, nullptr);
+  std::memset(q, 7, 64);
+  EXPECT_GT(held(), fresh);  // made again in the new default zone
+  frm_give(q);
+}
+
+}  // namespace
+}  // namespace tmr
