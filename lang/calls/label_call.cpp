@@ -22,9 +22,9 @@ namespace tmr {
 
 namespace {
 
-// A record of the default zone, or null when memory is short.
-CallSave* new_save() {
-  void* p = tmg_dmalloc(sizeof(CallSave));
+// A record at p (a level's own, in the default zone, or a call's on the
+// frames' stack), or null when memory is short (p null).
+CallSave* new_save(void* p) {
   if (p == nullptr) return nullptr;
   CallSave* s = new (p) CallSave;
   s->level.kept = 1;
@@ -37,7 +37,7 @@ CallSave* new_save() {
 void free_save(CallSave* s) {
   if (s->level.texts != nullptr) tmg_dmemfree(s->level.texts);
   if (s->level.dft.lent != nullptr) tmg_dmemfree(s->level.dft.lent);
-  tmg_dmemfree(s);
+  frm_give(s);
 }
 
 CallSave* take_save_slow(int level, SpareSave* spare) {
@@ -48,11 +48,13 @@ CallSave* take_save_slow(int level, SpareSave* spare) {
   }
   CallSave* s = nullptr;
   if (level < kKeptSaves) {
-    if (g_saves[level] == nullptr && (g_saves[level] = new_save()) == nullptr) return nullptr;
+    if (g_saves[level] == nullptr &&
+        (g_saves[level] = new_save(tmg_dmalloc(sizeof(CallSave)))) == nullptr)
+      return nullptr;
     s = g_saves[level];
   }
   if (s == nullptr || s->busy) {
-    spare->s = new_save();
+    spare->s = new_save(frm_take(sizeof(CallSave)));
     s = spare->s;
   }
   if (s != nullptr) {

@@ -11,8 +11,9 @@
 //   record (with its names and lists' blocks, when it needed them) for the
 //   next call made from it; a call made deeper, or from a level whose
 //   record is still in use (levels re-entered out of order), takes one of
-//   its own, freed after it, so that a deep recursion leaves nothing held
-//   in the session's memory. A new zone set-up (a second start-up, a
+//   its own on the frames' stack (lang/vars frm_take), given back after
+//   it, so that a deep recursion leaves nothing held in the session's
+//   memory but the stack's first block. A new zone set-up (a second start-up, a
 //   test's) took the records with the default zone's blocks: they are then
 //   made again.
 #pragma once
@@ -60,10 +61,11 @@ inline CallSave* g_saves[kKeptSaves] = {};
 inline uint32_t g_saves_stamp = 0;
 inline ZoneHandle g_saves_zone = 0;
 
-// Gives back a record and its blocks (label_call.cpp).
+// Gives back a call's own record (on the frames' stack) and its blocks
+// (label_call.cpp).
 void free_save(CallSave* s);
 
-// A record made for one call, given back after it.
+// A record made for one call on the frames' stack, given back after it.
 struct SpareSave {
   CallSave* s = nullptr;
   ~SpareSave() {
