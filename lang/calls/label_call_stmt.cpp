@@ -395,10 +395,8 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 // A Call From with the short ways on, once its arguments are evaluated:
 // `site` the record of (u, i) its run took, `pname` its process name (the
 // record's constant, or made in `proc`), `lname` its label (`kept`: read in
-// the unit's pool, where it stays); `kLevelHere`: the level of a kept
-// plan runs in this frame (the kept way's), else through call_labmk.
-// Returns 0 or the first error.
-template <bool kLevelHere>
+// the unit's pool, where it stays); the level of a kept plan runs through
+// call_labmk. Returns 0 or the first error.
 [[gnu::always_inline]] inline int from_memo(CodeUnit* u, int i, const InstrRec& ins,
                                             CallSite* site, const char* pname,
                                             char (&proc)[kProcLen + 1], const char* lname,
@@ -432,12 +430,7 @@ template <bool kLevelHere>
   if (pname == site->proc && lname == site->label && m.stamp != 0 && m.unit == unit &&
       site->plan_stamp == m.stamp)
     plan = hint_plan(site->plan, unit);
-  if (plan != nullptr) {
-    if (!kLevelHere) return call_labmk(unit, m, plan, lname, args);
-    int r2 = lab_level<true, true>(unit, lname, plan, args, kRunDeclL | kRunNewL, 0, nullptr);
-    rls_prgm_in(unit, m);  // (as call_labmk)
-    return r2;
-  }
+  if (plan != nullptr) return call_labmk(unit, m, plan, lname, args);
   call_plan_hint(&site->plan, kept);
   r = call_labm(unit, m, lname, args);
   call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
@@ -446,32 +439,6 @@ template <bool kLevelHere>
   if (site->instr == i && site->stamp.u == u && site->memo.stamp == m.stamp)
     site->plan_stamp = m.stamp;
   return r;
-}
-
-// A Call From with the short ways on whose record holds, from its earlier
-// runs, the constant process name, the label read in the pool, the
-// arguments' count (from 1 to kSiteArgs, their records free) and a plan
-// taken under its memo: the arguments filled into the record's own
-// records, then from_memo, without the general way's steps. kNotKept
-// (nothing done) otherwise: the general way runs and keeps them. (A frame
-// of its own: the level it runs is inline here.)
-[[gnu::noinline]] int call_from_kept(CodeUnit* u, int i, const InstrRec& ins) {
-  CallSite* site = call_site(u, i);
-  int n = site->nargs;
-  if (!site->named || site->label == nullptr || site->plan_stamp == 0 || ins.op3 == 0 || n <= 0 ||
-      n > kSiteArgs || site->args_busy)
-    return kNotKept;
-  const char* lname = site->label;
-  ArgRec* args = nullptr;
-  n = fill_taken(u, site, ins.op3, n, &args);
-  int r = n;
-  if (n >= 0) {
-    char proc[kProcLen + 1];
-    proc[0] = '\0';
-    r = from_memo<true>(u, i, ins, site, site->proc, proc, lname, true, args);
-  }
-  args_done(site, args);
-  return r < 0 ? r : ins.next;
 }
 
 // A Call of a label of u itself named by an identifier, with the short
@@ -493,8 +460,8 @@ int call_own(CodeUnit* u, int i, const InstrRec& ins) {
 
 int call_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short) {
-    int r = ins.op2 == 0 ? call_own(u, i, ins) : call_from_kept(u, i, ins);
+  if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short && ins.op2 == 0) {
+    int r = call_own(u, i, ins);
     if (r != kNotKept) return r;
   }
   char proc[kProcLen + 1];
@@ -565,7 +532,7 @@ int call_i(CodeUnit* u, int i) {
   } else if (ins.opcode == ST_VBCALL) {
     r = seterr(E_NOTAVAIL, "Vbcall");
   } else if (site != nullptr && pname[0] != '\0' && g_exec_short) {
-    r = from_memo<false>(u, i, ins, site, pname, proc, lname, lname != label, n > 0 ? args : nullptr);
+    r = from_memo(u, i, ins, site, pname, proc, lname, lname != label, n > 0 ? args : nullptr);
   } else {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }

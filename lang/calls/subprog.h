@@ -63,17 +63,6 @@ constexpr int kParConst = 104;
 // restored.
 int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report);
 
-// What call_labx does within the call level for a label of u itself whose
-// plan the caller holds, valid for u as it is now (call_labk, call_plan.h):
-// u takes one more use, its result object becomes `result`, prg_run(u,
-// label, flags 3, args, report 0) without a lookup of the plan, the result
-// object and the use are given back.
-struct CallPlan;
-// `use` false: the caller holds and gives back the use itself (a process
-// handed out through its memo).
-int prg_runk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
-             TypedValue* result, bool use = true);
-
 // Loads process `name` (one use), saves the call level's state, runs the
 // process from its entry point (flags 2, no arguments, report 1), puts the
 // state back, commits a transaction left open (silently when `silent`),

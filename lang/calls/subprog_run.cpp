@@ -46,11 +46,6 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
   return run_from<false>(u, label, plan, start, flags, args, report);
 }
 
-int prg_runk(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args,
-             TypedValue* result, bool use) {
-  return run_kept(u, plan, label, args, result, use);
-}
-
 int run_prg(const char* name, int silent) {
   CodeUnit* u = nullptr;
   int r = prg_load(name, &u);

@@ -1,7 +1,7 @@
 // subprog_run.h - internal to lang/calls: the steps of a run in a call
 // level (the class L of the call, the run and its chained runs), inline so
 // that a kept call (label_call_run.h call_labk) runs its level and its run in
-// one frame, while prg_run and prg_runk (subprog_run.cpp) stay callable.
+// one frame, while prg_run (subprog_run.cpp) stays callable.
 //
 // NOTES
 // - `kPlanned`: the caller runs from its plan's own start (a kept call):
@@ -265,7 +265,7 @@ template <bool kPlanned>
   return r;
 }
 
-// prg_runk's work: the run of a kept call. The unit takes a use for the
+// The run of a kept call. The unit takes a use for the
 // call unless `use` is false (its caller holds one for it); `handlers` as
 // for run_once.
 [[gnu::always_inline]] inline int run_kept(CodeUnit* u, const CallPlan* plan, const char* label,
