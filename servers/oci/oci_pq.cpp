@@ -166,6 +166,80 @@ void stmt_end(OciSvc* svc, bool set, bool ok) {
   run(svc, "RELEASE SAVEPOINT tmr_stmt", &ignored);
 }
 
+// The result of one command of a pipeline: its result (null when none),
+// the empty result that ends it read.
+PGresult* next_result(PGconn* c) {
+  PGresult* r = PQgetResult(c);
+  if (r != nullptr && PQresultStatus(r) != PGRES_PIPELINE_SYNC) {
+    PGresult* end = PQgetResult(c);
+    if (end != nullptr) PQclear(end);  // never more than one result a command
+  }
+  return r;
+}
+
+// Runs a statement of the open transaction (opened first when none is)
+// under its own savepoint in one round trip: BEGIN when needed, SAVEPOINT,
+// the statement, RELEASE and a sync go together in pipeline mode. When
+// the statement fails, the commands after it are skipped by the server;
+// the savepoint is then rolled back to and released (a second round
+// trip), which leaves the transaction as it was before the statement.
+// Returns the statement's result (its status tells success), or null with
+// *err set when the pipeline itself failed.
+PGresult* run_pipelined(OciSvc* svc, const OciStmt* st, const std::vector<const char*>& values,
+                        OciError* err) {
+  PGconn* c = svc->conn;
+  bool begin = !svc->intx;
+  if (PQenterPipelineMode(c) != 1) {
+    fail_res(err, nullptr, c);
+    return nullptr;
+  }
+  bool sent = (!begin || PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
+              PQsendQueryParams(c, "SAVEPOINT tmr_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+              PQsendQueryParams(c, st->text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0) == 1 &&
+              PQsendQueryParams(c, "RELEASE SAVEPOINT tmr_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+              PQpipelineSync(c) == 1;
+  // The results in the order sent: BEGIN, SAVEPOINT, the statement,
+  // RELEASE; then the sync.
+  PGresult* res[4] = {};
+  int n = 0;
+  for (PGresult* r; sent && (r = next_result(c)) != nullptr;) {
+    if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (n < 4) res[n++] = r;
+    else PQclear(r);
+  }
+  PQexitPipelineMode(c);
+  int at = begin ? 0 : -1;  // index of BEGIN's result, the others follow
+  auto result = [&](int k) { return at + k >= 0 && at + k < n ? res[at + k] : nullptr; };
+  auto good = [](PGresult* r) {
+    ExecStatusType t = PQresultStatus(r);
+    return r != nullptr && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
+  };
+  PGresult* out = nullptr;
+  if (!sent) {
+    fail_res(err, nullptr, c);
+  } else if (begin && !good(result(0))) {
+    fail_res(err, result(0), c);
+  } else {
+    if (begin) svc->intx = true;
+    if (!good(result(1))) {
+      fail_res(err, result(1), c);  // no savepoint: the statement did not run
+    } else {
+      out = result(2);
+      if (!good(out)) {
+        OciError ignored;
+        run(svc, "ROLLBACK TO SAVEPOINT tmr_stmt; RELEASE SAVEPOINT tmr_stmt", &ignored);
+      }
+    }
+  }
+  for (int k = 0; k < n; ++k)
+    if (res[k] != out) PQclear(res[k]);
+  return out;
+}
+
 // ---- texts ----
 
 void put_utf8(std::string& out, uint32_t c) {
@@ -666,24 +740,19 @@ int OCIStmtExecute(OciSvc* svc, OciStmt* st, OciError* err, int iters, int, int 
     if (!bind_text(b, &texts[i], err)) return kOciError;
     values[i] = texts[i].c_str();
   }
-  bool set = false;
+  PGresult* r = nullptr;
   if (st->kind == 2) {
     if (svc->intx && !commit(svc, err)) return kOciError;
+    r = PQexecParams(svc->conn, st->text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                     nullptr, nullptr, 0);
   } else {
-    if (!svc->intx) {
-      if (!run(svc, "BEGIN", err)) return kOciError;
-      svc->intx = true;
-    }
-    stmt_begin(svc, err, &set);
-    if (!set) return kOciError;
+    r = run_pipelined(svc, st, values, err);
+    if (r == nullptr) return kOciError;
   }
-  PGresult* r = PQexecParams(svc->conn, st->text.c_str(), static_cast<int>(values.size()), nullptr,
-                             values.data(), nullptr, nullptr, 0);
   ExecStatusType s = PQresultStatus(r);
   bool ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
-  if (!ok) fail_res(err, r, svc->conn);
-  stmt_end(svc, set, ok);
   if (!ok) {
+    fail_res(err, r, svc->conn);
     PQclear(r);
     return kOciError;
   }
