@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,6 +193,70 @@ TEST_F(Stmora, ARefusedStatementFailsAloneAndTheTransactionGoesOn) {
       EXPECT_EQ(out.substr(out.size() < 4 ? 0 : out.size() - 4), "end\n") << out << traces();
       EXPECT_EQ(rows("select code_0 from art order by code_0"), "1\n2\n3\n4\n") << out << traces();
     }
+  }
+}
+
+// A Write that fails inside a transaction leaves the transaction as it
+// was: a duplicate is status 3, a value the table refuses (a check on
+// PRIX < 1000) is the database's error (75), and either way the rows
+// written before and after it stay for the Commit, and an Update and a
+// Delete after it work; a Rollback takes every row of the transaction
+// away. The table holds the row 9 before the run. Each row: the body
+// after Trbegin ("W c p": a Write of CODE c, PRIX p and its status), what
+// it writes, the rows psql finds afterwards.
+TEST_F(Stmora, AFailedWriteInATransactionLeavesTheTransactionAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> body;
+    const char* out;
+    const char* left;  // code|prix
+  } cases[] = {
+      {"a duplicate between two writes, Commit",
+       {"W 1 1", "W 2 2", "W 2 50", "W 3 3", "Commit"},
+       "w;1;0\nw;2;0\nw;2;3\nw;3;0\nend\n", "1|1\n2|2\n3|3\n9|9\n"},
+      {"a duplicate as the transaction's first write, Commit",
+       {"W 9 50", "W 1 1", "Commit"}, "w;9;3\nw;1;0\nend\n", "1|1\n9|9\n"},
+      {"a refused value between two writes, Commit",
+       {"W 1 1", "W 2 5000", "W 3 3", "Commit"}, "w;1;0\ntrap;75\nw;2;0\nw;3;0\nend\n",
+       "1|1\n3|3\n9|9\n"},
+      {"a refused value as the transaction's first write, Commit",
+       {"W 2 5000", "W 1 1", "Commit"}, "trap;75\nw;2;0\nw;1;0\nend\n", "1|1\n9|9\n"},
+      {"writes and a duplicate, Rollback",
+       {"W 1 1", "W 2 2", "W 1 50", "W 3 3", "Rollback"}, "w;1;0\nw;2;0\nw;1;3\nw;3;0\nend\n", "9|9\n"},
+      {"a refused value, Rollback",
+       {"W 1 1", "W 2 5000", "Rollback"}, "w;1;0\ntrap;75\nw;2;0\nend\n", "9|9\n"},
+      {"an Update and a Delete after a duplicate and a refused value, Commit",
+       {"W 1 1", "W 2 2", "W 2 50", "W 4 5000",
+        "Update [ART] Where [ART]CODE = 1 With [ART]PRIX = 7\nWrseq \"update\", fstat, tmruprec",
+        "Delete [ART] Where [ART]CODE = 2\nWrseq \"delete\", fstat, tmrdlrec", "W 3 3", "Commit"},
+       "w;1;0\nw;2;0\nw;2;3\ntrap;75\nw;4;3\nupdate;0;1\ndelete;0;1\nw;3;0\nend\n", "1|7\n3|3\n9|9\n"},
+      {"a second transaction after a rolled back one with a failed write",
+       {"W 9 50", "W 1 1", "Rollback", "Trbegin \"ART\" [ART]", "W 2 2", "W 2 50", "Commit"},
+       "w;9;3\nw;1;0\nw;2;0\nw;2;3\nend\n", "2|2\n9|9\n"},
+  };
+  ASSERT_EQ(rows("alter table art add constraint art_prix check (prix_0 < 1000);"), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(rows("delete from art; insert into art (code_0, nom_0, prix_0, dat_0)"
+                   " values (9, 'n', 9, '2024-01-31');"),
+              "");
+    std::string src = "#<TmrTL> @(#) 1.0.0.0 Failed\ntmrifs = \";\"\nOpeno \"OUT\", 0\nFile \"ART\" [ART]\n"
+                      "Onerrgo TRAP\nTrbegin \"ART\" [ART]\n";
+    for (const std::string& line : c.body) {
+      int code = 0, prix = 0;
+      if (std::sscanf(line.c_str(), "W %d %d", &code, &prix) != 2) {
+        src += line + "\n";
+        continue;
+      }
+      src += "[ART]CODE = " + std::to_string(code) + "\n[ART]NOM = \"n\"\n[ART]PRIX = " + std::to_string(prix) +
+             "\n[ART]DAT = [2024/1/31]\nWrite [ART]\nWrseq \"w\", " + std::to_string(code) + ", fstat\n";
+    }
+    src += "Wrseq \"end\"\nOpeno \"\"\nEnd\nTRAP\nWrseq \"trap\", errn\nResume\n";
+    menu(src);
+    testkit::RunResult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(output(), c.out) << traces();
+    EXPECT_EQ(rows("select code_0, prix_0 from art order by code_0"), c.left) << traces();
   }
 }
 
