@@ -10,8 +10,14 @@
 // the driver is written for is: the first statement opens one (BEGIN),
 // OCITransCommit / OCITransRollback end it. Every statement runs under a
 // savepoint, so a failing statement undoes itself alone and the
-// transaction goes on. A definition statement commits what came before
-// and runs on its own (it commits too).
+// transaction goes on; the BEGIN, the savepoint, the statement and the
+// savepoint's release go to the server together (libpq's pipeline mode):
+// one round trip a statement, two when it fails. A definition statement
+// commits what came before and runs on its own (it commits too).
+//
+// An insert text that runs a second time on a connection is prepared on
+// the server (tmr_ins<n>, kept until logoff) and runs prepared from then
+// on: the server no longer parses and plans it for each row.
 //
 //   idle --statement--> BEGIN, in transaction --Commit/Rollback--> idle
 //   in transaction --definition--> COMMIT, run alone --> idle
@@ -33,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/err/error.h"
@@ -53,7 +60,14 @@ struct OciError {
 struct OciSvc {
   PGconn* conn = nullptr;
   bool intx = false;
+  // Insert texts run on the connection: the number of the server's
+  // prepared statement that runs the text, -1 while it ran once. At most
+  // kOciPreparedMax texts; the ones after run unprepared.
+  std::unordered_map<std::string, int> inserts;
+  int prepared = 0;
 };
+
+constexpr size_t kOciPreparedMax = 256;
 
 struct OciRowid {
   long long id = 0;
@@ -177,58 +191,99 @@ PGresult* next_result(PGconn* c) {
   return r;
 }
 
+bool good(const PGresult* r) {
+  ExecStatusType t = PQresultStatus(r);
+  return r != nullptr && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
+}
+
+// An insert, which returns no rows: the kind of statement kept prepared
+// on the server once its text has run twice.
+bool is_insert(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\r\n");
+  if (i == std::string::npos || text.size() - i < 6) return false;
+  for (int k = 0; k < 6; ++k)
+    if ((text[i + k] & ~0x20) != "INSERT"[k]) return false;
+  return true;
+}
+
 // Runs a statement of the open transaction (opened first when none is)
 // under its own savepoint in one round trip: BEGIN when needed, SAVEPOINT,
-// the statement, RELEASE and a sync go together in pipeline mode. When
-// the statement fails, the commands after it are skipped by the server;
+// the statement, RELEASE and a sync go together in pipeline mode. An
+// insert whose text ran before on the connection goes as a prepared
+// statement of the server, prepared (Parse) in the same pipeline after
+// the savepoint the second time its text runs. When the statement (or its
+// preparation) fails, the commands after it are skipped by the server;
 // the savepoint is then rolled back to and released (a second round
 // trip), which leaves the transaction as it was before the statement.
-// Returns the statement's result (its status tells success), or null with
-// *err set when the pipeline itself failed.
+// Returns the statement's result (its status tells success; a failed
+// preparation's result stands for it), or null with *err set when the
+// pipeline itself failed.
 PGresult* run_pipelined(OciSvc* svc, const OciStmt* st, const std::vector<const char*>& values,
                         OciError* err) {
   PGconn* c = svc->conn;
   bool begin = !svc->intx;
+  // The prepared statement of the text: its number (-1 none), prepared now or before.
+  int num = -1;
+  bool prepare = false;
+  if (is_insert(st->text)) {
+    auto it = svc->inserts.find(st->text);
+    if (it == svc->inserts.end()) {
+      if (svc->inserts.size() < kOciPreparedMax) svc->inserts.emplace(st->text, -1);
+    } else {
+      prepare = it->second < 0;
+      num = prepare ? svc->prepared : it->second;
+    }
+  }
+  char name[32];
+  snprintf(name, sizeof name, "tmr_ins%d", num);
+  int nv = static_cast<int>(values.size());
   if (PQenterPipelineMode(c) != 1) {
     fail_res(err, nullptr, c);
     return nullptr;
   }
   bool sent = (!begin || PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
               PQsendQueryParams(c, "SAVEPOINT tmr_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-              PQsendQueryParams(c, st->text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                nullptr, nullptr, 0) == 1 &&
+              (!prepare || PQsendPrepare(c, name, st->text.c_str(), nv, nullptr) == 1) &&
+              (num >= 0 ? PQsendQueryPrepared(c, name, nv, values.data(), nullptr, nullptr, 0)
+                        : PQsendQueryParams(c, st->text.c_str(), nv, nullptr, values.data(), nullptr, nullptr,
+                                            0)) == 1 &&
               PQsendQueryParams(c, "RELEASE SAVEPOINT tmr_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
               PQpipelineSync(c) == 1;
-  // The results in the order sent: BEGIN, SAVEPOINT, the statement,
-  // RELEASE; then the sync.
-  PGresult* res[4] = {};
+  // The results in the order sent: BEGIN, SAVEPOINT, the preparation, the
+  // statement, RELEASE; then the sync.
+  PGresult* res[5] = {};
   int n = 0;
   for (PGresult* r; sent && (r = next_result(c)) != nullptr;) {
     if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
       PQclear(r);
       break;
     }
-    if (n < 4) res[n++] = r;
+    if (n < 5) res[n++] = r;
     else PQclear(r);
   }
   PQexitPipelineMode(c);
-  int at = begin ? 0 : -1;  // index of BEGIN's result, the others follow
-  auto result = [&](int k) { return at + k >= 0 && at + k < n ? res[at + k] : nullptr; };
-  auto good = [](PGresult* r) {
-    ExecStatusType t = PQresultStatus(r);
-    return r != nullptr && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
+  int at = 0;  // index of the next result
+  auto result = [&](bool was_sent) -> PGresult* {
+    if (!was_sent) return nullptr;
+    int k = at++;
+    return k < n ? res[k] : nullptr;
   };
+  PGresult* rbegin = result(begin);
+  PGresult* rsave = result(true);
+  PGresult* rprep = result(prepare);
+  PGresult* rstmt = result(true);
   PGresult* out = nullptr;
   if (!sent) {
     fail_res(err, nullptr, c);
-  } else if (begin && !good(result(0))) {
-    fail_res(err, result(0), c);
+  } else if (begin && !good(rbegin)) {
+    fail_res(err, rbegin, c);
   } else {
     if (begin) svc->intx = true;
-    if (!good(result(1))) {
-      fail_res(err, result(1), c);  // no savepoint: the statement did not run
+    if (!good(rsave)) {
+      fail_res(err, rsave, c);  // no savepoint: the statement did not run
     } else {
-      out = result(2);
+      out = prepare && !good(rprep) ? rprep : rstmt;
+      if (prepare && good(rprep)) svc->inserts[st->text] = svc->prepared++;  // kept by the session
       if (!good(out)) {
         OciError ignored;
         run(svc, "ROLLBACK TO SAVEPOINT tmr_stmt; RELEASE SAVEPOINT tmr_stmt", &ignored);
@@ -237,6 +292,7 @@ PGresult* run_pipelined(OciSvc* svc, const OciStmt* st, const std::vector<const 
   }
   for (int k = 0; k < n; ++k)
     if (res[k] != out) PQclear(res[k]);
+  if (sent && out == nullptr && err != nullptr && err->code == 0) fail_res(err, nullptr, c);
   return out;
 }
 

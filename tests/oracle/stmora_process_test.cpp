@@ -233,14 +233,22 @@ TEST_F(Stmora, AFailedWriteInATransactionLeavesTheTransactionAsItWas) {
       {"a second transaction after a rolled back one with a failed write",
        {"W 9 50", "W 1 1", "Rollback", "Trbegin \"ART\" [ART]", "W 2 2", "W 2 50", "Commit"},
        "w;9;3\nw;1;0\nw;2;0\nw;2;3\nend\n", "2|2\n9|9\n"},
+      // The statement itself refused (CLI without its column LIB), the
+      // second time too, when the server keeps the statement's text.
+      {"writes whose statement the database refuses, Commit",
+       {"W 1 1", "[CLI]CODE = 5\nWrite [CLI]\nWrseq \"cli\"", "Write [CLI]\nWrseq \"cli\"", "W 2 2", "Commit"},
+       "w;1;0\ntrap;75\ncli\ntrap;75\ncli\nw;2;0\nend\n", "1|1\n2|2\n9|9\n"},
   };
-  ASSERT_EQ(rows("alter table art add constraint art_prix check (prix_0 < 1000);"), "");
+  ASSERT_EQ(rows("alter table art add constraint art_prix check (prix_0 < 1000);"
+                 " alter table cli drop column lib_0;"),
+            "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(rows("delete from art; insert into art (code_0, nom_0, prix_0, dat_0)"
                    " values (9, 'n', 9, '2024-01-31');"),
               "");
-    std::string src = "#<TmrTL> @(#) 1.0.0.0 Failed\ntmrifs = \";\"\nOpeno \"OUT\", 0\nFile \"ART\" [ART]\n"
+    std::string src = "#<TmrTL> @(#) 1.0.0.0 Failed\ntmrifs = \";\"\nOpeno \"OUT\", 0\n"
+                      "File \"ART\" [ART], \"CLI\" [CLI]\n"
                       "Onerrgo TRAP\nTrbegin \"ART\" [ART]\n";
     for (const std::string& line : c.body) {
       int code = 0, prix = 0;
