@@ -92,15 +92,23 @@ void* frm_take_far(size_t n) {
 void frm_give_far(void* p) {
   FrameBlock* b = g_block;
   if (p == nullptr || b == nullptr || g_stamp != tmg_stamp() || p != g_frame_top.base) return;
-  // The block in use emptied.
+  // The block in use emptied. The stack emptied too (the first block
+  // empty, or under it an empty first block: its first record did not
+  // fit it) clears the inline view (the first block stays in g_block).
   FrameBlock* below = b->below;
   free_spare();
-  if (below != nullptr) {
-    g_spare = b;
-    use_block(below, below->top);
-  } else {
-    g_frame_top = FrameTop{};  // (the first block stays in g_block)
+  if (below == nullptr) {
+    g_frame_top = FrameTop{};
+    return;
   }
+  if (below->top == 0 && below->below == nullptr) {
+    tmg_dmemfree(b);
+    g_block = below;
+    g_frame_top = FrameTop{};
+    return;
+  }
+  g_spare = b;
+  use_block(below, below->top);
 }
 
 }  // namespace tmr

@@ -83,17 +83,29 @@ TEST_F(FramesTest, RecordsStayWhereTakenAndComeBackInOrder) {
 }
 
 TEST_F(FramesTest, ANewZoneStateTakesTheStackWithIt) {
-  void* p = frm_take(64);
-  ASSERT_NE(p, nullptr);
-  frm_give(p);
-  // A start-up made again (the blocks went with the old default zone).
-  ASSERT_EQ(Ini_malloc(128, 0), 0);
-  const uint32_t fresh = held();
-  auto* q = static_cast<uint8_t*>(frm_take(64));
-  ASSERT_NE(q, nullptr);
-  std::memset(q, 7, 64);
-  EXPECT_GT(held(), fresh);  // made again in the new default zone
-  frm_give(q);
+  // The stack emptied after a record that fit its first block, and after
+  // one longer than that block, taken on the emptied stack (in a block
+  // over the empty first one): either way nothing of it is used in the
+  // new state.
+  for (size_t longer : {size_t{0}, size_t{3000}}) {
+    SCOPED_TRACE(longer);
+    void* p = frm_take(64);
+    ASSERT_NE(p, nullptr);
+    frm_give(p);
+    if (longer != 0) {
+      p = frm_take(longer);
+      ASSERT_NE(p, nullptr);
+      frm_give(p);
+    }
+    // A start-up made again (the blocks went with the old default zone).
+    ASSERT_EQ(Ini_malloc(128, 0), 0);
+    const uint32_t fresh = held();
+    auto* q = static_cast<uint8_t*>(frm_take(64));
+    ASSERT_NE(q, nullptr);
+    std::memset(q, 7, 64);
+    EXPECT_GT(held(), fresh);  // made again in the new default zone
+    frm_give(q);
+  }
 }
 
 }  // namespace
