@@ -36,7 +36,7 @@
 //   reference's descriptor and range, a value's value. While a call uses
 //   them the record is busy (`args_busy`): a call of the same record meanwhile
 //   (a recursion, an argument's func calling the same site) uses records
-//   on its stack as the general way does. A record taken by another
+//   on the frames' stack as the general way does. A record taken by another
 //   instruction while busy keeps its records untouched and marks them
 //   not kept; the call using them frees them and clears `args_busy`.
 //   A failed evaluation marks them not kept (one of them ends the list).

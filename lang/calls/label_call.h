@@ -168,19 +168,13 @@ constexpr int kArgsLocal = 9;
 constexpr int kArgsOver = -100000;
 int ev_argsb(CodeUnit* u, int first, ArgRec* buf, int cap, int stmt);
 
-// Records for an argument list on the frames' stack (lang/vars frm_take)
-// for the time of the call: n + 1 for a list of n arguments counted by an
-// earlier run (0 <= n < kArgsLocal), else kArgsLocal, as ev_argsb needs.
-// Null when memory is short (recorded for `who`). Given back by frm_give.
-ArgRec* args_frame_far(size_t bytes, const char* who);
-[[gnu::always_inline]] inline ArgRec* args_frame(int n, const char* who) {
-  const int k = n >= 0 && n < kArgsLocal ? n + 1 : kArgsLocal;
-  const size_t bytes = sizeof(ArgRec) * static_cast<size_t>(k);
-  const FrameTop& f = g_frame_top;
-  if (static_cast<size_t>(f.end - f.top) >= ((bytes + 15) & ~size_t{15})) [[likely]]
-    return static_cast<ArgRec*>(frm_take(bytes));
-  return args_frame_far(bytes, who);
-}
+// The arguments of the list at `first` evaluated into records of their
+// own on the frames' stack (lang/vars frm_take: one for each and the end
+// record), *local set to them (null when none were taken): the caller
+// gives them back (frm_give) after freeing their values. Returns the
+// count, or the evaluation's error (the values made so far freed), error
+// 26 for a broken list, E_NOMEM.
+int ev_argsf(CodeUnit* u, int first, int stmt, ArgRec** local);
 
 // Frees the texts of the by-value records of an ev_args array (the array
 // itself goes with its zone).

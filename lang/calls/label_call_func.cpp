@@ -3,11 +3,9 @@
 // The label is named by a routine node (the label's identifier, or the
 // process's and the label's) or by a text "PROCESS.LABEL" or "LABEL" (a
 // label of the current process). The arguments are evaluated into argument
-// records on the stack (a long list: in a zone of its own, freed after the
-// call).
+// records on the frames' stack, given back after the call.
 #include <cstring>
 
-#include "core/mem/mem.h"
 #include "lang/builtins/builtins.h"
 #include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
@@ -107,34 +105,20 @@ CallSite* own_site(CodeUnit* u, const ExprNode& call) {
 }
 
 // func_f's general way: the label named, found by name in its process,
-// the arguments on the stack or in a zone of their own.
+// the arguments on the frames' stack.
 [[gnu::noinline]] int func_named(TypedValue* v, CodeUnit* u, const ExprNode call) {
   Name proc, label;
   const char* lname = label;
   int r = target(u, call, proc, label, &lname);
   if (r < 0) return r;
-  // A short argument list goes to records on the frames' stack, a long
-  // one to a zone of its own.
-  ArgRec* local = args_frame(-1, "func");
-  if (local == nullptr) return -E_NOMEM;
-  ArgRec* args = local;
-  ZoneHandle zone = 0;
-  r = ev_argsb(u, call.second, local, kArgsLocal, 0);
-  if (r == kArgsOver) {
-    zone = tmg_new(nullptr, nullptr);
-    if (zone == 0) {
-      frm_give(local);
-      return -E_NOMEM;  // recorded by the zone layer
-    }
-    r = ev_args(u, call.second, zone, 0, &args);
-  }
+  ArgRec* args = nullptr;
+  r = ev_argsf(u, call.second, 0, &args);
   if (r >= 0) {
     r = call_labx(u, proc[0] == 0 ? nullptr : proc, lname, r > 0 ? args : nullptr, v);
     free_args(args);
   }
-  int f = zone != 0 ? tmg_free(zone) : 0;
-  frm_give(local);
-  return r < 0 ? r : f < 0 ? f : 0;
+  if (args != nullptr) frm_give(args);
+  return r < 0 ? r : 0;
 }
 
 }  // namespace

@@ -291,42 +291,14 @@ void free_args(ArgRec* args) {
   }
 }
 
-namespace {
-
-// The arguments of a list too long for the records on the stack, into a
-// zone of their own (*zone, which the caller frees). Returns ev_args'
-// count, or its error or the zone's.
-int args_in_zone(CodeUnit* u, int first, int stmt, ZoneHandle* zone, ArgRec** args) {
-  *zone = tmg_new(nullptr, nullptr);
-  if (*zone == 0) {
-    int last = err_last();
-    return last > 0 ? -last : seterr(E_NOMEM, stmt_name(stmt));
-  }
-  return ev_args(u, first, *zone, stmt, args);
+int ev_argsf(CodeUnit* u, int first, int stmt, ArgRec** local) {
+  *local = nullptr;
+  int n = list_length(u, first);
+  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
+  *local = static_cast<ArgRec*>(frm_take(sizeof(ArgRec) * static_cast<size_t>(n + 1)));
+  if (*local == nullptr) return seterr(E_NOMEM, stmt_name(stmt));
+  return fill_args(u, first, n, *local);
 }
-
-}  // namespace
-
-ArgRec* args_frame_far(size_t bytes, const char* who) {
-  auto* a = static_cast<ArgRec*>(frm_take(bytes));
-  if (a == nullptr) seterr(E_NOMEM, who);
-  return a;
-}
-
-namespace {
-
-// The arguments of a kept call whose record's own are busy (or that has
-// none) evaluated into records of its own on the frames' stack (*local,
-// given back by the caller); n: the count an earlier run found, if any.
-// Returns the count, kArgsOver or an error. (Out of the call's frame.)
-[[gnu::noinline]] int fill_own(CodeUnit* u, int first, int n, int stmt, ArgRec** local) {
-  *local = args_frame(n, stmt_name(stmt));
-  if (*local == nullptr) return -E_NOMEM;
-  if (n >= 0 && n < kArgsLocal) return fill_args(u, first, n, *local);  // counted by an earlier run
-  return ev_argsb(u, first, *local, kArgsLocal, stmt);
-}
-
-}  // namespace
 
 int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
   const int key = site->instr;
@@ -334,7 +306,6 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   const PlanHint hint = site->plan;
   int n = site->nargs;
   ArgRec* local = nullptr;  // records of its own on the frames' stack
-  ZoneHandle zone = 0;
   ArgRec* args = nullptr;
   CallSite* keeper = nullptr;  // the record whose `args` this call uses
   if (first != 0) {
@@ -342,10 +313,9 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
       keeper = site;
       n = fill_taken(u, keeper, first, n, &args);
     } else {
-      n = fill_own(u, first, n, stmt, &local);
+      n = ev_argsf(u, first, stmt, &local);
       if (n >= 0) args = local;
     }
-    if (n == kArgsOver) n = args_in_zone(u, first, stmt, &zone, &args);
   } else {
     n = 0;
   }
@@ -368,7 +338,6 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     }
   }
   args_done(keeper, args);
-  if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   if (local != nullptr) frm_give(local);
   return r;
 }
@@ -501,12 +470,10 @@ int call_i(CodeUnit* u, int i) {
       copy_name(label, l);
     }
   }
-  // A short argument list is evaluated into records on the frames'
-  // stack, a long one into a zone of its own.
-  // A Call From counted by an earlier run fills its record's own
-  // records as a kept call does (call_kept).
+  // The arguments are evaluated into records on the frames' stack; a Call
+  // From counted by an earlier run fills its record's own records as a
+  // kept call does (call_kept).
   ArgRec* local = nullptr;
-  ZoneHandle zone = 0;
   ArgRec* args = nullptr;
   CallSite* keeper = nullptr;  // the record whose `args` this call uses
   int n = 0;
@@ -515,10 +482,8 @@ int call_i(CodeUnit* u, int i) {
         !site->args_busy) {
       keeper = site;
       n = fill_taken(u, keeper, ins.op3, site->nargs, &args);
-    } else if ((local = args_frame(-1, stmt_name(ins.opcode))) == nullptr) {
-      n = -E_NOMEM;
     } else {
-      n = ev_argsb(u, ins.op3, local, kArgsLocal, ins.opcode);
+      n = ev_argsf(u, ins.op3, ins.opcode, &local);
       if (n >= 0) {
         args = local;
         // (the arguments' funcs may have taken the record)
@@ -526,7 +491,6 @@ int call_i(CodeUnit* u, int i) {
       }
     }
   }
-  if (n == kArgsOver) n = args_in_zone(u, ins.op3, ins.opcode, &zone, &args);
   if (n < 0) {
     r = n;
   } else if (ins.opcode == ST_VBCALL) {
@@ -537,7 +501,6 @@ int call_i(CodeUnit* u, int i) {
     r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
   }
   args_done(keeper, args);
-  if (zone != 0 && tmg_index(zone) != 0) tmg_free(zone);
   if (local != nullptr) frm_give(local);
   return r < 0 ? r : ins.next;
 }

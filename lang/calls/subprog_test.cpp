@@ -131,8 +131,8 @@ TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
   }
 }
 
-// The Call statement evaluates its arguments into records on the stack,
-// which hold whatever an earlier call left there: each record must come
+// The Call statement evaluates its arguments into records on the frames'
+// stack, which hold whatever an earlier call left there: each record must come
 // out whole for its mode, and a list failing halfway must free only the
 // values it made (a record of an earlier call freed again would be).
 TEST_F(SP, ArgumentRecordsComeOutWholeWhateverTheirBufferHeld) {
