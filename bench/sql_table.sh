@@ -4,7 +4,8 @@
 # row): tamrol with the real stmora, started by the launcher (on the rings
 # of shared memory; TMRPIPES=1 for the pipes), logged on to a PostgreSQL
 # cluster this script starts; beside a plain libpq loop (bench/pqbench)
-# doing the same inserts, the same read and the same reads by key, and the
+# doing the same inserts (also each under its savepoint, as stmora sends
+# them), the same read and the same reads by key, and the
 # bare round trip of the channel to a local server (bench/chanbench, pipes
 # and rings). Prints rows/s of both and the ratios.
 # Whole-process times on the runtime's side (start-up and connect
@@ -106,12 +107,13 @@ rows=$(psql -U app -d appdb -c "select count(*) from app.art")
 rd_us=$(run_s RD)
 rk_us=$(run_s RK)
 [ "$(tr -d '\r\n' < "$inst/APP/OUT")" = "$N" ] || { echo "the reads by key found $(cat "$inst/APP/OUT") rows of $N" >&2; exit 1; }
-read -r _ pq_ins _ pq_rd _ pq_key < <("$build/bench/pqbench" loop "host=$work user=app dbname=appdb options=-csearch_path=app" "$N")
+read -r _ pq_ins _ pq_rd _ pq_key _ pq_sp < <("$build/bench/pqbench" loop "host=$work user=app dbname=appdb options=-csearch_path=app" "$N")
 read -r _ ch_pipes _ ch_rings < <("$build/bench/chanbench" 200000)
-awk -v n="$N" -v ti="$ins_us" -v tr="$rd_us" -v tk="$rk_us" -v pi="$pq_ins" -v pr="$pq_rd" -v pk="$pq_key" \
+awk -v n="$N" -v ti="$ins_us" -v tr="$rd_us" -v tk="$rk_us" -v pi="$pq_ins" -v pr="$pq_rd" -v pk="$pq_key" -v ps="$pq_sp" \
     -v cp="$ch_pipes" -v cr="$ch_rings" 'BEGIN {
   ti = n * 1000000 / ti; tr = n * 1000000 / tr; tk = n * 1000000 / tk
   printf "stmora insert: tamrol %9.0f rows/s   libpq loop %9.0f rows/s   ratio %5.2fx\n", ti, pi, pi / ti
+  printf "  the loop in stmora'"'"'s form (savepoint, insert, release pipelined) %9.0f rows/s   ratio %5.2fx\n", ps, ps / ti
   printf "stmora read:   tamrol %9.0f rows/s   libpq loop %9.0f rows/s   ratio %5.2fx\n", tr, pr, pr / tr
   printf "stmora by key: tamrol %9.0f rows/s   libpq loop %9.0f rows/s   ratio %5.2fx\n", tk, pk, pk / tk
   printf "channel round trip:   pipes %9.0f /s   rings %9.0f /s   ratio %5.2fx\n", cp, cr, cr / cp

@@ -7,8 +7,11 @@
 //        pqbench loop CONNINFO N   N inserts into art_pq (one prepared
 //                                  statement, one transaction), then every
 //                                  row read back, then every row read by
-//                                  its key (one prepared select); prints
-//                                  "insert <rows/s> read <rows/s> bykey <rows/s>"
+//                                  its key (one prepared select), then N
+//                                  more inserts each under its savepoint
+//                                  (savepoint, insert, release in one
+//                                  pipeline); prints "insert <rows/s> read
+//                                  <rows/s> bykey <rows/s> savepoint <rows/s>"
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -90,10 +93,36 @@ int loop(const char* conninfo, long n) {
     PQclear(r);
   }
   double key = seconds_since(t0);
+  // N more inserts in the form stmora sends a statement of a transaction:
+  // its savepoint, the prepared insert and the release in one pipeline,
+  // one round trip and one answer read a row.
+  t0 = std::chrono::steady_clock::now();
+  ok = ok && command(c, "BEGIN");
+  for (long i = n + 1; ok && i <= 2 * n; ++i) {
+    std::string code = std::to_string(i), nom = "article", qte = std::to_string(i % 97);
+    const char* v[3] = {code.c_str(), nom.c_str(), qte.c_str()};
+    ok = PQenterPipelineMode(c) == 1 &&
+         PQsendQueryParams(c, "SAVEPOINT s", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+         PQsendQueryPrepared(c, "ins", 3, v, nullptr, nullptr, 0) == 1 &&
+         PQsendQueryParams(c, "RELEASE SAVEPOINT s", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+         PQpipelineSync(c) == 1;
+    for (bool sync = false; ok && !sync;) {
+      r = PQgetResult(c);
+      if (r == nullptr) continue;  // the end of one command's results
+      ExecStatusType t = PQresultStatus(r);
+      sync = t == PGRES_PIPELINE_SYNC;
+      ok = sync || t == PGRES_COMMAND_OK;
+      if (!ok) std::fprintf(stderr, "pqbench: pipelined insert: %s", PQerrorMessage(c));
+      PQclear(r);
+    }
+    ok = ok && PQexitPipelineMode(c) == 1;
+  }
+  ok = ok && command(c, "COMMIT");
+  double sp = seconds_since(t0);
   PQfinish(c);
   if (!ok || rows != n || bytes == 0 || found != n) return 1;
-  std::printf("insert %.0f read %.0f bykey %.0f\n", n / (ins > 0 ? ins : 1e-9), n / (rd > 0 ? rd : 1e-9),
-              n / (key > 0 ? key : 1e-9));
+  std::printf("insert %.0f read %.0f bykey %.0f savepoint %.0f\n", n / (ins > 0 ? ins : 1e-9),
+              n / (rd > 0 ? rd : 1e-9), n / (key > 0 ? key : 1e-9), n / (sp > 0 ? sp : 1e-9));
   return 0;
 }
 
