@@ -10,10 +10,12 @@
 //   consistent, on both sides: either the sleeper sees the new count, or
 //   the mover sees the sleeper (and the futex wait itself refuses a word
 //   that has moved).
-// - Before each sleep, and every kWatchMs while asleep, the side looks at
-//   its watch descriptor: the peer's end of the pipe the launcher started
-//   it on. The system closes it when the peer ends, kill -9 included, so
-//   the peer's end is seen as it is on the pipes, within kWatchMs.
+// - Each time a sleep runs its full kWatchMs with the count unmoved, the
+//   side looks at its watch descriptor: the peer's end of the pipe the
+//   launcher started it on. The system closes it when the peer ends, kill
+//   -9 included, so the peer's end is seen as it is on the pipes, within
+//   kWatchMs. A sleep that is woken costs no look (no system call besides
+//   the futex's): a peer that wakes us is there.
 // - Messages larger than a ring pass in pieces: the writer waits for room.
 #include <cstring>
 #include <new>
@@ -60,15 +62,15 @@ int wait_move(RingEnd* e, std::atomic<uint32_t>& word, uint32_t seen, std::atomi
     sys_spin_pause();
   }
   for (;;) {
-    if (sys_fd_watch(e->watch)) return peer_gone(e, routine);
     waiting.store(1, std::memory_order_seq_cst);
     if (word.load(std::memory_order_seq_cst) != seen) {
       waiting.store(0, std::memory_order_relaxed);
       return 0;
     }
-    sys_word_wait(&word, seen, kWatchMs);
+    int slept_out = sys_word_wait(&word, seen, kWatchMs);
     waiting.store(0, std::memory_order_relaxed);
     if (word.load(std::memory_order_acquire) != seen) return 0;
+    if (slept_out && sys_fd_watch(e->watch)) return peer_gone(e, routine);
   }
 }
 
