@@ -35,6 +35,7 @@
 //   connection's client encoding is UTF-8.
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -329,9 +330,12 @@ std::string u16_to_utf8(const char16_t* p, size_t n) {
   return out;
 }
 
-// UTF-8 from the server (valid: the server checks its encoding).
-std::u16string utf8_to_u16(const char* s, size_t n) {
-  std::u16string out;
+// The UTF-16 units of UTF-8 text from the server (valid: the server
+// checks its encoding), handed one by one to `put` until it answers false.
+// A fetched row's texts go straight into their buffers this way, with no
+// string made per cell.
+template <typename Put>
+void utf8_units(const char* s, size_t n, Put put) {
   for (size_t i = 0; i < n;) {
     uint32_t c = static_cast<uint8_t>(s[i]);
     int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -340,12 +344,20 @@ std::u16string utf8_to_u16(const char* s, size_t n) {
     for (int k = 0; k < more && i < n; ++k, ++i) c = (c << 6) | (static_cast<uint8_t>(s[i]) & 0x3F);
     if (c >= 0x10000) {
       c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
+      if (!put(static_cast<char16_t>(0xD800 + (c >> 10)))) return;
+      if (!put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)))) return;
+    } else if (!put(static_cast<char16_t>(c))) {
+      return;
     }
   }
+}
+
+std::u16string utf8_to_u16(const char* s, size_t n) {
+  std::u16string out;
+  utf8_units(s, n, [&](char16_t u) {
+    out += u;
+    return true;
+  });
   return out;
 }
 
@@ -471,17 +483,22 @@ int put_value(const OciSlot& d, const char* v, int len, bool null, OciError* err
       break;
     case kOciString:
       if (d.csid == kOciCsUtf16) {
-        std::u16string w = utf8_to_u16(v, static_cast<size_t>(len));
         size_t room = static_cast<size_t>(d.size) / 2;
-        size_t n = w.size() < room ? w.size() : room;
-        std::memcpy(p, w.data(), n * 2);
-        if (n < room) reinterpret_cast<char16_t*>(p)[n] = 0;
+        size_t n = 0;
+        utf8_units(v, static_cast<size_t>(len), [&](char16_t u) {
+          if (n >= room) return false;
+          std::memcpy(p + 2 * n++, &u, 2);
+          return true;
+        });
+        if (n < room) std::memset(p + 2 * n, 0, 2);
         if (d.rlen != nullptr) *d.rlen = static_cast<uint16_t>(n * 2);
       } else {
-        std::u16string w = utf8_to_u16(v, static_cast<size_t>(len));
         int n = 0;
-        for (size_t i = 0; i < w.size() && n < d.size - 1; ++i)
-          p[n++] = static_cast<uint8_t>(w[i] < 256 ? w[i] : '?');
+        utf8_units(v, static_cast<size_t>(len), [&](char16_t u) {
+          if (n >= d.size - 1) return false;
+          p[n++] = static_cast<uint8_t>(u < 256 ? u : '?');
+          return true;
+        });
         if (d.size > 0) p[n] = 0;
         if (d.rlen != nullptr) *d.rlen = static_cast<uint16_t>(n);
       }
@@ -891,9 +908,12 @@ int OCITransRollback(OciSvc* svc, OciError* err, int) {
 
 int OCIRowidToChar(OciRowid* r, char* out, uint16_t* len, OciError* err) {
   if (r == nullptr) return fail(err, 1410, "invalid ROWID");
-  int n = snprintf(out, *len, "%lld", r->id);
-  if (n < 0 || n >= *len) return fail(err, 1410, "ROWID buffer too small");
-  *len = static_cast<uint16_t>(n);
+  // Read with every fetched row: digits without the formatted output's
+  // machinery.
+  std::to_chars_result t = std::to_chars(out, out + *len, r->id);
+  if (t.ec != std::errc() || t.ptr == out + *len) return fail(err, 1410, "ROWID buffer too small");
+  *t.ptr = '\0';
+  *len = static_cast<uint16_t>(t.ptr - out);
   return kOciSuccess;
 }
 

@@ -69,6 +69,10 @@ struct Named {
 };
 Named g_named[kSqlLinked + 2];
 int g_nnamed = 0;
+// The evaluator's table holds exactly the live entries: a read enters
+// them again only after a change (emptying and filling the table of 256
+// entries on every row cost more than the rest of the row's work).
+bool g_published = false;
 
 bool live(const Entry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
 
@@ -103,11 +107,13 @@ void keep(Entry& e) {
 // look them up in.
 int publish() {
   fsr_proc_clear();
+  g_published = false;
   for (Entry& e : g_cache)
     if (live(e)) {
       int r = fsr_proc_add(e.name, e.unit);
       if (r < 0) return r;
     }
+  g_published = true;
   return 0;
 }
 
@@ -251,6 +257,7 @@ void sql_proc_reset() {
   g_kept = g_next_free = g_next_evict = 0;
   g_engine = false;
   fsr_proc_clear();
+  g_published = true;
 }
 
 int sql_proc_run(CodeUnit* u, const char* label, TypedValue* args, int count,
@@ -337,6 +344,7 @@ int sql_proc_get(const char* name, const char* label, const char* table) {
   std::strncpy(e.name, name, kSqlNameRoom - 1);
   e.zone = z;
   e.unit = u;
+  g_published = false;
   keep(e);
   if (label != nullptr && label[0] != '\0' && !has_label(u, label)) return seterr(E_NOLABEL, label);
   r = publish();
@@ -379,7 +387,7 @@ int sql_proc_load(SqlTable* st, int link) {
       if (r < 0) return r;
     }
   }
-  return publish();
+  return g_published ? 0 : publish();
 }
 
 int fsrclp(int) {
