@@ -210,6 +210,28 @@ TEST_F(SqlProcCall, AFormulaCallsTheSubprogramOfAProcess) {
   EXPECT_EQ(tmg_iskept(sql_proc_zone(entry)), 1);
 }
 
+// A read whose call names a label the process lacks loads the process and
+// fails; the next read calling a label it has finds it in the cache and
+// runs it (the evaluator's table takes in a process loaded by a failed
+// read too, though reads enter the table again only after a change).
+TEST_F(SqlProcCall, AProcessLoadedByAFailedReadIsCalledByTheNext) {
+  struct Step {
+    const char* label;
+    sqltest::Bytes answer;
+  } steps[] = {{"TRIPLE", {256 - E_NOLABEL}}, {"DOUBLE", {0, 0, 0, 0, 3}}, {"DOUBLE", {0, 0, 0, 0, 3}}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.label);
+    sqltest::Unit u;
+    ASSERT_EQ(attach(u, call(u, RM_EQ, 40, s.label)), 1);
+    EXPECT_EQ(count(), s.answer);
+    raz_err();
+    TabBody b;
+    tab_byte(&b, 2, TT_FRMDET, 1);
+    send(h_, b);
+    answer();
+  }
+}
+
 // The tables a process names are the calling table and the tables of the
 // link being read; their fields hold the current rows.
 TEST_F(SqlProcCall, ASubprogramReadsTheTablesOfItsLink) {
