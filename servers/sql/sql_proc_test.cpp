@@ -161,6 +161,14 @@ class SqlProcCall : public sqltest::SqlFixture {
     return newep(&u.u, ND_PROCCALL, mode, u.num(want), lab, h_, 0);
   }
 
+  // The formulas attached for a read taken off the table again.
+  void detach_formulas() {
+    TabBody b;
+    tab_byte(&b, 2, TT_FRMDET, 1);
+    send(h_, b);
+    answer();
+  }
+
   // The answer of a count of the rows that pass the formulas.
   sqltest::Bytes count() {
     TabBody b;
@@ -198,10 +206,7 @@ TEST_F(SqlProcCall, AFormulaCallsTheSubprogramOfAProcess) {
       EXPECT_STREQ(err_name(), c.err);
     }
     raz_err();
-    TabBody b;
-    tab_byte(&b, 2, TT_FRMDET, 1);
-    send(h_, b);
-    answer();
+    detach_formulas();
   }
   // The process was read once and stays kept after its calls.
   EXPECT_EQ(sql_proc_kept(), 1);
@@ -225,10 +230,7 @@ TEST_F(SqlProcCall, AProcessLoadedByAFailedReadIsCalledByTheNext) {
     ASSERT_EQ(attach(u, call(u, RM_EQ, 40, s.label)), 1);
     EXPECT_EQ(count(), s.answer);
     raz_err();
-    TabBody b;
-    tab_byte(&b, 2, TT_FRMDET, 1);
-    send(h_, b);
-    answer();
+    detach_formulas();
   }
 }
 
@@ -295,10 +297,7 @@ TEST_F(SqlProcCall, ASubprogramReadsTheTablesOfItsLink) {
       EXPECT_EQ(sql_rowtest(items, c.link), 0);
     }
     raz_err();
-    TabBody b;
-    tab_byte(&b, 2, TT_FRMDET, 1);
-    send(h_, b);
-    answer();
+    detach_formulas();
   }
 }
 
