@@ -505,10 +505,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 0:
             return "If " + cond(0) + " Then\n    " + d + " = " + d + " + " + iv() + "\n  Elsif " + cond(0) +
                    " Then\n    I1 = I1 + 1\n  Else\n    " + d + " = " + d + " - " + paren(dc()) + "\n  Endif";
-          case 1:
-            return "Case " + (b.next(2) ? "mod(" + ix(1) + ", 5)" : any(1)) + "\n  When 0, " + paren(ic()) +
-                   "\n    I1 = I1 + 1\n  When " + paren(dc()) + ", 2, " + iv() + "\n    " + d + " = " + d +
-                   " + 1\n  When Default\n    I2 = I2 + 1\n  Endcase";
+          case 1: {
+            // When lists of Integer constants alone (with or without
+            // Default), or with a Decimal and a variable.
+            const bool ints = b.next(2) != 0;
+            std::string c = "Case " + (b.next(2) ? "mod(" + ix(1) + ", 5)" : any(1)) + "\n  When 0, " +
+                            paren(ic()) + "\n    I1 = I1 + 1\n  When " +
+                            (ints ? std::string("1, 2") : paren(dc()) + ", 2, " + iv()) + "\n    " + d +
+                            " = " + d + " + 1\n";
+            return c + (ints && b.next(2) ? "" : "  When Default\n    I2 = I2 + 1\n") + "  Endcase";
+          }
           default:
             return d + " = " + d + " + " + paren(dc()) + "\n  If " + d + (b.next(2) ? " > " : " <= ") + dv() +
                    " Then\n    " + d + " = " + d + " - " + iv() + "\n  Endif";

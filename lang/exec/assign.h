@@ -53,12 +53,8 @@ int assign_i(CodeUnit* u, int i);
 // met and recorded again there). `ins` is instruction `i` of u.
 int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
 
-// The short way of instruction i when its memo holds (taken by an earlier
-// assign_sum): 1 done, 0 with nothing changed when the executor must
-// decide (no memo, one that no longer holds, or the general way's call).
-int assign_sum_held(CodeUnit* u, int i);
-
-// The flat way of a plain implicit assignment NAME = e (assign_flat.cpp):
+// The flat way of an implicit assignment NAME = e, NAME += e or NAME -= e
+// (assign_flat.cpp):
 // e of Integer and Decimal variables (whole or of one index), constants,
 // +, -, *, unary minus and mod, abs, min, max of Integers; NAME a whole
 // Integer or raw Decimal variable or an element of one index. e is
@@ -89,8 +85,11 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out);
 // flat_value's, per instruction). flat_cond_pass: from the memo kept for
 // instruction i alone (the loop's own pass translates nothing), -1 when
 // none holds.
+// flat_int_pass: the Integer value of that memo into *out, 1; 0 when none
+// holds or the value is no Integer.
 int flat_cond(CodeUnit* u, int i, int node);
 int flat_cond_pass(const CodeUnit* u, int i);
+int flat_int_pass(const CodeUnit* u, int i, int32_t* out);
 
 // The keys of the kept ways: one table for the flat way's kept
 // translations, the text way's kept joins and cuts and the assignments no

@@ -114,8 +114,8 @@ TEST_F(AssignAliasTest, SameBytesAsTheGeneralWayThroughTheAliasOrDeclined) {
       {VT_INT, "2147483647", 0, '+', 'i', "1", "E13", false},  // beyond 32 bits
       {VT_INT, "7", 0, '+', 'd', "1.5", "8", false},           // a Decimal into an Integer
       {VT_DECIMAL, "99.99", 0, '+', 'i', "1", "100.99", true},
-      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", true},
-      {VT_DECIMAL, "2.5", 1, '-', 'd', "0.25", "2.25", true},
+      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", false},
+      {VT_DECIMAL, "2.5", 1, '-', 'd', "0.25", "2.25", false},
       {VT_DECIMAL, "9e79", 0, '+', 'd', "9e79", "E13", false},  // the sum's range check
   };
   for (Shape shape : {Shape::kWhole, Shape::kChain, Shape::kElement}) {

@@ -11,6 +11,7 @@
 #include "core/mem/mem.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"
+#include "lang/exec/exec_table.h"
 #include "lang/eval/eval.h"
 #include "lang/vars/vars.h"
 

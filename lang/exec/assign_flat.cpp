@@ -1,4 +1,5 @@
-// assign_flat.cpp - the flat way of an implicit assignment NAME = e whose
+// assign_flat.cpp - the flat way of an implicit assignment NAME = e (or += e,
+// -= e) whose
 // expression holds only Integer and Decimal variables (whole, or elements
 // of one index), constants, +, -, *, unary minus, parentheses and the
 // built-ins mod, abs, min, max (of Integers or of Decimals), int, ar2 and
@@ -52,6 +53,7 @@
 #include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/assign_work.h"
+#include "lang/exec/control_flow.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -167,6 +169,8 @@ enum FlatLab : uint8_t {
   kLDRelS, kLDRelC, kLDRelVS, kLDRelVC, kLDFromI, kLINot, kLDAr2,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
+  kLEndInt,   // kEnd of an Integer into a whole Integer target
+  kLEndVal,   // kEnd of a plan of an Integer value
   kFlatLabs
 };
 
@@ -254,6 +258,7 @@ struct FlatPlan {
   uint8_t small_ok;             // bit k: consts[k] fits a SmallDec
   mutable uint8_t wide_runs;    // runs still to start on the wide form
   mutable bool threaded;        // each step's go set
+  mutable bool slow;            // wide_runs not 0, or not threaded
   ZoneHandle zones[kFlatZones];  // 0: none
   uint8_t* target;               // whole target's field, or the first element
   ZoneHandle target_zone;        // its class's zone
@@ -279,6 +284,7 @@ struct FlatMemo {
   int32_t instr;
   uint32_t gen;  // 0: empty
   bool ok;       // false: the flat way does not take this instruction
+  uint64_t seen;  // a value's plan: the pass stamp its guard last held in
   FlatPlan plan;
 };
 
@@ -395,29 +401,9 @@ class FlatBuilder {
                step(*type == kTypeInt ? kINeg : kDNeg, 0);
       case ND_ADD:
       case ND_SUB:
-      case ND_MUL: {
-        NodeFn want = n.code == ND_ADD ? add_op : n.code == ND_SUB ? sub_op : mul_op;
-        FlatType a, b;
-        const int left_at = plan_->nsteps;
-        if (fn != want || !node(n.first, &a, depth + 1)) return false;
-        const int right_at = plan_->nsteps;
-        if (!node(n.second, &b, depth + 1)) return false;
-        if (a == kTypeInt && b == kTypeInt) {
-          *type = kTypeInt;
-          return int_right(n.code == ND_ADD ? kIAdd : n.code == ND_SUB ? kISub : kIMul) &&
-                 var_left(left_at, right_at);
-        }
-        *type = kTypeDec;
-        if (a == kTypeDec && b == kTypeDec)
-          return dec_right(n.code == ND_ADD ? kDAdd : n.code == ND_SUB ? kDSub : kDMul) &&
-                 var_left(left_at, right_at);
-        // An Integer and a Decimal: the Integer is on its own stack, or the
-        // step's own when it is the right operand just pushed.
-        uint8_t op = n.code == ND_ADD ? kDAddI : n.code == ND_MUL ? kDMulI
-                     : a == kTypeDec  ? kDSubI : kDRSubI;
-        if (b == kTypeInt) return int_right(op) && var_left(left_at, right_at);
-        return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
-      }
+      case ND_MUL:
+        return fn == (n.code == ND_ADD ? add_op : n.code == ND_SUB ? sub_op : mul_op) &&
+               arith(n.code, n.first, n.second, type, depth);
       case ND_GT:
       case ND_GE:
       case ND_LT:
@@ -499,6 +485,30 @@ class FlatBuilder {
       default:
         return false;
     }
+  }
+
+  // The sum, difference or product (code ND_ADD, ND_SUB, ND_MUL) of nodes
+  // first and second.
+  bool arith(int code, int first, int second, FlatType* type, int depth) {
+    FlatType a, b;
+    const int left_at = plan_->nsteps;
+    if (!node(first, &a, depth + 1)) return false;
+    const int right_at = plan_->nsteps;
+    if (!node(second, &b, depth + 1)) return false;
+    if (a == kTypeInt && b == kTypeInt) {
+      *type = kTypeInt;
+      return int_right(code == ND_ADD ? kIAdd : code == ND_SUB ? kISub : kIMul) &&
+             var_left(left_at, right_at);
+    }
+    *type = kTypeDec;
+    if (a == kTypeDec && b == kTypeDec)
+      return dec_right(code == ND_ADD ? kDAdd : code == ND_SUB ? kDSub : kDMul) &&
+             var_left(left_at, right_at);
+    // An Integer and a Decimal: the Integer is on its own stack, or the
+    // step's own when it is the right operand just pushed.
+    uint8_t op = code == ND_ADD ? kDAddI : code == ND_MUL ? kDMulI : a == kTypeDec ? kDSubI : kDRSubI;
+    if (b == kTypeInt) return int_right(op) && var_left(left_at, right_at);
+    return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
   }
 
   // A comparison (relation r) of node n's operands: 1 or 0 on the Integer
@@ -831,12 +841,16 @@ bool stacks_fit(const FlatPlan& plan) {
 // The plan's last step (kEnd) and each step's label; a Decimal constant's
 // 64-bit form kept in the step that reads it.
 void flat_finish(FlatPlan* plan) {
+  plan->threaded = false;
+  plan->slow = true;  // threaded at its first run
   plan->steps[plan->nsteps] =
       FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, {0, 0}, kLeftStack, 0, nullptr, nullptr, 0};
   for (int k = 0; k <= plan->nsteps; ++k) {
     FlatStep& s = plan->steps[k];
-    s.lab = s.op == kEnd && plan->dec_slot != nullptr ? uint8_t{kLEndSlot}
-                                                      : flat_lab(s.op, s.argc, s.left);
+    s.lab = flat_lab(s.op, s.argc, s.left);
+    if (s.op == kEnd && plan->dec_slot != nullptr) s.lab = kLEndSlot;
+    if (s.op == kEnd && !plan->dec_result && (plan->value || (!plan->elem && !plan->dec_target)))
+      s.lab = plan->value ? kLEndVal : kLEndInt;
     if (s.op == kIMod && s.argc == kRightInt && s.n != 0 && s.n != -1)
       s.lab = s.left == kLeftVar ? kLIModFK : kLIModK;
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
@@ -846,11 +860,17 @@ void flat_finish(FlatPlan* plan) {
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
 int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
-  if (u->exp.buf == nullptr || ins.variant != 0 || sum_may_take(u, ins)) return 0;
+  if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-') ||
+      sum_may_take(u, ins))
+    return 0;
   *plan = FlatPlan{};
   FlatBuilder b(u, plan);
   FlatType t;
-  if (b.target(ins.op1) && b.node(ins.op2, &t, 1)) {
+  // NAME += e and NAME -= e as NAME = NAME + e and NAME = NAME - e: the
+  // target is read first, as the general way reads it.
+  if (b.target(ins.op1) &&
+      (ins.variant == 0 ? b.node(ins.op2, &t, 1)
+                        : b.arith(ins.variant == '+' ? ND_ADD : ND_SUB, ins.op1, ins.op2, &t, 0))) {
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
     if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
@@ -880,7 +900,10 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
 
 // ---- running the steps ----
 
-TypedValue* g_flat_value;  // where a plan without target puts its value
+// Where a plan without target puts its value: g_flat_value, or g_flat_int
+// when that is null (an Integer value: flat_int_pass's).
+TypedValue* g_flat_value;
+int32_t g_flat_int;
 
 inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
@@ -1131,17 +1154,28 @@ int flat_run(const FlatPlan& plan) {
       &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,
       &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&i_rel_fs,  &&i_rel_fn,  &&i_rel_ff,
       &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,    &&d_ar2,
-      &&end,       &&end_slot};
+      &&end,       &&end_slot, &&end_int,  &&end_val};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
-  if constexpr (std::is_same_v<F, SmallForm>) {
-    if (plan.wide_runs != 0) [[unlikely]] {
-      --plan.wide_runs;
-      return flat_run<WideForm>(plan);
+  constexpr bool kThreaded = std::is_same_v<F, SmallForm>;
+  if constexpr (kThreaded) {
+    // (One test for both: a plan not threaded yet, runs still to start on
+    // the wide form.)
+    if (plan.slow != 0) [[unlikely]] {
+      if (plan.wide_runs != 0) {
+        if (--plan.wide_runs == 0) plan.slow = !plan.threaded;
+        return flat_run<WideForm>(plan);
+      }
+      for (const FlatStep* t = plan.steps;; ++t) {
+        const int rank = flat_const_rank(*t);
+        t->go = rank >= 0 && (plan.small_ok >> rank & 1) == 0 ? &&fails : kGo[t->lab];
+        if (t->op == kEnd) break;
+      }
+      plan.threaded = true;
+      plan.slow = false;
     }
   }
-  constexpr bool kThreaded = std::is_same_v<F, SmallForm>;
 #define FLAT_NEXT                                 \
   do {                                            \
     ++s;                                          \
@@ -1295,16 +1329,6 @@ int flat_run(const FlatPlan& plan) {
     FLAT_PUSH_LEFT                                   \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
-  }
-  if constexpr (kThreaded) {
-    if (!plan.threaded) [[unlikely]] {
-      for (const FlatStep* t = plan.steps;; ++t) {
-        const int rank = flat_const_rank(*t);
-        t->go = rank >= 0 && (plan.small_ok >> rank & 1) == 0 ? &&fails : kGo[t->lab];
-        if (t->op == kEnd) break;
-      }
-      plan.threaded = true;
-    }
   }
   int32_t it = 0;  // the Integer stack's top
   Dec dt{};        // the Decimal stack's top
@@ -1485,6 +1509,16 @@ d_int: {
   it = x;
   FLAT_NEXT;
 }
+end_int:
+  wire_put32(plan.target, static_cast<uint32_t>(it));
+  return 1;
+end_val:
+  if (g_flat_value == nullptr) {
+    g_flat_int = it;
+    return 1;
+  }
+  val_setint(g_flat_value, it);
+  return 1;
 end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
@@ -1498,7 +1532,11 @@ end_slot:
 end: {
   if (plan.value) {
     if (!plan.dec_result) {
-      val_setint(g_flat_value, it);
+      if (g_flat_value == nullptr) {
+        g_flat_int = it;
+      } else {
+        val_setint(g_flat_value, it);
+      }
       return 1;
     }
     // A Decimal as calchk leaves it: within the range check's exponents
@@ -1531,6 +1569,7 @@ end: {
 fails:
   if constexpr (std::is_same_v<F, SmallForm>) {
     plan.wide_runs = kWideRuns;
+    plan.slow = true;
     return flat_run<WideForm>(plan);
   }
   return 0;
@@ -1561,6 +1600,7 @@ inline void flat_memo_key(FlatMemo& m, CodeUnit* u, int i) {
   m.exp = u->exp.buf;
   m.table = g_node_active;
   m.instr = i;
+  m.seen = 0;
 }
 inline void flat_memo_made(FlatMemo& m, int made) {
   m.ok = made == 1;
@@ -1580,7 +1620,7 @@ inline void flat_memo_made(FlatMemo& m, int made) {
 }  // namespace
 
 void flat_forget() {
-  for (FlatMemo& m : g_flat_memos) m.gen = 0;
+  for (FlatMemo& m : g_flat_memos) m.gen = 0, m.seen = 0;
   for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat);
 }
 
@@ -1613,15 +1653,26 @@ int flat_cond(CodeUnit* u, int i, int node) {
   return v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
 }
 
+int flat_int_pass(const CodeUnit* u, int i, int32_t* out) {
+  // The guard at the memo's first run in the pass, then the stamp that
+  // stands for it to the pass's end (assign.h).
+  FlatMemo& m = flat_memo_of(u, i);
+  if (m.u != u || m.instr != i) return 0;
+  if (m.seen != g_pass_stamp) {
+    if (!m.ok || !m.plan.value || m.plan.dec_result || g_eval_depth >= kFlatDepthRoom ||
+        !flat_guard_quick(m, u))
+      return 0;
+    m.seen = g_pass_stamp;
+  }
+  g_flat_value = nullptr;
+  if (flat_apply(m.plan) <= 0) return 0;
+  *out = g_flat_int;
+  return 1;
+}
+
 int flat_cond_pass(const CodeUnit* u, int i) {
-  const FlatMemo& m = flat_memo_of(u, i);
-  if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result ||
-      g_eval_depth >= kFlatDepthRoom || !flat_guard_quick(m, u))
-    return -1;
-  TypedValue v{};
-  g_flat_value = &v;
-  if (flat_apply(m.plan) <= 0) return -1;
-  return v.integer != 0 ? 1 : 0;
+  int32_t v;
+  return flat_int_pass(u, i, &v) != 0 ? (v != 0 ? 1 : 0) : -1;
 }
 
 bool flat_never(const CodeUnit* u, int i) {

@@ -1,8 +1,8 @@
 // assign_sum.cpp - the short way of the commonest assignment: a whole
 // Integer or Decimal variable given its own value plus or minus an Integer
-// or Decimal variable or constant, or the mod of two Integer variables or
-// constants (NAME = NAME + e, NAME = NAME - e, NAME += e, NAME -= e), the
-// way totals and counters are kept.
+// variable or constant, or the mod of two Integer variables or constants
+// (NAME = NAME + e, NAME = NAME - e, NAME += e, NAME -= e), the way totals
+// and counters are kept. (A Decimal operand is the flat way's.)
 //
 // The sum is made from the variable's field and written back to it: no
 // temporaries, no pass through the evaluator's dispatch and the variable
@@ -49,17 +49,10 @@ namespace tmr {
 
 namespace {
 
-// An operand: an integer, or a decimal when `dec`.
-struct Operand {
-  bool dec;
-  int32_t n;
-  Decimal d;
-};
-
-// Where the operand comes from.
+// Where the Integer operand comes from.
 // kFromModBy: mod of an Integer field by a constant other than 0 and -1
 // (n2), which is the remainder of the division alone.
-enum : uint8_t { kFromInt, kFromDcb, kFromIntField, kFromDcbField, kFromMod, kFromModBy };
+enum : uint8_t { kFromInt, kFromIntField, kFromMod, kFromModBy };
 
 // What the checks found: the target's field and the operand's source.
 struct SumPlan {
@@ -75,9 +68,6 @@ struct SumPlan {
   uint8_t from;
   int32_t n;          // kFromInt, kFromMod
   int32_t n2;         // kFromMod*
-  Decimal d;          // kFromDcb
-  DecWork dw;         // kFromDcb: d in working form, when dw_ok
-  bool dw_ok;
   uint8_t op;         // from | kOpSub when sub | kOpDec when dec
   WorkSlot* slot;     // dec: the slot of p's working form (work_slot_of)
   int (*run)(const SumPlan&);  // apply_op<op>
@@ -98,7 +88,8 @@ struct alignas(256) SumMemo {
   const NodeTable* table;
   int32_t instr;
   uint32_t gen;  // 0: empty
-  bool none;     // (gen 0) no sum of its own target: the other ways decide
+  bool none;     // no sum of its own target in generation gen: the other
+                 // ways decide
   SumPlan plan;
   uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
@@ -117,7 +108,7 @@ SumMemo& memo_of(const CodeUnit* u, int i) {
 }
 
 [[gnu::always_inline]] inline bool holds(const SumMemo& m, const CodeUnit* u, int i) {
-  return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
+  return m.gen == symgen() && !m.none && m.u == u && m.instr == i && m.uzone == u->zone &&
          m.exp == u->exp.buf && m.table == g_node_active && live(m.plan.pzone) &&
          (m.zones[0] == 0 || live(m.zones[0])) && (m.zones[1] == 0 || live(m.zones[1]));
 }
@@ -132,16 +123,6 @@ bool whole_node(const ExprNode* n) { return n != nullptr && n->code == ND_VAR &&
 // An Integer or raw Decimal variable (what load_field reads).
 bool sum_type(const VarDesc* d) {
   return d->type == VT_INT || (d->type == VT_DECIMAL && d->sizecode == 0);
-}
-
-// The value of an Integer or raw Decimal field (what ld_var gives).
-bool load_field(bool dec, const uint8_t* p, Operand* o) {
-  o->dec = dec;
-  if (!dec) {
-    o->n = static_cast<int32_t>(wire_get32u(p));
-    return true;
-  }
-  return rawdcb(p, &o->d) >= 0;
 }
 
 // An Integer constant node's value (*n), as loadint gives it.
@@ -168,8 +149,8 @@ bool int_source(const CodeUnit* u, int node, int32_t* n, const uint8_t** q, Zone
   return *q != nullptr;
 }
 
-// The operand node's source when it is a variable or a constant of the
-// two number types, or mod of two Integers.
+// The operand node's source when it is an Integer variable or constant,
+// or mod of two Integers.
 bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
   const NodeTable& t = *g_node_active;
   if (n->code == FN_MOD) {
@@ -188,22 +169,12 @@ bool plan_operand(const CodeUnit* u, const ExprNode* n, SumPlan* plan) {
     plan->from = kFromInt;
     return int_const(u, n, &plan->n);
   }
-  if (n->code == ND_DCB) {
-    if (t.fn[ND_DCB] != loaddcb || u->dcb.buf == nullptr || n->oper < 1 ||
-        n->oper > u->dcb.count) {
-      return false;
-    }
-    plan->from = kFromDcb;
-    plan->d = *static_cast<const Decimal*>(gc_item(&u->dcb, n->oper));
-    plan->dw_ok = dcbwork(&plan->d, &plan->dw, kDecExpMin, kDecExpMax);
-    return true;
-  }
   if (!whole_node(n) || t.fn[ND_VAR] != ld_vref) return false;
   const VarDesc* d = vref_hit(u, n->oper);
-  if (d == nullptr || !sum_type(d)) return false;
+  if (d == nullptr || d->type != VT_INT) return false;
   plan->q = var_field(d);
   plan->qzone = var_zone(d);
-  plan->from = d->type == VT_INT ? kFromIntField : kFromDcbField;
+  plan->from = kFromIntField;
   return plan->q != nullptr;
 }
 
@@ -233,7 +204,7 @@ bool make_plan(CodeUnit* u, const InstrRec& ins, SumPlan* plan) {
     return false;
   }
   int code = operand->code;
-  if (code != ND_INT && code != ND_DCB && code != FN_MOD && !whole_node(operand)) return false;
+  if (code != ND_INT && code != FN_MOD && !whole_node(operand)) return false;
   if (g_node_active->fn[ND_VAR] != ld_vref) return false;
   VarDesc* d = vref_hit(u, target->oper);
   if (d == nullptr || (left != nullptr && vref_hit(u, left->oper) != d) || !sum_type(d)) {
@@ -253,45 +224,16 @@ bool make_plan(CodeUnit* u, const InstrRec& ins, SumPlan* plan) {
   return true;
 }
 
-// cur + e (sub: cur - e) into cur as val_add / val_sub make it, for a
-// decimal cur; false on an error.
-bool add_decimal(Operand* cur, const Operand& e, bool sub) {
-  int mode = sub ? 1 : 0;
-  int r = e.dec ? dcbadd(&cur->d, &cur->d, &e.d, mode) : dcbaddl(&cur->d, &cur->d, e.n, mode);
-  return r >= 0;
-}
-
-// The range check of a computed value would leave the decimal unchanged.
-bool checked_as_is(const Decimal& d) {
-  return d.count == 0 || (d.exponent <= kCheckExpMax && d.exponent >= kCheckExpMin);
-}
-
 // ---- Decimal totals in working form (assign_work.h) ----
 
-// The sum of a plan on a Decimal target in working form: true when done.
-// The target's slot stays in use, dirty; a sum the form refuses puts it
-// out (false), so that the stored form's way below starts from the field.
-// x (e null): the operand in working form when the operand's field is held in a slot (a copy:
-// taking the target's slot may put the operand's out).
-[[gnu::always_inline]] inline bool apply_work(const SumPlan& plan, const Operand* e, const DecWork* x) {
+// The sum of a plan on a Decimal target in working form, n its operand:
+// true when done. The target's slot stays in use, dirty; a sum the form
+// refuses puts it out (false), so that the stored form's way below starts
+// from the field.
+[[gnu::always_inline]] inline bool apply_work(const SumPlan& plan, int32_t n) {
   WorkSlot* s = work_find(plan.p);
   if (s == nullptr && (s = work_take(plan.p, plan.pzone)) == nullptr) return false;
-  int sub = plan.sub ? 1 : 0;
-  bool done;
-  if (x == nullptr && !e->dec) {
-    done = work_addl(s, e->n, sub);
-  } else {
-    DecWork w = work_wide(s);
-    if (x != nullptr) {
-      done = workadd(&w, x, sub, kCheckExpMin);
-    } else if (plan.from == kFromDcb) {
-      done = plan.dw_ok && workadd(&w, &plan.dw, sub, kCheckExpMin);
-    } else {
-      DecWork xw;
-      done = dcbwork(&e->d, &xw, kDecExpMin, kDecExpMax) && workadd(&w, &xw, sub, kCheckExpMin);
-    }
-    if (done) work_set_wide(s, w);
-  }
+  const bool done = work_addl(s, n, plan.sub ? 1 : 0);
   if (!done) work_drop(s);
   return done;
 }
@@ -305,20 +247,14 @@ int apply_held(const SumPlan& plan, WorkSlot* s);
                  plan.q2 != nullptr ? static_cast<int32_t>(wire_get32u(plan.q2)) : plan.n2);
 }
 
-// The operand of a plan when it is an Integer (*n); false for a Decimal.
-[[gnu::always_inline]] inline bool int_operand(const SumPlan& plan, int32_t* n) {
-  if (plan.from == kFromIntField) {
-    *n = static_cast<int32_t>(wire_get32u(plan.q));
-  } else if (plan.from == kFromModBy) {
-    *n = static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
-  } else if (plan.from == kFromInt) {
-    *n = plan.n;
-  } else if (plan.from == kFromMod) {
-    *n = mod_of(plan);
-  } else {
-    return false;
+// The operand of a plan.
+[[gnu::always_inline]] inline int32_t int_operand(const SumPlan& plan) {
+  switch (plan.from) {
+    case kFromIntField: return static_cast<int32_t>(wire_get32u(plan.q));
+    case kFromModBy: return static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
+    case kFromInt: return plan.n;
+    default: return mod_of(plan);
   }
-  return true;
 }
 
 // The Integer total at p given n (sub: minus n): 1, or 0 with the field
@@ -341,7 +277,7 @@ int apply_held(const SumPlan& plan, WorkSlot* s);
 // apply_dec), so that the commonest sums need no frame.
 template <uint8_t Op>
 int apply_op(const SumPlan& plan) {
-  constexpr uint8_t from = Op & 7;
+  constexpr uint8_t from = Op & 3;
   constexpr bool sub = (Op & kOpSub) != 0;
   constexpr bool dec = (Op & kOpDec) != 0;
   int32_t n;
@@ -351,14 +287,8 @@ int apply_op(const SumPlan& plan) {
     n = plan.n;
   } else if constexpr (from == kFromModBy) {
     n = static_cast<int32_t>(wire_get32u(plan.q)) % plan.n2;
-  } else if constexpr (from == kFromMod) {
-    n = mod_of(plan);
-  } else if constexpr (dec) {
-    return apply_held(plan, plan.slot->p == plan.p ? plan.slot : nullptr);
   } else {
-    // An Integer total takes an Integer alone (a Decimal would change its
-    // type: the general way decides).
-    return 0;
+    n = mod_of(plan);
   }
   if constexpr (!dec) {
     return int_total(plan.p, n, sub);
@@ -381,72 +311,19 @@ const std::array<int (*)(const SumPlan&), 32> kApply = apply_table(std::make_ind
 // slot, null when it is not held). A sum the form refuses leaves the
 // slot as it was: apply_dec decides from the start.
 [[gnu::noinline]] int apply_held(const SumPlan& plan, WorkSlot* s) {
-  if (s == nullptr) return apply_dec(plan);
-  int32_t n;
-  const int sub = plan.sub ? 1 : 0;
-  if (int_operand(plan, &n)) return work_addl(s, n, sub) ? 1 : apply_dec(plan);
-  // A Decimal variable held in its slot (its value within the range check
-  // as it is), added in the 64-bit forms when both have one at one scale.
-  if (plan.from == kFromDcbField) {
-    WorkSlot* x = work_find(plan.q);
-    if (x != nullptr && work_add_small(s, x, sub)) return 1;
-  }
+  if (s != nullptr && work_addl(s, int_operand(plan), plan.sub ? 1 : 0)) return 1;
   return apply_dec(plan);
 }
 
-// apply for a Decimal target.
+// apply for a Decimal target: in working form, else digit by digit on its
+// field (the range check of NAME = NAME + e's sum within the bounds given).
 [[gnu::noinline]] int apply_dec(const SumPlan& plan) {
-  Operand e;
-  switch (plan.from) {
-    case kFromInt:
-      e.dec = false;
-      e.n = plan.n;
-      break;
-    case kFromDcb:
-      e.dec = true;
-      e.d = plan.d;
-      break;
-    case kFromMod:
-    case kFromModBy:
-      e.dec = false;
-      e.n = mod_of(plan);
-      break;
-    default:
-      if (plan.from == kFromDcbField && plan.dec) {
-        // An operand not held is taken into its slot (clean) when that
-        // slot is free and not the target's, so that the next sums read it
-        // there.
-        WorkSlot& qs = work_slot_of(plan.q);
-        if (qs.p == nullptr && &qs != &work_slot_of(plan.p))
-          work_take(const_cast<uint8_t*>(plan.q), plan.qzone);
-      }
-      if (g_sum_work != 0 && plan.from == kFromDcbField) {
-        // An operand held in working form is taken from its slot (its
-        // value passes the range check as it is); else its bytes are read.
-        if (WorkSlot* s = work_find(plan.q)) {
-          const DecWork x = work_wide(s);
-          if (plan.dec && apply_work(plan, nullptr, &x)) return 1;
-          if ((s = work_find(plan.q)) != nullptr) work_drop(s);
-        }
-      }
-      if (!load_field(plan.from == kFromDcbField, plan.q, &e)) return 0;
-  }
-  // NAME += e passes e alone through the range check, NAME = NAME + e the
-  // sum.
-  if (!plan.checked && e.dec && !checked_as_is(e.d)) return 0;
-  if (plan.dec && apply_work(plan, &e, nullptr)) return 1;
-  uint8_t* p = plan.p;
-  if (!e.dec && plan.dec &&
-      dcbrawaddl(p, e.n, plan.sub ? 1 : 0, plan.checked ? kCheckExpMin : kDecExpMin,
-                 plan.checked ? kCheckExpMax : kDecExpMax) != 0) {
-    return 1;  // a total grown by an integer, digit by digit on its field
-  }
-  Operand cur;
-  if (!load_field(true, p, &cur)) return 0;
-  if (!add_decimal(&cur, e, plan.sub)) return 0;
-  if (plan.checked && !checked_as_is(cur.d)) return 0;
-  dcbraw(&cur.d, p);
-  return 1;
+  const int32_t n = int_operand(plan);
+  if (apply_work(plan, n)) return 1;
+  return dcbrawaddl(plan.p, n, plan.sub ? 1 : 0, plan.checked ? kCheckExpMin : kDecExpMin,
+                    plan.checked ? kCheckExpMax : kDecExpMax) != 0
+             ? 1
+             : 0;
 }
 
 // An argument of mod that int_source may take, from its node alone: an
@@ -455,39 +332,53 @@ bool mod_arg_shape(const ExprNode* a) {
   return a != nullptr && (a->code == ND_INT || whole_node(a));
 }
 
+// The operand node of a sum's shape (null when missing).
+const ExprNode* sum_operand(const CodeUnit* u, const InstrRec& ins) {
+  const ExprNode* operand = node_in(u, ins.op2);
+  return operand != nullptr && ins.variant == 0 ? node_in(u, operand->second) : operand;
+}
+
 // Whether the instruction's nodes alone rule the short way out: an
 // indexed target, NAME = x + e whose x is not a whole variable, or an
-// operand that is an element or a mod of other than constants and whole
-// variables (the flat way's shapes), so that the memo keeps the answer
-// and the checks do not run each time.
+// operand that is a Decimal constant, an element or a mod of other than
+// constants and whole variables (the flat way's shapes), so that the memo
+// keeps the answer and the checks do not run each time.
 bool never_sum(const CodeUnit* u, const InstrRec& ins) {
   if (!whole_node(node_in(u, ins.op1))) return true;
-  const ExprNode* operand = node_in(u, ins.op2);
+  const ExprNode* sum = node_in(u, ins.op2);
+  if (sum == nullptr) return false;
+  if (ins.variant == 0 && !whole_node(node_in(u, sum->first))) return true;
+  const ExprNode* operand = sum_operand(u, ins);
   if (operand == nullptr) return false;
-  if (ins.variant == 0) {
-    if (!whole_node(node_in(u, operand->first))) return true;
-    operand = node_in(u, operand->second);
-    if (operand == nullptr) return false;
-  }
+  if (operand->code == ND_DCB) return true;
   if (operand->code == ND_VAR) return operand->first != 0;
   if (operand->code != FN_MOD) return false;
   const ExprNode* a = node_in(u, operand->first);
   return !mod_arg_shape(a) || !mod_arg_shape(node_in(u, a->next));
 }
 
+// Whether the operand is a variable resolved in this generation to
+// another type than Integer (a Decimal's sum is the flat way's).
+bool dec_operand(const CodeUnit* u, const InstrRec& ins) {
+  const ExprNode* operand = sum_operand(u, ins);
+  if (!whole_node(operand)) return false;
+  const VarDesc* d = vref_hit(u, operand->oper);
+  return d != nullptr && d->type != VT_INT;
+}
+
 // The checks, then the memo of what they found (apart from the memo's hit,
 // which keeps a small frame).
 [[gnu::noinline]] int take_memo(SumMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
-  // The checks may find fields other than those the slots hold for.
-  if (g_sum_work != 0) sum_work_flush();
   if (!g_exec_short) return 0;
   SumPlan plan;
-  if (u->exp.buf != nullptr && never_sum(u, ins)) {
+  if (u->exp.buf != nullptr && (never_sum(u, ins) || dec_operand(u, ins))) {
     plan = SumPlan{};
     plan.pzone = u->zone;
-    m = SumMemo{u, {0, 0}, u->zone, u->exp.buf, g_node_active, i, 0, true, plan, 0};
+    m = SumMemo{u, {0, 0}, u->zone, u->exp.buf, g_node_active, i, symgen(), true, plan, 0};
     return 0;
   }
+  // The checks may find fields other than those the slots hold for.
+  if (g_sum_work != 0) sum_work_flush();
   if (!make_plan(u, ins, &plan)) return 0;
   // The operand's fields are most often in the target's class.
   ZoneHandle z1 = plan.q != nullptr && plan.qzone != plan.pzone ? plan.qzone : 0;
@@ -500,7 +391,7 @@ bool never_sum(const CodeUnit* u, const InstrRec& ins) {
 }  // namespace
 
 bool sum_may_take(const CodeUnit* u, const InstrRec& ins) {
-  return sum_shape(u, ins) && !never_sum(u, ins);
+  return sum_shape(u, ins) && !never_sum(u, ins) && !dec_operand(u, ins);
 }
 
 bool g_exec_short = true;
@@ -516,33 +407,7 @@ void exec_short_ways(bool on) {
 bool sum_never(const CodeUnit* u, int i, const InstrRec& ins) {
   if (!sum_shape(u, ins)) return true;
   const SumMemo& m = memo_of(u, i);
-  return m.none && m.u == u && m.instr == i && m.exp == u->exp.buf;
-}
-
-namespace {
-
-// holds with the zones recognised in the zones' mirror alone (tmg_index's
-// own first test): true when the memo holds, false when it may not
-// (holds decides then). No call, so that the memo's hit needs no frame.
-[[gnu::always_inline]] inline bool holds_quick(const SumMemo& m, const CodeUnit* u, int i) {
-  const auto mirrored = [](ZoneHandle z) { return g_zone_live[z & (kZoneCount - 1)] == z; };
-  return m.gen == symgen() && m.u == u && m.instr == i && m.uzone == u->zone &&
-         m.exp == u->exp.buf && m.table == g_node_active && mirrored(m.plan.pzone) &&
-         (m.zones[0] == 0 || mirrored(m.zones[0])) && (m.zones[1] == 0 || mirrored(m.zones[1]));
-}
-
-// assign_sum_held when the quick guard could not tell.
-[[gnu::noinline]] int sum_held_checked(const SumMemo& m, const CodeUnit* u, int i) {
-  return holds(m, u, i) ? m.plan.run(m.plan) : 0;
-}
-
-}  // namespace
-
-int assign_sum_held(CodeUnit* u, int i) {
-  if (g_eval_depth >= kEvalDepthMax - 2) return 0;
-  const SumMemo& m = memo_of(u, i);
-  if (!holds_quick(m, u, i)) return sum_held_checked(m, u, i);
-  return m.plan.run(m.plan);
+  return m.none && m.gen == symgen() && m.u == u && m.instr == i && m.exp == u->exp.buf;
 }
 
 namespace {
@@ -567,8 +432,8 @@ int assign_sum(CodeUnit* u, int i, const InstrRec& ins) {
   if (g_eval_depth >= kEvalDepthMax - 2) return 0;
   SumMemo& m = memo_of(u, i);
   if (holds(m, u, i)) return m.plan.run(m.plan);
-  // Declining is always right: the nodes alone decided it.
-  if (m.none && m.u == u && m.instr == i && m.exp == u->exp.buf) return 0;
+  // Declining is always right: the nodes and the operand's type decided it.
+  if (m.none && m.gen == symgen() && m.u == u && m.instr == i && m.exp == u->exp.buf) return 0;
   return take_memo(m, u, i, ins);
 }
 

@@ -28,7 +28,8 @@ struct SumCase {
                         // 'P' mod(E, 3) of a Decimal E
   const char* operand;  // e's value
   const char* result;   // V after the general way, or "E<n>"
-  bool taken;           // the short way applies
+  bool taken;           // the short way applies (a Decimal operand is
+                        // the flat way's)
 };
 
 class AssignSumTest : public ExecTest {
@@ -85,11 +86,11 @@ TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
       {VT_DECIMAL, "5", 0, '-', 'I', "5", "0", true},
       {VT_DECIMAL, "0", 0, '-', 'I', "7", "-7", true},
       {VT_DECIMAL, "100", 0, '+', 'i', "-2147483647", "-2147483547", true},
-      {VT_DECIMAL, "2.5", 0, '-', 'D', "0.25", "2.25", true},
-      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", true},
-      {VT_DECIMAL, "0.001", 0, '+', 'd', "1e-30", "0.001000000000000000000000000001", true},
+      {VT_DECIMAL, "2.5", 0, '-', 'D', "0.25", "2.25", false},
+      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", false},
+      {VT_DECIMAL, "0.001", 0, '+', 'd', "1e-30", "0.001000000000000000000000000001", false},
       {VT_DECIMAL, "9e79", 0, '+', 'd', "9e79", "E13", false},  // the sum's range check
-      {VT_DECIMAL, "9e79", 1, '+', 'd', "9e79", "1.8e80", true},  // V += e: e alone checked
+      {VT_DECIMAL, "9e79", 1, '+', 'd', "9e79", "1.8e80", false},  // V += e: e alone checked
       {VT_DECIMAL, "1", 1, '-', 'I', "3", "-2", true},
       {VT_INT, "40", 1, '-', 'I', "2", "38", true},
       {VT_INT, "-7", 0, '+', 'i', "10", "3", true},

@@ -1,7 +1,8 @@
 // assign_sum_testkit.h - the check the totals' short way is held to:
 // after the general way ran a sum instruction, the short way given the
 // same instruction from the same start leaves the same bytes, or declines
-// and leaves the field untouched.
+// and leaves the field untouched; what it declines, the flat way is held
+// to the same.
 #ifndef TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
 #define TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
 
@@ -40,6 +41,10 @@ void expect_sum_as_general(CodeUnit* u, int sum, int r, VarDesc* v, const char* 
   int got = assign_sum(u, sum, *gtins(u, sum));
   sum_work_flush();  // a Decimal total's working form, written back as the loop would
   EXPECT_EQ(got, taken ? 1 : 0);
+  if (got == 0) {  // what the totals leave, the flat way's: held to the same
+    got = assign_flat(u, sum, *gtins(u, sum));
+    sum_work_flush();
+  }
   if (got == 1) {
     EXPECT_EQ(bytes(), general);
   } else {

@@ -145,7 +145,7 @@ bool func_shape(const CodeUnit* u, const InstrRec& ins) {
 // says it does not take it, under the guard those memos were taken under;
 // the func way's key when its value is a func node.
 [[gnu::noinline]] void key_general(const CodeUnit* u, int i, const InstrRec& ins) {
-  if (!g_exec_short || !text_never(u, i) || (ins.variant == 0 && !flat_never(u, i)) ||
+  if (!g_exec_short || !text_never(u, i) || (ins.variant != VW_CLASSASSIGN && !flat_never(u, i)) ||
       !sum_never(u, i, ins))
     return;
   const size_t slot = flat_slot(u, i);
@@ -232,7 +232,7 @@ int assign_i(CodeUnit* u, int i) {
   if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
                             (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
     return next;
-  if (ins.variant == 0 && assign_flat(u, i, ins) != 0) return next;
+  if (ins.variant != VW_CLASSASSIGN && assign_flat(u, i, ins) != 0) return next;
   key_general(u, i, ins);
   return assign_general(u, i);
 }

@@ -120,13 +120,6 @@ inline bool work_small(WorkSlot* s) {
 }
 bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
 
-// The slot's value given x's (sub: minus x's), dirty, when both have
-// the 64-bit form at one scale and the sum stays within 63 bits (the
-// value dcbadd gives: exact, of at most 19 digits); false, nothing
-// changed, otherwise.
-[[gnu::always_inline]] inline bool work_add_small(WorkSlot* s, WorkSlot* x, int sub) {
-  return s->w.scale == x->w.scale && work_small(s) && work_small(x) && work_add_v(s, x->v, sub);
-}
 inline bool work_addl(WorkSlot* s, int32_t n, int sub) {
   if (work_small(s)) {
     s->step = work_step(s->w.scale);

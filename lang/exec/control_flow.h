@@ -292,6 +292,11 @@ int return_i(CodeUnit* u, int i);  // Return (14)
 int chain_i(CodeUnit* u, int i);   // Chain (58)
 int break_i(CodeUnit* u, int i);   // Break (83)
 int case_i(CodeUnit* u, int i);    // Case (84)
+// The Case at i decided as case_i would in the loop's own pass: its value
+// from the flat way's kept plan (an Integer), its When values Integer
+// constants; the index where it goes on, or 0 with nothing done when it
+// cannot tell (the executor decides).
+int case_held(const CodeUnit* u, int i);
 int until_i(CodeUnit* u, int i);   // Until (91)
 
 // The truth of a value (integer, decimal or double): 1 true, 0 false, or

@@ -9,6 +9,8 @@
 // it is, for the loop to refuse; a chain that loops back on itself (a
 // damaged unit) fails with error 26 named by the executor.
 #include "core/mem/mem.h"
+#include "core/text/text.h"
+#include "core/text/wstring.h"
 #include "core/values/values.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/assign_text.h"
@@ -40,7 +42,61 @@ int any_equal(CodeUnit* u, int first, const TypedValue& value) {
   return 0;
 }
 
+// A Case's value as its When values' constants are compared with it: an
+// Integer n, or a text (text not null), as cmpval compares them.
+struct CaseValue {
+  int32_t n;
+  const char16_t* text;
+};
+
+// Whether constant node n equals v: 1 or 0; -1 when n is no constant of
+// v's type that the runtime's own evaluator loads.
+inline int const_equal(const CodeUnit* u, const ExprNode* n, const CaseValue& v) {
+  if (v.text == nullptr) {
+    if (n->code != ND_INT || g_node_active->fn[ND_INT] != loadint || u->ints.buf == nullptr ||
+        n->oper < 1 || n->oper > u->ints.count)
+      return -1;
+    return gtint(u, n->oper) == v.n ? 1 : 0;
+  }
+  if ((n->code != ND_STR && n->code != ND_STR16) || g_node_active->fn[n->code] != loadstu ||
+      u->stu.buf == nullptr || n->oper < 1 || n->oper > u->stu.count)
+    return -1;
+  return stucmp(v.text, static_cast<const char16_t*>(gc_item(&u->stu, n->oper))) == 0 ? 1 : 0;
+}
+
+// Where the Case at i goes for the value v when its When values are
+// constants of v's type: the first instruction of the branch whose list
+// holds v (or of When Default), else the instruction after the last When;
+// -1 when a value is another node, or an index lies outside the unit
+// (case_i decides then).
+int case_branch(const CodeUnit* u, int i, const CaseValue& v) {
+  const int count = u->ins.count;
+  int k = gtins(u, i)->next;
+  for (int steps = 0; k >= 1 && k <= count && gtins(u, k)->opcode == ST_WHEN; ++steps) {
+    if (steps > count) return -1;
+    const InstrRec* when = gtins(u, k);
+    bool hit = when->op1 == 0;  // When Default
+    int nodes = 0;
+    for (int node = when->op1; node != 0 && !hit; node = gtep(u, node)->next) {
+      if (++nodes > u->exp.count || node < 1 || node > u->exp.count) return -1;
+      const int eq = const_equal(u, gtep(u, node), v);
+      if (eq < 0) return -1;
+      hit = eq != 0;
+    }
+    if (hit) return when->op2 >= 1 && when->op2 <= count ? when->op2 : -1;
+    k = when->next;
+  }
+  return k >= 1 && k <= count ? k : -1;
+}
+
 }  // namespace
+
+int case_held(const CodeUnit* u, int i) {
+  CaseValue v{0, nullptr};
+  if (flat_int_pass(u, i, &v.n) == 0) return 0;
+  const int to = case_branch(u, i, v);
+  return to > 0 ? to : 0;
+}
 
 int val_true(const TypedValue* v) {
   int z = val_zero(v);
@@ -148,6 +204,14 @@ int case_i(CodeUnit* u, int i) {
     if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
     int r = calchk(&value.v, u, op1);
     if (r < 0) return r;
+  }
+  if (value.v.type == VT_INT || value.v.type == VT_LONGTEXT) {
+    const WString* t = value.v.text;
+    const CaseValue v{value.v.integer, value.v.type == VT_INT                 ? nullptr
+                                       : t != nullptr && t->text != nullptr ? t->text
+                                                                            : u""};
+    const int to = case_branch(u, i, v);
+    if (to > 0) return to;
   }
   int r = 0;
   int k = gtins(u, i)->next;

@@ -290,6 +290,10 @@ int execute(CodeUnit* u, int start, int report) {
           const int to = if_held(u, i);
           if (to == 0) break;
           i = to;
+        } else if (ins->opcode == ST_CASE && exec_live.fn[ST_CASE] == case_i) {
+          const int to = case_held(u, i);
+          if (to == 0) break;
+          i = to;
         } else if ((ins->opcode == ST_WHILE && exec_live.fn[ST_WHILE] == while_i) ||
                    (ins->opcode == ST_UNTIL && exec_live.fn[ST_UNTIL] == until_i)) {
           // A condition the flat way's kept memo decides.
