@@ -7,9 +7,14 @@
 // trace off, a For loop with a condition the database evaluates against
 // the same select, and reads by key against one prepared select. Both go through unixODBC,
 // the SQL Server stand-in of tests/sqlserver and psqlODBC to a throwaway
-// PostgreSQL cluster. Prints the rows/s of both sides and their ratios.
+// PostgreSQL cluster. The runtime's side runs on the rings (the
+// launcher's default) and on the pipes (TMRPIPES=1). Prints the rows/s of
+// both sides and their ratios.
 //
-//   odbcbench [N [M]]     (default 100000 and 10000)
+//   odbcbench [N [M [only]]]   (default 100000 and 10000)
+//
+// `only` (for, key or write) runs that part alone on the rings, trace off,
+// its table filled by the direct loop: a run to profile (perf record -g).
 #include <sql.h>
 #include <sqlext.h>
 
@@ -156,7 +161,7 @@ struct Direct {
 
 int main(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "-?") == 0)) {
-    std::printf("usage: odbcbench [rows read [rows written]]\n");
+    std::printf("usage: odbcbench [rows read [rows written [for|key|write]]]\n");
     return 0;
   }
   if (argc > 1 && argv[1][0] == '-') {
@@ -165,7 +170,10 @@ int main(int argc, char** argv) {
   }
   const long n = argc > 1 ? std::atol(argv[1]) : 100000;
   const long m = argc > 2 ? std::atol(argv[2]) : 10000;
+  const std::string only = argc > 3 ? argv[3] : "";
   if (n < 1 || m < 1) return fail("the row counts must be positive");
+  if (!only.empty() && only != "for" && only != "key" && only != "write")
+    return fail("the part to run alone is for, key or write");
   tmr::testkit::MssqlStandIn db({"APP"}, "benchdsn");
   if (!db.ok()) return fail(db.why());
   std::string err;
@@ -197,97 +205,127 @@ int main(int argc, char** argv) {
 
   // The runtime's side runs with the servers' trace of the installation
   // (the default: every request writes its lines) and with it switched off
-  // (TMRTRA set empty); the direct loop has none.
-  const std::vector<std::string> traced = {"TMRTRA"}, quiet = {"TMRTRA="};
+  // (TMRTRA set empty), on the rings and on the pipes; the direct loop has
+  // none.
+  const std::vector<std::string> traced = {"TMRTRA", "TMRPIPES"}, quiet = {"TMRTRA=", "TMRPIPES"},
+                                 piped = {"TMRTRA=", "TMRPIPES=1"};
   auto timed = [&](const std::vector<std::string>& how, RunResult* out) {
     double t = now_s();
     *out = app.run(how);
     return now_s() - t;
   };
+  // One program compiled, then run once per way; each run must write
+  // `want` (empty: anything) to OUT. The seconds of each run.
+  auto runs = [&](const std::string& src, const std::vector<std::vector<std::string>>& ways, const std::string& want,
+                  const char* what, std::vector<double>* secs, std::string* got) {
+    if ((r = app.menu(src)).status != 0) return fail(std::string("prcomp: ") + r.out);
+    for (const auto& how : ways) {
+      secs->push_back(timed(how, &r));
+      if (r.status != 0 || app.output().empty() || (!want.empty() && app.output() != want))
+        return fail(std::string("tamrol (") + what + "): " + r.err + app.output() + app.traces());
+      if (got != nullptr) *got = app.output();
+    }
+    return 0;
+  };
+  Direct d;
+  if (!d.connect("benchdsn")) return fail(d.error);
 
-  // Writes: the 4GL in one transaction (codes 1..m, then again m+1..2m
-  // with the trace off), then the direct loop (2m+1..3m).
+  // Writes: the 4GL in one transaction, once per way (codes 1..m, m+1..2m,
+  // 2m+1..3m), then the direct loop (3m+1..4m).
   auto writes = [&](long from) {
     return "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i\nTrbegin \"BENCH\" [B]\nFor i = " + std::to_string(from) +
            " To " + std::to_string(from + m - 1) +
            "\n  [B]CODE = i\n  [B]NOM = \"article \" + num$(i)\n  [B]QTE = mod(i, 97)\n  Write [B]\nNext i\n"
            "Commit\nFile \"BENCH\" [B]\nOpeno \"OUT\", 0\nWrseq nbrecord([B])\nOpeno \"\"\nEnd\n";
   };
-  if ((r = app.menu(writes(1))).status != 0) return fail("prcomp: " + r.out);
-  double tw = timed(traced, &r);
-  if (r.status != 0 || app.output() != std::to_string(m) + "\n")
-    return fail("tamrol (writes): " + r.err + app.output() + app.traces());
-  if ((r = app.menu(writes(m + 1))).status != 0) return fail("prcomp: " + r.out);
-  double tw0 = timed(quiet, &r);
-  if (r.status != 0 || app.output() != std::to_string(2 * m) + "\n")
-    return fail("tamrol (writes, no trace): " + r.err + app.output() + app.traces());
-  Direct d;
-  if (!d.connect("benchdsn")) return fail(d.error);
-  double t0 = now_s();
-  if (!d.insert(m, 2 * m + 1)) return fail(d.error);
-  double dw = now_s() - t0;
+  const std::vector<std::vector<std::string>> wways =
+      only.empty() ? std::vector<std::vector<std::string>>{traced, quiet, piped}
+                   : std::vector<std::vector<std::string>>{quiet};
+  std::vector<double> tw, tr;
+  double dw = 0, dr = 0;
+  if (only.empty() || only == "write") {
+    for (size_t w = 0; w < wways.size(); ++w) {
+      long from = static_cast<long>(w) * m + 1;
+      if (runs(writes(from), {wways[w]}, std::to_string(from + m - 1) + "\n", "writes", &tw, nullptr) != 0) return 1;
+    }
+    if (only == "write") return 0;
+    double t0 = now_s();
+    if (!d.insert(m, 3 * m + 1)) return fail(d.error);
+    dw = now_s() - t0;
+  }
 
   // Reads: up to n rows in the table, then both sides read them all.
-  if (n > 3 * m && !d.insert(n - 3 * m, 3 * m + 1)) return fail(d.error);
-  const long rows = n > 3 * m ? n : 3 * m;
+  long have = 0;
+  if (only.empty()) have = 4 * m;
+  if (n > have && !d.insert(n - have, have + 1)) return fail(d.error);
+  const long rows = n > have ? n : have;
   std::string rd = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k, s\nFile \"BENCH\" [B]\nFor [B]\n  k = k + 1\n"
                    "  s = s + [B]QTE\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
-  if ((r = app.menu(rd)).status != 0) return fail("prcomp: " + r.out);
-  double tr = timed(traced, &r);
-  if (r.status != 0 || app.output() != std::to_string(rows) + "\n")
-    return fail("tamrol (reads): " + r.err + app.output() + app.traces());
-  double tr0 = timed(quiet, &r);
-  if (r.status != 0 || app.output() != std::to_string(rows) + "\n")
-    return fail("tamrol (reads, no trace): " + r.err + app.output() + app.traces());
-  t0 = now_s();
-  long got = d.read();
-  double dr = now_s() - t0;
-  if (got != rows) return fail("direct read: " + std::to_string(got) + " rows " + d.error);
-
-  // A read with a condition the database evaluates: about half the rows.
-  std::string wh = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k\nFile \"BENCH\" [B]\nFor [B] Where [B]QTE < 48\n"
-                   "  k = k + 1\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
-  if ((r = app.menu(wh)).status != 0) return fail("prcomp: " + r.out);
-  double tc = timed(quiet, &r);
-  const std::string hits = app.output();
-  if (r.status != 0 || hits.empty()) return fail("tamrol (where): " + r.err + app.output() + app.traces());
-  t0 = now_s();
-  got = d.query("select code_0, nom_0, qte_0 from app.bench where qte_0 < 48 order by code_0");
-  double dc = now_s() - t0;
-  if (std::to_string(got) + "\n" != hits) return fail("direct where: " + std::to_string(got) + " rows, 4GL " + hits);
+  if (only.empty() || only == "for") {
+    if (runs(rd, only.empty() ? std::vector<std::vector<std::string>>{traced, quiet, piped}
+                              : std::vector<std::vector<std::string>>{quiet},
+             std::to_string(rows) + "\n", "reads", &tr, nullptr) != 0)
+      return 1;
+    if (only == "for") return 0;
+    double t0 = now_s();
+    long got = d.read();
+    dr = now_s() - t0;
+    if (got != rows) return fail("direct read: " + std::to_string(got) + " rows " + d.error);
+  }
 
   // Reads by key: each of the first k codes read with Read ... = key.
   const long k = rows < 5000 ? rows : 5000;
   std::string bk = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger i, s\nFile \"BENCH\" [B]\nFor i = 1 To " +
                    std::to_string(k) + "\n  Read [B]BK = i\n  If fstat = 0 Then\n    s = s + 1\n  Endif\nNext i\n"
                    "Openo \"OUT\", 0\nWrseq s\nOpeno \"\"\nEnd\n";
-  if ((r = app.menu(bk)).status != 0) return fail("prcomp: " + r.out);
-  double tk = timed(quiet, &r);
-  if (r.status != 0 || app.output() != std::to_string(k) + "\n")
-    return fail("tamrol (by key): " + r.err + app.output() + app.traces());
-  t0 = now_s();
-  got = d.bykey(k);
+  std::vector<double> tk;
+  if (runs(bk, only.empty() ? std::vector<std::vector<std::string>>{quiet, piped}
+                            : std::vector<std::vector<std::string>>{quiet},
+           std::to_string(k) + "\n", "by key", &tk, nullptr) != 0)
+    return 1;
+  if (only == "key") return 0;
+  double t0 = now_s();
+  long got = d.bykey(k);
   double dk = now_s() - t0;
   if (got != k) return fail("direct by key: " + std::to_string(got) + " rows " + d.error);
+
+  // A read with a condition the database evaluates: about half the rows.
+  std::string wh = "#<TmrTL> @(#) 1.0.0.0 Bench\nInteger k\nFile \"BENCH\" [B]\nFor [B] Where [B]QTE < 48\n"
+                   "  k = k + 1\nNext\nOpeno \"OUT\", 0\nWrseq k\nOpeno \"\"\nEnd\n";
+  std::vector<double> tc;
+  std::string hits;
+  if (runs(wh, {quiet, piped}, "", "where", &tc, &hits) != 0) return 1;
+  t0 = now_s();
+  got = d.query("select code_0, nom_0, qte_0 from app.bench where qte_0 < 48 order by code_0");
+  double dc = now_s() - t0;
+  if (std::to_string(got) + "\n" != hits) return fail("direct where: " + std::to_string(got) + " rows, 4GL " + hits);
 
   // The runtime's start: a session that opens the table and reads one row
   // (logon, launcher, stmodbc's connection), taken off for the second ratio.
   std::string st = "#<TmrTL> @(#) 1.0.0.0 Bench\nFile \"BENCH\" [B]\nRead [B] First\nOpeno \"OUT\", 0\n"
                    "Wrseq fstat\nOpeno \"\"\nEnd\n";
-  if ((r = app.menu(st)).status != 0) return fail("prcomp: " + r.out);
-  double ts = timed(quiet, &r);
-  if (r.status != 0 || app.output() != "0\n") return fail("tamrol (start): " + r.err + app.output() + app.traces());
-  std::printf("tamrol start, open and one read: %.3f s (taken off in the second ratio)\n", ts);
-  auto line = [ts](const char* what, double count, double mine, double theirs, const char* aim) {
-    double rest = mine - ts > 0 ? mine - ts : mine;
-    std::printf("%-28s tamrol %9.0f rows/s   ODBC loop %9.0f rows/s   ratio %5.2fx (%5.2fx)   %s\n", what,
-                count / mine, count / theirs, theirs / mine, theirs / rest, aim);
+  std::vector<double> ts;
+  if (runs(st, {quiet}, "0\n", "start", &ts, nullptr) != 0) return 1;
+  const double start = ts[0];
+  std::printf("tamrol start, open and one read: %.3f s (taken off in the ratios in brackets)\n", start);
+  std::printf("%-24s %-30s %-30s %-19s %s\n", "", "rings: rows/s  ratio", "pipes: rows/s  ratio",
+              "ODBC loop: rows/s", "aim");
+  auto line = [start](const char* what, double count, double rings, double pipes, double theirs, const char* aim) {
+    auto side = [&](double mine) {
+      char b[64];
+      if (mine < 0) return std::string("");
+      double rest = mine - start > 0 ? mine - start : mine;
+      std::snprintf(b, sizeof b, "%9.0f  %5.2fx (%5.2fx)", count / mine, theirs / mine, theirs / rest);
+      return std::string(b);
+    };
+    std::printf("%-24s %-30s %-30s %9.0f           %s\n", what, side(rings).c_str(), side(pipes).c_str(),
+                count / theirs, aim);
   };
-  line("stmodbc read:", rows, tr, dr, "aim >= 0.7");
-  line("stmodbc read, no trace:", rows, tr0, dr, "aim >= 0.7");
-  line("stmodbc insert:", m, tw, dw, "aim >= 0.5");
-  line("stmodbc insert, no trace:", m, tw0, dw, "aim >= 0.5");
-  line("read where (no trace):", static_cast<double>(std::atol(hits.c_str())), tc, dc, "(QTE < 48)");
-  line("read by key (no trace):", k, tk, dk, "");
+  line("stmodbc read, trace:", rows, tr[0], -1, dr, "aim >= 0.2");
+  line("stmodbc read:", rows, tr[1], tr[2], dr, "aim >= 0.2");
+  line("stmodbc insert, trace:", m, tw[0], -1, dw, "aim >= 0.5");
+  line("stmodbc insert:", m, tw[1], tw[2], dw, "aim >= 0.5");
+  line("read where:", static_cast<double>(std::atol(hits.c_str())), tc[0], tc[1], dc, "(QTE < 48)");
+  line("read by key:", k, tk[0], tk[1], dk, "");
   return 0;
 }

@@ -23,6 +23,14 @@
 //   autofetch cursors: see kCursorOptions).
 // - Large columns (binary, long text) are skipped only when the request
 //   says so (flag 0x400).
+// - A For cursor whose rows the driver gives as they were at its
+//   execution (an insensitive cursor) and whose columns are all bound
+//   fetches its rows in blocks (SQL_ATTR_ROW_ARRAY_SIZE): the next rows of
+//   a loop are answered from the block. Every row reads the same as one
+//   fetch a row would read it, the loop's own writes included. A cursor
+//   that sees changes after its execution (dynamic, fast forward-only on
+//   SQL Server), a locking one, and one with columns read apart fetch one
+//   row at a time.
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -39,6 +47,10 @@ namespace {
 // refuses SQLGetData before SQLFetch, so every first row is fetched.
 constexpr SQLINTEGER kCursorOptions = 1230;
 constexpr intptr_t kFastForward = 1;
+
+// The most rows, and bytes of bound buffers, of a For cursor's block.
+constexpr SQLULEN kBlockRows = 128;
+constexpr size_t kBlockBytes = 256 * 1024;
 
 const char* const kKindWord[kOdbcKinds] = {"Read", "For", "Rewrite", "Write", "Delete"};
 
@@ -57,15 +69,26 @@ void free_stmt(OdbcStmt* s) {
   s->cols.clear();
   s->bound.clear();
   s->buf.clear();
+  s->ind.clear();
+  s->rows = 1;
+  s->fetched = s->next = 0;
+}
+
+// The cursor of h gives its rows as they were at its execution.
+bool insensitive(SQLHSTMT h) {
+  SQLULEN v = SQL_UNSPECIFIED;
+  return ok(SQLGetStmtAttr(h, SQL_ATTR_CURSOR_SENSITIVITY, &v, 0, nullptr)) && v == SQL_INSENSITIVE;
 }
 
 // Binds the result columns of s->cols once, after the statement is
 // prepared: the row identity as a 32-bit integer, every cell in the C type
 // of its storage type; binary and large-text cells stay unbound and are
-// read apart at each row.
-int bind_cols(OdbcStmt* s) {
+// read apart at each row. `block`: a For cursor that may fetch its rows in
+// blocks (see the notes).
+int bind_cols(OdbcStmt* s, bool block) {
   SQLFreeStmt(s->h, SQL_UNBIND);
   s->bound.assign(s->cols.size(), OdbcBound{});
+  s->fetched = s->next = 0;
   size_t total = 0;
   for (size_t i = 0; i < s->cols.size(); ++i) {
     const OdbcCol& c = s->cols[i];
@@ -78,15 +101,43 @@ int bind_cols(OdbcStmt* s) {
       if (r < 0) return r;
       if (r == 0) b.ctype = 0;
     }
+    if (b.ctype == 0) {
+      block = false;
+      continue;
+    }
+    total += static_cast<size_t>(b.size);
+  }
+  SQLULEN rows = 1;
+  if (block && total > 0 && insensitive(s->h)) {
+    rows = static_cast<SQLULEN>(kBlockBytes / total);
+    if (rows > kBlockRows) rows = kBlockRows;
+    if (rows < 1) rows = 1;
+  }
+  if (!ok(SQLSetStmtAttr(s->h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+    if (rows == 1) return odbc_err(SQL_HANDLE_STMT, s->h);
+    rows = 1;
+    SQLSetStmtAttr(s->h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
+  }
+  if (rows > 1) otrace("lecture par blocs de %lu lignes\n", static_cast<unsigned long>(rows));
+  s->rows = rows;
+  s->status.assign(rows, SQL_ROW_SUCCESS);
+  s->ind.assign(s->cols.size() * rows, 0);
+  SQLSetStmtAttr(s->h, SQL_ATTR_ROW_STATUS_PTR, s->status.data(), 0);
+  SQLSetStmtAttr(s->h, SQL_ATTR_ROWS_FETCHED_PTR, &s->fetched, 0);
+  // Each column's array of `rows` buffers, column by column (each buffer
+  // is bound by its own size, the stride ODBC steps by).
+  total = 0;
+  for (OdbcBound& b : s->bound) {
     if (b.ctype == 0) continue;
     b.at = total;
-    total += (static_cast<size_t>(b.size) + 7) & ~static_cast<size_t>(7);
+    total += (static_cast<size_t>(b.size) * rows + 7) & ~static_cast<size_t>(7);
   }
   s->buf.assign(total, 0);
   for (size_t i = 0; i < s->bound.size(); ++i) {
     OdbcBound& b = s->bound[i];
     if (b.ctype == 0) continue;
-    if (!ok(SQLBindCol(s->h, static_cast<SQLUSMALLINT>(i + 1), b.ctype, s->buf.data() + b.at, b.size, &b.ind))) {
+    if (!ok(SQLBindCol(s->h, static_cast<SQLUSMALLINT>(i + 1), b.ctype, s->buf.data() + b.at, b.size,
+                       &s->ind[i * rows]))) {
       s->bound.clear();
       return odbc_err(SQL_HANDLE_STMT, s->h);
     }
@@ -115,26 +166,32 @@ void take_params(OdbcStmt* s, SqlBinds* b) {
   for (int i = 0; i < b->n && b->cell[i] != nullptr; ++i) s->params.push_back(b->cell[i]);
 }
 
-// Converts the current row into the records: each bound column from its
-// buffer, then each large one read apart (unless the request skips them).
+// Converts the block's next row into the records: each bound column from
+// its buffer, then each large one read apart (unless the request skips
+// them).
 int deliver(OdbcStmt* s, int flags) {
   const int large = (flags & 0x400) == 0;
   if (s->bound.size() != s->cols.size()) {
-    int r = bind_cols(s);
+    int r = bind_cols(s, false);
     if (r < 0) return r;
   }
+  const SQLULEN row = s->next++;
+  if (row >= s->rows) return seterr(E_INVALID, "odbcFetch");
+  if (s->rows > 1 && s->status[row] == SQL_ROW_ERROR) return odbc_err(SQL_HANDLE_STMT, s->h);
   for (size_t i = 0; i < s->cols.size(); ++i) {
     const OdbcCol& c = s->cols[i];
     const OdbcBound& b = s->bound[i];
+    const uint8_t* at = s->buf.data() + b.at + static_cast<size_t>(b.size) * row;
+    const SQLLEN ind = s->ind[i * s->rows + row];
     if (c.cell == -1) {
       SQLINTEGER id = 0;
-      std::memcpy(&id, s->buf.data() + b.at, sizeof id);
-      otab(c.st->handle).rowid = b.ind == SQL_NULL_DATA ? 0 : id;
+      std::memcpy(&id, at, sizeof id);
+      otab(c.st->handle).rowid = ind == SQL_NULL_DATA ? 0 : id;
       continue;
     }
     if (c.cell < 0 || c.cell >= c.st->ncols) return seterr(E_INVALID, "odbcFetch");
     if (b.ctype == 0) continue;
-    int r = odbc_putcell(&c.st->cells[c.cell], s->buf.data() + b.at, b.size, b.ind);
+    int r = odbc_putcell(&c.st->cells[c.cell], at, b.size, ind);
     if (r < 0) return r;
   }
   for (size_t i = 0; i < s->cols.size(); ++i) {
@@ -211,6 +268,7 @@ int cur_close(int t, int kind, int free) {
       if (st != nullptr) var_clr(&st->last[kind]);
     } else if (os->h != SQL_NULL_HSTMT && kind == CK_READ) {
       SQLFreeStmt(os->h, SQL_CLOSE);
+      os->fetched = os->next = 0;
     }
     return 0;
   }
@@ -259,7 +317,8 @@ int cur_readfirst(int t, const char* text, int len, SqlBinds* b, int, int kind, 
     if (!ok(SQLPrepare(os->h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), len)))
       return odbc_err(SQL_HANDLE_STMT, os->h);
     os->cols = otab(t).plan;
-    if ((r = bind_cols(os)) < 0) return r;
+    const bool block = kind == CK_FOR && otab(t).state[kind] == 'r' && (flags & 0x2000) == 0;
+    if ((r = bind_cols(os, block)) < 0) return r;
     r = varcut(kept, 0);
     if (r >= 0) r = varncat(kept, text, len);
     if (r < 0) return r;
@@ -272,8 +331,7 @@ int cur_readfirst(int t, const char* text, int len, SqlBinds* b, int, int kind, 
   otrace("lecture 1er enreg du curseur %s de %s\n", kKindWord[kind], st->name);
   const bool lock = kind == CK_READ && (flags & 0x100) != 0;
   if (lock && (r = odbc_direct("set LOCK_TIMEOUT 0")) < 0) return r;
-  os->fetched = 0;
-  SQLSetStmtAttr(os->h, SQL_ATTR_ROWS_FETCHED_PTR, &os->fetched, 0);
+  os->fetched = os->next = 0;
   SQLRETURN x = SQLExecute(os->h);
   otrace("Resultat execution to Record : %i\n", static_cast<int>(x));
   if (x == SQL_NEED_DATA) {
@@ -301,9 +359,13 @@ int cur_fetch(int t, int, int kind, int flags) {
   SqlTable* st = sql_table(t);
   if (os == nullptr || st == nullptr || os->h == SQL_NULL_HSTMT) return seterr(E_INVALID, "fetch_curs");
   otrace("Fetch sur le curseur de %s\n", st->name);
-  SQLRETURN x = SQLFetch(os->h);
-  if (x == SQL_NO_DATA) return 5;
-  if (!ok(x)) return odbc_err(SQL_HANDLE_STMT, os->h);
+  if (os->next >= os->fetched) {
+    os->next = 0;
+    SQLRETURN x = SQLFetch(os->h);
+    if (x == SQL_NO_DATA) return 5;
+    if (!ok(x)) return odbc_err(SQL_HANDLE_STMT, os->h);
+    if (os->fetched == 0) return 5;
+  }
   return deliver(os, flags);
 }
 
@@ -326,12 +388,11 @@ int cur_sqlread(int t, int kind, int) {
   if (os->cols.size() != static_cast<size_t>(st->ncols) || os->bound.size() != os->cols.size()) {
     os->cols.clear();
     for (int c = 0; c < st->ncols; ++c) os->cols.push_back(OdbcCol{st, c});
-    if (int r = bind_cols(os); r < 0) return r;
+    if (int r = bind_cols(os, true); r < 0) return r;
   }
   otrace("lecture 1er enreg d un for sql : %s\n", st->name);
   SQLFreeStmt(os->h, SQL_CLOSE);
-  os->fetched = 0;
-  SQLSetStmtAttr(os->h, SQL_ATTR_ROWS_FETCHED_PTR, &os->fetched, 0);
+  os->fetched = os->next = 0;
   SQLRETURN x = SQLExecute(os->h);
   otrace("Resultat execution from sql : %i\n", static_cast<int>(x));
   if (x == SQL_NO_DATA) return 5;

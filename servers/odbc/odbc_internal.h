@@ -22,13 +22,13 @@ struct OdbcCol {
   int cell;          // cell index, -1 the row identity
 };
 
-// Where a bound result column leaves its value (one per column of
-// OdbcStmt::cols, bound when the statement is prepared).
+// Where a bound result column leaves its values (one per column of
+// OdbcStmt::cols, bound when the statement is prepared): an array of
+// OdbcStmt::rows buffers of `size` bytes each.
 struct OdbcBound {
   SQLSMALLINT ctype = 0;            // 0: not bound, read apart (large)
-  SQLLEN size = 0;                  // bytes of the buffer
-  size_t at = 0;                    // offset in OdbcStmt::buf
-  SQLLEN ind = 0;
+  SQLLEN size = 0;                  // bytes of one row's buffer
+  size_t at = 0;                    // offset of the array in OdbcStmt::buf
 };
 
 // A statement of a table and cursor kind.
@@ -38,7 +38,11 @@ struct OdbcStmt {
   std::vector<OdbcCol> cols;        // result columns, from 1
   std::vector<OdbcBound> bound;     // their bindings (empty: none yet)
   std::vector<uint8_t> buf;         // the bound buffers, never moved while bound
-  SQLULEN fetched = 0;              // rows-fetched counter
+  std::vector<SQLLEN> ind;          // indicators, column by column, `rows` each
+  std::vector<SQLUSMALLINT> status; // the state of each row of the block
+  SQLULEN rows = 1;                 // rows a fetch brings (the block)
+  SQLULEN fetched = 0;              // rows the last fetch brought
+  SQLULEN next = 0;                 // the block's row delivered next
 };
 
 // Column size and decimal digits a table's cell is sent with (its `drv`
