@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,61 @@ End
             "for;1;300;aba;un\nfor;2;0;;deux\nfor;3;500;012;trois\nfor;4;1;x;quatre\n"
             "read;0;3;500;trois\nnext;0;4;1;quatre\n")
       << traces();
+}
+
+// A For loop over more rows than the server fetches at once, each row
+// rewritten and some new rows written between two reads, in one
+// transaction; then an Update done row by row (a text assigned) over all
+// of them. Every row is read once, in key order, with its values (as psql
+// listed them before), the rewrites land on the rows read, and the rows
+// written before the loop's position are not read.
+TEST_F(StmodbcRuntime, AForLoopReadsEveryRowOnceWithItsOwnWritesBetweenItsReads) {
+  std::string err;
+  db_->sql("insert into app.art (code_0, nom_0, prix_0, dat_0)"
+           " select g, 'n' || (g % 7), g * 3 % 101, '2024-01-31' from generate_series(1, 300) g;",
+           &err);
+  ASSERT_EQ(err, "");
+  const std::string before =
+      db_->sql("select code_0 || ';' || nom_0 || ';' || prix_0::int from app.art order by code_0");
+  menu(R"(#<TmrTL> @(#) 1.0.0.0 Blocks
+Integer n
+tmrifs = ";"
+Openo "OUT", 0
+File "ART" [ART]
+Trbegin "ART" [ART]
+For [ART]
+  n = n + 1
+  Wrseq [ART]CODE, [ART]NOM, [ART]PRIX
+  [ART]PRIX = [ART]PRIX * 2
+  Rewrite [ART]
+  If mod(n, 50) = 0 Then
+    [ART]CODE = -[ART]CODE
+    [ART]NOM = "neuf"
+    Write [ART]
+  Endif
+Next
+Commit
+Update [ART] Where [ART]CODE > 0 With [ART]NOM = "u" + num$([ART]CODE)
+Wrseq "update", fstat
+Openo ""
+End
+)");
+  testkit::RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output(), before + "update;0\n") << traces();
+  // What the table must hold, from the rows psql listed before.
+  std::string want_neg, want_pos;
+  std::istringstream in(before);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    const size_t a = line.find(';'), b = line.rfind(';');
+    const std::string code = line.substr(0, a), prix = std::to_string(2 * std::stoi(line.substr(b + 1)));
+    want_pos += code + "|u" + code + "|" + prix + "\n";
+    if (n % 50 == 0) want_neg = "-" + code + "|neuf|" + prix + "\n" + want_neg;
+  }
+  ASSERT_EQ(n, 300);
+  EXPECT_EQ(db_->sql("select code_0, nom_0, prix_0::int from app.art order by code_0"), want_neg + want_pos);
 }
 
 // Writes, reads in every mode, rewrites and deletes; a duplicate key is
