@@ -5,13 +5,15 @@
 # M rows (default 10,000) written by the 4GL in one transaction against
 # prepared inserts in one transaction. Both sides go through unixODBC and
 # the SQL Server stand-in of the tests (tests/sqlserver) to a PostgreSQL
-# cluster started for the run. Prints rows/s of both and the ratios (also
-# with the runtime's start taken off), with the servers' trace on and off;
-# then a For with a condition and reads by key against their ODBC twins,
-# and the bare round trip of the channel to a local server (bench/
-# chanbench, pipes and rings; the runtime's side runs on the rings,
-# TMRPIPES=1 for the pipes).
-# The aims: reads at least 0.7x, inserts at least 0.5x of the direct loop.
+# cluster started for the run. The runtime's side runs the server on the
+# rings (the launcher's default) and on the pipes (TMRPIPES=1), with the
+# servers' trace off, and once on the rings with the installation's trace
+# on; then a For with a condition and reads by key against their ODBC
+# twins. Prints rows/s of each and the ratios to the ODBC loop (also with
+# the runtime's start taken off), then the bare round trip of the channel
+# to a local server (bench/chanbench, pipes and rings).
+# The aims: reads at least 0.2x, inserts at least 0.5x of the direct loop.
+# TMR_BENCH_BUILD names the build (default build-bench, see bench/setup).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -24,5 +26,5 @@ done
 "$build/bench/odbcbench" "$N" "$M"
 read -r _ ch_pipes _ ch_rings < <("$build/bench/chanbench" 200000)
 awk -v cp="$ch_pipes" -v cr="$ch_rings" 'BEGIN {
-  printf "channel round trip:          pipes %9.0f /s         rings %9.0f /s         ratio %5.2fx\n", cp, cr, cr / cp
+  printf "channel round trip:       rings %9.0f /s   pipes %9.0f /s   ratio %5.2fx\n", cr, cp, cr / cp
 }'

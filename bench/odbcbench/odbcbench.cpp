@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
       long from = static_cast<long>(w) * m + 1;
       if (runs(writes(from), {wways[w]}, std::to_string(from + m - 1) + "\n", "writes", &tw, nullptr) != 0) return 1;
     }
-    if (only == "write") return 0;
+    if (only == "write") return std::printf("write: %.0f rows/s\n", m / tw[0]) < 0;
     double t0 = now_s();
     if (!d.insert(m, 3 * m + 1)) return fail(d.error);
     dw = now_s() - t0;
@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
                               : std::vector<std::vector<std::string>>{quiet},
              std::to_string(rows) + "\n", "reads", &tr, nullptr) != 0)
       return 1;
-    if (only == "for") return 0;
+    if (only == "for") return std::printf("for: %.0f rows/s\n", rows / tr[0]) < 0;
     double t0 = now_s();
     long got = d.read();
     dr = now_s() - t0;
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
                             : std::vector<std::vector<std::string>>{quiet},
            std::to_string(k) + "\n", "by key", &tk, nullptr) != 0)
     return 1;
-  if (only == "key") return 0;
+  if (only == "key") return std::printf("by key: %.0f rows/s\n", k / tk[0]) < 0;
   double t0 = now_s();
   long got = d.bykey(k);
   double dk = now_s() - t0;

@@ -26,6 +26,7 @@
 //   refused (error 13 "sqldate"), never changed.
 // - Large values are bound whole (their length in the indicator).
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -248,6 +249,20 @@ int odbc_putcell(SqlCell* c, const void* buf, SQLLEN size, SQLLEN ind) {
       if (!null) {
         while (static_cast<size_t>(len) < room && w[static_cast<size_t>(len)] != 0) ++len;
         if (len == 1 && type != VT_LONGTEXT && (w[0] == ' ' || w[0] == 1)) len = 0;
+      }
+      // A text of a field's size is stored from a buffer of this frame,
+      // lent to the value for the store (no allocation a row); a longer
+      // one gets a text of its own.
+      char16_t small[512];
+      if (static_cast<size_t>(len) < std::size(small)) {
+        for (int i = 0; i < len; ++i) small[i] = static_cast<char16_t>(w[static_cast<size_t>(i)]);
+        small[len] = 0;
+        WString lent{small, len, len + 1, 0};
+        v.type = VT_LONGTEXT;
+        v.text = &lent;
+        r = st_val(c->data, type, c->size, &v, 0);
+        v.text = nullptr;
+        return r;
       }
       std::vector<char16_t> t(static_cast<size_t>(len) + 1, 0);
       for (int i = 0; i < len; ++i) t[static_cast<size_t>(i)] = static_cast<char16_t>(w[static_cast<size_t>(i)]);
