@@ -50,16 +50,14 @@ struct CaseValue {
 };
 
 // Whether constant node n equals v: 1 or 0; -1 when n is no constant of
-// v's type that the runtime's own evaluator loads.
-inline int const_equal(const CodeUnit* u, const ExprNode* n, const CaseValue& v) {
+// v's type (`pool`: whether the unit's pool of such constants is there and
+// the runtime's own evaluator loads them).
+inline int const_equal(const CodeUnit* u, const ExprNode* n, const CaseValue& v, bool pool) {
   if (v.text == nullptr) {
-    if (n->code != ND_INT || g_node_active->fn[ND_INT] != loadint || u->ints.buf == nullptr ||
-        n->oper < 1 || n->oper > u->ints.count)
-      return -1;
+    if (n->code != ND_INT || !pool || n->oper < 1 || n->oper > u->ints.count) return -1;
     return gtint(u, n->oper) == v.n ? 1 : 0;
   }
-  if ((n->code != ND_STR && n->code != ND_STR16) || g_node_active->fn[n->code] != loadstu ||
-      u->stu.buf == nullptr || n->oper < 1 || n->oper > u->stu.count)
+  if ((n->code != ND_STR && n->code != ND_STR16) || !pool || n->oper < 1 || n->oper > u->stu.count)
     return -1;
   return stucmp(v.text, static_cast<const char16_t*>(gc_item(&u->stu, n->oper))) == 0 ? 1 : 0;
 }
@@ -71,6 +69,10 @@ inline int const_equal(const CodeUnit* u, const ExprNode* n, const CaseValue& v)
 // (case_i decides then).
 int case_branch(const CodeUnit* u, int i, const CaseValue& v) {
   const int count = u->ins.count;
+  const NodeFn* fn = g_node_active->fn;
+  const bool pool = v.text == nullptr ? u->ints.buf != nullptr && fn[ND_INT] == loadint
+                                      : u->stu.buf != nullptr && fn[ND_STR] == loadstu &&
+                                            fn[ND_STR16] == loadstu;
   int k = gtins(u, i)->next;
   for (int steps = 0; k >= 1 && k <= count && gtins(u, k)->opcode == ST_WHEN; ++steps) {
     if (steps > count) return -1;
@@ -79,7 +81,7 @@ int case_branch(const CodeUnit* u, int i, const CaseValue& v) {
     int nodes = 0;
     for (int node = when->op1; node != 0 && !hit; node = gtep(u, node)->next) {
       if (++nodes > u->exp.count || node < 1 || node > u->exp.count) return -1;
-      const int eq = const_equal(u, gtep(u, node), v);
+      const int eq = const_equal(u, gtep(u, node), v, pool);
       if (eq < 0) return -1;
       hit = eq != 0;
     }
