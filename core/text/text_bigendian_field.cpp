@@ -6,7 +6,9 @@
 // (part of every x86-64 processor), four at a time through a 64-bit word
 // elsewhere, with the zero test and the byte swap of each 16-bit lane done
 // on the whole block; the block's tail, and a block that holds a zero, go
-// one character at a time. No block reads past the bound.
+// one character at a time, except that a load's block that holds the end
+// of the text gives its characters up to the zero at once (most texts end
+// in their first block). No block reads past the bound.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -37,9 +39,10 @@ inline uint64_t word_swap_lanes(uint64_t w) {
 }
 
 #if defined(__SSE2__)
-inline bool block_has_zero_lane(__m128i x) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) != 0;
-}
+// Two bits of the byte mask for each zero 16-bit lane of x, 0 when none.
+inline int zero_lanes(__m128i x) { return _mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())); }
+
+inline bool block_has_zero_lane(__m128i x) { return zero_lanes(x) != 0; }
 
 inline __m128i block_swap_lanes(__m128i x) {
   return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
@@ -72,7 +75,15 @@ int stbntou(char16_t* dest, const void* src, int max) {
 #if defined(__SSE2__)
   for (; n + 8 <= max; n += 8) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * n));
-    if (block_has_zero_lane(x)) break;
+    if (const int zeros = zero_lanes(x); zeros != 0) {
+      // The text ends in this block: its characters before the first zero
+      // lane, swapped with the block, and no more (dest may end there).
+      const int z = std::countr_zero(static_cast<unsigned>(zeros)) / 2;
+      char16_t lanes[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), block_swap_lanes(x));
+      std::memcpy(dest + n, lanes, static_cast<size_t>(z) * sizeof(char16_t));
+      return n + z;
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), block_swap_lanes(x));
   }
 #endif

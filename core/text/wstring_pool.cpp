@@ -15,13 +15,27 @@
 //   meaningless in the new one. Entries of another state are left alone.
 // - A taken string is kept again before it is handed out: a value's text
 //   must never be purged under it.
+// - Every temporary text of an expression goes through here twice, so the
+//   kept flag of a zone the live mirror holds is set in place (zone_keep.h);
+//   any other handle takes tmg_setkeep's full check.
 #include "core/mem/mem.h"
+#include "core/mem/zone_keep.h"
 #include "core/mem/zone_reuse.h"
 #include "core/text/wstring_pool.h"
 
 namespace tmr {
 
 namespace {
+
+// tmg_setkeep(zone, on): in place for a live zone (a pool's zone is never
+// the default zone, which stays kept).
+inline int set_keep(ZoneHandle zone, int on) {
+  if (const int i = tmg_live(zone); i > 1) [[likely]] {
+    g_zone_kept[i] = on != 0 ? 1 : 0;
+    return 1;
+  }
+  return tmg_setkeep(zone, on);
+}
 
 struct Waiting {
   WString* ws;       // the string, in its zone's memory
@@ -39,7 +53,7 @@ WString* wst_take(int n) {
   while (g_count > 0) {
     const Waiting w = g_pool[--g_count];
     // Another state's entry is dropped: its zone goes with that state.
-    if (w.stamp != tmg_stamp() || tmg_setkeep(w.zone, 1) == 0) continue;
+    if (w.stamp != tmg_stamp() || set_keep(w.zone, 1) == 0) continue;
     WString* ws = w.ws;
     ws->len = 0;
     ws->text[0] = 0;
@@ -63,7 +77,7 @@ void wst_give(WString* ws) {
     if (g_pool[i].ws == ws && g_pool[i].zone == zone) return;  // already waiting
   }
   if (g_count < kWstPoolSize && ws->cap <= kWstPoolCap) {
-    if (tmg_setkeep(zone, 0) != 0) g_pool[g_count++] = Waiting{ws, zone, tmg_stamp()};
+    if (set_keep(zone, 0) != 0) g_pool[g_count++] = Waiting{ws, zone, tmg_stamp()};
     return;
   }
   if (tmg_index(zone) != 0) tmg_free(zone);

@@ -157,7 +157,7 @@ int check_field(int type, int k, int* size) {
 }  // namespace
 
 int ld_val(TypedValue* v, const uint8_t* field, int type, int k, int utf8, size_t avail) {
-  // The commonest fields first: an integer and a raw decimal.
+  // The commonest fields first: an integer, a raw decimal and a text.
   if (type == VT_INT && avail >= 4) {
     v->integer = static_cast<int32_t>(wire_get32u(field));
     v->type = VT_INT;
@@ -167,6 +167,13 @@ int ld_val(TypedValue* v, const uint8_t* field, int type, int k, int utf8, size_
     int r = rawdcb(field, &v->decimal);  // unchanged on failure
     if (r < 0) return r;
     v->type = VT_DECIMAL;
+    return 0;
+  }
+  // A UCS-2 text field (a Char variable or element): no size dispatch.
+  if (type == VT_TEXT16 && avail >= static_cast<size_t>(2 * k + 2)) {
+    int r = load_text16(v, field, k);
+    if (r < 0) return r;
+    v->type = VT_LONGTEXT;
     return 0;
   }
   int size;

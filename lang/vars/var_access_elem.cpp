@@ -26,21 +26,26 @@ int pending(const VarDesc* d) {
 }
 
 // Position of the element in the variable (row-major), -1 when an index is
-// out of range (error recorded).
-int64_t linear_pos(const VarDesc* d, const int16_t* idx, int n) {
+// out of range (error recorded). `c` is d's live class: a variable of more
+// dimensions reads their sizes and bounds from its dimension list in one
+// walk with the indexes (two-dimension tables indexed in nested loops).
+int64_t linear_pos(const VarDesc* d, const VarClass* c, const int16_t* idx, int n) {
   if (n != d->ndims) return seterr(E_NINDEX, d->name);
   if (n == 1) {
     int i = idx[0];
     if (i == d->lower || (d->lower <= i && i - d->lower < d->dim)) return i - d->lower;
     return err_index(E_INDEX, d->name, i);
   }
-  int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
-  if (var_dims(d, sizes, lowers) != n) return seterr(E_INVALID, "adr_var");
+  if (n > kVarMaxDims) return seterr(E_INVALID, "adr_var");
   int64_t pos = 0;
+  int e = d->dim;
   for (int k = 0; k < n; ++k) {
+    if (e <= 0 || e >= c->dim_cap) return seterr(E_INVALID, "adr_var");
+    const DimEntry& dm = c->dims[e];
     int i = idx[k];
-    if (i < lowers[k] || i - lowers[k] >= sizes[k]) return err_index(E_INDEX, d->name, i);
-    pos = pos * sizes[k] + (i - lowers[k]);
+    if (i < dm.lower || i - dm.lower >= dm.size) return err_index(E_INDEX, d->name, i);
+    pos = pos * dm.size + (i - dm.lower);
+    e = dm.next;
   }
   return pos;
 }
@@ -92,9 +97,9 @@ uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n) {
     return nullptr;
   }
   if (n == 0) return base;
-  int64_t pos = linear_pos(d, idx, n);
+  int64_t pos = linear_pos(d, c, idx, n);
   if (pos < 0) return nullptr;
-  return base + pos * var_esize(d);
+  return base + pos * (d->type == VT_INT ? 4 : var_esize(d));
 }
 
 // The element at index i of a one-dimension variable without accessor in

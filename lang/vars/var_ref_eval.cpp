@@ -64,27 +64,25 @@ int eval_bounds(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, i
   return k;
 }
 
-// calint of an index node, straight for an Integer constant or a whole
-// variable already resolved (what calint would give them), else calint.
-int index_value(CodeUnit* u, int i, int32_t* out) {
-  ExprNode n;
-  if (eval_node_at(u, i, &n)) {
-    if (n.code == ND_INT && u->ints.buf != nullptr && n.oper >= 1 && n.oper <= u->ints.count) {
-      *out = gtint(u, n.oper);
-      return 0;
-    }
-    if (n.code == ND_VAR && n.first == 0) {
-      if (VarDesc* d = vref_hit(u, n.oper); d != nullptr && d->acc == nullptr && d->type == VT_INT) {
-        if (whole_int(d, out)) return 0;
-        TypedValue v{};
-        int r = ld_var(d, nullptr, 0, &v);
-        if (r < 0) return r;
-        if (v.type == VT_INT) {
-          *out = v.integer;
-          return 0;
-        }
-        val_release(&v);
+// calint of index node i (read into n), straight for an Integer constant
+// or a whole variable already resolved (what calint would give them), else
+// calint.
+int index_value(CodeUnit* u, int i, const ExprNode& n, int32_t* out) {
+  if (n.code == ND_INT && u->ints.buf != nullptr && n.oper >= 1 && n.oper <= u->ints.count) {
+    *out = gtint(u, n.oper);
+    return 0;
+  }
+  if (n.code == ND_VAR && n.first == 0) {
+    if (VarDesc* d = vref_hit(u, n.oper); d != nullptr && d->acc == nullptr && d->type == VT_INT) {
+      if (whole_int(d, out)) return 0;
+      TypedValue v{};
+      int r = ld_var(d, nullptr, 0, &v);
+      if (r < 0) return r;
+      if (v.type == VT_INT) {
+        *out = v.integer;
+        return 0;
       }
+      val_release(&v);
     }
   }
   return calint(u, i, out);
@@ -103,13 +101,15 @@ static int eval_indexes(CodeUnit* u, const ExprNode& n, int* clarg, int* ref,
   int count = 0;
   for (int i = n.first; i != 0;) {
     if (count == kVarMaxDims) return err_vref(u, *clarg, *ref, E_NINDEX);
+    // (The copy's next stays true when the index's evaluation moves the
+    // pool: nodes are added, never changed.)
+    ExprNode in;
+    if (!eval_node_at(u, i, &in)) return seterr(E_INVALID, "var_inf");
     int32_t value;
-    int r = index_value(u, i, &value);
+    int r = index_value(u, i, in, &value);
     if (r < 0) return r;
     if (value < kIndexMin || value > kIndexMax) return err_vref(u, *clarg, *ref, E_BOUNDS);
     idx[count++] = static_cast<int16_t>(value);
-    ExprNode in;
-    if (!eval_node_at(u, i, &in)) return seterr(E_INVALID, "var_inf");
     i = in.next;
   }
   return count;
