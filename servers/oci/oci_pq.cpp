@@ -197,8 +197,10 @@ bool good(const PGresult* r) {
   return r != nullptr && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
 }
 
-// An insert, which returns no rows: the kind of statement kept prepared
-// on the server once its text has run twice.
+// An insert: the statement a table's writes run row after row, kept
+// prepared on the server once its text has run twice. Selects are not
+// kept: a definition that changes a table's columns would change their
+// result, which the server refuses for a prepared statement.
 bool is_insert(const std::string& text) {
   size_t i = text.find_first_not_of(" \t\r\n");
   if (i == std::string::npos || text.size() - i < 6) return false;
@@ -235,8 +237,8 @@ PGresult* run_pipelined(OciSvc* svc, const OciStmt* st, const std::vector<const 
       num = prepare ? svc->prepared : it->second;
     }
   }
-  char name[32];
-  snprintf(name, sizeof name, "tmr_ins%d", num);
+  char name[32] = "tmr_ins";
+  *std::to_chars(name + 7, name + sizeof name - 1, num).ptr = '\0';
   int nv = static_cast<int>(values.size());
   if (PQenterPipelineMode(c) != 1) {
     fail_res(err, nullptr, c);
@@ -388,8 +390,7 @@ bool bind_text(const OciSlot& b, std::string* out, OciError* err) {
       else if (b.size == 4) v = *reinterpret_cast<const uint32_t*>(p);
       else if (b.size == 8) v = *reinterpret_cast<const int64_t*>(p);
       else return fail(err, 20000, "bind: integer size") == kOciSuccess;
-      snprintf(num, sizeof num, "%lld", v);
-      *out = num;
+      out->assign(num, std::to_chars(num, num + sizeof num, v).ptr);
       return true;
     }
     case kOciFloat:
