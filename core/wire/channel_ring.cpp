@@ -31,7 +31,7 @@ namespace tmr {
 namespace {
 
 constexpr int64_t kSpinNs = 10000;  // spin before sleeping
-constexpr int kWatchMs = 200;       // longest sleep between two looks at the peer
+constexpr int kWatchMs = 200;       // a side's longest sleep between two looks at the peer
 
 RingEnd* end_of(ChanHandle h) { return reinterpret_cast<RingEnd*>(h); }
 
@@ -67,7 +67,7 @@ int wait_move(RingEnd* e, std::atomic<uint32_t>& word, uint32_t seen, std::atomi
       waiting.store(0, std::memory_order_relaxed);
       return 0;
     }
-    int slept_out = sys_word_wait(&word, seen, kWatchMs);
+    int slept_out = sys_word_wait(&word, seen, e->watch_ms);
     waiting.store(0, std::memory_order_relaxed);
     if (word.load(std::memory_order_acquire) != seen) return 0;
     if (slept_out && sys_fd_watch(e->watch)) return peer_gone(e, routine);
@@ -96,6 +96,7 @@ int make_end(ZoneHandle zone, void* base, int size, uint32_t cap, int requester,
   e->watch = e->keep = -1;
   e->lifeline = 0;
   e->gone = 0;
+  e->watch_ms = kWatchMs;
   *out = e;
   return 0;
 }

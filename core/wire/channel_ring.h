@@ -68,6 +68,7 @@ struct RingEnd {
   int keep;         // our pipe end the peer watches
   int lifeline;     // 1: the peer's end runs the hang-up handler
   int gone;         // 1: the peer has gone, every later call fails
+  int watch_ms;     // longest sleep between two looks at the watch
 };
 
 // The object's size for a capacity.

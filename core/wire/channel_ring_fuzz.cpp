@@ -2,8 +2,8 @@
 // writes anything: the input becomes the shared object (its head, the
 // counts of both directions, the bytes), then the serving side attaches
 // and reads and writes. Every call must end with bytes or an error, never
-// read or write outside the object; the peer's pipe is closed, so a wait
-// ends at once with the peer's end.
+// read or write outside the object; the peer's pipe is closed and a sleep
+// looks at it at once, so a wait ends at once with the peer's end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (z == 0) sys_close(fd);
   if (z != 0 && ring_attach(z, fd, &e) == 0) {
     e->watch = pipe_fds[0];
+    e->watch_ms = 0;
     uint8_t buf[300];
     for (size_t i = 0; i < 6 && i < size; ++i) {
       int k = 1 + data[i] % 299;
