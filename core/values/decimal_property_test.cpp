@@ -796,5 +796,61 @@ TEST(DecimalProperty, WorkingFormRoundsAsDigitRuns) {
   EXPECT_GT(wide, kRounds / 100);
 }
 
+// The working form's quotients against dcbdiv: exact quotients (an
+// Integer or a Decimal by a divisor of few digits) and rounded ones,
+// divisors of one digit to sixteen (beyond 64 bits), dividends of 0,
+// forms holding trailing zero digits. Within exponents away from the
+// bounds the form takes every quotient but one by 0 and gives the digit
+// runs' Decimal; near the bounds what it takes is theirs and what it
+// refuses leaves it unchanged.
+TEST(DecimalProperty, WorkingFormQuotientsAsDigitRuns) {
+  Gen g(10);
+  constexpr int kLo = -40, kHi = 40;
+  int exact = 0, rounded = 0, wide = 0, refused = 0;
+  for (int r = 0; r < kRounds / 2; r++) {
+    const bool edge = g.below(8) == 0;
+    auto operand = [&](bool few) {
+      if (g.below(4) == 0) {
+        Decimal d;
+        EXPECT_EQ(lngdcb(&d, static_cast<int32_t>(g.integer(few ? 3 : 9))), 0);
+        return d;
+      }
+      if (edge) return g.decimal(-38, 38);
+      return few ? g.decimal(-3, 4) : g.decimal(-10, 10, g.below(2) ? 12 : 0);
+    };
+    const Decimal a = operand(false);
+    const Decimal b = operand(g.below(2) != 0);
+    DecWork w, x;
+    if (!dcbwork(&a, &w, kLo, kHi) || !dcbwork(&b, &x, kLo, kHi)) continue;
+    if (g.below(4) == 0 && x.mag != 0 && x.mag < kDecPow100Wide.p[kDecDigits - 1] && x.scale > kLo) {
+      x.mag *= 100;  // the same value with a trailing zero digit
+      --x.scale;
+    }
+    Decimal want;
+    const int rc = dcbdiv(&want, &a, &b);
+    const DecWork before = w;
+    if (!workdiv(&w, &x, kLo, kHi)) {
+      ASSERT_EQ(std::memcmp(&w, &before, sizeof w), 0);
+      ASSERT_TRUE(edge || b.count == 0) << show(a) << " / " << show(b);
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << show(a) << " / " << show(b);
+    ASSERT_LT(w.mag, kDecPow100Wide.p[kDecDigits]);
+    ASSERT_TRUE(w.scale + 1 >= kLo && w.scale + kDecDigits <= kHi);
+    Decimal got;
+    workdcb(&w, &got);
+    ASSERT_TRUE(same(got, want)) << show(a) << " / " << show(b) << " -> " << show(got) << " want "
+                                 << show(want);
+    if ((x.mag >> 64) != 0) ++wide;
+    if (want.count == kDecDigits) ++rounded; else ++exact;
+  }
+  // Quotients exact and rounded, divisors beyond 64 bits, refusals.
+  EXPECT_GT(exact, kRounds / 50);
+  EXPECT_GT(rounded, kRounds / 50);
+  EXPECT_GT(wide, kRounds / 100);
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace tmr

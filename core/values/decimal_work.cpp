@@ -327,6 +327,50 @@ bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi) {
   return work_round16(w, sign, q, scale + k, lo, hi);
 }
 
+bool workdiv(DecWork* w, const DecWork* x, int lo, int hi) {
+  const DecMag b = x->mag;
+  if (b == 0) return false;
+  const int sign = (w->sign != 0) == (x->sign != 0) ? 1 : 0;
+  int scale = w->scale - x->scale;
+  // The quotient's digits, up to 16 or to the last one of an exact
+  // quotient (q below 100^16 throughout), and the remainder r of what
+  // they leave.
+  DecMag q, r;
+  constexpr DecMag kFirst16 = kDecPow100Wide.p[kDecDigits - 1];
+  if ((b >> 64) == 0) {
+    // A divisor of 64 bits: up to nine digits at a time, r x 100^9 / b
+    // below 2^64 (one hardware division).
+    const uint64_t d = static_cast<uint64_t>(b);
+    uint64_t rest;
+    q = dec_divmod64(w->mag, d, &rest);
+    while (rest != 0 && q < kFirst16) {
+      const int j = std::min(9, kDecDigits - (q == 0 ? 0 : work_digits(q)));
+      uint64_t more = dec_div64(static_cast<DecMag>(rest) * kDecPow100[j], d, &rest);
+      int k = j;
+      if (rest == 0) {
+        // Exact: the zeros that end it are no digits of the quotient.
+        while (k > 4 && more % kDecPow100[4] == 0) more /= kDecPow100[4], k -= 4;
+        while (more % 100 == 0) more /= 100, --k;
+      }
+      q = q * kDecPow100[k] + more;
+      scale -= k;
+    }
+    r = rest;
+  } else {
+    // Wider: a digit at a time (r x 100 stays below 2^114).
+    q = w->mag / b;
+    r = w->mag % b;
+    while (r != 0 && q < kFirst16) {
+      const DecMag t = r * 100;
+      q = q * 100 + t / b;
+      r = t % b;
+      --scale;
+    }
+  }
+  if (r != 0 && r >= b - r) ++q;  // the rest a half or more (q may reach 100^16)
+  return work_round16(w, sign, q, scale, lo, hi);
+}
+
 bool workarr(DecWork* w, int p, int lo, int hi) {
   if (w->mag == 0) return true;
   // |w| / 10^p = mag x 10^e, as qm x 100^qs.

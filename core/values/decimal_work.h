@@ -133,6 +133,12 @@ bool workadd_round(DecWork* w, const DecWork* x, int sub, int lo, int hi);
 // w x x: what dcbmul gives, the exact product rounded.
 bool workmul_round(DecWork* w, const DecWork* x, int lo, int hi);
 
+// w / x: what dcbdiv gives, the exact quotient rounded half up at its
+// 17th digit (the digit runs' 18 quotient digits hold it exactly). False,
+// w unchanged, when x is 0 (the digit runs raise the error) or the
+// quotient leaves the bounds lo..hi.
+bool workdiv(DecWork* w, const DecWork* x, int lo, int hi);
+
 // w rounded to a multiple of 10^p, a half away from zero, as arr of a
 // Decimal and a step 10^p gives it: w itself when the quotient w / 10^p
 // is whole or 10^30 or more; else that quotient rounded in 16 digits when

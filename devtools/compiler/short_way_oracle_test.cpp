@@ -261,6 +261,26 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D2 = 12345678901234567.125\nFor K = 1 To 4\n  D1 = D1 + ar2(K * -0.125 + 0.3)\n"
        "  D3 = ar2(D2 - K * 0.25) + ar2(K)\n  E(1) = ar2(D3 * 0.001 - 0.0005)\nNext\n",
        0, "-0.05"},
+      {"quotients of Integers, whole, exact and rounded",
+       "For K = 1 To 8\n  I1 = K * 3\n  D1 = D1 + I1 / 4 + mod(K, 3) / K\nNext\n",
+       0, "30.042857142857142857142857142857"},
+      {"a quotient by 0", "For K = 1 To 3\n  D1 = D1 + K / (3 - K)\nNext\n", 53, "2.5"},
+      {"quotients of Decimals and Integers by variables",
+       "D2 = 0.3\nD3 = 7\nFor K = 1 To 9\n  D1 = D1 + (K + 0.5) / D2 - D3 / K\n"
+       "  E(mod(K, 3)) = E(mod(K, 3)) * 3 / (D1 - D3) + K / 7 * D2\nNext\n",
+       0, nullptr},
+      {"an Integers' whole quotient as a Case's value",
+       "For K = 1 To 6\n  Case K * 4 / 2\n  When 4\n    D1 = D1 + 1\n  When Default\n"
+       "    D1 = D1 + 10\n  Endcase\nNext\n",
+       0, "51"},
+      {"elements of two dimensions at computed indexes",
+       "Integer W(3, 4)\nDecimal G(2, 3)\nFor K = 1 To 30\n"
+       "  W(mod(K, 3), mod(K * 7, 4)) = W(mod(K, 3), mod(K * 7, 4)) + W(2 - mod(K, 3), mod(K, 4)) + K\n"
+       "  G(mod(K, 2), mod(K, 3)) = G(mod(K + 1, 2), 2 - mod(K, 3)) * 0.5 + W(1, mod(K, 4)) / 3\nNext\n"
+       "D1 = W(0, 0) + W(1, 3) + W(2, 1) + G(1, 2)\n",
+       0, nullptr},
+      {"a second index past its dimension",
+       "Integer W(3, 4)\nFor K = 1 To 5\n  W(1, K) = W(1, K - 1) + K\n  D1 = D1 + W(1, K)\nNext\n", 8, "10"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -98,8 +98,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   // alone (indexes, mod, min, max), any Integers or Decimals.
   std::function<std::string(int)> ix, any;
   auto paren = [](std::string c) { return c[0] == '-' ? "(" + c + ")" : c; };
+  // Indexes of the arrays of two dimensions: within them mostly, and
+  // beyond either bound (error 8 both ways).
+  auto ix2 = [&](int depth, int size) {
+    return b.next(4) == 0 ? ix(depth) : "mod(" + ix(depth) + ", " + std::to_string(size) + ")";
+  };
   ix = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 3 : 11);
+    int k = b.next(depth > 2 ? 3 : 12);
     switch (k) {
       case 0: return iv();
       case 1: return paren(ic());
@@ -111,11 +116,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 7: return "abs(" + ix(depth + 1) + ")";
       case 8: return std::string(b.next(2) ? "max(" : "min(") + ix(depth + 1) + ", " + ix(depth + 1) + ")";
       case 9: return "int(" + any(depth + 1) + ")";
+      case 11: return "W(" + ix2(depth + 1, 3) + ", " + ix2(depth + 1, 4) + ")";
       default: return "(-" + iv() + ")";
     }
   };
   any = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 4 : 17);
+    int k = b.next(depth > 2 ? 4 : 20);
     switch (k) {
       case 0: return dv();
       case 15: return "ar2(" + any(depth + 1) + ")";
@@ -137,6 +143,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return std::string(b.next(2) ? "max(" : "min(") + args + ")";
       }
       case 14: return "(" + any(depth + 1) + ") / " + kDivisor[b.next(10)];
+      // Quotients of variables and of any operands (0 among them): of two
+      // Integers (a whole one is an Integer the general way), of an
+      // Integer and a Decimal either way, of two Decimals.
+      case 17: return "(" + any(depth + 1) + ") / " + (b.next(2) != 0 ? dv() : iv());
+      case 18: return "(" + (b.next(2) != 0 ? ix(depth + 1) : any(depth + 1)) + ") / (" + any(depth + 1) + ")";
+      case 19: return "G(" + ix2(depth + 1, 2) + ", " + ix2(depth + 1, 3) + ")";
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };
@@ -229,7 +241,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(62)) {
+    switch (b.next(63)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -525,11 +537,21 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                  " + I3\n  Wend";
         return "I3 = 0\n  Repeat\n    I3 = I3 + 1\n    " + d + " = " + d + " + " + paren(dc()) +
                "\n  Until I3 >= 3 Or (" + cond(0) + ")";
+      // Quotients into Decimals and Integers (a quotient not whole into
+      // an Integer), elements of two dimensions as targets.
+      case 62:
+        switch (b.next(5)) {
+          case 0: return d + " = " + ix(1) + " / " + ix(1);
+          case 1: return (i == "K" ? std::string("I1") : i) + " = " + ix(1) + " / " + ix(1);
+          case 2: return "W(" + ix2(1, 3) + ", " + ix2(1, 4) + ") = " + ix(0);
+          case 3: return "G(" + ix2(1, 2) + ", " + ix2(1, 3) + ") = " + any(0);
+          default: return d + " = func QUOT(" + any(1) + ", " + ix(1) + ")";
+        }
       default: return d + " = " + d + " + " + dc();
     }
   };
   std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
-  s += "Integer I1, I2, I3, K, ZN\nDecimal D1, D2, D3\nInteger T(3)\nDecimal E(3), F(20), G(2, 3)\n";
+  s += "Integer I1, I2, I3, K, ZN\nDecimal D1, D2, D3\nInteger T(3), W(3, 4)\nDecimal E(3), F(20), G(2, 3)\n";
   s += "Char S1(12), S2(5), S3\nChar A(6)(3)\nS1 = " + tc() + "\nS2 = " + tc() + "\nU = \"\"\n";
   s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
   s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
@@ -564,6 +586,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Value Decimal n7\nValue Integer n8\nVariable Decimal n9\n"
        "n2 = mod(n2 + n1 + n4 - n8, 1000)\nn3 = n3 + n5 - n6\nn9 = n9 + n7\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
+  s += "Funprog QUOT(x, n)\nValue Decimal x\nValue Integer n\nEnd x / n\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
   s += "Subprog NOP\nI1 = I1 + K\nD1 = D1 + 0.5\nEnd\n";
   s += "Subprog NOPL\nI2 = I2 + clanbs([L], 1)\nIf mod(K, 3) = 0 Then\n  Integer W\n  W = K\n  I3 = I3 + W\nEndif\nD2 = D2 - K\nEnd\n";

@@ -1,12 +1,10 @@
 // assign_flat.cpp - the flat way of an implicit assignment NAME = e (or += e,
-// -= e) whose
-// expression holds only Integer and Decimal variables (whole, or elements
-// of one index), constants, +, -, *, unary minus, parentheses and the
-// built-ins mod, abs, min, max (of Integers or of Decimals), int, ar2 and
-// arr (of a Decimal to a power of ten), comparisons and logical operators,
-// and divisions by a constant whose inverse is exact, and whose target is
-// a whole Integer or
-// raw Decimal variable or an element of one index of such a variable.
+// -= e) whose expression holds only Integer and Decimal variables (whole,
+// or elements at computed indexes), constants, +, -, *, /, unary minus,
+// parentheses and the built-ins mod, abs, min, max (of Integers or of
+// Decimals), int, ar2 and arr (of a Decimal to a power of ten), comparisons
+// and logical operators, and whose target is a whole Integer or raw
+// Decimal variable or an element of such a variable.
 //
 // The expression is translated once into a list of typed steps over two
 // small stacks of decoded operands (32-bit integers; Decimals in working
@@ -25,8 +23,15 @@
 //   time, and the general way then evaluates the whole expression again
 //   and decides (its operands have no side effects, so nothing is seen
 //   twice). A Decimal result is the value the digit runs make, rounded
-//   where they round (core/values workadd_round, workmul_round, workarr),
-//   so every error stays theirs.
+//   where they round (core/values workadd_round, workmul_round, workdiv,
+//   workarr), so every error stays theirs. A quotient is a Decimal (by a
+//   constant whose inverse is exact, the product by that inverse); two
+//   Integers' whole quotient is that Integer the general way, the same
+//   value stored or computed on, so only a plan's value itself, whose type
+//   its reader sees, leaves it to the general way.
+// - An element of several dimensions is found from its indexes' position
+//   row by row, each index checked within its dimension as the general
+//   way checks it (outside, the general way raises the error).
 // - What the translation found (fields of whole variables, the first
 //   element and bounds of indexed ones, the constants) is kept per
 //   instruction in a memo under the same guard as the totals' memos
@@ -101,6 +106,13 @@ enum FlatOp : uint8_t {
   kINot,    // 1 for 0, else 0
   kDAr2,    // ar2 of the Decimal on top (the 64-bit form's; the wide one
             // leaves it to the general way)
+  kIDiv,    // two Integers' quotient, pushed as a Decimal; right operand:
+            // argc (kRight*)
+  kDDiv,    // right operand: argc (kRightStack, kRightConst)
+  kDDivI,   // Decimal / Integer, the Integer: argc (kRight*)
+  kDRDivI,  // Integer / Decimal
+  kIPos,    // pop argc indexes; push their element's position (kPosLower on),
+            // the dimensions' bounds from the plan's dims[n]
   kEnd,  // the last step of every plan
 };
 
@@ -167,6 +179,9 @@ enum FlatLab : uint8_t {
   // Comparisons and logical operations; Integers made Decimals; not.
   kLIRelS, kLIRelN, kLIRelF, kLIRelFS, kLIRelFN, kLIRelFF,
   kLDRelS, kLDRelC, kLDRelVS, kLDRelVC, kLDFromI, kLINot, kLDAr2,
+  // Quotients.
+  kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivIS, kLDDivIN, kLDDivIF,
+  kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
   kLEndInt,   // kEnd of an Integer into a whole Integer target
@@ -185,9 +200,14 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
                                 kLINeg,   kLIAbs,  kLIMin,   kLIMax,  kLDConst, kLDVar, kLDElem,
                                 0,        0,       0,        0,       0,       0,      0,
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
-                                0,        kLDFromI, kLINot,  kLDAr2,  kLEnd};
+                                0,        kLDFromI, kLINot,  kLDAr2,  0,
+                                0,        0,       0,        kLIPos,  kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   const bool var = left == kLeftVar;
+  if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
+  if (op == kDDiv) return argc == kRightConst ? kLDDivC : kLDDivS;
+  if (op == kDDivI || op == kDRDivI)
+    return static_cast<uint8_t>((op == kDDivI ? kLDDivIS : kLDRDivIS) + argc);
   if (op == kIRel) return static_cast<uint8_t>((var ? kLIRelFS : kLIRelS) + argc);
   if (op == kDRel)
     return static_cast<uint8_t>((var ? kLDRelVS : kLDRelS) + (argc == kRightConst ? 1 : 0));
@@ -239,7 +259,8 @@ struct FlatStep {
 // a left one), or -1 when it reads none.
 constexpr int flat_const_rank(const FlatStep& s) {
   if (s.op == kDConst ||
-      ((s.op == kDAdd || s.op == kDSub || s.op == kDMul || s.op == kDRel) && s.argc == kRightConst))
+      ((s.op == kDAdd || s.op == kDSub || s.op == kDMul || s.op == kDRel || s.op == kDDiv) &&
+       s.argc == kRightConst))
     return s.n;
   return s.left == kLeftConst ? s.lrank : -1;
 }
@@ -249,11 +270,24 @@ constexpr int kFlatConsts = 6;   // Decimal constants
 constexpr int kFlatStack = 16;   // operands on the stack at once
 constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
+constexpr int kFlatDims = 8;     // dimensions of the elements of several
+
+// The position kIPos pushes for an element's first one: the element steps
+// take it as the index of a variable of one dimension of that lower bound
+// (an index within -32768..32767 for every position up to 65535).
+constexpr int32_t kPosLower = -32768;
+
+// A dimension of a variable of several: its lower bound and element count.
+struct FlatDim {
+  int32_t lower;
+  int32_t size;
+};
 
 // The translation of one instruction.
 struct FlatPlan {
   FlatStep steps[kFlatSteps + 1];  // then kEnd
   DecWork consts[kFlatConsts];
+  FlatDim dims[kFlatDims];      // kIPos's dimensions
   SmallDec small[kFlatConsts];  // the constants as SmallDec
   uint8_t small_ok;             // bit k: consts[k] fits a SmallDec
   mutable uint8_t wide_runs;    // runs still to start on the wide form
@@ -267,6 +301,7 @@ struct FlatPlan {
   uint8_t nsteps;
   uint8_t nconsts;
   uint8_t nzones;
+  uint8_t ndims;
   bool elem;            // the target is an element (its index: the Integer
                         // stack's first value)
   bool dec_result;      // the value is a Decimal (the Decimal stack's one)
@@ -380,20 +415,8 @@ class FlatBuilder {
       }
       case ND_VAR:
         return fn == ld_vref && variable(n, type, depth);
-      case ND_DIV: {
-        // By a constant whose inverse is an exact Decimal (its digits
-        // 2^a x 5^b): the product by that inverse is the exact quotient,
-        // rounded at its 17th digit as the division rounds its 18 quotient
-        // digits. A quotient of two Integers may be either type: the
-        // general way.
-        Decimal inverse;
-        FlatType a;
-        if (fn != div_op || !exact_inverse(n.second, &inverse) || !node(n.first, &a, depth + 1) ||
-            (a == kTypeInt && gtep(u_, n.second)->code == ND_INT) || !dec_const(inverse))
-          return false;
-        *type = kTypeDec;
-        return a == kTypeDec ? dec_right(kDMul) : step(kDMulI, 0, nullptr, 0, kRightStack);
-      }
+      case ND_DIV:
+        return fn == div_op && quotient(n, type, depth);
       case ND_SUBEXP:
         return fn == loadexp && node(n.oper, type, depth + 1);
       case ND_NEG:
@@ -511,6 +534,39 @@ class FlatBuilder {
     return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
   }
 
+  // A quotient (node n), a Decimal as the division makes it. Two
+  // Integers whose quotient is whole give that Integer the general way:
+  // the same value, whose type only a value plan shows (int_quotient).
+  bool quotient(const ExprNode& n, FlatType* type, int depth) {
+    FlatType a, b;
+    Decimal inverse;
+    *type = kTypeDec;
+    if (exact_inverse(n.second, &inverse)) {
+      // By a constant whose inverse is an exact Decimal (its digits
+      // 2^a x 5^b): the product by that inverse is the exact quotient,
+      // rounded at its 17th digit as the division rounds its 18 quotient
+      // digits.
+      if (!node(n.first, &a, depth + 1) || !dec_const(inverse)) return false;
+      if (a == kTypeDec) return dec_right(kDMul);
+      int_quotient = int_quotient || gtep(u_, n.second)->code == ND_INT;
+      return step(kDMulI, 0, nullptr, 0, kRightStack);
+    }
+    const int left_at = plan_->nsteps;
+    if (!node(n.first, &a, depth + 1)) return false;
+    const int right_at = plan_->nsteps;
+    if (!node(n.second, &b, depth + 1)) return false;
+    if (a == kTypeInt && b == kTypeInt) {
+      int_quotient = true;
+      return int_right(kIDiv);
+    }
+    if (a == kTypeDec && b == kTypeDec) return dec_right(kDDiv);
+    if (b == kTypeInt) return int_right(kDDivI);
+    return right_at == left_at + 1 ? int_left(left_at, kDRDivI) : step(kDRDivI, 0, nullptr, 0, kRightStack);
+  }
+
+  // A quotient of two Integers was met (see quotient).
+  bool int_quotient = false;
+
   // A comparison (relation r) of node n's operands: 1 or 0 on the Integer
   // stack. An Integer and a Decimal are compared as Decimals, as cmpval
   // compares them.
@@ -548,14 +604,9 @@ class FlatBuilder {
       plan_->target = var_field(d);
       return plan_->target != nullptr;
     }
-    FlatType t;
-    if (!array(d) || gtep(u_, n.first)->next != 0 || !node(n.first, &t, 1) || t != kTypeInt)
-      return false;
     plan_->elem = true;
     plan_->target = var_field(d);
-    plan_->lower = d->lower;
-    plan_->count = d->dim;
-    return true;
+    return indexes(d, n.first, 0, &plan_->lower, &plan_->count);
   }
 
  private:
@@ -725,7 +776,8 @@ class FlatBuilder {
   // A variable of one dimension in its class's data area (elements found
   // by their index alone).
   static bool array(const VarDesc* d) {
-    return d->acc == nullptr && d->ndims == 1 && (d->flags & kVarOutside) == 0 &&
+    return d->acc == nullptr && d->ndims >= 1 && d->ndims <= kVarMaxDims &&
+           (d->flags & kVarOutside) == 0 &&
            var_field(d) != nullptr;
   }
 
@@ -748,12 +800,42 @@ class FlatBuilder {
       return p != nullptr && step(*type == kTypeInt ? kIVar : kDVar, 0, p, 0, 0,
                                   var_zone(d));
     }
+    int32_t lower;
+    uint16_t count;
+    return indexes(d, n.first, depth, &lower, &count) &&
+           step(*type == kTypeInt ? kIElem : kDElem, lower, var_field(d), count, 0, var_zone(d));
+  }
+
+  // The steps of the indexes of array d (node first and the nodes after
+  // it), which leave one Integer for the element steps, their lower bound
+  // and element count into *lower and *count: of one dimension its index;
+  // of several their element's position (kIPos, the dimensions as
+  // var_dims reads them), a variable of up to 65535 elements.
+  bool indexes(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
     FlatType t;
-    if (!array(d) || n.first > u_->exp.count || gtep(u_, n.first)->next != 0 ||
-        !node(n.first, &t, depth + 1) || t != kTypeInt)
-      return false;
-    return step(*type == kTypeInt ? kIElem : kDElem, d->lower, var_field(d), d->dim,
-                0, var_zone(d));
+    if (!array(d) || first < 1 || first > u_->exp.count) return false;
+    if (d->ndims == 1) {
+      *lower = d->lower;
+      *count = d->dim;
+      return gtep(u_, first)->next == 0 && node(first, &t, depth + 1) && t == kTypeInt;
+    }
+    int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
+    const int nd = var_dims(d, sizes, lowers);
+    const int at = plan_->ndims;
+    if (nd < 2 || at + nd > kFlatDims) return false;
+    plan_->ndims = static_cast<uint8_t>(at + nd);
+    int64_t total = 1;
+    int a = first;
+    for (int k = 0; k < nd; ++k) {
+      if (a < 1 || a > u_->exp.count || !node(a, &t, depth + 1) || t != kTypeInt) return false;
+      a = gtep(u_, a)->next;
+      plan_->dims[at + k] = FlatDim{lowers[k], sizes[k]};
+      total *= sizes[k];
+    }
+    if (a != 0 || total > 65535) return false;
+    *lower = kPosLower;
+    *count = static_cast<uint16_t>(total);
+    return step(kIPos, at, nullptr, 0, static_cast<uint8_t>(nd));
   }
 
   // min or max of Integer or of Decimal arguments, each one value (no whole array, no
@@ -828,6 +910,11 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDFromI: ipop = 1; dpush = 1; break;
       case kINot: ipop = ipush = 1; break;
       case kDAr2: dpop = dpush = 1; break;
+      case kIDiv: ipop = s.argc == kRightStack ? 2 : 1; dpush = 1; break;
+      case kDDiv: dpop = s.argc == kRightStack ? 2 : 1; dpush = 1; break;
+      case kDDivI:
+      case kDRDivI: ipop = s.argc == kRightStack ? 1 : 0; dpop = dpush = 1; break;
+      case kIPos: ipop = s.argc; ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -891,7 +978,8 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
   FlatType t;
   if (b.node(node, &t, 1)) {
     plan->dec_result = t == kTypeDec;
-    if (!stacks_fit(*plan)) return 0;
+    // (A value whose type the steps may not tell: the general way.)
+    if ((plan->dec_result && b.int_quotient) || !stacks_fit(*plan)) return 0;
     flat_finish(plan);
     return 1;
   }
@@ -964,6 +1052,9 @@ struct WideForm {
     return mul(a, &x);
   }
   static Dec from_int(int32_t n) { return intwork(n); }
+  // a / b, as dcbdiv gives it (a divisor 0 sends the whole to the general
+  // way, which raises the error).
+  static bool div(Dec* a, const Dec* b) { return workdiv(a, b, kCheckExpMin, kCheckExpMax); }
   static bool neg(Dec* a) {
     if (a->mag != 0) a->sign = a->sign != 0 ? 0 : 1;
     return true;
@@ -1073,6 +1164,16 @@ struct SmallForm {
     return mul(a, &b);
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
+  // a / b on the working forms, kept when the quotient has 63 bits.
+  static bool div(Dec* a, const Dec* b) {
+    DecWork w, x;
+    if (!work(*a, &w) || !work(*b, &x) || !workdiv(&w, &x, kCheckExpMin, kCheckExpMax) ||
+        (w.mag >> 63) != 0)
+      return false;
+    const int64_t m = static_cast<int64_t>(w.mag);
+    *a = SmallDec{w.sign != 0 ? m : -m, w.scale};
+    return true;
+  }
   static bool neg(Dec* a) {
     if (a->v == INT64_MIN) return false;
     a->v = -a->v;
@@ -1154,6 +1255,8 @@ int flat_run(const FlatPlan& plan) {
       &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,
       &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&i_rel_fs,  &&i_rel_fn,  &&i_rel_ff,
       &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,    &&d_ar2,
+      &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
+      &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
       &&end,       &&end_slot, &&end_int,  &&end_val};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
@@ -1376,6 +1479,22 @@ i_mod_fk: {
   it = a % s->n;
   FLAT_NEXT;
 }
+i_pos: {
+  // Each index within its dimension (else the general way raises the
+  // error), the position row by row.
+  *ip = it;
+  const int32_t* a = ip - s->argc + 1;
+  const FlatDim* dm = &plan.dims[s->n];
+  int32_t pos = 0;
+  for (int k = 0; k < s->argc; ++k) {
+    const int32_t i = a[k] - dm[k].lower;
+    if (a[k] < -32768 || a[k] > 32767 || i < 0 || i >= dm[k].size) return 0;
+    pos = pos * dm[k].size + i;
+  }
+  ip -= s->argc - 1;
+  it = pos + kPosLower;
+  FLAT_NEXT;
+}
 i_neg:
   if (it == INT32_MIN) return 0;
   it = -it;
@@ -1452,6 +1571,47 @@ FLAT_DEC_INT_STEP(d_muli, {
 })
 FLAT_DEC_INT_VSTEP(d_muli, {
   if (!F::mul_int(&dt, b)) goto fails;
+})
+// Quotients: two Integers' (a the left one, b the right one: the stack's
+// top popped, the step's n or field p) pushed as a Decimal; a Decimal by
+// a Decimal (the stack's top popped or the step's constant), by an
+// Integer and an Integer by a Decimal (FLAT_DEC_INT_STEP's operands).
+i_div_s: {
+  const int32_t b = it;
+  const int32_t a = *--ip;
+  it = *--ip;
+  *dp++ = dt;
+  dt = F::from_int(a);
+  const Dec d = F::from_int(b);
+  if (!F::div(&dt, &d)) goto fails;
+  FLAT_NEXT;
+}
+i_div_n:
+i_div_f: {
+  const Dec d = F::from_int(s->argc == kRightInt ? s->n : get_int(s->p));
+  *dp++ = dt;
+  dt = F::from_int(it);
+  it = *--ip;
+  if (!F::div(&dt, &d)) goto fails;
+  FLAT_NEXT;
+}
+d_div_s: {
+  const Dec d = dt;
+  dt = *--dp;
+  if (!F::div(&dt, &d)) goto fails;
+  FLAT_NEXT;
+}
+d_div_c:
+  if (!F::div(&dt, F::constant(plan, *s))) goto fails;
+  FLAT_NEXT;
+FLAT_DEC_INT_STEP(d_divi, {
+  const Dec d = F::from_int(b);
+  if (!F::div(&dt, &d)) goto fails;
+})
+FLAT_DEC_INT_STEP(d_rdivi, {
+  const Dec d = dt;
+  dt = F::from_int(b);
+  if (!F::div(&dt, &d)) goto fails;
 })
 d_neg:
   if (!F::neg(&dt)) goto fails;

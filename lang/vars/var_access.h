@@ -34,6 +34,11 @@ uint8_t* adr_var(const VarDesc* d, const int16_t* idx, int n);
 // the caller then takes the general way, which records why.
 uint8_t* var_field(const VarDesc* d);
 
+// Sizes and lower bounds of the dimensions of d (kVarMaxDims entries at
+// most). Returns the dimension count, or -1 for a broken chain or an
+// invalid class of a variable of several dimensions.
+int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers);
+
 // The zone of the variable's class when the class is live, else 0 (for a
 // whole by-reference alias that var_field serves, of the class holding its
 // target's field). A field address taken from adr_var or var_field stays

@@ -84,11 +84,6 @@ int dim_take(VarClass* c, int n, const int32_t* lowers, const int32_t* sizes);
 // the free chain, in their order (a broken link ends the chain there).
 void dim_give(VarClass* c, int first, int n);
 
-// Sizes and lower bounds of the dimensions of d (kVarMaxDims entries at
-// most). Returns the dimension count, or -1 for a broken chain or an
-// invalid class of a variable of several dimensions.
-int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers);
-
 // Frees the zone of a value's text object when it has one (a temporary's
 // text lives in a zone of its own) and forgets it.
 void val_release(TypedValue* v);
