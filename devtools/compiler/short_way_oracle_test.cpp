@@ -281,6 +281,23 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        0, nullptr},
       {"a second index past its dimension",
        "Integer W(3, 4)\nFor K = 1 To 5\n  W(1, K) = W(1, K - 1) + K\n  D1 = D1 + W(1, K)\nNext\n", 8, "10"},
+      {"texts compared by every operator, elements at computed indexes",
+       "Char S1(12), S2(12), A(6)(3)\nA(0) = \"ab\"\nA(1) = \"ab \"\nA(2) = \"B\"\nFor K = 0 To 8\n"
+       "  S1 = A(mod(K, 3))\n  S2 = A(mod(K + 1, 3))\n  If S1 < S2 Then\n    D1 = D1 + 1\n  Endif\n"
+       "  If S1 >= A(mod(K * 2, 3)) And S1 <> \"ab\" Then\n    D1 = D1 + 10\n"
+       "  Elsif S2 > \"ab\" Or Not (S1 = \"B\") Then\n    D1 = D1 + 100\n  Endif\nNext\n",
+       0, "336"},
+      {"Case on texts read at computed indexes, then an index outside the array",
+       "Char V(4), C(4)(5)\nC(0) = \"EUR\"\nC(1) = \"USD\"\nC(2) = \"GBP\"\nC(3) = \"CHF\"\nC(4) = \"JPY\"\n"
+       "For K = 1 To 12\n  V = C(mod(K, 5))\n  Case V\n  When \"EUR\"\n    D1 = D1 + 1\n"
+       "  When \"USD\", \"CHF\"\n    D1 = D1 + 10\n  When \"GBP\"\n    D1 = D1 + 100\n"
+       "  When Default\n    D1 = D1 + 1000\n  Endcase\n  Case C(mod(K * 3, 6))\n  When \"JPY\"\n"
+       "    D2 = D2 + 1\n  Endcase\nNext\nI1 = 7\nCase C(I1 - 2)\nWhen \"x\"\n  D1 = 0\nEndcase\n",
+       8, "2352"},
+      {"While and Repeat on a text grown by joins",
+       "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
+       "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",
+       0, "34"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

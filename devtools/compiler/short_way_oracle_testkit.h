@@ -188,7 +188,21 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   };
   auto text_stmt = [&]() -> std::string {
     std::string t = sv();
-    switch (b.next(18)) {
+    // An element at a computed index (mostly within the array; outside
+    // it, error 8 both ways).
+    auto elc = [&]() -> std::string {
+      return "A(" + (b.next(4) != 0 ? "mod(" + ix(1) + ", " + (b.next(3) != 0 ? "3" : "4") + ")" : ix(1)) + ")";
+    };
+    // A text operand of a comparison or a Case.
+    auto tv = [&]() -> std::string {
+      switch (b.next(4)) {
+        case 0: return tc();
+        case 1: return elc();
+        default: return sv();
+      }
+    };
+    static const char* const kTextRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
+    switch (b.next(22)) {
       case 0: return t + " = " + t + " + " + tc();
       case 1: return t + " = " + t + " + " + text() + " + " + text();
       case 2: return t + " += " + tc();
@@ -224,6 +238,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "If " + a + kCmp[b.next(6)] + c + " Then\n    I2 = I2 + K\n  Else\n    " + t + " = " + t +
                " + " + tc() + "\n  Endif";
       }
+      case 17: return (b.next(2) ? t : elc()) + " = " + elc() + (b.next(2) ? " + " + text() : "");
       case 16: {
         // A chain of Elsif and Else whose conditions are each decided
         // from their memos or not (a comparison of texts), and a branch
@@ -234,6 +249,38 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                cnt() + ", " + cnt() + ")\n  Elsif " + c2 + " Then\n    I2 = I2 + len(" + t +
                ")\n  Else\n    " + t + " = " + text() + " + " + t + "\n  Endif";
       }
+      case 18: {
+        // Comparisons of texts of every kind, alone or joined by And, Or,
+        // Xor and Not with one another and with comparisons of Integers
+        // and of Decimals, in an Elsif chain.
+        std::string c1 = tv() + kTextRel[b.next(6)] + tv();
+        switch (b.next(5)) {
+          case 0: c1 = "(" + c1 + ") And (" + tv() + kTextRel[b.next(6)] + tv() + ")"; break;
+          case 1: c1 = "(" + c1 + ") Or (" + cond(1) + ")"; break;
+          case 2: c1 = "Not (" + c1 + ") Xor (" + iv() + kTextRel[b.next(6)] + "len(" + tv() + "))"; break;
+          default: break;
+        }
+        return "If " + c1 + " Then\n    I2 = I2 + 1\n  Elsif " + tv() + kTextRel[b.next(6)] + tv() +
+               " Then\n    " + t + " = " + t + " + " + tc() + "\n  Else\n    " + elc() + " = " + text() +
+               "\n  Endif";
+      }
+      case 19: {
+        // A Case on a text variable or element, its When text constants
+        // (a list, Default or not), after the text was made by the text way.
+        std::string v = b.next(2) ? sv() : elc();
+        std::string c = (b.next(2) ? v + " = " + tv() + "\n  " : std::string()) + "Case " + v + "\n  When " +
+                        tc() + "\n    I1 = I1 + 1\n  When " + tc() + ", " + tc() + "\n    " + t + " = " + t +
+                        " + " + tc() + "\n";
+        return c + (b.next(2) ? "  When Default\n    I2 = I2 + 1\n" : "") + "  Endcase";
+      }
+      case 20:
+        // A While and a Repeat on a comparison of texts, the text grown
+        // by the loop (a Char of 5 stops growing: the counter ends it).
+        if (b.next(2) != 0)
+          return "I3 = 0\n  While I3 < 6 And S2" + std::string(kTextRel[b.next(6)]) + tv() +
+                 "\n    I3 = I3 + 1\n    S2 = S2 + " + tc() + "\n  Wend";
+        return "I3 = 0\n  Repeat\n    I3 = I3 + 1\n    " + elc() + " = " + tv() + " + " + tc() +
+               "\n  Until I3 >= 6 Or " + tv() + kTextRel[b.next(6)] + tv();
       default: return "Call TAPP(" + t + ")";
     }
   };

@@ -91,6 +91,24 @@ int flat_cond(CodeUnit* u, int i, int node);
 int flat_cond_pass(const CodeUnit* u, int i);
 int flat_int_pass(const CodeUnit* u, int i, int32_t* out);
 
+// The Integer value of expression `node` of u as the index of an element
+// the text way reads or stores (assign_text.cpp): translated once by the
+// flat way into plan k (< kFlatIndexPlans) of the text way's memo slot
+// `slot`, which that memo alone uses: 1 made (*out: the plan and the
+// zones of its fields' classes, which the memo's guard must hold), 0 when
+// the flat way does not take it or its value is no Integer, -1 when it
+// cannot yet (a reference still to resolve). flat_index_run: the plan's
+// value into *out, 1; 0 when the general way must decide (an overflow, an
+// element outside its variable, the evaluator's nesting too deep).
+constexpr int kFlatIndexPlans = 2;
+struct FlatIndex {
+  const void* plan;
+  const ZoneHandle* zones;
+  int nzones;
+};
+int flat_index_make(const CodeUnit* u, int node, size_t slot, int k, FlatIndex* out);
+int flat_index_run(const void* plan, int32_t* out);
+
 // The keys of the kept ways: one table for the flat way's kept
 // translations, the text way's kept joins and cuts and the assignments no
 // short way takes, so that one look tells which kept way, if any, owns an
@@ -107,6 +125,9 @@ constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
 constexpr uint8_t kWayFunc = 4;  // a plain assignment of a func's value
+// An If's, Elsif's, While's or Until's condition, or a Case's value, that
+// the text way's memo decides (assign_text.h): the flat way is not asked.
+constexpr uint8_t kWayTextCond = 5;
 struct KeptKey {
   const CodeUnit* u;
   int32_t instr;

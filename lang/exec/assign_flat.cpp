@@ -1835,6 +1835,30 @@ int flat_cond_pass(const CodeUnit* u, int i) {
   return flat_int_pass(u, i, &v) != 0 ? (v != 0 ? 1 : 0) : -1;
 }
 
+namespace {
+
+// The plans of the text way's computed element indexes (flat_index_make):
+// kFlatIndexPlans for each slot of the text way's memos.
+FlatPlan g_index_plans[kFlatMemoSlots][kFlatIndexPlans];
+
+}  // namespace
+
+int flat_index_make(const CodeUnit* u, int node, size_t slot, int k, FlatIndex* out) {
+  FlatPlan& p = g_index_plans[slot % kFlatMemoSlots][k % kFlatIndexPlans];
+  const int made = flat_translate_value(u, node, &p);
+  if (made != 1) return made;
+  if (p.dec_result) return 0;
+  *out = FlatIndex{&p, p.zones, p.nzones};
+  return 1;
+}
+
+int flat_index_run(const void* plan, int32_t* out) {
+  g_flat_value = nullptr;
+  if (g_eval_depth >= kFlatDepthRoom || flat_apply(*static_cast<const FlatPlan*>(plan)) <= 0) return 0;
+  *out = g_flat_int;
+  return 1;
+}
+
 bool flat_never(const CodeUnit* u, int i) {
   const FlatMemo& m = flat_memo_of(u, i);
   return !m.ok && flat_holds(m, u, i);

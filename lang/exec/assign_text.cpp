@@ -44,13 +44,15 @@ constexpr int kTextDepthRoom = 128;  // the evaluator's nesting below which it r
 
 // A UCS-2 text variable's field, of 1..255 characters, served by its
 // storage (or a whole alias of one), resolved in this generation: the
-// whole variable, or an element of one index (a constant or a whole
-// Integer variable) of a one-dimension variable, found at run time.
+// whole variable, or an element of one index (a constant, a whole Integer
+// variable or an Integer expression the flat way computes) of a
+// one-dimension variable, found at run time.
 struct TextVar {
   uint8_t* p;       // the field; an element's: the first element's
   ZoneHandle zone;
   int k;
   const uint8_t* ip;  // an element: its index's Integer field, or null
+  const void* iplan;  //   the flat way's plan of its index, or null
   int32_t ic;         //   its constant index
   int32_t lower;      //   the variable's lower bound
   int32_t count;      //   and element count (0: the whole variable)
@@ -58,10 +60,17 @@ struct TextVar {
 };
 
 // The field of v at run time: null when an element's index lies outside
-// its variable (the general way reports it).
+// its variable, or its computed index is left to the general way (which
+// reports it).
 [[gnu::always_inline]] inline uint8_t* text_at(const TextVar& v) {
   if (v.count == 0) return v.p;
-  const int64_t i = (v.ip != nullptr ? static_cast<int32_t>(wire_get32u(v.ip)) : v.ic);
+  int32_t ix = v.ic;
+  if (v.ip != nullptr) {
+    ix = static_cast<int32_t>(wire_get32u(v.ip));
+  } else if (v.iplan != nullptr && flat_index_run(v.iplan, &ix) == 0) {
+    return nullptr;
+  }
+  const int64_t i = ix;
   const int64_t pos = i - v.lower;
   if (pos < 0 || pos >= v.count) return nullptr;
   return v.p + pos * v.esize;
@@ -79,7 +88,7 @@ inline void text_in_use() {
 
 // ---- the memo of an instruction ----
 
-enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextKeeps };
+enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextKeeps, kTextCase };
 
 // An operand of a join (parts[0] of a cut: its text): a variable's field,
 // or a constant of the string pool.
@@ -100,14 +109,27 @@ struct TextCount {
 enum : uint8_t { kCmpNone, kCmpGt, kCmpGe, kCmpLt, kCmpLe, kCmpEq, kCmpNe };
 
 // An operand of a condition decided from the memo: an Integer constant,
-// an Integer field, or the length of a UCS-2 text field.
-enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen };
+// an Integer field, the length of a UCS-2 text field; or a text: a
+// constant of the string pool, a UCS-2 text field.
+enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen, kCondStr, kCondText };
 struct CondOperand {
   CondKind kind;
-  const uint8_t* p;  // the Integer field
-  int32_t c;         // the constant
-  TextVar text;      // the text whose length it is
+  const uint8_t* p;     // the Integer field
+  int32_t c;            // the constant; a text constant's length
+  const char16_t* cs;   // the text constant's characters
+  TextVar text;         // the text (whose length it is)
 };
+
+// A step of a condition decided from the memo, in postfix order: a
+// comparison of two Integers or of two texts (cmp, sides), or And, Or,
+// Xor of the two truths before it, Not of the one before it.
+enum CondOp : uint8_t { kStepInt, kStepText, kStepAnd, kStepOr, kStepXor, kStepNot };
+struct CondStep {
+  CondOp op;
+  uint8_t cmp;  // kCmp*
+  CondOperand sides[2];
+};
+constexpr int kCondSteps = 7;
 
 constexpr int kTextMemoSlots = kFlatMemoSlots;
 constexpr int kTextZones = kTextJoinParts + 4;
@@ -128,8 +150,11 @@ struct TextMemo {
   TextPart parts[kTextJoinParts + 1];
   TextCount counts[2];
   ZoneHandle zones[kTextZones];
-  uint8_t cmp;  // a condition that keeps: the comparison decided here (kCmp*), or kCmpNone
-  CondOperand sides[2];
+  // A condition that keeps: the steps that decide it here (none: the
+  // evaluator decides); a Case's text value: steps[0].sides[0].
+  uint8_t nsteps;
+  uint8_t nplans;  // the flat way's plans of computed indexes
+  CondStep steps[kCondSteps];
   uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
@@ -189,12 +214,16 @@ class TextBuilder {
     uint8_t* p = var_field(d);
     ZoneHandle z = var_zone(d);
     if (p == nullptr || z == 0 || !zone(z)) return false;
-    *out = TextVar{p, z, d->sizecode, nullptr, 0, 0, 0, 0};
+    *out = TextVar{p, z, d->sizecode, nullptr, nullptr, 0, 0, 0, 0};
     if (index == 0) return true;
+    if (d->acc != nullptr || d->ndims != 1 || d->dim < 1) return false;
     TextCount c;
-    if (d->acc != nullptr || d->ndims != 1 || d->dim < 1 || !count(index, &c)) return false;
-    out->ip = c.p;
-    out->ic = c.c;
+    if (count(index, &c)) {
+      out->ip = c.p;
+      out->ic = c.c;
+    } else if (!(out->iplan = index_plan(index))) {
+      return false;
+    }
     out->lower = d->lower;
     out->count = d->dim;
     out->esize = var_esize(d);
@@ -218,6 +247,20 @@ class TextBuilder {
     if (!text_var(node, &v)) return false;
     *out = TextPart{v, nullptr, 0};
     return true;
+  }
+
+  // The flat way's plan of the Integer expression at node (an element's
+  // index), its fields' zones in the memo's guard: null when it takes none.
+  const void* index_plan(int node) {
+    if (m_->nplans == kFlatIndexPlans) return nullptr;
+    FlatIndex x;
+    const int made = flat_index_make(u_, node, static_cast<size_t>(m_ - g_text_memos), m_->nplans, &x);
+    if (made < 0) unresolved = true;
+    if (made != 1) return nullptr;
+    for (int k = 0; k < x.nzones; ++k)
+      if (!zone(x.zones[k])) return nullptr;
+    ++m_->nplans;
+    return x.plan;
   }
 
   // An Integer constant or whole Integer variable.
@@ -297,36 +340,85 @@ class TextBuilder {
     if (n->code == ND_INT) {
       TextCount c;
       if (!count(node, &c)) return false;
-      *out = CondOperand{kCondConst, nullptr, c.c, TextVar{}};
+      *out = CondOperand{kCondConst, nullptr, c.c, nullptr, TextVar{}};
       return true;
     }
     if (n->code < kNodeCodes && node_get(n->code) == len_f) {
       TextVar v;
       if (n->oper != 1 || !text_var(n->first, &v)) return false;
-      *out = CondOperand{kCondLen, nullptr, 0, v};
+      *out = CondOperand{kCondLen, nullptr, 0, nullptr, v};
       return true;
     }
     TextCount c;
     if (!count(node, &c)) return false;
-    *out = CondOperand{kCondInt, c.p, 0, TextVar{}};
+    *out = CondOperand{kCondInt, c.p, 0, nullptr, TextVar{}};
     return true;
   }
 
-  // A comparison of two Integers (constants, variables, len of texts):
-  // decided from the memo, with no evaluation.
-  void flat_cond(int node) {
-    const ExprNode* n = gtep(u_, node);
-    if (n->code >= kNodeCodes) return;
-    NodeFn fn = node_get(n->code);
-    if (fn != gt_op && fn != ge_op && fn != lt_op && fn != le_op && fn != eq_op && fn != ne_op)
-      return;
-    const uint8_t nz = m_->nzones;
-    if (cond_operand(n->first, &m_->sides[0]) && cond_operand(n->second, &m_->sides[1])) {
-      m_->cmp = fn == gt_op ? kCmpGt : fn == ge_op ? kCmpGe : fn == lt_op ? kCmpLt
-              : fn == le_op ? kCmpLe : fn == eq_op ? kCmpEq : kCmpNe;
-    } else {
-      m_->nzones = nz;
+  // A text operand of a comparison: a constant of the string pool, or a
+  // UCS-2 text variable (whole or an element).
+  bool text_operand(int node, CondOperand* out) {
+    TextPart part;
+    if (!this->part(node, &part)) return false;
+    if (part.var.p != nullptr) {
+      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var};
+      return true;
     }
+    // The whole constant (part() stops at a field's room).
+    int32_t n = part.clen;
+    while (part.cs[n] != 0)
+      if (++n > 65535) return false;
+    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}};
+    return true;
+  }
+
+  // The steps of the condition at node, appended: comparisons of two
+  // Integers (constants, variables, len of texts) or of two texts, joined
+  // by And, Or, Xor and turned by Not; false when it holds anything else.
+  bool cond_steps(int node, int depth) {
+    if (node < 1 || node > u_->exp.count || depth > kCondSteps || m_->nsteps == kCondSteps) return false;
+    const ExprNode* n = gtep(u_, node);
+    if (n->code >= kNodeCodes) return false;
+    const NodeFn fn = node_get(n->code);
+    if (fn == and_op || fn == or_op || fn == xor_op || fn == not_op) {
+      if (!cond_steps(n->first, depth + 1)) return false;
+      if (fn != not_op && !cond_steps(n->second, depth + 1)) return false;
+      if (m_->nsteps == kCondSteps) return false;
+      m_->steps[m_->nsteps++].op = fn == and_op ? kStepAnd : fn == or_op ? kStepOr
+                                 : fn == xor_op ? kStepXor : kStepNot;
+      return true;
+    }
+    if (fn != gt_op && fn != ge_op && fn != lt_op && fn != le_op && fn != eq_op && fn != ne_op)
+      return false;
+    CondStep& st = m_->steps[m_->nsteps];
+    st.cmp = fn == gt_op ? kCmpGt : fn == ge_op ? kCmpGe : fn == lt_op ? kCmpLt
+           : fn == le_op ? kCmpLe : fn == eq_op ? kCmpEq : kCmpNe;
+    if (cond_operand(n->first, &st.sides[0]) && cond_operand(n->second, &st.sides[1])) {
+      st.op = kStepInt;
+    } else if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
+      st.op = kStepText;
+    } else {
+      return false;
+    }
+    ++m_->nsteps;
+    return true;
+  }
+
+  // The condition at node decided from the memo, with no evaluation (its
+  // steps), or else whether it keeps the slots (the evaluator decides).
+  TextKind condition(int node) {
+    if (cond_steps(node, 0)) return kTextKeeps;
+    m_->nsteps = 0;
+    m_->nplans = 0;
+    m_->nzones = 0;
+    return keeps(node) ? kTextKeeps : kTextNot;
+  }
+
+  // A Case's value, a text read from its field: its operand.
+  TextKind case_value(int node) {
+    if (!text_operand(node, &m_->steps[0].sides[0]) || m_->steps[0].sides[0].kind != kCondText)
+      return kTextNot;
+    return kTextCase;
   }
 
   // Whether the condition at node keeps the slots (text_cond).
@@ -367,7 +459,14 @@ class TextBuilder {
   TextMemo* m_;
 };
 
-[[gnu::noinline]] TextMemo& text_memo_take(CodeUnit* u, int i, bool cond, int node) {
+enum class TextUse { kAssign, kCond, kCase };
+
+// Whether memo m decides a condition or a Case's value by itself.
+inline bool text_decides(const TextMemo& m) {
+  return (m.kind == kTextKeeps && m.nsteps != 0) || m.kind == kTextCase;
+}
+
+[[gnu::noinline]] TextMemo& text_memo_take(CodeUnit* u, int i, TextUse use, int node) {
   TextMemo& m = text_memo_of(u, i);
   // The counters and what is read whatever the build found; the parts,
   // zones, target and sides are written before they are read. A whole
@@ -377,7 +476,8 @@ class TextBuilder {
   m.count = 0;
   m.nzones = 0;
   m.cut = nullptr;
-  m.cmp = kCmpNone;
+  m.nsteps = 0;
+  m.nplans = 0;
   m.seen = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
   m.u = u;
@@ -387,21 +487,23 @@ class TextBuilder {
   m.table = g_node_active;
   m.instr = i;
   TextBuilder b(u, &m);
-  if (cond) {
-    m.kind = b.keeps(node) ? kTextKeeps : kTextNot;
-    if (m.kind == kTextKeeps) b.flat_cond(node);
-  } else {
-    m.kind = b.assignment(*gtins(u, i));
+  switch (use) {
+    case TextUse::kCond: m.kind = b.condition(node); break;
+    case TextUse::kCase: m.kind = b.case_value(node); break;
+    default: m.kind = b.assignment(*gtins(u, i)); break;
   }
   if (m.kind == kTextNot) m.nzones = 0;
   m.gen = b.unresolved ? 0 : symgen();
-  // The slot's key while it keeps a join or a cut (assign_held).
-  const bool kept = m.gen != 0 && (m.kind == kTextJoin || m.kind == kTextCut);
+  // The slot's key while it keeps a join or a cut (assign_held), or
+  // decides a condition or a Case's value.
   const size_t slot = static_cast<size_t>(&m - g_text_memos);
-  if (kept) {
+  if (m.gen != 0 && (m.kind == kTextJoin || m.kind == kTextCut)) {
     kept_set(slot, u, i, kWayText);
+  } else if (m.gen != 0 && text_decides(m)) {
+    kept_set(slot, u, i, kWayTextCond);
   } else {
     kept_drop(slot, kWayText);
+    kept_drop(slot, kWayTextCond);
   }
   return m;
 }
@@ -443,6 +545,7 @@ int run_join(const TextMemo& m) {
   if (tp == nullptr) return 0;
   const int count = m.count;
   const uint8_t* at[kTextJoinParts + 1];
+  at[0] = nullptr;
   for (int k = 0; k < count; ++k) {
     const TextVar& v = m.parts[k].var;
     at[k] = v.p;
@@ -460,6 +563,23 @@ int run_join(const TextMemo& m) {
       len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own);
     w->len = len;
     w->dirty = true;
+    return 1;
+  }
+  if (count == 1 && at[0] != nullptr) {
+    // A copy of another text, made in the target's slot at once (claiming
+    // it writes back the operand when the slot held that).
+    const TextWork* from = text_held(at[0]);
+    TextWork* w = text_held(tp);
+    if (w == nullptr) w = text_claim(tp, t.zone, t.k);
+    w->dirty = true;
+    text_in_use();
+    const int k = m.parts[0].var.k < t.k ? m.parts[0].var.k : t.k;
+    if (from == nullptr || from == w) {
+      w->len = stbntou(w->c, at[0], k);
+    } else {
+      w->len = from->len < k ? from->len : k;
+      std::memcpy(w->c, from->c, static_cast<size_t>(w->len) * sizeof(char16_t));
+    }
     return 1;
   }
   char16_t value[kTextWorkRoom];
@@ -580,7 +700,7 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
   TextMemo* m = &text_memo_of(u, i);
   if (!text_memo_holds(*m, u, i)) {
-    m = &text_memo_take(u, i, false, 0);
+    m = &text_memo_take(u, i, TextUse::kAssign, 0);
   } else if (m->kind == kTextJoin || m->kind == kTextCut) {
     // Its key taken by another way's instruction of the same slot.
     kept_set(flat_slot(u, i), u, i, kWayText);
@@ -610,23 +730,127 @@ namespace {
   }
 }
 
-// The comparison a memo keeps, decided: 1 true, 0 false, 2 when it has
-// none or an element lies outside its variable (the evaluator decides).
-[[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
-  if (m.cmp == kCmpNone) return 2;
-  int32_t a, b;
-  if (!cond_value(m.sides[0], &a) || !cond_value(m.sides[1], &b)) return 2;
-  const uint8_t c = m.cmp;
-  const bool t = c == kCmpGt ? a > b : c == kCmpLt ? a < b : c == kCmpGe ? a >= b
-               : c == kCmpLe ? a <= b : c == kCmpEq ? a == b : a != b;
-  return t ? 1 : 0;
+// A text operand's characters at run time: native ones (c, n of them:
+// a constant's, a held slot's) or its field's (p, at most n big-endian
+// characters up to the first zero pair).
+struct TextSide {
+  const char16_t* c;
+  const uint8_t* p;
+  int n;
+};
+
+// The side of operand o: false for an element outside its variable (the
+// evaluator reports it).
+[[gnu::always_inline]] inline bool text_side(const CondOperand& o, TextSide* s) {
+  if (o.kind == kCondStr) {
+    *s = TextSide{o.cs, nullptr, o.c};
+    return true;
+  }
+  const uint8_t* p = text_at(o.text);
+  if (p == nullptr) return false;
+  if (const TextWork* w = text_held(p)) {
+    *s = TextSide{w->c, nullptr, w->len};
+  } else {
+    *s = TextSide{nullptr, p, o.text.k};
+  }
+  return true;
+}
+
+// The character j of side s, 0 past its end.
+inline unsigned side_char(const TextSide& s, int j) {
+  if (j >= s.n) return 0;
+  return s.p != nullptr ? static_cast<unsigned>(wire_get16u(s.p + 2 * j)) : s.c[j];
+}
+
+// The order of two texts as cmpval gives it (stucmp's sign): by the first
+// unequal character as an unsigned 16-bit value, a text after its own
+// prefix. Native characters hold no zero; a field ends at its first zero
+// pair. Two fields are compared four characters at a time while they
+// agree (big-endian units order as their bytes do).
+int text_order(const TextSide& a, const TextSide& b) {
+  int j = 0;
+  if (a.p != nullptr && b.p != nullptr) {
+    const int n = a.n < b.n ? a.n : b.n;
+    for (; j + 4 <= n; j += 4) {
+      uint64_t wa, wb;
+      std::memcpy(&wa, a.p + 2 * j, sizeof wa);
+      std::memcpy(&wb, b.p + 2 * j, sizeof wb);
+      // The zero characters of wa (its lowest one exactly): both texts end
+      // at one before the first unequal character.
+      const uint64_t zero = (wa - 0x0001000100010001u) & ~wa & 0x8000800080008000u;
+      if (wa == wb) {
+        if (zero != 0) return 0;
+        continue;
+      }
+      const int at = __builtin_ctzll(wa ^ wb) >> 4;
+      if (zero != 0 && (__builtin_ctzll(zero) >> 4) < at) return 0;
+      return wire_get16u(a.p + 2 * (j + at)) < wire_get16u(b.p + 2 * (j + at)) ? -1 : 1;
+    }
+  } else if (a.p == nullptr && b.p == nullptr) {
+    const int n = a.n < b.n ? a.n : b.n;
+    while (j < n && a.c[j] == b.c[j]) ++j;
+  }
+  for (;; ++j) {
+    const unsigned x = side_char(a, j), y = side_char(b, j);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+inline bool rel_true(uint8_t c, int64_t a, int64_t b) {
+  return c == kCmpGt ? a > b : c == kCmpLt ? a < b : c == kCmpGe ? a >= b
+       : c == kCmpLe ? a <= b : c == kCmpEq ? a == b : a != b;
+}
+
+// The comparison of step s: 1 true, 0 false, 2 when an element lies
+// outside its variable (the evaluator decides).
+[[gnu::always_inline]] inline int step_decide(const CondStep& s) {
+  if (s.op == kStepInt) {
+    int32_t a, b;
+    if (!cond_value(s.sides[0], &a) || !cond_value(s.sides[1], &b)) return 2;
+    return rel_true(s.cmp, a, b) ? 1 : 0;
+  }
+  TextSide a, b;
+  if (!text_side(s.sides[0], &a) || !text_side(s.sides[1], &b)) return 2;
+  return rel_true(s.cmp, text_order(a, b), 0) ? 1 : 0;
+}
+
+// The condition a memo keeps, decided: 1 true, 0 false, 2 when it has no
+// steps or an element lies outside its variable (the evaluator decides:
+// both sides of And and Or are decided here, which read nothing but
+// fields).
+inline int cond_decide(const TextMemo& m) {
+  const int count = m.nsteps;
+  if (count == 1) return step_decide(m.steps[0]);
+  if (count == 0) return 2;
+  bool truth[kCondSteps];
+  int top = 0;
+  for (int k = 0; k < count; ++k) {
+    const CondStep& s = m.steps[k];
+    switch (s.op) {
+      case kStepNot: truth[top - 1] = !truth[top - 1]; break;
+      case kStepAnd: --top; truth[top - 1] = truth[top - 1] && truth[top]; break;
+      case kStepOr: --top; truth[top - 1] = truth[top - 1] || truth[top]; break;
+      case kStepXor: --top; truth[top - 1] = truth[top - 1] != truth[top]; break;
+      default: {
+        const int t = step_decide(s);
+        if (t == 2) return 2;
+        truth[top++] = t != 0;
+      }
+    }
+  }
+  return truth[0] ? 1 : 0;
 }
 
 }  // namespace
 
 int text_cond(CodeUnit* u, int i, int node) {
   TextMemo* m = &text_memo_of(u, i);
-  if (!text_memo_holds(*m, u, i)) m = &text_memo_take(u, i, true, node);
+  if (!text_memo_holds(*m, u, i)) {
+    m = &text_memo_take(u, i, TextUse::kCond, node);
+  } else if (text_decides(*m)) {
+    kept_set(flat_slot(u, i), u, i, kWayTextCond);  // taken by another instruction of the slot
+  }
   if (m->kind != kTextKeeps) {
     if (g_sum_work != 0) sum_work_flush();
     return 2;
@@ -650,6 +874,50 @@ int text_cond_pass(const CodeUnit* u, int i) {
   TextMemo& m = text_memo_of(u, i);
   if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_cond_first(m, u, i)) return 2;
   return m.kind == kTextKeeps ? cond_decide(m) : 2;
+}
+
+namespace {
+
+[[gnu::noinline]] bool text_case_first(TextMemo& m, const CodeUnit* u, int i) {
+  if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
+  m.seen = g_pass_stamp;
+  return true;
+}
+
+static_assert(sizeof(TextValue::buf) / sizeof(char16_t) >= kTextWorkRoom, "a field's characters");
+
+// The Case value of memo m into *out (a field's characters decoded into
+// its buf): false when the memo is no Case's or the element lies outside
+// its variable.
+inline bool case_chars(const TextMemo& m, TextValue* out) {
+  TextSide s;
+  if (m.kind != kTextCase || !text_side(m.steps[0].sides[0], &s)) return false;
+  out->c = s.c;
+  out->len = s.n;
+  if (s.p != nullptr) {
+    out->len = stbntou(out->buf, s.p, s.n);
+    out->c = out->buf;
+  }
+  return true;
+}
+
+}  // namespace
+
+int text_case(CodeUnit* u, int i, int node, TextValue* out) {
+  if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
+  TextMemo* m = &text_memo_of(u, i);
+  if (!text_memo_holds(*m, u, i)) {
+    m = &text_memo_take(u, i, TextUse::kCase, node);
+  } else if (text_decides(*m)) {
+    kept_set(flat_slot(u, i), u, i, kWayTextCond);
+  }
+  return case_chars(*m, out) ? 1 : 0;
+}
+
+int text_case_pass(const CodeUnit* u, int i, TextValue* out) {
+  TextMemo& m = text_memo_of(u, i);
+  if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_case_first(m, u, i)) return 0;
+  return case_chars(m, out) ? 1 : 0;
 }
 
 }  // namespace tmr

@@ -4,8 +4,9 @@
 //
 // Taken: a plain implicit assignment (or `+=`) whose target is a UCS-2
 // text variable (378, 1..255 characters) resolved in the current
-// generation, whole or an element of one index (an Integer constant or
-// whole Integer variable), and whose value is
+// generation, whole or an element of one index (an Integer constant,
+// whole Integer variable, or an Integer expression the flat way computes:
+// flat_index_make), and whose value is
 //   - a join `a + b + ...` (at most kTextJoinParts operands) of text
 //     constants and such whole variables, or
 //   - mid$, left$ or right$ of such a variable, its counts Integer
@@ -33,10 +34,14 @@ constexpr int kTextJoinParts = 8;
 int assign_text(CodeUnit* u, int i, const InstrRec& ins);
 
 // The condition at node, of instruction i, while texts may be held in
-// working form: 1 true, 0 false when decided here (a comparison of two
-// Integer constants, whole Integer variables or len of whole UCS-2 text
-// variables, read from their fields or slots: what the evaluator would
-// find, with no error possible); 2 when the evaluator must decide it. The
+// working form: 1 true, 0 false when decided here (comparisons of two
+// Integers - constants, whole Integer variables, len of UCS-2 text
+// variables - or of two texts - constants, UCS-2 text variables whole or
+// elements, their index a constant, a whole Integer variable or an
+// Integer expression the flat way computes - joined by And, Or, Xor and
+// Not, read from their fields or slots: what the evaluator would find,
+// texts ordered as cmpval orders them); 2 when the evaluator must decide
+// it (an element outside its variable, anything else). The
 // slots stay only through a condition that reaches a held text through
 // ld_var or len alone (a comparison, And, Or or Not of constants, whole
 // variables resolved in this generation and served by their storage, and
@@ -50,5 +55,23 @@ int text_cond(CodeUnit* u, int i, int node);
 // memo does not decide it (the If's executor does). Its guard is checked
 // at its first run in the pass, then the stamp stands for it.
 int text_cond_pass(const CodeUnit* u, int i);
+
+// A Case's value read by the text way: its characters (c, len of them,
+// not zero-ended: a held slot's, or its field's decoded into buf).
+struct TextValue {
+  const char16_t* c;
+  int len;
+  char16_t buf[256];
+};
+
+// The value at node of Case instruction i when it is a UCS-2 text
+// variable served by its storage (whole, or an element of one index as a
+// text way's operand), read from its field or slot: 1 done (*out), 0 when
+// the evaluator must decide (what the value is, is kept in the
+// instruction's memo). text_case_pass: from the memo alone, in the
+// execution loop's own pass (its guard checked at its first run in the
+// pass, as text_cond_pass).
+int text_case(CodeUnit* u, int i, int node, TextValue* out);
+int text_case_pass(const CodeUnit* u, int i, TextValue* out);
 
 }  // namespace tmr

@@ -282,10 +282,15 @@ int if_i(CodeUnit* u, int i);      // If (7)
 
 // If i in the execution loop's own pass (assign.h, g_pass_stamp): the
 // index where if_i would go on when the conditions it meets are each
-// decided from their text way's memo (text_cond_pass: comparisons of
-// Integers and text lengths, read in place, no error possible); 0, with
+// decided from the flat way's or the text way's memo (cond_held); 0, with
 // nothing done, when one is not (the executor decides).
 int if_held(const CodeUnit* u, int i);
+// The condition of instruction i (If, Elsif, While, Until) in the loop's
+// own pass, from the memo that decides it: the text way's when its key
+// says so (text_cond_pass: comparisons of Integers and of texts, read in
+// place), else the flat way's kept plan, else the text way's: 1 true, 0
+// false, -1 when none decides it (the executor does).
+int cond_held(const CodeUnit* u, int i);
 int gosub_i(CodeUnit* u, int i);   // Gosub (12)
 int end_i(CodeUnit* u, int i);     // End (13) and Endstor (168)
 int return_i(CodeUnit* u, int i);  // Return (14)
@@ -293,9 +298,10 @@ int chain_i(CodeUnit* u, int i);   // Chain (58)
 int break_i(CodeUnit* u, int i);   // Break (83)
 int case_i(CodeUnit* u, int i);    // Case (84)
 // The Case at i decided as case_i would in the loop's own pass: its value
-// from the flat way's kept plan (an Integer), its When values Integer
-// constants; the index where it goes on, or 0 with nothing done when it
-// cannot tell (the executor decides).
+// from the flat way's kept plan (an Integer) or the text way's memo (a
+// UCS-2 text variable), its When values constants of that type; the index
+// where it goes on, or 0 with nothing done when it cannot tell (the
+// executor decides).
 int case_held(const CodeUnit* u, int i);
 int until_i(CodeUnit* u, int i);   // Until (91)
 

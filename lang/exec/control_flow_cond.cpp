@@ -43,60 +43,140 @@ int any_equal(CodeUnit* u, int first, const TypedValue& value) {
 }
 
 // A Case's value as its When values' constants are compared with it: an
-// Integer n, or a text (text not null), as cmpval compares them.
+// Integer n, or a text (text not null: len characters, none zero), as
+// cmpval compares them.
 struct CaseValue {
   int32_t n;
   const char16_t* text;
+  int len;
 };
 
-// Whether constant node n equals v: 1 or 0; -1 when n is no constant of
-// v's type (`pool`: whether the unit's pool of such constants is there and
-// the runtime's own evaluator loads them).
-inline int const_equal(const CodeUnit* u, const ExprNode* n, const CaseValue& v, bool pool) {
-  if (v.text == nullptr) {
-    if (n->code != ND_INT || !pool || n->oper < 1 || n->oper > u->ints.count) return -1;
-    return gtint(u, n->oper) == v.n ? 1 : 0;
+// A Case's When values translated once, when they are all constants of
+// one type (Integers, or texts of the string pool) and its links lie in
+// the unit: each constant with the branch it opens, in order, then where
+// no When holds (When Default's branch, or the instruction after the last
+// When). Kept per Case instruction while the unit as loaded, its pools
+// and the node table (whose loaders must be the runtime's own) hold.
+constexpr int kCaseArms = 12;
+struct CaseArm {
+  const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
+  int32_t n;
+  int32_t to;
+  uint64_t head;  // a text's first four characters (zeros past its end)
+};
+
+// The first four characters of a text of n characters, zeros past its end.
+inline uint64_t text_head(const char16_t* c, int n) {
+  uint64_t h = 0;
+  for (int k = 0; k < n && k < 4; ++k) h |= uint64_t{c[k]} << (16 * k);
+  return h;
+}
+struct CaseArms {
+  const CodeUnit* u;
+  ZoneHandle uzone;
+  const void* exp;
+  const void* pool;
+  const NodeTable* table;
+  int32_t instr;
+  bool text;
+  int8_t count;  // -1: the Case's When values are not all such constants
+  int32_t other;
+  CaseArm arm[kCaseArms];
+  uint64_t seen;  // the pass stamp its guard last held in (assign.h)
+};
+CaseArms g_case_arms[kFlatMemoSlots];
+
+void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
+  const int count = u->ins.count;
+  const NodeFn* fn = g_node_active->fn;
+  const Container& pool = text ? u->stu : u->ints;
+  a = CaseArms{u, u->zone, u->exp.buf, pool.buf, g_node_active, i, text, -1, 0, {}, g_pass_stamp};
+  if (pool.buf == nullptr || (text ? fn[ND_STR] != loadstu || fn[ND_STR16] != loadstu : fn[ND_INT] != loadint))
+    return;
+  int n = 0;
+  int k = gtins(u, i)->next;
+  for (int steps = 0; k >= 1 && k <= count && gtins(u, k)->opcode == ST_WHEN; ++steps) {
+    const InstrRec* when = gtins(u, k);
+    if (steps > count || when->op2 < 1 || when->op2 > count) return;
+    if (when->op1 == 0) {  // When Default
+      a.other = when->op2;
+      a.count = static_cast<int8_t>(n);
+      return;
+    }
+    int nodes = 0;
+    for (int node = when->op1; node != 0; node = gtep(u, node)->next) {
+      if (++nodes > u->exp.count || node < 1 || node > u->exp.count || n == kCaseArms) return;
+      const ExprNode* e = gtep(u, node);
+      if ((text ? e->code != ND_STR && e->code != ND_STR16 : e->code != ND_INT) || e->oper < 1 ||
+          e->oper > pool.count)
+        return;
+      if (text) {
+        const auto* cs = static_cast<const char16_t*>(gc_item(&pool, e->oper));
+        const int len = stulen(cs);
+        a.arm[n++] = CaseArm{cs, len, when->op2, text_head(cs, len)};
+      } else {
+        a.arm[n++] = CaseArm{nullptr, gtint(u, e->oper), when->op2, 0};
+      }
+    }
+    k = when->next;
   }
-  if ((n->code != ND_STR && n->code != ND_STR16) || !pool || n->oper < 1 || n->oper > u->stu.count)
-    return -1;
-  return stucmp(v.text, static_cast<const char16_t*>(gc_item(&u->stu, n->oper))) == 0 ? 1 : 0;
+  if (k < 1 || k > count) return;
+  a.other = k;
+  a.count = static_cast<int8_t>(n);
 }
 
 // Where the Case at i goes for the value v when its When values are
 // constants of v's type: the first instruction of the branch whose list
 // holds v (or of When Default), else the instruction after the last When;
 // -1 when a value is another node, or an index lies outside the unit
-// (case_i decides then).
-int case_branch(const CodeUnit* u, int i, const CaseValue& v) {
-  const int count = u->ins.count;
-  const NodeFn* fn = g_node_active->fn;
-  const bool pool = v.text == nullptr ? u->ints.buf != nullptr && fn[ND_INT] == loadint
-                                      : u->stu.buf != nullptr && fn[ND_STR] == loadstu &&
-                                            fn[ND_STR16] == loadstu;
-  int k = gtins(u, i)->next;
-  for (int steps = 0; k >= 1 && k <= count && gtins(u, k)->opcode == ST_WHEN; ++steps) {
-    if (steps > count) return -1;
-    const InstrRec* when = gtins(u, k);
-    bool hit = when->op1 == 0;  // When Default
-    int nodes = 0;
-    for (int node = when->op1; node != 0 && !hit; node = gtep(u, node)->next) {
-      if (++nodes > u->exp.count || node < 1 || node > u->exp.count) return -1;
-      const int eq = const_equal(u, gtep(u, node), v, pool);
-      if (eq < 0) return -1;
-      hit = eq != 0;
-    }
-    if (hit) return when->op2 >= 1 && when->op2 <= count ? when->op2 : -1;
-    k = when->next;
+// (case_i decides then). In the loop's own pass (`pass`) the translation's
+// guard is checked at its first run, then the pass stamp stands for it.
+int case_branch(const CodeUnit* u, int i, const CaseValue& v, bool pass) {
+  CaseArms& a = g_case_arms[flat_slot(u, i)];
+  const bool text = v.text != nullptr;
+  if (a.u != u || a.instr != i || a.text != text) {
+    case_arms_take(a, u, i, text);
+  } else if (!pass || a.seen != g_pass_stamp) {
+    if (a.uzone != u->zone || a.exp != u->exp.buf || a.pool != (text ? u->stu.buf : u->ints.buf) ||
+        a.table != g_node_active)
+      case_arms_take(a, u, i, text);
+    a.seen = g_pass_stamp;
   }
-  return k >= 1 && k <= count ? k : -1;
+  if (!text) {
+    for (int k = 0; k < a.count; ++k)
+      if (a.arm[k].n == v.n) return a.arm[k].to;
+    return a.count < 0 ? -1 : a.other;
+  }
+  // (cmpval's equality of texts: the same characters, as many.)
+  const uint64_t head = text_head(v.text, v.len);
+  for (int k = 0; k < a.count; ++k) {
+    const CaseArm& arm = a.arm[k];
+    if (arm.head != head || arm.n != v.len) continue;
+    int j = 4;
+    while (j < v.len && arm.cs[j] == v.text[j]) ++j;
+    if (j >= v.len) return arm.to;
+  }
+  return a.count < 0 ? -1 : a.other;
 }
 
 }  // namespace
 
 int case_held(const CodeUnit* u, int i) {
-  CaseValue v{0, nullptr};
-  if (flat_int_pass(u, i, &v.n) == 0) return 0;
-  const int to = case_branch(u, i, v);
+  // A text read by the text way's memo when its key says so (that memo
+  // reads no Decimal held in working form: only with none held), else an
+  // Integer by the flat way's.
+  CaseValue v{0, nullptr, 0};
+  TextValue t;
+  const bool texts = (g_sum_work & kSumDecimalBits) == 0;
+  if (texts && kept_way(u, i) == kWayTextCond && text_case_pass(u, i, &t) != 0) {
+    v.text = t.c;
+    v.len = t.len;
+  } else if (flat_int_pass(u, i, &v.n) == 0) {
+    if (!texts || text_case_pass(u, i, &t) == 0) return 0;
+    v.text = t.c;
+    v.len = t.len;
+  }
+  const int to = case_branch(u, i, v, true);
   return to > 0 ? to : 0;
 }
 
@@ -124,10 +204,25 @@ int cond_of(CodeUnit* u, int i, int node) {
     if (t >= 0) return t;
   }
   if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
-  return cond_true(u, node);
+  const int t = g_exec_short ? text_cond(u, i, node) : 2;
+  return t != 2 ? t : cond_true(u, node);
 }
 
 }  // namespace
+
+int cond_held(const CodeUnit* u, int i) {
+  // The text way's memo first when its key says it decides the condition
+  // (it reads no Decimal held in working form: only with none held).
+  const bool texts = (g_sum_work & kSumDecimalBits) == 0;
+  if (texts && kept_way(u, i) == kWayTextCond) {
+    const int t = text_cond_pass(u, i);
+    if (t != 2) return t;
+  }
+  int t = flat_cond_pass(u, i);
+  if (t >= 0 || !texts) return t;
+  t = text_cond_pass(u, i);
+  return t == 2 ? -1 : t;
+}
 
 int if_held(const CodeUnit* u, int i) {
   // The walk of if_i; a chain that loops back on itself, and an index
@@ -137,12 +232,8 @@ int if_held(const CodeUnit* u, int i) {
   for (int steps = 0; steps <= count; ++steps) {
     const InstrRec* ins = gtins(u, k);
     if (ins->op1 != 0) {
-      // (The text way's memos read no Decimal held in working form: only
-      // with none held.)
-      int t = flat_cond_pass(u, k);
-      if (t < 0 && (g_sum_work & kSumDecimalBits) != 0) return 0;
-      if (t < 0) t = text_cond_pass(u, k);
-      if (t == 2) return 0;
+      const int t = cond_held(u, k);
+      if (t < 0) return 0;
       if (t != 0) return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;
     } else if (k != i) {
       return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;  // Else
@@ -204,15 +295,21 @@ int case_i(CodeUnit* u, int i) {
   const int op1 = gtins(u, i)->op1;
   if (!g_exec_short || flat_value(u, i, op1, &value.v) <= 0) {
     if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
+    TextValue t;
+    if (g_exec_short && text_case(u, i, op1, &t) != 0) {
+      const int to = case_branch(u, i, CaseValue{0, t.c, t.len}, false);
+      if (to > 0) return to;
+    }
     int r = calchk(&value.v, u, op1);
     if (r < 0) return r;
   }
   if (value.v.type == VT_INT || value.v.type == VT_LONGTEXT) {
     const WString* t = value.v.text;
-    const CaseValue v{value.v.integer, value.v.type == VT_INT                 ? nullptr
-                                       : t != nullptr && t->text != nullptr ? t->text
-                                                                            : u""};
-    const int to = case_branch(u, i, v);
+    const char16_t* text = value.v.type == VT_INT                 ? nullptr
+                           : t != nullptr && t->text != nullptr ? t->text
+                                                                : u"";
+    const CaseValue v{value.v.integer, text, text != nullptr ? stulen(text) : 0};
+    const int to = case_branch(u, i, v, false);
     if (to > 0) return to;
   }
   int r = 0;

@@ -296,8 +296,8 @@ int execute(CodeUnit* u, int start, int report) {
           i = to;
         } else if ((ins->opcode == ST_WHILE && exec_live.fn[ST_WHILE] == while_i) ||
                    (ins->opcode == ST_UNTIL && exec_live.fn[ST_UNTIL] == until_i)) {
-          // A condition the flat way's kept memo decides.
-          const int t = flat_cond_pass(u, i);
+          // A condition the flat way's or the text way's memo decides.
+          const int t = cond_held(u, i);
           if (t < 0) break;
           i = t != 0 ? ins->next : ins->opcode == ST_WHILE ? ins->op2 : ins->op3;
         } else if (ins->opcode == ST_WEND && exec_live.fn[ST_WEND] == wend_i) {
