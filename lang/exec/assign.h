@@ -133,7 +133,8 @@ struct KeptKey {
   int32_t instr;
   uint8_t way;  // kWayGeneral, kWayFunc: its guard is the slot's GeneralGuard
   // kWayFlat: the pass stamp its translation's guard last held in (0:
-  // none), and that translation (the slot's memo's, run by flat_kept_run).
+  // none), and that translation (the slot's memo's, run by flat_kept_run);
+  // kWayTextCond: the same of the text way's memo (text_cond_run).
   uint64_t seen;
   const void* plan;
 };

@@ -15,9 +15,9 @@
 //   held, so an operand that is the target itself reads them unchanged.
 // - A slot in use sets kSumTextBit in g_sum_work and the loop's watch, so
 //   every flush point of the Decimal slots writes the texts back too.
-// - What an instruction's nodes are (its fields, constants, counts; or
-//   that the text way does not take it; or whether an If's condition
-//   keeps the slots) is kept in a memo per instruction under the guard of
+// - What an instruction's nodes are (its fields, constants, counts, a
+//   condition's steps; or that the text way does not take it) is kept in
+//   a memo per instruction under the guard of
 //   the flat way's memos: the unit as loaded, the node table, the symbol
 //   generation and the live zones of the fields' classes. A name not yet
 //   resolved leaves no memo (the general way resolves it first).
@@ -88,7 +88,7 @@ inline void text_in_use() {
 
 // ---- the memo of an instruction ----
 
-enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextKeeps, kTextCase };
+enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextCond, kTextCase };
 
 // An operand of a join (parts[0] of a cut: its text): a variable's field,
 // or a constant of the string pool.
@@ -123,10 +123,11 @@ struct CondOperand {
 // A step of a condition decided from the memo, in postfix order: a
 // comparison of two Integers or of two texts (cmp, sides), or And, Or,
 // Xor of the two truths before it, Not of the one before it.
-enum CondOp : uint8_t { kStepInt, kStepText, kStepAnd, kStepOr, kStepXor, kStepNot };
+enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepAnd, kStepOr, kStepXor, kStepNot };
 struct CondStep {
   CondOp op;
-  uint8_t cmp;  // kCmp*
+  uint8_t cmp;        // kCmp*
+  const void* plan;   // kStepFlat: the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
 constexpr int kCondSteps = 7;
@@ -397,6 +398,8 @@ class TextBuilder {
       st.op = kStepInt;
     } else if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
       st.op = kStepText;
+    } else if ((st.plan = index_plan(node)) != nullptr) {
+      st.op = kStepFlat;  // a comparison of numbers, its truth by the flat way's plan
     } else {
       return false;
     }
@@ -405,53 +408,14 @@ class TextBuilder {
   }
 
   // The condition at node decided from the memo, with no evaluation (its
-  // steps), or else whether it keeps the slots (the evaluator decides).
-  TextKind condition(int node) {
-    if (cond_steps(node, 0)) return kTextKeeps;
-    m_->nsteps = 0;
-    m_->nplans = 0;
-    m_->nzones = 0;
-    return keeps(node) ? kTextKeeps : kTextNot;
-  }
+  // steps), or else not the text way's (the slots are written back).
+  TextKind condition(int node) { return cond_steps(node, 0) ? kTextCond : kTextNot; }
 
   // A Case's value, a text read from its field: its operand.
   TextKind case_value(int node) {
     if (!text_operand(node, &m_->steps[0].sides[0]) || m_->steps[0].sides[0].kind != kCondText)
       return kTextNot;
     return kTextCase;
-  }
-
-  // Whether the condition at node keeps the slots (text_cond).
-  bool keeps(int node) {
-    int stack[kTextJoinParts];
-    int top = 0, seen = 0;
-    stack[top++] = node;
-    while (top > 0) {
-      int at = stack[--top];
-      if (at < 1 || at > u_->exp.count || ++seen > kTextJoinParts) return false;
-      const ExprNode* n = gtep(u_, at);
-      if (n->code >= kNodeCodes) return false;
-      NodeFn fn = node_get(n->code);
-      if (fn == gt_op || fn == ge_op || fn == lt_op || fn == le_op || fn == eq_op ||
-          fn == ne_op || fn == and_op || fn == or_op) {
-        if (top + 2 > kTextJoinParts) return false;
-        stack[top++] = n->first;
-        stack[top++] = n->second;
-      } else if (fn == not_op || fn == len_f) {
-        if (fn == len_f && n->oper != 1) return false;
-        stack[top++] = n->first;
-      } else if (fn == ld_vref) {
-        // A whole variable, or an element whose one index is a constant
-        // or a whole Integer variable (read with no other effect).
-        int index = 0;
-        const VarDesc* d = var(at, &index);
-        TextCount c;
-        if (d == nullptr || (index != 0 && (d->acc != nullptr || !count(index, &c)))) return false;
-      } else if (fn != loadint && fn != loadstu && fn != loaddcb) {
-        return false;
-      }
-    }
-    return true;
   }
 
  private:
@@ -463,7 +427,22 @@ enum class TextUse { kAssign, kCond, kCase };
 
 // Whether memo m decides a condition or a Case's value by itself.
 inline bool text_decides(const TextMemo& m) {
-  return (m.kind == kTextKeeps && m.nsteps != 0) || m.kind == kTextCase;
+  return (m.kind == kTextCond && m.nsteps != 0) || m.kind == kTextCase;
+}
+
+// The slot's key given to memo m, which decides: the memo kept in it, its
+// stamp the pass's once the guard held in the pass (text_cond_pass).
+void text_cond_key(TextMemo& m) {
+  const size_t slot = static_cast<size_t>(&m - g_text_memos);
+  kept_set(slot, m.u, m.instr, kWayTextCond);
+  g_kept_keys[slot].plan = &m;
+}
+
+// m's guard held in this pass: the memo's stamp and its key's.
+inline void text_seen(TextMemo& m) {
+  m.seen = g_pass_stamp;
+  KeptKey& k = g_kept_keys[static_cast<size_t>(&m - g_text_memos)];
+  if (k.plan == &m) k.seen = g_pass_stamp;
 }
 
 [[gnu::noinline]] TextMemo& text_memo_take(CodeUnit* u, int i, TextUse use, int node) {
@@ -500,7 +479,7 @@ inline bool text_decides(const TextMemo& m) {
   if (m.gen != 0 && (m.kind == kTextJoin || m.kind == kTextCut)) {
     kept_set(slot, u, i, kWayText);
   } else if (m.gen != 0 && text_decides(m)) {
-    kept_set(slot, u, i, kWayTextCond);
+    text_cond_key(m);
   } else {
     kept_drop(slot, kWayText);
     kept_drop(slot, kWayTextCond);
@@ -748,11 +727,8 @@ struct TextSide {
   }
   const uint8_t* p = text_at(o.text);
   if (p == nullptr) return false;
-  if (const TextWork* w = text_held(p)) {
-    *s = TextSide{w->c, nullptr, w->len};
-  } else {
-    *s = TextSide{nullptr, p, o.text.k};
-  }
+  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+  *s = w != nullptr ? TextSide{w->c, nullptr, w->len} : TextSide{nullptr, p, o.text.k};
   return true;
 }
 
@@ -767,7 +743,7 @@ inline unsigned side_char(const TextSide& s, int j) {
 // prefix. Native characters hold no zero; a field ends at its first zero
 // pair. Two fields are compared four characters at a time while they
 // agree (big-endian units order as their bytes do).
-int text_order(const TextSide& a, const TextSide& b) {
+[[gnu::always_inline]] inline int text_order(const TextSide& a, const TextSide& b) {
   int j = 0;
   if (a.p != nullptr && b.p != nullptr) {
     const int n = a.n < b.n ? a.n : b.n;
@@ -810,6 +786,10 @@ inline bool rel_true(uint8_t c, int64_t a, int64_t b) {
     if (!cond_value(s.sides[0], &a) || !cond_value(s.sides[1], &b)) return 2;
     return rel_true(s.cmp, a, b) ? 1 : 0;
   }
+  if (s.op == kStepFlat) {
+    int32_t t;
+    return flat_index_run(s.plan, &t) != 0 ? (t != 0 ? 1 : 0) : 2;
+  }
   TextSide a, b;
   if (!text_side(s.sides[0], &a) || !text_side(s.sides[1], &b)) return 2;
   return rel_true(s.cmp, text_order(a, b), 0) ? 1 : 0;
@@ -819,7 +799,7 @@ inline bool rel_true(uint8_t c, int64_t a, int64_t b) {
 // steps or an element lies outside its variable (the evaluator decides:
 // both sides of And and Or are decided here, which read nothing but
 // fields).
-inline int cond_decide(const TextMemo& m) {
+[[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
   const int count = m.nsteps;
   if (count == 1) return step_decide(m.steps[0]);
   if (count == 0) return 2;
@@ -849,13 +829,13 @@ int text_cond(CodeUnit* u, int i, int node) {
   if (!text_memo_holds(*m, u, i)) {
     m = &text_memo_take(u, i, TextUse::kCond, node);
   } else if (text_decides(*m)) {
-    kept_set(flat_slot(u, i), u, i, kWayTextCond);  // taken by another instruction of the slot
+    text_cond_key(*m);  // taken by another instruction of the slot
   }
-  if (m->kind != kTextKeeps) {
-    if (g_sum_work != 0) sum_work_flush();
-    return 2;
-  }
-  return cond_decide(*m);
+  // (What the steps do not decide, the evaluator decides on the stored
+  // bytes.)
+  const int t = m->kind == kTextCond ? cond_decide(*m) : 2;
+  if (t == 2 && g_sum_work != 0) sum_work_flush();
+  return t;
 }
 
 namespace {
@@ -864,7 +844,7 @@ namespace {
 // stamp that stands for it to the pass's end.
 [[gnu::noinline]] bool text_cond_first(TextMemo& m, const CodeUnit* u, int i) {
   if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
-  m.seen = g_pass_stamp;
+  text_seen(m);
   return true;
 }
 
@@ -873,14 +853,19 @@ namespace {
 int text_cond_pass(const CodeUnit* u, int i) {
   TextMemo& m = text_memo_of(u, i);
   if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_cond_first(m, u, i)) return 2;
-  return m.kind == kTextKeeps ? cond_decide(m) : 2;
+  return m.kind == kTextCond ? cond_decide(m) : 2;
+}
+
+int text_cond_run(const void* memo) {
+  const auto& m = *static_cast<const TextMemo*>(memo);
+  return m.kind == kTextCond ? cond_decide(m) : 2;
 }
 
 namespace {
 
 [[gnu::noinline]] bool text_case_first(TextMemo& m, const CodeUnit* u, int i) {
   if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
-  m.seen = g_pass_stamp;
+  text_seen(m);
   return true;
 }
 
@@ -909,7 +894,7 @@ int text_case(CodeUnit* u, int i, int node, TextValue* out) {
   if (!text_memo_holds(*m, u, i)) {
     m = &text_memo_take(u, i, TextUse::kCase, node);
   } else if (text_decides(*m)) {
-    kept_set(flat_slot(u, i), u, i, kWayTextCond);
+    text_cond_key(*m);
   }
   return case_chars(*m, out) ? 1 : 0;
 }
@@ -918,6 +903,10 @@ int text_case_pass(const CodeUnit* u, int i, TextValue* out) {
   TextMemo& m = text_memo_of(u, i);
   if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_case_first(m, u, i)) return 0;
   return case_chars(m, out) ? 1 : 0;
+}
+
+int text_case_run(const void* memo, TextValue* out) {
+  return case_chars(*static_cast<const TextMemo*>(memo), out) ? 1 : 0;
 }
 
 }  // namespace tmr

@@ -39,14 +39,11 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins);
 // variables - or of two texts - constants, UCS-2 text variables whole or
 // elements, their index a constant, a whole Integer variable or an
 // Integer expression the flat way computes - joined by And, Or, Xor and
-// Not, read from their fields or slots: what the evaluator would find,
-// texts ordered as cmpval orders them); 2 when the evaluator must decide
-// it (an element outside its variable, anything else). The
-// slots stay only through a condition that reaches a held text through
-// ld_var or len alone (a comparison, And, Or or Not of constants, whole
-// variables resolved in this generation and served by their storage, and
-// len): for any other, every slot is written back before 2 is returned.
-// What the condition is, is kept in the instruction's memo.
+// Not, with comparisons of numbers the flat way translates, read from
+// their fields or slots: what the evaluator would find, texts ordered as
+// cmpval orders them); 2, every slot written back, when the evaluator
+// must decide it (an element outside its variable, anything else). What
+// the condition is, is kept in the instruction's memo.
 int text_cond(CodeUnit* u, int i, int node);
 
 // The condition of instruction i decided in the execution loop's own pass
@@ -55,6 +52,9 @@ int text_cond(CodeUnit* u, int i, int node);
 // memo does not decide it (the If's executor does). Its guard is checked
 // at its first run in the pass, then the stamp stands for it.
 int text_cond_pass(const CodeUnit* u, int i);
+// The same from the memo kept in the instruction's key (kWayTextCond),
+// once the key's stamp is the pass's.
+int text_cond_run(const void* memo);
 
 // A Case's value read by the text way: its characters (c, len of them,
 // not zero-ended: a held slot's, or its field's decoded into buf).
@@ -73,5 +73,6 @@ struct TextValue {
 // pass, as text_cond_pass).
 int text_case(CodeUnit* u, int i, int node, TextValue* out);
 int text_case_pass(const CodeUnit* u, int i, TextValue* out);
+int text_case_run(const void* memo, TextValue* out);
 
 }  // namespace tmr

@@ -168,7 +168,9 @@ int case_held(const CodeUnit* u, int i) {
   CaseValue v{0, nullptr, 0};
   TextValue t;
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  if (texts && kept_way(u, i) == kWayTextCond && text_case_pass(u, i, &t) != 0) {
+  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
+  if (texts && k.u == u && k.instr == i && k.way == kWayTextCond &&
+      (k.seen == g_pass_stamp ? text_case_run(k.plan, &t) : text_case_pass(u, i, &t)) != 0) {
     v.text = t.c;
     v.len = t.len;
   } else if (flat_int_pass(u, i, &v.n) == 0) {
@@ -214,8 +216,9 @@ int cond_held(const CodeUnit* u, int i) {
   // The text way's memo first when its key says it decides the condition
   // (it reads no Decimal held in working form: only with none held).
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  if (texts && kept_way(u, i) == kWayTextCond) {
-    const int t = text_cond_pass(u, i);
+  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
+  if (texts && k.u == u && k.instr == i && k.way == kWayTextCond) {
+    const int t = k.seen == g_pass_stamp ? text_cond_run(k.plan) : text_cond_pass(u, i);
     if (t != 2) return t;
   }
   int t = flat_cond_pass(u, i);
