@@ -748,6 +748,19 @@ TEST(DecimalProperty, WorkingFormProductsAsDigitRuns) {
   EXPECT_GT(refused, kRounds / 100);
 }
 
+// a and b in working form within -40..40, b now and then holding a
+// trailing zero digit (as a product leaves one): false when either does
+// not fit.
+bool work_pair(Gen& g, const Decimal& a, const Decimal& b, DecWork* w, DecWork* x) {
+  constexpr int kLo = -40, kHi = 40;
+  if (!dcbwork(&a, w, kLo, kHi) || !dcbwork(&b, x, kLo, kHi)) return false;
+  if (g.below(4) == 0 && x->mag != 0 && x->mag < kDecPow100Wide.p[kDecDigits - 1] && x->scale > kLo) {
+    x->mag *= 100;  // the same value with a trailing zero digit
+    --x->scale;
+  }
+  return true;
+}
+
 // The working form's rounded sums and products against the digit runs:
 // operands of many digits whose exponents lie close, so that the exact
 // result needs more than 16 digits (rounded; of opposite signs, cut then
@@ -773,11 +786,7 @@ TEST(DecimalProperty, WorkingFormRoundsAsDigitRuns) {
       if (g.below(2)) std::swap(a, b);
     }
     DecWork w, x;
-    if (!dcbwork(&a, &w, kLo, kHi) || !dcbwork(&b, &x, kLo, kHi)) continue;
-    if (g.below(4) == 0 && x.mag != 0 && x.mag < kDecPow100Wide.p[kDecDigits - 1] && x.scale > kLo) {
-      x.mag *= 100;  // the same value with a trailing zero digit
-      --x.scale;
-    }
+    if (!work_pair(g, a, b, &w, &x)) continue;
     Decimal want;
     ASSERT_EQ(op == 2 ? dcbmul(&want, &a, &b) : dcbadd(&want, &a, &b, op), 0);
     if (dec_mag_bits(w.mag) + dec_mag_bits(x.mag) > 128) ++wide;
@@ -821,11 +830,7 @@ TEST(DecimalProperty, WorkingFormQuotientsAsDigitRuns) {
     const Decimal a = operand(false);
     const Decimal b = operand(g.below(2) != 0);
     DecWork w, x;
-    if (!dcbwork(&a, &w, kLo, kHi) || !dcbwork(&b, &x, kLo, kHi)) continue;
-    if (g.below(4) == 0 && x.mag != 0 && x.mag < kDecPow100Wide.p[kDecDigits - 1] && x.scale > kLo) {
-      x.mag *= 100;  // the same value with a trailing zero digit
-      --x.scale;
-    }
+    if (!work_pair(g, a, b, &w, &x)) continue;
     Decimal want;
     const int rc = dcbdiv(&want, &a, &b);
     const DecWork before = w;
