@@ -202,7 +202,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
     };
     static const char* const kTextRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
-    switch (b.next(22)) {
+    switch (b.next(24)) {
       case 0: return t + " = " + t + " + " + tc();
       case 1: return t + " = " + t + " + " + text() + " + " + text();
       case 2: return t + " += " + tc();
@@ -281,6 +281,19 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                  "\n    I3 = I3 + 1\n    S2 = S2 + " + tc() + "\n  Wend";
         return "I3 = 0\n  Repeat\n    I3 = I3 + 1\n    " + elc() + " = " + tv() + " + " + tc() +
                "\n  Until I3 >= 6 Or " + tv() + kTextRel[b.next(6)] + tv();
+      case 21: {
+        // Characters joined by chr$ of an Integer (0 none; outside
+        // 0..65535, error 8 both ways).
+        static const char* const kCode[] = {"65 + mod(K, 26)", "0", "-1", "65536", "90 - mod(I1, 3)"};
+        return t + " = " + (b.next(2) ? t + " + " : std::string()) + "chr$(" +
+               (b.next(4) != 0 ? std::string(kCode[b.next(5)]) : ix(1)) + ")" + (b.next(2) ? " + " + text() : "");
+      }
+      case 22:
+        // instr of a constant in a text (\"\" found at the start unless past
+        // the end; a negative start, error 8 both ways) compared.
+        return "If instr(" + cnt() + ", " + (b.next(3) ? t : elc()) + ", " + tc() + ")" + kTextRel[b.next(6)] +
+               (b.next(2) ? iv() : cnt()) + " Then\n    I2 = I2 + 1\n  Else\n    " + t + " = " + t + " + " + tc() +
+               "\n  Endif";
       default: return "Call TAPP(" + t + ")";
     }
   };

@@ -93,10 +93,11 @@ enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextCond, kTextCase };
 // An operand of a join (parts[0] of a cut: its text): a variable's field,
 // or a constant of the string pool.
 struct TextPart {
-  TextVar var;            // var.p null: the constant cs
+  TextVar var;            // var.p null: the constant cs, or chr$ of chr
   const char16_t* cs;     // the constant's characters in the string pool
   int32_t clen;           //   and how many before its terminator (at most
                           //   kTextWorkRoom: no field holds more)
+  const void* chr;        // the flat way's plan of chr$'s Integer, or null
 };
 
 // A count of a cut: an Integer field, or a constant.
@@ -109,15 +110,17 @@ struct TextCount {
 enum : uint8_t { kCmpNone, kCmpGt, kCmpGe, kCmpLt, kCmpLe, kCmpEq, kCmpNe };
 
 // An operand of a condition decided from the memo: an Integer constant,
-// an Integer field, the length of a UCS-2 text field; or a text: a
-// constant of the string pool, a UCS-2 text field.
-enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen, kCondStr, kCondText };
+// an Integer field, the length of a UCS-2 text field, instr of a constant
+// in such a field; or a text: a constant of the string pool, a UCS-2 text
+// field.
+enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen, kCondInstr, kCondStr, kCondText };
 struct CondOperand {
   CondKind kind;
-  const uint8_t* p;     // the Integer field
-  int32_t c;            // the constant; a text constant's length
-  const char16_t* cs;   // the text constant's characters
-  TextVar text;         // the text (whose length it is)
+  const uint8_t* p;     // the Integer field (instr: its start's, or null)
+  int32_t c;            // the constant (instr: its start); a text constant's length
+  const char16_t* cs;   // the text constant's characters (instr: the one looked for)
+  TextVar text;         // the text (whose length it is, where instr looks)
+  int32_t clen;         // instr: the length of cs
 };
 
 // A step of a condition decided from the memo, in postfix order: a
@@ -240,13 +243,18 @@ class TextBuilder {
         const auto* cs = static_cast<const char16_t*>(gc_item(&u_->stu, n->oper));
         int32_t clen = 0;
         while (clen < kTextWorkRoom && cs[clen] != 0) ++clen;
-        *out = TextPart{TextVar{}, cs, clen};
+        *out = TextPart{TextVar{}, cs, clen, nullptr};
         return true;
+      }
+      if (n->code < kNodeCodes && node_get(n->code) == chr_f && n->oper == 1) {
+        // chr$ of an Integer (its character, none for 0).
+        *out = TextPart{TextVar{}, nullptr, 0, index_plan(n->first)};
+        return out->chr != nullptr;
       }
     }
     TextVar v;
     if (!text_var(node, &v)) return false;
-    *out = TextPart{v, nullptr, 0};
+    *out = TextPart{v, nullptr, 0, nullptr};
     return true;
   }
 
@@ -317,7 +325,7 @@ class TextBuilder {
       m_->cut = fn;
       TextVar src;
       if (!text_var(value.first, &src)) return kTextNot;
-      m_->parts[0] = TextPart{src, nullptr, 0};
+      m_->parts[0] = TextPart{src, nullptr, 0, nullptr};
       m_->count = 1;
       int node = value.first;
       for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
@@ -326,11 +334,11 @@ class TextBuilder {
       }
       return kTextCut;
     }
-    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, nullptr, 0};
+    if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, nullptr, 0, nullptr};
     if (!join(ins.op2)) return kTextNot;
     // A value of constants alone keeps nothing decoded: not the text way's.
     for (int k = 0; k < m_->count; ++k)
-      if (m_->parts[k].var.p != nullptr) return kTextJoin;
+      if (m_->parts[k].var.p != nullptr || m_->parts[k].chr != nullptr) return kTextJoin;
     return kTextNot;
   }
 
@@ -341,18 +349,32 @@ class TextBuilder {
     if (n->code == ND_INT) {
       TextCount c;
       if (!count(node, &c)) return false;
-      *out = CondOperand{kCondConst, nullptr, c.c, nullptr, TextVar{}};
+      *out = CondOperand{kCondConst, nullptr, c.c, nullptr, TextVar{}, 0};
       return true;
     }
     if (n->code < kNodeCodes && node_get(n->code) == len_f) {
       TextVar v;
       if (n->oper != 1 || !text_var(n->first, &v)) return false;
-      *out = CondOperand{kCondLen, nullptr, 0, nullptr, v};
+      *out = CondOperand{kCondLen, nullptr, 0, nullptr, v, 0};
+      return true;
+    }
+    if (n->code < kNodeCodes && node_get(n->code) == instr_f && n->oper == 3) {
+      // instr(start, text, constant): its start an Integer constant or
+      // variable, a text variable searched for a constant of the pool.
+      TextCount from;
+      CondOperand what;
+      const int text = gtep(u_, n->first)->next;
+      if (text < 1 || text > u_->exp.count || !count(n->first, &from)) return false;
+      *out = CondOperand{kCondInstr, from.p, from.c, nullptr, TextVar{}, 0};
+      if (!text_var(text, &out->text) || !text_operand(gtep(u_, text)->next, &what) || what.kind != kCondStr)
+        return false;
+      out->cs = what.cs;
+      out->clen = what.c;
       return true;
     }
     TextCount c;
     if (!count(node, &c)) return false;
-    *out = CondOperand{kCondInt, c.p, 0, nullptr, TextVar{}};
+    *out = CondOperand{kCondInt, c.p, 0, nullptr, TextVar{}, 0};
     return true;
   }
 
@@ -362,14 +384,14 @@ class TextBuilder {
     TextPart part;
     if (!this->part(node, &part)) return false;
     if (part.var.p != nullptr) {
-      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var};
+      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var, 0};
       return true;
     }
     // The whole constant (part() stops at a field's room).
     int32_t n = part.clen;
     while (part.cs[n] != 0)
       if (++n > 65535) return false;
-    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}};
+    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}, 0};
     return true;
   }
 
@@ -489,14 +511,18 @@ inline void text_seen(TextMemo& m) {
 
 // ---- joins ----
 
-// Appends the operand at field p (null: the constant `part`) to dst (len
-// characters, room up to k); the target's own field reads the first
-// `own` characters of `own_text`.
+// Appends the operand at field p (null: the constant `part`, or chr$'s
+// character c) to dst (len characters, room up to k); the target's own
+// field reads the first `own` characters of `own_text`.
 [[gnu::always_inline]] inline int join_part(char16_t* dst, int len, int k, const TextPart& part,
                                             const uint8_t* p, const uint8_t* target,
-                                            const char16_t* own_text, int own) {
+                                            const char16_t* own_text, int own, char16_t c) {
   int room = k - len;
   if (room <= 0) return len;
+  if (part.chr != nullptr) {
+    if (c != 0) dst[len++] = c;
+    return len;
+  }
   if (part.var.p == nullptr) {
     const int n = part.clen < room ? part.clen : room;
     std::memcpy(dst + len, part.cs, static_cast<size_t>(n) * sizeof(char16_t));
@@ -524,11 +550,16 @@ int run_join(const TextMemo& m) {
   if (tp == nullptr) return 0;
   const int count = m.count;
   const uint8_t* at[kTextJoinParts + 1];
+  char16_t chr[kTextJoinParts + 1];  // chr$'s characters (as chr_f refuses: outside 0..65535)
   at[0] = nullptr;
   for (int k = 0; k < count; ++k) {
     const TextVar& v = m.parts[k].var;
     at[k] = v.p;
     if (v.count != 0 && v.p != nullptr && (at[k] = text_at(v)) == nullptr) return 0;
+    int32_t c = 0;
+    if (m.parts[k].chr != nullptr && (flat_index_run(m.parts[k].chr, &c) == 0 || c < 0 || c > 65535))
+      return 0;
+    chr[k] = static_cast<char16_t>(c);
   }
   if (at[0] == tp) {
     // Appended in place: the operands after the first read the target's
@@ -539,7 +570,7 @@ int run_join(const TextMemo& m) {
     const int own = w->len;
     int len = own;
     for (int k = 1; k < count; ++k)
-      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own);
+      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own, chr[k]);
     w->len = len;
     w->dirty = true;
     return 1;
@@ -567,7 +598,7 @@ int run_join(const TextMemo& m) {
   const int own = held != nullptr ? held->len : 0;
   int len = 0;
   for (int k = 0; k < m.count; ++k)
-    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own);
+    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own, chr[k]);
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
@@ -693,12 +724,37 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
 
 namespace {
 
+// instr's value (instr_f's, stustr's search): false for a start below 0
+// or an element out of its variable (the evaluator reports them).
+bool instr_value(const CondOperand& o, int32_t* out) {
+  int32_t start = o.p != nullptr ? static_cast<int32_t>(wire_get32u(o.p)) : o.c;
+  const uint8_t* p = text_at(o.text);
+  if (start < 0 || p == nullptr) return false;
+  char16_t buf[kTextWorkRoom];
+  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+  const char16_t* t = w != nullptr ? w->c : buf;
+  const int len = w != nullptr ? w->len : stbntou(buf, p, o.text.k);
+  const int n = o.clen;
+  *out = 0;
+  if (start > len) return true;  // (also for "": stustr's)
+  for (int i = (start < 1 ? 1 : start) - 1; i + n <= len; ++i) {
+    int j = 0;
+    while (j < n && t[i + j] == o.cs[j]) ++j;
+    if (j == n) {
+      *out = i + 1;
+      break;
+    }
+  }
+  return true;
+}
+
 // The operand's value into *out: false for an element out of its
 // variable (the evaluator reports it).
 [[gnu::always_inline]] inline bool cond_value(const CondOperand& o, int32_t* out) {
   switch (o.kind) {
     case kCondConst: *out = o.c; return true;
     case kCondInt: *out = static_cast<int32_t>(wire_get32u(o.p)); return true;
+    case kCondInstr: return instr_value(o, out);
     default: {
       const uint8_t* p = text_at(o.text);
       if (p == nullptr) return false;
