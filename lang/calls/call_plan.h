@@ -161,6 +161,11 @@ struct CallPlan {
   // whose class L holds the locals with their declared shapes clears
   // them and starts its run there (make_local).
   int32_t body;
+  // The room the parameters and those locals take in a class L (data
+  // bytes, descriptors): a class made for a call has it from the start,
+  // so that it is kept with them (cre_lclkn).
+  int32_t frame_data;
+  int32_t frame_desc;
   // The last binding from this plan (subprog_run.cpp make_local): the
   // class L it filled and that class's number, the run's flags, the
   // caller's generation before the call and the one the callee started in.
@@ -265,7 +270,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
     *c = plan->held.c;
     return cls;
   }
-  cls = cre_lclkn(plan->lname, tag, kept);
+  cls = cre_lclkn(plan->lname, tag, kept, plan->frame_data, plan->frame_desc);
   if (cls > 0 && plan->held.c == nullptr) {
     lcl_hold(&plan->held, cls);
     plan->bind.serial = 0;

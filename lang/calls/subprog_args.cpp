@@ -389,6 +389,8 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
   plan->nparams = -1;
   plan->nlocals = 0;
   plan->any_dims = false;
+  plan->frame_data = 0;
+  plan->frame_desc = 0;
   int start = plan->start;
   if (start <= 0 || start > gc_len(&u->ins)) return 0;
   const InstrRec* s = gtins(u, start);
@@ -410,8 +412,17 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     plan->any_dims = plan->any_dims || pp.dims;
   }
   plan_locals(u, plan, n);
-  // Each name's place in a class holding the parameters and those locals.
+  // Each name's place in a class holding the parameters and those locals,
+  // and the room they take there (a text's at its usual length; a
+  // parameter of no declaration or of dimensions adds none).
   const int all = n + plan->nlocals;
+  for (int k = 0; k < all; ++k) {
+    const int type = k < n ? (plan->params[k].decl > 0 && !plan->params[k].dims
+                                  ? plan->params[k].type : 0)
+                           : plan->locals[k - n].type;
+    plan->frame_data += valsiz(type, plain_sizecode(type));
+  }
+  plan->frame_desc = all;
   auto key = [plan, n](int k) -> const char* {
     return k < n ? plan->params[k].key : plan->locals[k - n].key;
   };

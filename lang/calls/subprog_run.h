@@ -154,7 +154,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     lc = frame->c;
   } else {
     cls = planned                        ? plan_lcl(plan, serial, &kept, &lc)
-          : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr)
+          : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr, plan->frame_data, plan->frame_desc)
                                         : cre_lcl(label);
   }
   if (cls < 0) return cls;

@@ -300,8 +300,13 @@ int cre_lclk(const char* name, uint64_t tag, int* kept);
 // cre_lclk for a name held as a class holds it (cut to kVarNameLen
 // characters, zeros after its end): compared with the kept class's name
 // as two words, copied only when it differs (each call names its class L
-// by its label, kept so by the call's plan).
-int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept);
+// by its label, kept so by the call's plan). `data` and `desc`: the bytes
+// and descriptors the call's frame needs, known from its plan (0: none
+// known): a class made anew has room for them in its block (up to
+// kTuneDataLocal and kTuneDescLocal), and a class set aside with less
+// room is not taken for it.
+int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept, int32_t data = 0,
+              int desc = 0);
 
 // end_lcl for a class whose arguments were bound under `tag`: when the
 // class holds exactly the `bound` variables of that binding (0 for a

@@ -334,9 +334,17 @@ namespace {
 // shape no longer suits, whose entry another class took or whose binding
 // is another's, or none set aside (out of line, so that the short way
 // keeps a small frame).
-[[gnu::noinline]] int cre_lclk_far(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
+[[gnu::noinline]] int cre_lclk_far(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept,
+                                   int32_t data, int desc) {
   if (kept != nullptr) *kept = 0;
-  while (g_parked_count > 0) {
+  // The frame's room: the tuning's start at most, a new class's at least.
+  data = std::clamp(data, local_data_start(), std::max(var_tune(kTuneDataLocal), local_data_start()));
+  desc = std::clamp(desc, local_desc_start(), std::max(var_tune(kTuneDescLocal), local_desc_start()));
+  const Parked* top = g_parked_count > 0 ? &g_parked[g_parked_count - 1] : nullptr;
+  // (A class with less room would grow, and go at its end.)
+  const bool roomy = top == nullptr || tmg_index(top->zone) == 0 ||
+                     (top->cls->data_cap >= data && top->cls->desc_cap >= desc);
+  while (roomy && g_parked_count > 0) {
     Parked p = g_parked[--g_parked_count];
     if (tmg_index(p.zone) == 0) continue;  // purged meanwhile
     if (p.tune != g_tune_serial) {  // the tuning changed meanwhile
@@ -389,13 +397,13 @@ namespace {
     int last = err_last();
     return last > 0 ? -last : seterr(E_NOMEM, "cre_lcl");
   }
-  int cls = cre_class(z, held, kClassLocal, local_data_start(), local_desc_start(), 1);
+  int cls = cre_class(z, held, kClassLocal, data, desc, 1);
   if (cls < 0) {
     if (tmg_index(z) != 0) tmg_free(z);
     return cls;
   }
   VarClass* c = g_cls_table.slot(cls).cls;
-  if (new_shape(c)) {
+  if (new_shape(c) || data > local_data_start() || desc > local_desc_start()) {
     c->inblock |= kInBlockNew;
     c->shape_tune = g_tune_serial;
   }
@@ -404,7 +412,8 @@ namespace {
 
 }  // namespace
 
-int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
+int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept, int32_t data,
+              int desc) {
   // The class the last call of the same binding set aside, in its own
   // entry (each call's case).
   if (g_parked_count > 0 && kept != nullptr && tag != 0) {
@@ -429,7 +438,7 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept) {
       return cls;
     }
   }
-  return cre_lclk_far(held, tag, kept);
+  return cre_lclk_far(held, tag, kept, data, desc);
 }
 
 int end_lcl(int cls) { return end_lclk(cls, 0, -1); }
