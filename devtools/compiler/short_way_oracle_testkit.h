@@ -563,7 +563,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 1: return (i == "K" ? std::string("I3") : i) + " = func FFAIL(" + iv() + ")";
           case 2: return "NV = func FDCL(" + iv() + ")";
           case 3: return (b.next(2) ? "I2" : "D2") + std::string(" = func FTXT(") + iv() + ")";
-          case 4: return "Call LOCS(" + iv() + ")";
+          case 4:
+            // (LTTC's class holds more than a first block's variables.)
+            return b.next(2) != 0 ? "Call LOCS(" + iv() + ")"
+                                  : "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
@@ -674,6 +677,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog FTXT(n)\nValue Integer n\nIf n > 5 Then\n  End \"ab\"\nEndif\nEnd n\n";
   s += "Subprog LOCS(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e, f\nv = v + mod(a, 50)\n"
        "e = e + v * 0.5 + f\nf = 1\nD1 = D1 + e\nI2 = mod(I2 + v, 1000)\nEnd\n";
+  s += "Subprog LTTC(h, k, t)\nValue Decimal h\nValue Integer k\nVariable Decimal t\n"
+       "Local Decimal r, v\nr = 1 + (5.5 + k * 7.25) / 100 + v\nv = arr(h * r / 3, 0.01)\n"
+       "t = t + v\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"

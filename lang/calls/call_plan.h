@@ -131,9 +131,11 @@ struct BindMemo {
   uint32_t shape;   // the kept call's filling of the last binding (0: none)
   const ArgRec* args;  // ... and that call's records (null when shape is 0)
   bool values;      // some parameter is given a value
-  bool quick;       // every parameter is an alias or a Value taking a
-                    // whole Integer from a class found (src_cls): bound
-                    // by bind_quick while the references are as bound
+  bool quick;       // every parameter is an alias, a Value taking a
+                    // whole Integer or Decimal from a class found
+                    // (src_cls) or a value stored straight: bound by
+                    // bind_quick while the references are as bound and
+                    // the values of the types recorded (quick_values)
   KeptParam steps[kBindMemoParams];
 };
 
@@ -240,20 +242,37 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // cls_get(cls), read by the caller.
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
+// Whether each value of args has the type the binding m recorded (a value
+// stored straight goes into a field of that type).
+[[gnu::always_inline]] inline bool quick_values(const BindMemo& m, const ArgRec* args) {
+  for (int k = 0; m.values && k < m.n; ++k) {
+    if (!m.steps[k].by_ref && args[k].value.type != m.steps[k].vtype) return false;
+  }
+  return true;
+}
+
 // The binding of a class unchanged since its recorded binding `m`, with the
 // records that binding was made with, their references as it found them
-// (m.quick): each alias bound again, each whole Integer copied from the
-// class found holding it. Nothing of the class's variables or aliases
-// changes: its stamps and the record stay as they are. Returns 2.
+// and their values of its types (m.quick, quick_values): each alias bound
+// again, each whole Integer or Decimal copied from the class found holding
+// it, each value stored into its field. Nothing of the class's variables
+// or aliases changes: its stamps and the record stay as they are. Returns 2.
 [[gnu::always_inline]] inline int bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
   for (int k = 0; k < m.n; ++k) {
     const KeptParam& p = m.steps[k];
     ArgRec* a = &args[k];
     a->pkind = p.kind;
-    if (p.kind != kParValue) {
+    uint8_t* f = c->data + p.d->offset;
+    if (!p.by_ref) {
+      if (p.vtype == VT_INT) {
+        wire_put32(f, a->value.integer);
+      } else {
+        dcbraw(&a->value.decimal, f);
+      }
+    } else if (p.kind != kParValue) {
       vref_again(p.d, c, a->desc);
     } else {
-      std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset, 4);
+      std::memcpy(f, p.src_cls->data + a->desc->offset, static_cast<size_t>(lcl_copy_size(p.d)));
     }
   }
   return 2;

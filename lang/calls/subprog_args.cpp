@@ -570,7 +570,7 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
 bool quick_steps(const BindMemo& m) {
   for (int k = 0; k < m.n; ++k) {
     const KeptParam& p = m.steps[k];
-    if (!p.by_ref || (p.kind == kParValue && p.src_cls == nullptr)) return false;
+    if (p.by_ref ? p.kind == kParValue && p.src_cls == nullptr : !p.stored) return false;
   }
   return true;
 }
@@ -683,7 +683,8 @@ namespace {
         continue;
       }
       if (p.src_cls != nullptr) {
-        std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset, 4);
+        std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset,
+                    static_cast<size_t>(lcl_copy_size(p.d)));
         continue;
       }
     }
@@ -707,12 +708,12 @@ namespace {
         continue;
       }
     } else if (p.kind == kParValue) {
-      // A whole Integer of one element passed to a Value parameter is
-      // copied as the variable is emptied. (An alias's own bytes are never
-      // read: it is bound again below, not emptied.)
+      // A whole Integer or Decimal of one element passed to a Value
+      // parameter is copied as the variable is emptied. (An alias's own
+      // bytes are never read: it is bound again below, not emptied.)
       const VarDesc* t = a->desc;
       if (p.stored && t->ndims == 1 && t->dim == 1) {
-        // (An Integer: the shape was checked.) The records of the last
+        // (Of the variable's type: the shape was checked.) The records of the last
         // binding, as it found them: the class it found holds the field
         // (a class's record stays while it lives, and it lives while the
         // generation of the records' filling does).
@@ -727,7 +728,7 @@ namespace {
           }
         }
         if (q != nullptr) {
-          std::memcpy(c->data + p.d->offset, q, 4);
+          std::memcpy(c->data + p.d->offset, q, static_cast<size_t>(lcl_copy_size(p.d)));
           continue;
         }
       }
@@ -786,7 +787,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     const BindMemo& m = bind_memo_of(plan, c);
     const uint32_t shape = shape_of(args);
     if (m.quick && shape != 0 && m.shape == shape && m.serial == plan->serial && m.cls == c &&
-        m.n == plan->nparams)
+        m.n == plan->nparams && quick_values(m, args))
       return bind_quick(m, args, c);
   }
   return cre_argsk_full(plan, args, cls, c);

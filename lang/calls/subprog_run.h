@@ -46,7 +46,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   // are a kept call's when recorded. A `changed` stamp is never 0.)
   const BindMemo& m = plan->bind;
   if (m.serial == plan->serial && c == m.cls && m.quick && m.args == args &&
-      c->kept_tag == c->changed && site_shape(args) == m.shape)
+      c->kept_tag == c->changed && site_shape(args) == m.shape && quick_values(m, args))
     return bind_quick(m, args, c);
   return cre_argsk(plan, args, cls, c);
 }

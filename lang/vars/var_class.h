@@ -355,12 +355,20 @@ inline bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* s
 // 0; 7 for an invalid class; 26 "lcl_zero" for another variable.
 int lcl_zero(const VarDesc* d);
 
-// lcl_zero, then, when d is a whole Integer variable of one element without
-// accessor and src one whose value is read straight from its field, d takes
-// src's value (what a copy of src's element through ld_var and st_var would
-// store). Returns 1 when copied, 0 when only zeroed (the caller copies),
-// or lcl_zero's errors. `c`, when given, is d's class as cls_get gives it
-// (a binding has it at hand).
+// The bytes lcl_copy copies into d: an Integer's 4, a Decimal's stored
+// form (size code 0), else 0 (not copied so).
+inline int lcl_copy_size(const VarDesc* d) {
+  return d->type == VT_INT ? 4 : d->type == VT_DECIMAL && d->sizecode == 0 ? kDecRawSize : 0;
+}
+
+// lcl_zero, then, when d is a whole Integer or Decimal (lcl_copy_size) of
+// one element without accessor and src one of the same type and size code
+// whose field is read straight (a Decimal's in its class's own data area:
+// a stored form its class wrote), d takes src's field as it is (what a copy
+// of src's element through ld_var and st_var would store). Returns 1 when
+// copied, 0 when only zeroed (the caller copies), or lcl_zero's errors.
+// `c`, when given, is d's class as cls_get gives it (a binding has it at
+// hand).
 int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c = nullptr);
 
 // lcl_zero, then, when d is a whole Integer or raw Decimal variable of one

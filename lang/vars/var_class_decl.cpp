@@ -299,16 +299,19 @@ int lcl_zero(const VarDesc* d) {
 }
 
 int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c) {
-  int32_t x = 0;
-  if (src == nullptr || d->type != VT_INT || d->dim != 1 || d->acc != nullptr ||
-      src->ndims != 1 || src->dim != 1 || !whole_int(src, &x))
+  const int size = lcl_copy_size(d);
+  const uint8_t* from = nullptr;
+  if (src == nullptr || size == 0 || d->dim != 1 || d->acc != nullptr || src->type != d->type ||
+      src->sizecode != d->sizecode || src->ndims != 1 || src->dim != 1 ||
+      (size != 4 && (src->acc != nullptr || (src->flags & kVarOutside) != 0)) ||
+      (from = whole_base(src)) == nullptr)
     return lcl_zero(d);
   if (c == nullptr) c = cls_get(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (d->ndims != 1 || (d->flags & kVarOutside) != 0 || c->data == nullptr || d->offset < 0 ||
-      int64_t{4} > c->data_used - static_cast<int64_t>(d->offset))
+      int64_t{size} > c->data_used - static_cast<int64_t>(d->offset))
     return seterr(E_INVALID, "lcl_zero");
-  wire_put32(c->data + d->offset, x);
+  std::memmove(c->data + d->offset, from, static_cast<size_t>(size));
   return 1;
 }
 
