@@ -117,11 +117,9 @@ struct KeptParam {
 // The binding recorded is valid while the class's variables and aliases
 // are as it left them: the class's `kept_tag` equals its `changed` stamp
 // while it lives (var_class.h), set only by the binding, once it is
-// recorded. The binding of the class a plan holds is recorded in the plan
-// (`bind`, made anew whenever the plan holds another class); any other
-// class's (a recursion's, each depth binding into a class of its own) in
-// a small table by the plan's serial and the class. A call of more
-// parameters than kBindMemoParams is not recorded.
+// recorded. Only the binding of the class a plan holds is recorded, in the
+// plan (`bind`, made anew whenever the plan holds another class); a call
+// of more parameters than kBindMemoParams is not.
 constexpr int kBindMemoParams = 8;
 
 struct BindMemo {

@@ -472,16 +472,10 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 
 namespace {
 
-// The recorded bindings of the classes no plan holds (call_plan.h
-// BindMemo), one per slot, taken by the plan's serial and the class.
-constexpr size_t kBindMemoSlots = 32;
-
-BindMemo g_bind_memos[kBindMemoSlots];
-
-BindMemo& bind_memo_of(const CallPlan* plan, const VarClass* c) {
-  if (c == plan->held.c) return plan->bind;
-  const uint64_t h = (plan->serial + (reinterpret_cast<uintptr_t>(c) >> 4)) * 0x9e3779b97f4a7c15ull;
-  return g_bind_memos[(h >> 32) % kBindMemoSlots];
+// The recorded binding of class c under the plan (call_plan.h BindMemo):
+// the plan's, of the class it holds; none for another class.
+BindMemo* bind_memo_of(const CallPlan* plan, const VarClass* c) {
+  return c == plan->held.c ? &plan->bind : nullptr;
 }
 
 // The filling of a kept call's records `args` (call_site.h), 0 for any
@@ -497,8 +491,9 @@ uint32_t shape_of(const ArgRec* args) {
 // them.
 BindMemo* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c,
                     uint32_t shape, bool* refs_as_bound) {
-  if (c->kept_tag == 0 || c->kept_tag != c->changed) return nullptr;
-  BindMemo& m = bind_memo_of(plan, c);
+  BindMemo* held = bind_memo_of(plan, c);
+  if (held == nullptr || c->kept_tag == 0 || c->kept_tag != c->changed) return nullptr;
+  BindMemo& m = *held;
   if (m.serial != plan->serial || m.cls != c || m.n != plan->nparams) return nullptr;
   if (shape == m.shape && shape != 0) {
     // The same records, their references untouched since (call_site.h):
@@ -536,9 +531,10 @@ BindMemo* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c,
 // filling `shape`, and marks c as holding it.
 void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept,
                uint32_t shape) {
-  BindMemo& m = bind_memo_of(plan, c);
+  BindMemo* held = bind_memo_of(plan, c);
   int n = plan->nparams;
-  if (n > kBindMemoParams) return;
+  if (held == nullptr || n > kBindMemoParams) return;
+  BindMemo& m = *held;
   bool values = false;
   for (int k = 0; k < n; ++k) {
     KeptParam& p = kept[k];
@@ -641,10 +637,7 @@ const VarClass* field_class(const VarDesc* t, const uint8_t* q) {
 
 }  // namespace
 
-namespace {
-
-// cre_argsk past the recorded binding that bind_quick makes again.
-[[gnu::noinline]] int cre_argsk_full(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
+int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
   int n = plan->nparams;
   KeptParam kept[kPlanParams];
@@ -658,8 +651,8 @@ namespace {
     steps = memo->steps;
   } else {
     // Recorded again below when this binding completes.
-    BindMemo& m = bind_memo_of(plan, c);
-    if (m.cls == c) m.serial = 0;
+    BindMemo* m = bind_memo_of(plan, c);
+    if (m != nullptr && m->cls == c) m->serial = 0;
     c->kept_tag = 0;
     for (int k = 0; k < n; ++k) {
       if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
@@ -774,23 +767,6 @@ namespace {
     memo_keep(plan, args, c, kept, shape);
   }
   return same ? 2 : 1;
-}
-
-}  // namespace
-
-int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
-  // The class as its recorded binding left it, with the records that
-  // binding was made with, their references as it found them, and only
-  // aliases or Integers copied (memo_fits, then `quick`): bound again
-  // without a frame for the first pass.
-  if (c != nullptr && c->kept_tag != 0 && c->kept_tag == c->changed) {
-    const BindMemo& m = bind_memo_of(plan, c);
-    const uint32_t shape = shape_of(args);
-    if (m.quick && shape != 0 && m.shape == shape && m.serial == plan->serial && m.cls == c &&
-        m.n == plan->nparams && quick_values(m, args))
-      return bind_quick(m, args, c);
-  }
-  return cre_argsk_full(plan, args, cls, c);
 }
 
 }  // namespace tmr

@@ -357,9 +357,15 @@ bool never_sum(const CodeUnit* u, const InstrRec& ins) {
   return !mod_arg_shape(a) || !mod_arg_shape(node_in(u, a->next));
 }
 
-// Whether the operand is a variable resolved in this generation to
-// another type than Integer (a Decimal's sum is the flat way's).
-bool dec_operand(const CodeUnit* u, const InstrRec& ins) {
+// Whether the references resolved in this generation rule the short way
+// out (of an instruction never_sum lets through): NAME = x + e whose x is
+// another variable than NAME, or an operand of another type than Integer
+// (a Decimal's sum is the flat way's).
+bool resolved_never(const CodeUnit* u, const InstrRec& ins) {
+  const ExprNode* sum = ins.variant == 0 ? node_in(u, ins.op2) : nullptr;
+  const VarDesc* x = sum != nullptr ? vref_hit(u, node_in(u, sum->first)->oper) : nullptr;
+  const VarDesc* t = x != nullptr ? vref_hit(u, node_in(u, ins.op1)->oper) : nullptr;
+  if (t != nullptr && x != t) return true;
   const ExprNode* operand = sum_operand(u, ins);
   if (!whole_node(operand)) return false;
   const VarDesc* d = vref_hit(u, operand->oper);
@@ -371,7 +377,7 @@ bool dec_operand(const CodeUnit* u, const InstrRec& ins) {
 [[gnu::noinline]] int take_memo(SumMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
   if (!g_exec_short) return 0;
   SumPlan plan;
-  if (u->exp.buf != nullptr && (never_sum(u, ins) || dec_operand(u, ins))) {
+  if (u->exp.buf != nullptr && (never_sum(u, ins) || resolved_never(u, ins))) {
     plan = SumPlan{};
     plan.pzone = u->zone;
     m = SumMemo{u, {0, 0}, u->zone, u->exp.buf, g_node_active, i, symgen(), true, plan, 0};
@@ -391,7 +397,7 @@ bool dec_operand(const CodeUnit* u, const InstrRec& ins) {
 }  // namespace
 
 bool sum_may_take(const CodeUnit* u, const InstrRec& ins) {
-  return sum_shape(u, ins) && !never_sum(u, ins) && !dec_operand(u, ins);
+  return sum_shape(u, ins) && !never_sum(u, ins) && !resolved_never(u, ins);
 }
 
 bool g_exec_short = true;
