@@ -91,49 +91,41 @@ struct LocalPlan {
 };
 
 // What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
-// for one parameter: its kept variable and how the binding fills it, with
-// the argument's shape the binding took. The last binding of a kept class
-// L under a plan is recorded so (BindMemo): the next call whose arguments
-// have the same shape binds without the first pass.
+// for one parameter: its kept variable and how the binding fills it.
 struct KeptParam {
   VarDesc* d;
-  const VarDesc* src;  // by reference: the argument's variable
   int32_t code;        // the size code the value or the range gives
-  int16_t first;       // by reference: the range (one dimension)
-  uint16_t count;
-  uint16_t vtype;      // by value: the value's type; by reference: src's
-  uint8_t scode;       // by reference: src's size code
+  uint16_t vtype;      // by value: the value's type
   uint8_t pnd;         // dimensions of a reference's range (0 or 1)
   uint16_t kind;       // the parameter's kind and type
   uint16_t type;
   bool by_ref;
   bool stored;         // the value (of the variable's own type) or the
-                       // copied Integer went straight into the field
+                       // copied Integer or Decimal went straight into the field
   const VarClass* src_cls;  // by reference, stored: the class whose data
-                       // area holds src's field, found by the last binding
-                       // of a kept call's records (0: none)
+                       // area holds the argument's field, found for a kept
+                       // call's records (0: none)
 };
 
-// The binding recorded is valid while the class's variables and aliases
-// are as it left them: the class's `kept_tag` equals its `changed` stamp
-// while it lives (var_class.h), set only by the binding, once it is
-// recorded. Only the binding of the class a plan holds is recorded, in the
-// plan (`bind`, made anew whenever the plan holds another class); a call
-// of more parameters than kBindMemoParams is not.
+// The last binding into the class a plan holds (`bind`, made anew whenever
+// the plan holds another class), recorded when bind_quick can make it
+// again: from a kept call's records (call_site.h), of at most
+// kBindMemoParams parameters, each an alias, a Value taking a whole
+// Integer or Decimal from a class found (src_cls) or a value stored
+// straight. Valid while the class's variables and aliases are as it left
+// them (its `kept_tag` equals its `changed` stamp while it lives,
+// var_class.h, set only by the binding), the records' filling is the same
+// (their references as it found them) and each value of the type recorded
+// (quick_values).
 constexpr int kBindMemoParams = 8;
 
 struct BindMemo {
   uint64_t serial;  // the plan's (0: none)
   const VarClass* cls;
   int32_t n;
-  uint32_t shape;   // the kept call's filling of the last binding (0: none)
-  const ArgRec* args;  // ... and that call's records (null when shape is 0)
+  uint32_t shape;   // the kept call's filling of the records
+  const ArgRec* args;  // ... and that call's records
   bool values;      // some parameter is given a value
-  bool quick;       // every parameter is an alias, a Value taking a
-                    // whole Integer or Decimal from a class found
-                    // (src_cls) or a value stored straight: bound by
-                    // bind_quick while the references are as bound and
-                    // the values of the types recorded (quick_values)
   KeptParam steps[kBindMemoParams];
 };
 
@@ -233,7 +225,8 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // declared exactly as that class's variable of its name is (no dimension
 // given by a declaration, no reference passed by value, scalars and
 // ranges of one dimension), stores each value or binds each alias again
-// as cre_argsp would after declaring them. Returns 1 when bound, 2 when
+// as cre_argsp would after declaring them, and records the binding for
+// bind_quick when it can make it again. Returns 1 when bound, 2 when
 // bound with every alias entry as the last binding left it (same target,
 // same range), 0 when not applicable (nothing changed: the caller empties
 // the class and runs cre_argsp), or the first store's error. `c` is
@@ -251,7 +244,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
 // The binding of a class unchanged since its recorded binding `m`, with the
 // records that binding was made with, their references as it found them
-// and their values of its types (m.quick, quick_values): each alias bound
+// and their values of its types (quick_values): each alias bound
 // again, each whole Integer or Decimal copied from the class found holding
 // it, each value stored into its field. Nothing of the class's variables
 // or aliases changes: its stamps and the record stay as they are. Returns 2.

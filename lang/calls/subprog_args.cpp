@@ -472,12 +472,6 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 
 namespace {
 
-// The recorded binding of class c under the plan (call_plan.h BindMemo):
-// the plan's, of the class it holds; none for another class.
-BindMemo* bind_memo_of(const CallPlan* plan, const VarClass* c) {
-  return c == plan->held.c ? &plan->bind : nullptr;
-}
-
 // The filling of a kept call's records `args` (call_site.h), 0 for any
 // other arguments.
 uint32_t shape_of(const ArgRec* args) {
@@ -485,90 +479,27 @@ uint32_t shape_of(const ArgRec* args) {
   return s != nullptr ? s->shape : 0;
 }
 
-// The recorded binding of class c under the plan when each argument has
-// the shape it took, else null. *refs_as_bound: the references are those
-// of the records the last binding was made with (m.shape), as it found
-// them.
-BindMemo* memo_fits(const CallPlan* plan, const ArgRec* args, const VarClass* c,
-                    uint32_t shape, bool* refs_as_bound) {
-  BindMemo* held = bind_memo_of(plan, c);
-  if (held == nullptr || c->kept_tag == 0 || c->kept_tag != c->changed) return nullptr;
-  BindMemo& m = *held;
-  if (m.serial != plan->serial || m.cls != c || m.n != plan->nparams) return nullptr;
-  if (shape == m.shape && shape != 0) {
-    // The same records, their references untouched since (call_site.h):
-    // the values alone may have another shape.
-    if (m.values) {
-      for (int k = 0; k < m.n; ++k) {
-        const KeptParam& s = m.steps[k];
-        const ArgRec* a = &args[k];
-        if (!s.by_ref && (a->value.type != s.vtype ||
-                          (!s.stored && value_code(a->value, s.type) != s.code)))
-          return nullptr;
-      }
-    }
-    *refs_as_bound = true;
-    return &m;
-  }
-  for (int k = 0; k < m.n; ++k) {
-    const KeptParam& s = m.steps[k];
-    const ArgRec* a = &args[k];
-    if (!s.by_ref) {
-      if (a->mode != kArgByValue || a->value.type != s.vtype ||
-          (!s.stored && value_code(a->value, s.type) != s.code))
-        return nullptr;
-    } else {
-      const VarDesc* t = a->desc;
-      if (a->mode != kArgByRef || t != s.src || a->ndims != 1 || a->first[0] != s.first ||
-          a->count[0] != s.count || t->type != s.vtype || t->sizecode != s.scode)
-        return nullptr;
-    }
-  }
-  return args[m.n].mode == kArgEnd ? &m : nullptr;
-}
-
-// Records the binding just made into c from kept[] with the arguments of
-// filling `shape`, and marks c as holding it.
+// Records the binding just made into the class c its plan holds from
+// kept[] with a kept call's records `args` of filling `shape` (not 0),
+// when bind_quick can make it again, and marks c as holding it.
 void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept,
                uint32_t shape) {
-  BindMemo* held = bind_memo_of(plan, c);
-  int n = plan->nparams;
-  if (held == nullptr || n > kBindMemoParams) return;
-  BindMemo& m = *held;
-  bool values = false;
+  const int n = plan->nparams;
+  if (c != plan->held.c || shape == 0 || n > kBindMemoParams) return;
+  BindMemo& m = plan->bind;
+  m.values = false;
   for (int k = 0; k < n; ++k) {
-    KeptParam& p = kept[k];
-    const ArgRec* a = &args[k];
-    if (!p.by_ref) {
-      p.vtype = a->value.type;
-      values = true;
-      continue;
-    }
-    if (a->ndims != 1) return;
-    p.src = a->desc;
-    p.first = a->first[0];
-    p.count = a->count[0];
-    p.vtype = a->desc->type;
-    p.scode = a->desc->sizecode;
+    const KeptParam& p = kept[k];
+    if (p.by_ref ? p.kind == kParValue && p.src_cls == nullptr : !p.stored) return;
+    m.values = m.values || !p.by_ref;
   }
   std::memcpy(static_cast<void*>(m.steps), kept, sizeof(KeptParam) * static_cast<size_t>(n));
   m.serial = plan->serial;
   m.cls = c;
   m.n = n;
   m.shape = shape;
-  m.args = shape != 0 ? args : nullptr;
-  m.values = values;
-  m.quick = false;
+  m.args = args;
   c->kept_tag = c->changed;
-}
-
-// Whether every step of m can be bound by bind_quick.
-bool quick_steps(const BindMemo& m) {
-  for (int k = 0; k < m.n; ++k) {
-    const KeptParam& p = m.steps[k];
-    if (p.by_ref ? p.kind == kParValue && p.src_cls == nullptr : !p.stored) return false;
-  }
-  return true;
 }
 
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
@@ -638,116 +569,56 @@ const VarClass* field_class(const VarDesc* t, const uint8_t* q) {
 }  // namespace
 
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
-  if (plan->nparams <= 0 || plan->nparams > kPlanParams || c == nullptr) return 0;
-  int n = plan->nparams;
+  const int n = plan->nparams;
+  if (n <= 0 || n > kPlanParams || c == nullptr) return 0;
+  // Recorded again below when this binding can be made again so.
+  if (plan->bind.cls == c) plan->bind.serial = 0;
+  c->kept_tag = 0;
   KeptParam kept[kPlanParams];
-  const uint32_t shape = shape_of(args);
-  bool refs_as_bound = false;
-  BindMemo* memo = memo_fits(plan, args, c, shape, &refs_as_bound);
-  bool known = memo != nullptr;
-  KeptParam* steps;
-  if (known) {
-    if (refs_as_bound && memo->quick) return bind_quick(*memo, args, c);
-    steps = memo->steps;
-  } else {
-    // Recorded again below when this binding completes.
-    BindMemo* m = bind_memo_of(plan, c);
-    if (m != nullptr && m->cls == c) m->serial = 0;
-    c->kept_tag = 0;
-    for (int k = 0; k < n; ++k) {
-      if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
-    }
-    if (args[n].mode != kArgEnd) return 0;
-    steps = kept;
-  }
-  bool same = true;
-  bool src_found = false;  // a class holding a copied Integer was looked for
   for (int k = 0; k < n; ++k) {
-    KeptParam& p = steps[k];
+    if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
+  }
+  if (args[n].mode != kArgEnd) return 0;
+  const uint32_t shape = shape_of(args);
+  bool same = true;
+  for (int k = 0; k < n; ++k) {
+    KeptParam& p = kept[k];
     ArgRec* a = &args[k];
     a->pkind = p.kind;
     int r;
-    if (refs_as_bound && p.by_ref) {
-      // The references as the last binding found them (the same target
-      // descriptor as recorded, src): an alias bound again as it was, a
-      // whole Integer copied from the class found holding it.
-      if (p.kind != kParValue) {
-        vref_again(p.d, c, a->desc);
-        continue;
-      }
-      if (p.src_cls != nullptr) {
-        std::memcpy(c->data + p.d->offset, p.src_cls->data + a->desc->offset,
-                    static_cast<size_t>(lcl_copy_size(p.d)));
-        continue;
-      }
-    }
     if (!p.by_ref) {
       // A value of the variable's own type is stored as the variable is
-      // emptied: straight into its field when the binding recorded says
-      // so (of the type it checked).
-      if (p.stored) {
-        uint8_t* f = c->data + p.d->offset;
-        if (p.vtype == VT_INT) {
-          wire_put32(f, a->value.integer);
-        } else {
-          dcbraw(&a->value.decimal, f);
-        }
-        continue;
-      }
+      // emptied.
+      p.vtype = a->value.type;
       r = lcl_value(p.d, &a->value, c);
       if (r < 0) return r;
-      if (r == 1) {
-        if (!known) p.stored = true;
-        continue;
-      }
-    } else if (p.kind == kParValue) {
-      // A whole Integer or Decimal of one element passed to a Value
-      // parameter is copied as the variable is emptied. (An alias's own
-      // bytes are never read: it is bound again below, not emptied.)
-      const VarDesc* t = a->desc;
-      if (p.stored && t->ndims == 1 && t->dim == 1) {
-        // (Of the variable's type: the shape was checked.) The records of the last
-        // binding, as it found them: the class it found holds the field
-        // (a class's record stays while it lives, and it lives while the
-        // generation of the records' filling does).
-        const uint8_t* q;
-        if (refs_as_bound && p.src_cls != nullptr) {
-          q = p.src_cls->data + t->offset;
-        } else {
-          q = var_field(t);
-          if (known && shape != 0) {
-            p.src_cls = field_class(t, q);
-            src_found = true;
-          }
-        }
-        if (q != nullptr) {
-          std::memcpy(c->data + p.d->offset, q, static_cast<size_t>(lcl_copy_size(p.d)));
-          continue;
-        }
-      }
-      bool one = a->ndims == 1 && p.pnd <= 1;
-      r = lcl_copy(p.d, one ? t : nullptr, c);
-      if (r < 0) return r;
-      if (r == 1) {
-        if (!known) p.stored = true;
-        continue;
-      }
-    }
-    if (!p.by_ref) {
+      p.stored = r == 1;
+      if (p.stored) continue;
       r = st_var(p.d, nullptr, 0, &a->value);
     } else if (p.kind == kParValue) {
+      // A whole Integer or Decimal of one element passed to a Value
+      // parameter is copied as the variable is emptied; the class holding
+      // it is found for a kept call's records (call_site.h: while their
+      // filling holds, that class lives). (An alias's own bytes are never
+      // read: it is bound again below, not emptied.)
+      const VarDesc* t = a->desc;
+      r = lcl_copy(p.d, a->ndims == 1 && p.pnd <= 1 ? t : nullptr, c);
+      if (r < 0) return r;
+      p.stored = r == 1;
+      if (p.stored) {
+        if (shape != 0) p.src_cls = field_class(t, var_field(t));
+        continue;
+      }
       r = copy_range(p.d, a, p.pnd);
     } else {
       VarAccessor acc = p.kind == kParVariable ? io_param : io_const;
       int e = p.d->alias;
-      // (Bound by the last binding to the same target and range, with
-      // nothing changed since on either side: as it left it.)
-      bool again = refs_as_bound ||
-                   (e > 0 && e <= c->alias_count && p.d->acc == acc &&
-                    same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0]));
-      if (again) {
-        // Its entry is what set_vref would make of it: the type and
-        // length were checked when it was made (desc_fits holds).
+      // Bound by the last binding to the same target and range, with
+      // nothing changed since on either side: as it left it. Its entry is
+      // what set_vref would make of it: the type and length were checked
+      // when it was made (desc_fits holds).
+      if (e > 0 && e <= c->alias_count && p.d->acc == acc &&
+          same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0])) {
         vref_again(p.d, c, a->desc);
         continue;
       }
@@ -756,16 +627,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     }
     if (r < 0) return r;
   }
-  if (known) {
-    c->kept_tag = c->changed;  // (an alias bound anew gave a new stamp)
-    memo->shape = shape;  // (no other binding ran meanwhile)
-    memo->args = shape != 0 ? args : nullptr;
-    // (Looked at again when a class holding a copied Integer was looked
-    // for, or when the records were not as bound.)
-    if (src_found || (shape != 0 && !refs_as_bound)) memo->quick = quick_steps(*memo);
-  } else {
-    memo_keep(plan, args, c, kept, shape);
-  }
+  memo_keep(plan, args, c, kept, shape);
   return same ? 2 : 1;
 }
 

@@ -45,7 +45,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   // plan's: made anew whenever the plan holds another class. Its records
   // are a kept call's when recorded. A `changed` stamp is never 0.)
   const BindMemo& m = plan->bind;
-  if (m.serial == plan->serial && c == m.cls && m.quick && m.args == args &&
+  if (m.serial == plan->serial && c == m.cls && m.args == args &&
       c->kept_tag == c->changed && site_shape(args) == m.shape && quick_values(m, args))
     return bind_quick(m, args, c);
   return cre_argsk(plan, args, cls, c);
@@ -153,9 +153,10 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     kept = 1;
     lc = frame->c;
   } else {
-    cls = planned                        ? plan_lcl(plan, serial, &kept, &lc)
-          : kPlanned || plan != nullptr ? cre_lclkn(plan->lname, 0, nullptr, plan->frame_data, plan->frame_desc)
-                                        : cre_lcl(label);
+    cls = planned ? plan_lcl(plan, serial, &kept, &lc)
+          : kPlanned || plan != nullptr
+              ? cre_lclkn(plan->lname, 0, nullptr, plan->frame_data, plan->frame_desc)
+              : cre_lcl(label);
   }
   if (cls < 0) return cls;
   if (!planned) lc = cls_get(cls);
