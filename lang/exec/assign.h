@@ -149,7 +149,6 @@ inline uint8_t kept_way(const CodeUnit* u, int i) {
   return k.u == u && k.instr == i ? k.way : kWayNone;
 }
 inline bool flat_kept(const CodeUnit* u, int i) { return kept_way(u, i) == kWayFlat; }
-inline bool text_kept(const CodeUnit* u, int i) { return kept_way(u, i) == kWayText; }
 // Slot `slot`'s key given to instruction i of u for `way` (flat or text).
 inline void kept_set(size_t slot, const CodeUnit* u, int i, uint8_t way) {
   KeptKey& k = g_kept_keys[slot];

@@ -358,9 +358,8 @@ bool never_sum(const CodeUnit* u, const InstrRec& ins) {
 }
 
 // Whether the references resolved in this generation rule the short way
-// out (of an instruction never_sum lets through): NAME = x + e whose x is
-// another variable than NAME, or an operand of another type than Integer
-// (a Decimal's sum is the flat way's).
+// out: NAME = x + e of another variable x than NAME, or an operand of
+// another type than Integer (a Decimal's sum is the flat way's).
 bool resolved_never(const CodeUnit* u, const InstrRec& ins) {
   const ExprNode* sum = ins.variant == 0 ? node_in(u, ins.op2) : nullptr;
   const VarDesc* x = sum != nullptr ? vref_hit(u, node_in(u, sum->first)->oper) : nullptr;

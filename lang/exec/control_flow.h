@@ -110,18 +110,11 @@ int top_for(LoopFrame* out, int n);
 LoopFrame* for_at(int n);
 // The loop depth (get_lpd, below).
 
-// The loop stack itself (frames 1..count of LoopFrame), for for_top.
+// The loop stack itself (frames 1..count of LoopFrame).
 extern Container g_loop_stack;
 
 // The loop depth.
 inline int get_lpd() { return g_loop_stack.count; }
-
-// The innermost loop frame in place, null when none (for_at(0) without a
-// call, for Next).
-inline LoopFrame* for_top() {
-  return g_loop_stack.count > 0 ? reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count
-                                : nullptr;
-}
 
 // Next's memo of the innermost loop frame, for Next instruction `ins` of
 // unit u: the step of an Integer loop variable by its Integer step, stored

@@ -280,7 +280,7 @@ int del_class(int cls);
 int cre_lcl(const char* name);
 
 // Ends a class made by cre_lcl. While fewer than 16 are set aside, a local
-// class whose arrays still have the sizes a new one gets is emptied, loses
+// class whose arrays still have the sizes it was made with is emptied, loses
 // its alias arrays (the class then holds what a new one holds), gives its
 // table entry back and is set aside in its zone, which becomes purgeable:
 // a purge for memory takes it like any cache. Otherwise, and for any other
