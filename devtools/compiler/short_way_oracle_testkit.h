@@ -195,9 +195,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     };
     // A text operand of a comparison or a Case.
     auto tv = [&]() -> std::string {
-      switch (b.next(4)) {
+      switch (b.next(5)) {
         case 0: return tc();
         case 1: return elc();
+        case 2: return "chr$(" + std::string(b.next(2) ? "97" : "mod(K, 3) + 97") + ")";
         default: return sv();
       }
     };

@@ -382,7 +382,7 @@ class TextBuilder {
   // UCS-2 text variable (whole or an element).
   bool text_operand(int node, CondOperand* out) {
     TextPart part;
-    if (!this->part(node, &part)) return false;
+    if (!this->part(node, &part) || part.chr != nullptr) return false;
     if (part.var.p != nullptr) {
       *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var, 0};
       return true;
