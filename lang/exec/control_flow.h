@@ -52,6 +52,7 @@
 #include "core/mem/mem.h"
 #include "core/units/units.h"
 #include "core/values/values.h"
+#include "lang/exec/exec_loop.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -103,12 +104,8 @@ int ini_stk();
 int psh_for(const LoopFrame* f);
 // Pops the innermost frame. Returns 0; error 32 "For" when empty.
 int pop_for();
-// Copies frame depth - n (n = 0 the innermost) into *out. Returns 0, or
-// -32 without recording an error when there is none.
-int top_for(LoopFrame* out, int n);
 // The frame depth - n in place (n = 0 the innermost), null when none.
 LoopFrame* for_at(int n);
-// The loop depth (get_lpd, below).
 
 // The loop stack itself (frames 1..count of LoopFrame).
 extern Container g_loop_stack;
@@ -195,9 +192,34 @@ inline int pop_gos(GosubFrame* out) {
   --c.count;
   return 0;
 }
+// A Gosub of a label of the running process that the compiler found (op3,
+// no process evaluated) while the label trace is off: one more use of the
+// unit counted in place (it holds one), the frame {next, u} pushed in place.
+// Returns the label's index, or 0 with nothing done (gosub_i decides: the
+// use through the loader, the stack's growth). The loop's pass does it too:
+// it reads no variable, loads no unit and cannot fail.
+inline int gosub_held(CodeUnit* u, const InstrRec* in) {
+  if (in->op2 != 0 || in->op3 <= 0 || in->next <= 0 || g_lab_trace_on || u->uses == 0 ||
+      u->uses == UINT32_MAX || g_gosub_stack.count + 1 >= g_gosub_stack.cap)
+    return 0;
+  ++u->uses;
+  return psh_gos(u, in->next) == 0 ? in->op3 : 0;  // (room checked: never fails)
+}
+// Return into the running unit u while it keeps another use, the trace off:
+// the frame popped and the use given back in place, no switch. Returns the
+// frame's return index, or 0 with nothing done (return_i decides: no frame,
+// an error or interrupt frame, another unit).
+inline int return_held(CodeUnit* u) {
+  Container& c = g_gosub_stack;
+  if (c.count < 1 || g_lab_trace_on) return 0;
+  const GosubFrame* f = reinterpret_cast<const GosubFrame*>(c.buf) + c.count;
+  if (f->ret <= 0 || f->unit != u || u->uses <= 1) return 0;
+  --c.count;
+  --u->uses;
+  return f->ret;
+}
 // The frame depth - n in place (n = 0 the innermost), null when none.
 GosubFrame* gos_at(int n);
-// The Gosub depth (get_gsd, below).
 
 // Pops loop frames down to `depth`. Returns 0; error 32 "For" when the
 // depth is already below it.

@@ -366,9 +366,9 @@ int break_i(CodeUnit* u, int i) {
     if (k < 1 || k > gc_len(&u->ins) || n > gc_len(&u->ins)) return seterr(E_BOUNDS, "Break");
     const InstrRec* e = gtins(u, k);
     if (e->opcode == ST_NEXT) {
-      LoopFrame f{};
-      if (top_for(&f, static_cast<int>(kinds.size())) < 0) return seterr(E_STACK, "Break");
-      kinds.push_back(f.kind);
+      const LoopFrame* f = for_at(static_cast<int>(kinds.size()));
+      if (f == nullptr) return seterr(E_STACK, "Break");
+      kinds.push_back(f->kind);
     }
     end = k;
     k = e->op2;

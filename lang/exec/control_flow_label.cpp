@@ -29,17 +29,6 @@ namespace {
 
 void label_hook(CodeUnit* u) { run_hook(u); }
 
-// One more use of the running unit, which its run's caller or a Gosub
-// frame already holds: a use of a unit in use is a count alone (the
-// process cache keeps its zone at the first use only), taken in place.
-int use_running(CodeUnit* u) {
-  if (u->uses > 0 && u->uses < UINT32_MAX) {
-    ++u->uses;
-    return 0;
-  }
-  return exec_use_prg(u);
-}
-
 // Gives back a use of a unit that keeps another (the process cache
 // unkeeps its zone at the last use only) in place; the last through the
 // loader.
@@ -52,10 +41,11 @@ void rls_counted(CodeUnit* u) {
 }
 
 // Takes the unit of process `proc` with one use: the current unit itself
-// when the name is empty or is its own.
+// when the name is empty or is its own (a use of a unit in use is a count
+// alone, taken in place: the process cache keeps its zone at the first).
 int take_unit(CodeUnit* u, const char* proc, CodeUnit** out) {
   if (proc == nullptr || proc[0] == '\0' || std::strcmp(proc, u->name) == 0) {
-    int r = use_running(u);
+    int r = u->uses > 0 && u->uses < UINT32_MAX ? (++u->uses, 0) : exec_use_prg(u);
     if (r < 0) return r;
     *out = u;
     return 0;
@@ -189,24 +179,10 @@ int goto_i(CodeUnit* u, int i) {
 
 int gosub_i(CodeUnit* u, int i) {
   if (const InstrRec* in = gtins(u, i); in->op2 == 0) {  // nothing evaluated: read in place
-    if (in->op3 == 0) {
-      const char* label = ins_ide(u, in->op1);
-      exec_lab_trc(u->name, label, 2);
-      return goto_lab(u, "", label, 0, in->next);
-    }
-    if (g_lab_trace_on) exec_lab_trc(u->name, ins_ide(u, in->op1), 2);
-    // A label of the running process found by the compiler: goto_lab's
-    // steps without its search.
-    int r = use_running(u);
-    if (r < 0) return r;
-    r = psh_gos(u, in->next);
-    if (r < 0) {
-      exec_rls_prg(u);
-      return r;
-    }
-    // No switch: the running unit stays (an executor starts with none
-    // pending, so there is none to cancel either).
-    return in->op3;
+    if (const int to = gosub_held(u, in); to > 0) return to;
+    const char* label = ins_ide(u, in->op1);
+    exec_lab_trc(u->name, label, 2);
+    return goto_lab(u, "", label, in->op3, in->next);
   }
   const InstrRec ins = *gtins(u, i);
   const char* label = ins_ide(u, ins.op1);
@@ -218,6 +194,7 @@ int gosub_i(CodeUnit* u, int i) {
 }
 
 int return_i(CodeUnit* u, int) {
+  if (const int to = return_held(u); to > 0) return to;
   if (g_lab_trace_on) exec_lab_trc("", "", 0);
   GosubFrame f{};
   if (pop_gos(&f) < 0) return seterr(E_STACK, "Return");
@@ -225,12 +202,6 @@ int return_i(CodeUnit* u, int) {
     // An error or interrupt frame: Return does not leave a handler.
     drop_frame(u, f);
     return seterr(E_STACK, "Return");
-  }
-  if (f.unit == u && u->uses > 1) {
-    // Back within the running unit, which keeps another use: back_to's
-    // release in place, and no switch.
-    --u->uses;
-    return f.ret;
   }
   back_to(u, f);
   return f.ret;

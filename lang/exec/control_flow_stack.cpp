@@ -57,18 +57,10 @@ int pop_for() {
   return 0;
 }
 
-int top_for(LoopFrame* out, int n) {
-  LoopFrame* f = for_at(n);
-  if (f == nullptr) return -E_STACK;
-  *out = *f;
-  return 0;
-}
-
 LoopFrame* for_at(int n) {
   if (n < 0 || n >= g_loop_stack.count) return nullptr;
   return static_cast<LoopFrame*>(gc_item(&g_loop_stack, g_loop_stack.count - n));
 }
-
 
 int unw_for(int depth) {
   if (g_loop_stack.count < depth) return seterr(E_STACK, "For");
@@ -87,7 +79,6 @@ GosubFrame* gos_at(int n) {
   if (n < 0 || n >= g_gosub_stack.count) return nullptr;
   return static_cast<GosubFrame*>(gc_item(&g_gosub_stack, g_gosub_stack.count - n));
 }
-
 
 int unw_gos(CodeUnit** cur, int depth) {
   if (g_gosub_stack.count < depth) return seterr(E_STACK, "Gosub");

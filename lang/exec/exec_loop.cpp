@@ -15,6 +15,7 @@
 //   one
 //   If decided by its memos  i = the branch, in the pass itself (if_held)
 //   no executor of its own    i = its next, in the pass itself (Endif)
+//   Gosub, Return in place    i = the label, the return (gosub_held ...)
 //   executor(U, i) -> e       through the live table
 //   e < 0                     e = err_brn(U, i, -e, report)
 //   Inter on, a new second    ask the client; e = int_chk(U, i, e)
@@ -270,7 +271,8 @@ int execute(CodeUnit* u, int start, int report) {
     // instruction they lead to goes on in this pass (a loop whose body is
     // such assignments stays here while no signal is recorded).
     if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
-        (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END)) {
+        (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
+         ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
       bool stepped = false;
       // The opcodes stepped here (-1: a tracer took the executor's place;
       // no executor runs in here, so the live table stays as it is).
@@ -300,6 +302,12 @@ int execute(CodeUnit* u, int start, int report) {
           const int t = cond_held(u, i);
           if (t < 0) break;
           i = t != 0 ? ins->next : ins->opcode == ST_WHILE ? ins->op2 : ins->op3;
+        } else if ((ins->opcode == ST_GOSUB && exec_live.fn[ST_GOSUB] == gosub_i) ||
+                   (ins->opcode == ST_RETURN && exec_live.fn[ST_RETURN] == return_i)) {
+          // Within the running unit (reads no variable, cannot fail).
+          const int to = ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
+          if (to == 0) break;
+          i = to;
         } else if (ins->opcode == ST_WEND && exec_live.fn[ST_WEND] == wend_i) {
           i = ins->op3;  // (back to its While: reads nothing)
         } else if (ins->opcode < kExecSlots && exec_live.fn[ins->opcode] == ins_next) {
