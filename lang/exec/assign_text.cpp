@@ -896,8 +896,8 @@ int text_cond(CodeUnit* u, int i, int node) {
 
 namespace {
 
-// text_cond_pass at the memo's first run in the pass: the guard, then the
-// stamp that stands for it to the pass's end.
+// text_cond_pass and text_case_pass at the memo's first run in the pass:
+// the guard, then the stamp that stands for it to the pass's end.
 [[gnu::noinline]] bool text_cond_first(TextMemo& m, const CodeUnit* u, int i) {
   if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
   text_seen(m);
@@ -918,12 +918,6 @@ int text_cond_run(const void* memo) {
 }
 
 namespace {
-
-[[gnu::noinline]] bool text_case_first(TextMemo& m, const CodeUnit* u, int i) {
-  if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
-  text_seen(m);
-  return true;
-}
 
 static_assert(sizeof(TextValue::buf) / sizeof(char16_t) >= kTextWorkRoom, "a field's characters");
 
@@ -957,7 +951,7 @@ int text_case(CodeUnit* u, int i, int node, TextValue* out) {
 
 int text_case_pass(const CodeUnit* u, int i, TextValue* out) {
   TextMemo& m = text_memo_of(u, i);
-  if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_case_first(m, u, i)) return 0;
+  if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_cond_first(m, u, i)) return 0;
   return case_chars(m, out) ? 1 : 0;
 }
 
