@@ -109,14 +109,15 @@ struct KeptParam {
 
 // The last binding into the class a plan holds (`bind`, made anew whenever
 // the plan holds another class), recorded when bind_quick can make it
-// again: from a kept call's records (call_site.h), of at most
-// kBindMemoParams parameters, each an alias, a Value taking a whole
-// Integer or Decimal from a class found (src_cls) or a value stored
-// straight. Valid while the class's variables and aliases are as it left
-// them (its `kept_tag` equals its `changed` stamp while it lives,
-// var_class.h, set only by the binding), the records' filling is the same
-// (their references as it found them) and each value of the type recorded
-// (quick_values).
+// again: of at most kBindMemoParams parameters, each an alias, a Value
+// taking a whole Integer or Decimal from a class found (src_cls) or a
+// value stored straight, from a kept call's records (call_site.h), or
+// from any records when it stores values alone. Valid while the class's
+// variables and aliases are as it left them (its `kept_tag` equals its
+// `changed` stamp while it lives, var_class.h, set only by the binding),
+// the records are the same, of the same filling (their references as it
+// found them), or, for values alone, each a value and no more, and each
+// value of the type recorded (quick_values).
 constexpr int kBindMemoParams = 8;
 
 struct BindMemo {
@@ -124,7 +125,7 @@ struct BindMemo {
   const VarClass* cls;
   int32_t n;
   uint32_t shape;   // the kept call's filling of the records
-  const ArgRec* args;  // ... and that call's records
+  const ArgRec* args;  // ... and that call's records (null: values alone)
   bool values;      // some parameter is given a value
   KeptParam steps[kBindMemoParams];
 };
@@ -233,13 +234,16 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // cls_get(cls), read by the caller.
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
-// Whether each value of args has the type the binding m recorded (a value
-// stored straight goes into a field of that type).
+// Whether each value of args is one, of the type the binding m recorded (a
+// value stored straight goes into a field of that type), and, for a
+// binding of values alone, whatever records hold them, no more follow.
 [[gnu::always_inline]] inline bool quick_values(const BindMemo& m, const ArgRec* args) {
   for (int k = 0; m.values && k < m.n; ++k) {
-    if (!m.steps[k].by_ref && args[k].value.type != m.steps[k].vtype) return false;
+    const ArgRec& a = args[k];
+    if (!m.steps[k].by_ref && (a.mode != kArgByValue || a.value.type != m.steps[k].vtype))
+      return false;
   }
-  return true;
+  return m.args != nullptr || args[m.n].mode == kArgEnd;
 }
 
 // The binding of a class unchanged since its recorded binding `m`, with the

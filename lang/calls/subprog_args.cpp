@@ -23,6 +23,7 @@
 //   a damaged unit fails with error 26 "cre_args" instead of looping.
 // - A Const parameter also refuses to be cleared: clearing it would clear
 //   the caller's elements.
+#include <algorithm>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -480,25 +481,28 @@ uint32_t shape_of(const ArgRec* args) {
 }
 
 // Records the binding just made into the class c its plan holds from
-// kept[] with a kept call's records `args` of filling `shape` (not 0),
-// when bind_quick can make it again, and marks c as holding it.
+// kept[] when bind_quick can make it again: with a kept call's records
+// `args` of filling `shape` (not 0), or, for values alone, with any
+// records. Marks c as holding it.
 void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam* kept,
                uint32_t shape) {
   const int n = plan->nparams;
-  if (c != plan->held.c || shape == 0 || n > kBindMemoParams) return;
-  BindMemo& m = plan->bind;
-  m.values = false;
+  if (c != plan->held.c || n > kBindMemoParams) return;
+  bool refs = false;
   for (int k = 0; k < n; ++k) {
     const KeptParam& p = kept[k];
     if (p.by_ref ? p.kind == kParValue && p.src_cls == nullptr : !p.stored) return;
-    m.values = m.values || !p.by_ref;
+    refs = refs || p.by_ref;
   }
+  if (refs && shape == 0) return;
+  BindMemo& m = plan->bind;
   std::memcpy(static_cast<void*>(m.steps), kept, sizeof(KeptParam) * static_cast<size_t>(n));
   m.serial = plan->serial;
   m.cls = c;
   m.n = n;
-  m.shape = shape;
-  m.args = args;
+  m.shape = refs ? shape : 0;
+  m.args = refs ? args : nullptr;
+  m.values = !refs || std::any_of(kept, kept + n, [](const KeptParam& p) { return !p.by_ref; });
   c->kept_tag = c->changed;
 }
 

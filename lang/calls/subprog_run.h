@@ -38,15 +38,16 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // cre_argsk, whose common case is taken in the caller's frame: the class
 // the plan holds, as the plan's recorded binding left it, bound again from
 // the kept call's records that binding was made with, their filling the
-// same (bind_quick).
+// same, or from any records of values alone (bind_quick).
 [[gnu::always_inline]] inline int bind_kept(const CallPlan* plan, ArgRec* args, int cls,
                                             VarClass* c) {
   // (The plan's record is of the class it holds while its serial is the
   // plan's: made anew whenever the plan holds another class. Its records
   // are a kept call's when recorded. A `changed` stamp is never 0.)
   const BindMemo& m = plan->bind;
-  if (m.serial == plan->serial && c == m.cls && m.args == args &&
-      c->kept_tag == c->changed && site_shape(args) == m.shape && quick_values(m, args))
+  if (m.serial == plan->serial && c == m.cls && c->kept_tag == c->changed &&
+      (m.args == nullptr || (m.args == args && site_shape(args) == m.shape)) &&
+      quick_values(m, args))
     return bind_quick(m, args, c);
   return cre_argsk(plan, args, cls, c);
 }
