@@ -344,7 +344,8 @@ bool workdiv(DecWork* w, const DecWork* x, int lo, int hi) {
     uint64_t rest;
     q = dec_divmod64(w->mag, d, &rest);
     while (rest != 0 && q < kFirst16) {
-      const int j = std::min(9, kDecDigits - (q == 0 ? 0 : work_digits(q)));
+      const int n = q == 0 ? 0 : (q >> 64) == 0 ? dec_count_digits(static_cast<uint64_t>(q)) : work_digits(q);
+      const int j = std::min(9, kDecDigits - n);
       uint64_t more = dec_div64(static_cast<DecMag>(rest) * kDecPow100[j], d, &rest);
       int k = j;
       if (rest == 0) {
@@ -368,7 +369,12 @@ bool workdiv(DecWork* w, const DecWork* x, int lo, int hi) {
     }
   }
   if (r != 0 && r >= b - r) ++q;  // the rest a half or more (q may reach 100^16)
-  return work_round16(w, sign, q, scale, lo, hi);
+  if (q == 0 || q >= kWorkLimit || scale + 1 < lo || scale + kDecDigits > hi)
+    return work_round16(w, sign, q, scale, lo, hi);
+  w->mag = q;
+  w->scale = scale;
+  w->sign = static_cast<uint8_t>(sign);
+  return true;
 }
 
 bool workarr(DecWork* w, int p, int lo, int hi) {

@@ -273,6 +273,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "For K = 1 To 6\n  Case K * 4 / 2\n  When 4\n    D1 = D1 + 1\n  When Default\n"
        "    D1 = D1 + 10\n  Endcase\nNext\n",
        0, "51"},
+      {"an Integers' quotient as a func's value, whole or not",
+       "For K = 1 To 6\n  D1 = D1 + func IQ(K * 3, 2)\n  I1 = I1 + func IQ(K * 4, 2)\nNext\n"
+       "D1 = D1 + I1\nEnd\nFunprog IQ(a, n)\nValue Integer a\nValue Integer n\nEnd a / n\nSubprog PAD\n",
+       0, "73.5"},
       {"elements of two dimensions at computed indexes",
        "Integer W(3, 4)\nDecimal G(2, 3)\nFor K = 1 To 30\n"
        "  W(mod(K, 3), mod(K * 7, 4)) = W(mod(K, 3), mod(K * 7, 4)) + W(2 - mod(K, 3), mod(K, 4)) + K\n"

@@ -604,12 +604,18 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // Quotients into Decimals and Integers (a quotient not whole into
       // an Integer), elements of two dimensions as targets.
       case 62:
-        switch (b.next(5)) {
+        switch (b.next(6)) {
           case 0: return d + " = " + ix(1) + " / " + ix(1);
           case 1: return (i == "K" ? std::string("I1") : i) + " = " + ix(1) + " / " + ix(1);
           case 2: return "W(" + ix2(1, 3) + ", " + ix2(1, 4) + ") = " + ix(0);
           case 3: return "G(" + ix2(1, 2) + ", " + ix2(1, 3) + ") = " + any(0);
-          default: return d + " = func QUOT(" + any(1) + ", " + ix(1) + ")";
+          case 4: return d + " = func QUOT(" + any(1) + ", " + ix(1) + ")";
+          // A func's value that is two Integers' quotient: an Integer when
+          // whole, else a Decimal (into an Integer, as its type stores it).
+          default:
+            return b.next(2) != 0 ? (i == "K" ? std::string("I2") : i) + " = func IQUO(" + ix(1) + ", " +
+                                        ix(1) + ")"
+                                  : d + " = " + d + " + func IQUO(" + iv() + ", " + paren(ic()) + ")";
         }
       default: return d + " = " + d + " + " + dc();
     }
@@ -651,6 +657,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "n2 = mod(n2 + n1 + n4 - n8, 1000)\nn3 = n3 + n5 - n6\nn9 = n9 + n7\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Funprog QUOT(x, n)\nValue Decimal x\nValue Integer n\nEnd x / n\n";
+  s += "Funprog IQUO(a, n)\nValue Integer a\nValue Integer n\nEnd a / n\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
   s += "Subprog NOP\nI1 = I1 + K\nD1 = D1 + 0.5\nEnd\n";
   s += "Subprog NOPL\nI2 = I2 + clanbs([L], 1)\nIf mod(K, 3) = 0 Then\n  Integer W\n  W = K\n  I3 = I3 + W\nEndif\nD2 = D2 - K\nEnd\n";

@@ -27,8 +27,9 @@
 //   workarr), so every error stays theirs. A quotient is a Decimal (by a
 //   constant whose inverse is exact, the product by that inverse); two
 //   Integers' whole quotient is that Integer the general way, the same
-//   value stored or computed on, so only a plan's value itself, whose type
-//   its reader sees, leaves it to the general way.
+//   value stored or computed on: a plan's value, whose type its reader
+//   sees, is that Integer when it is such a quotient and whole within 32
+//   bits, and goes to the general way when such a quotient lies below it.
 // - An element of several dimensions is found from its indexes' position
 //   row by row, each index checked within its dimension as the general
 //   way checks it (outside, the general way raises the error).
@@ -307,6 +308,8 @@ struct FlatPlan {
   bool dec_result;      // the value is a Decimal (the Decimal stack's one)
   bool dec_target;      // the target is a raw Decimal (else an Integer)
   bool value;           // no target: an Integer value put into g_flat_value
+  bool int_whole;       // the value is two Integers' quotient: an Integer
+                        // when whole within 32 bits
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
 };
@@ -536,7 +539,8 @@ class FlatBuilder {
 
   // A quotient (node n), a Decimal as the division makes it. Two
   // Integers whose quotient is whole give that Integer the general way:
-  // the same value, whose type only a value plan shows (int_quotient).
+  // the same value, whose type only a value plan shows (int_quotient,
+  // int_quotient_end).
   bool quotient(const ExprNode& n, FlatType* type, int depth) {
     FlatType a, b;
     Decimal inverse;
@@ -548,24 +552,33 @@ class FlatBuilder {
       // digits.
       if (!node(n.first, &a, depth + 1) || !dec_const(inverse)) return false;
       if (a == kTypeDec) return dec_right(kDMul);
-      int_quotient = int_quotient || gtep(u_, n.second)->code == ND_INT;
-      return step(kDMulI, 0, nullptr, 0, kRightStack);
+      if (!step(kDMulI, 0, nullptr, 0, kRightStack)) return false;
+      if (gtep(u_, n.second)->code == ND_INT) int_quotient_met();
+      return true;
     }
     const int left_at = plan_->nsteps;
     if (!node(n.first, &a, depth + 1)) return false;
     const int right_at = plan_->nsteps;
     if (!node(n.second, &b, depth + 1)) return false;
     if (a == kTypeInt && b == kTypeInt) {
-      int_quotient = true;
-      return int_right(kIDiv);
+      if (!int_right(kIDiv)) return false;
+      int_quotient_met();
+      return true;
     }
     if (a == kTypeDec && b == kTypeDec) return dec_right(kDDiv);
     if (b == kTypeInt) return int_right(kDDivI);
     return right_at == left_at + 1 ? int_left(left_at, kDRDivI) : step(kDRDivI, 0, nullptr, 0, kRightStack);
   }
 
-  // A quotient of two Integers was met (see quotient).
+  // A quotient of two Integers was met (see quotient), the last one's
+  // step the one before int_quotient_end (the last of the plan when the
+  // value is that quotient).
   bool int_quotient = false;
+  int int_quotient_end = 0;
+  void int_quotient_met() {
+    int_quotient = true;
+    int_quotient_end = plan_->nsteps;
+  }
 
   // A comparison (relation r) of node n's operands: 1 or 0 on the Integer
   // stack. An Integer and a Decimal are compared as Decimals, as cmpval
@@ -978,8 +991,12 @@ int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
   FlatType t;
   if (b.node(node, &t, 1)) {
     plan->dec_result = t == kTypeDec;
-    // (A value whose type the steps may not tell: the general way.)
-    if ((plan->dec_result && b.int_quotient) || !stacks_fit(*plan)) return 0;
+    // A value that is two Integers' quotient is an Integer when whole
+    // (int_whole); another whose type the steps may not tell (an Integer
+    // the general way when such a quotient below it is whole): the
+    // general way.
+    plan->int_whole = plan->dec_result && b.int_quotient && b.int_quotient_end == plan->nsteps;
+    if ((plan->dec_result && b.int_quotient && !plan->int_whole) || !stacks_fit(*plan)) return 0;
     flat_finish(plan);
     return 1;
   }
@@ -996,6 +1013,26 @@ int32_t g_flat_int;
 inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
 inline int32_t get_int(const uint8_t* p) { return static_cast<int32_t>(wire_get32u(p)); }
+
+// Whether w is a whole number within -2147483648..2147483647, into *out
+// (a quotient of two Integers the general way keeps an Integer).
+bool work_int32(const DecWork& w, int32_t* out) {
+  DecMag q = w.mag;
+  if (q == 0) {
+    *out = 0;
+    return true;
+  }
+  if (w.scale > 0) {
+    if (w.scale > 4) return false;
+    q *= kDecPow100Wide.p[w.scale];
+  } else if (w.scale < 0) {
+    if (w.scale < -19 || q % kDecPow100Wide.p[-w.scale] != 0) return false;
+    q /= kDecPow100Wide.p[-w.scale];
+  }
+  if (q > (w.sign != 0 ? DecMag{INT32_MAX} : DecMag{INT32_MAX} + 1)) return false;
+  *out = static_cast<int32_t>(w.sign != 0 ? static_cast<int64_t>(q) : -static_cast<int64_t>(q));
+  return true;
+}
 
 // The address of element `index` of the array at p (lower bound, count),
 // or null when the index is outside the variable (the general way raises
@@ -1164,8 +1201,17 @@ struct SmallForm {
     return mul(a, &b);
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
-  // a / b on the working forms, kept when the quotient has 63 bits.
+  // a / b: a whole quotient of the two values at the scales' difference
+  // in place, else on the working forms, kept when the quotient has 63
+  // bits.
   static bool div(Dec* a, const Dec* b) {
+    if (b->v != 0 && a->v != INT64_MIN && a->v % b->v == 0) {
+      const int64_t q = a->v / b->v;
+      const SmallDec r{q, q == 0 ? 0 : a->scale - b->scale};
+      if (!storable(r)) return false;
+      *a = r;
+      return true;
+    }
     DecWork w, x;
     if (!work(*a, &w) || !work(*b, &x) || !workdiv(&w, &x, kCheckExpMin, kCheckExpMax) ||
         (w.mag >> 63) != 0)
@@ -1704,6 +1750,10 @@ end: {
     DecWork w;
     if (!F::work(dt, &w)) goto fails;
     if (w.mag != 0 && (w.scale + 1 < kCheckExpMin || w.scale + kDecDigits > kCheckExpMax)) return 0;
+    if (int32_t n; plan.int_whole && work_int32(w, &n)) {
+      val_setint(g_flat_value, n);
+      return 1;
+    }
     g_flat_value->type = VT_DECIMAL;
     workdcb(&w, &g_flat_value->decimal);
     return 1;
