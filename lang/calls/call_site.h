@@ -33,10 +33,12 @@
 //   whose fields that do not depend on the values (the node of each
 //   argument, its mode, a value's empty descriptor, the ending record) its
 //   second run wrote (`args_kept`). Only the values are made again: a
-//   reference's descriptor and range, a value's value. While a call uses
-//   them the record is busy (`args_busy`): a call of the same record meanwhile
-//   (a recursion, an argument's func calling the same site) uses records
-//   on the frames' stack as the general way does. A record taken by another
+//   reference's descriptor and range, a value's value. From their filling
+//   until the callee's class L is bound (args_release) the record is busy
+//   (`args_busy`): a call of the same record meanwhile (an argument's func
+//   or a declared dimension calling the same site) uses records on the
+//   frames' stack as the general way does; a recursion from the callee's
+//   run fills them again. A record taken by another
 //   instruction while busy keeps its records untouched and marks them
 //   not kept; the call using them frees them and clears `args_busy`.
 //   A failed evaluation marks them not kept (one of them ends the list).
@@ -134,6 +136,17 @@ inline uint32_t site_shape(const ArgRec* a) {
   return reinterpret_cast<const CallSite*>(reinterpret_cast<const char*>(a) -
                                            offsetof(CallSite, args))->shape;
 }
+
+// A kept call's argument records: the record `keeper`'s own `args`
+// (null: records of the call's own, given back by the call). The record's
+// are given back as soon as the call's class L is bound (args_release,
+// label_call_stmt.cpp; both then null), so that a recursion from the
+// callee fills them again instead of taking records on the frames' stack.
+struct KeptArgs {
+  CallSite* keeper;
+  ArgRec* args;
+};
+void args_release(KeptArgs* k);
 
 // Empties the records (tests).
 void call_site_reset();

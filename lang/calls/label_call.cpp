@@ -20,48 +20,11 @@
 
 namespace tmr {
 
-namespace {
-
-// A record at p (a level's own, in the default zone, or a call's on the
-// frames' stack), or null when memory is short (p null).
-CallSave* new_save(void* p) {
-  if (p == nullptr) return nullptr;
-  CallSave* s = new (p) CallSave;
-  s->level.kept = 1;
-  s->level.dft.keep_lent = 1;
-  return s;
-}
-
-}  // namespace
-
-void free_save(CallSave* s) {
+void free_save_blocks(CallSave* s) {
   if (s->level.texts != nullptr) tmg_dmemfree(s->level.texts);
   if (s->level.dft.lent != nullptr) tmg_dmemfree(s->level.dft.lent);
-  frm_give(s);
-}
-
-CallSave* take_save_slow(int level, SpareSave* spare) {
-  if (g_saves_stamp != tmg_stamp() || tmg_index(g_saves_zone) != 1) {
-    std::fill(std::begin(g_saves), std::end(g_saves), nullptr);  // gone with their zone
-    g_saves_stamp = tmg_stamp();
-    g_saves_zone = tmg_dzone();
-  }
-  CallSave* s = nullptr;
-  if (level < kKeptSaves) {
-    if (g_saves[level] == nullptr &&
-        (g_saves[level] = new_save(tmg_dmalloc(sizeof(CallSave)))) == nullptr)
-      return nullptr;
-    s = g_saves[level];
-  }
-  if (s == nullptr || s->busy) {
-    spare->s = new_save(frm_take(sizeof(CallSave)));
-    s = spare->s;
-  }
-  if (s != nullptr) {
-    s->busy = true;
-    s->events = nullptr;
-  }
-  return s;
+  s->level.texts = nullptr;
+  s->level.dft.lent = nullptr;
 }
 
 int call_lvl() { return g_call_level; }

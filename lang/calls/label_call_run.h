@@ -5,20 +5,16 @@
 // call_lab and its family (label_call.cpp) use the same steps.
 //
 // NOTES
-// - The caller's event block and level state are kept in the default zone,
-//   not on the machine stack: each nested level would otherwise cost some
-//   kilobytes of stack. Each of the first kKeptSaves call levels keeps its
-//   record (with its names and lists' blocks, when it needed them) for the
-//   next call made from it; a call made deeper, or from a level whose
-//   record is still in use (levels re-entered out of order), takes one of
-//   its own on the frames' stack (lang/vars frm_take), given back after
-//   it, so that a deep recursion leaves nothing held in the session's
-//   memory but the stack's first block. A new zone set-up (a second start-up, a
-//   test's) took the records with the default zone's blocks: they are then
-//   made again.
+// - The caller's event block and level state are kept off the machine
+//   stack (each nested level would otherwise cost some kilobytes of it):
+//   a call's record is taken on the frames' stack (lang/vars frm_take) and
+//   given back after it with whatever blocks it took (handler names, a
+//   long copy of the default lists), so that a recursion leaves nothing
+//   held in the session's memory but the stack's first block.
 #pragma once
 
 #include <cstring>
+#include <new>
 
 #include "core/mem/mem.h"
 #include "core/mem/zone_reuse.h"
@@ -43,54 +39,32 @@ struct CloserSlot {
 inline CloserSlot g_closers[kClosersMax] = {};
 inline int g_closer_count = 0;
 
-// What a call sets aside for its caller. The caller's event block is
-// copied only when it holds a binding, into a block made for the call and
-// freed after it: most calls are made from levels that bound nothing, and
-// their callee starts from the same cleared block, so a level's record
-// holds no block.
+// What a call sets aside for its caller, on the frames' stack for the
+// time of the call. The caller's event block is copied only when it holds
+// a binding, into a block made for the call and freed after it: most
+// calls are made from levels that bound nothing, and their callee starts
+// from the same cleared block, so a level's record holds no block.
 struct CallSave {
   LevelSave level;
-  bool busy = false;
   EventBlock* events = nullptr;
 };
 
-// The record of each of the first call levels, made in the default zone on
-// its first call, and the zone state they belong to.
-constexpr int kKeptSaves = 16;
-inline CallSave* g_saves[kKeptSaves] = {};
-inline uint32_t g_saves_stamp = 0;
-inline ZoneHandle g_saves_zone = 0;
+// Gives back a call's record and the blocks it took (handler names, a
+// copy of long default lists: label_call.cpp).
+void free_save_blocks(CallSave* s);
+inline void free_save(CallSave* s) {
+  if (s->level.texts != nullptr || s->level.dft.lent != nullptr) [[unlikely]]
+    free_save_blocks(s);
+  frm_give(s);
+}
 
-// Gives back a call's own record (on the frames' stack) and its blocks
-// (label_call.cpp).
-void free_save(CallSave* s);
-
-// A record made for one call on the frames' stack, given back after it.
-struct SpareSave {
-  CallSave* s = nullptr;
-  ~SpareSave() {
+// The record of a call, given back when it goes.
+struct SaveHold {
+  CallSave* s;
+  ~SaveHold() {
     if (s != nullptr) free_save(s);
   }
 };
-
-// The record of a call made at `level` (0 .. kCallDepthMax - 1): the
-// level's own, or one of its own in `spare` for a deep level or when the
-// level's is busy. Null when memory is short. (label_call.cpp)
-CallSave* take_save_slow(int level, SpareSave* spare);
-
-// take_save_slow, whose common case (the level's own record, made, free,
-// of the same zone state) is taken in the caller's frame.
-[[gnu::always_inline]] inline CallSave* take_save(int level, SpareSave* spare) {
-  // (A record of an earlier zone state is gone with its zone: not read.
-  // The slow way checks the default zone's handle in full.)
-  if (g_saves_stamp != tmg_stamp() || tmg_live(g_saves_zone) != 1 || level >= kKeptSaves)
-    return take_save_slow(level, spare);
-  CallSave* s = g_saves[level];
-  if (s == nullptr || s->busy) return take_save_slow(level, spare);
-  s->busy = true;
-  s->events = nullptr;
-  return s;
-}
 
 // Keeps the first error.
 inline void keep_first(int* first, int r) {
@@ -107,22 +81,22 @@ inline void keep_first(int* first, int r) {
 
 // call_lab; `kept`: call_labk's call, with the plan of (u, label) the
 // caller holds (the use of u, unless `held`, and its result object taken
-// within the level: run_kept, in this frame).
+// within the level: run_kept, in this frame); `records`: its kept records.
 template <bool kept, bool held = false>
 [[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
                                             ArgRec* args, int flags, int report,
-                                            TypedValue* result) {
+                                            TypedValue* result, KeptArgs* records = nullptr) {
   if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
-  SpareSave spare;
-  CallSave* save = take_save(g_call_level, &spare);
-  if (save == nullptr) return seterr(E_NOMEM, "call_lab");
+  void* at = frm_take(sizeof(CallSave));
+  if (at == nullptr) return seterr(E_NOMEM, "call_lab");
+  SaveHold hold{new (at) CallSave};
+  CallSave* save = hold.s;
   if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
 
   EventBlock* current = evt_current();
   if (current->bound) {
     save->events = new_evt();
     if (save->events == nullptr) {
-      save->busy = false;
       int e = err_last();
       return e > 0 ? -e : seterr(E_NOMEM, "call_lab");
     }
@@ -139,7 +113,6 @@ template <bool kept, bool held = false>
       fre_evt(save->events);
       save->events = nullptr;
     }
-    save->busy = false;
     return saved;
   }
   g_call_level = (g_call_level + 1) & 0xffff;  // (set_call_lvl)
@@ -147,7 +120,7 @@ template <bool kept, bool held = false>
   int caller = g_call_level - 1;
   if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 1, caller);
   // (A level that saved no handler label starts with none set.)
-  int first = kept ? run_kept(u, plan, label, args, result, !held, save->level.named != 0)
+  int first = kept ? run_kept(u, plan, label, args, result, !held, save->level.named != 0, records)
                    : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
   if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 0, caller);
@@ -164,7 +137,6 @@ template <bool kept, bool held = false>
     save->events = nullptr;
   }
   rs_lev_in(&save->level);
-  save->busy = false;
   return first;
 }
 
@@ -173,8 +145,8 @@ template <bool kept, bool held = false>
 // instruction's kept call, call_site.h): no lookup of the plan. (In the
 // caller's frame.)
 [[gnu::always_inline]] inline int call_labk(CodeUnit* u, const CallPlan* plan, const char* label,
-                                            ArgRec* args, TypedValue* result) {
-  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result);
+                                            ArgRec* args, TypedValue* result, KeptArgs* records) {
+  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
 }
 
 // call_labm with the plan of (unit, label) the caller holds, valid for the

@@ -300,32 +300,41 @@ int ev_argsf(CodeUnit* u, int first, int stmt, ArgRec** local) {
   return fill_args(u, first, n, *local);
 }
 
+void args_release(KeptArgs* k) {
+  args_done(k->keeper, k->args);
+  k->keeper = nullptr;
+  k->args = nullptr;
+}
+
 int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
   const int key = site->instr;
   const char* lname = site->label;
-  const PlanHint hint = site->plan;
+  // (Of the hint, what hint_plan reads.)
+  const PlanHint hint{nullptr, site->plan.plan, site->plan.serial, nullptr};
   int n = site->nargs;
   ArgRec* local = nullptr;  // records of its own on the frames' stack
-  ArgRec* args = nullptr;
-  CallSite* keeper = nullptr;  // the record whose `args` this call uses
+  // The records in use: the record's own (`keeper`, until the callee's
+  // class L is bound), else the call's own.
+  KeptArgs records{nullptr, nullptr};
   if (first != 0) {
     if (n > 0 && n <= kSiteArgs && !site->args_busy) {
-      keeper = site;
-      n = fill_taken(u, keeper, first, n, &args);
+      records.keeper = site;
+      n = fill_taken(u, site, first, n, &records.args);
     } else {
       n = ev_argsf(u, first, stmt, &local);
-      if (n >= 0) args = local;
+      if (n >= 0) records.args = local;
     }
   } else {
     n = 0;
   }
+  ArgRec* args = records.args;
   int r = n;
   if (n >= 0) {
     // The plan is checked after the arguments: their funcs' calls may
     // have replaced its entry, and the record itself.
     const CallPlan* plan = hint_plan(hint, u);
     if (plan != nullptr) {
-      r = call_labk(u, plan, lname, n > 0 ? args : nullptr, result);
+      r = call_labk(u, plan, lname, n > 0 ? args : nullptr, result, &records);
     } else {
       if (site->instr != key || site->stamp.u != u) {
         site = call_site(u, key);
@@ -337,7 +346,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
       call_plan_hint(nullptr, false);
     }
   }
-  args_done(keeper, args);
+  args_done(records.keeper, records.args);
   if (local != nullptr) frm_give(local);
   return r;
 }

@@ -228,11 +228,12 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   return execute(u, start, report);
 }
 
-// prg_run once its start is known.
+// prg_run once its start is known; `kept`: a kept call's records, given
+// back once bound.
 template <bool kPlanned>
 [[gnu::always_inline]] inline int run_from(CodeUnit* u, const char* label, const CallPlan* plan,
                                            int start, int flags, ArgRec* args, int report,
-                                           bool handlers = true) {
+                                           bool handlers = true, KeptArgs* kept = nullptr) {
   int saved_decl = dcl_class();
   int cls = 0;
   uint64_t tag = 0;
@@ -242,6 +243,7 @@ template <bool kPlanned>
   int run_at = start;
   if ((flags & kRunNewL) != 0) {
     cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame, &run_at);
+    if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
       set_dcl_class(saved_decl);
       return cls;
@@ -269,17 +271,17 @@ template <bool kPlanned>
 
 // The run of a kept call. The unit takes a use for the
 // call unless `use` is false (its caller holds one for it); `handlers` as
-// for run_once.
+// for run_once; `kept` as for run_from.
 [[gnu::always_inline]] inline int run_kept(CodeUnit* u, const CallPlan* plan, const char* label,
                                            ArgRec* args, TypedValue* result, bool use,
-                                           bool handlers = true) {
+                                           bool handlers = true, KeptArgs* kept = nullptr) {
   if (use) {
     int r = use_prg(u);
     if (r < 0) return r;
   }
   auto* previous = static_cast<TypedValue*>(u->loader);
   u->loader = result;
-  int r = run_from<true>(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0, handlers);
+  int r = run_from<true>(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0, handlers, kept);
   u->loader = previous;
   if (use) rls_prg(u);
   return r;

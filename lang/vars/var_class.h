@@ -50,6 +50,7 @@
 
 #include "core/mem/mem.h"
 #include "core/mem/zone_keep.h"
+#include "core/mem/zone_reuse.h"
 #include "lang/vars/var_desc.h"
 
 namespace tmr {
@@ -495,32 +496,40 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 }
 
 // A recursion's frame: the busy class a holder holds taken again by a
-// deeper call of the same owner, its caller's variables (the class's
-// record, the descriptors and data in use, and its alias entries) copied
-// aside and put back when the deeper call ends, so that the class's
-// number, descriptors and fields stay what every level resolved. The copy
-// is as long as what the class holds, on the frames' stack (frm_take);
-// the level keeps only where it is.
+// deeper call of the same owner, its caller's variables copied aside and
+// put back when the deeper call ends, so that the class's number,
+// descriptors and fields stay what every level resolved. The copy (on the
+// frames' stack, frm_take; the level keeps only where it is) holds the
+// caller's values (data in use, alias entries) and stamps; the class's
+// record and descriptors, which only a change of its variable set alters,
+// are copied by the recursion's first frame and shared by each deeper one
+// taken while the class is as the frame above left it (its `changed`
+// stamp unmoved). The frames taken form a stack (g_lcl_top, the newest).
 struct LclFrame {
-  VarClass* c;     // the class copied, null when none
-  uint8_t* copy;   // its copy on the frames' stack
-  uint64_t stamp;  // its `changed` stamp as the deeper call took it
-  uint16_t nalias;
+  VarClass* c;            // the class copied, null when none
+  uint8_t* copy;          // its copy on the frames' stack
+  const LclFrame* below;  // the frame taken before it
   int16_t cls;
 };
+inline const LclFrame* g_lcl_top = nullptr;
 
 // The stack of call frames' records (var_frames.cpp): n bytes that stay
 // where they are until given back, 16-byte aligned, in the default zone;
 // null when memory is short. Records are given back newest first: frm_give
 // gives back `p` and every record taken after it. The block in use is
-// read inline (its records, the first free byte, its end), all null
-// while the stack is empty: a record taken then, or one that does not fit,
-// goes the far way, which checks the zone state (a zone set-up, made
-// only while no call runs, took the blocks with the default zone).
+// read inline (its records, the first free byte, its end, the zone state
+// it belongs to); the stack emptied, the view stays on its first block,
+// and a record taken then is taken inline while the zone state is the
+// same (a zone set-up, made only while no call runs, took the blocks with
+// the default zone). A record that does not fit, or given back emptying a
+// block above the first or the first while an emptied block is kept
+// aside, goes the far way.
 struct FrameTop {
   uint8_t* base = nullptr;
   uint8_t* top = nullptr;
   uint8_t* end = nullptr;
+  uint32_t stamp = 0;  // the zone state of the blocks
+  bool first = false;  // the block in use is the first, no block kept aside
 };
 inline FrameTop g_frame_top;
 void* frm_take_far(size_t n);
@@ -528,7 +537,8 @@ void frm_give_far(void* p);
 [[gnu::always_inline]] inline void* frm_take(size_t n) {
   n = (n + 15) & ~size_t{15};
   FrameTop& f = g_frame_top;
-  if (n != 0 && static_cast<size_t>(f.end - f.top) >= n) [[likely]] {
+  if (n != 0 && static_cast<size_t>(f.end - f.top) >= n &&
+      (f.top != f.base || f.stamp == tmg_stamp())) [[likely]] {
     void* p = f.top;
     f.top += n;
     return p;
@@ -538,8 +548,7 @@ void frm_give_far(void* p);
 [[gnu::always_inline]] inline void frm_give(void* p) {
   FrameTop& f = g_frame_top;
   auto* q = static_cast<uint8_t*>(p);
-  // (A record at the block's start empties it: the far way.)
-  if (q > f.base && q <= f.top) [[likely]] {
+  if ((q > f.base || (q == f.base && f.first)) && q <= f.top) [[likely]] {
     f.top = q;
     return;
   }

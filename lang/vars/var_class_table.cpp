@@ -543,6 +543,21 @@ namespace {
 
 constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
+// The head of a recursion's copy: the class's stamps as the caller left
+// them and as the deeper call took it (`after`), and the record and
+// descriptors to put back (the copy's own, after the head, or those of
+// the frame above, which the class still had); the data in use and the
+// alias entries follow.
+struct alignas(16) FrameHead {
+  const VarClass* shape;
+  uint64_t birth;
+  uint64_t changed;
+  uint64_t kept_tag;
+  uint64_t after;
+  uint16_t nalias;
+  uint8_t frames;
+};
+
 }  // namespace
 
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
@@ -553,30 +568,43 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
       (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
-  // The record, the descriptors in use and the data in use (the rest of
-  // the block is free room: a declaration clears what it takes, and the
-  // dimension list is whole), then the alias entries.
+  // The data in use (the rest of the block is free room: a declaration
+  // clears what it takes, and the dimension list is whole), the alias
+  // entries, and the record and descriptors unless the newest frame,
+  // of this class, left them as they are.
   const size_t descs = sizeof(VarDesc) * c->count;
   const size_t data = round8(static_cast<size_t>(c->data_used));
   const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  auto* p = static_cast<uint8_t*>(frm_take(sizeof(VarClass) + descs + data + sizeof(AliasEntry) * nalias));
+  const LclFrame* top = g_lcl_top;
+  const FrameHead* above = top != nullptr && top->c == c ? reinterpret_cast<const FrameHead*>(top->copy) : nullptr;
+  const VarClass* shape = above != nullptr && above->after == c->changed ? above->shape : nullptr;
+  const size_t own = shape == nullptr ? sizeof(VarClass) + descs : 0;
+  auto* p = static_cast<uint8_t*>(
+      frm_take(sizeof(FrameHead) + own + data + sizeof(AliasEntry) * nalias));
   if (p == nullptr) return 0;
-  f->copy = p;
-  std::memcpy(p, static_cast<const void*>(c), sizeof(VarClass));
-  std::memcpy(p + sizeof(VarClass), c->desc, descs);
-  std::memcpy(p + sizeof(VarClass) + descs, c->data, static_cast<size_t>(c->data_used));
-  f->nalias = nalias;
-  if (nalias != 0)
-    std::memcpy(p + sizeof(VarClass) + descs + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  f->cls = static_cast<int16_t>(h->cls);
-  f->c = c;
+  uint8_t* q = p + sizeof(FrameHead);
+  if (shape == nullptr) {
+    std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
+    std::memcpy(q + sizeof(VarClass), c->desc, descs);
+    shape = reinterpret_cast<const VarClass*>(q);
+    q += own;
+  }
+  std::memcpy(q, c->data, static_cast<size_t>(c->data_used));
+  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
+  auto* head = reinterpret_cast<FrameHead*>(p);
+  *head = FrameHead{shape, c->birth, c->changed, c->kept_tag, 0, nalias, c->frames};
   ++c->frames;
   // As lcl_take stamps a class taken with its binding's variables.
   const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   c->birth = ++g_sym_clock;
   c->changed = ++g_changes;
   c->kept_tag = as_bound ? c->changed : 0;
-  f->stamp = c->changed;
+  head->after = c->changed;
+  f->copy = p;
+  f->cls = static_cast<int16_t>(h->cls);
+  f->c = c;
+  f->below = top;
+  g_lcl_top = f;
   return h->cls;
 }
 
@@ -586,19 +614,22 @@ namespace {
 void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const ClassSlot& slot = g_cls_table.slot(f->cls);
   if (g_entries[f->cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
-  const auto* s = reinterpret_cast<const VarClass*>(copy);
-  const uint8_t* descs = copy + sizeof(VarClass);
-  const uint8_t* data = descs + sizeof(VarDesc) * s->count;
+  const auto* head = reinterpret_cast<const FrameHead*>(copy);
+  const VarClass* s = head->shape;
+  const auto* descs = reinterpret_cast<const uint8_t*>(s + 1);
+  const uint8_t* data = copy + sizeof(FrameHead);
+  if (s == reinterpret_cast<const VarClass*>(data)) data += sizeof(VarClass) + sizeof(VarDesc) * s->count;
   const uint8_t* aliases = data + round8(static_cast<size_t>(s->data_used));
-  if (c->changed == f->stamp) {
+  const uint16_t nalias = head->nalias;
+  if (c->changed == head->after) {
     // Nothing but values changed since: the values and the stamps back.
     std::memcpy(c->data, data, static_cast<size_t>(s->data_used));
-    if (f->nalias != 0)
-      std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * f->nalias);
-    c->birth = s->birth;
-    c->changed = s->changed;
-    c->kept_tag = s->kept_tag;
-    c->frames = s->frames;
+    if (nalias != 0)
+      std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * nalias);
+    c->birth = head->birth;
+    c->changed = head->changed;
+    c->kept_tag = head->kept_tag;
+    c->frames = head->frames;
     return;
   }
   bool same = c->desc == s->desc && c->data == s->data && c->dims == s->dims &&
@@ -614,6 +645,10 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   if (c->aliases != nullptr && c->aliases != c->alias_own) free_block(zone, c->aliases);
   AliasEntry* own = c->alias_own;
   std::memcpy(static_cast<void*>(c), s, sizeof(VarClass));
+  c->birth = head->birth;
+  c->changed = head->changed;
+  c->kept_tag = head->kept_tag;
+  c->frames = head->frames;
   std::memcpy(static_cast<void*>(c->desc), descs, sizeof(VarDesc) * c->count);
   std::memcpy(c->data, data, static_cast<size_t>(c->data_used));
   free_dims(c);
@@ -625,8 +660,8 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
     if (own == nullptr) {  // (no memory: the caller's aliases are lost)
       c->alias_count = 0;
       same = false;
-    } else if (f->nalias != 0) {
-      std::memcpy(static_cast<void*>(own + 1), aliases, sizeof(AliasEntry) * f->nalias);
+    } else if (nalias != 0) {
+      std::memcpy(static_cast<void*>(own + 1), aliases, sizeof(AliasEntry) * nalias);
     }
   } else if (own != nullptr) {
     free_block(zone, own);
@@ -640,6 +675,7 @@ void lcl_pop(LclFrame* f) {
   VarClass* c = f->c;
   if (c == nullptr) return;
   f->c = nullptr;
+  g_lcl_top = f->below;
   put_back(f, c, f->copy);
   frm_give(f->copy);
 }

@@ -13,10 +13,11 @@
 //   block's end makes no block each time), the one kept before it freed;
 //   the first block emptied frees the one kept, so that a deep recursion
 //   leaves nothing held but the first block.
-// - The stack empty, the inline view is cleared: the next record comes
-//   here, where the zone state is checked. A new zone set-up (a second
-//   start-up, a test's) is made while no call runs and takes the blocks
-//   with the default zone: the stack is then made again.
+// - The stack empty, the inline view stays on the first block, with the
+//   zone state it belongs to: a record taken then is taken inline while
+//   that state holds. A new zone set-up (a second start-up, a test's) is
+//   made while no call runs and takes the blocks with the default zone:
+//   the next record comes here and the stack is made again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,13 +42,13 @@ constexpr uint32_t kNextBlock = 8192;
 
 FrameBlock* g_block = nullptr;  // the block in use (the first one, kept, when empty)
 FrameBlock* g_spare = nullptr;  // an emptied block kept aside
-uint32_t g_stamp = 0;           // the zone state both belong to
 
 uint8_t* bytes(FrameBlock* b) { return reinterpret_cast<uint8_t*>(b + 1); }
 
 void use_block(FrameBlock* b, uint32_t top) {
   g_block = b;
-  g_frame_top = FrameTop{bytes(b), bytes(b) + top, bytes(b) + b->cap};
+  g_frame_top = FrameTop{bytes(b), bytes(b) + top, bytes(b) + b->cap, g_frame_top.stamp,
+                         b->below == nullptr && g_spare == nullptr};
 }
 
 void free_spare() {
@@ -59,14 +60,13 @@ void free_spare() {
 
 void* frm_take_far(size_t n) {
   if (n == 0) n = 16;
-  if (g_stamp != tmg_stamp()) {  // (gone with their zone, if any)
+  if (g_frame_top.stamp != tmg_stamp()) {  // (gone with their zone, if any)
     g_block = nullptr;
     g_spare = nullptr;
     g_frame_top = FrameTop{};
-    g_stamp = tmg_stamp();
+    g_frame_top.stamp = tmg_stamp();
   }
   FrameBlock* b = g_block;
-  if (b != nullptr && g_frame_top.base == nullptr) use_block(b, 0);  // the stack was empty
   if (b != nullptr && static_cast<size_t>(g_frame_top.end - g_frame_top.top) >= n) {
     void* p = g_frame_top.top;
     g_frame_top.top += n;
@@ -91,20 +91,20 @@ void* frm_take_far(size_t n) {
 
 void frm_give_far(void* p) {
   FrameBlock* b = g_block;
-  if (p == nullptr || b == nullptr || g_stamp != tmg_stamp() || p != g_frame_top.base) return;
+  if (p == nullptr || b == nullptr || g_frame_top.stamp != tmg_stamp() || p != g_frame_top.base)
+    return;
   // The block in use emptied. The stack emptied too (the first block
   // empty, or under it an empty first block: its first record did not
-  // fit it) clears the inline view (the first block stays in g_block).
+  // fit it) leaves the view on the first block, empty.
   FrameBlock* below = b->below;
   free_spare();
   if (below == nullptr) {
-    g_frame_top = FrameTop{};
+    use_block(b, 0);
     return;
   }
   if (below->top == 0 && below->below == nullptr) {
     tmg_dmemfree(b);
-    g_block = below;
-    g_frame_top = FrameTop{};
+    use_block(below, 0);
     return;
   }
   g_spare = b;
