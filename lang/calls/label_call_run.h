@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstring>
-#include <new>
 
 #include "core/mem/mem.h"
 #include "core/mem/zone_reuse.h"
@@ -58,6 +57,21 @@ inline void free_save(CallSave* s) {
   frm_give(s);
 }
 
+// A call's record at `at` (the frames' stack, not cleared): set only what
+// is read before sv_lev_in, the default lists' mark and the event step
+// write it.
+inline CallSave* new_save(void* at) {
+  auto* s = static_cast<CallSave*>(at);
+  s->level.kept = 0;
+  s->level.texts = nullptr;
+  s->level.dft.linked = 0;
+  s->level.dft.lent = nullptr;
+  s->level.dft.lent_cap = 0;
+  s->level.dft.keep_lent = 0;
+  s->events = nullptr;
+  return s;
+}
+
 // The record of a call, given back when it goes.
 struct SaveHold {
   CallSave* s;
@@ -89,7 +103,7 @@ template <bool kept, bool held = false>
   if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
   void* at = frm_take(sizeof(CallSave));
   if (at == nullptr) return seterr(E_NOMEM, "call_lab");
-  SaveHold hold{new (at) CallSave};
+  SaveHold hold{new_save(at)};
   CallSave* save = hold.s;
   if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
 
