@@ -378,6 +378,8 @@ class TextBuilder {
     return true;
   }
 
+  static bool reads_text(const CondOperand& o) { return o.kind == kCondLen || o.kind == kCondInstr; }
+
   // A text operand of a comparison: a constant of the string pool, or a
   // UCS-2 text variable (whole or an element).
   bool text_operand(int node, CondOperand* out) {
@@ -430,8 +432,20 @@ class TextBuilder {
   }
 
   // The condition at node decided from the memo, with no evaluation (its
-  // steps), or else not the text way's (the slots are written back).
-  TextKind condition(int node) { return cond_steps(node, 0) ? kTextCond : kTextNot; }
+  // steps), or else not the text way's (the slots are written back). A
+  // condition of numbers alone, reading no text, is the flat way's: it
+  // reaches the text way only on a run the flat way declined (an element
+  // outside its array where And or Or would not have read it), which the
+  // evaluator decides.
+  TextKind condition(int node) {
+    if (!cond_steps(node, 0)) return kTextNot;
+    for (int k = 0; k < m_->nsteps; ++k) {
+      const CondStep& s = m_->steps[k];
+      if (s.op == kStepText || (s.op == kStepInt && (reads_text(s.sides[0]) || reads_text(s.sides[1]))))
+        return kTextCond;
+    }
+    return kTextNot;
+  }
 
   // A Case's value, a text read from its field: its operand.
   TextKind case_value(int node) {
