@@ -2,7 +2,7 @@
 // ways: a program of Integer and Decimal assignments, sums, loops, Gosubs
 // and calls, and of joins and cuts of texts
 // is compiled as prcomp does, then run twice by the runtime in this
-// process, once with the short ways (the totals and their Decimals in
+// process, once with the short ways (the flat way and its Decimals in
 // working form, Next's memo, the calls' classes L kept with their
 // variables) and once without them (exec_short_ways); both
 // runs must end with the same result, the same error number and the same
@@ -518,8 +518,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 0: return d + " = " + kNear[b.next(8)];
           case 1: return d + " = " + d + (b.next(2) ? " + " : " - ") + iv();
           case 2: return d + " = " + d + (b.next(2) ? " + " : " - ") + dv();
-          // Totals of an element or of a mod of an expression (the flat
-          // way's, not the totals').
+          // Totals of an element or of a mod of an expression.
           case 3: return d + " = " + d + (b.next(2) ? " + E(" : " - E(") + el() + ")";
           case 4: return (i == "K" ? std::string("I1") : i) + " = " + (i == "K" ? std::string("I1") : i) +
                          " + mod(K * " + std::to_string(1 + b.next(5)) + ", 7)";

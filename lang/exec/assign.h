@@ -43,33 +43,21 @@ namespace tmr {
 // Implicit assignment (255). Continue at next.
 int assign_i(CodeUnit* u, int i);
 
-// The short way of an implicit assignment NAME = NAME + e, NAME = NAME - e,
-// NAME += e or NAME -= e, where NAME is a whole Integer or raw Decimal
-// variable resolved in the current generation and e an Integer or Decimal
-// variable or constant, or mod of two Integer variables or constants
-// (assign_sum.cpp): the sum made on the variable's
-// field, as the general way would store it. Returns 1 when done; 0, with
-// nothing changed, when the general way must decide (an error met here is
-// met and recorded again there). `ins` is instruction `i` of u.
-int assign_sum(CodeUnit* u, int i, const InstrRec& ins);
-
 // The flat way of an implicit assignment NAME = e, NAME += e or NAME -= e
 // (assign_flat.cpp):
 // e of Integer and Decimal variables (whole or of one index), constants,
 // +, -, *, unary minus and mod, abs, min, max of Integers; NAME a whole
 // Integer or raw Decimal variable or an element of one index. e is
 // translated once per instruction into steps over decoded operands (the
-// translation kept under the guard of the totals' memos) and the result
-// encoded once into the target's field. Returns 1 when done; 0, with
+// translation kept in a memo under its guard) and the result stored once
+// into the target's field (a raw Decimal's working form, assign_work.h). Returns 1 when done; 0, with
 // nothing written, when the general way must decide (anything that would
 // round, overflow, change type or raise an error). `ins` is instruction i.
 int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
 
 // The flat way of instruction i when its translation is kept and holds:
 // 1 done, 0 when the general way must decide; -1 when it no longer holds
-// (the totals, then assign_flat, decide). What the flat way takes the
-// totals never take (sum_may_take), so a kept translation goes first.
-// Call it when flat_kept(u, i).
+// (assign_flat decides). Call it when flat_kept(u, i).
 int assign_flat_held(CodeUnit* u, int i);
 
 // The flat way of the Integer value of expression `node` of instruction
@@ -117,9 +105,7 @@ int flat_index_run(const void* plan, int32_t* out);
 // (the flat and text ways' memos use the same slots, flat_slot); a memo
 // taken again for another instruction drops its way's key, and a key one
 // way takes from another is set again by the other's executor when its
-// memo still holds. The totals have no key of their own: an instruction
-// with none (or the general way's whose guard no longer holds) is looked
-// for in their memo.
+// memo still holds.
 constexpr uint8_t kWayNone = 0;
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
@@ -180,44 +166,36 @@ int assign_text_held(CodeUnit* u, int i);
 inline uint64_t g_pass_stamp = 1;
 inline void exec_pass_begin() { ++g_pass_stamp; }
 
-// The kept ways in a pass: as assign_sum_held and assign_flat_held, with
-// the pass stamp (assign_sum.cpp, assign_flat.cpp); the flat way's given
-// the slot of its key (flat_slot), whose stamp (`seen`) it sets when the
-// guard holds. flat_kept_run: the run of the key's translation, once its
-// stamp is the pass's.
-int assign_sum_pass(CodeUnit* u, int i);
+// The flat way's kept translation in a pass: as assign_flat_held, with
+// the pass stamp, given the slot of its key (flat_slot), whose stamp
+// (`seen`) it sets when the guard holds. flat_kept_run: the run of the
+// key's translation, once its stamp is the pass's.
 int assign_flat_pass(CodeUnit* u, size_t slot);
 int flat_kept_run(const void* plan);
 
-// Instruction i of u done by a kept short way (the totals' memo, the
-// flat way's kept translation or the text way's kept join or cut), for
+// Instruction i of u done by a kept short way (the flat way's kept
+// translation or the text way's kept join or cut), for
 // the execution loop's own pass, begun by exec_pass_begin: 1 done, 0 with
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
 inline int assign_held(CodeUnit* u, int i) {
   const size_t slot = flat_slot(u, i);
   const KeptKey& k = g_kept_keys[slot];
-  if (k.u != u || k.instr != i) return assign_sum_pass(u, i);
+  if (k.u != u || k.instr != i) return 0;
   if (k.way == kWayFlat) return k.seen == g_pass_stamp ? flat_kept_run(k.plan) : assign_flat_pass(u, slot);
   return k.way == kWayText ? assign_text_held(u, i) : 0;
 }
 
-// Whether the ways' memos of instruction i of u (ins) say that they do
-// not take it under their guards (the general way's key is then given):
-// the flat way's (assign_flat.cpp), the text way's (assign_text.cpp), the
-// totals' (assign_sum.cpp, from the nodes).
+// Whether the ways' memos of instruction i of u say that they do not
+// take it under their guards (the general way's key is then given): the
+// flat way's (assign_flat.cpp), the text way's (assign_text.cpp).
 bool flat_never(const CodeUnit* u, int i);
 bool text_never(const CodeUnit* u, int i);
-bool sum_never(const CodeUnit* u, int i, const InstrRec& ins);
 
 // Forgets every translation of assign_flat (exec_short_ways).
 void flat_forget();
 
-// Whether assign_sum may take the instruction, from its nodes (the flat
-// way leaves those to it).
-bool sum_may_take(const CodeUnit* u, const InstrRec& ins);
-
-// Whether the short ways run: the totals (assign_sum), their working forms,
+// Whether the short ways run: the Decimals' and texts' working forms,
 // the flat way (assign_flat), Next's memo of a counted loop, a call's
 // class L kept with its variables for the next call of its label, and a
 // Call From's process and plan found again through its instruction's
@@ -228,7 +206,7 @@ extern bool g_exec_short;
 void exec_short_ways(bool on);
 
 // Decimals in working form (assign_work.h, assign_work.cpp). A raw Decimal
-// field that a sum or the flat way reads or stores is kept decoded
+// field that the flat way reads or stores is kept decoded
 // (core/values/decimal_work.h) in one of a few slots, its field's bytes
 // left as they were until written back, while the execution loop runs
 // only assignments and Next: g_sum_work holds one bit per slot in use (0:
@@ -240,29 +218,10 @@ void exec_short_ways(bool on);
 // tracer in their place too; the loop state's watch holds kWatchSums
 // while a slot is in use: a first slot sets it and the write-back clears
 // it), before the error branch and the interruptions' poll and when it
-// ends; by the general ways of assignment and Next; by a sum whose memo
-// must be taken again and a flat translation made anew; by the session's
-// signal handler.
+// ends; by the general ways of assignment and Next; by a flat
+// translation made anew; by the session's signal handler.
 extern int g_sum_work;
 void sum_work_flush();
-
-// Whether an implicit assignment has a shape that assign_sum may take,
-// from the node codes alone (inline: every assignment passes here, and
-// most are no sum of their own target).
-inline bool sum_shape(const CodeUnit* u, const InstrRec& ins) {
-  int count = u->exp.count;
-  if (u->exp.buf == nullptr || ins.op2 < 1 || ins.op2 > count) return false;
-  const ExprNode* n = gtep(u, ins.op2);
-  if (ins.variant == 0) {
-    if ((n->code != ND_ADD && n->code != ND_SUB) || n->second < 1 || n->second > count) {
-      return false;
-    }
-    n = gtep(u, n->second);
-  } else if (ins.variant != '+' && ins.variant != '-') {
-    return false;
-  }
-  return n->code == ND_INT || n->code == ND_DCB || n->code == ND_VAR || n->code == FN_MOD;
-}
 
 // Assign (107): the target named at run time. Continue at next.
 int assignv_i(CodeUnit* u, int i);

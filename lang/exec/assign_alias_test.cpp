@@ -1,5 +1,5 @@
 // assign_alias_test.cpp - NAME = NAME + e and NAME += e where NAME is a
-// by-reference alias (a Variable parameter): the short way, on the field
+// by-reference alias (a Variable parameter): the flat way, on the field
 // of the variable the alias stands for, gives the bytes the general way
 // gives through the alias, or declines; an alias of an element is always
 // left to the general way.
@@ -28,7 +28,7 @@ struct Case {
   char kind;            // e: 'i' integer constant, 'd' decimal constant, 'V' V itself
   const char* operand;  // e's value
   const char* result;   // W after the general way, or "E<n>"
-  bool taken;           // the short way applies (to a whole alias)
+  bool taken;           // the flat way applies (to a whole alias)
 };
 
 class AssignAliasTest : public ExecTest {
@@ -56,7 +56,7 @@ class AssignAliasTest : public ExecTest {
 
 // Runs `V = start; V = V op e` (the general way, which leaves every
 // reference resolved), then puts W back to its start and gives the same
-// sum instruction to the short way.
+// sum instruction to the flat way.
 void AssignAliasTest::check(const Case& c, Shape shape) {
   SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + c.kind + c.operand + " shape " +
                std::to_string(static_cast<int>(shape)));
@@ -114,8 +114,8 @@ TEST_F(AssignAliasTest, SameBytesAsTheGeneralWayThroughTheAliasOrDeclined) {
       {VT_INT, "2147483647", 0, '+', 'i', "1", "E13", false},  // beyond 32 bits
       {VT_INT, "7", 0, '+', 'd', "1.5", "8", false},           // a Decimal into an Integer
       {VT_DECIMAL, "99.99", 0, '+', 'i', "1", "100.99", true},
-      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", false},
-      {VT_DECIMAL, "2.5", 1, '-', 'd', "0.25", "2.25", false},
+      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", true},
+      {VT_DECIMAL, "2.5", 1, '-', 'd', "0.25", "2.25", true},
       {VT_DECIMAL, "9e79", 0, '+', 'd', "9e79", "E13", false},  // the sum's range check
   };
   for (Shape shape : {Shape::kWhole, Shape::kChain, Shape::kElement}) {

@@ -35,15 +35,14 @@
 //   way checks it (outside, the general way raises the error).
 // - What the translation found (fields of whole variables, the first
 //   element and bounds of indexed ones, the constants) is kept per
-//   instruction in a memo under the same guard as the totals' memos
-//   (assign_sum.cpp): the unit as loaded, the node table, the symbol
-//   generation and the zones of the fields' classes. An expression the
+//   instruction in a memo under its guard: the unit as loaded, the node
+//   table, the symbol generation and the zones of the fields' classes. An expression the
 //   flat way cannot take is remembered as such under the same guard, so
 //   it costs one look of the memo.
 // - A raw Decimal field is read through its slot (taken clean from the
 //   bytes when not held) and a Decimal target's value put into its slot
-//   (dirty), so the totals and the flat way share one working form per
-//   field; Integer fields are never held. A translation taken anew writes
+//   (dirty), so that a total kept from one iteration to the next is
+//   encoded only when written back; Integer fields are never held. A translation taken anew writes
 //   the slots back first (the fields it finds may have moved).
 // - It runs only well below the nesting limits of the evaluator and of
 //   references (the general way would refuse a nesting beyond them).
@@ -960,8 +959,7 @@ void flat_finish(FlatPlan* plan) {
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
 int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
-  if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-') ||
-      sum_may_take(u, ins))
+  if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-'))
     return 0;
   *plan = FlatPlan{};
   FlatBuilder b(u, plan);
@@ -1187,9 +1185,10 @@ struct SmallForm {
     return true;
   }
   static bool add_int(Dec* a, int32_t n, int sub) {
-    // At a scale of -4 to 0 n times its step stays below 2^58.
-    if (const int64_t f = work_step(a->scale); f != 0) {
-      const int64_t bv = int64_t{n} * f;
+    // At a scale of -4 to 0 n times 100^-scale stays below 2^58.
+    static constexpr int64_t kStep[] = {1, 100, 10000, 1000000, 100000000};
+    if (a->scale <= 0 && a->scale >= -4) {
+      const int64_t bv = int64_t{n} * kStep[-a->scale];
       return sub != 0 ? !__builtin_sub_overflow(a->v, bv, &a->v)
                       : !__builtin_add_overflow(a->v, bv, &a->v);
     }
@@ -1939,7 +1938,7 @@ int assign_flat_pass(CodeUnit* u, size_t slot) {
   // its guard, then the stamp that stands for it to the pass's end (kept
   // in the key: assign_held runs the translation while it is the pass's).
   const FlatMemo& m = g_flat_memos[slot];
-  if (g_eval_depth >= kFlatDepthRoom || !flat_guard(m, u)) return 0;
+  if (g_eval_depth >= kFlatDepthRoom || !(flat_guard_quick(m, u) || flat_guard(m, u))) return 0;
   g_kept_keys[slot].seen = g_pass_stamp;
   return flat_apply(m.plan);
 }

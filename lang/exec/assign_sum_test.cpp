@@ -1,5 +1,5 @@
-// assign_sum_test.cpp - the short way of NAME = NAME + e against the
-// general way, on the same operands: same stored bytes, or the short way
+// assign_sum_test.cpp - the flat way of NAME = NAME + e against the
+// general way, on the same operands: same stored bytes, or the flat way
 // declines and the general way decides (errors, conversions, range check).
 #include <gtest/gtest.h>
 
@@ -28,8 +28,7 @@ struct SumCase {
                         // 'P' mod(E, 3) of a Decimal E
   const char* operand;  // e's value
   const char* result;   // V after the general way, or "E<n>"
-  bool taken;           // the short way applies (a Decimal operand is
-                        // the flat way's)
+  bool taken;           // the flat way applies
 };
 
 class AssignSumTest : public ExecTest {
@@ -39,7 +38,7 @@ class AssignSumTest : public ExecTest {
 
 // Runs `V = start; [E = operand;] sum` (the sum by the general way, which
 // leaves every reference resolved), then puts V back to its start and
-// gives the same sum instruction to the short way.
+// gives the same sum instruction to the flat way.
 void AssignSumTest::check(const SumCase& c) {
   SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + c.kind + c.operand);
   declare("V", c.type);
@@ -86,9 +85,9 @@ TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
       {VT_DECIMAL, "5", 0, '-', 'I', "5", "0", true},
       {VT_DECIMAL, "0", 0, '-', 'I', "7", "-7", true},
       {VT_DECIMAL, "100", 0, '+', 'i', "-2147483647", "-2147483547", true},
-      {VT_DECIMAL, "2.5", 0, '-', 'D', "0.25", "2.25", false},
-      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", false},
-      {VT_DECIMAL, "0.001", 0, '+', 'd', "1e-30", "0.001000000000000000000000000001", false},
+      {VT_DECIMAL, "2.5", 0, '-', 'D', "0.25", "2.25", true},
+      {VT_DECIMAL, "1.5", 0, '+', 'V', "", "3", true},
+      {VT_DECIMAL, "0.001", 0, '+', 'd', "1e-30", "0.001000000000000000000000000001", true},
       {VT_DECIMAL, "9e79", 0, '+', 'd', "9e79", "E13", false},  // the sum's range check
       {VT_DECIMAL, "9e79", 1, '+', 'd', "9e79", "1.8e80", false},  // V += e: e alone checked
       {VT_DECIMAL, "1", 1, '-', 'I', "3", "-2", true},
@@ -111,7 +110,7 @@ TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
 }
 
 // Bytes of a raw decimal field that the general load normalises or
-// rejects: the short way gives what the general way gives, or declines.
+// rejects: the flat way gives what the general way gives, or declines.
 TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
   struct Raw {
     uint8_t bytes[kDecRawSize];
@@ -134,7 +133,7 @@ TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
     ASSERT_EQ(run(a), 0);
     uint8_t* p = adr_var(v, nullptr, 0);
     std::memcpy(p, c.bytes, kDecRawSize);
-    int taken = assign_sum(a.unit(), sum, *gtins(a.unit(), sum));
+    int taken = assign_flat(a.unit(), sum, *gtins(a.unit(), sum));
     sum_work_flush();  // the bytes are read: the working form written back, as the loop does
     raz_err();
     std::string fast = field_bytes(v);

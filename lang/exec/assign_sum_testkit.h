@@ -1,8 +1,7 @@
-// assign_sum_testkit.h - the check the totals' short way is held to:
-// after the general way ran a sum instruction, the short way given the
+// assign_sum_testkit.h - the check the flat way's sums are held to:
+// after the general way ran a sum instruction, the flat way given the
 // same instruction from the same start leaves the same bytes, or declines
-// and leaves the field untouched; what it declines, the flat way is held
-// to the same.
+// and leaves the field untouched.
 #ifndef TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
 #define TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
 
@@ -18,7 +17,7 @@ namespace tmr {
 
 // r is what the general way's run of u returned; `result` the target's
 // value it must have left (as a text) or "E<n>" for error n. v is the
-// variable the short way stores into, put back to `start` before it runs
+// variable the flat way stores into, put back to `start` before it runs
 // instruction `sum`; `taken` whether it must take it. `bytes()` gives the
 // target's field, `value()` its value as a text.
 template <class Bytes, class Value>
@@ -38,13 +37,9 @@ void expect_sum_as_general(CodeUnit* u, int sum, int r, VarDesc* v, const char* 
   s.type = VT_DECIMAL;
   ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
   std::string before = bytes();
-  int got = assign_sum(u, sum, *gtins(u, sum));
+  int got = assign_flat(u, sum, *gtins(u, sum));
   sum_work_flush();  // a Decimal total's working form, written back as the loop would
   EXPECT_EQ(got, taken ? 1 : 0);
-  if (got == 0) {  // what the totals leave, the flat way's: held to the same
-    got = assign_flat(u, sum, *gtins(u, sum));
-    sum_work_flush();
-  }
   if (got == 1) {
     EXPECT_EQ(bytes(), general);
   } else {

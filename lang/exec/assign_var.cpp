@@ -32,8 +32,8 @@ int combine(int op, TypedValue* cur, TypedValue* value) {
 
 // Resolves a whole target's reference in the current generation when it
 // was resolved in another (a callee's own variables and parameters, after
-// the call's binding gave a new generation), so that the totals' short way
-// may find it: true when it was found so. What the general way's search
+// the call's binding gave a new generation), so that the flat way may
+// find it: true when it was found so. What the general way's search
 // would find; an unknown name is left to it (it may declare the name).
 bool fresh_target(CodeUnit* u, int node) {
   if (node < 1 || node > u->exp.count) return false;
@@ -91,7 +91,7 @@ int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
   return r < 0 ? r : ins.next;
 }
 
-// Every implicit assignment but the sums assign_sum made.
+// Every implicit assignment that no short way made.
 [[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
   if (g_sum_work != 0) sum_work_flush();  // the fields' bytes are read and stored here
   const InstrRec ins = *gtins(u, i);
@@ -145,8 +145,7 @@ bool func_shape(const CodeUnit* u, const InstrRec& ins) {
 // says it does not take it, under the guard those memos were taken under;
 // the func way's key when its value is a func node.
 [[gnu::noinline]] void key_general(const CodeUnit* u, int i, const InstrRec& ins) {
-  if (!g_exec_short || !text_never(u, i) || (ins.variant != VW_CLASSASSIGN && !flat_never(u, i)) ||
-      !sum_never(u, i, ins))
+  if (!g_exec_short || !text_never(u, i) || (ins.variant != VW_CLASSASSIGN && !flat_never(u, i)))
     return;
   const size_t slot = flat_slot(u, i);
   g_general_guards[slot] = GeneralGuard{symgen(), u->zone, u->exp.buf, u->stu.buf, g_node_active};
@@ -211,8 +210,7 @@ void kept_forget() {
 }
 
 int assign_i(CodeUnit* u, int i) {
-  // The sums first, apart from the general way's frame (a class-to-class
-  // assignment, variant 1, has no sum's shape).
+  // The kept ways first, apart from the general way's frame.
   const InstrRec& ins = *gtins(u, i);
   const int next = ins.next;
   const size_t slot = flat_slot(u, i);
@@ -229,10 +227,9 @@ int assign_i(CodeUnit* u, int i) {
   }
   // (A join of texts has a sum's shape: the text way goes first.)
   if (assign_text(u, i, ins) != 0) return next;
-  if (sum_shape(u, ins) && (assign_sum(u, i, ins) != 0 ||
-                            (fresh_target(u, ins.op1) && assign_sum(u, i, ins) != 0)))
+  if (ins.variant != VW_CLASSASSIGN &&
+      (assign_flat(u, i, ins) != 0 || (fresh_target(u, ins.op1) && assign_flat(u, i, ins) != 0)))
     return next;
-  if (ins.variant != VW_CLASSASSIGN && assign_flat(u, i, ins) != 0) return next;
   key_general(u, i, ins);
   return assign_general(u, i);
 }

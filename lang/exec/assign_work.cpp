@@ -6,8 +6,8 @@
 //   in use only between instructions whose live executors are the
 //   assignment's and Next's; every other way to the bytes writes the slots
 //   back first (assign.h, sum_work_flush).
-// - Only a dirty slot is written back: a slot taken to be read, or taken
-//   and then refused by a sum, leaves the field's bytes as they were.
+// - Only a dirty slot is written back: a slot taken to be read leaves the
+//   field's bytes as they were.
 #include "lang/exec/assign_work.h"
 
 #include "core/mem/mem.h"
@@ -54,29 +54,16 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   DecWork w;
   if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
   WorkSlot& s = work_claim(p);
-  s = WorkSlot{p, z, false, kFormWide, 0, 0, w};
+  s = WorkSlot{p, z, false, kFormWide, 0, w};
   return &s;
 }
 
 void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
-  work_claim(p) = WorkSlot{p, z, true, kFormWide, 0, 0, w};
+  work_claim(p) = WorkSlot{p, z, true, kFormWide, 0, w};
 }
 
 void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
-  work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, 0, DecWork{0, scale, 1}};
-}
-
-bool work_addl_wide(WorkSlot* s, int32_t n, int sub) {
-  DecWork w = work_wide(s);
-  if (!workaddl(&w, n, sub)) return false;
-  work_set_wide(s, w);
-  return true;
-}
-
-void work_drop(WorkSlot* s) {
-  work_write(*s);
-  s->p = nullptr;
-  if (g_work[(s - g_work) ^ 16].p == nullptr) g_sum_work &= ~slot_bit(s);
+  work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, DecWork{0, scale, 1}};
 }
 
 void sum_work_flush() {
@@ -91,6 +78,15 @@ void sum_work_flush() {
   }
   g_sum_work = 0;
   exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
+}
+
+bool g_exec_short = true;
+
+void exec_short_ways(bool on) {
+  sum_work_flush();
+  flat_forget();
+  kept_forget();
+  g_exec_short = on;
 }
 
 }  // namespace tmr

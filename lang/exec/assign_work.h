@@ -1,6 +1,6 @@
-// assign_work.h - the working forms of raw Decimal fields, shared by the
-// totals (assign_sum.cpp) and the assignments' flat way (assign_flat.cpp);
-// defined in assign_work.cpp. Internal to lang/exec.
+// assign_work.h - the working forms of raw Decimal fields that the
+// assignments' flat way (assign_flat.cpp) reads and stores; defined in
+// assign_work.cpp. Internal to lang/exec.
 //
 // A slot holds the value of one raw Decimal field decoded (decimal_work.h),
 // found by the field's address: a whole variable and the first element of
@@ -22,23 +22,11 @@ namespace tmr {
 
 // A slot's value is kept in one or both of two forms, w.scale shared:
 // the working form itself (w.mag, w.sign), and a signed 64-bit form (v,
-// value = v x 100^w.scale) that the totals grow by Integers with one
-// scaled add and an overflow test, and that the flat way's 64-bit run
-// reads and stores as it is. `forms` says which of them hold the value;
-// the other is made from it when asked for (work_wide, work_small).
-// `step`, when not 0, is what an Integer is multiplied by to be added to
-// the 64-bit form (100^-scale; the form holds the value at a scale of -4
-// to 0, where an Integer times it stays below 2^58): a total's Integer is
-// added with one multiplication and one overflow test. A store leaves it
-// 0; the totals' sum by an Integer makes it (work_addl).
+// value = v x 100^w.scale) that the flat way's 64-bit run reads and
+// stores as it is. `forms` says which of them hold the value; the other
+// is made from it when asked for (work_wide, work_small).
 constexpr uint8_t kFormWide = 1;
 constexpr uint8_t kFormSmall = 2;
-
-// The step of the 64-bit form at `scale` (0: none).
-inline int64_t work_step(int32_t scale) {
-  static constexpr int64_t kStep[] = {1, 100, 10000, 1000000, 100000000};
-  return scale <= 0 && scale >= -4 ? kStep[-scale] : 0;
-}
 
 struct WorkSlot {
   uint8_t* p;       // the field; null: free
@@ -46,18 +34,9 @@ struct WorkSlot {
   bool dirty;       // the value is not yet in the field's bytes
   uint8_t forms;    // kFormWide, kFormSmall: which forms hold the value
   int64_t v;        // kFormSmall: the value's digits, signed, at w.scale
-  int64_t step;     // 0, or 100^-w.scale with kFormSmall and w.scale -4..0
   DecWork w;        // kFormWide: the value, within the range check's
                     // exponents (w.scale: both forms' scale)
 };
-
-// The slot's value w alone (the working form), dirty.
-inline void work_set_wide(WorkSlot* s, const DecWork& w) {
-  s->w = w;
-  s->forms = kFormWide;
-  s->step = 0;
-  s->dirty = true;
-}
 
 // The slot's value in working form (made from the 64-bit form when only
 // that one holds it).
@@ -78,54 +57,8 @@ inline bool work_small(WorkSlot* s) {
   if ((s->w.mag >> 63) != 0) return false;
   const int64_t m = static_cast<int64_t>(s->w.mag);
   s->v = s->w.sign != 0 ? m : -m;
-  s->step = work_step(s->w.scale);
   s->forms |= kFormSmall;
   return true;
-}
-
-// The slot's 64-bit form given a (sub: minus a), dirty, the form alone
-// holding the value: false, nothing changed, when the result leaves 63
-// bits.
-[[gnu::always_inline]] inline bool work_add_v(WorkSlot* s, int64_t a, int sub) {
-  int64_t r;
-  if (sub != 0 ? __builtin_sub_overflow(s->v, a, &r) : __builtin_add_overflow(s->v, a, &r)) {
-    return false;
-  }
-  s->v = r;
-  s->forms = kFormSmall;
-  s->dirty = true;
-  return true;
-}
-
-// The slot's value given n (sub: minus n) in the 64-bit form at its step,
-// dirty: false, nothing changed, when the form has no step or the sum
-// leaves 63 bits (work_addl decides then).
-[[gnu::always_inline]] inline bool work_addl_step(WorkSlot* s, int32_t n, int sub) {
-  return s->step != 0 && work_add_v(s, int64_t{n} * s->step, sub);
-}
-
-// The slot's value given n (sub: minus n), dirty: the value dcbaddl
-// gives. False, the value unchanged, when the exact sum
-// needs more than 16 digits or n cannot be brought to the slot's scale.
-// work_addl_small in the 64-bit form when the value is kept in it (work_addl
-// makes it when the value has one); else work_addl_wide in the working
-// form.
-[[gnu::always_inline]] inline bool work_addl_small(WorkSlot* s, int32_t n, int sub) {
-  static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
-                                     1000000000000, 100000000000000, 10000000000000000};
-  const int32_t scale = s->w.scale;
-  int64_t a;
-  return (s->forms & kFormSmall) != 0 && scale <= 0 && scale >= -8 &&
-         !__builtin_mul_overflow(int64_t{n}, kPow[-scale], &a) && work_add_v(s, a, sub);
-}
-bool work_addl_wide(WorkSlot* s, int32_t n, int sub);
-
-inline bool work_addl(WorkSlot* s, int32_t n, int sub) {
-  if (work_small(s)) {
-    s->step = work_step(s->w.scale);
-    if (work_addl_small(s, n, sub)) return true;
-  }
-  return work_addl_wide(s, n, sub);
 }
 
 // Slots, one per address class: the elements of an array of up to 32 lie
@@ -156,7 +89,9 @@ void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w);
 inline void work_put(uint8_t* p, ZoneHandle z, const DecWork& w) {
   WorkSlot& s = work_slot_of(p);
   if (s.p != p) return work_put_new(p, z, w);
-  work_set_wide(&s, w);
+  s.w = w;
+  s.forms = kFormWide;
+  s.dirty = true;
 }
 
 // The slot of p given the value v x 100^scale (scale within the range
@@ -167,7 +102,6 @@ void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale);
 inline void work_set_small(WorkSlot* s, int64_t v, int32_t scale) {
   s->v = v;
   s->w.scale = scale;
-  s->step = 0;  // made by the next total's sum (work_addl)
   s->forms = kFormSmall;
   s->dirty = true;
 }
@@ -176,8 +110,5 @@ inline void work_put_small(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   if (s.p != p) return work_put_small_new(p, z, v, scale);
   work_set_small(&s, v, scale);
 }
-
-// Writes slot s back when dirty and frees it.
-void work_drop(WorkSlot* s);
 
 }  // namespace tmr

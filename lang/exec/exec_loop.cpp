@@ -152,7 +152,8 @@ inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.
 inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
   if ((st.watch & kWatchSums) == 0) return;
-  // Decimal totals stay in working form from sum to sum and through Next;
+  // Decimals stay in working form from assignment to assignment and
+  // through Next;
   // any other executor (a tracer in their place too) sees the stored bytes.
   // A statement without executor of its own (Endif) reads nothing. Texts
   // alone stay through an If too, which writes them back unless its
@@ -173,9 +174,9 @@ const InstrRec* g_end_general = nullptr;
 int g_end_general_runs = 0;
 
 // End (end_i) done in the loop's pass: an End without a result reads
-// nothing (the totals still in working form are written back when the
+// nothing (the Decimals still in working form are written back when the
 // loop ends); a func's result the flat way makes is read from the stored
-// variables, so only while no total is in working form (nothing watched).
+// variables, so only while none is in working form (nothing watched).
 // False: the executor decides (always with the short ways off, so that
 // the oracle's second run compares the two).
 // `tally`: a refusal counts (the lean start's does not: the loop asks

@@ -202,9 +202,9 @@ struct ExecState {
   int32_t err_lineno;               // and its line number
   // What the loop watches before each instruction (0: nothing, the common
   // case, one test): kWatchPos, the position text for the table-server
-  // trace ("%s(%i)": process, line) refreshed; kWatchSums, Decimal totals
-  // in working form written back unless the instruction is a sum or Next
-  // (lang/exec/assign.h, set and cleared there).
+  // trace ("%s(%i)": process, line) refreshed; kWatchSums, Decimals and
+  // texts in working form written back unless the instruction is an
+  // assignment or Next (lang/exec/assign.h, set and cleared there).
   uint8_t watch;
   char pos_text[kProcLen + 16];
   // The unit-switch hook given to ini_exec (null: none).

@@ -77,8 +77,8 @@ TEST_F(ExecLoopTest, ARunOfStatementsWithoutExecutorEndsOrFailsAsTheLoopDecides)
 }
 
 // A run whose instructions the loop does in its own pass from its start
-// (kept totals, from its second run on) ends as the loop would end it:
-// its totals written back to their fields, the unit hook even; a run that
+// (kept sums, from its second run on) ends as the loop would end it:
+// its working forms written back to their fields, the unit hook even; a run that
 // goes on to an executor after them reports that executor's line.
 TEST_F(ExecLoopTest, ARunDoneFromItsStartInTheLoopsOwnPassEndsAsTheLoopWould) {
   declare("D", VT_DECIMAL);

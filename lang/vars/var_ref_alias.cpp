@@ -21,7 +21,7 @@
 //   passed by reference, or such an alias passed on by reference) keeps
 //   in its entry the target's field and the generation it was found in:
 //   while no declaration or deletion gave a new generation, loads, stores
-//   and the totals' short way reach the field directly (whole_base) as for
+//   and the flat way reach the field directly (whole_base) as for
 //   a variable of the alias's own class. add_vref clears it, set_vref
 //   too unless it binds the same target and range again.
 #include <cstdint>
