@@ -199,7 +199,8 @@ namespace {
 
 // The truth of condition `node` of instruction i: the flat way's when it
 // takes it (reading Decimals held in working form through their slots),
-// else the general way's on the stored bytes.
+// else the text way's memo's (a comparison of Integers and text lengths
+// too), else the general way's on the stored bytes.
 int cond_of(CodeUnit* u, int i, int node) {
   if (g_exec_short) {
     const int t = flat_cond(u, i, node);
@@ -255,17 +256,10 @@ int if_i(CodeUnit* u, int i) {
     if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "if_i");
     const InstrRec ins = *gtins(u, k);
     if (ins.op1 != 0) {
-      // The flat way first; texts in working form stay only through a
-      // condition that reads them through their slots (the loop lets an If
-      // keep them); a comparison of Integers and text lengths is decided
-      // from its memo.
-      int t = g_exec_short ? flat_cond(u, k, ins.op1) : -1;
-      if (t < 0) {
-        if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
-        t = g_exec_short ? text_cond(u, k, ins.op1) : 2;
-        if (t == 2) t = cond_true(u, ins.op1);
-        if (t < 0) return t;
-      }
+      // (Texts in working form stay only through a condition that reads
+      // them through their slots: the loop lets an If keep them.)
+      const int t = cond_of(u, k, ins.op1);
+      if (t < 0) return t;
       if (t != 0) return ins.op2;
     } else if (k != i) {
       return ins.op2;  // Else
