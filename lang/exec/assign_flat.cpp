@@ -116,21 +116,10 @@ enum FlatOp : uint8_t {
   kEnd,  // the last step of every plan
 };
 
-// What kIRel and kDRel test (a comparison's -1, 0 or 1 for kDRel; the two
-// Integers for kIRel, whose logical operations take 0 as false).
-enum : uint8_t { kRelGt, kRelGe, kRelLt, kRelLe, kRelEq, kRelNe, kRelAnd, kRelOr, kRelXor };
-
-// The comparison of c (-1, 0, 1) against 0 for relation r.
-inline int32_t rel_holds(int r, int c) {
-  switch (r) {
-    case kRelGt: return c > 0;
-    case kRelGe: return c >= 0;
-    case kRelLt: return c < 0;
-    case kRelLe: return c <= 0;
-    case kRelEq: return c == 0;
-    default: return c != 0;
-  }
-}
+// What kIRel and kDRel test: a relation (kRel*, assign_work.h) of a
+// comparison's -1, 0 or 1 for kDRel; for kIRel too a logical operation
+// of the two Integers, which takes 0 as false.
+enum : uint8_t { kRelAnd = kRelNe + 1, kRelOr, kRelXor };
 
 // kIRel's value of a and b.
 inline int32_t int_rel(int r, int32_t a, int32_t b) {
@@ -379,8 +368,6 @@ inline bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
 
 enum FlatType : uint8_t { kTypeInt, kTypeDec };
 
-// The evaluators of the comparison nodes, from ND_GT on.
-constexpr NodeFn kRelFns[] = {gt_op, ge_op, lt_op, le_op, eq_op, ne_op};
 static_assert(ND_GE == ND_GT + 1 && ND_LT == ND_GT + 2 && ND_LE == ND_GT + 3 && ND_EQ == ND_GT + 4 &&
                   ND_NE == ND_GT + 5,
               "the comparisons' codes follow each other");

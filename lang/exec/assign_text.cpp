@@ -107,7 +107,6 @@ struct TextCount {
 };
 
 // The comparisons a memo decides.
-enum : uint8_t { kCmpNone, kCmpGt, kCmpGe, kCmpLt, kCmpLe, kCmpEq, kCmpNe };
 
 // An operand of a condition decided from the memo: an Integer constant,
 // an Integer field, the length of a UCS-2 text field, instr of a constant
@@ -129,7 +128,7 @@ struct CondOperand {
 enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepAnd, kStepOr, kStepXor, kStepNot };
 struct CondStep {
   CondOp op;
-  uint8_t cmp;        // kCmp*
+  uint8_t cmp;        // kRel* (assign_work.h)
   const void* plan;   // kStepFlat: the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
@@ -413,11 +412,10 @@ class TextBuilder {
                                  : fn == xor_op ? kStepXor : kStepNot;
       return true;
     }
-    if (fn != gt_op && fn != ge_op && fn != lt_op && fn != le_op && fn != eq_op && fn != ne_op)
-      return false;
     CondStep& st = m_->steps[m_->nsteps];
-    st.cmp = fn == gt_op ? kCmpGt : fn == ge_op ? kCmpGe : fn == lt_op ? kCmpLt
-           : fn == le_op ? kCmpLe : fn == eq_op ? kCmpEq : kCmpNe;
+    st.cmp = 0;
+    while (st.cmp <= kRelNe && fn != kRelFns[st.cmp]) ++st.cmp;
+    if (st.cmp > kRelNe) return false;
     if (cond_operand(n->first, &st.sides[0]) && cond_operand(n->second, &st.sides[1])) {
       st.op = kStepInt;
     } else if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
@@ -843,18 +841,13 @@ inline unsigned side_char(const TextSide& s, int j) {
   }
 }
 
-inline bool rel_true(uint8_t c, int64_t a, int64_t b) {
-  return c == kCmpGt ? a > b : c == kCmpLt ? a < b : c == kCmpGe ? a >= b
-       : c == kCmpLe ? a <= b : c == kCmpEq ? a == b : a != b;
-}
-
 // The comparison of step s: 1 true, 0 false, 2 when an element lies
 // outside its variable (the evaluator decides).
 [[gnu::always_inline]] inline int step_decide(const CondStep& s) {
   if (s.op == kStepInt) {
     int32_t a, b;
     if (!cond_value(s.sides[0], &a) || !cond_value(s.sides[1], &b)) return 2;
-    return rel_true(s.cmp, a, b) ? 1 : 0;
+    return rel_holds(s.cmp, a < b ? -1 : a > b ? 1 : 0);
   }
   if (s.op == kStepFlat) {
     int32_t t;
@@ -862,7 +855,7 @@ inline bool rel_true(uint8_t c, int64_t a, int64_t b) {
   }
   TextSide a, b;
   if (!text_side(s.sides[0], &a) || !text_side(s.sides[1], &b)) return 2;
-  return rel_true(s.cmp, text_order(a, b), 0) ? 1 : 0;
+  return rel_holds(s.cmp, text_order(a, b));
 }
 
 // The condition a memo keeps, decided: 1 true, 0 false, 2 when it has no

@@ -16,6 +16,7 @@
 
 #include "core/mem/zone.h"
 #include "core/values/decimal_work.h"
+#include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
 
 namespace tmr {
@@ -25,6 +26,23 @@ namespace tmr {
 // value = v x 100^w.scale) that the flat way's 64-bit run reads and
 // stores as it is. `forms` says which of them hold the value; the other
 // is made from it when asked for (work_wide, work_small).
+// The relation of a comparison, in the order of the node codes ND_GT to
+// ND_NE (the flat way's and the text way's conditions), their evaluators
+// kRelFns; rel_holds: whether relation r holds for c, the comparison's
+// -1, 0 or 1.
+enum : uint8_t { kRelGt, kRelGe, kRelLt, kRelLe, kRelEq, kRelNe };
+constexpr NodeFn kRelFns[] = {gt_op, ge_op, lt_op, le_op, eq_op, ne_op};
+inline int32_t rel_holds(int r, int c) {
+  switch (r) {
+    case kRelGt: return c > 0;
+    case kRelGe: return c >= 0;
+    case kRelLt: return c < 0;
+    case kRelLe: return c <= 0;
+    case kRelEq: return c == 0;
+    default: return c != 0;
+  }
+}
+
 constexpr uint8_t kFormWide = 1;
 constexpr uint8_t kFormSmall = 2;
 
