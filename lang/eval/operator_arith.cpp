@@ -13,6 +13,8 @@
 // (a result out of its exponents, a zero divisor, a Double operand) both
 // operands are made Decimals again and the typed-value arithmetic decides,
 // as it would have from the start.
+#include <cstdint>
+
 #include "core/text/text.h"
 #include "core/values/values.h"
 #include "lang/eval/eval.h"
@@ -88,7 +90,17 @@ int arith_work(DecWork* w, TypedValue* v, CodeUnit* u, const ExprNode* n, int ar
   DecWork x;
   const int second = calwork(&x, &right.v, u, n->second);
   if (second < 0) return second;
-  if ((left | second) != 0) {
+  if ((left | second) == 0 && v->type == VT_INT && right.v.type == VT_INT && arith <= 2) {
+    // Two Integers: their sum, difference or product in place within
+    // -2147483647..2147483647 (beyond, the typed-value arithmetic below
+    // decides: an error for a sum, a Decimal difference or product).
+    const int64_t a = v->integer, b = right.v.integer;
+    const int64_t x = arith == 0 ? a + b : arith == 1 ? a - b : a * b;
+    if (x >= -INT32_MAX && x <= INT32_MAX) {
+      v->integer = static_cast<int32_t>(x);
+      return 0;
+    }
+  } else if ((left | second) != 0) {
     // An Integer added or taken away: the working form's own sum with an
     // Integer (exact and in 64 bits when it can be).
     if (second == 0 && arith <= 1 && right.v.type == VT_INT) {
@@ -130,7 +142,10 @@ int calwork(DecWork* w, TypedValue* v, CodeUnit* u, int node) {
     --g_eval_depth;
     if (r != 0) return r;
   } else {
-    r = calcul(v, u, node);
+    // calcul's own call, its checks made above.
+    ++g_eval_depth;
+    r = (fn != nullptr ? fn : bad_node)(v, u, n);
+    --g_eval_depth;
     if (r < 0) return r;
   }
   return v->type == VT_DECIMAL && dcbwork(&v->decimal, w, kCheckExpMin, kCheckExpMax) ? 1 : 0;

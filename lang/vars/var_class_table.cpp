@@ -497,7 +497,7 @@ namespace {
 
 // Whether h's class is still in its entry: the entry holds h's zone (a
 // handle is never given twice) and that zone is live.
-bool held_in_entry(const LclHeld* h) {
+[[gnu::always_inline]] inline bool held_in_entry(const LclHeld* h) {
   const ClassSlot& s = g_cls_table.slot(h->cls);
   return s.zone == h->zone && g_entries[h->cls] != nullptr && tmg_index(h->zone) != 0;
 }
@@ -542,6 +542,26 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
 namespace {
 
 constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+// memcpy of a recursion's data in use, in line when it is at most 16
+// bytes (two copies that may overlap: no byte outside either area).
+[[gnu::always_inline]] inline void copy_data(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else {
+    std::memcpy(d, s, n);
+  }
+}
 
 // The head of a recursion's copy: the class's stamps as the caller left
 // them and as the deeper call took it (`after`), and the record and
@@ -589,7 +609,7 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
     shape = reinterpret_cast<const VarClass*>(q);
     q += own;
   }
-  std::memcpy(q, c->data, static_cast<size_t>(c->data_used));
+  copy_data(q, c->data, static_cast<size_t>(c->data_used));
   if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
   auto* head = reinterpret_cast<FrameHead*>(p);
   *head = FrameHead{shape, c->birth, c->changed, c->kept_tag, 0, nalias, c->frames};
@@ -623,7 +643,7 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const uint16_t nalias = head->nalias;
   if (c->changed == head->after) {
     // Nothing but values changed since: the values and the stamps back.
-    std::memcpy(c->data, data, static_cast<size_t>(s->data_used));
+    copy_data(c->data, data, static_cast<size_t>(s->data_used));
     if (nalias != 0)
       std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * nalias);
     c->birth = head->birth;
