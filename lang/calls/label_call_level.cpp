@@ -40,32 +40,20 @@ int no_memory() {
   return e > 0 ? -e : seterr(E_NOMEM, "sv_lev");
 }
 
-// The names block of `need` bytes: the record's own when large enough,
-// else a new block of the default zone (the record's kept one grown).
-// False when memory is short (the record's block is left as it was).
-bool names_room(LevelSave* s, size_t need) {
-  if (s->texts != nullptr && need <= s->texts_cap) return true;
-  void* p = s->texts != nullptr ? tmg_drealloc(s->texts, need) : tmg_dmalloc(need);
-  if (p == nullptr) return false;
-  s->texts = static_cast<char*>(p);
-  s->texts_cap = static_cast<uint16_t>(need);
-  return true;
-}
-
 }  // namespace
 
 void drop_level_names(LevelSave* s) {
-  if (s->kept != 0 || s->texts == nullptr) return;
+  if (s->texts == nullptr) return;
   tmg_dmemfree(s->texts);
   s->texts = nullptr;
-  s->texts_cap = 0;
 }
 
 int sv_names(LevelSave* s) {
   const ExecState& e = exec_state;
   size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
   size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
-  if (!names_room(s, n1 + n2 + n3 + n4 + 4)) return no_memory();
+  s->texts = static_cast<char*>(tmg_dmalloc(n1 + n2 + n3 + n4 + 4));
+  if (s->texts == nullptr) return no_memory();
   char* p = put_name(s->texts, e.onint_lab, n1);
   p = put_name(p, e.onint_proc, n2);
   p = put_name(p, e.onerr_lab, n3);
@@ -80,11 +68,6 @@ void rs_names(LevelSave* s) {
   p = get_name(e.onint_proc, p);
   p = get_name(e.onerr_lab, p);
   get_name(e.onerr_proc, p);
-}
-
-void set_scr_flag(int (*get)(), void (*put)(int)) {
-  g_scr_flag_get = get;
-  g_scr_flag_put = put;
 }
 
 int sv_lev(LevelSave* s) { return sv_lev_in(s); }

@@ -1,6 +1,5 @@
-// label_call_level.h - internal to lang/calls: the call level's number,
-// the screen layer's flag accessors and the bodies of `sv_lev` and
-// `rs_lev`, inline so that a label call saves and puts back its level in
+// label_call_level.h - internal to lang/calls: the call level's number
+// and the bodies of `sv_lev` and `rs_lev`, inline so that a label call saves and puts back its level in
 // its own frame (label_call.cpp) while sv_lev and rs_lev stay callable
 // (label_call_level.cpp).
 #pragma once
@@ -29,23 +28,18 @@
 namespace tmr {
 
 inline int g_call_level = 0;  // call_lvl()
-inline int (*g_scr_flag_get)() = nullptr;
-inline void (*g_scr_flag_put)(int) = nullptr;
 
 // The parts of sv_lev and rs_lev for a level whose handler names are set
 // (rare: out of line).
 int sv_names(LevelSave* s);
 void rs_names(LevelSave* s);
-// A record not kept gives its names block back.
+// Gives the names block back.
 void drop_level_names(LevelSave* s);
 
 TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
   const ExecState& e = exec_state;
   s->named = 0;
-  if (s->kept == 0) {  // a block left by a save never put back is not this one's
-    s->texts = nullptr;
-    s->texts_cap = 0;
-  }
+  s->texts = nullptr;
   // No handler set (most levels): no name to measure.
   if ((e.onint_lab[0] | e.onint_proc[0] | e.onerr_lab[0] | e.onerr_proc[0]) != 0) {
     int r = sv_names(s);
@@ -56,7 +50,6 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
     drop_level_names(s);
     return r;
   }
-  s->screen_flag = static_cast<uint8_t>(g_scr_flag_get != nullptr ? g_scr_flag_get() : 0);
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(g_call_level);
   s->sym = sym_save();
@@ -64,16 +57,15 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
 }
 
 TMR_LEVEL_STEP void rs_lev_in(LevelSave* s) {
-  if (g_scr_flag_put != nullptr) g_scr_flag_put(s->screen_flag);
   ExecState& e = exec_state;
   e.inter = s->inter;
   g_call_level = s->call_level;
-  if (s->named != 0) {
+  if (s->named != 0) [[unlikely]] {
     rs_names(s);
+    drop_level_names(s);
   } else {
     e.onint_lab[0] = e.onint_proc[0] = e.onerr_lab[0] = e.onerr_proc[0] = 0;
   }
-  if (s->kept == 0 && s->texts != nullptr) drop_level_names(s);
   dft_restore(&s->dft);
   sym_restore(s->sym);
 }

@@ -62,12 +62,9 @@ inline void free_save(CallSave* s) {
 // write it.
 inline CallSave* new_save(void* at) {
   auto* s = static_cast<CallSave*>(at);
-  s->level.kept = 0;
   s->level.texts = nullptr;
   s->level.dft.linked = 0;
   s->level.dft.lent = nullptr;
-  s->level.dft.lent_cap = 0;
-  s->level.dft.keep_lent = 0;
   s->events = nullptr;
   return s;
 }
@@ -154,13 +151,14 @@ template <bool kept, bool held = false>
   return first;
 }
 
-// call_labx of a label of `u` itself, no result object, with the plan of
-// (u, label) the caller holds, valid for u as it is now (a Call
-// instruction's kept call, call_site.h): no lookup of the plan. (In the
-// caller's frame.)
+// call_labx of a label of `u` itself, with the plan of (u, label) the
+// caller holds, valid for u as it is now (a Call instruction's or a
+// func's kept call, call_site.h): no lookup of the plan, and no use of u
+// taken (the caller runs u: whatever started that run holds a use of it
+// until the run ends, which is after this call). (In the caller's frame.)
 [[gnu::always_inline]] inline int call_labk(CodeUnit* u, const CallPlan* plan, const char* label,
                                             ArgRec* args, TypedValue* result, KeptArgs* records) {
-  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
+  return lab_level<true, true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
 }
 
 // call_labm with the plan of (unit, label) the caller holds, valid for the

@@ -228,24 +228,18 @@ extern ExecState exec_state;
 }
 
 // The saved state of a call level (taken and put back by the label-call
-// layer, `sv_lev` / `rs_lev`): the screen-layer flag byte, the interrupt
-// switch, the call level, the Onintgo and Onerrgo labels with their
+// layer, `sv_lev` / `rs_lev`): the interrupt switch, the call level, the Onintgo and Onerrgo labels with their
 // processes, and the mark of the seven default-instance lists it keeps
 // (lang/vars/var_ref.h: copied aside only when the level changes them; the
 // mark stays linked from sv_lev to rs_lev, so the record must not move or
 // end in between).
 // The four names are kept, one after the other with their 0s, in `texts`
 // only when one of them is set (most levels have none): a block of the
-// default zone freed by rs_lev, or, for a record its owner keeps from one
-// call to the next (`kept`), kept with the record for its next use (its
-// lists' mark then keeps its room too: `DftMark::keep_lent`).
+// default zone freed by rs_lev.
 struct LevelSave {
-  uint8_t screen_flag = 0;
   uint8_t inter = 0;
-  uint16_t call_level = 0;
   uint8_t named = 0;       // 1: the four names are in texts
-  uint8_t kept = 0;        // 1: texts and dft.lent stay with the record
-  uint16_t texts_cap = 0;  // bytes of texts
+  uint16_t call_level = 0;
   char* texts = nullptr;   // a block of the default zone
   DftMark dft;
   SymMark sym{};  // the symbol generation's mark (var_class.h)

@@ -159,9 +159,8 @@ constexpr int kDftOwn = 24;  // entries a mark holds in its record
 // list as this mark found it), so the copies taken one after the other
 // never need more than that room. Each copy takes its place in the room
 // when it is taken. The room is the mark's own entries when they suffice,
-// else `lent`: a block of the default zone that a mark whose owner keeps it
-// from one mark to the next (`keep_lent`) keeps too, grown as the lists
-// grow, and that any other mark takes for the time it is open.
+// else `lent`: a block of the default zone the mark takes for the time it
+// is open.
 struct DftMark {
   DftMark* prev = nullptr;
   DftMark* next = nullptr;
@@ -174,9 +173,7 @@ struct DftMark {
   uint16_t at[kDftKept] = {};   // where the copy of list j starts in buf
   uint16_t len[kDftKept] = {};  // entries of that copy, its 0 not counted
   uint16_t* buf = nullptr;      // own, lent, or the block of the default zone
-  uint16_t* lent = nullptr;     // kept: freed by the owner
-  uint16_t lent_cap = 0;        // entries of lent
-  uint8_t keep_lent = 0;        // 1: lent stays when the mark closes
+  uint16_t* lent = nullptr;     // freed when the mark closes
   uint16_t own[kDftOwn] = {};
 };
 

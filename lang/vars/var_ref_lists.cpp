@@ -124,12 +124,11 @@ uint16_t* writable(int kind) {
   return g_lists[k];
 }
 
-// A closing mark gives back its room: lent, unless its owner keeps it.
+// A closing mark gives back its room: lent.
 void release_room(DftMark* m) {
-  if (m->lent != nullptr && m->keep_lent == 0) {
+  if (m->lent != nullptr) {
     tmg_dmemfree(m->lent);
     m->lent = nullptr;
-    m->lent_cap = 0;
   }
   m->buf = nullptr;
 }
@@ -344,16 +343,13 @@ int dft_save_far(DftMark* m) {
   int room = g_kept_len + kDftKept;
   if (room <= kDftOwn) return dft_save(m);
   if (g_pend != nullptr) open_pending();
-  if (room > m->lent_cap || m->lent == nullptr) {
-    size_t bytes = sizeof(uint16_t) * static_cast<size_t>(room);
-    void* p = m->lent != nullptr && m->keep_lent != 0 ? tmg_drealloc(m->lent, bytes) : tmg_dmalloc(bytes);
-    if (p == nullptr) {
-      int e = err_last();
-      return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
-    }
-    m->lent = static_cast<uint16_t*>(p);
-    m->lent_cap = static_cast<uint16_t>(room);
+  // (A mark not open holds no room: release_room.)
+  void* p = tmg_dmalloc(sizeof(uint16_t) * static_cast<size_t>(room));
+  if (p == nullptr) {
+    int e = err_last();
+    return e > 0 ? -e : seterr(E_NOMEM, "dft_save");
   }
+  m->lent = static_cast<uint16_t*>(p);
   m->buf = m->lent;
   m->front_j = -1;
   link_open(m, room);
