@@ -420,8 +420,9 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 }
 
 // A Call of a label of u itself named by an identifier, with the short
-// ways on: the kept call (call_site.h, call_kept).
-int call_own(CodeUnit* u, int i, const InstrRec& ins) {
+// ways on: the kept call (call_site.h, call_kept). `ins` is read before
+// the call runs (the callee may move the unit's pools).
+[[gnu::always_inline]] inline int call_own(CodeUnit* u, int i, const InstrRec& ins) {
   CallSite* site = call_site(u, i);
   if (site->label == nullptr) {
     size_t len = 0;
@@ -430,18 +431,17 @@ int call_own(CodeUnit* u, int i, const InstrRec& ins) {
     if (len > kLabelLen) return kNotKept;  // the general way copies and cuts it
     site->label = l;
   }
+  const int next = ins.next;
   int r = call_kept(u, site, ins.op3, ins.opcode, nullptr);
-  return r < 0 ? r : ins.next;
+  return r < 0 ? r : next;
 }
 
-}  // namespace
-
-int call_i(CodeUnit* u, int i) {
+// The general way of call_i: a Call From, a label evaluated or too long,
+// Vbcall, or any Call with the short ways off. (Out of line: its names'
+// buffers stay off the machine stack of the kept call, whose recursion
+// would carry them at each level.)
+[[gnu::noinline]] int call_general(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
-  if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short && ins.op2 == 0) {
-    int r = call_own(u, i, ins);
-    if (r != kNotKept) return r;
-  }
   char proc[kProcLen + 1];
   char label[kLabelLen + 1];
   proc[0] = '\0';
@@ -512,6 +512,17 @@ int call_i(CodeUnit* u, int i) {
   args_done(keeper, args);
   if (local != nullptr) frm_give(local);
   return r < 0 ? r : ins.next;
+}
+
+}  // namespace
+
+int call_i(CodeUnit* u, int i) {
+  const InstrRec& ins = *gtins(u, i);
+  if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short && ins.op2 == 0) {
+    int r = call_own(u, i, ins);
+    if (r != kNotKept) return r;
+  }
+  return call_general(u, i);
 }
 
 }  // namespace tmr

@@ -106,12 +106,15 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // the arguments were bound from it (the class may then be set aside with
 // their *bound variables), else 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
+// *made: the class's `changed` stamp when the call made the leading
+// locals (plan_lcl_end), else left as it is.
 // (The plan itself may be replaced by the calls the run makes: its serial
 // and count are taken now.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                                              ArgRec* args, const CallPlan* plan, uint64_t* tag,
-                                             int* bound, LclFrame* frame, int* run_at) {
+                                             int* bound, LclFrame* frame, int* run_at,
+                                             uint64_t* made) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -196,7 +199,10 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     }
     return r;
   }
-  if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) *run_at = plan->body;
+  if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) {
+    *run_at = plan->body;
+    if (!pushed) *made = lc->changed;
+  }
   if (planned && !pushed) {
     *tag = serial;
     *bound = nparams;
@@ -241,8 +247,10 @@ template <bool kPlanned>
   LclFrame frame;
   frame.c = nullptr;
   int run_at = start;
+  uint64_t made = 0;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame, &run_at);
+    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame, &run_at,
+                               &made);
     if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
       set_dcl_class(saved_decl);
@@ -263,7 +271,7 @@ template <bool kPlanned>
   if (frame.c != nullptr) {
     lcl_pop(&frame);
   } else if (cls > 0) {
-    tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
+    tag != 0 ? plan_lcl_end(plan, cls, tag, bound, made) : end_lclk(cls, 0, bound);
   }
   set_dcl_class(saved_decl);
   return r;
