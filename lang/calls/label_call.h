@@ -96,6 +96,10 @@ int sv_lev(LevelSave* s);
 // valid unless the caller's variables changed meanwhile.
 void rs_lev(LevelSave* s);
 
+// The screen layer's flag byte kept with a level: its getter and setter
+// (null: the byte reads 0 and is not put back).
+void set_scr_flag(int (*get)(), void (*put)(int));
+
 // ---- calls (label_call.cpp) ----
 
 // Calls label `label` of `u` one level deeper (above). `flags` and
