@@ -177,17 +177,6 @@ int dcbadd(Decimal* out, const Decimal* a, const Decimal* b, int mode);
 // has few digits. Returns 0 or error 13.
 int dcbaddl(Decimal* out, const Decimal* a, int32_t n, int mode);
 
-// The raw decimal field `raw` plus n (mode 0) or minus n (mode 1), in
-// place, digit by digit (decimal_raw_sum.cpp): the bytes dcbraw writes of
-// what rawdcb then dcbaddl give, when the field holds a non-zero decimal
-// in normal form (sign byte 0 or 1, bytes beyond the count 0) whose units
-// digit lies within its 16 digits or just after them, n is not 0, the
-// exact result has at most 16 digits and its exponent lies within
-// exp_min..exp_max (a result 0 passes). Returns 1 when done; 0, the field
-// untouched and nothing recorded, when the caller must take the general
-// way.
-int dcbrawaddl(uint8_t raw[kDecRawSize], int32_t n, int mode, int exp_min, int exp_max);
-
 // Magnitude sum and difference with the result sign `sign` (0 negative);
 // `larger` must not be smaller in magnitude than `smaller`. Return 0 or
 // error 13.

@@ -3,9 +3,7 @@
 //
 // The first byte chooses the form (and, for packed decimals, the places);
 // the rest are the outside bytes. A decoder either fails cleanly or gives a
-// normal-form Decimal that its encoder writes back to the same value. An
-// integer added to a raw field in place (the bytes after the field, when
-// there are 4) gives the bytes of the general way or declines untouched.
+// normal-form Decimal that its encoder writes back to the same value.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,19 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else {
     if (n < kDecRawSize) return 0;
-    int32_t add = 1;
-    if (n >= kDecRawSize + 4) std::memcpy(&add, bytes.data() + kDecRawSize, 4);
-    int op = (data[0] >> 4) & 1;
-    uint8_t field[kDecRawSize], want[kDecRawSize];
-    std::memcpy(field, bytes.data(), kDecRawSize);
-    Decimal sum;
-    bool general = rawdcb(field, &sum) == 0 && dcbaddl(&sum, &sum, add, op) == 0;
-    if (general) dcbraw(&sum, want);
-    if (dcbrawaddl(field, add, op, kDecExpMin, kDecExpMax) == 1) {
-      if (!general || std::memcmp(field, want, kDecRawSize) != 0) std::abort();
-    } else if (std::memcmp(field, bytes.data(), kDecRawSize) != 0) {
-      std::abort();
-    }
     if (rawdcb(bytes.data(), &d) < 0) return 0;
     if (!dec_normal(d)) std::abort();
     uint8_t raw[kDecRawSize];

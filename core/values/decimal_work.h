@@ -1,8 +1,7 @@
 // decimal_work.h - the working form of a Decimal (decimal_work.cpp).
 //
-// Kept apart from decimal.h: only lang/exec's sums, the assignments' flat
-// way and the evaluator's Decimal operators use it, so it is included by
-// them alone.
+// Kept apart from decimal.h: only the assignments' flat way and the
+// evaluator's Decimal operators use it, so it is included by them alone.
 #pragma once
 
 #include <cstdint>
