@@ -204,6 +204,13 @@ TEST_F(EvalTest, CyclicTreesFail) {
   int b = node(ND_SUBEXP, 0);
   gtep(&u, b)->oper = static_cast<uint16_t>(b);
   EXPECT_EQ("E26 calcul", run(b));
+  // through the arithmetic operators, whose every level holds a frame of
+  // their working form until the limit
+  for (int code : {ND_ADD, ND_SUB, ND_MUL}) {
+    int c = node(code, 0, 0, integer(1));
+    ASSERT_EQ(0, upephe(&u, c, c));
+    EXPECT_EQ("E26 calcul", run(c)) << code;
+  }
   // the depth counter is back at 0: an ordinary tree still evaluates
   EXPECT_EQ("i:-2", run(unary(ND_NEG, integer(2))));
 }

@@ -67,6 +67,20 @@ bool work_arith(DecWork* a, const DecWork* b, int arith) {
   }
 }
 
+// Two Integers a and b: a op b into a, true, while it lies within
+// -2147483647..2147483647 (beyond, and for any other pair or a quotient,
+// false: the typed-value arithmetic decides, an error for a sum, a
+// Decimal difference or product). Apart from arith_work, whose frame
+// every level of a nesting holds.
+inline bool int_pair(TypedValue* a, const TypedValue* b, int arith) {
+  if (a->type != VT_INT || b->type != VT_INT || arith > 2) return false;
+  const int64_t x = int64_t{a->integer}, y = b->integer;
+  const int64_t r = arith == 0 ? x + y : arith == 1 ? x - y : x * y;
+  if (r < -INT32_MAX || r > INT32_MAX) return false;
+  a->integer = static_cast<int32_t>(r);
+  return true;
+}
+
 // An arithmetic operator as calcul gives it: a working-form result made
 // the Decimal.
 int arith_value(TypedValue* v, CodeUnit* u, const ExprNode* n, int arith) {
@@ -90,17 +104,9 @@ int arith_work(DecWork* w, TypedValue* v, CodeUnit* u, const ExprNode* n, int ar
   DecWork x;
   const int second = calwork(&x, &right.v, u, n->second);
   if (second < 0) return second;
-  if ((left | second) == 0 && v->type == VT_INT && right.v.type == VT_INT && arith <= 2) {
-    // Two Integers: their sum, difference or product in place within
-    // -2147483647..2147483647 (beyond, the typed-value arithmetic below
-    // decides: an error for a sum, a Decimal difference or product).
-    const int64_t a = v->integer, b = right.v.integer;
-    const int64_t x = arith == 0 ? a + b : arith == 1 ? a - b : a * b;
-    if (x >= -INT32_MAX && x <= INT32_MAX) {
-      v->integer = static_cast<int32_t>(x);
-      return 0;
-    }
-  } else if ((left | second) != 0) {
+  if ((left | second) == 0) {
+    if (int_pair(v, &right.v, arith)) return 0;
+  } else {
     // An Integer added or taken away: the working form's own sum with an
     // Integer (exact and in 64 bits when it can be).
     if (second == 0 && arith <= 1 && right.v.type == VT_INT) {
@@ -142,10 +148,7 @@ int calwork(DecWork* w, TypedValue* v, CodeUnit* u, int node) {
     --g_eval_depth;
     if (r != 0) return r;
   } else {
-    // calcul's own call, its checks made above.
-    ++g_eval_depth;
-    r = (fn != nullptr ? fn : bad_node)(v, u, n);
-    --g_eval_depth;
+    r = calcul(v, u, node);
     if (r < 0) return r;
   }
   return v->type == VT_DECIMAL && dcbwork(&v->decimal, w, kCheckExpMin, kCheckExpMax) ? 1 : 0;
