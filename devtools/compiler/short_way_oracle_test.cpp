@@ -248,6 +248,12 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  If D2 < K And Not (K <= 4) Then\n    D1 = D1 + 100\n  Endif\n"
        "  If (K > 2) Xor (D2 > K) Then\n    D1 = D1 + 1000\n  Endif\nNext\n",
        0, "6254"},
+      {"And and Or decided before an element outside its array, then not",
+       "For K = 0 To 3\n  If K > 0 And T(K - 1) >= 0 Then\n    D1 = D1 + 1\n  Endif\n"
+       "  If K = 0 Or T(K - 1) >= 0 Then\n    D1 = D1 + 10\n  Endif\n"
+       "  I1 = K\n  While I1 > 0 And (D2 < 1 Or T(I1 - 1) >= 0)\n    I1 = I1 - 1\n    D1 = D1 + 100\n"
+       "  Wend\nNext\nIf I1 > 0 Or T(I1 - 1) > 0 Then\n  D1 = 0\nEndif\n",
+       8, "643"},
       {"While and Repeat on a Decimal total",
        "While D2 < 10.5\n  D2 = D2 + 0.75\n  I1 = I1 + 1\nWend\n"
        "Repeat\n  I2 = I2 + 1\n  D3 = D3 + I2 * 0.5\nUntil D3 >= 20 Or I2 = 100\nD1 = I1 * 100 + I2\n",

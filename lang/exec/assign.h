@@ -67,15 +67,12 @@ int assign_flat_held(CodeUnit* u, int i);
 // The translation is kept per instruction as an assignment's.
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out);
 
-// The truth of condition `node` of instruction i (If, Elsif, While,
-// Until) by the flat way, as the general way's test of its value gives
-// it: 1 true, 0 false, -1 when the general way must decide (its memo, as
-// flat_value's, per instruction). flat_cond_pass: from the memo kept for
-// instruction i alone (the loop's own pass translates nothing), -1 when
-// none holds.
+// The truth of the condition of instruction i (If, Elsif, While, Until)
+// by the flat way (flat_value's memo), as the general way's test of its
+// value gives it, from the memo kept for instruction i alone (the loop's
+// own pass translates nothing): 1 true, 0 false, -1 when none holds.
 // flat_int_pass: the Integer value of that memo into *out, 1; 0 when none
 // holds or the value is no Integer.
-int flat_cond(CodeUnit* u, int i, int node);
 int flat_cond_pass(const CodeUnit* u, int i);
 int flat_int_pass(const CodeUnit* u, int i, int32_t* out);
 

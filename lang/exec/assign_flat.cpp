@@ -113,22 +113,22 @@ enum FlatOp : uint8_t {
   kDRDivI,  // Integer / Decimal
   kIPos,    // pop argc indexes; push their element's position (kPosLower on),
             // the dimensions' bounds from the plan's dims[n]
+  kIAndJump,  // And's left value: 0 left on top and on at step n further,
+              // else popped (the right operand's truth is And's)
+  kIOrJump,   // Or's left value: not 0 made 1 and on at step n further,
+              // else popped (the right operand's truth is Or's)
+  kITruth,    // 1 for a value not 0, else 0
   kEnd,  // the last step of every plan
 };
 
 // What kIRel and kDRel test: a relation (kRel*, assign_work.h) of a
-// comparison's -1, 0 or 1 for kDRel; for kIRel too a logical operation
-// of the two Integers, which takes 0 as false.
-enum : uint8_t { kRelAnd = kRelNe + 1, kRelOr, kRelXor };
+// comparison's -1, 0 or 1 for kDRel; for kIRel also Xor of the two
+// Integers, which takes 0 as false (And and Or: jump steps).
+constexpr uint8_t kRelXor = kRelNe + 1;
 
-// kIRel's value of a and b.
+// kIRel's value of a and b for relation r.
 inline int32_t int_rel(int r, int32_t a, int32_t b) {
-  switch (r) {
-    case kRelAnd: return a != 0 && b != 0;
-    case kRelOr: return a != 0 || b != 0;
-    case kRelXor: return (a != 0) != (b != 0);
-    default: return rel_holds(r, a < b ? -1 : a > b ? 1 : 0);
-  }
+  return r == kRelXor ? (a != 0) != (b != 0) : rel_holds(r, (a > b) - (a < b));
 }
 
 // Where a binary step finds its right operand: the stack of its type, the
@@ -171,6 +171,7 @@ enum FlatLab : uint8_t {
   // Quotients.
   kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
+  kLIAndJump, kLIOrJump, kLITruth,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
   kLEndInt,   // kEnd of an Integer into a whole Integer target
@@ -190,7 +191,8 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
                                 0,        0,       0,        0,       0,       0,      0,
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
                                 0,        kLDFromI, kLINot,  kLDAr2,  0,
-                                0,        0,       0,        kLIPos,  kLEnd};
+                                0,        0,       0,        kLIPos,  kLIAndJump,
+                                kLIOrJump, kLITruth, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   const bool var = left == kLeftVar;
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
@@ -318,18 +320,10 @@ FlatMemo g_flat_memos[kFlatMemoSlots];
 
 FlatMemo& flat_memo_of(const CodeUnit* u, int i) { return g_flat_memos[flat_slot(u, i)]; }
 
-// The slot's key while it keeps a translation (with that translation,
-// its stamp none), else none.
+// The slot's key given to the translation its memo keeps (its stamp none).
 void flat_key_set(size_t slot, const CodeUnit* u, int i) {
   kept_set(slot, u, i, kWayFlat);
   g_kept_keys[slot].plan = &g_flat_memos[slot].plan;
-}
-void flat_key(const FlatMemo& m, int slot) {
-  if (m.ok) {
-    flat_key_set(slot, m.u, m.instr);
-  } else {
-    kept_drop(slot, kWayFlat);
-  }
 }
 
 // Whether the memo's translation still holds for the unit it was made
@@ -427,20 +421,36 @@ class FlatBuilder {
       case ND_AND:
       case ND_OR:
       case ND_XOR: {
-        // Both operands' truth (the general way leaves the right one
-        // unevaluated when the left decides: the operands have no effect,
-        // and one the steps cannot take sends the whole to the general way).
+        // And and Or leave their right operand unevaluated when the left
+        // one decides, as the general way does: a step that jumps past it
+        // then, else pops the left value, the right operand's truth being
+        // the result (the steps have no effect; a right operand the run
+        // would leave to the general way, an element outside its array,
+        // is then reached by neither way). Xor takes both.
         FlatType a, b;
         const int left_at = plan_->nsteps;
         if (fn != (n.code == ND_AND ? and_op : n.code == ND_OR ? or_op : xor_op) ||
             !node(n.first, &a, depth + 1) || a != kTypeInt)
           return false;
-        const int right_at = plan_->nsteps;
-        if (!node(n.second, &b, depth + 1) || b != kTypeInt || !int_right(kIRel)) return false;
-        plan_->steps[plan_->nsteps - 1].count =
-            n.code == ND_AND ? kRelAnd : n.code == ND_OR ? kRelOr : kRelXor;
         *type = kTypeInt;
-        return var_left(left_at, right_at);
+        if (n.code == ND_XOR) {
+          const int right_at = plan_->nsteps;
+          if (!node(n.second, &b, depth + 1) || b != kTypeInt || !int_right(kIRel)) return false;
+          plan_->steps[plan_->nsteps - 1].count = kRelXor;
+          return var_left(left_at, right_at);
+        }
+        const int jump_at = plan_->nsteps;
+        if (!step(n.code == ND_AND ? kIAndJump : kIOrJump, 0) || !node(n.second, &b, depth + 1) ||
+            b != kTypeInt)
+          return false;
+        // A value that may be other than 0 or 1 made a truth.
+        const uint8_t last = plan_->steps[plan_->nsteps - 1].op;
+        if (last != kIRel && last != kDRel && last != kINot && last != kITruth && !step(kITruth, 0))
+          return false;
+        // The jump's distance, once the right operand's steps are final
+        // (steps dropped later lie before the jump or after the operation).
+        plan_->steps[jump_at].n = plan_->nsteps - jump_at;
+        return true;
       }
       case ND_NOT:
         *type = kTypeInt;
@@ -914,6 +924,9 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDDivI:
       case kDRDivI: ipop = s.argc == kRightStack ? 1 : 0; dpop = dpush = 1; break;
       case kIPos: ipop = s.argc; ipush = 1; break;
+      case kIAndJump:
+      case kIOrJump: ipop = 1; break;  // (where it jumps: the depths its operation leaves)
+      case kITruth: ipop = ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -1289,6 +1302,7 @@ int flat_run(const FlatPlan& plan) {
       &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,    &&d_ar2,
       &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
+      &&i_and_jump, &&i_or_jump, &&i_truth,
       &&end,       &&end_slot, &&end_int,  &&end_val};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
@@ -1527,6 +1541,24 @@ i_pos: {
   it = pos + kPosLower;
   FLAT_NEXT;
 }
+i_and_jump:
+  if (it == 0) {
+    s += s->n - 1;
+  } else {
+    it = *--ip;
+  }
+  FLAT_NEXT;
+i_or_jump:
+  if (it != 0) {
+    it = 1;
+    s += s->n - 1;
+  } else {
+    it = *--ip;
+  }
+  FLAT_NEXT;
+i_truth:
+  it = it != 0 ? 1 : 0;
+  FLAT_NEXT;
 i_neg:
   if (it == INT32_MIN) return 0;
   it = -it;
@@ -1785,31 +1817,30 @@ fails:
 // alone).
 inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); }
 
-// A memo taken anew for instruction i of u: its keys set, then the result
-// of the translation (made: 1 taken, 0 not the flat way's, < 0 failed).
-// The translation finds fields anew (a memo that no longer holds: some
-// may have moved since the slots were taken), so the held ones go back
-// first.
-inline void flat_memo_key(FlatMemo& m, CodeUnit* u, int i) {
+// A memo taken anew for instruction i of u: the translation of its
+// assignment (`ins`), or of the value of expression `node` (ins null: a
+// value has no key), run when made. The translation finds fields anew (a
+// memo that no longer holds: some may have moved since the slots were
+// taken), so the held ones go back first.
+[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec* ins, int node = 0) {
+  if (g_sum_work != 0) sum_work_flush();
+  if (!g_exec_short) return 0;
   m.u = u;
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
   m.instr = i;
   m.seen = 0;
-}
-inline void flat_memo_made(FlatMemo& m, int made) {
+  const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan) : flat_translate_value(u, node, &m.plan);
   m.ok = made == 1;
   if (!m.ok) m.plan.nzones = 0;
   m.gen = made < 0 ? 0 : symgen();
-}
-
-[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec& ins) {
-  if (g_sum_work != 0) sum_work_flush();
-  if (!g_exec_short) return 0;
-  flat_memo_key(m, u, i);
-  flat_memo_made(m, flat_translate(u, ins, &m.plan));
-  flat_key(m, static_cast<int>(&m - g_flat_memos));
+  const int slot = static_cast<int>(&m - g_flat_memos);
+  if (m.ok && ins != nullptr) {
+    flat_key_set(slot, u, i);
+  } else {
+    kept_drop(slot, kWayFlat);
+  }
   return m.ok ? flat_apply(m.plan) : 0;
 }
 
@@ -1820,55 +1851,46 @@ void flat_forget() {
   for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat);
 }
 
-namespace {
-
-[[gnu::noinline]] int flat_take_value(FlatMemo& m, CodeUnit* u, int i, int node) {
-  if (g_sum_work != 0) sum_work_flush();
-  if (!g_exec_short) return 0;
-  flat_memo_key(m, u, i);
-  flat_memo_made(m, flat_translate_value(u, node, &m.plan));
-  // The slot's memo is no assignment's now (a value has no key).
-  kept_drop(static_cast<size_t>(&m - g_flat_memos), kWayFlat);
-  return m.ok ? flat_apply(m.plan) : 0;
-}
-
-}  // namespace
-
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   FlatMemo& m = flat_memo_of(u, i);
   g_flat_value = out;
   if (m.u == u && m.instr == i && (flat_guard_quick(m, u) || flat_guard(m, u)))
     return m.ok && m.plan.value ? flat_apply(m.plan) : 0;
-  return flat_take_value(m, u, i, node);
+  return flat_take(m, u, i, nullptr, node);
 }
 
-int flat_cond(CodeUnit* u, int i, int node) {
-  TypedValue v{};
-  if (flat_value(u, i, node, &v) <= 0) return -1;
-  return v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
+namespace {
+
+// The plan of an Integer value kept for instruction i of u, its memo's
+// guard checked at its first run in the pass, then the stamp that stands
+// for it to the pass's end (assign.h); null when none holds.
+[[gnu::noinline]] const FlatPlan* flat_int_first(FlatMemo& m, const CodeUnit* u, int i) {
+  if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result ||
+      g_eval_depth >= kFlatDepthRoom || !flat_guard_quick(m, u))
+    return nullptr;
+  m.seen = g_pass_stamp;
+  return &m.plan;
 }
+inline const FlatPlan* flat_int_plan(const CodeUnit* u, int i) {
+  FlatMemo& m = flat_memo_of(u, i);
+  return m.seen == g_pass_stamp && m.u == u && m.instr == i ? &m.plan : flat_int_first(m, u, i);
+}
+
+}  // namespace
 
 int flat_int_pass(const CodeUnit* u, int i, int32_t* out) {
-  // The guard at the memo's first run in the pass, then the stamp that
-  // stands for it to the pass's end (assign.h).
-  FlatMemo& m = flat_memo_of(u, i);
-  if (m.u != u || m.instr != i) return 0;
-  if (m.seen != g_pass_stamp) {
-    if (!m.ok || !m.plan.value || m.plan.dec_result || g_eval_depth >= kFlatDepthRoom ||
-        !flat_guard_quick(m, u))
-      return 0;
-    m.seen = g_pass_stamp;
-  }
+  const FlatPlan* p = flat_int_plan(u, i);
   g_flat_value = nullptr;
-  if (flat_apply(m.plan) <= 0) return 0;
+  if (p == nullptr || flat_apply(*p) <= 0) return 0;
   *out = g_flat_int;
   return 1;
 }
 
 int flat_cond_pass(const CodeUnit* u, int i) {
-  int32_t v;
-  return flat_int_pass(u, i, &v) != 0 ? (v != 0 ? 1 : 0) : -1;
+  const FlatPlan* p = flat_int_plan(u, i);
+  g_flat_value = nullptr;
+  return p == nullptr || flat_apply(*p) <= 0 ? -1 : g_flat_int != 0 ? 1 : 0;
 }
 
 namespace {
@@ -1941,7 +1963,7 @@ int assign_flat(CodeUnit* u, int i, const InstrRec& ins) {
     flat_key_set(flat_slot(u, i), u, i);
     return flat_apply(m.plan);
   }
-  return flat_take(m, u, i, ins);
+  return flat_take(m, u, i, &ins);
 }
 
 }  // namespace tmr

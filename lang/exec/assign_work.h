@@ -29,18 +29,12 @@ namespace tmr {
 // The relation of a comparison, in the order of the node codes ND_GT to
 // ND_NE (the flat way's and the text way's conditions), their evaluators
 // kRelFns; rel_holds: whether relation r holds for c, the comparison's
-// -1, 0 or 1.
+// -1, 0 or 1 (bit c + 1 of the relation's truth table: no branch on r).
 enum : uint8_t { kRelGt, kRelGe, kRelLt, kRelLe, kRelEq, kRelNe };
 constexpr NodeFn kRelFns[] = {gt_op, ge_op, lt_op, le_op, eq_op, ne_op};
 inline int32_t rel_holds(int r, int c) {
-  switch (r) {
-    case kRelGt: return c > 0;
-    case kRelGe: return c >= 0;
-    case kRelLt: return c < 0;
-    case kRelLe: return c <= 0;
-    case kRelEq: return c == 0;
-    default: return c != 0;
-  }
+  constexpr uint8_t kTruth[] = {0b100, 0b110, 0b001, 0b011, 0b010, 0b101};
+  return (kTruth[r] >> (c + 1)) & 1;
 }
 
 constexpr uint8_t kFormWide = 1;

@@ -202,18 +202,24 @@ namespace {
 // else the text way's memo's (a comparison of Integers and text lengths
 // too), else the general way's on the stored bytes.
 int cond_of(CodeUnit* u, int i, int node) {
-  if (g_exec_short) {
-    const int t = flat_cond(u, i, node);
-    if (t >= 0) return t;
-  }
+  if (TypedValue v{}; g_exec_short && flat_value(u, i, node, &v) > 0)
+    return v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
   if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
   const int t = g_exec_short ? text_cond(u, i, node) : 2;
   return t != 2 ? t : cond_true(u, node);
 }
 
-}  // namespace
+// While's and Until's: the next instruction when the condition holds,
+// else the index in op2 (While) or op3 (Until).
+int loop_test(CodeUnit* u, int i, bool until) {
+  const InstrRec ins = *gtins(u, i);
+  const int t = cond_of(u, i, ins.op1);
+  if (t < 0) return t;
+  return t != 0 ? ins.next : until ? ins.op3 : ins.op2;
+}
 
-int cond_held(const CodeUnit* u, int i) {
+// cond_held's, inline in if_held's walk.
+[[gnu::always_inline]] inline int cond_kept(const CodeUnit* u, int i) {
   // The text way's memo first when its key says it decides the condition
   // (it reads no Decimal held in working form: only with none held).
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
@@ -228,6 +234,10 @@ int cond_held(const CodeUnit* u, int i) {
   return t == 2 ? -1 : t;
 }
 
+}  // namespace
+
+int cond_held(const CodeUnit* u, int i) { return cond_kept(u, i); }
+
 int if_held(const CodeUnit* u, int i) {
   // The walk of if_i; a chain that loops back on itself, and an index
   // outside the unit, are left to it.
@@ -236,7 +246,7 @@ int if_held(const CodeUnit* u, int i) {
   for (int steps = 0; steps <= count; ++steps) {
     const InstrRec* ins = gtins(u, k);
     if (ins->op1 != 0) {
-      const int t = cond_held(u, k);
+      const int t = cond_kept(u, k);
       if (t < 0) return 0;
       if (t != 0) return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;
     } else if (k != i) {
@@ -271,21 +281,11 @@ int if_i(CodeUnit* u, int i) {
   }
 }
 
-int while_i(CodeUnit* u, int i) {
-  const InstrRec ins = *gtins(u, i);
-  int t = cond_of(u, i, ins.op1);
-  if (t < 0) return t;
-  return t != 0 ? ins.next : ins.op2;
-}
+int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
 
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
 
-int until_i(CodeUnit* u, int i) {
-  const InstrRec ins = *gtins(u, i);
-  int t = cond_of(u, i, ins.op1);
-  if (t < 0) return t;
-  return t != 0 ? ins.next : ins.op3;
-}
+int until_i(CodeUnit* u, int i) { return loop_test(u, i, true); }
 
 int case_i(CodeUnit* u, int i) {
   EvalTemp value;
