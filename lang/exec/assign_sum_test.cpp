@@ -180,7 +180,7 @@ TEST_F(AssignSumTest, FieldsOnlyReadKeepTheirBytes) {
 }
 
 
-// Two assignments 32 instructions apart share a slot of the kept ways'
+// Two assignments kFlatMemoSlots instructions apart share a slot of the kept ways'
 // keys: whatever way the second takes (a flat translation, none, a join of
 // texts), the first's kept run never does the second's work and gives its
 // own value.
@@ -201,11 +201,11 @@ TEST_F(AssignSumTest, AnInstructionOfTheSameSlotTakesNothingOfTheOther) {
     UnitAssembler a;
     a.assign(a.var("V"), a.integer(4));
     int first = a.assign(a.var("W"), a.op(ND_MUL, a.var("V"), a.integer(2)));
-    while (a.here() < first + 32) a.assign(a.var("F"), a.integer(1));
+    while (a.here() < first + static_cast<int>(kFlatMemoSlots)) a.assign(a.var("F"), a.integer(1));
     int second = c.kind == 'f'   ? a.assign(a.var("X"), a.op(ND_MUL, a.var("V"), a.integer(3)))
                  : c.kind == 'g' ? a.assign(a.var("X"), a.op(ND_DIV, a.var("V"), a.integer(7)))
                                  : a.assign(a.var("T"), a.op(ND_ADD, a.var("T"), a.text("ab")));
-    ASSERT_EQ(second, first + 32);
+    ASSERT_EQ(second, first + static_cast<int>(kFlatMemoSlots));
     a.assign(a.var("V"), a.integer(5));
     ASSERT_EQ(run(a), 0);  // every reference resolved, each way's memo taken
     ASSERT_GE(assign_i(a.unit(), second), 0);  // the second's memo and key last
