@@ -121,9 +121,7 @@ struct KeptKey {
   uint64_t seen;
   const void* plan;
 };
-// (Instructions kFlatMemoSlots apart share a slot: a loop of fewer keeps
-// every memo; one of more would translate some again at each turn.)
-constexpr size_t kFlatMemoSlots = 256;
+constexpr size_t kFlatMemoSlots = 256;  // (a loop of fewer keeps every memo)
 extern KeptKey g_kept_keys[kFlatMemoSlots];
 inline size_t flat_slot(const CodeUnit* u, int i) {
   return ((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) % kFlatMemoSlots;

@@ -113,10 +113,8 @@ enum FlatOp : uint8_t {
   kDRDivI,  // Integer / Decimal
   kIPos,    // pop argc indexes; push their element's position (kPosLower on),
             // the dimensions' bounds from the plan's dims[n]
-  kIAndJump,  // And's left value: 0 left on top and on at step n further,
-              // else popped (the right operand's truth is And's)
-  kIOrJump,   // Or's left value: not 0 made 1 and on at step n further,
-              // else popped (the right operand's truth is Or's)
+  kIAndJump,  // And's (Or's) left value 0 (not 0): 0 (1) on top, on at step
+  kIOrJump,   // n further; else popped, the right operand's truth the result
   kITruth,    // 1 for a value not 0, else 0
   kEnd,  // the last step of every plan
 };
@@ -422,11 +420,9 @@ class FlatBuilder {
       case ND_OR:
       case ND_XOR: {
         // And and Or leave their right operand unevaluated when the left
-        // one decides, as the general way does: a step that jumps past it
-        // then, else pops the left value, the right operand's truth being
-        // the result (the steps have no effect; a right operand the run
-        // would leave to the general way, an element outside its array,
-        // is then reached by neither way). Xor takes both.
+        // one decides, as the general way: a step jumps past it then, else
+        // pops the left value (an element outside its array there is read
+        // by neither way). Xor takes both.
         FlatType a, b;
         const int left_at = plan_->nsteps;
         if (fn != (n.code == ND_AND ? and_op : n.code == ND_OR ? or_op : xor_op) ||
@@ -1541,20 +1537,16 @@ i_pos: {
   it = pos + kPosLower;
   FLAT_NEXT;
 }
-i_and_jump:
-  if (it == 0) {
-    s += s->n - 1;
-  } else {
-    it = *--ip;
-  }
-  FLAT_NEXT;
 i_or_jump:
-  if (it != 0) {
-    it = 1;
-    s += s->n - 1;
-  } else {
-    it = *--ip;
-  }
+  if (it == 0) goto pop;
+  it = 1;
+jump:
+  s += s->n - 1;  // (past the right operand, 0 or 1 on top)
+  FLAT_NEXT;
+i_and_jump:
+  if (it == 0) goto jump;
+pop:
+  it = *--ip;  // (the right operand's truth is the result)
   FLAT_NEXT;
 i_truth:
   it = it != 0 ? 1 : 0;
@@ -1831,16 +1823,13 @@ inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); 
   m.table = g_node_active;
   m.instr = i;
   m.seen = 0;
-  const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan) : flat_translate_value(u, node, &m.plan);
+  const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
+                                  : flat_translate_value(u, node, &m.plan);
   m.ok = made == 1;
   if (!m.ok) m.plan.nzones = 0;
   m.gen = made < 0 ? 0 : symgen();
   const int slot = static_cast<int>(&m - g_flat_memos);
-  if (m.ok && ins != nullptr) {
-    flat_key_set(slot, u, i);
-  } else {
-    kept_drop(slot, kWayFlat);
-  }
+  m.ok && ins != nullptr ? flat_key_set(slot, u, i) : kept_drop(slot, kWayFlat);
   return m.ok ? flat_apply(m.plan) : 0;
 }
 
@@ -1862,9 +1851,8 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out) {
 
 namespace {
 
-// The plan of an Integer value kept for instruction i of u, its memo's
-// guard checked at its first run in the pass, then the stamp that stands
-// for it to the pass's end (assign.h); null when none holds.
+// The plan of an Integer value kept for instruction i of u, its guard
+// checked at its first run in the pass, then the stamp alone; null: none.
 [[gnu::noinline]] const FlatPlan* flat_int_first(FlatMemo& m, const CodeUnit* u, int i) {
   if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result ||
       g_eval_depth >= kFlatDepthRoom || !flat_guard_quick(m, u))
@@ -1935,7 +1923,7 @@ namespace {
 
 int assign_flat_held(CodeUnit* u, int i) {
   // The slot's key is (u, i) only while its memo keeps the translation of
-  // instruction i of u (flat_key): the guard alone is left to check.
+  // instruction i of u (flat_take): the guard alone is left to check.
   const FlatMemo& m = flat_memo_of(u, i);
   if (!flat_guard_quick(m, u)) return flat_held_checked(m, u);
   if (g_eval_depth >= kFlatDepthRoom) return 0;

@@ -282,9 +282,7 @@ int if_i(CodeUnit* u, int i) {
 }
 
 int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
-
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
-
 int until_i(CodeUnit* u, int i) { return loop_test(u, i, true); }
 
 int case_i(CodeUnit* u, int i) {
