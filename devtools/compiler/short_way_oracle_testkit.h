@@ -564,9 +564,14 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 2: return "NV = func FDCL(" + iv() + ")";
           case 3: return (b.next(2) ? "I2" : "D2") + std::string(" = func FTXT(") + iv() + ")";
           case 4:
-            // (LTTC's class holds more than a first block's variables.)
-            return b.next(2) != 0 ? "Call LOCS(" + iv() + ")"
-                                  : "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
+            // (LTTC's class holds more than a first block's variables;
+            // LDCL declares another local, or one of its locals again
+            // with another type, after making them, on some calls.)
+            switch (b.next(3)) {
+              case 0: return "Call LOCS(" + iv() + ")";
+              case 1: return "Call LDCL(" + iv() + ")";
+              default: return "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
+            }
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
@@ -687,6 +692,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LTTC(h, k, t)\nValue Decimal h\nValue Integer k\nVariable Decimal t\n"
        "Local Decimal r, v\nr = 1 + (5.5 + k * 7.25) / 100 + v\nv = arr(h * r / 3, 0.01)\n"
        "t = t + v\nEnd\n";
+  s += "Subprog LDCL(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e\nv = v + mod(a, 7)\n"
+       "If mod(a, 3) = 0 Then\n  Local Integer z\n  z = v + 1\n  I2 = mod(I2 + z, 1000)\nEndif\n"
+       "If mod(a, 5) = 0 Then\n  Local Decimal v\n  v = a * 0.5\nEndif\ne = e + v\nD1 = D1 + e\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
