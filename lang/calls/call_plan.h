@@ -341,21 +341,19 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // `bound` parameters (-1: the binding failed): given back to the plan that
 // holds it (the plan's entry may have gone to another plan since: its
 // serial tells), else end_lclk; kept with the leading locals too while the
-// plan is the call's (plan_bound). `made`: the held class's `changed`
-// stamp when the call made its leading locals (subprog_run.h locals_made;
-// 0: not made): while the stamp stays, the class holds the parameters and
-// those locals at their places (the class kept with them, whose names
-// plan_bound checked when it was given back, changed since only by the
-// values: every change of a class's variables takes a new stamp), so
-// their names are not compared again.
+// plan is the call's (plan_bound). `made` (0: none): the held class's
+// `changed` stamp when the call made its leading locals; while it stays
+// (any change of a class's variables takes a new one) the class holds
+// them and the parameters as plan_bound found them when it was kept.
 [[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
                                                int bound, uint64_t made = 0) {
   const LclHeld& h = plan->held;
   if (plan->serial != tag) return end_lclk(cls, tag, bound);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
-    const bool same = made != 0 && g_cls_table.slot(cls).zone == h.zone && tmg_live(h.zone) != 0 &&
-                      h.c->changed == made;
-    return lcl_give(&plan->held, cls, tag, same ? bound + plan->nlocals : plan_bound(plan, cls, bound));
+    const bool same = made != 0 && g_cls_table.slot(cls).zone == h.zone &&
+                      tmg_live(h.zone) != 0 && h.c->changed == made;
+    return lcl_give(&plan->held, cls, tag,
+                    same ? bound + plan->nlocals : plan_bound(plan, cls, bound));
   }
   return end_lclk(cls, tag, plan_bound(plan, cls, bound));
 }

@@ -81,7 +81,7 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
 int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
                ArgRec* args) {
   ProcMemo m = memo;  // (as call_labm)
-  int r = lab_level<true, true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr);
+  int r = lab_level<true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr);
   rls_prgm_in(unit, m);
   return r;
 }

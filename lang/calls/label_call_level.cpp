@@ -34,12 +34,6 @@ const char* get_name(char (&dst)[N], const char* p) {
   return p + std::strlen(p) + 1;
 }
 
-// Error 31 as the default zone recorded it.
-int no_memory() {
-  int e = err_last();
-  return e > 0 ? -e : seterr(E_NOMEM, "sv_lev");
-}
-
 }  // namespace
 
 void drop_level_names(LevelSave* s) {
@@ -53,7 +47,10 @@ int sv_names(LevelSave* s) {
   size_t n1 = name_len(e.onint_lab), n2 = name_len(e.onint_proc);
   size_t n3 = name_len(e.onerr_lab), n4 = name_len(e.onerr_proc);
   s->texts = static_cast<char*>(tmg_dmalloc(n1 + n2 + n3 + n4 + 4));
-  if (s->texts == nullptr) return no_memory();
+  if (s->texts == nullptr) {  // error 31 as the default zone recorded it
+    int e = err_last();
+    return e > 0 ? -e : seterr(E_NOMEM, "sv_lev");
+  }
   char* p = put_name(s->texts, e.onint_lab, n1);
   p = put_name(p, e.onint_proc, n2);
   p = put_name(p, e.onerr_lab, n3);

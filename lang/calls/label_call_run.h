@@ -90,10 +90,10 @@ inline void keep_first(int* first, int r) {
   return first;
 }
 
-// call_lab; `kept`: call_labk's call, with the plan of (u, label) the
-// caller holds (the use of u, unless `held`, and its result object taken
-// within the level: run_kept, in this frame); `records`: its kept records.
-template <bool kept, bool held = false>
+// call_lab; `kept`: call_labk's or call_labmk's call, with the plan of
+// (u, label) the caller holds and a use of u (run_kept, in this frame);
+// `records`: its kept records.
+template <bool kept>
 [[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
                                             ArgRec* args, int flags, int report,
                                             TypedValue* result, KeptArgs* records = nullptr) {
@@ -131,7 +131,7 @@ template <bool kept, bool held = false>
   int caller = g_call_level - 1;
   if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 1, caller);
   // (A level that saved no handler label starts with none set.)
-  int first = kept ? run_kept(u, plan, label, args, result, !held, save->level.named != 0, records)
+  int first = kept ? run_kept(u, plan, label, args, result, save->level.named != 0, records)
                    : prg_run(u, label, flags, args, report);
   if (first > 0) first = 0;
   if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 0, caller);
@@ -152,13 +152,12 @@ template <bool kept, bool held = false>
 }
 
 // call_labx of a label of `u` itself, with the plan of (u, label) the
-// caller holds, valid for u as it is now (a Call instruction's or a
-// func's kept call, call_site.h): no lookup of the plan, and no use of u
-// taken (the caller runs u: whatever started that run holds a use of it
-// until the run ends, which is after this call). (In the caller's frame.)
+// caller holds, valid for u as it is now (a kept call, call_site.h): no
+// lookup of the plan, no use of u taken (whatever started the caller's
+// run of u holds one until after this call). (In the caller's frame.)
 [[gnu::always_inline]] inline int call_labk(CodeUnit* u, const CallPlan* plan, const char* label,
                                             ArgRec* args, TypedValue* result, KeptArgs* records) {
-  return lab_level<true, true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
+  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
 }
 
 // call_labm with the plan of (unit, label) the caller holds, valid for the

@@ -436,10 +436,9 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
   return r < 0 ? r : next;
 }
 
-// The general way of call_i: a Call From, a label evaluated or too long,
-// Vbcall, or any Call with the short ways off. (Out of line: its names'
-// buffers stay off the machine stack of the kept call, whose recursion
-// would carry them at each level.)
+// call_i's general way, out of line (its buffers off a kept call's
+// recursion's machine stack): Call From, a label evaluated or too long,
+// Vbcall, the short ways off.
 [[gnu::noinline]] int call_general(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   char proc[kProcLen + 1];

@@ -106,8 +106,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // the arguments were bound from it (the class may then be set aside with
 // their *bound variables), else 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
-// *made: the class's `changed` stamp when the call made the leading
-// locals (plan_lcl_end), else left as it is.
+// *made: the class's `changed` stamp when the call made them.
 // (The plan itself may be replaced by the calls the run makes: its serial
 // and count are taken now.)
 template <bool kPlanned>
@@ -277,21 +276,15 @@ template <bool kPlanned>
   return r;
 }
 
-// The run of a kept call. The unit takes a use for the
-// call unless `use` is false (its caller holds one for it); `handlers` as
-// for run_once; `kept` as for run_from.
+// The run of a kept call, whose caller holds a use of u; `handlers` as for
+// run_once; `kept` as for run_from.
 [[gnu::always_inline]] inline int run_kept(CodeUnit* u, const CallPlan* plan, const char* label,
-                                           ArgRec* args, TypedValue* result, bool use,
-                                           bool handlers = true, KeptArgs* kept = nullptr) {
-  if (use) {
-    int r = use_prg(u);
-    if (r < 0) return r;
-  }
+                                           ArgRec* args, TypedValue* result, bool handlers = true,
+                                           KeptArgs* kept = nullptr) {
   auto* previous = static_cast<TypedValue*>(u->loader);
   u->loader = result;
   int r = run_from<true>(u, label, plan, plan->start, kRunDeclL | kRunNewL, args, 0, handlers, kept);
   u->loader = previous;
-  if (use) rls_prg(u);
   return r;
 }
 
