@@ -30,20 +30,6 @@ int combine(int op, TypedValue* cur, TypedValue* value) {
   }
 }
 
-// Resolves a whole target's reference in the current generation when it
-// was resolved in another (a callee's own variables and parameters, after
-// the call's binding gave a new generation), so that the flat way may
-// find it: true when it was found so. What the general way's search
-// would find; an unknown name is left to it (it may declare the name).
-bool fresh_target(CodeUnit* u, int node) {
-  if (node < 1 || node > u->exp.count) return false;
-  const ExprNode* target = gtep(u, node);
-  if (target->code != ND_VAR || target->first != 0 || vref_hit(u, target->oper) != nullptr)
-    return false;
-  VarDesc* d;
-  return fnd_vref(u, 0, target->oper, &d) == 1;
-}
-
 int assign_class(CodeUnit* u, const InstrRec& ins) {
   int dst = res_clref(u, ins.op1, 0);
   if (dst < 0) return dst;
@@ -227,9 +213,7 @@ int assign_i(CodeUnit* u, int i) {
   }
   // (A join of texts has a sum's shape: the text way goes first.)
   if (assign_text(u, i, ins) != 0) return next;
-  if (ins.variant != VW_CLASSASSIGN &&
-      (assign_flat(u, i, ins) != 0 || (fresh_target(u, ins.op1) && assign_flat(u, i, ins) != 0)))
-    return next;
+  if (ins.variant != VW_CLASSASSIGN && assign_flat(u, i, ins) != 0) return next;
   key_general(u, i, ins);
   return assign_general(u, i);
 }

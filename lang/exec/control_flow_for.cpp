@@ -68,23 +68,21 @@ int frame_var(CodeUnit* u, const LoopFrame& f, int type, VarDesc** d) {
   return res_vref(u, f.clarg, f.ref, d, type);
 }
 
-// Next's memo of a counted loop's frame f over variable d, taken when the
-// frame is made (as its first Next would take it, next_integer): an
-// Integer variable of the frame's own reference, served by its storage in
-// a live zone, stepped by an Integer up to an Integer.
-void take_next_memo(const CodeUnit* u, LoopFrame& f, const VarDesc* d) {
-  if (f.clarg != 0 || !g_exec_short || d->acc != nullptr || d->type != VT_INT ||
-      f.step.type != VT_INT || f.limit.type != VT_INT) {
-    return;
-  }
-  uint8_t* p = adr_var(d, f.idx, f.nidx);
-  const ZoneHandle z = var_zone(d);
-  if (p == nullptr || z <= 0) return;
+// Next's memo of a counted loop's frame f over the Integer field p of a
+// variable in zone z: taken for the frame's own reference in a live zone.
+void keep_next_memo(const CodeUnit* u, LoopFrame& f, uint8_t* p, ZoneHandle z) {
+  if (f.clarg != 0 || !g_exec_short || z <= 0) return;
   f.field = p;
   f.unit = u;
   f.gen = symgen();
   f.zone = z;
   f.seen = 0;
+}
+
+// Whether Next steps variable d of frame f as an Integer by an Integer up
+// to an Integer (next_integer), in place.
+bool int_loop(const LoopFrame& f, const VarDesc* d) {
+  return d->acc == nullptr && d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
 }
 
 int counted(CodeUnit* u, const InstrRec& ins) {
@@ -142,7 +140,9 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   f.kind = kLoopCounted;
   f.clarg = static_cast<uint16_t>(clarg);
   f.ref = static_cast<uint16_t>(ref);
-  take_next_memo(u, f, d);
+  // The memo taken when the frame is made, as its first Next would take it.
+  uint8_t* p = int_loop(f, d) ? adr_var(d, f.idx, f.nidx) : nullptr;
+  if (p != nullptr) keep_next_memo(u, f, p, var_zone(d));
   r = psh_for(&f);
   return r < 0 ? r : ins.next;
 }
@@ -228,18 +228,9 @@ inline int step_int(const InstrRec& ins, const LoopFrame& f, uint8_t* p) {
 // generation keeps the field for the next runs (next_i's memo: good while
 // the generation, the unit and the class's zone hold).
 int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
-  if (d->acc != nullptr || d->type != VT_INT || f.step.type != VT_INT || f.limit.type != VT_INT)
-    return 1;
-  uint8_t* p = adr_var(d, f.idx, f.nidx);
+  uint8_t* p = int_loop(f, d) ? adr_var(d, f.idx, f.nidx) : nullptr;
   if (p == nullptr) return 1;
-  const ZoneHandle z = var_zone(d);
-  if (f.clarg == 0 && g_exec_short && z > 0) {
-    f.field = p;
-    f.unit = u;
-    f.gen = symgen();
-    f.zone = z;
-    f.seen = 0;
-  }
+  keep_next_memo(u, f, p, var_zone(d));
   return step_int(ins, f, p);
 }
 

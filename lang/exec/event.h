@@ -94,10 +94,6 @@ EventBlock* sw_evt(EventBlock* b);
 // for a block not of that zone.
 int fre_evt(EventBlock* b);
 
-// Adds (add != 0) or releases one use per set entry of the block; parts:
-// 1 events, 2 keys (3 both). Returns 0 or the first use_prg error.
-int evt_use(EventBlock* b, int add, int parts);
-
 // The three blocks in force.
 EventBlock* evt_global();
 EventBlock* evt_current();

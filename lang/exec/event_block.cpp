@@ -22,6 +22,16 @@ constexpr const char* kEventNames[kEvtEvents + 1] = {
 bool key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
 bool evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
 
+// Gives back the use each set entry of the block holds.
+void evt_release(const EventBlock* b) {
+  for (int i = 1; i <= kEvtEvents; ++i) {
+    if (evt_set(b->events[i])) exec_rls_prg(b->events[i].unit);
+  }
+  for (int i = 1; i < kEvtKeySlots; ++i) {
+    if (key_set(b->keys[i])) exec_rls_prg(b->keys[i].unit);
+  }
+}
+
 }  // namespace
 
 int key_slot(int code) {
@@ -53,36 +63,12 @@ EventBlock* new_evt() {
   return b;
 }
 
-int evt_use(EventBlock* b, int add, int parts) {
-  if (b == nullptr) return 0;
-  int first = 0;
-  auto one = [&](CodeUnit* u) {
-    if (add == 0) {
-      exec_rls_prg(u);
-      return;
-    }
-    int r = exec_use_prg(u);
-    if (r < 0 && first == 0) first = r;
-  };
-  if ((parts & 1) != 0) {
-    for (int i = 1; i <= kEvtEvents; ++i) {
-      if (evt_set(b->events[i])) one(b->events[i].unit);
-    }
-  }
-  if ((parts & 2) != 0) {
-    for (int i = 1; i < kEvtKeySlots; ++i) {
-      if (key_set(b->keys[i])) one(b->keys[i].unit);
-    }
-  }
-  return first;
-}
-
 bool evt_clear(const EventBlock* b) { return !b->bound; }
 
 int raz_evt(EventBlock* b) {
   if (b == nullptr) b = &g_current;
   if (evt_clear(b)) return 0;  // nothing bound: nothing to release or clear
-  evt_use(b, 0, 3);
+  evt_release(b);
   std::memset(static_cast<void*>(b), 0, sizeof *b);
   return 0;
 }

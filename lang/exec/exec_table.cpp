@@ -72,10 +72,6 @@ int ini_exec_table() {
   return 0;
 }
 
-void exec_fill_std(ExecTable* t) {
-  if (t != nullptr) exec_store_rows(t);
-}
-
 int exec_reg(int opcode, ExecFn fn) {
   if (fn == nullptr || bad_opcode(opcode)) return seterr(E_INVALID, "exec_reg");
   exec_master.fn[opcode] = fn;

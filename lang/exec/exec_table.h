@@ -62,10 +62,6 @@ extern ExecTable exec_live;
 // table (undoing exec_reg) and copies it to the live table. Returns 0.
 int ini_exec_table();
 
-// Fills `t` with the list's contents (every opcode without a row ins_next,
-// every listed statement whose executor is elsewhere no_exec).
-void exec_fill_std(ExecTable* t);
-
 // Stores `fn` for `opcode` in the master and the live table: how another
 // room installs its executors at start-up. Returns 0; error 26 "exec_reg"
 // for a null function or an opcode outside 0..256 (nothing changed).
