@@ -25,6 +25,7 @@
 #include "core/values/values.h"
 #include "lang/exec/array_stmt.h"
 #include "lang/exec/array_stmt_internal.h"
+#include "lang/exec/sys_stmt.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
@@ -32,20 +33,10 @@
 namespace tmr {
 namespace {
 
-// Sets indice (system variable 38) when it is registered.
-void set_indice(int p) {
-  VarDesc* d = sysv_find(SV_INDICE);
-  if (d == nullptr) return;
-  TypedValue v{};
-  v.type = VT_INT;
-  v.integer = p;
-  if (st_var(d, nullptr, 0, &v) < 0) raz_err();
-}
-
 // The keys of one key expression, or of one array, for positions 0..n-1.
 void keys_of_expr(CodeUnit* u, int node, int n, std::vector<ValueSortKey>* out) {
   for (int p = 0; p < n; ++p) {
-    set_indice(p);
+    set_sysint(SV_INDICE, p);  // indice (system variable 38)
     EvalTemp v;
     if (calchk(&v.v, u, node) < 0) {
       raz_err();

@@ -63,6 +63,10 @@ int rng_store(ResRange* r, int k, TypedValue* v);
 // Loads element k of the range into v.
 int rng_load(ResRange* r, int k, TypedValue* v);
 
+// Stores the Integer value into system variable sv when it is registered
+// (an error of the store is cleared).
+void set_sysint(int sv, int32_t value);
+
 // Executors (the executor contract).
 int raz_i(CodeUnit* u, int i);
 int kill_i(CodeUnit* u, int i);

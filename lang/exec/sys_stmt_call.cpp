@@ -186,16 +186,16 @@ int client_call(CodeUnit* u, const InstrRec* in, const char* text, ResRange* rng
   return r;
 }
 
-void set_stat1(int32_t value) {
-  VarDesc* d = sysv_find(SV_STAT1);
+}  // namespace
+
+void set_sysint(int sv, int32_t value) {
+  VarDesc* d = sysv_find(sv);
   if (d == nullptr) return;
   TypedValue v{};
   v.type = VT_INT;
   v.integer = value;
   if (st_var(d, nullptr, 0, &v) < 0) raz_err();
 }
-
-}  // namespace
 
 void exec_set_calls(const ExecCalls* s) { g_calls = s != nullptr ? *s : ExecCalls{}; }
 
@@ -228,7 +228,7 @@ int system_i(CodeUnit* u, int i) {
     r = run_pipe(text[0] == '@' ? text + 1 : text, rng);
   }
   if (r < 0) return r;
-  if (rng != nullptr) set_stat1(r);
+  if (rng != nullptr) set_sysint(SV_STAT1, r);
   return in->next;
 }
 
