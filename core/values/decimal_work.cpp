@@ -377,6 +377,34 @@ bool workdiv(DecWork* w, const DecWork* x, int lo, int hi) {
   return true;
 }
 
+namespace {
+
+// The order of two magnitudes below 100^16 at their scales.
+int work_magcmp(const DecWork* a, const DecWork* b) {
+  DecMag am = a->mag, bm = b->mag;
+  if (a->scale > b->scale) {
+    const int k = a->scale - b->scale;
+    if (k >= kDecDigits || am >= kDecPow100Wide.p[kDecDigits - k]) return 1;  // am x 100^k >= 100^16 > bm
+    am *= kDecPow100Wide.p[k];
+  } else if (b->scale > a->scale) {
+    const int k = b->scale - a->scale;
+    if (k >= kDecDigits || bm >= kDecPow100Wide.p[kDecDigits - k]) return -1;
+    bm *= kDecPow100Wide.p[k];
+  }
+  return am < bm ? -1 : am > bm ? 1 : 0;
+}
+
+}  // namespace
+
+int workcmp(const DecWork* a, const DecWork* b) {
+  const int sa = a->mag == 0 ? 0 : a->sign != 0 ? 1 : -1;
+  const int sb = b->mag == 0 ? 0 : b->sign != 0 ? 1 : -1;
+  if (sa != sb) return sa < sb ? -1 : 1;
+  if (sa == 0) return 0;
+  const int m = work_magcmp(a, b);
+  return sa > 0 ? m : -m;
+}
+
 bool workarr(DecWork* w, int p, int lo, int hi) {
   if (w->mag == 0) return true;
   // |w| / 10^p = mag x 10^e, as qm x 100^qs.

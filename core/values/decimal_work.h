@@ -148,6 +148,9 @@ bool workdiv(DecWork* w, const DecWork* x, int lo, int hi);
 // nor the product can leave a Decimal's exponents).
 bool workarr(DecWork* w, int p, int lo, int hi);
 
+// -1, 0 or 1 as a <, =, > b: the order dcbcmp gives of their Decimals.
+int workcmp(const DecWork* a, const DecWork* b);
+
 // w + x (sub 0) or w - x (sub 1), w + n, w x x: what dcbadd, dcbaddl and
 // dcbmul give, rounded where they round; false, w unchanged, where that
 // leaves lo..hi. In line for the exact results of the inline operations

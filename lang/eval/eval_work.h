@@ -37,7 +37,4 @@ inline void work_value(const DecWork* w, TypedValue* v) {
   v->type = VT_DECIMAL;
 }
 
-// -1, 0 or 1 as a <, =, > b: the order dcbcmp gives of their Decimals.
-int workcmp(const DecWork* a, const DecWork* b);
-
 }  // namespace tmr

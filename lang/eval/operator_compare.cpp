@@ -6,7 +6,6 @@
 // pairs fail with error 10. The result is the integer 1 or 0. Decimal
 // operands (and an Integer against a Decimal) are compared in working form
 // (lang/eval/eval_work.h), an operator's result as it comes.
-#include "core/values/decimal_small.h"
 #include "lang/eval/eval.h"
 #include "lang/eval/eval_work.h"
 #include "lang/eval/operator.h"
@@ -37,21 +36,6 @@ bool compared_work(int is_work, DecWork* w, const TypedValue* v) {
   return true;
 }
 
-// The order of two magnitudes below 100^16 at their scales.
-int work_magcmp(const DecWork* a, const DecWork* b) {
-  DecMag am = a->mag, bm = b->mag;
-  if (a->scale > b->scale) {
-    const int k = a->scale - b->scale;
-    if (k >= kDecDigits || am >= kDecPow100Wide.p[kDecDigits - k]) return 1;  // am x 100^k >= 100^16 > bm
-    am *= kDecPow100Wide.p[k];
-  } else if (b->scale > a->scale) {
-    const int k = b->scale - a->scale;
-    if (k >= kDecDigits || bm >= kDecPow100Wide.p[kDecDigits - k]) return -1;
-    bm *= kDecPow100Wide.p[k];
-  }
-  return am < bm ? -1 : am > bm ? 1 : 0;
-}
-
 int compare(TypedValue* v, CodeUnit* u, const ExprNode* n, Test t) {
   DecWork a, b;
   const int left = calwork(&a, v, u, n->first);
@@ -74,15 +58,6 @@ int compare(TypedValue* v, CodeUnit* u, const ExprNode* n, Test t) {
 }
 
 }  // namespace
-
-int workcmp(const DecWork* a, const DecWork* b) {
-  const int sa = a->mag == 0 ? 0 : a->sign != 0 ? 1 : -1;
-  const int sb = b->mag == 0 ? 0 : b->sign != 0 ? 1 : -1;
-  if (sa != sb) return sa < sb ? -1 : 1;
-  if (sa == 0) return 0;
-  const int m = work_magcmp(a, b);
-  return sa > 0 ? m : -m;
-}
 
 int gt_op(TypedValue* v, CodeUnit* u, const ExprNode* n) { return compare(v, u, n, Test::kGt); }
 int ge_op(TypedValue* v, CodeUnit* u, const ExprNode* n) { return compare(v, u, n, Test::kGe); }

@@ -1103,10 +1103,7 @@ struct WideForm {
   }
   // -1, 0 or 1 as a <, =, > b (the Decimals' own comparison).
   static bool cmp(const Dec& a, const Dec& b, int* out) {
-    Decimal x, y;
-    workdcb(&a, &x);
-    workdcb(&b, &y);
-    *out = dcbcmp(&x, &y);
+    *out = workcmp(&a, &b);
     return true;
   }
   // The floor of a within -2147483647..2147483647.
