@@ -117,6 +117,18 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 8: return std::string(b.next(2) ? "max(" : "min(") + ix(depth + 1) + ", " + ix(depth + 1) + ")";
       case 9: return "int(" + any(depth + 1) + ")";
       case 11: return "W(" + ix2(depth + 1, 3) + ", " + ix2(depth + 1, 4) + ")";
+      // A func among the operands: of a plain value, one that changes or
+      // declares the caller's variables, fails on some calls, or gives a
+      // Decimal or a text on some calls.
+      case 10:
+        switch (b.next(6)) {
+          case 0: return "func NEXTN(" + ix(depth + 1) + ")";
+          case 1: return "func FSET(" + iv() + ")";
+          case 2: return "func FDCL(" + iv() + ")";
+          case 3: return "func FFAIL(" + iv() + ")";
+          case 4: return "func FMIX(" + iv() + ")";
+          default: return "func FTXT(" + iv() + ")";
+        }
       default: return "(-" + iv() + ")";
     }
   };
@@ -149,6 +161,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 17: return "(" + any(depth + 1) + ") / " + (b.next(2) != 0 ? dv() : iv());
       case 18: return "(" + (b.next(2) != 0 ? ix(depth + 1) : any(depth + 1)) + ") / (" + any(depth + 1) + ")";
       case 19: return "G(" + ix2(depth + 1, 2) + ", " + ix2(depth + 1, 3) + ")";
+      // A func of a Decimal among the operands, a recursion among them.
+      case 16:
+        switch (b.next(3)) {
+          case 0: return "func TWICE(" + any(depth + 1) + ")";
+          case 1: return "func DEEP(mod(" + iv() + ", 4))";
+          default: return "func FSET(" + iv() + ") * 0.5";
+        }
       default: return "(" + any(depth + 1) + " + " + iv() + ") * 0.5";
     }
   };

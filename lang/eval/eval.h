@@ -92,6 +92,26 @@ int calint(CodeUnit* u, int node, int32_t* out);
 // (n < 1 writes nothing). Returns 0 or a negative error.
 int calstr(char* buf, int n, CodeUnit* u, int node);
 
+// ---- values handed to the evaluator (eval_hand.cpp) ----
+
+// A way that computed part of an expression (a func called, variables
+// read before it) and leaves the rest to the evaluator hands it those
+// values: eval_hand_begin, then eval_hand for each, in the order the
+// evaluator meets their nodes; the evaluator takes each for its own node
+// (a variable or a func node) instead of evaluating it. eval_hand: false
+// when no more can be handed (kHandMax) or none is begun. eval_hand_end
+// drops whatever was not taken and puts the node table back; the caller
+// calls it when its evaluation is over (the table comes back by itself
+// when the last value is taken).
+constexpr int kHandMax = 32;
+void eval_hand_begin();
+bool eval_hand(const CodeUnit* u, const ExprNode* node, TypedValue* v);
+extern int g_handed_count;  // values handed (0: the node table is the one in use)
+void eval_hand_drop();      // eval_hand_end's out-of-line part
+inline void eval_hand_end() {
+  if (g_handed_count != 0) eval_hand_drop();
+}
+
 // ---- value helpers (eval_value.cpp) ----
 
 // Negates an integer, decimal or double in place (the integer -2147483648

@@ -53,19 +53,27 @@ int assign_i(CodeUnit* u, int i);
 // into the target's field (a raw Decimal's working form, assign_work.h). Returns 1 when done; 0, with
 // nothing written, when the general way must decide (anything that would
 // round, overflow, change type or raise an error). `ins` is instruction i.
+// A func in e is called by the steps (once: a run that cannot finish
+// after it hands its result to the evaluator, eval_hand), and its error
+// is returned (negative) as the general way would return it.
 int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
 
 // The flat way of instruction i when its translation is kept and holds:
-// 1 done, 0 when the general way must decide; -1 when it no longer holds
-// (assign_flat decides). Call it when flat_kept(u, i).
+// 1 done, 0 when the general way must decide, a func's error; kFlatStale
+// when it no longer holds (assign_flat decides). Call it when
+// flat_kept(u, i) or the key is kWayFlatCall.
+constexpr int kFlatStale = -0x40000000;
 int assign_flat_held(CodeUnit* u, int i);
 
 // The flat way of the Integer value of expression `node` of instruction
 // i (End's: a func's result), as calchk would give it: 1 done (*out set
 // to the Integer), 0 with *out untouched when the general way must decide
 // (a Decimal value, an overflow, anything the flat way does not take).
-// The translation is kept per instruction as an assignment's.
-int flat_value(CodeUnit* u, int i, int node, TypedValue* out);
+// The translation is kept per instruction as an assignment's. A plan that
+// calls a func runs only when `may_call` (not in the loop's pass); then a
+// func's error is returned, and a 0 may leave values handed to the
+// evaluator (its caller evaluates the node, then eval_hand_end).
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false);
 
 // The truth of the condition of instruction i (If, Elsif, While, Until)
 // by the flat way (flat_value's memo), as the general way's test of its
@@ -111,6 +119,9 @@ constexpr uint8_t kWayFunc = 4;  // a plain assignment of a func's value
 // An If's, Elsif's, While's or Until's condition, or a Case's value, that
 // the text way's memo decides (assign_text.h): the flat way is not asked.
 constexpr uint8_t kWayTextCond = 5;
+// A plain assignment the flat way takes with a func call among its steps:
+// run by the executor (assign_i), never in the loop's pass.
+constexpr uint8_t kWayFlatCall = 6;
 struct KeptKey {
   const CodeUnit* u;
   int32_t instr;

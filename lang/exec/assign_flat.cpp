@@ -116,6 +116,12 @@ enum FlatOp : uint8_t {
   kIAndJump,  // And's (Or's) left value 0 (not 0): 0 (1) on top, on at step
   kIOrJump,   // n further; else popped, the right operand's truth the result
   kITruth,    // 1 for a value not 0, else 0
+  kIFunc,  // call the func of hand n (plan.hands[n]) as the evaluator
+           // would at depth count; push its Integer
+  kDFunc,  //   its Decimal
+  kIKeep,  // the Integer on top (a variable read before a call) kept for
+           // hand n
+  kDKeep,  //   the Decimal
   kEnd,  // the last step of every plan
 };
 
@@ -170,6 +176,7 @@ enum FlatLab : uint8_t {
   kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
   kLIAndJump, kLIOrJump, kLITruth,
+  kLIFunc, kLDFunc, kLIKeep, kLDKeep,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
   kLEndInt,   // kEnd of an Integer into a whole Integer target
@@ -190,7 +197,7 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
                                 0,        kLDFromI, kLINot,  kLDAr2,  0,
                                 0,        0,       0,        kLIPos,  kLIAndJump,
-                                kLIOrJump, kLITruth, kLEnd};
+                                kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   const bool var = left == kLeftVar;
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
@@ -260,6 +267,7 @@ constexpr int kFlatStack = 16;   // operands on the stack at once
 constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
 constexpr int kFlatDims = 8;     // dimensions of the elements of several
+constexpr int kFlatHands = 8;    // funcs and variables read before a call
 
 // The position kIPos pushes for an element's first one: the element steps
 // take it as the index of a variable of one dimension of that lower bound
@@ -271,6 +279,8 @@ struct FlatDim {
   int32_t lower;
   int32_t size;
 };
+
+struct FlatMemo;
 
 // The translation of one instruction.
 struct FlatPlan {
@@ -300,6 +310,13 @@ struct FlatPlan {
                         // when whole within 32 bits
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
+  // Funcs called by the steps (kIFunc, kDFunc) and the variables read
+  // before the last one (kIKeep, kDKeep): their nodes, handed to the
+  // evaluator with their values when the run cannot finish after a call.
+  const ExprNode* hands[kFlatHands];
+  uint8_t nhands;
+  uint8_t ncalls;
+  const FlatMemo* memo;  // the memo holding the plan (a plan with calls)
 };
 
 struct FlatMemo {
@@ -311,6 +328,8 @@ struct FlatMemo {
   uint32_t gen;  // 0: empty
   bool ok;       // false: the flat way does not take this instruction
   uint64_t seen;  // a value's plan: the pass stamp its guard last held in
+  uint32_t serial;  // new at each translation (a call may translate anew
+                    // the plan its caller runs)
   FlatPlan plan;
 };
 
@@ -318,9 +337,10 @@ FlatMemo g_flat_memos[kFlatMemoSlots];
 
 FlatMemo& flat_memo_of(const CodeUnit* u, int i) { return g_flat_memos[flat_slot(u, i)]; }
 
-// The slot's key given to the translation its memo keeps (its stamp none).
+// The slot's key given to the translation its memo keeps (its stamp
+// none): kWayFlatCall for a plan with calls, which never runs in a pass.
 void flat_key_set(size_t slot, const CodeUnit* u, int i) {
-  kept_set(slot, u, i, kWayFlat);
+  kept_set(slot, u, i, g_flat_memos[slot].plan.ncalls != 0 ? kWayFlatCall : kWayFlat);
   g_kept_keys[slot].plan = &g_flat_memos[slot].plan;
 }
 
@@ -364,9 +384,48 @@ static_assert(ND_GE == ND_GT + 1 && ND_LT == ND_GT + 2 && ND_LE == ND_GT + 3 && 
                   ND_NE == ND_GT + 5,
               "the comparisons' codes follow each other");
 
+// The type of the value each func node gave last (by unit and node, in a
+// table whose slots are replaced on collision): a func's step is typed by
+// it at translation (none met yet: an Integer); a run that meets another
+// type records it and has its memo translated again, and a node that gave
+// both types, or another type, is left to the evaluator.
+enum : uint8_t { kFuncNone, kFuncInt, kFuncDec, kFuncOther };
+struct FuncType {
+  const CodeUnit* u;
+  const ExprNode* node;
+  uint8_t type;
+};
+constexpr size_t kFuncTypes = 64;
+FuncType g_func_types[kFuncTypes];
+
+FuncType& func_type_slot(const CodeUnit* u, const ExprNode* n) {
+  const uintptr_t h = (reinterpret_cast<uintptr_t>(n) >> 4) ^ (reinterpret_cast<uintptr_t>(u) >> 6);
+  return g_func_types[h % kFuncTypes];
+}
+
+uint8_t func_type(const CodeUnit* u, const ExprNode* n) {
+  const FuncType& t = func_type_slot(u, n);
+  return t.u == u && t.node == n ? t.type : static_cast<uint8_t>(kFuncNone);
+}
+
+void func_type_met(const CodeUnit* u, const ExprNode* n, int vt) {
+  uint8_t met = kFuncOther;
+  if (vt == VT_INT) met = kFuncInt;
+  if (vt == VT_DECIMAL) met = kFuncDec;
+  const uint8_t was = func_type(u, n);
+  if (was != kFuncNone && was != met) met = kFuncOther;
+  func_type_slot(u, n) = FuncType{u, n, met};
+}
+
 class FlatBuilder {
  public:
   FlatBuilder(const CodeUnit* u, FlatPlan* plan) : u_(u), plan_(plan) {}
+
+  // Funcs met; the variables read before the keep_until-th one are kept
+  // for the hand-off (a plan with funcs is translated a second time with
+  // keep_until their number).
+  int funcs = 0;
+  int keep_until = 0;
 
   // A reference met was not resolved in this generation (the general way
   // resolves it: the translation is tried again then).
@@ -395,7 +454,9 @@ class FlatBuilder {
         return dec_const(d);
       }
       case ND_VAR:
-        return fn == ld_vref && variable(n, type, depth);
+        return fn == ld_vref && variable(n, type, depth) && kept_read(i, *type);
+      case FN_FUNC:
+        return fn != nullptr && func(i, type, depth);
       case ND_DIV:
         return fn == div_op && quotient(n, type, depth);
       case ND_SUBEXP:
@@ -594,6 +655,31 @@ class FlatBuilder {
     }
     plan_->steps[plan_->nsteps - 1].count = r;
     return a != b || var_left(left_at, right_at);
+  }
+
+  // A func (node i, at the evaluator's depth `depth`): a step that calls
+  // it, typed by the value it gave last. Not in an element's index nor
+  // with an element target (their evaluator reads the indexes after).
+  bool func(int i, FlatType* type, int depth) {
+    const ExprNode* at = gtep(u_, i);
+    const uint8_t t = func_type(u_, at);
+    if (t == kFuncOther || plan_->elem || index_depth_ > 0 || plan_->nhands == kFlatHands)
+      return false;
+    *type = t == kFuncDec ? kTypeDec : kTypeInt;
+    ++funcs;
+    ++plan_->ncalls;
+    plan_->hands[plan_->nhands] = at;
+    return step(*type == kTypeInt ? kIFunc : kDFunc, plan_->nhands++, nullptr,
+                static_cast<uint16_t>(depth));
+  }
+
+  // A variable (node i, of type t) read before a func: its value kept for
+  // the hand-off (an index's own variables are the element's).
+  bool kept_read(int i, FlatType t) {
+    if (index_depth_ > 0 || funcs >= keep_until) return true;
+    if (plan_->nhands == kFlatHands) return false;
+    plan_->hands[plan_->nhands] = gtep(u_, i);
+    return step(t == kTypeInt ? kIKeep : kDKeep, plan_->nhands++);
   }
 
   // The target and its index's steps.
@@ -817,6 +903,12 @@ class FlatBuilder {
   // of several their element's position (kIPos, the dimensions as
   // var_dims reads them), a variable of up to 65535 elements.
   bool indexes(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
+    ++index_depth_;
+    const bool made = index_steps(d, first, depth, lower, count);
+    --index_depth_;
+    return made;
+  }
+  bool index_steps(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
     FlatType t;
     if (!array(d) || first < 1 || first > u_->exp.count) return false;
     if (d->ndims == 1) {
@@ -869,6 +961,7 @@ class FlatBuilder {
 
   const CodeUnit* u_;
   FlatPlan* plan_;
+  int index_depth_ = 0;  // indexes being translated
 };
 
 // Whether the steps keep both stacks within kFlatStack and leave the index
@@ -923,6 +1016,10 @@ bool stacks_fit(const FlatPlan& plan) {
       case kIAndJump:
       case kIOrJump: ipop = 1; break;  // (where it jumps: the depths its operation leaves)
       case kITruth: ipop = ipush = 1; break;
+      case kIFunc: ipush = 1; break;
+      case kDFunc: dpush = 1; break;
+      case kIKeep: ipop = ipush = 1; break;
+      case kDKeep: dpop = dpush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -954,17 +1051,22 @@ void flat_finish(FlatPlan* plan) {
 
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
-int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
+int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan, int keep_until = 0) {
   if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-'))
     return 0;
   *plan = FlatPlan{};
   FlatBuilder b(u, plan);
+  b.keep_until = keep_until;
   FlatType t;
   // NAME += e and NAME -= e as NAME = NAME + e and NAME = NAME - e: the
   // target is read first, as the general way reads it.
   if (b.target(ins.op1) &&
       (ins.variant == 0 ? b.node(ins.op2, &t, 1)
                         : b.arith(ins.variant == '+' ? ND_ADD : ND_SUB, ins.op1, ins.op2, &t, 0))) {
+    // With funcs, again keeping the variables read before the last (the
+    // general way reads an operator assignment's target after its value).
+    if (b.funcs > 0 && keep_until == 0)
+      return ins.variant != 0 ? 0 : flat_translate(u, ins, plan, b.funcs);
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
     if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
@@ -977,13 +1079,15 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan) {
 // 1 when the plan of the Integer value of expression `node` was made (a
 // plan without target), 0 when the flat way cannot take it, -1 when it
 // cannot yet (a reference still to resolve).
-int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan) {
+int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan, int keep_until = 0) {
   if (u->exp.buf == nullptr) return 0;
   *plan = FlatPlan{};
   plan->value = true;
   FlatBuilder b(u, plan);
+  b.keep_until = keep_until;
   FlatType t;
   if (b.node(node, &t, 1)) {
+    if (b.funcs > 0 && keep_until == 0) return flat_translate_value(u, node, plan, b.funcs);
     plan->dec_result = t == kTypeDec;
     // A value that is two Integers' quotient is an Integer when whole
     // (int_whole); another whose type the steps may not tell (an Integer
@@ -1083,6 +1187,10 @@ struct WideForm {
     return mul(a, &x);
   }
   static Dec from_int(int32_t n) { return intwork(n); }
+  static bool from_work(const DecWork& w, Dec* out) {
+    *out = w;
+    return true;
+  }
   // a / b, as dcbdiv gives it (a divisor 0 sends the whole to the general
   // way, which raises the error).
   static bool div(Dec* a, const Dec* b) { return workdiv(a, b, kCheckExpMin, kCheckExpMax); }
@@ -1193,6 +1301,12 @@ struct SmallForm {
     return mul(a, &b);
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
+  static bool from_work(const DecWork& w, Dec* out) {
+    if ((w.mag >> 63) != 0) return false;
+    const int64_t v = static_cast<int64_t>(w.mag);
+    *out = SmallDec{w.sign != 0 ? v : -v, w.scale};
+    return true;
+  }
   // a / b: a whole quotient of the two values at the scales' difference
   // in place, else on the working forms, kept when the quotient has 63
   // bits.
@@ -1264,6 +1378,96 @@ struct SmallForm {
 
 constexpr uint8_t kWideRuns = 255;
 
+// What a run of a plan with calls met, in order: the values kept of the
+// variables read before a call and the funcs' results (each its node),
+// handed to the evaluator when the run cannot finish after a call. A
+// value is an Integer or a Decimal in working form (its magnitude in two
+// halves: the log stays small on the machine stack, which every level of
+// a recursion through a func holds).
+struct FlatHand {
+  const ExprNode* node;
+  bool dec;
+  uint8_t sign;
+  int32_t scale;  // an Integer's value when not dec
+  uint64_t lo, hi;
+};
+struct FlatLog {
+  const CodeUnit* u;
+  int n;         // values met
+  int calls;     // funcs called
+  bool handed;   // already handed (a func's result of another type)
+  FlatHand v[kFlatHands];
+};
+
+inline void log_int(FlatLog* log, const ExprNode* node, int32_t x) {
+  log->v[log->n++] = FlatHand{node, false, 0, x, 0, 0};
+}
+inline void log_dec(FlatLog* log, const ExprNode* node, const DecWork& w) {
+  const auto lo = static_cast<uint64_t>(w.mag), hi = static_cast<uint64_t>(w.mag >> 64);
+  log->v[log->n++] = FlatHand{node, true, w.sign, w.scale, lo, hi};
+}
+
+// Hands the evaluator the values of the log, then `last` (null: none) for
+// node `at` (eval_hand).
+[[gnu::noinline]] void log_hand(FlatLog* log, const ExprNode* at, TypedValue* last) {
+  eval_hand_begin();
+  for (int e = 0; e < log->n; ++e) {
+    const FlatHand& h = log->v[e];
+    TypedValue v{};
+    if (h.dec) {
+      const DecWork w{static_cast<unsigned __int128>(h.hi) << 64 | h.lo, h.scale, h.sign};
+      v.type = VT_DECIMAL;
+      workdcb(&w, &v.decimal);
+    } else {
+      val_setint(&v, h.scale);
+    }
+    eval_hand(log->u, h.node, &v);
+  }
+  if (last != nullptr && !eval_hand(log->u, at, last)) tmp_free(last);
+  log->handed = true;
+}
+
+// The call of step s (kIFunc, kDFunc) of a plan with calls, as the
+// evaluator calls a func node at the step's depth, its result logged. 1
+// when the run goes on with it (a Decimal's working form in *w), 0 when
+// it cannot (the memo translated anew or its guard broken by the call, a
+// value outside the working form; a value of another type: handed at
+// once, recorded for the next translation), or the func's error. The
+// fields' bytes are written back first (the func reads and stores them),
+// so the run holds no working slot across the call.
+[[gnu::noinline]] int flat_call(const FlatPlan& plan, const FlatStep& s, FlatLog* log, DecWork* w) {
+  FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
+  const ExprNode* node = plan.hands[s.n];
+  if (g_sum_work != 0) sum_work_flush();
+  TypedValue* const out = g_flat_value;
+  const uint32_t serial = m.serial;
+  const int depth = g_eval_depth;
+  EvalTemp v;
+  g_eval_depth = depth + s.count;
+  const int r = g_node_active->fn[FN_FUNC](&v.v, const_cast<CodeUnit*>(log->u), node);
+  g_eval_depth = depth;
+  g_flat_value = out;
+  ++log->calls;
+  if (r < 0) return r;
+  const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
+  if (v.v.type != want) {
+    func_type_met(log->u, node, v.v.type);
+    m.gen = 0;
+    log_hand(log, node, &v.v);
+    return 0;
+  }
+  if (want == VT_INT) {
+    log_int(log, node, v.v.integer);
+  } else {
+    if (!dcbwork(&v.v.decimal, w, kCheckExpMin, kCheckExpMax)) {
+      log_hand(log, node, &v.v);
+      return 0;
+    }
+    log_dec(log, node, *w);
+  }
+  return m.serial == serial && (flat_guard_quick(m, log->u) || flat_guard(m, log->u)) ? 1 : 0;
+}
+
 // Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
 // written (the general way decides). Where the 64-bit form cannot go on,
 // the wide form runs the plan again (a form that fails is dropped whole).
@@ -1275,7 +1479,7 @@ constexpr uint8_t kWideRuns = 255;
 // the values below it in ist and dst (a push puts the top there; their
 // first place takes the empty top of the first push and is never read).
 template <class F>
-int flat_run(const FlatPlan& plan) {
+int flat_run(const FlatPlan& plan, FlatLog* log) {
   using Dec = typename F::Dec;
   static void* const kGo[] = {
       &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
@@ -1295,7 +1499,7 @@ int flat_run(const FlatPlan& plan) {
       &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,    &&d_ar2,
       &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
-      &&i_and_jump, &&i_or_jump, &&i_truth,
+      &&i_and_jump, &&i_or_jump, &&i_truth, &&i_func, &&d_func, &&i_keep, &&d_keep,
       &&end,       &&end_slot, &&end_int,  &&end_val};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
@@ -1307,7 +1511,7 @@ int flat_run(const FlatPlan& plan) {
     if (plan.slow != 0) [[unlikely]] {
       if (plan.wide_runs != 0) {
         if (--plan.wide_runs == 0) plan.slow = !plan.threaded;
-        return flat_run<WideForm>(plan);
+        return flat_run<WideForm>(plan, log);
       }
       for (const FlatStep* t = plan.steps;; ++t) {
         const int rank = flat_const_rank(*t);
@@ -1545,6 +1749,33 @@ i_and_jump:
 pop:
   it = *--ip;  // (the right operand's truth is the result)
   FLAT_NEXT;
+i_func: {
+  DecWork w;
+  const int r = flat_call(plan, *s, log, &w);
+  if (r <= 0) return r;
+  *ip++ = it;
+  it = log->v[log->n - 1].scale;
+  FLAT_NEXT;
+}
+d_func: {
+  DecWork w;
+  const int r = flat_call(plan, *s, log, &w);
+  if (r <= 0) return r;
+  Dec x;
+  if (!F::from_work(w, &x)) goto fails;
+  *dp++ = dt;
+  dt = x;
+  FLAT_NEXT;
+}
+i_keep:
+  log_int(log, plan.hands[s->n], it);
+  FLAT_NEXT;
+d_keep: {
+  DecWork w;
+  if (!F::work(dt, &w)) goto fails;
+  log_dec(log, plan.hands[s->n], w);
+  FLAT_NEXT;
+}
 i_truth:
   it = it != 0 ? 1 : 0;
   FLAT_NEXT;
@@ -1787,7 +2018,12 @@ fails:
   if constexpr (std::is_same_v<F, SmallForm>) {
     plan.wide_runs = kWideRuns;
     plan.slow = true;
-    return flat_run<WideForm>(plan);
+    // (Never twice past a call: the evaluator finishes then.)
+    if (log != nullptr) {
+      if (log->calls != 0) return 0;
+      log->n = 0;
+    }
+    return flat_run<WideForm>(plan, log);
   }
   return 0;
 #undef FLAT_DEC_STEP
@@ -1804,14 +2040,31 @@ fails:
 // kWideRuns runs start there: values grown past 63 bits mostly stay
 // there; both forms give the same value, so this decides the speed
 // alone).
-inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); }
+// A plan with calls: a run that cannot finish after a call hands the
+// evaluator what it met (eval_hand), which runs the expression again
+// taking those values for their nodes.
+[[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
+  FlatLog log;
+  log.u = plan.memo->u;
+  log.n = 0;
+  log.calls = 0;
+  log.handed = false;
+  const int r = flat_run<SmallForm>(plan, &log);
+  if (r == 0 && log.calls != 0 && !log.handed) log_hand(&log, nullptr, nullptr);
+  return r;
+}
+
+inline int flat_apply(const FlatPlan& plan) {
+  return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : flat_calls(plan);
+}
 
 // A memo taken anew for instruction i of u: the translation of its
 // assignment (`ins`), or of the value of expression `node` (ins null: a
 // value has no key), run when made. The translation finds fields anew (a
 // memo that no longer holds: some may have moved since the slots were
 // taken), so the held ones go back first.
-[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec* ins, int node = 0) {
+[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec* ins, int node = 0,
+                                bool may_call = true) {
   if (g_sum_work != 0) sum_work_flush();
   if (!g_exec_short) return 0;
   m.u = u;
@@ -1820,30 +2073,37 @@ inline int flat_apply(const FlatPlan& plan) { return flat_run<SmallForm>(plan); 
   m.table = g_node_active;
   m.instr = i;
   m.seen = 0;
+  ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
                                   : flat_translate_value(u, node, &m.plan);
   m.ok = made == 1;
   if (!m.ok) m.plan.nzones = 0;
+  m.plan.memo = &m;
   m.gen = made < 0 ? 0 : symgen();
   const int slot = static_cast<int>(&m - g_flat_memos);
-  m.ok && ins != nullptr ? flat_key_set(slot, u, i) : kept_drop(slot, kWayFlat);
-  return m.ok ? flat_apply(m.plan) : 0;
+  if (m.ok && ins != nullptr) {
+    flat_key_set(slot, u, i);
+  } else {
+    kept_drop(slot, kWayFlat);
+    kept_drop(slot, kWayFlatCall);
+  }
+  return m.ok && (may_call || m.plan.ncalls == 0) ? flat_apply(m.plan) : 0;
 }
 
 }  // namespace
 
 void flat_forget() {
   for (FlatMemo& m : g_flat_memos) m.gen = 0, m.seen = 0;
-  for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat);
+  for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat), kept_drop(k, kWayFlatCall);
 }
 
-int flat_value(CodeUnit* u, int i, int node, TypedValue* out) {
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   FlatMemo& m = flat_memo_of(u, i);
   g_flat_value = out;
   if (m.u == u && m.instr == i && (flat_guard_quick(m, u) || flat_guard(m, u)))
-    return m.ok && m.plan.value ? flat_apply(m.plan) : 0;
-  return flat_take(m, u, i, nullptr, node);
+    return m.ok && m.plan.value && (may_call || m.plan.ncalls == 0) ? flat_apply(m.plan) : 0;
+  return flat_take(m, u, i, nullptr, node, may_call);
 }
 
 namespace {
@@ -1851,7 +2111,7 @@ namespace {
 // The plan of an Integer value kept for instruction i of u, its guard
 // checked at its first run in the pass, then the stamp alone; null: none.
 [[gnu::noinline]] const FlatPlan* flat_int_first(FlatMemo& m, const CodeUnit* u, int i) {
-  if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result ||
+  if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result || m.plan.ncalls != 0 ||
       g_eval_depth >= kFlatDepthRoom || !flat_guard_quick(m, u))
     return nullptr;
   m.seen = g_pass_stamp;
@@ -1890,7 +2150,7 @@ int flat_index_make(const CodeUnit* u, int node, size_t slot, int k, FlatIndex* 
   FlatPlan& p = g_index_plans[slot % kFlatMemoSlots][k % kFlatIndexPlans];
   const int made = flat_translate_value(u, node, &p);
   if (made != 1) return made;
-  if (p.dec_result) return 0;
+  if (p.dec_result || p.ncalls != 0) return 0;
   *out = FlatIndex{&p, p.zones, p.nzones};
   return 1;
 }
@@ -1911,7 +2171,7 @@ namespace {
 
 // assign_flat_held when the quick guard could not tell.
 [[gnu::noinline]] int flat_held_checked(const FlatMemo& m, const CodeUnit* u) {
-  if (!flat_guard(m, u)) return -1;
+  if (!flat_guard(m, u)) return kFlatStale;
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   return flat_apply(m.plan);
 }

@@ -88,6 +88,7 @@ int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
   }
   EvalTemp value;
   int t = calchk(&value.v, u, ins.op2);
+  eval_hand_end();  // (what the flat way handed it is taken)
   if (t < 0) return t;
   return store_target(u, ins, &value.v, t);
 }
@@ -202,9 +203,9 @@ int assign_i(CodeUnit* u, int i) {
   const size_t slot = flat_slot(u, i);
   const KeptKey& k = g_kept_keys[slot];
   if (k.u == u && k.instr == i) {
-    if (k.way == kWayFlat) {
-      int r = assign_flat_held(u, i);
-      if (r >= 0) return r > 0 ? next : assign_general(u, i);
+    if (k.way == kWayFlat || k.way == kWayFlatCall) {
+      const int r = assign_flat_held(u, i);
+      if (r != kFlatStale) return r > 0 ? next : r < 0 ? r : assign_general(u, i);
     } else if (k.way == kWayGeneral && general_holds(slot, u)) {
       return assign_general(u, i);
     } else if (k.way == kWayFunc && general_holds(slot, u)) {
@@ -213,7 +214,9 @@ int assign_i(CodeUnit* u, int i) {
   }
   // (A join of texts has a sum's shape: the text way goes first.)
   if (assign_text(u, i, ins) != 0) return next;
-  if (ins.variant != VW_CLASSASSIGN && assign_flat(u, i, ins) != 0) return next;
+  if (ins.variant != VW_CLASSASSIGN) {
+    if (const int r = assign_flat(u, i, ins); r != 0) return r > 0 ? next : r;
+  }
   key_general(u, i, ins);
   return assign_general(u, i);
 }

@@ -214,8 +214,9 @@ int end_i(CodeUnit* u, int i) {
   TypedValue* obj = l.unit_result != nullptr ? l.unit_result(u) : nullptr;
   if (obj == nullptr) return 0;
   // An Integer result the flat way makes needs no evaluation.
-  if (flat_value(u, i, ins->op1, obj) > 0) return 0;
+  if (int r = flat_value(u, i, ins->op1, obj, true); r != 0) return r > 0 ? 0 : r;
   int r = calchk(obj, u, ins->op1);
+  eval_hand_end();
   return r < 0 ? r : 0;
 }
 

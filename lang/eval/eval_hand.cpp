@@ -1,0 +1,85 @@
+// eval_hand.cpp - values handed to the evaluator by a way that computed
+// part of an expression before it had to leave the rest to the evaluator
+// (`eval_hand_begin`, `eval_hand`, `eval_hand_end`).
+//
+// NOTES
+// - The flat way (lang/exec assign_flat.cpp) calls a func inside an
+//   expression itself; when it cannot finish after such a call, the
+//   evaluator runs the whole expression again. A func must not run twice
+//   and a variable read before the call must give the value it had then,
+//   so the flat way hands the evaluator the func's result and the values
+//   of the variables it read before its last call, each for its node, in
+//   the order it met them: the order the evaluator meets the same nodes.
+// - While values are handed, the active node table is a copy of the one
+//   in use whose variable and func nodes go through `hand_node`: the next
+//   value handed is taken for its own node, any other node is evaluated
+//   as before. The table in use comes back as soon as the last value is
+//   taken (so the func calls after it, and whatever they run, see the
+//   table as it was) or at eval_hand_end. Nothing costs anything when no
+//   value is handed.
+#include "lang/eval/eval.h"
+#include "lang/parse/parse.h"
+
+namespace tmr {
+namespace {
+
+struct Handed {
+  const CodeUnit* u;
+  const ExprNode* node;
+  TypedValue v;
+};
+
+Handed g_handed[kHandMax];
+int g_handed_next = 0;
+NodeTable* g_hand_saved = nullptr;
+NodeTable g_hand_table;
+
+void hand_restore() {
+  if (g_hand_saved == nullptr) return;
+  g_node_active = g_hand_saved;
+  g_hand_saved = nullptr;
+}
+
+int hand_node(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  NodeTable* saved = g_hand_saved;
+  if (g_handed_next < g_handed_count) {
+    Handed& h = g_handed[g_handed_next];
+    if (h.u == u && h.node == n) {
+      tmp_free(v);
+      *v = h.v;
+      h.v = TypedValue{};
+      if (++g_handed_next == g_handed_count) eval_hand_drop();
+      return 0;
+    }
+  }
+  return saved->fn[n->code](v, u, n);
+}
+
+}  // namespace
+
+int g_handed_count = 0;
+
+void eval_hand_begin() {
+  eval_hand_drop();
+  g_hand_saved = g_node_active;
+  g_hand_table = *g_node_active;
+  g_hand_table.fn[ND_VAR] = hand_node;
+  g_hand_table.fn[FN_FUNC] = hand_node;
+  g_node_active = &g_hand_table;
+}
+
+bool eval_hand(const CodeUnit* u, const ExprNode* node, TypedValue* v) {
+  if (g_hand_saved == nullptr || g_handed_count == kHandMax) return false;
+  g_handed[g_handed_count++] = Handed{u, node, *v};
+  *v = TypedValue{};
+  return true;
+}
+
+void eval_hand_drop() {
+  hand_restore();
+  for (int k = g_handed_next; k < g_handed_count; ++k) tmp_free(&g_handed[k].v);
+  g_handed_count = 0;
+  g_handed_next = 0;
+}
+
+}  // namespace tmr
