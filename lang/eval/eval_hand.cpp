@@ -17,6 +17,8 @@
 //   taken (so the func calls after it, and whatever they run, see the
 //   table as it was) or at eval_hand_end. Nothing costs anything when no
 //   value is handed.
+#include "lang/eval/eval_hand.h"
+
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 
@@ -38,6 +40,19 @@ void hand_restore() {
   if (g_hand_saved == nullptr) return;
   g_node_active = g_hand_saved;
   g_hand_saved = nullptr;
+}
+
+struct FuncType {
+  const CodeUnit* u;
+  const ExprNode* node;
+  int type;
+};
+constexpr size_t kFuncTypes = 64;
+FuncType g_func_types[kFuncTypes];
+
+FuncType& func_type_slot(const CodeUnit* u, const ExprNode* n) {
+  const uintptr_t h = (reinterpret_cast<uintptr_t>(n) >> 4) ^ (reinterpret_cast<uintptr_t>(u) >> 6);
+  return g_func_types[h % kFuncTypes];
 }
 
 int hand_node(TypedValue* v, CodeUnit* u, const ExprNode* n) {
@@ -73,6 +88,56 @@ bool eval_hand(const CodeUnit* u, const ExprNode* node, TypedValue* v) {
   g_handed[g_handed_count++] = Handed{u, node, *v};
   *v = TypedValue{};
   return true;
+}
+
+int func_type(const CodeUnit* u, const ExprNode* n) {
+  const FuncType& t = func_type_slot(u, n);
+  return t.u == u && t.node == n ? t.type : 0;
+}
+
+void hand_over(HandLog* log, const ExprNode* at, TypedValue* last) {
+  eval_hand_begin();
+  for (int e = 0; e < log->n; ++e) {
+    const HandValue& h = log->v[e];
+    TypedValue v{};
+    if (h.dec) {
+      const DecWork w{static_cast<unsigned __int128>(h.hi) << 64 | h.lo, h.scale, h.sign};
+      v.type = VT_DECIMAL;
+      workdcb(&w, &v.decimal);
+    } else {
+      v.type = VT_INT;
+      v.integer = h.scale;
+    }
+    eval_hand(log->u, h.node, &v);
+  }
+  if (last != nullptr && !eval_hand(log->u, at, last)) tmp_free(last);
+  log->handed = true;
+}
+
+int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w) {
+  EvalTemp v;
+  const int base = g_eval_depth;
+  g_eval_depth = base + depth;
+  const int r = g_node_active->fn[FN_FUNC](&v.v, const_cast<CodeUnit*>(log->u), node);
+  g_eval_depth = base;
+  ++log->calls;
+  if (r < 0) return r;
+  if (v.v.type == want && want == VT_INT) {
+    hand_int(log, node, v.v.integer);
+    return 1;
+  }
+  if (v.v.type == want && dcbwork(&v.v.decimal, w, kCheckExpMin, kCheckExpMax)) {
+    hand_dec(log, node, *w);
+    return 1;
+  }
+  if (v.v.type != want) {
+    // Another type than the last: that type, or both (VT_LONGTEXT).
+    const int met = v.v.type == VT_INT || v.v.type == VT_DECIMAL ? int{v.v.type} : int{VT_LONGTEXT};
+    const int was = func_type(log->u, node);
+    func_type_slot(log->u, node) = FuncType{log->u, node, was == 0 || was == met ? met : int{VT_LONGTEXT}};
+  }
+  hand_over(log, node, &v.v);
+  return 0;
 }
 
 void eval_hand_drop() {

@@ -53,15 +53,13 @@ int assign_i(CodeUnit* u, int i);
 // into the target's field (a raw Decimal's working form, assign_work.h). Returns 1 when done; 0, with
 // nothing written, when the general way must decide (anything that would
 // round, overflow, change type or raise an error). `ins` is instruction i.
-// A func in e is called by the steps (once: a run that cannot finish
-// after it hands its result to the evaluator, eval_hand), and its error
-// is returned (negative) as the general way would return it.
+// A func in e is called once (a run that cannot finish after it hands
+// its value to the evaluator, eval_hand); its error is returned.
 int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
 
 // The flat way of instruction i when its translation is kept and holds:
 // 1 done, 0 when the general way must decide, a func's error; kFlatStale
-// when it no longer holds (assign_flat decides). Call it when
-// flat_kept(u, i) or the key is kWayFlatCall.
+// when it no longer holds (assign_flat decides). Its key's way: kWayFlat*.
 constexpr int kFlatStale = -0x40000000;
 int assign_flat_held(CodeUnit* u, int i);
 
@@ -69,10 +67,9 @@ int assign_flat_held(CodeUnit* u, int i);
 // i (End's: a func's result), as calchk would give it: 1 done (*out set
 // to the Integer), 0 with *out untouched when the general way must decide
 // (a Decimal value, an overflow, anything the flat way does not take).
-// The translation is kept per instruction as an assignment's. A plan that
-// calls a func runs only when `may_call` (not in the loop's pass); then a
-// func's error is returned, and a 0 may leave values handed to the
-// evaluator (its caller evaluates the node, then eval_hand_end).
+// The translation is kept per instruction as an assignment's. A plan
+// calling a func runs when `may_call` (not in a pass): its error
+// returned; a 0 may hand values (the caller evaluates, then eval_hand_end).
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false);
 
 // The truth of the condition of instruction i (If, Elsif, While, Until)
@@ -115,17 +112,14 @@ constexpr uint8_t kWayNone = 0;
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
-constexpr uint8_t kWayFunc = 4;  // a plain assignment of a func's value
 // An If's, Elsif's, While's or Until's condition, or a Case's value, that
 // the text way's memo decides (assign_text.h): the flat way is not asked.
 constexpr uint8_t kWayTextCond = 5;
-// A plain assignment the flat way takes with a func call among its steps:
-// run by the executor (assign_i), never in the loop's pass.
-constexpr uint8_t kWayFlatCall = 6;
+constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a pass
 struct KeptKey {
   const CodeUnit* u;
   int32_t instr;
-  uint8_t way;  // kWayGeneral, kWayFunc: its guard is the slot's GeneralGuard
+  uint8_t way;  // kWayGeneral: its guard is the slot's GeneralGuard
   // kWayFlat: the pass stamp its translation's guard last held in (0:
   // none), and that translation (the slot's memo's, run by flat_kept_run);
   // kWayTextCond: the same of the text way's memo (text_cond_run).
@@ -152,9 +146,10 @@ inline void kept_set(size_t slot, const CodeUnit* u, int i, uint8_t way) {
   k.seen = 0;
   k.plan = nullptr;
 }
-// Slot `slot`'s key dropped when it is `way`'s.
-inline void kept_drop(size_t slot, uint8_t way) {
-  if (g_kept_keys[slot].way == way) g_kept_keys[slot] = KeptKey{};
+// Slot `slot`'s key dropped when it is `way`'s (or `also`'s).
+inline void kept_drop(size_t slot, uint8_t way, uint8_t also = kWayNone) {
+  if (g_kept_keys[slot].way == way || (also != kWayNone && g_kept_keys[slot].way == also))
+    g_kept_keys[slot] = KeptKey{};
 }
 // Every key dropped (exec_short_ways).
 void kept_forget();

@@ -55,6 +55,7 @@
 #include "core/values/values.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
+#include "lang/eval/eval_hand.h"
 #include "lang/eval/operator.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/assign_work.h"
@@ -116,12 +117,10 @@ enum FlatOp : uint8_t {
   kIAndJump,  // And's (Or's) left value 0 (not 0): 0 (1) on top, on at step
   kIOrJump,   // n further; else popped, the right operand's truth the result
   kITruth,    // 1 for a value not 0, else 0
-  kIFunc,  // call the func of hand n (plan.hands[n]) as the evaluator
-           // would at depth count; push its Integer
-  kDFunc,  //   its Decimal
-  kIKeep,  // the Integer on top (a variable read before a call) kept for
-           // hand n
-  kDKeep,  //   the Decimal
+  kIFunc,  // push the Integer (kDFunc: Decimal) of func hands[n] (hand_func at depth count)
+  kDFunc,
+  kIKeep,  // keep the Integer (kDKeep: Decimal) on top, variable hands[n], for the hand-off
+  kDKeep,
   kEnd,  // the last step of every plan
 };
 
@@ -267,7 +266,6 @@ constexpr int kFlatStack = 16;   // operands on the stack at once
 constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
 constexpr int kFlatDims = 8;     // dimensions of the elements of several
-constexpr int kFlatHands = 8;    // funcs and variables read before a call
 
 // The position kIPos pushes for an element's first one: the element steps
 // take it as the index of a variable of one dimension of that lower bound
@@ -310,10 +308,9 @@ struct FlatPlan {
                         // when whole within 32 bits
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
-  // Funcs called by the steps (kIFunc, kDFunc) and the variables read
-  // before the last one (kIKeep, kDKeep): their nodes, handed to the
-  // evaluator with their values when the run cannot finish after a call.
-  const ExprNode* hands[kFlatHands];
+  // The nodes of the funcs called and the variables read before the last
+  // (eval_hand.h: handed when the run cannot finish after a call).
+  const ExprNode* hands[kHandLog];
   uint8_t nhands;
   uint8_t ncalls;
   const FlatMemo* memo;  // the memo holding the plan (a plan with calls)
@@ -328,8 +325,7 @@ struct FlatMemo {
   uint32_t gen;  // 0: empty
   bool ok;       // false: the flat way does not take this instruction
   uint64_t seen;  // a value's plan: the pass stamp its guard last held in
-  uint32_t serial;  // new at each translation (a call may translate anew
-                    // the plan its caller runs)
+  uint32_t serial;  // new at each translation (a call's may replace its caller's)
   FlatPlan plan;
 };
 
@@ -384,46 +380,12 @@ static_assert(ND_GE == ND_GT + 1 && ND_LT == ND_GT + 2 && ND_LE == ND_GT + 3 && 
                   ND_NE == ND_GT + 5,
               "the comparisons' codes follow each other");
 
-// The type of the value each func node gave last (by unit and node, in a
-// table whose slots are replaced on collision): a func's step is typed by
-// it at translation (none met yet: an Integer); a run that meets another
-// type records it and has its memo translated again, and a node that gave
-// both types, or another type, is left to the evaluator.
-enum : uint8_t { kFuncNone, kFuncInt, kFuncDec, kFuncOther };
-struct FuncType {
-  const CodeUnit* u;
-  const ExprNode* node;
-  uint8_t type;
-};
-constexpr size_t kFuncTypes = 64;
-FuncType g_func_types[kFuncTypes];
-
-FuncType& func_type_slot(const CodeUnit* u, const ExprNode* n) {
-  const uintptr_t h = (reinterpret_cast<uintptr_t>(n) >> 4) ^ (reinterpret_cast<uintptr_t>(u) >> 6);
-  return g_func_types[h % kFuncTypes];
-}
-
-uint8_t func_type(const CodeUnit* u, const ExprNode* n) {
-  const FuncType& t = func_type_slot(u, n);
-  return t.u == u && t.node == n ? t.type : static_cast<uint8_t>(kFuncNone);
-}
-
-void func_type_met(const CodeUnit* u, const ExprNode* n, int vt) {
-  uint8_t met = kFuncOther;
-  if (vt == VT_INT) met = kFuncInt;
-  if (vt == VT_DECIMAL) met = kFuncDec;
-  const uint8_t was = func_type(u, n);
-  if (was != kFuncNone && was != met) met = kFuncOther;
-  func_type_slot(u, n) = FuncType{u, n, met};
-}
-
 class FlatBuilder {
  public:
   FlatBuilder(const CodeUnit* u, FlatPlan* plan) : u_(u), plan_(plan) {}
 
-  // Funcs met; the variables read before the keep_until-th one are kept
-  // for the hand-off (a plan with funcs is translated a second time with
-  // keep_until their number).
+  // Funcs met; variables read before the keep_until-th are kept (a plan
+  // with funcs is translated again with keep_until their number).
   int funcs = 0;
   int keep_until = 0;
 
@@ -657,15 +619,14 @@ class FlatBuilder {
     return a != b || var_left(left_at, right_at);
   }
 
-  // A func (node i, at the evaluator's depth `depth`): a step that calls
-  // it, typed by the value it gave last. Not in an element's index nor
-  // with an element target (their evaluator reads the indexes after).
+  // A func (node i at the evaluator's depth), typed by its last value; not
+  // in an index nor with an element target (the general way reads it after).
   bool func(int i, FlatType* type, int depth) {
     const ExprNode* at = gtep(u_, i);
-    const uint8_t t = func_type(u_, at);
-    if (t == kFuncOther || plan_->elem || index_depth_ > 0 || plan_->nhands == kFlatHands)
+    const int t = func_type(u_, at);
+    if (t == VT_LONGTEXT || plan_->elem || index_depth_ > 0 || plan_->nhands == kHandLog)
       return false;
-    *type = t == kFuncDec ? kTypeDec : kTypeInt;
+    *type = t == VT_DECIMAL ? kTypeDec : kTypeInt;
     ++funcs;
     ++plan_->ncalls;
     plan_->hands[plan_->nhands] = at;
@@ -673,11 +634,11 @@ class FlatBuilder {
                 static_cast<uint16_t>(depth));
   }
 
-  // A variable (node i, of type t) read before a func: its value kept for
-  // the hand-off (an index's own variables are the element's).
+  // A variable (node i) read before a func: its value kept (an index's
+  // variables are the element's).
   bool kept_read(int i, FlatType t) {
     if (index_depth_ > 0 || funcs >= keep_until) return true;
-    if (plan_->nhands == kFlatHands) return false;
+    if (plan_->nhands == kHandLog) return false;
     plan_->hands[plan_->nhands] = gtep(u_, i);
     return step(t == kTypeInt ? kIKeep : kDKeep, plan_->nhands++);
   }
@@ -905,8 +866,7 @@ class FlatBuilder {
   bool indexes(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
     ++index_depth_;
     const bool made = index_steps(d, first, depth, lower, count);
-    --index_depth_;
-    return made;
+    return --index_depth_, made;
   }
   bool index_steps(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
     FlatType t;
@@ -1063,10 +1023,8 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan, int k
   if (b.target(ins.op1) &&
       (ins.variant == 0 ? b.node(ins.op2, &t, 1)
                         : b.arith(ins.variant == '+' ? ND_ADD : ND_SUB, ins.op1, ins.op2, &t, 0))) {
-    // With funcs, again keeping the variables read before the last (the
-    // general way reads an operator assignment's target after its value).
-    if (b.funcs > 0 && keep_until == 0)
-      return ins.variant != 0 ? 0 : flat_translate(u, ins, plan, b.funcs);
+    // (The general way reads an operator assignment's target after its value.)
+    if (b.funcs > 0 && keep_until == 0) return ins.variant != 0 ? 0 : flat_translate(u, ins, plan, b.funcs);
     plan->dec_result = t == kTypeDec;
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
     if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
@@ -1378,93 +1336,20 @@ struct SmallForm {
 
 constexpr uint8_t kWideRuns = 255;
 
-// What a run of a plan with calls met, in order: the values kept of the
-// variables read before a call and the funcs' results (each its node),
-// handed to the evaluator when the run cannot finish after a call. A
-// value is an Integer or a Decimal in working form (its magnitude in two
-// halves: the log stays small on the machine stack, which every level of
-// a recursion through a func holds).
-struct FlatHand {
-  const ExprNode* node;
-  bool dec;
-  uint8_t sign;
-  int32_t scale;  // an Integer's value when not dec
-  uint64_t lo, hi;
-};
-struct FlatLog {
-  const CodeUnit* u;
-  int n;         // values met
-  int calls;     // funcs called
-  bool handed;   // already handed (a func's result of another type)
-  FlatHand v[kFlatHands];
-};
-
-inline void log_int(FlatLog* log, const ExprNode* node, int32_t x) {
-  log->v[log->n++] = FlatHand{node, false, 0, x, 0, 0};
-}
-inline void log_dec(FlatLog* log, const ExprNode* node, const DecWork& w) {
-  const auto lo = static_cast<uint64_t>(w.mag), hi = static_cast<uint64_t>(w.mag >> 64);
-  log->v[log->n++] = FlatHand{node, true, w.sign, w.scale, lo, hi};
-}
-
-// Hands the evaluator the values of the log, then `last` (null: none) for
-// node `at` (eval_hand).
-[[gnu::noinline]] void log_hand(FlatLog* log, const ExprNode* at, TypedValue* last) {
-  eval_hand_begin();
-  for (int e = 0; e < log->n; ++e) {
-    const FlatHand& h = log->v[e];
-    TypedValue v{};
-    if (h.dec) {
-      const DecWork w{static_cast<unsigned __int128>(h.hi) << 64 | h.lo, h.scale, h.sign};
-      v.type = VT_DECIMAL;
-      workdcb(&w, &v.decimal);
-    } else {
-      val_setint(&v, h.scale);
-    }
-    eval_hand(log->u, h.node, &v);
-  }
-  if (last != nullptr && !eval_hand(log->u, at, last)) tmp_free(last);
-  log->handed = true;
-}
-
-// The call of step s (kIFunc, kDFunc) of a plan with calls, as the
-// evaluator calls a func node at the step's depth, its result logged. 1
-// when the run goes on with it (a Decimal's working form in *w), 0 when
-// it cannot (the memo translated anew or its guard broken by the call, a
-// value outside the working form; a value of another type: handed at
-// once, recorded for the next translation), or the func's error. The
-// fields' bytes are written back first (the func reads and stores them),
-// so the run holds no working slot across the call.
-[[gnu::noinline]] int flat_call(const FlatPlan& plan, const FlatStep& s, FlatLog* log, DecWork* w) {
+// Step s's call (hand_func, the fields' bytes written back first): 1 to
+// go on (a Decimal's working form in *w), 0 when the run cannot (the memo
+// taken anew or its guard broken by the call), or the func's error.
+[[gnu::noinline]] int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
   if (g_sum_work != 0) sum_work_flush();
   TypedValue* const out = g_flat_value;
   const uint32_t serial = m.serial;
-  const int depth = g_eval_depth;
-  EvalTemp v;
-  g_eval_depth = depth + s.count;
-  const int r = g_node_active->fn[FN_FUNC](&v.v, const_cast<CodeUnit*>(log->u), node);
-  g_eval_depth = depth;
-  g_flat_value = out;
-  ++log->calls;
-  if (r < 0) return r;
   const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
-  if (v.v.type != want) {
-    func_type_met(log->u, node, v.v.type);
-    m.gen = 0;
-    log_hand(log, node, &v.v);
-    return 0;
-  }
-  if (want == VT_INT) {
-    log_int(log, node, v.v.integer);
-  } else {
-    if (!dcbwork(&v.v.decimal, w, kCheckExpMin, kCheckExpMax)) {
-      log_hand(log, node, &v.v);
-      return 0;
-    }
-    log_dec(log, node, *w);
-  }
+  const int r = hand_func(log, node, s.count, want, w);
+  g_flat_value = out;
+  if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.gen = 0;
+  if (r <= 0) return r;
   return m.serial == serial && (flat_guard_quick(m, log->u) || flat_guard(m, log->u)) ? 1 : 0;
 }
 
@@ -1479,7 +1364,7 @@ inline void log_dec(FlatLog* log, const ExprNode* node, const DecWork& w) {
 // the values below it in ist and dst (a push puts the top there; their
 // first place takes the empty top of the first push and is never read).
 template <class F>
-int flat_run(const FlatPlan& plan, FlatLog* log) {
+int flat_run(const FlatPlan& plan, HandLog* log) {
   using Dec = typename F::Dec;
   static void* const kGo[] = {
       &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
@@ -1768,12 +1653,12 @@ d_func: {
   FLAT_NEXT;
 }
 i_keep:
-  log_int(log, plan.hands[s->n], it);
+  hand_int(log, plan.hands[s->n], it);
   FLAT_NEXT;
 d_keep: {
   DecWork w;
   if (!F::work(dt, &w)) goto fails;
-  log_dec(log, plan.hands[s->n], w);
+  hand_dec(log, plan.hands[s->n], w);
   FLAT_NEXT;
 }
 i_truth:
@@ -2018,11 +1903,8 @@ fails:
   if constexpr (std::is_same_v<F, SmallForm>) {
     plan.wide_runs = kWideRuns;
     plan.slow = true;
-    // (Never twice past a call: the evaluator finishes then.)
-    if (log != nullptr) {
-      if (log->calls != 0) return 0;
-      log->n = 0;
-    }
+    if (log != nullptr && log->calls != 0) return 0;  // (no call twice)
+    if (log != nullptr) log->n = 0;
     return flat_run<WideForm>(plan, log);
   }
   return 0;
@@ -2040,17 +1922,12 @@ fails:
 // kWideRuns runs start there: values grown past 63 bits mostly stay
 // there; both forms give the same value, so this decides the speed
 // alone).
-// A plan with calls: a run that cannot finish after a call hands the
-// evaluator what it met (eval_hand), which runs the expression again
-// taking those values for their nodes.
+// A plan with calls: a run that cannot finish after one hands what it met.
 [[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
-  FlatLog log;
-  log.u = plan.memo->u;
-  log.n = 0;
-  log.calls = 0;
-  log.handed = false;
+  HandLog log;
+  hand_start(&log, plan.memo->u);
   const int r = flat_run<SmallForm>(plan, &log);
-  if (r == 0 && log.calls != 0 && !log.handed) log_hand(&log, nullptr, nullptr);
+  if (r == 0 && log.calls != 0 && !log.handed) hand_over(&log, nullptr, nullptr);
   return r;
 }
 
@@ -2081,12 +1958,7 @@ inline int flat_apply(const FlatPlan& plan) {
   m.plan.memo = &m;
   m.gen = made < 0 ? 0 : symgen();
   const int slot = static_cast<int>(&m - g_flat_memos);
-  if (m.ok && ins != nullptr) {
-    flat_key_set(slot, u, i);
-  } else {
-    kept_drop(slot, kWayFlat);
-    kept_drop(slot, kWayFlatCall);
-  }
+  m.ok && ins != nullptr ? flat_key_set(slot, u, i) : kept_drop(slot, kWayFlat, kWayFlatCall);
   return m.ok && (may_call || m.plan.ncalls == 0) ? flat_apply(m.plan) : 0;
 }
 
@@ -2094,7 +1966,7 @@ inline int flat_apply(const FlatPlan& plan) {
 
 void flat_forget() {
   for (FlatMemo& m : g_flat_memos) m.gen = 0, m.seen = 0;
-  for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat), kept_drop(k, kWayFlatCall);
+  for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat, kWayFlatCall);
 }
 
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {

@@ -1,0 +1,71 @@
+// eval_hand.h - values handed to the evaluator by a way that computed
+// part of an expression itself (the flat way, lang/exec assign_flat.cpp):
+// the funcs it called and the variables it read before them, so that the
+// evaluator, running the whole expression again, calls no func twice and
+// reads no variable after a call that changed it (eval_hand.cpp NOTES).
+//
+//   HandLog: what the way met, in order (each value and its node)
+//   hand_func(log, node, depth, want, w)
+//     the func node called as calcul would at `depth` -> logged, 1
+//     of another type than `want` -> recorded (func_type), all handed, 0
+//   hand_over(log, at, last): the log's values (then `last` for node
+//     `at`) handed: the evaluator takes each for its own node
+//   eval_hand_end(): what was not taken dropped, the node table back
+#pragma once
+
+#include <cstdint>
+
+#include "core/values/decimal_work.h"
+#include "lang/eval/eval.h"
+
+namespace tmr {
+
+// A value met: an Integer (`scale`) or a Decimal in working form (its
+// magnitude in two halves: a log stays small on the machine stack, which
+// every level of a recursion through a func holds).
+struct HandValue {
+  const ExprNode* node;
+  bool dec;
+  uint8_t sign;
+  int32_t scale;
+  uint64_t lo, hi;
+};
+constexpr int kHandLog = 8;
+struct HandLog {
+  const CodeUnit* u;
+  int n;        // values met
+  int calls;    // funcs called
+  bool handed;  // handed already (hand_func's value of another type)
+  HandValue v[kHandLog];
+};
+
+inline void hand_start(HandLog* log, const CodeUnit* u) {
+  log->u = u;
+  log->n = 0;
+  log->calls = 0;
+  log->handed = false;
+}
+inline void hand_int(HandLog* log, const ExprNode* node, int32_t x) {
+  log->v[log->n++] = HandValue{node, false, 0, x, 0, 0};
+}
+inline void hand_dec(HandLog* log, const ExprNode* node, const DecWork& w) {
+  const auto lo = static_cast<uint64_t>(w.mag), hi = static_cast<uint64_t>(w.mag >> 64);
+  log->v[log->n++] = HandValue{node, true, w.sign, w.scale, lo, hi};
+}
+
+// Hands the evaluator the log's values, then `last` (null: none) for node
+// `at`.
+void hand_over(HandLog* log, const ExprNode* at, TypedValue* last);
+
+// The func node `node` of log->u called as calcul calls it at nesting
+// `depth`: its value logged. 1 when it is of type `want` (VT_INT, or
+// VT_DECIMAL within the working form: *w), 0 when it is not (handed then,
+// with the log's values, and recorded for func_type), or the func's error.
+int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w);
+
+// The type of the value func node n of u gave last (0: none met yet;
+// VT_LONGTEXT stands for any type but Integer and Decimal, and for a node
+// that gave both), kept in a table whose slots are replaced on collision.
+int func_type(const CodeUnit* u, const ExprNode* n);
+
+}  // namespace tmr
