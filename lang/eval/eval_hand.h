@@ -21,8 +21,7 @@
 namespace tmr {
 
 // A value met: an Integer (`scale`) or a Decimal in working form (its
-// magnitude in two halves: a log stays small on the machine stack, which
-// every level of a recursion through a func holds).
+// magnitude in two halves).
 struct HandValue {
   const ExprNode* node;
   bool dec;
@@ -39,12 +38,13 @@ struct HandLog {
   HandValue v[kHandLog];
 };
 
-inline void hand_start(HandLog* log, const CodeUnit* u) {
-  log->u = u;
-  log->n = 0;
-  log->calls = 0;
-  log->handed = false;
-}
+// The logs, one a nesting of the runs that call funcs (a recursion
+// through a func holds one a level, off the machine stack): the next one
+// for a run on u, or null when kHandLogs are in use (the run then leaves
+// the whole expression to the evaluator); hand_give gives it back.
+constexpr int kHandLogs = 64;
+HandLog* hand_take(const CodeUnit* u);
+void hand_give();
 inline void hand_int(HandLog* log, const ExprNode* node, int32_t x) {
   log->v[log->n++] = HandValue{node, false, 0, x, 0, 0};
 }

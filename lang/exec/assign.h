@@ -112,6 +112,13 @@ constexpr uint8_t kWayNone = 0;
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
+constexpr uint8_t kWayFunc = 4;  // a plain assignment of a func's value
+// Whether the value of plain assignment ins of u is a func node (the func
+// way's, not the flat way's).
+inline bool func_shape(const CodeUnit* u, const InstrRec& ins) {
+  return ins.variant == 0 && u->exp.buf != nullptr && ins.op2 >= 1 && ins.op2 <= u->exp.count &&
+         gtep(u, ins.op2)->code == FN_FUNC;
+}
 // An If's, Elsif's, While's or Until's condition, or a Case's value, that
 // the text way's memo decides (assign_text.h): the flat way is not asked.
 constexpr uint8_t kWayTextCond = 5;
@@ -119,7 +126,7 @@ constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a p
 struct KeptKey {
   const CodeUnit* u;
   int32_t instr;
-  uint8_t way;  // kWayGeneral: its guard is the slot's GeneralGuard
+  uint8_t way;  // kWayGeneral, kWayFunc: its guard is the slot's GeneralGuard
   // kWayFlat: the pass stamp its translation's guard last held in (0:
   // none), and that translation (the slot's memo's, run by flat_kept_run);
   // kWayTextCond: the same of the text way's memo (text_cond_run).

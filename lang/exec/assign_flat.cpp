@@ -1012,7 +1012,10 @@ void flat_finish(FlatPlan* plan) {
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
 int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan, int keep_until = 0) {
-  if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-'))
+  // (NAME = func F(...) is the func way's, assign_var.cpp: a call level
+  // of a recursion through it holds less of the machine stack.)
+  if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-') ||
+      func_shape(u, ins))
     return 0;
   *plan = FlatPlan{};
   FlatBuilder b(u, plan);
@@ -1339,7 +1342,7 @@ constexpr uint8_t kWideRuns = 255;
 // Step s's call (hand_func, the fields' bytes written back first): 1 to
 // go on (a Decimal's working form in *w), 0 when the run cannot (the memo
 // taken anew or its guard broken by the call), or the func's error.
-[[gnu::noinline]] int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w) {
+[[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
   if (g_sum_work != 0) sum_work_flush();
@@ -1924,10 +1927,11 @@ fails:
 // alone).
 // A plan with calls: a run that cannot finish after one hands what it met.
 [[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
-  HandLog log;
-  hand_start(&log, plan.memo->u);
-  const int r = flat_run<SmallForm>(plan, &log);
-  if (r == 0 && log.calls != 0 && !log.handed) hand_over(&log, nullptr, nullptr);
+  HandLog* log = hand_take(plan.memo->u);
+  if (log == nullptr) return 0;
+  const int r = flat_run<SmallForm>(plan, log);
+  if (r == 0 && log->calls != 0 && !log->handed) hand_over(log, nullptr, nullptr);
+  hand_give();
   return r;
 }
 

@@ -112,14 +112,74 @@ inline bool general_holds(size_t slot, const CodeUnit* u) {
          k.table == g_node_active;
 }
 
+// The func way's memo of a slot whose key is kWayFunc: the target's
+// field when the target is a whole Integer variable (var_field: good while
+// the generation it was found in holds and its class's zone lives).
+struct FuncTarget {
+  uint8_t* field;
+  ZoneHandle zone;
+  uint32_t gen;  // 0: none found
+};
+FuncTarget g_func_targets[kFlatMemoSlots];
+
 // Gives instruction i the general way's key when every short way's memo
-// says it does not take it, under the guard those memos were taken under.
+// says it does not take it, under the guard those memos were taken under;
+// the func way's key when its value is a func node.
 [[gnu::noinline]] void key_general(const CodeUnit* u, int i, const InstrRec& ins) {
   if (!g_exec_short || !text_never(u, i) || (ins.variant != VW_CLASSASSIGN && !flat_never(u, i)))
     return;
   const size_t slot = flat_slot(u, i);
   g_general_guards[slot] = GeneralGuard{symgen(), u->zone, u->exp.buf, u->stu.buf, g_node_active};
-  g_kept_keys[slot] = KeptKey{u, i, kWayGeneral, 0, nullptr};
+  const bool func = func_shape(u, ins);
+  if (func) g_func_targets[slot] = FuncTarget{};
+  g_kept_keys[slot] = KeptKey{u, i, func ? kWayFunc : kWayGeneral, 0, nullptr};
+}
+
+// The func way's memo of the target of ins, after a store of the general
+// way: its field when it is a whole Integer variable resolved in this
+// generation, else none.
+[[gnu::noinline]] void func_target(FuncTarget* m, const CodeUnit* u, const InstrRec& ins) {
+  *m = FuncTarget{};
+  if (ins.op1 < 1 || ins.op1 > u->exp.count) return;
+  const ExprNode* target = gtep(u, ins.op1);
+  if (target->code != ND_VAR || target->first != 0) return;
+  const VarDesc* d = vref_hit(u, target->oper);
+  if (d == nullptr || d->type != VT_INT) return;
+  uint8_t* field = var_field(d);
+  const ZoneHandle zone = var_zone(d);
+  if (field != nullptr && zone != 0) *m = FuncTarget{field, zone, symgen()};
+}
+
+// The func way of instruction i (key kWayFunc of `slot`, its guard
+// holding): NAME = func F(...) with any target. The func node's evaluator
+// is called as calcul would call it (the guard holds the node table and
+// the unit as loaded), its value range-checked as calchk does; an Integer
+// goes straight into the field of a whole Integer target found by an
+// earlier run, any other value or target is stored by the general way's
+// store, with the value made once. The func may change anything (declare,
+// free classes): the target's field is taken only while its generation
+// holds and its zone lives.
+[[gnu::noinline]] int assign_func(CodeUnit* u, int i, size_t slot) {
+  const NodeFn fn = g_node_active->fn[FN_FUNC];
+  if (fn == nullptr || g_eval_depth >= kEvalDepthMax) return assign_general(u, i);
+  if (g_sum_work != 0) sum_work_flush();  // the func reads the fields' bytes
+  EvalTemp value;
+  ++g_eval_depth;
+  int t = fn(&value.v, u, gtep(u, gtins(u, i)->op2));
+  --g_eval_depth;
+  if (t < 0) return t;
+  t = value.v.type == VT_INT ? VT_INT : val_range(&value.v);
+  if (t < 0) return t;
+  // (The unit's instructions stay where they are while it runs.)
+  const InstrRec& ins = *gtins(u, i);
+  FuncTarget* m = &g_func_targets[slot];
+  if (t == VT_INT && m->gen == symgen() && g_zone_live[m->zone & (kZoneCount - 1)] == m->zone) {
+    wire_put32(m->field, static_cast<uint32_t>(value.v.integer));
+    return ins.next;
+  }
+  int r = store_target(u, ins, &value.v, t);
+  if (r >= 0) func_target(m, u, ins);
+  return r;
 }
 
 }  // namespace
@@ -142,6 +202,8 @@ int assign_i(CodeUnit* u, int i) {
       if (r != kFlatStale) return r > 0 ? next : r < 0 ? r : assign_general(u, i);
     } else if (k.way == kWayGeneral && general_holds(slot, u)) {
       return assign_general(u, i);
+    } else if (k.way == kWayFunc && general_holds(slot, u)) {
+      return assign_func(u, i, slot);
     }
   }
   // (A join of texts has a sum's shape: the text way goes first.)
