@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "lang/eval/eval.h"
+#include "lang/exec/assign.h"
+#include "lang/parse/parse.h"
+
 namespace tmr {
 
 CallSite g_call_sites[kSiteSlots];
@@ -26,6 +30,17 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
 
 void call_site_reset() {
   for (CallSite& s : g_call_sites) s = CallSite{};
+}
+
+int arg_value(TypedValue* v, CodeUnit* u, int node) {
+  const int code = gtep(u, node)->code;
+  if (code == ND_ADD || code == ND_SUB || code == ND_MUL || code == ND_DIV || code == ND_NEG ||
+      code == FN_MOD) {
+    if (const int r = flat_value(u, -node, node, v, true); r != 0) return r > 0 ? v->type : r;
+  }
+  const int r = calchk(v, u, node);
+  eval_hand_end();
+  return r;
 }
 
 }  // namespace tmr

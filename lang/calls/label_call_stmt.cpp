@@ -107,7 +107,7 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
       a->value = TypedValue{};
       a->desc = nullptr;
       a->ndims = 0;
-      r = calchk(&a->value, u, p);
+      r = arg_value(&a->value, u, p);
       a->mode = kArgByValue;
     }
     if (r < 0) {
@@ -190,7 +190,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     } else {
       values |= bit;
       a->value = TypedValue{};
-      r = calchk(&a->value, u, p);
+      r = arg_value(&a->value, u, p);
     }
     if (r < 0) return fill_failed(site, a, r);
   }
@@ -218,7 +218,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     const int k = std::countr_zero(m);
     ArgRec* a = &site->args[k];
     a->value = TypedValue{};
-    int r = calchk(&a->value, u, site->arg_node[k]);
+    int r = arg_value(&a->value, u, site->arg_node[k]);
     if (r < 0) return fill_failed(site, a, r);
   }
   if (symgen() != gen) {
