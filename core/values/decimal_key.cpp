@@ -90,47 +90,29 @@ int dcbdky(const uint8_t* key, int n, Decimal* out) {
 
 
 int dcbraw(const Decimal* d, uint8_t out[kDecRawSize]) {
-  uint16_t e = static_cast<uint16_t>(d->exponent);
-  out[0] = static_cast<uint8_t>(e & 0xFF);
-  out[1] = static_cast<uint8_t>(e >> 8);
-  out[2] = d->sign;
-  int count = std::min<int>(d->count, kDecDigits);
-  out[3] = static_cast<uint8_t>(count);
   // The 16 digit bytes as two words, those beyond the count cleared.
+  const int count = std::min<int>(d->count, kDecDigits);
   uint64_t lo, hi;
   std::memcpy(&lo, d->digits, 8);
   std::memcpy(&hi, d->digits + 8, 8);
-  lo = low_bytes(lo, count);
-  hi = low_bytes(hi, count - 8);
-  std::memcpy(out + 4, &lo, 8);
-  std::memcpy(out + 12, &hi, 8);
+  raw_put(out, d->exponent, d->sign, count, low_bytes(lo, count), low_bytes(hi, count - 8));
   return 0;
 }
 
 int rawdcb(const uint8_t in[kDecRawSize], Decimal* out) {
-  int count = in[3];
-  if (count > kDecDigits) return seterr(E_RANGE, "rawdcb");
-  // A digit above 99 among the first `count`: the 16 digit bytes as two
-  // words, the bytes beyond count masked to 0.
-  uint64_t lo, hi;
-  std::memcpy(&lo, in + 4, 8);
-  std::memcpy(&hi, in + 12, 8);
-  lo = low_bytes(lo, count);
-  hi = low_bytes(hi, count - 8);
-  if ((digit_over(lo) | digit_over(hi)) != 0) return seterr(E_RANGE, "rawdcb");
-  int exponent = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
-  if (count > 0 && in[4] != 0 && in[3 + count] != 0 && exponent >= kDecExpMin &&
-      exponent <= kDecExpMax) {
+  RawDec r;
+  if (!raw_get(in, &r)) return seterr(E_RANGE, "rawdcb");
+  if (raw_normal(in, r)) {
     // Already in normal form (what dcbraw writes): taken as it is, the
     // digit bytes beyond the count as 0.
-    out->exponent = static_cast<int16_t>(exponent);
-    out->sign = in[2] == 0 ? 0 : 1;
-    out->count = static_cast<uint8_t>(count);
-    std::memcpy(out->digits, &lo, 8);
-    std::memcpy(out->digits + 8, &hi, 8);
+    out->exponent = static_cast<int16_t>(r.exponent);
+    out->sign = r.sign;
+    out->count = static_cast<uint8_t>(r.count);
+    std::memcpy(out->digits, &r.lo, 8);
+    std::memcpy(out->digits + 8, &r.hi, 8);
     return 0;
   }
-  return dcbmak(out, in[2] == 0 ? 0 : 1, exponent, in + 4, count);
+  return dcbmak(out, r.sign, r.exponent, in + 4, r.count);
 }
 
 }  // namespace tmr

@@ -570,6 +570,26 @@ TEST(DecimalProperty, DoublesKeepTenDigits) {
   }
 }
 
+// The stored bytes of w both ways: straight (workraw) and through its
+// Decimal (dcbraw of want, what w stands for) the same 20 bytes; and the
+// bytes read back straight (rawwork) as dcbwork takes want: the same
+// value, or refused alike (a form holding trailing zero digits may keep
+// bounds its Decimal's own form does not).
+::testing::AssertionResult raw_both_ways(const DecWork& w, const Decimal& want, int lo, int hi) {
+  uint8_t direct[kDecRawSize], via[kDecRawSize];
+  workraw(&w, direct);
+  dcbraw(&want, via);
+  if (std::memcmp(direct, via, kDecRawSize) != 0)
+    return ::testing::AssertionFailure() << "workraw differs for " << show(want);
+  DecWork back, wanted;
+  const int taken = rawwork(direct, &back, lo, hi);
+  if (taken != (dcbwork(&want, &wanted, lo, hi) ? 1 : 0))
+    return ::testing::AssertionFailure() << "rawwork gave " << taken << " for " << show(want);
+  if (taken == 1 && (back.mag != wanted.mag || back.scale != wanted.scale || back.sign != wanted.sign))
+    return ::testing::AssertionFailure() << "rawwork's form differs for " << show(want);
+  return ::testing::AssertionSuccess();
+}
+
 // The working form's sums against the digit runs': a chain of sums and
 // differences of Decimals and Integers, each taken in working form while
 // the form accepts it and compared, once encoded, with what dcbadd or
@@ -620,6 +640,7 @@ TEST(DecimalProperty, WorkingFormSumsAsDigitRuns) {
       ASSERT_TRUE(testkit::dec_normal(got));
       ASSERT_TRUE(same(got, want)) << show(cur) << " -> " << show(got) << " want " << show(want);
       ASSERT_TRUE(want.count == 0 || (want.exponent >= b.lo && want.exponent <= b.hi)) << show(want);
+      ASSERT_TRUE(raw_both_ways(w, want, b.lo, b.hi));
       cur = want;
     }
   }
@@ -669,6 +690,7 @@ TEST(DecimalProperty, WorkingFormProductsAsDigitRuns) {
     ASSERT_TRUE(testkit::dec_normal(got));
     ASSERT_TRUE(same(got, want)) << show(a) << " x " << show(b) << " -> " << show(got);
     ASSERT_TRUE(want.count == 0 || (want.exponent >= kLo && want.exponent <= kHi));
+    ASSERT_TRUE(raw_both_ways(w, want, kLo, kHi));  // (a product may hold trailing zero digits)
   }
   EXPECT_GT(taken, kRounds / 100);
   EXPECT_GT(refused, kRounds / 100);

@@ -134,15 +134,18 @@ inline int dec_count_digits(uint64_t v) {
   return n;
 }
 
-// Builds out = (sign 0 negative, else positive) m x 100^scale in normal
-// form. Returns false, out untouched, when that needs more than 16 digits
-// or an exponent outside -64..63.
-inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
-  if (m == 0) {
-    std::memset(out, 0, sizeof *out);
-    out->sign = 1;
-    return true;
-  }
+// The digits of m x 100^scale (m > 0) in normal form, as the raw form and
+// the Decimal hold them: the first 8 digit bytes in w0 and the next 8 in
+// w1 (the first digit in the lowest byte, bytes past the last digit 0),
+// their count and the exponent of the first digit.
+struct DecWords {
+  uint64_t w0, w1;
+  int count, exponent;
+};
+
+// m x 100^scale (m > 0) as DecWords. False, out untouched, when that needs
+// more than 16 digits or an exponent outside -64..63.
+[[gnu::always_inline]] inline bool dec_mag_words(DecMag m, int scale, DecWords* out) {
   // 100^16 = 10^32 or more: only trailing zero digits can bring it within
   // 16 digits.
   constexpr DecMag kLimit = static_cast<DecMag>(kDecPow100[8]) * kDecPow100[8];
@@ -181,11 +184,28 @@ inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
     w0 = dec_put8(hi) >> (8 * (8 - nhi)) | wl << (8 * nhi);
     w1 = wl >> (8 * (8 - nhi));
   }
-  std::memcpy(out->digits, &w0, 8);
-  std::memcpy(out->digits + 8, &w1, 8);
-  out->count = static_cast<uint8_t>(w1 != 0 ? 16 - std::countl_zero(w1) / 8
-                                             : 8 - std::countl_zero(w0) / 8);
-  out->exponent = static_cast<int16_t>(exponent);
+  out->w0 = w0;
+  out->w1 = w1;
+  out->count = w1 != 0 ? 16 - std::countl_zero(w1) / 8 : 8 - std::countl_zero(w0) / 8;
+  out->exponent = exponent;
+  return true;
+}
+
+// Builds out = (sign 0 negative, else positive) m x 100^scale in normal
+// form. Returns false, out untouched, when that needs more than 16 digits
+// or an exponent outside -64..63.
+inline bool dec_from_mag(Decimal* out, int sign, DecMag m, int scale) {
+  if (m == 0) {
+    std::memset(out, 0, sizeof *out);
+    out->sign = 1;
+    return true;
+  }
+  DecWords d;
+  if (!dec_mag_words(m, scale, &d)) return false;
+  std::memcpy(out->digits, &d.w0, 8);
+  std::memcpy(out->digits + 8, &d.w1, 8);
+  out->count = static_cast<uint8_t>(d.count);
+  out->exponent = static_cast<int16_t>(d.exponent);
   out->sign = sign == 0 ? 0 : 1;
   return true;
 }
@@ -216,18 +236,21 @@ constexpr DecPowWide<N> dec_pow_wide(unsigned base) {
 inline constexpr auto kDecPow100Wide = dec_pow_wide<20>(100);
 inline constexpr auto kDecPow10Wide = dec_pow_wide<39>(10);
 
-// The magnitude of d (any count) as the integer of its digits: the digit
-// words shifted up so that the bytes beyond the count leave them and
-// leading zero bytes come in.
-inline DecMag dec_wide_mag(const Decimal* d) {
-  int n = d->count;
+// The integer of the first n digit bytes (0..16; 0 gives 0) at `digits`,
+// the first the most significant (a Decimal's digits, a raw field's): the
+// digit words shifted up so that the bytes beyond n (which may hold
+// anything) leave them and leading zero bytes come in.
+inline DecMag dec_digits_mag(const uint8_t* digits, int n) {
   if (n == 0) return 0;
   uint64_t w0, w1;
-  std::memcpy(&w0, d->digits, 8);
+  std::memcpy(&w0, digits, 8);
   if (n <= 8) return dec_get8(w0 << (8 * (8 - n)));
-  std::memcpy(&w1, d->digits + 8, 8);
+  std::memcpy(&w1, digits + 8, 8);
   return static_cast<DecMag>(dec_get8(w0)) * kDecPow100[n - 8] + dec_get8(w1 << (8 * (16 - n)));
 }
+
+// The magnitude of d (any count) as the integer of its digits.
+inline DecMag dec_wide_mag(const Decimal* d) { return dec_digits_mag(d->digits, d->count); }
 
 // Bits of m (0 for 0).
 inline int dec_mag_bits(DecMag m) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/mem/mem.h"
+#include "core/values/decimal_work.h"
 
 namespace tmr {
 namespace {
@@ -621,6 +622,10 @@ TEST_F(DecimalTest, RawForm) {
       {{0x01, 0x00, 0x01, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 255}, "error 13"},
       {{0x01, 0x00, 0x01, 0x03, 1, 228, 3}, "error 13"},
       {{0x01, 0x00, 0x01, 0x02, 99, 99, 200, 255}, "+e1[99 99]"},
+      // Out of normal form: a trailing zero digit; an exponent past the
+      // working form's bounds below.
+      {{0x01, 0x00, 0x01, 0x03, 0x05, 0x07, 0x00}, "+e1[5 7]"},
+      {{0x30, 0x00, 0x01, 0x01, 0x05}, "+e48[5]"},
   };
   for (const Case& c : cases) {
     uint8_t in[kDecRawSize] = {};
@@ -631,6 +636,19 @@ TEST_F(DecimalTest, RawForm) {
     // A decoded Decimal has no stray digits beyond its count.
     for (int i = rc < 0 ? kDecDigits : out.count; i < kDecDigits; i++)
       EXPECT_EQ(out.digits[i], 0) << spaced_hex(in, 6) << " digit " << i;
+    // The working form read straight from the bytes: the error rawdcb
+    // gives, or what dcbwork makes of its Decimal (within the range
+    // check's bounds: refused beyond them).
+    DecWork w{}, want{};
+    const int straight = rawwork(in, &w, -40, 40);
+    if (rc < 0) {
+      EXPECT_EQ(straight, rc) << spaced_hex(in, 6);
+    } else if (!dcbwork(&out, &want, -40, 40)) {
+      EXPECT_EQ(straight, 0) << spaced_hex(in, 6);
+    } else {
+      EXPECT_EQ(straight, 1) << spaced_hex(in, 6);
+      EXPECT_TRUE(w.mag == want.mag && w.scale == want.scale && w.sign == want.sign) << spaced_hex(in, 6);
+    }
   }
   // The raw form writes 0 beyond the count, whatever the Decimal holds there.
   for (int count : {1, 7, 8, 9, 16}) {

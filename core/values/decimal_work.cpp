@@ -13,6 +13,7 @@
 
 #include "core/values/decimal.h"
 #include "core/values/decimal_small.h"
+#include "core/values/decimal_words.h"
 #include "core/values/decimal_work.h"
 
 namespace tmr {
@@ -43,18 +44,50 @@ bool work_sum(DecWork* w, DecMag xm, int xsign, int32_t scale, DecMag wm) {
 
 }  // namespace
 
-bool dcbwork(const Decimal* d, DecWork* w, int lo, int hi) {
-  DecMag m = dec_wide_mag(d);
-  int scale = d->count == 0 ? 0 : d->exponent - d->count;
-  if (scale > 0 && d->exponent <= kDecDigits) {
+namespace {
+
+// The working form for the bounds lo..hi of the value (sign) m x
+// 100^exponent - count, m the integer of `count` digits (0: zero); false,
+// *w unchanged, when it could not keep them.
+[[gnu::always_inline]] inline bool work_of(DecMag m, int exponent, int count, int sign, DecWork* w, int lo, int hi) {
+  int scale = count == 0 ? 0 : exponent - count;
+  if (scale > 0 && exponent <= kDecDigits) {
     m *= kDecPow100Wide.p[scale];  // an integer of at most 16 digits: units at scale 0
     scale = 0;
   }
   if (scale + 1 < lo || scale + kDecDigits > hi) return false;
   w->mag = m;
   w->scale = scale;
-  w->sign = d->count == 0 || d->sign != 0 ? 1 : 0;
+  w->sign = count == 0 || sign != 0 ? 1 : 0;
   return true;
+}
+
+}  // namespace
+
+bool dcbwork(const Decimal* d, DecWork* w, int lo, int hi) {
+  return work_of(dec_wide_mag(d), d->exponent, d->count, d->sign, w, lo, hi);
+}
+
+int rawwork(const uint8_t in[kDecRawSize], DecWork* w, int lo, int hi) {
+  RawDec r;
+  if (raw_get(in, &r) && (r.count == 0 || raw_normal(in, r)))
+    return work_of(dec_digits_mag(in + 4, r.count), r.exponent, r.count, r.sign, w, lo, hi) ? 1 : 0;
+  // Out of normal form: what the normaliser makes of it, or its error.
+  Decimal d;
+  const int e = rawdcb(in, &d);
+  if (e < 0) return e;
+  return dcbwork(&d, w, lo, hi) ? 1 : 0;
+}
+
+void workraw(const DecWork* w, uint8_t out[kDecRawSize]) {
+  DecWords d;
+  if (w->mag == 0 || !dec_mag_words(w->mag, w->scale, &d)) {
+    // (Not reached but for zero: the bounds keep every working form a
+    // normal Decimal; else the zero, as workdcb gives it.)
+    raw_put(out, 0, 1, 0, 0, 0);
+    return;
+  }
+  raw_put(out, d.exponent, w->sign, d.count, d.w0, d.w1);
 }
 
 bool workaddl_wide(DecWork* w, int32_t n, int sub) {

@@ -116,6 +116,16 @@ inline DecWork intwork(int32_t n) {
 // The normal Decimal of w.
 void workdcb(const DecWork* w, Decimal* out);
 
+// The raw form (decimal.h) of w's Decimal into out: the bytes dcbraw
+// writes of what workdcb gives, with no Decimal between.
+void workraw(const DecWork* w, uint8_t out[kDecRawSize]);
+
+// The raw field in in working form for the bounds lo..hi, as rawdcb then
+// dcbwork give it, with no Decimal between when the field is in normal
+// form: 1 when *w holds it, 0 (*w unchanged) when the form could not keep
+// the bounds, or rawdcb's negative error (recorded as rawdcb records it).
+int rawwork(const uint8_t in[kDecRawSize], DecWork* w, int lo, int hi);
+
 // ---- results the digit runs round (decimal_work.cpp) ----
 //
 // Each gives, in w, the very Decimal the digit-run operation gives, also

@@ -11,7 +11,6 @@
 #include "lang/exec/assign_work.h"
 
 #include "core/mem/mem.h"
-#include "core/values/decimal.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/assign_text.h"
 #include "lang/exec/exec_loop.h"
@@ -28,9 +27,7 @@ void work_write(WorkSlot& s) {
   // The zone is live while a slot is in use (everything that could free it
   // writes the slots back first); checked all the same.
   if (!s.dirty || tmg_index(s.zone) == 0) return;
-  Decimal d;
-  workdcb(&work_wide(&s), &d);
-  dcbraw(&d, s.p);
+  workraw(&work_wide(&s), s.p);
 }
 
 static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_work for two slots");
@@ -50,9 +47,8 @@ WorkSlot& work_claim(uint8_t* p) {
 }  // namespace
 
 WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
-  Decimal d;
   DecWork w;
-  if (rawdcb(p, &d) < 0 || !dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return nullptr;
+  if (rawwork(p, &w, kCheckExpMin, kCheckExpMax) <= 0) return nullptr;
   WorkSlot& s = work_claim(p);
   s = WorkSlot{p, z, false, kFormWide, 0, w};
   return &s;
