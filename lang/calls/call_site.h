@@ -8,50 +8,15 @@
 //     else: a cleared record for (U, i), replacing another
 //
 // NOTES
-// - A record is valid for one unit as loaded (call_plan.h UnitStamp: its
-//   ident and the pools' moves): a unit freed, reloaded or grown past its
-//   pools' room gets a fresh record.
-// - Records are found by a hash of the unit's address and the instruction
-//   and replaced on collision: a miss only costs what the call did before
-//   (the name evaluated, the process looked up by name).
-// - A record may be replaced by a nested call: a caller reads what it
-//   needs of it before it runs the callee.
-// - The kept call: a Call of a label of its own unit named by an
-//   identifier finds, from its second run on, the label where its first
-//   run read it, its arguments' count and its plan (PlanHint, while the
-//   plan's entry holds the plan: hint_plan) in the record, and calls
-//   through call_labk: no name read, measured, hashed or compared, no plan
-//   looked up. The record's own check (the unit as loaded) is the only
-//   one; the plan was made for the unit as it was when the record was.
-// - A Call From of a constant process name and a label named by an
-//   identifier keeps the plan the same way while the memo of its process
-//   hits under the cache stamp the plan was taken under (`plan_stamp`):
-//   no entry got or lost a unit since, so the process is the unit the plan
-//   was made for, as it was loaded (no stamp of it compared).
-// - Kept argument records: a kept call of at most kSiteArgs arguments
-//   evaluates them, from its third run on, into the record's own `args`,
-//   whose fields that do not depend on the values (the node of each
-//   argument, its mode, a value's empty descriptor, the ending record) its
-//   second run wrote (`args_kept`). Only the values are made again: a
-//   reference's descriptor and range, a value's value. From their filling
-//   until the callee's class L is bound (args_release) the record is busy
-//   (`args_busy`): a call of the same record meanwhile (an argument's func
-//   or a declared dimension calling the same site) uses records on the
-//   frames' stack as the general way does; a recursion from the callee's
-//   run fills them again. A record taken by another
-//   instruction while busy keeps its records untouched and marks them
-//   not kept; the call using them frees them and clears `args_busy`.
-//   A failed evaluation marks them not kept (one of them ends the list).
-// - A filling in the generation of the last one, whose references were
-//   all whole variables found by their resolved references then, leaves
-//   those records as they are (the same descriptors and ranges: a
-//   descriptor changes only with a declaration, which takes a new
-//   generation) and keeps the record's `shape`; any other filling takes a
-//   new one. The binding (cre_argsk) trusts the references of a record
-//   whose `shape` is the one its recorded binding was made with as that
-//   binding found them (no compare of descriptor, range or alias entry).
-//   A filling during which the generation moved (an argument's func
-//   declared something) records no generation.
+// - A record is valid for one unit as loaded (call_plan.h UnitStamp): a
+//   unit freed, reloaded or grown past its pools' room gets a fresh one.
+//   Records are found by a hash of the unit's address and the instruction
+//   and replaced on collision (a miss costs what the call did before); a
+//   nested call may replace one, so a caller reads what it needs of it
+//   before it runs the callee.
+// - The kept call, the kept argument records (`args`, `args_busy`,
+//   `args_kept`) and the kept references (`fill_gen`, `arg_whole`,
+//   `shape`): lang/calls README.
 #pragma once
 
 #include <cstddef>

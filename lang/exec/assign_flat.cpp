@@ -15,37 +15,12 @@
 // when the slots are written back.
 //
 // NOTES
-// - It gives what the general way gives or declines, with nothing written:
-//   whatever would overflow, change type on the way (an Integer sum
-//   past 32 bits, a difference or product that becomes a Decimal), raise
-//   an error (an index out of range, a stored Decimal the load would
-//   reject) or leave the range check of computed values declines at run
-//   time, and the general way then evaluates the whole expression again
-//   and decides (its operands have no side effects, so nothing is seen
-//   twice). A Decimal result is the value the digit runs make, rounded
-//   where they round (core/values workadd_round, workmul_round, workdiv,
-//   workarr), so every error stays theirs. A quotient is a Decimal (by a
-//   constant whose inverse is exact, the product by that inverse); two
-//   Integers' whole quotient is that Integer the general way, the same
-//   value stored or computed on: a plan's value, whose type its reader
-//   sees, is that Integer when it is such a quotient and whole within 32
-//   bits, and goes to the general way when such a quotient lies below it.
-// - An element of several dimensions is found from its indexes' position
-//   row by row, each index checked within its dimension as the general
-//   way checks it (outside, the general way raises the error).
-// - What the translation found (fields of whole variables, the first
-//   element and bounds of indexed ones, the constants) is kept per
-//   instruction in a memo under its guard: the unit as loaded, the node
-//   table, the symbol generation and the zones of the fields' classes. An expression the
-//   flat way cannot take is remembered as such under the same guard, so
-//   it costs one look of the memo.
-// - A raw Decimal field is read through its slot (taken clean from the
-//   bytes when not held) and a Decimal target's value put into its slot
-//   (dirty), so that a total kept from one iteration to the next is
-//   encoded only when written back; Integer fields are never held. A translation taken anew writes
-//   the slots back first (the fields it finds may have moved).
-// - It runs only well below the nesting limits of the evaluator and of
-//   references (the general way would refuse a nesting beyond them).
+// - It gives what the general way gives or declines with nothing written
+//   (the general way then evaluates the whole expression again); a func
+//   among the operands is called once, what a run met before it handed to
+//   the general way (lang/eval eval_hand.h). What it takes, how it rounds,
+//   its memos' guards and the working forms' slots: lang/exec README, the
+//   flat way and Decimals in working form.
 #include <cstring>
 #include <type_traits>
 
