@@ -585,10 +585,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 4:
             // (LTTC's class holds more than a first block's variables;
             // LDCL declares another local, or one of its locals again
-            // with another type, after making them, on some calls.)
-            switch (b.next(3)) {
+            // with another type, after making them, on some calls. LTTC
+            // and LDIV take Decimals by value of any magnitude, far ones
+            // the working form refuses among them, and by reference
+            // variables and elements, into quotients and arr.)
+            switch (b.next(5)) {
               case 0: return "Call LOCS(" + iv() + ")";
               case 1: return "Call LDCL(" + iv() + ")";
+              case 2: return "Call LTTC(" + any(1) + ", " + iv() + ", E(" + el() + "))";
+              case 3: return "Call LDIV(" + (b.next(2) ? d : "E(" + el() + ")") + ", " + any(1) + ")";
               default: return "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
             }
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
@@ -711,6 +716,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LTTC(h, k, t)\nValue Decimal h\nValue Integer k\nVariable Decimal t\n"
        "Local Decimal r, v\nr = 1 + (5.5 + k * 7.25) / 100 + v\nv = arr(h * r / 3, 0.01)\n"
        "t = t + v\nEnd\n";
+  s += "Subprog LDIV(x, y)\nVariable Decimal x\nValue Decimal y\nLocal Decimal q\n"
+       "q = arr(x / y, 0.01)\nx = x - q * y + q / 4\nEnd\n";
   s += "Subprog LDCL(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e\nv = v + mod(a, 7)\n"
        "If mod(a, 3) = 0 Then\n  Local Integer z\n  z = v + 1\n  I2 = mod(I2 + z, 1000)\nEndif\n"
        "If mod(a, 5) = 0 Then\n  Local Decimal v\n  v = a * 0.5\nEndif\ne = e + v\nD1 = D1 + e\nEnd\n";
