@@ -31,6 +31,7 @@ void ini_ctx(CodeUnit* u) {
   u->member.flags |= kPoolOfUnit;
   TMR_UNIT_POOLS(TMR_POOL_INI)
 #undef TMR_POOL_INI
+  u->plans = nullptr;
   u->ident = new_unit_ident();
 }
 
@@ -53,6 +54,13 @@ int fre_exp(CodeUnit* u) {
   if (expr) free_pool(&u->member, &first);
   TMR_UNIT_POOLS(TMR_POOL_FREE_EXPR)
 #undef TMR_POOL_FREE_EXPR
+  if (tmg_index(u->zone) == 0) u->plans = nullptr;  // (gone with its zone)
+  while (u->plans != nullptr) {
+    void* block = u->plans;
+    u->plans = *static_cast<void**>(block);
+    int r = tmg_memfree(u->zone, block);
+    if (r < 0 && first == 0) first = r;
+  }
   return first;
 }
 
@@ -79,6 +87,7 @@ int fre_unit(CodeUnit* u) {
 void raz_ctx(CodeUnit* u) {
   if (u->zone != 0 && tmg_index(u->zone) != 0) tmg_free(u->zone);
   u->zone = 0;
+  u->plans = nullptr;  // (blocks of the zone)
 #define TMR_POOL_MEMBER(id, member, ...) &u->member,
   Container* pools[] = {TMR_UNIT_POOLS(TMR_POOL_MEMBER)};
 #undef TMR_POOL_MEMBER

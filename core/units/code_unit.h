@@ -118,6 +118,11 @@ struct CodeUnit {
   Container est;
   Container ins;
   Container ist;
+  void* plans;      // what the runtime builds from the unit to run it (never
+                    // stored): blocks of the unit's zone, each led by the
+                    // address of the next (null ends the chain); freed by
+                    // fre_exp, gone with the zone (raz_ctx), null in a unit
+                    // set up anew
 };
 
 // ---- set-up and freeing (code_unit.cpp) ----
@@ -128,8 +133,8 @@ struct CodeUnit {
 void ini_ctx(CodeUnit* u);
 
 // Frees (block by block, tmg_memfree) the buffers of exp, ints, dcb, stu,
-// ide, est, cla and cid and leaves those pools empty (set up, no buffer);
-// the unit gets a new ident. Returns 0 or the first error; every pool is
+// ide, est, cla and cid and the blocks of `plans`, and leaves those pools
+// empty (set up, no buffer); the unit gets a new ident. Returns 0 or the first error; every pool is
 // emptied even so.
 int fre_exp(CodeUnit* u);
 

@@ -81,6 +81,13 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                                "  D1 = K - D2 * 2 + (I1 - D2) - (D2 - K) * K\n"
                                                "  D2 = 1 + D2 + K * D2\nNext\n",
        0, nullptr},
+      // (Each sum its own plan: more than one block of the unit's plans.)
+      {"many plans and a variable killed at each turn",
+       "For K = 1 To 30\n  Integer KV\n  KV = KV + K\n  D1 = D1 + KV\n  Kill KV\n  D1 = D1 + 1\n"
+       "  D2 = D2 + 2\n  D3 = D3 + 3\n  I1 = I1 + 4\n  D1 = D1 - 5\n  D2 = D2 - 6\n  D3 = D3 - 7\n"
+       "  I2 = I2 + 8\n  D1 = D1 + 9\n  D2 = D2 + 10\n  D3 = D3 + 11\n  I3 = I3 + 12\n  D1 = D1 + 13\n"
+       "  D2 = D2 + 14\n  D3 = D3 + 15\n  I1 = I1 - 16\nNext\n",
+       0, "1005"},
       {"working forms seen by other statements",
        "D1 = 0.5\nFor K = 1 To 30\n  D1 = D1 * 1.5 + E(mod(K, 3))\n  E = D1 - K\n"
        "  If D1 > 100 Then\n    D1 = D1 - 100\n  Endif\n  Call ADD(K, E(1))\n  D2 = E(0) + E\n"

@@ -321,7 +321,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(63)) {
+    switch (b.next(64)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -645,6 +645,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                         ix(1) + ")"
                                   : d + " = " + d + " + func IQUO(" + iv() + ", " + paren(ic()) + ")";
         }
+      // A body of many assignments, each its own instruction with its own
+      // plan (more than one block of the unit's plans), and a variable
+      // declared, used and killed at each turn (the plans reading it
+      // made again at the next).
+      case 63: {
+        std::string r = "Integer KV\n  KV = KV + K\n  " + d + " = " + d + " + KV\n  Kill KV";
+        for (int n = 10 + b.next(60); n > 0; --n)
+          r += "\n  " + (n % 2 != 0 ? d + " = " + d + " + " + std::to_string(n) : i == "K" ? "I1 = I1 + " + std::to_string(n) : i + " = " + i + " - " + std::to_string(n));
+        return r;
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };

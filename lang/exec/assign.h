@@ -37,8 +37,11 @@
 #include "core/units/units.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
+#include "lang/vars/var_class.h"
 
 namespace tmr {
+
+struct KeptRec;  // below
 
 // Implicit assignment (255). Continue at next.
 int assign_i(CodeUnit* u, int i);
@@ -52,16 +55,15 @@ int assign_i(CodeUnit* u, int i);
 // translation kept in a memo under its guard) and the result stored once
 // into the target's field (a raw Decimal's working form, assign_work.h). Returns 1 when done; 0, with
 // nothing written, when the general way must decide (anything that would
-// round, overflow, change type or raise an error). `ins` is instruction i.
-// A func in e is called once (a run that cannot finish after it hands
-// its value to the evaluator, eval_hand); its error is returned.
-int assign_flat(CodeUnit* u, int i, const InstrRec& ins);
-
-// The flat way of instruction i when its translation is kept and holds:
-// 1 done, 0 when the general way must decide, a func's error; kFlatStale
-// when it no longer holds (assign_flat decides). Its key's way: kWayFlat*.
+// round, overflow, change type or raise an error). `ins` is the
+// instruction of record r (kept_rec). A func in e is called once (a run
+// that cannot finish after it hands its value to the evaluator,
+// eval_hand); its error is returned.
+int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r);
+// The same when r's way is kWayFlat or kWayFlatCall: kFlatStale when its
+// translation no longer holds (assign_flat decides).
 constexpr int kFlatStale = -0x40000000;
-int assign_flat_held(CodeUnit* u, int i);
+int assign_flat_held(CodeUnit* u, KeptRec* r);
 
 // The flat way of the Integer value of expression `node` of instruction
 // i (End's: a func's result), as calchk would give it: 1 done (*out set
@@ -74,41 +76,42 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = fa
 
 // The truth of the condition of instruction i (If, Elsif, While, Until)
 // by the flat way (flat_value's memo), as the general way's test of its
-// value gives it, from the memo kept for instruction i alone (the loop's
+// value gives it, from the memo kept in its record r alone (the loop's
 // own pass translates nothing): 1 true, 0 false, -1 when none holds.
 // flat_int_pass: the Integer value of that memo into *out, 1; 0 when none
 // holds or the value is no Integer.
-int flat_cond_pass(const CodeUnit* u, int i);
-int flat_int_pass(const CodeUnit* u, int i, int32_t* out);
+int flat_cond_pass(const CodeUnit* u, const KeptRec* r);
+int flat_int_pass(const CodeUnit* u, const KeptRec* r, int32_t* out);
 
 // The Integer value of expression `node` of u as the index of an element
-// the text way reads or stores (assign_text.cpp): translated once by the
-// flat way into plan k (< kFlatIndexPlans) of the text way's memo slot
-// `slot`, which that memo alone uses: 1 made (*out: the plan and the
-// zones of its fields' classes, which the memo's guard must hold), 0 when
-// the flat way does not take it or its value is no Integer, -1 when it
-// cannot yet (a reference still to resolve). flat_index_run: the plan's
-// value into *out, 1; 0 when the general way must decide (an overflow, an
-// element outside its variable, the evaluator's nesting too deep).
+// the text way reads or stores (assign_text.cpp), translated once by the
+// flat way into plan k of the text memo of index `memo` in its pool
+// (kMemoPool: the scratch memo's): 1 made (*out: the plan and the zones of
+// its fields' classes, which the text memo's guard must hold), 0 when the
+// flat way does not take it or its value is no Integer, -1 when it cannot
+// yet (a reference still to resolve). flat_index_run: the plan's value into
+// *out, 1; 0 when the general way must decide (an overflow, an element
+// outside its variable, the evaluator's nesting too deep).
 constexpr int kFlatIndexPlans = 2;
 struct FlatIndex {
   const void* plan;
   const ZoneHandle* zones;
   int nzones;
 };
-int flat_index_make(const CodeUnit* u, int node, size_t slot, int k, FlatIndex* out);
+int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex* out);
 int flat_index_run(const void* plan, int32_t* out);
 
-// The keys of the kept ways: one table for the flat way's kept
-// translations, the text way's kept joins and cuts and the assignments no
-// short way takes, so that one look tells which kept way, if any, owns an
-// instruction (inline: every assignment looks). A slot's key is (unit,
-// instruction, way) only while that way's memo of the same slot keeps it
-// (the flat and text ways' memos use the same slots, flat_slot); a memo
-// taken again for another instruction drops its way's key, and a key one
-// way takes from another is set again by the other's executor when its
-// memo still holds.
-constexpr uint8_t kWayNone = 0;
+// The kept ways' plans of a unit: one record per instruction (KeptRec),
+// found by the instruction's index in a table the unit holds (its
+// `plans`, core/units), made at the first run of one of its instructions,
+// in memory from the unit's zone and freed with it. The record says which
+// kept way, if any, runs its instruction, and holds the handles of the
+// instruction's own memos (the flat way's, the text way's, a Case's When
+// values), taken from their ways' pools (MemoPool) when a way first takes
+// the instruction and made again in place when their guard no longer
+// holds: no two instructions share a memo, and one is taken from another
+// only when every memo of its pool is taken.
+constexpr uint8_t kWayNone = 0;  // not tried yet, or no way kept
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
@@ -123,65 +126,95 @@ inline bool func_shape(const CodeUnit* u, const InstrRec& ins) {
 // the text way's memo decides (assign_text.h): the flat way is not asked.
 constexpr uint8_t kWayTextCond = 5;
 constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a pass
-struct KeptKey {
-  const CodeUnit* u;
-  int32_t instr;
-  uint8_t way;  // kWayGeneral, kWayFunc: its guard is the slot's GeneralGuard
-  // kWayFlat: the pass stamp its translation's guard last held in (0:
-  // none), and that translation (the slot's memo's, run by flat_kept_run);
-  // kWayTextCond: the same of the text way's memo (text_cond_run).
-  uint64_t seen;
-  const void* plan;
+// KeptRec::never: the way's translation declined the instruction under
+// the record's guard (gen, moves, table).
+constexpr uint8_t kNeverFlat = 1;
+constexpr uint8_t kNeverText = 2;
+struct KeptRec {
+  uint64_t seen;  // kWayFlat: the pass stamp its plan's guard last held in
+  const void* table;  // the guard of kWayGeneral, kWayFunc and `never`:
+  uint32_t gen;       //   the node table, generation and pool moves
+  uint32_t moves;     //   they were decided under
+  uint32_t flat;   // the flat memo's handle (assign_flat.cpp), 0: none
+  uint32_t text;   // the text memo's (assign_text.cpp)
+  uint32_t other;  // a Case's When values'; kWayFunc: its target's
+  uint8_t way;
+  uint8_t never;
 };
-constexpr size_t kFlatMemoSlots = 256;  // (a loop of fewer keeps every memo)
-extern KeptKey g_kept_keys[kFlatMemoSlots];
-inline size_t flat_slot(const CodeUnit* u, int i) {
-  return ((reinterpret_cast<uintptr_t>(u) >> 6) + static_cast<uint32_t>(i)) % kFlatMemoSlots;
-}
-// The way whose key instruction i of u holds (kWayNone: none).
-inline uint8_t kept_way(const CodeUnit* u, int i) {
-  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
-  return k.u == u && k.instr == i ? k.way : kWayNone;
-}
-inline bool flat_kept(const CodeUnit* u, int i) { return kept_way(u, i) == kWayFlat; }
-// Slot `slot`'s key given to instruction i of u for `way` (flat or text).
-inline void kept_set(size_t slot, const CodeUnit* u, int i, uint8_t way) {
-  KeptKey& k = g_kept_keys[slot];
-  k.u = u;
-  k.instr = i;
-  k.way = way;
-  k.seen = 0;
-  k.plan = nullptr;
-}
-// Slot `slot`'s key dropped when it is `way`'s (or `also`'s).
-inline void kept_drop(size_t slot, uint8_t way, uint8_t also = kWayNone) {
-  if (g_kept_keys[slot].way == way || (also != kWayNone && g_kept_keys[slot].way == also))
-    g_kept_keys[slot] = KeptKey{};
-}
-// Every key dropped (exec_short_ways).
-void kept_forget();
 
-// The run of a kept join or cut of the text way (assign_text.h): 1 done,
-// 0 when the executor must decide.
-int assign_text_held(CodeUnit* u, int i);
+// A way's memos, handed to records by handle: the memo's index and the
+// count of memos taken before it, so that a record whose memo was taken
+// again for another instruction (the pool's oldest, once all of them are
+// in use) no longer finds it its own. M has a `handle` word.
+template <class M, uint32_t N>
+struct MemoPool {
+  M at[N];
+  uint32_t taken = 0;
+  M* of(uint32_t h) {
+    M& m = at[h % N];
+    return h != 0 && m.handle == h ? &m : nullptr;
+  }
+  M& take(uint32_t* h) {
+    M& m = at[taken % N];
+    m.handle = *h = N + taken++;  // (never 0)
+    return m;
+  }
+};
+constexpr uint32_t kMemoPool = 256;  // memos of each way
+
+// The record of instruction i of u; null when u has no such instruction
+// or no room for its table (no kept way runs it then).
+extern uint32_t g_kept_epoch;
+KeptRec* kept_make(const CodeUnit* u, int i);
+struct KeptTable {
+  void* next;      // the unit's plans' chain (core/units)
+  uint32_t epoch;  // g_kept_epoch when made
+  int32_t count;   // records: the unit's instructions and the one at 0
+  KeptRec* rec;
+  uint32_t* nodes;  // flat memos' handles of nodes' values (kept_node)
+  int32_t nnodes;
+};
+// The flat memo's handle of the value of node `node` of u (flat_value's
+// with i = -node: a call's argument), in an array beside u's table made at
+// its first use; null when there is no room.
+uint32_t* kept_node(const CodeUnit* u, int node);
+inline KeptRec* kept_rec(const CodeUnit* u, int i) {
+  const auto* t = static_cast<const KeptTable*>(u->plans);
+  if (t != nullptr && t->epoch == g_kept_epoch && static_cast<uint32_t>(i) < static_cast<uint32_t>(t->count))
+    [[likely]] return &t->rec[i];
+  return kept_make(u, i);
+}
+// Whether the record's guard holds, and the record's guard set now.
+inline bool kept_holds(const KeptRec& r) {
+  return r.gen == symgen() && r.moves == unit_moves() && r.table == g_node_active;
+}
+inline void kept_guard(KeptRec* r) {
+  r->gen = symgen();
+  r->moves = unit_moves();
+  r->table = g_node_active;
+}
+
+// The run of the kept join or cut of record r (kWayText) of the text way
+// (assign_text.h): 1 done, 0 when the executor must decide.
+int assign_text_held(CodeUnit* u, KeptRec* r);
 
 // The pass stamp: new at each start of the execution loop's own pass
 // (exec_pass_begin), where only the kept ways, Next's memo, statements
 // without executor and Ifs the text way's memos decide run. Nothing
 // that could break a memo's guard (a declaration, Kill, a call, a class or
 // zone freed, a unit loaded, another node table, a deeper evaluation) runs
-// inside a pass, so a memo whose guard held in the pass (its `seen` set to
-// the stamp) holds to the pass's end: from its second run on, one compare
-// of the stamp stands for the guard.
+// inside a pass, so a memo whose guard held in the pass (its record's
+// `seen` set to the stamp) holds to the pass's end: from its second run
+// on, one compare of the stamp stands for the guard.
 inline uint64_t g_pass_stamp = 1;
 inline void exec_pass_begin() { ++g_pass_stamp; }
 
-// The flat way's kept translation in a pass: as assign_flat_held, with
-// the pass stamp, given the slot of its key (flat_slot), whose stamp
-// (`seen`) it sets when the guard holds. flat_kept_run: the run of the
-// key's translation, once its stamp is the pass's.
-int assign_flat_pass(CodeUnit* u, size_t slot);
-int flat_kept_run(const void* plan);
+// The flat way's kept translation of instruction i (record r, way
+// kWayFlat): its memo and guard, then the stamp set in r when they hold:
+// 1 done, 0 when the general way must decide. flat_kept_run: the run of
+// the record's translation, once its stamp is the pass's.
+int assign_flat_pass(CodeUnit* u, KeptRec* r);
+int flat_kept_run(const KeptRec* r);
 
 // Instruction i of u done by a kept short way (the flat way's kept
 // translation or the text way's kept join or cut), for
@@ -189,21 +222,11 @@ int flat_kept_run(const void* plan);
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
 inline int assign_held(CodeUnit* u, int i) {
-  const size_t slot = flat_slot(u, i);
-  const KeptKey& k = g_kept_keys[slot];
-  if (k.u != u || k.instr != i) return 0;
-  if (k.way == kWayFlat) return k.seen == g_pass_stamp ? flat_kept_run(k.plan) : assign_flat_pass(u, slot);
-  return k.way == kWayText ? assign_text_held(u, i) : 0;
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return 0;
+  if (r->way == kWayFlat) return r->seen == g_pass_stamp ? flat_kept_run(r) : assign_flat_pass(u, r);
+  return r->way == kWayText ? assign_text_held(u, r) : 0;
 }
-
-// Whether the ways' memos of instruction i of u say that they do not
-// take it under their guards (the general way's key is then given): the
-// flat way's (assign_flat.cpp), the text way's (assign_text.cpp).
-bool flat_never(const CodeUnit* u, int i);
-bool text_never(const CodeUnit* u, int i);
-
-// Forgets every translation of assign_flat (exec_short_ways).
-void flat_forget();
 
 // Whether the short ways run: the Decimals' and texts' working forms,
 // the flat way (assign_flat), Next's memo of a counted loop, a call's

@@ -291,60 +291,41 @@ struct FlatPlan {
   const FlatMemo* memo;  // the memo holding the plan (a plan with calls)
 };
 
+// The flat way's memo of an instruction (its record's `flat`): made in
+// g_flat_scratch, then in one of the pool once the flat way takes it.
 struct FlatMemo {
+  uint32_t handle;  // (MemoPool)
+  uint32_t gen;     // 0: to make
   const CodeUnit* u;
   ZoneHandle uzone;
   const void* exp;
   const NodeTable* table;
-  int32_t instr;
-  uint32_t gen;  // 0: empty
-  bool ok;       // false: the flat way does not take this instruction
+  bool ok;        // false: the flat way does not take this instruction
   uint64_t seen;  // a value's plan: the pass stamp its guard last held in
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
   FlatPlan plan;
 };
 
-FlatMemo g_flat_memos[kFlatMemoSlots];
-
-FlatMemo& flat_memo_of(const CodeUnit* u, int i) { return g_flat_memos[flat_slot(u, i)]; }
-
-// The slot's key given to the translation its memo keeps (its stamp
-// none): kWayFlatCall for a plan with calls, which never runs in a pass.
-void flat_key_set(size_t slot, const CodeUnit* u, int i) {
-  kept_set(slot, u, i, g_flat_memos[slot].plan.ncalls != 0 ? kWayFlatCall : kWayFlat);
-  g_kept_keys[slot].plan = &g_flat_memos[slot].plan;
-}
+FlatMemo g_flat_scratch;
+MemoPool<FlatMemo, kMemoPool> g_flat_memos;
 
 // Whether the memo's translation still holds for the unit it was made
 // for: the unit as loaded, the node table, the generation, live zones.
-inline bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
-  if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
-      m.table != g_node_active) {
+// Quick: the zones recognised in the zones' mirror alone (tmg_index's own
+// first test), with no call, so that the kept translation's way needs no
+// frame: false also when it may hold (the full test decides then).
+template <bool Quick = false>
+[[gnu::always_inline]] inline bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
+  if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active)
     return false;
-  }
-  for (int k = 0; k < m.plan.nzones; ++k)
-    if (tmg_index(m.plan.zones[k]) == 0) return false;
-  return true;
-}
-
-// flat_guard with the zones recognised in the zones' mirror alone
-// (tmg_index's own first test): true when the translation holds; false
-// when it may not (flat_guard decides then). No call, so that the kept
-// translation's way needs no frame.
-[[gnu::always_inline]] inline bool flat_guard_quick(const FlatMemo& m, const CodeUnit* u) {
-  if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
-      m.table != g_node_active) {
-    return false;
-  }
   for (int k = 0; k < m.plan.nzones; ++k) {
     const ZoneHandle z = m.plan.zones[k];
-    if (g_zone_live[z & (kZoneCount - 1)] != z) return false;
+    if (Quick ? g_zone_live[z & (kZoneCount - 1)] != z : tmg_index(z) == 0) return false;
   }
   return true;
 }
-
-inline bool flat_holds(const FlatMemo& m, const CodeUnit* u, int i) {
-  return m.u == u && m.instr == i && flat_guard(m, u);
+inline bool flat_holds(const FlatMemo& m, const CodeUnit* u) {
+  return flat_guard<true>(m, u) || flat_guard(m, u);
 }
 
 // ---- translation ----
@@ -1328,7 +1309,7 @@ constexpr uint8_t kWideRuns = 255;
   g_flat_value = out;
   if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.gen = 0;
   if (r <= 0) return r;
-  return m.serial == serial && (flat_guard_quick(m, log->u) || flat_guard(m, log->u)) ? 1 : 0;
+  return m.serial == serial && flat_holds(m, log->u) ? 1 : 0;
 }
 
 // Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
@@ -1914,20 +1895,13 @@ inline int flat_apply(const FlatPlan& plan) {
   return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : flat_calls(plan);
 }
 
-// A memo taken anew for instruction i of u: the translation of its
-// assignment (`ins`), or of the value of expression `node` (ins null: a
-// value has no key), run when made. The translation finds fields anew (a
-// memo that no longer holds: some may have moved since the slots were
-// taken), so the held ones go back first.
-[[gnu::noinline]] int flat_take(FlatMemo& m, CodeUnit* u, int i, const InstrRec* ins, int node = 0,
-                                bool may_call = true) {
-  if (g_sum_work != 0) sum_work_flush();
-  if (!g_exec_short) return 0;
+// Memo m made for the assignment `ins` of u, or (ins null) the value of
+// expression `node`: 1 taken, 0 not, -1 not yet (a reference to resolve).
+int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   m.u = u;
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
-  m.instr = i;
   m.seen = 0;
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
@@ -1936,69 +1910,98 @@ inline int flat_apply(const FlatPlan& plan) {
   if (!m.ok) m.plan.nzones = 0;
   m.plan.memo = &m;
   m.gen = made < 0 ? 0 : symgen();
-  const int slot = static_cast<int>(&m - g_flat_memos);
-  m.ok && ins != nullptr ? flat_key_set(slot, u, i) : kept_drop(slot, kWayFlat, kWayFlatCall);
-  return m.ok && (may_call || m.plan.ncalls == 0) ? flat_apply(m.plan) : 0;
+  return made;
+}
+
+// The memo of record r made anew: the translation of the assignment
+// `ins` of u, or (ins null: a value has no way) of the value of expression
+// `node`, run when made. An instruction the flat way declines keeps no
+// memo of its own (its record says so); the translation finds fields
+// anew (a memo that no longer holds: some may have moved since the slots
+// were taken), so the held ones go back first.
+[[gnu::noinline]] int flat_take(KeptRec* r, CodeUnit* u, const InstrRec* ins, int node = 0,
+                                bool may_call = true, uint32_t* keep = nullptr) {
+  if (g_sum_work != 0) sum_work_flush();
+  if (!g_exec_short) return 0;
+  FlatMemo* m = g_flat_memos.of(r->flat);
+  int made = flat_make(m != nullptr ? *m : g_flat_scratch, u, ins, node);
+  if (made == 1 && m == nullptr) {
+    m = &g_flat_memos.take(&r->flat);
+    made = flat_make(*m, u, ins, node);
+  }
+  if (keep != nullptr) *keep = r->flat;
+  r->never = static_cast<uint8_t>(made == 0 ? r->never | kNeverFlat : r->never & ~kNeverFlat);
+  kept_guard(r);
+  // (A plan with calls never runs in a pass: kWayFlatCall.)
+  if (ins != nullptr && (made == 1 || r->way == kWayFlat || r->way == kWayFlatCall))
+    r->way = made != 1 ? kWayNone : m->plan.ncalls != 0 ? kWayFlatCall : kWayFlat;
+  return made == 1 && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
+}
+
+// The memo of record r when it holds for u.
+inline const FlatMemo* flat_held(const KeptRec* r, const CodeUnit* u) {
+  const FlatMemo* m = g_flat_memos.of(r->flat);
+  return m != nullptr && flat_holds(*m, u) ? m : nullptr;
 }
 
 }  // namespace
 
-void flat_forget() {
-  for (FlatMemo& m : g_flat_memos) m.gen = 0, m.seen = 0;
-  for (size_t k = 0; k < kFlatMemoSlots; ++k) kept_drop(k, kWayFlat, kWayFlatCall);
-}
-
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
-  FlatMemo& m = flat_memo_of(u, i);
+  // (i = -node: a node's value keeps its memo's handle alone, kept_node.)
+  uint32_t* keep = i < 0 ? kept_node(u, -i) : nullptr;
+  KeptRec own{};
+  KeptRec* r = i >= 0 ? kept_rec(u, i) : keep != nullptr ? &own : nullptr;
+  if (r == nullptr) return 0;
+  if (keep != nullptr) own.flat = *keep;
   g_flat_value = out;
-  if (m.u == u && m.instr == i && (flat_guard_quick(m, u) || flat_guard(m, u)))
-    return m.ok && m.plan.value && (may_call || m.plan.ncalls == 0) ? flat_apply(m.plan) : 0;
-  return flat_take(m, u, i, nullptr, node, may_call);
+  if (const FlatMemo* m = flat_held(r, u))
+    return m->ok && m->plan.value && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
+  return flat_take(r, u, nullptr, node, may_call, keep);
 }
 
 namespace {
 
-// The plan of an Integer value kept for instruction i of u, its guard
-// checked at its first run in the pass, then the stamp alone; null: none.
-[[gnu::noinline]] const FlatPlan* flat_int_first(FlatMemo& m, const CodeUnit* u, int i) {
-  if (m.u != u || m.instr != i || !m.ok || !m.plan.value || m.plan.dec_result || m.plan.ncalls != 0 ||
-      g_eval_depth >= kFlatDepthRoom || !flat_guard_quick(m, u))
+// The plan of an Integer value kept in record r, its guard checked at its
+// first run in the pass, then the stamp alone; null: none.
+[[gnu::noinline]] const FlatPlan* flat_int_first(FlatMemo* m, const CodeUnit* u) {
+  if (m == nullptr || !m->ok || !m->plan.value || m->plan.dec_result || m->plan.ncalls != 0 ||
+      g_eval_depth >= kFlatDepthRoom || !flat_guard<true>(*m, u))
     return nullptr;
-  m.seen = g_pass_stamp;
-  return &m.plan;
+  m->seen = g_pass_stamp;
+  return &m->plan;
 }
-inline const FlatPlan* flat_int_plan(const CodeUnit* u, int i) {
-  FlatMemo& m = flat_memo_of(u, i);
-  return m.seen == g_pass_stamp && m.u == u && m.instr == i ? &m.plan : flat_int_first(m, u, i);
+inline const FlatPlan* flat_int_plan(const CodeUnit* u, const KeptRec* r) {
+  FlatMemo* m = g_flat_memos.of(r->flat);
+  return m != nullptr && m->seen == g_pass_stamp ? &m->plan : flat_int_first(m, u);
 }
 
 }  // namespace
 
-int flat_int_pass(const CodeUnit* u, int i, int32_t* out) {
-  const FlatPlan* p = flat_int_plan(u, i);
+int flat_int_pass(const CodeUnit* u, const KeptRec* r, int32_t* out) {
+  const FlatPlan* p = flat_int_plan(u, r);
   g_flat_value = nullptr;
   if (p == nullptr || flat_apply(*p) <= 0) return 0;
   *out = g_flat_int;
   return 1;
 }
 
-int flat_cond_pass(const CodeUnit* u, int i) {
-  const FlatPlan* p = flat_int_plan(u, i);
+int flat_cond_pass(const CodeUnit* u, const KeptRec* r) {
+  const FlatPlan* p = flat_int_plan(u, r);
   g_flat_value = nullptr;
   return p == nullptr || flat_apply(*p) <= 0 ? -1 : g_flat_int != 0 ? 1 : 0;
 }
 
 namespace {
 
-// The plans of the text way's computed element indexes (flat_index_make):
-// kFlatIndexPlans for each slot of the text way's memos.
-FlatPlan g_index_plans[kFlatMemoSlots][kFlatIndexPlans];
+// The plans of the text way's computed element indexes, kFlatIndexPlans
+// for each of its memos (and its scratch memo's, the last).
+FlatPlan g_index_plans[kMemoPool + 1][kFlatIndexPlans];
 
 }  // namespace
 
-int flat_index_make(const CodeUnit* u, int node, size_t slot, int k, FlatIndex* out) {
-  FlatPlan& p = g_index_plans[slot % kFlatMemoSlots][k % kFlatIndexPlans];
+int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex* out) {
+  FlatPlan& p = g_index_plans[memo % (kMemoPool + 1)][k % kFlatIndexPlans];
   const int made = flat_translate_value(u, node, &p);
   if (made != 1) return made;
   if (p.dec_result || p.ncalls != 0) return 0;
@@ -2013,53 +2016,35 @@ int flat_index_run(const void* plan, int32_t* out) {
   return 1;
 }
 
-bool flat_never(const CodeUnit* u, int i) {
-  const FlatMemo& m = flat_memo_of(u, i);
-  return !m.ok && flat_holds(m, u, i);
+int assign_flat_held(CodeUnit* u, KeptRec* r) {
+  // The record's way is the flat way only while its memo keeps the
+  // translation (flat_take): the memo still its own and the guard are
+  // left to check.
+  const FlatMemo* m = flat_held(r, u);
+  if (m == nullptr) return kFlatStale;
+  return g_eval_depth >= kFlatDepthRoom ? 0 : flat_apply(m->plan);
 }
 
-namespace {
-
-// assign_flat_held when the quick guard could not tell.
-[[gnu::noinline]] int flat_held_checked(const FlatMemo& m, const CodeUnit* u) {
-  if (!flat_guard(m, u)) return kFlatStale;
-  if (g_eval_depth >= kFlatDepthRoom) return 0;
-  return flat_apply(m.plan);
+int assign_flat_pass(CodeUnit* u, KeptRec* r) {
+  // The guard, then the stamp that stands for it to the pass's end (kept
+  // in the record: assign_held runs the translation while it is the pass's).
+  const FlatMemo* m = flat_held(r, u);
+  if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
+  r->seen = g_pass_stamp;
+  return flat_apply(m->plan);
 }
 
-}  // namespace
+int flat_kept_run(const KeptRec* r) { return flat_apply(g_flat_memos.at[r->flat % kMemoPool].plan); }
 
-int assign_flat_held(CodeUnit* u, int i) {
-  // The slot's key is (u, i) only while its memo keeps the translation of
-  // instruction i of u (flat_take): the guard alone is left to check.
-  const FlatMemo& m = flat_memo_of(u, i);
-  if (!flat_guard_quick(m, u)) return flat_held_checked(m, u);
-  if (g_eval_depth >= kFlatDepthRoom) return 0;
-  return flat_apply(m.plan);
-}
-
-int assign_flat_pass(CodeUnit* u, size_t slot) {
-  // The key (u, i) stands for the memo's instruction (assign_flat_held):
-  // its guard, then the stamp that stands for it to the pass's end (kept
-  // in the key: assign_held runs the translation while it is the pass's).
-  const FlatMemo& m = g_flat_memos[slot];
-  if (g_eval_depth >= kFlatDepthRoom || !(flat_guard_quick(m, u) || flat_guard(m, u))) return 0;
-  g_kept_keys[slot].seen = g_pass_stamp;
-  return flat_apply(m.plan);
-}
-
-int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
-
-int assign_flat(CodeUnit* u, int i, const InstrRec& ins) {
-  if (g_eval_depth >= kFlatDepthRoom) return 0;
-  FlatMemo& m = flat_memo_of(u, i);
-  if (flat_holds(m, u, i)) {
-    if (!m.ok) return 0;
-    // Its key taken by another way's instruction of the same slot.
-    flat_key_set(flat_slot(u, i), u, i);
-    return flat_apply(m.plan);
+int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {
+  if (g_eval_depth >= kFlatDepthRoom || r == nullptr) return 0;
+  if (const FlatMemo* m = flat_held(r, u)) {
+    if (!m->ok) return 0;
+    r->way = m->plan.ncalls != 0 ? kWayFlatCall : kWayFlat;  // (the way another way's take left)
+    r->seen = 0;
+    return flat_apply(m->plan);
   }
-  return flat_take(m, u, i, &ins);
+  return flat_take(r, u, &ins);
 }
 
 }  // namespace tmr

@@ -133,7 +133,7 @@ TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
     ASSERT_EQ(run(a), 0);
     uint8_t* p = adr_var(v, nullptr, 0);
     std::memcpy(p, c.bytes, kDecRawSize);
-    int taken = assign_flat(a.unit(), sum, *gtins(a.unit(), sum));
+    int taken = assign_flat(a.unit(), *gtins(a.unit(), sum), kept_rec(a.unit(), sum));
     sum_work_flush();  // the bytes are read: the working form written back, as the loop does
     raz_err();
     std::string fast = field_bytes(v);
@@ -171,58 +171,13 @@ TEST_F(AssignSumTest, FieldsOnlyReadKeepTheirBytes) {
   ASSERT_GE(assign_i(a.unit(), flat), 0);  // the translation made and kept
   sum_work_flush();
   std::memcpy(adr_var(v, nullptr, 0), kRaw, kDecRawSize);
-  ASSERT_TRUE(flat_kept(a.unit(), flat));
-  ASSERT_EQ(assign_flat_held(a.unit(), flat), 1);
+  KeptRec* r = kept_rec(a.unit(), flat);
+  ASSERT_TRUE(r != nullptr && r->way == kWayFlat);
+  ASSERT_EQ(assign_flat_held(a.unit(), r), 1);
   sum_work_flush();  // as the loop does before any other statement
   EXPECT_EQ(var("W"), "10");
   EXPECT_EQ(field_bytes(v), std::string(reinterpret_cast<const char*>(kRaw), kDecRawSize));
   raz_err();
-}
-
-
-// Two assignments kFlatMemoSlots instructions apart share a slot of the kept ways'
-// keys: whatever way the second takes (a flat translation, none, a join of
-// texts), the first's kept run never does the second's work and gives its
-// own value.
-TEST_F(AssignSumTest, AnInstructionOfTheSameSlotTakesNothingOfTheOther) {
-  struct Case {
-    char kind;           // the second: 'f' X = V * 3, 'g' X = V / 7, 't' T = T + "ab"
-    const char* second;  // its target after the run
-  } cases[] = {{'f', "15"}, {'g', "?"}, {'t', "abab"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    TearDown();
-    SetUp();
-    declare("V", VT_INT);
-    declare("W", VT_INT);
-    declare("X", VT_DECIMAL);
-    declare("F", VT_INT);
-    declare("T", VT_TEXT16, 20);
-    UnitAssembler a;
-    a.assign(a.var("V"), a.integer(4));
-    int first = a.assign(a.var("W"), a.op(ND_MUL, a.var("V"), a.integer(2)));
-    while (a.here() < first + static_cast<int>(kFlatMemoSlots)) a.assign(a.var("F"), a.integer(1));
-    int second = c.kind == 'f'   ? a.assign(a.var("X"), a.op(ND_MUL, a.var("V"), a.integer(3)))
-                 : c.kind == 'g' ? a.assign(a.var("X"), a.op(ND_DIV, a.var("V"), a.integer(7)))
-                                 : a.assign(a.var("T"), a.op(ND_ADD, a.var("T"), a.text("ab")));
-    ASSERT_EQ(second, first + static_cast<int>(kFlatMemoSlots));
-    a.assign(a.var("V"), a.integer(5));
-    ASSERT_EQ(run(a), 0);  // every reference resolved, each way's memo taken
-    ASSERT_GE(assign_i(a.unit(), second), 0);  // the second's memo and key last
-    sum_work_flush();
-    const std::string after = c.kind == 't' ? var("T") : var("X");
-    if (c.second[0] != '?') {
-      EXPECT_EQ(after, c.second);
-    }
-    exec_pass_begin();  // as the loop begins its pass
-    if (assign_held(a.unit(), first) == 0) {
-      ASSERT_GE(assign_i(a.unit(), first), 0);
-    }
-    sum_work_flush();
-    EXPECT_EQ(var("W"), "10");
-    EXPECT_EQ(c.kind == 't' ? var("T") : var("X"), after);
-    raz_err();
-  }
 }
 
 }  // namespace

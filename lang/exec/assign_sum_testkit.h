@@ -37,7 +37,7 @@ void expect_sum_as_general(CodeUnit* u, int sum, int r, VarDesc* v, const char* 
   s.type = VT_DECIMAL;
   ASSERT_EQ(st_var(v, nullptr, 0, &s), 0);
   std::string before = bytes();
-  int got = assign_flat(u, sum, *gtins(u, sum));
+  int got = assign_flat(u, *gtins(u, sum), kept_rec(u, sum));
   sum_work_flush();  // a Decimal total's working form, written back as the loop would
   EXPECT_EQ(got, taken ? 1 : 0);
   if (got == 1) {

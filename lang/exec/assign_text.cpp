@@ -134,17 +134,17 @@ struct CondStep {
 };
 constexpr int kCondSteps = 7;
 
-constexpr int kTextMemoSlots = kFlatMemoSlots;
 constexpr int kTextZones = kTextJoinParts + 4;
 
+// The text way's memo of an instruction (its record's `text`): made in
+// g_text_scratch, then in one of the pool once the text way takes it.
 struct TextMemo {
-  const CodeUnit* u;
+  uint32_t handle;  // (MemoPool)
+  uint32_t gen;     // 0: to make
   ZoneHandle uzone;
   const void* exp;
   const void* stu;
   const NodeTable* table;
-  int32_t instr;
-  uint32_t gen;  // 0: empty
   TextKind kind;
   uint8_t count;
   uint8_t nzones;
@@ -157,16 +157,16 @@ struct TextMemo {
   // evaluator decides); a Case's text value: steps[0].sides[0].
   uint8_t nsteps;
   uint8_t nplans;  // the flat way's plans of computed indexes
+  uint32_t index;  // the memo's index in the pool (kMemoPool: the scratch)
   CondStep steps[kCondSteps];
   uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
-TextMemo g_text_memos[kTextMemoSlots];
+TextMemo g_text_scratch;
+MemoPool<TextMemo, kMemoPool> g_text_memos;
 
-inline TextMemo& text_memo_of(const CodeUnit* u, int i) { return g_text_memos[flat_slot(u, i)]; }
-
-[[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u, int i) {
-  if (m.u != u || m.instr != i || m.gen != symgen() || m.uzone != u->zone ||
+[[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u) {
+  if (m.gen != symgen() || m.uzone != u->zone ||
       m.exp != u->exp.buf || m.stu != u->stu.buf || m.table != g_node_active)
     return false;
   // (A live zone is most often seen in the zone layer's mirror of live
@@ -262,7 +262,7 @@ class TextBuilder {
   const void* index_plan(int node) {
     if (m_->nplans == kFlatIndexPlans) return nullptr;
     FlatIndex x;
-    const int made = flat_index_make(u_, node, static_cast<size_t>(m_ - g_text_memos), m_->nplans, &x);
+    const int made = flat_index_make(u_, node, m_->index, m_->nplans, &x);
     if (made < 0) unresolved = true;
     if (made != 1) return nullptr;
     for (int k = 0; k < x.nzones; ++k)
@@ -464,23 +464,39 @@ inline bool text_decides(const TextMemo& m) {
   return (m.kind == kTextCond && m.nsteps != 0) || m.kind == kTextCase;
 }
 
-// The slot's key given to memo m, which decides: the memo kept in it, its
-// stamp the pass's once the guard held in the pass (text_cond_pass).
-void text_cond_key(TextMemo& m) {
-  const size_t slot = static_cast<size_t>(&m - g_text_memos);
-  kept_set(slot, m.u, m.instr, kWayTextCond);
-  g_kept_keys[slot].plan = &m;
+// Record r's way set to memo m's: kWayText for a join or a cut
+// (assign_held), kWayTextCond when it decides a condition or a Case's
+// value (text_cond_pass), else none left to the text way.
+void text_way(KeptRec* r, TextMemo& m) {
+  const uint8_t way = m.gen == 0 || &m == &g_text_scratch ? kWayNone
+                      : m.kind == kTextJoin || m.kind == kTextCut ? kWayText
+                      : text_decides(m)                            ? kWayTextCond
+                                                                   : kWayNone;
+  if (way != kWayNone) {
+    r->way = way;
+  } else if (r->way == kWayText || r->way == kWayTextCond) {
+    r->way = kWayNone;
+  }
 }
 
-// m's guard held in this pass: the memo's stamp and its key's.
-inline void text_seen(TextMemo& m) {
-  m.seen = g_pass_stamp;
-  KeptKey& k = g_kept_keys[static_cast<size_t>(&m - g_text_memos)];
-  if (k.plan == &m) k.seen = g_pass_stamp;
+// The memo of record r when it holds for u, else null.
+inline TextMemo* text_memo_held(const KeptRec* r, const CodeUnit* u) {
+  TextMemo* m = g_text_memos.of(r->text);
+  return m != nullptr && text_memo_holds(*m, u) ? m : nullptr;
 }
 
-[[gnu::noinline]] TextMemo& text_memo_take(CodeUnit* u, int i, TextUse use, int node) {
-  TextMemo& m = text_memo_of(u, i);
+// The memo of record r that the pass runs: its guard checked at its first
+// run in the pass, then the stamp stands for it; null: none.
+TextMemo* text_memo_pass(const CodeUnit* u, const KeptRec* r) {
+  TextMemo* m = g_text_memos.of(r->text);
+  if (m == nullptr || m->seen == g_pass_stamp) return m;
+  if (!g_exec_short || !text_memo_holds(*m, u)) return nullptr;
+  m->seen = g_pass_stamp;
+  return m;
+}
+
+// Memo m made for instruction i of u.
+void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   // The counters and what is read whatever the build found; the parts,
   // zones, target and sides are written before they are read. A whole
   // clear of the memo (some 700 bytes) weighed on every first run of a
@@ -493,12 +509,10 @@ inline void text_seen(TextMemo& m) {
   m.nplans = 0;
   m.seen = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
-  m.u = u;
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.stu = u->stu.buf;
   m.table = g_node_active;
-  m.instr = i;
   TextBuilder b(u, &m);
   switch (use) {
     case TextUse::kCond: m.kind = b.condition(node); break;
@@ -507,18 +521,25 @@ inline void text_seen(TextMemo& m) {
   }
   if (m.kind == kTextNot) m.nzones = 0;
   m.gen = b.unresolved ? 0 : symgen();
-  // The slot's key while it keeps a join or a cut (assign_held), or
-  // decides a condition or a Case's value.
-  const size_t slot = static_cast<size_t>(&m - g_text_memos);
-  if (m.gen != 0 && (m.kind == kTextJoin || m.kind == kTextCut)) {
-    kept_set(slot, u, i, kWayText);
-  } else if (m.gen != 0 && text_decides(m)) {
-    text_cond_key(m);
-  } else {
-    kept_drop(slot, kWayText);
-    kept_drop(slot, kWayTextCond);
+}
+
+// The memo of record r (instruction i of u) made anew: in the scratch
+// memo while the text way takes no such instruction (its record says so),
+// in the instruction's own once it does.
+[[gnu::noinline]] TextMemo& text_memo_take(KeptRec* r, CodeUnit* u, int i, TextUse use, int node) {
+  TextMemo* m = g_text_memos.of(r->text);
+  if (m == nullptr) (m = &g_text_scratch)->index = kMemoPool;
+  text_make(*m, u, i, use, node);
+  if (m == &g_text_scratch && m->gen != 0 && m->kind != kTextNot) {
+    m = &g_text_memos.take(&r->text);
+    m->index = r->text % kMemoPool;
+    text_make(*m, u, i, use, node);
   }
-  return m;
+  const bool never = m->gen != 0 && m->kind == kTextNot;
+  r->never = static_cast<uint8_t>(never ? r->never | kNeverText : r->never & ~kNeverText);
+  kept_guard(r);
+  text_way(r, *m);
+  return *m;
 }
 
 // ---- joins ----
@@ -693,39 +714,21 @@ int run_cut(const TextMemo& m) {
 
 }  // namespace
 
-bool text_never(const CodeUnit* u, int i) {
-  const TextMemo& m = text_memo_of(u, i);
-  return m.kind == kTextNot && text_memo_holds(m, u, i);
+int assign_text_held(CodeUnit* u, KeptRec* r) {
+  // The record's way is the text way's while its memo keeps a join or a
+  // cut (the memo still its own checked with the guard).
+  const TextMemo* m = text_memo_pass(u, r);
+  if (m == nullptr || g_eval_depth >= kTextDepthRoom) return 0;
+  return m->kind == kTextJoin ? run_join(*m) : run_cut(*m);
 }
 
-namespace {
-
-// assign_text_held at the memo's first run in the pass: the guard, then
-// the stamp that stands for it to the pass's end.
-[[gnu::noinline]] int text_pass_first(TextMemo& m, const CodeUnit* u, int i) {
-  if (!g_exec_short || g_eval_depth >= kTextDepthRoom || !text_memo_holds(m, u, i)) return 0;
-  m.seen = g_pass_stamp;
-  return m.kind == kTextJoin ? run_join(m) : run_cut(m);
-}
-
-}  // namespace
-
-int assign_text_held(CodeUnit* u, int i) {
-  // The key (u, i) stands for the memo's instruction, a join or a cut.
-  TextMemo& m = text_memo_of(u, i);
-  if (m.seen != g_pass_stamp) return text_pass_first(m, u, i);
-  return m.kind == kTextJoin ? run_join(m) : run_cut(m);
-}
-
-int assign_text(CodeUnit* u, int i, const InstrRec& ins) {
-  (void)ins;
+int assign_text(CodeUnit* u, int i, KeptRec* r) {
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
-  TextMemo* m = &text_memo_of(u, i);
-  if (!text_memo_holds(*m, u, i)) {
-    m = &text_memo_take(u, i, TextUse::kAssign, 0);
+  TextMemo* m = text_memo_held(r, u);
+  if (m == nullptr) {
+    m = &text_memo_take(r, u, i, TextUse::kAssign, 0);
   } else if (m->kind == kTextJoin || m->kind == kTextCut) {
-    // Its key taken by another way's instruction of the same slot.
-    kept_set(flat_slot(u, i), u, i, kWayText);
+    text_way(r, *m);  // (the way another way's take left)
   }
   switch (m->kind) {
     case kTextJoin: return run_join(*m);
@@ -885,43 +888,31 @@ inline unsigned side_char(const TextSide& s, int j) {
   return truth[0] ? 1 : 0;
 }
 
+// The memo of instruction i of u for a condition or a Case's value at
+// node: held, or made anew; null when it has no record.
+TextMemo* text_memo_for(CodeUnit* u, int i, TextUse use, int node) {
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return nullptr;
+  TextMemo* m = text_memo_held(r, u);
+  if (m == nullptr) return &text_memo_take(r, u, i, use, node);
+  if (text_decides(*m)) text_way(r, *m);  // (the way another way's take left)
+  return m;
+}
+
 }  // namespace
 
 int text_cond(CodeUnit* u, int i, int node) {
-  TextMemo* m = &text_memo_of(u, i);
-  if (!text_memo_holds(*m, u, i)) {
-    m = &text_memo_take(u, i, TextUse::kCond, node);
-  } else if (text_decides(*m)) {
-    text_cond_key(*m);  // taken by another instruction of the slot
-  }
+  const TextMemo* m = text_memo_for(u, i, TextUse::kCond, node);
   // (What the steps do not decide, the evaluator decides on the stored
   // bytes.)
-  const int t = m->kind == kTextCond ? cond_decide(*m) : 2;
+  const int t = m != nullptr && m->kind == kTextCond ? cond_decide(*m) : 2;
   if (t == 2 && g_sum_work != 0) sum_work_flush();
   return t;
 }
 
-namespace {
-
-// text_cond_pass and text_case_pass at the memo's first run in the pass:
-// the guard, then the stamp that stands for it to the pass's end.
-[[gnu::noinline]] bool text_cond_first(TextMemo& m, const CodeUnit* u, int i) {
-  if (!g_exec_short || !text_memo_holds(m, u, i)) return false;
-  text_seen(m);
-  return true;
-}
-
-}  // namespace
-
-int text_cond_pass(const CodeUnit* u, int i) {
-  TextMemo& m = text_memo_of(u, i);
-  if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_cond_first(m, u, i)) return 2;
-  return m.kind == kTextCond ? cond_decide(m) : 2;
-}
-
-int text_cond_run(const void* memo) {
-  const auto& m = *static_cast<const TextMemo*>(memo);
-  return m.kind == kTextCond ? cond_decide(m) : 2;
+int text_cond_pass(const CodeUnit* u, const KeptRec* r) {
+  const TextMemo* m = text_memo_pass(u, r);
+  return m != nullptr && m->kind == kTextCond ? cond_decide(*m) : 2;
 }
 
 namespace {
@@ -947,23 +938,13 @@ inline bool case_chars(const TextMemo& m, TextValue* out) {
 
 int text_case(CodeUnit* u, int i, int node, TextValue* out) {
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
-  TextMemo* m = &text_memo_of(u, i);
-  if (!text_memo_holds(*m, u, i)) {
-    m = &text_memo_take(u, i, TextUse::kCase, node);
-  } else if (text_decides(*m)) {
-    text_cond_key(*m);
-  }
-  return case_chars(*m, out) ? 1 : 0;
+  const TextMemo* m = text_memo_for(u, i, TextUse::kCase, node);
+  return m != nullptr && case_chars(*m, out) ? 1 : 0;
 }
 
-int text_case_pass(const CodeUnit* u, int i, TextValue* out) {
-  TextMemo& m = text_memo_of(u, i);
-  if ((m.seen != g_pass_stamp || m.u != u || m.instr != i) && !text_cond_first(m, u, i)) return 0;
-  return case_chars(m, out) ? 1 : 0;
-}
-
-int text_case_run(const void* memo, TextValue* out) {
-  return case_chars(*static_cast<const TextMemo*>(memo), out) ? 1 : 0;
+int text_case_pass(const CodeUnit* u, const KeptRec* r, TextValue* out) {
+  const TextMemo* m = text_memo_pass(u, r);
+  return m != nullptr && case_chars(*m, out) ? 1 : 0;
 }
 
 }  // namespace tmr

@@ -29,9 +29,9 @@ constexpr int kSumDecimalBits = kSumTextBit - 1;
 
 constexpr int kTextJoinParts = 8;
 
-// Instruction i (ins) by the text way: 1 done, 0 when the general way
-// must decide.
-int assign_text(CodeUnit* u, int i, const InstrRec& ins);
+// Instruction i (its record r, kept_rec) by the text way: 1 done, 0 when
+// the general way must decide.
+int assign_text(CodeUnit* u, int i, KeptRec* r);
 
 // The condition at node, of instruction i, while texts may be held in
 // working form: 1 true, 0 false when decided here (comparisons of two
@@ -46,15 +46,13 @@ int assign_text(CodeUnit* u, int i, const InstrRec& ins);
 // the condition is, is kept in the instruction's memo.
 int text_cond(CodeUnit* u, int i, int node);
 
-// The condition of instruction i decided in the execution loop's own pass
-// (assign.h, g_pass_stamp) from its memo alone, as text_cond decides it:
-// 1 true, 0 false; 2, with nothing done, when no memo of its holds or the
-// memo does not decide it (the If's executor does). Its guard is checked
-// at its first run in the pass, then the stamp stands for it.
-int text_cond_pass(const CodeUnit* u, int i);
-// The same from the memo kept in the instruction's key (kWayTextCond),
-// once the key's stamp is the pass's.
-int text_cond_run(const void* memo);
+// The condition of instruction i (its record r) decided in the execution
+// loop's own pass (assign.h, g_pass_stamp) from its memo alone, as
+// text_cond decides it: 1 true, 0 false; 2, with nothing done, when no
+// memo of its holds or the memo does not decide it (the If's executor
+// does). Its guard is checked at its first run in the pass, then the
+// stamp stands for it.
+int text_cond_pass(const CodeUnit* u, const KeptRec* r);
 
 // A Case's value read by the text way: its characters (c, len of them,
 // not zero-ended: a held slot's, or its field's decoded into buf).
@@ -68,11 +66,10 @@ struct TextValue {
 // variable served by its storage (whole, or an element of one index as a
 // text way's operand), read from its field or slot: 1 done (*out), 0 when
 // the evaluator must decide (what the value is, is kept in the
-// instruction's memo). text_case_pass: from the memo alone, in the
+// instruction's memo). text_case_pass: from the memo of record r alone, in the
 // execution loop's own pass (its guard checked at its first run in the
 // pass, as text_cond_pass).
 int text_case(CodeUnit* u, int i, int node, TextValue* out);
-int text_case_pass(const CodeUnit* u, int i, TextValue* out);
-int text_case_run(const void* memo, TextValue* out);
+int text_case_pass(const CodeUnit* u, const KeptRec* r, TextValue* out);
 
 }  // namespace tmr

@@ -4,6 +4,8 @@
 // A plain assignment resolves its target with the value's type, so that an
 // undeclared name is declared by it in the current declaration class; an
 // operator assignment reads the target first, so its target must exist.
+#include <cstring>
+
 #include "core/mem/mem.h"
 #include "core/values/values.h"
 #include "lang/exec/assign.h"
@@ -93,53 +95,35 @@ int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
   return store_target(u, ins, &value.v, t);
 }
 
-// The guard of a slot's kWayGeneral key: what the memos that said no
-// short way takes the instruction were taken under.
-struct GeneralGuard {
-  uint32_t gen;
-  ZoneHandle uzone;
-  const void* exp;
-  const void* stu;
-  const NodeTable* table;
-};
-GeneralGuard g_general_guards[kFlatMemoSlots];
-
-// Whether slot's kWayGeneral key still holds for u: the same generation,
-// the unit as loaded, the same node table.
-inline bool general_holds(size_t slot, const CodeUnit* u) {
-  const GeneralGuard& k = g_general_guards[slot];
-  return k.gen == symgen() && k.uzone == u->zone && k.exp == u->exp.buf && k.stu == u->stu.buf &&
-         k.table == g_node_active;
-}
-
-// The func way's memo of a slot whose key is kWayFunc: the target's
-// field when the target is a whole Integer variable (var_field: good while
-// the generation it was found in holds and its class's zone lives).
+// The func way's memo (a record's `other`): the target's field when the
+// target is a whole Integer variable (var_field: good while the generation
+// it was found in holds and its class's zone lives).
 struct FuncTarget {
-  uint8_t* field;
+  uint32_t handle;  // (MemoPool)
+  uint32_t gen;     // 0: none found
   ZoneHandle zone;
-  uint32_t gen;  // 0: none found
+  uint8_t* field;
 };
-FuncTarget g_func_targets[kFlatMemoSlots];
+MemoPool<FuncTarget, kMemoPool> g_func_targets;
 
-// Gives instruction i the general way's key when every short way's memo
-// says it does not take it, under the guard those memos were taken under;
-// the func way's key when its value is a func node.
-[[gnu::noinline]] void key_general(const CodeUnit* u, int i, const InstrRec& ins) {
-  if (!g_exec_short || !text_never(u, i) || (ins.variant != VW_CLASSASSIGN && !flat_never(u, i)))
-    return;
-  const size_t slot = flat_slot(u, i);
-  g_general_guards[slot] = GeneralGuard{symgen(), u->zone, u->exp.buf, u->stu.buf, g_node_active};
-  const bool func = func_shape(u, ins);
-  if (func) g_func_targets[slot] = FuncTarget{};
-  g_kept_keys[slot] = KeptKey{u, i, func ? kWayFunc : kWayGeneral, 0, nullptr};
+// Gives record r the general way when every short way's translation
+// declined its instruction under the record's guard; the func way when its
+// value is a func node (its target's memo made then).
+[[gnu::noinline]] void key_general(const CodeUnit* u, KeptRec* r, const InstrRec& ins) {
+  const uint8_t never = ins.variant == VW_CLASSASSIGN ? kNeverText : kNeverText | kNeverFlat;
+  if (!g_exec_short || (r->never & never) != never || !kept_holds(*r)) return;
+  r->way = kWayGeneral;
+  if (!func_shape(u, ins)) return;
+  FuncTarget* m = g_func_targets.of(r->other);
+  (m != nullptr ? *m : g_func_targets.take(&r->other)).gen = 0;
+  r->way = kWayFunc;
 }
 
 // The func way's memo of the target of ins, after a store of the general
 // way: its field when it is a whole Integer variable resolved in this
 // generation, else none.
 [[gnu::noinline]] void func_target(FuncTarget* m, const CodeUnit* u, const InstrRec& ins) {
-  *m = FuncTarget{};
+  m->gen = 0;
   if (ins.op1 < 1 || ins.op1 > u->exp.count) return;
   const ExprNode* target = gtep(u, ins.op1);
   if (target->code != ND_VAR || target->first != 0) return;
@@ -147,10 +131,10 @@ FuncTarget g_func_targets[kFlatMemoSlots];
   if (d == nullptr || d->type != VT_INT) return;
   uint8_t* field = var_field(d);
   const ZoneHandle zone = var_zone(d);
-  if (field != nullptr && zone != 0) *m = FuncTarget{field, zone, symgen()};
+  if (field != nullptr && zone != 0) *m = FuncTarget{m->handle, symgen(), zone, field};
 }
 
-// The func way of instruction i (key kWayFunc of `slot`, its guard
+// The func way of instruction i (record r of way kWayFunc, its guard
 // holding): NAME = func F(...) with any target. The func node's evaluator
 // is called as calcul would call it (the guard holds the node table and
 // the unit as loaded), its value range-checked as calchk does; an Integer
@@ -159,7 +143,7 @@ FuncTarget g_func_targets[kFlatMemoSlots];
 // store, with the value made once. The func may change anything (declare,
 // free classes): the target's field is taken only while its generation
 // holds and its zone lives.
-[[gnu::noinline]] int assign_func(CodeUnit* u, int i, size_t slot) {
+[[gnu::noinline]] int assign_func(CodeUnit* u, int i, const KeptRec& rec) {
   const NodeFn fn = g_node_active->fn[FN_FUNC];
   if (fn == nullptr || g_eval_depth >= kEvalDepthMax) return assign_general(u, i);
   if (g_sum_work != 0) sum_work_flush();  // the func reads the fields' bytes
@@ -172,7 +156,8 @@ FuncTarget g_func_targets[kFlatMemoSlots];
   if (t < 0) return t;
   // (The unit's instructions stay where they are while it runs.)
   const InstrRec& ins = *gtins(u, i);
-  FuncTarget* m = &g_func_targets[slot];
+  FuncTarget* m = g_func_targets.of(rec.other);
+  if (m == nullptr) return store_target(u, ins, &value.v, t);  // (taken by another)
   if (t == VT_INT && m->gen == symgen() && g_zone_live[m->zone & (kZoneCount - 1)] == m->zone) {
     wire_put32(m->field, static_cast<uint32_t>(value.v.integer));
     return ins.next;
@@ -184,34 +169,91 @@ FuncTarget g_func_targets[kFlatMemoSlots];
 
 }  // namespace
 
-KeptKey g_kept_keys[kFlatMemoSlots];
+uint32_t g_kept_epoch = 1;
 
-void kept_forget() {
-  for (KeptKey& k : g_kept_keys) k = KeptKey{};
+namespace {
+
+constexpr size_t kKeptMargin = 4096;  // left below the memory limit
+
+// n bytes cleared from u's zone when the memory limit leaves room for them
+// (a failed allocation would free the zone), chained to its plans after
+// block `after` (null: first). A cached process's zone is locked: its pools
+// do not grow; the plans are the runtime's.
+void* kept_block(const CodeUnit* u, size_t n, void* after) {
+  if (tmg_index(u->zone) == 0 ||
+      int64_t{tmg_limit()} - int64_t{tmg_used()} < static_cast<int64_t>(n + kKeptMargin))
+    return nullptr;
+  const bool locked = tmg_islocked(u->zone) != 0;
+  if (locked) tmg_unlock(u->zone);
+  void* b = tmg_malloc(u->zone, n);
+  if (locked && b != nullptr) tmg_lock(u->zone);
+  if (b == nullptr) return nullptr;
+  std::memset(b, 0, n);
+  void** link = after != nullptr ? static_cast<void**>(after) : &const_cast<CodeUnit*>(u)->plans;
+  *static_cast<void**>(b) = *link;
+  *link = b;
+  return b;
+}
+
+}  // namespace
+
+KeptRec* kept_make(const CodeUnit* u, int i) {
+  if (i < 1 || i > u->ins.count) return nullptr;
+  auto* t = static_cast<KeptTable*>(u->plans);
+  if (t != nullptr && t->epoch != g_kept_epoch) {
+    // The short ways turned off or on: every memo made anew.
+    for (int k = 0; k < t->count; ++k) t->rec[k] = KeptRec{};
+    if (t->nodes != nullptr) std::memset(t->nodes, 0, sizeof(uint32_t) * t->nnodes);
+    t->epoch = g_kept_epoch;
+    if (i < t->count) return &t->rec[i];
+  }
+  // A first table, or one for more instructions (its records carried over).
+  const int count = u->ins.count + 1;
+  auto* n = static_cast<KeptTable*>(kept_block(u, sizeof(KeptTable) + sizeof(KeptRec) * count, nullptr));
+  if (n == nullptr) return nullptr;
+  n->epoch = g_kept_epoch;
+  n->count = count;
+  n->rec = reinterpret_cast<KeptRec*>(n + 1);
+  if (t != nullptr) {
+    std::memcpy(static_cast<void*>(n->rec), t->rec, sizeof(KeptRec) * t->count);
+    n->nodes = t->nodes;
+    n->nnodes = t->nnodes;
+  }
+  return &n->rec[i];
+}
+
+uint32_t* kept_node(const CodeUnit* u, int node) {
+  if (node < 1 || node > u->exp.count || kept_rec(u, 1) == nullptr) return nullptr;
+  auto* t = static_cast<KeptTable*>(u->plans);
+  if (node >= t->nnodes) {
+    const int count = u->exp.count + 1;
+    auto* b = static_cast<uint32_t*>(kept_block(u, sizeof(void*) + sizeof(uint32_t) * count, t));
+    if (b == nullptr) return nullptr;
+    if (t->nodes != nullptr) std::memcpy(b + 2, t->nodes, sizeof(uint32_t) * t->nnodes);
+    t->nodes = b + 2;  // (after the chain's word)
+    t->nnodes = count;
+  }
+  return &t->nodes[node];
 }
 
 int assign_i(CodeUnit* u, int i) {
   // The kept ways first, apart from the general way's frame.
   const InstrRec& ins = *gtins(u, i);
   const int next = ins.next;
-  const size_t slot = flat_slot(u, i);
-  const KeptKey& k = g_kept_keys[slot];
-  if (k.u == u && k.instr == i) {
-    if (k.way == kWayFlat || k.way == kWayFlatCall) {
-      const int r = assign_flat_held(u, i);
-      if (r != kFlatStale) return r > 0 ? next : r < 0 ? r : assign_general(u, i);
-    } else if (k.way == kWayGeneral && general_holds(slot, u)) {
-      return assign_general(u, i);
-    } else if (k.way == kWayFunc && general_holds(slot, u)) {
-      return assign_func(u, i, slot);
-    }
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return assign_general(u, i);
+  if (r->way == kWayFlat || r->way == kWayFlatCall) {
+    const int d = assign_flat_held(u, r);
+    if (d != kFlatStale) return d > 0 ? next : d < 0 ? d : assign_general(u, i);
+  } else if ((r->way == kWayGeneral || r->way == kWayFunc) && kept_holds(*r)) {
+    return r->way == kWayFunc ? assign_func(u, i, *r) : assign_general(u, i);
   }
   // (A join of texts has a sum's shape: the text way goes first.)
-  if (assign_text(u, i, ins) != 0) return next;
+  if (assign_text(u, i, r) != 0) return next;
   if (ins.variant != VW_CLASSASSIGN) {
-    if (const int r = assign_flat(u, i, ins); r != 0) return r > 0 ? next : r;
+    if (const int d = assign_flat(u, ins, r); d != 0) return d > 0 ? next : d;
   }
-  key_general(u, i, ins);
+  key_general(u, r, ins);
   return assign_general(u, i);
 }
 

@@ -80,8 +80,7 @@ bool g_exec_short = true;
 
 void exec_short_ways(bool on) {
   sum_work_flush();
-  flat_forget();
-  kept_forget();
+  ++g_kept_epoch;  // every unit's kept plans made anew (assign.h)
   g_exec_short = on;
 }
 

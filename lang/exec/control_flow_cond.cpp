@@ -71,26 +71,25 @@ inline uint64_t text_head(const char16_t* c, int n) {
   for (int k = 0; k < n && k < 4; ++k) h |= uint64_t{c[k]} << (16 * k);
   return h;
 }
+// The When values of a Case (its record's `other`).
 struct CaseArms {
-  const CodeUnit* u;
+  uint32_t handle;  // (MemoPool)
   ZoneHandle uzone;
   const void* exp;
   const void* pool;
   const NodeTable* table;
-  int32_t instr;
   bool text;
   int8_t count;  // -1: the Case's When values are not all such constants
   int32_t other;
   CaseArm arm[kCaseArms];
   uint64_t seen;  // the pass stamp its guard last held in (assign.h)
 };
-CaseArms g_case_arms[kFlatMemoSlots];
-
+MemoPool<CaseArms, kMemoPool> g_case_arms;
 void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
-  a = CaseArms{u, u->zone, u->exp.buf, pool.buf, g_node_active, i, text, -1, 0, {}, g_pass_stamp};
+  a = CaseArms{a.handle, u->zone, u->exp.buf, pool.buf, g_node_active, text, -1, 0, {}, g_pass_stamp};
   if (pool.buf == nullptr || (text ? fn[ND_STR] != loadstu || fn[ND_STR16] != loadstu : fn[ND_INT] != loadint))
     return;
   int n = 0;
@@ -131,10 +130,13 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
 // -1 when a value is another node, or an index lies outside the unit
 // (case_i decides then). In the loop's own pass (`pass`) the translation's
 // guard is checked at its first run, then the pass stamp stands for it.
-int case_branch(const CodeUnit* u, int i, const CaseValue& v, bool pass) {
-  CaseArms& a = g_case_arms[flat_slot(u, i)];
+int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool pass) {
+  if (r == nullptr) return -1;
+  CaseArms* m = g_case_arms.of(r->other);
+  const bool fresh = m == nullptr;
+  CaseArms& a = fresh ? g_case_arms.take(&r->other) : *m;
   const bool text = v.text != nullptr;
-  if (a.u != u || a.instr != i || a.text != text) {
+  if (fresh || a.text != text) {
     case_arms_take(a, u, i, text);
   } else if (!pass || a.seen != g_pass_stamp) {
     if (a.uzone != u->zone || a.exp != u->exp.buf || a.pool != (text ? u->stu.buf : u->ints.buf) ||
@@ -162,23 +164,23 @@ int case_branch(const CodeUnit* u, int i, const CaseValue& v, bool pass) {
 }  // namespace
 
 int case_held(const CodeUnit* u, int i) {
-  // A text read by the text way's memo when its key says so (that memo
+  // A text read by the text way's memo when its record says so (that memo
   // reads no Decimal held in working form: only with none held), else an
   // Integer by the flat way's.
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return 0;
   CaseValue v{0, nullptr, 0};
   TextValue t;
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
-  if (texts && k.u == u && k.instr == i && k.way == kWayTextCond &&
-      (k.seen == g_pass_stamp ? text_case_run(k.plan, &t) : text_case_pass(u, i, &t)) != 0) {
+  if (texts && r->way == kWayTextCond && text_case_pass(u, r, &t) != 0) {
     v.text = t.c;
     v.len = t.len;
-  } else if (flat_int_pass(u, i, &v.n) == 0) {
-    if (!texts || text_case_pass(u, i, &t) == 0) return 0;
+  } else if (flat_int_pass(u, r, &v.n) == 0) {
+    if (!texts || text_case_pass(u, r, &t) == 0) return 0;
     v.text = t.c;
     v.len = t.len;
   }
-  const int to = case_branch(u, i, v, true);
+  const int to = case_branch(u, i, r, v, true);
   return to > 0 ? to : 0;
 }
 
@@ -223,14 +225,15 @@ int loop_test(CodeUnit* u, int i, bool until) {
   // The text way's memo first when its key says it decides the condition
   // (it reads no Decimal held in working form: only with none held).
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  const KeptKey& k = g_kept_keys[flat_slot(u, i)];
-  if (texts && k.u == u && k.instr == i && k.way == kWayTextCond) {
-    const int t = k.seen == g_pass_stamp ? text_cond_run(k.plan) : text_cond_pass(u, i);
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return -1;
+  if (texts && r->way == kWayTextCond) {
+    const int t = text_cond_pass(u, r);
     if (t != 2) return t;
   }
-  int t = flat_cond_pass(u, i);
+  int t = flat_cond_pass(u, r);
   if (t >= 0 || !texts) return t;
-  t = text_cond_pass(u, i);
+  t = text_cond_pass(u, r);
   return t == 2 ? -1 : t;
 }
 
@@ -292,7 +295,7 @@ int case_i(CodeUnit* u, int i) {
     if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
     TextValue t;
     if (g_exec_short && text_case(u, i, op1, &t) != 0) {
-      const int to = case_branch(u, i, CaseValue{0, t.c, t.len}, false);
+      const int to = case_branch(u, i, kept_rec(u, i), CaseValue{0, t.c, t.len}, false);
       if (to > 0) return to;
     }
     int r = calchk(&value.v, u, op1);
@@ -304,7 +307,7 @@ int case_i(CodeUnit* u, int i) {
                            : t != nullptr && t->text != nullptr ? t->text
                                                                 : u"";
     const CaseValue v{value.v.integer, text, text != nullptr ? stulen(text) : 0};
-    const int to = case_branch(u, i, v, false);
+    const int to = case_branch(u, i, kept_rec(u, i), v, false);
     if (to > 0) return to;
   }
   int r = 0;
