@@ -1916,7 +1916,8 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
 // The memo of record r made anew: the translation of the assignment
 // `ins` of u, or (ins null: a value has no way) of the value of expression
 // `node`, run when made. An instruction the flat way declines keeps no
-// memo of its own (its record says so); the translation finds fields
+// memo of its own (its record says so), a value one that declines
+// keeps it (its memo says so); the translation finds fields
 // anew (a memo that no longer holds: some may have moved since the slots
 // were taken), so the held ones go back first.
 [[gnu::noinline]] int flat_take(KeptRec* r, CodeUnit* u, const InstrRec* ins, int node = 0,
@@ -1925,7 +1926,8 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   if (!g_exec_short) return 0;
   FlatMemo* m = g_flat_memos.of(r->flat);
   int made = flat_make(m != nullptr ? *m : g_flat_scratch, u, ins, node);
-  if (made == 1 && m == nullptr) {
+  // (A value's memo kept also when it declines: no record's way says so.)
+  if (m == nullptr && (made == 1 || (made == 0 && ins == nullptr))) {
     m = &g_flat_memos.take(&r->flat);
     made = flat_make(*m, u, ins, node);
   }

@@ -524,13 +524,13 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
 }
 
 // The memo of record r (instruction i of u) made anew: in the scratch
-// memo while the text way takes no such instruction (its record says so),
-// in the instruction's own once it does.
+// memo while the text way takes no such assignment (its record says so),
+// in the instruction's own once it does, or for a condition or a Case.
 [[gnu::noinline]] TextMemo& text_memo_take(KeptRec* r, CodeUnit* u, int i, TextUse use, int node) {
   TextMemo* m = g_text_memos.of(r->text);
   if (m == nullptr) (m = &g_text_scratch)->index = kMemoPool;
   text_make(*m, u, i, use, node);
-  if (m == &g_text_scratch && m->gen != 0 && m->kind != kTextNot) {
+  if (m == &g_text_scratch && m->gen != 0 && (m->kind != kTextNot || use != TextUse::kAssign)) {
     m = &g_text_memos.take(&r->text);
     m->index = r->text % kMemoPool;
     text_make(*m, u, i, use, node);
