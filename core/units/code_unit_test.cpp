@@ -225,12 +225,20 @@ TEST_F(CodeUnitTest, CyclicListsEndWithAnError) {
 }
 
 TEST_F(CodeUnitTest, FreeingEmptiesThePools) {
+  // The runtime's plans: two blocks chained by their first word.
+  for (size_t n : {64, 200}) {
+    void* b = tmg_malloc(zone_, n);
+    ASSERT_NE(b, nullptr);
+    *static_cast<void**>(b) = u_.plans;
+    u_.plans = b;
+  }
   ASSERT_GT(stfint(&u_, 1), 0);
   ASSERT_GT(newep(&u_, 1, 0, 0, 0, 0, 0), 0);
   InstrRec ins = {1, 0, 0, 0, 0, 0};
   ASSERT_GT(gc_add(&u_.ins, &ins, 1), 0);
   EXPECT_EQ(fre_exp(&u_), 0);
   EXPECT_EQ(u_.exp.buf, nullptr);
+  EXPECT_EQ(u_.plans, nullptr);
   EXPECT_EQ(u_.ints.count, 0);
   EXPECT_EQ(u_.ins.count, 1);
   EXPECT_EQ(stfint(&u_, 3), 1);  // the pool can be filled again
