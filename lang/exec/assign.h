@@ -80,8 +80,8 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = fa
 // own pass translates nothing): 1 true, 0 false, -1 when none holds.
 // flat_int_pass: the Integer value of that memo into *out, 1; 0 when none
 // holds or the value is no Integer.
-int flat_cond_pass(const CodeUnit* u, const KeptRec* r);
-int flat_int_pass(const CodeUnit* u, const KeptRec* r, int32_t* out);
+int flat_cond_pass(const CodeUnit* u, KeptRec* r);
+int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out);
 
 // The Integer value of expression `node` of u as the index of an element
 // the text way reads or stores (assign_text.cpp), translated once by the
@@ -131,7 +131,8 @@ constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a p
 constexpr uint8_t kNeverFlat = 1;
 constexpr uint8_t kNeverText = 2;
 struct KeptRec {
-  uint64_t seen;  // kWayFlat: the pass stamp its plan's guard last held in
+  uint64_t seen;  // the pass stamp the flat plan's guard last held in,
+  const void* plan;  // and that plan (an assignment's, or a condition's)
   const void* table;  // the guard of kWayGeneral, kWayFunc and `never`:
   uint32_t gen;       //   the node table, generation and pool moves
   uint32_t moves;     //   they were decided under
@@ -214,7 +215,7 @@ inline void exec_pass_begin() { ++g_pass_stamp; }
 // 1 done, 0 when the general way must decide. flat_kept_run: the run of
 // the record's translation, once its stamp is the pass's.
 int assign_flat_pass(CodeUnit* u, KeptRec* r);
-int flat_kept_run(const KeptRec* r);
+int flat_kept_run(const void* plan);
 
 // Instruction i of u done by a kept short way (the flat way's kept
 // translation or the text way's kept join or cut), for
@@ -224,7 +225,7 @@ int flat_kept_run(const KeptRec* r);
 inline int assign_held(CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return 0;
-  if (r->way == kWayFlat) return r->seen == g_pass_stamp ? flat_kept_run(r) : assign_flat_pass(u, r);
+  if (r->way == kWayFlat) return r->seen == g_pass_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
   return r->way == kWayText ? assign_text_held(u, r) : 0;
 }
 

@@ -301,7 +301,6 @@ struct FlatMemo {
   const void* exp;
   const NodeTable* table;
   bool ok;        // false: the flat way does not take this instruction
-  uint64_t seen;  // a value's plan: the pass stamp its guard last held in
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
   FlatPlan plan;
 };
@@ -1902,7 +1901,6 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
-  m.seen = 0;
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
                                   : flat_translate_value(u, node, &m.plan);
@@ -1966,21 +1964,22 @@ namespace {
 
 // The plan of an Integer value kept in record r, its guard checked at its
 // first run in the pass, then the stamp alone; null: none.
-[[gnu::noinline]] const FlatPlan* flat_int_first(FlatMemo* m, const CodeUnit* u) {
+[[gnu::noinline]] const FlatPlan* flat_int_first(KeptRec* r, const CodeUnit* u) {
+  const FlatMemo* m = g_flat_memos.of(r->flat);
   if (m == nullptr || !m->ok || !m->plan.value || m->plan.dec_result || m->plan.ncalls != 0 ||
       g_eval_depth >= kFlatDepthRoom || !flat_guard<true>(*m, u))
     return nullptr;
-  m->seen = g_pass_stamp;
+  r->seen = g_pass_stamp;
+  r->plan = &m->plan;
   return &m->plan;
 }
-inline const FlatPlan* flat_int_plan(const CodeUnit* u, const KeptRec* r) {
-  FlatMemo* m = g_flat_memos.of(r->flat);
-  return m != nullptr && m->seen == g_pass_stamp ? &m->plan : flat_int_first(m, u);
+inline const FlatPlan* flat_int_plan(const CodeUnit* u, KeptRec* r) {
+  return r->seen == g_pass_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
 }
 
 }  // namespace
 
-int flat_int_pass(const CodeUnit* u, const KeptRec* r, int32_t* out) {
+int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) {
   const FlatPlan* p = flat_int_plan(u, r);
   g_flat_value = nullptr;
   if (p == nullptr || flat_apply(*p) <= 0) return 0;
@@ -1988,7 +1987,7 @@ int flat_int_pass(const CodeUnit* u, const KeptRec* r, int32_t* out) {
   return 1;
 }
 
-int flat_cond_pass(const CodeUnit* u, const KeptRec* r) {
+int flat_cond_pass(const CodeUnit* u, KeptRec* r) {
   const FlatPlan* p = flat_int_plan(u, r);
   g_flat_value = nullptr;
   return p == nullptr || flat_apply(*p) <= 0 ? -1 : g_flat_int != 0 ? 1 : 0;
@@ -2033,10 +2032,11 @@ int assign_flat_pass(CodeUnit* u, KeptRec* r) {
   const FlatMemo* m = flat_held(r, u);
   if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
   r->seen = g_pass_stamp;
+  r->plan = &m->plan;
   return flat_apply(m->plan);
 }
 
-int flat_kept_run(const KeptRec* r) { return flat_apply(g_flat_memos.at[r->flat % kMemoPool].plan); }
+int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
 
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {
   if (g_eval_depth >= kFlatDepthRoom || r == nullptr) return 0;
