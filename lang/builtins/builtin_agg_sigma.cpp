@@ -40,14 +40,11 @@ int set_int(TypedValue* v, int32_t i) {
 int sigma_var(TypedValue* v, CodeUnit* u, const ExprNode& call, int var, TypedValue* from,
               TypedValue* to) {
   int expr = bi_arg(u, &call, 3);
-  int clarg, ref;
   int16_t idx[kVarMaxDims];
-  int nidx = ev_vref(u, var, &clarg, &ref, idx);
-  if (nidx < 0) return nidx;
   VarDesc* d;
-  int r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
-  if (r < 0) return r;
-  r = st_var(d, idx, nidx, from);
+  int nidx = ev_vdesc(u, var, VT_DECIMAL, &d, idx);
+  if (nidx < 0) return nidx;
+  int r = st_var(d, idx, nidx, from);
   EvalTemp c;
   if (r >= 0) r = ld_var(d, idx, nidx, &c.v);
   if (r < 0) return r;

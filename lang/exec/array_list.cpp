@@ -59,12 +59,9 @@ int arr_list(CodeUnit* u, int first) {
         (n.code != ND_VAR && n.code != ND_SYSVAR)) {
       return seterr(E_INVALID, "arr_list");
     }
-    int clarg, ref;
     int16_t idx[kVarMaxDims];
-    int r = ev_vref(u, node, &clarg, &ref, idx);
-    if (r < 0) return r;
     VarDesc* d;
-    r = res_vref(u, clarg, ref, &d, 0);
+    int r = ev_vdesc(u, node, 0, &d, idx);
     if (r < 0) return r;
     if (d->ndims > 1) return seterr(E_NINDEX, sysv_name(d));
     r = block_fn != nullptr ? block_fn(d, arr_add) : 0;

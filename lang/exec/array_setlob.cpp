@@ -26,7 +26,6 @@
 #include "lang/exec/array_stmt_internal.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
-#include "lang/exec/exec_table.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -48,11 +47,8 @@ bool is_ref(const CodeUnit* u, int node) {
 
 int get_dest(CodeUnit* u, int node, Dest* out) {
   if (!is_ref(u, node)) return seterr(E_BOUNDS, "Setlob");
-  int clarg, ref;
-  int n = ev_vref(u, node, &clarg, &ref, out->idx);
+  int n = ev_vdesc(u, node, 0, &out->d, out->idx);
   if (n < 0) return n;
-  int r = res_vref(u, clarg, ref, &out->d, 0);
-  if (r < 0) return r;
   out->nidx = n;
   VarDesc* d = out->d;
   if (d->ndims > 1) {
@@ -66,7 +62,7 @@ int get_dest(CodeUnit* u, int node, Dest* out) {
   int bound = gtep(u, node)->second;
   if (bound != 0 && gtep(u, bound)->code != ND_NONE) {
     int32_t upper;
-    r = calint(u, bound, &upper);
+    int r = calint(u, bound, &upper);
     if (r < 0) return r;
     if (upper < last) last = upper;
   } else if (n == 1) {
@@ -108,16 +104,13 @@ int set_pieces(CodeUnit* u, int list, Dest& dst) {
   if (dst.d->type != VT_TEXT16 || dst.d->ndims != 1 || dst.d->sizecode == 0 || !is_ref(u, list) ||
       gtep(u, list)->next != 0)
     return seterr(E_BOUNDS, "Setlob");
-  int clarg, ref;
   int16_t idx[kVarMaxDims];
-  int n = ev_vref(u, list, &clarg, &ref, idx);
-  if (n < 0) return n;
   VarDesc* src;
-  int r = res_vref(u, clarg, ref, &src, 0);
-  if (r < 0) return r;
+  int n = ev_vdesc(u, list, 0, &src, idx);
+  if (n < 0) return n;
   if (gtep(u, list)->second != 0) return seterr(E_BOUNDS, "Setlob");
   EvalTemp text;
-  r = ld_var(src, idx, n, &text.v);
+  int r = ld_var(src, idx, n, &text.v);
   if (r < 0) return r;
   if (text.v.type != VT_LONGTEXT) return seterr(E_BOUNDS, "Setlob");
   std::u16string all = text.v.text != nullptr ? wst_buf(text.v.text) : u"";
@@ -151,18 +144,6 @@ int setlb(CodeUnit* u, int i) {
   if (r >= 0 && list == 0) r = seterr(E_BOUNDS, "Setlob");
   if (r >= 0) r = dst.d->type == VT_LONGTEXT ? set_long(u, list, dst) : set_pieces(u, list, dst);
   return r < 0 ? r : in.next;
-}
-
-int arr_exec_reg() {
-  static const struct {
-    int opcode;
-    ExecFn fn;
-  } kRows[] = {{125, sorta_i}, {126, insdel_i}, {127, insdel_i}, {186, setlb}};
-  for (const auto& row : kRows) {
-    int r = exec_reg(row.opcode, row.fn);
-    if (r < 0) return r;
-  }
-  return 0;
 }
 
 }  // namespace tmr

@@ -6,10 +6,8 @@
 // the last k up to c. Elements beyond c are not touched.
 //
 // NOTES
-// - Every array is checked (a and c within its bounds) before any is
-//   shifted, so that a bad index never leaves parallel arrays out of step.
-// - A count larger than the elements from a to c clears them all: the
-//   gap never reaches before a or past c.
+// A count larger than the elements from a to c clears them all: the gap
+// never reaches before a or past c.
 #include <algorithm>
 
 #include "core/mem/mem.h"

@@ -33,31 +33,31 @@
 namespace tmr {
 namespace {
 
-// The keys of one key expression, or of one array, for positions 0..n-1.
-void keys_of_expr(CodeUnit* u, int node, int n, std::vector<ValueSortKey>* out) {
+// The keys of one key expression (node, `indice` set to each position) or,
+// with node 0, of the array d's own elements, for positions 0..n-1.
+void keys_of(CodeUnit* u, int node, VarDesc* d, int n, std::vector<ValueSortKey>* out) {
+  out->reserve(static_cast<size_t>(n));
   for (int p = 0; p < n; ++p) {
-    set_sysint(SV_INDICE, p);  // indice (system variable 38)
     EvalTemp v;
-    if (calchk(&v.v, u, node) < 0) {
-      raz_err();
-      out->push_back(ValueSortKey{});
-      continue;
+    int r;
+    if (node != 0) {
+      set_sysint(SV_INDICE, p);  // indice (system variable 38)
+      r = calchk(&v.v, u, node);
+    } else {
+      int16_t at = static_cast<int16_t>(d->lower + p);
+      r = ld_var(d, &at, 1, &v.v);
     }
-    out->push_back(sort_key_of(&v.v));
+    if (r < 0) raz_err();
+    out->push_back(r < 0 ? ValueSortKey{} : sort_key_of(&v.v));
   }
 }
 
-void keys_of_array(VarDesc* d, int n, std::vector<ValueSortKey>* out) {
-  for (int p = 0; p < n; ++p) {
-    int16_t at = static_cast<int16_t>(d->lower + p);
-    EvalTemp v;
-    if (ld_var(d, &at, 1, &v.v) < 0) {
-      raz_err();
-      out->push_back(ValueSortKey{});
-      continue;
-    }
-    out->push_back(sort_key_of(&v.v));
+// Error 8 for the first array holding fewer than n elements, else 0.
+int short_array(int32_t n) {
+  for (VarDesc* d : arr_items()) {
+    if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
   }
+  return 0;
 }
 
 // Applies the order to one array: elements at lower + order[i] go to lower + i.
@@ -173,9 +173,8 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   if (n < 0) return seterr(E_BOUNDS, "Sorta");
   if (n <= 1) return 0;
   // every array must hold n elements before anything is read or moved
-  for (VarDesc* d : arr_items()) {
-    if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
-  }
+  r = short_array(n);
+  if (r < 0) return r;
   int dir = in.variant == ST_DESC ? -1 : 1;
   if (in.op2 == 0 && arr_items().size() == 1) {
     VarDesc* d = arr_items()[0];
@@ -187,23 +186,19 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
     for (int k = in.op2, steps = 0; k != 0 && steps <= u->exp.count; ++steps) {
       if (k < 1 || k > u->exp.count) return seterr(E_INVALID, "Sorta");
       keys.emplace_back();
-      keys.back().reserve(static_cast<size_t>(n));
-      keys_of_expr(u, k, n, &keys.back());
+      keys_of(u, k, nullptr, n, &keys.back());
       k = gtep(u, k)->next;
     }
   } else {
     for (VarDesc* d : arr_items()) {
       keys.emplace_back();
-      keys.back().reserve(static_cast<size_t>(n));
-      keys_of_array(d, n, &keys.back());
+      keys_of(u, 0, d, n, &keys.back());
     }
   }
   if (symgen() != gen) {
     r = arr_list(u, in.op1);
+    if (r >= 0) r = short_array(n);
     if (r < 0) return r;
-    for (VarDesc* d : arr_items()) {
-      if (n > d->dim) return arr_index_err(E_INDEX, d, d->lower + n - 1);
-    }
   }
   std::vector<int> order(static_cast<size_t>(n));
   std::iota(order.begin(), order.end(), 0);

@@ -1,9 +1,7 @@
 // array_stmt.h - the array statements Sorta, Insa, Dela and Setlob.
 //
-// They work on whole one-dimension arrays and are executors of the
-// executor table (lang/exec/exec_table.h): each takes the unit and the
-// instruction index and returns the instruction's next index, or a
-// negative error.
+// They work on whole one-dimension arrays; their executors follow the
+// executor contract (lang/exec/exec_table.h).
 //
 //   Sorta (125)  sorta_i: op1 the arrays, op2 key expressions (optional),
 //                op3 the element count (optional); variant 123 (Desc)
@@ -51,9 +49,5 @@ void set_arr_block(ArrBlockFn fn);
 // The screens room's change mark of a field element (zon_chg); null: none.
 using ArrChangeFn = void (*)(VarDesc* d, int index);
 void set_arr_change(ArrChangeFn fn);
-
-// Stores the four executors in the executor table (exec_reg). Returns 0 or
-// the first error.
-int arr_exec_reg();
 
 }  // namespace tmr

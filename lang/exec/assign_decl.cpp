@@ -1,13 +1,7 @@
-// assign_decl.cpp - declarations: Integer, Double, Char, Shortint,
-// Libelle, Date, Timeval, Decimal, Float, Blbfile, Clbfile, Schar.
-//
-// Each declared variable is declared in the class the scope names (Global:
-// the current V instance, Local: the current local class, else the current
-// declaration class). A variable that already exists there with the same
-// shape (one dimension, type, length, size and lower bound) is only
-// cleared; one of another shape is deleted and declared again. With the
-// check-only form nothing is declared: each variable must exist with the
-// statement's type.
+// assign_decl.cpp - declarations (their forms and scopes: assign.h; a
+// variable of the same shape is only cleared: README.md). One of another
+// shape is deleted and declared again. With the check-only form nothing is
+// declared: each variable must exist with the statement's type.
 #include "core/mem/mem.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/control_flow.h"

@@ -87,14 +87,10 @@ int store_named(CodeUnit* ctx, const char* text, TypedValue* value, int type) {
       !plain_tree(ctx, root, false, &budget)) {
     return seterr(E_TYPE, "Assign");
   }
-  int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
-  int n = ev_vref(ctx, root, &clarg, &ref, idx);
-  if (n < 0) return n;
   VarDesc* d = nullptr;
-  int r = res_vref(ctx, clarg, ref, &d, type);
-  if (r < 0) return r;
-  return st_var(d, idx, n, value);
+  int n = ev_vdesc(ctx, root, type, &d, idx);
+  return n < 0 ? n : st_var(d, idx, n, value);
 }
 
 }  // namespace

@@ -232,6 +232,9 @@ int unw_gos(CodeUnit** cur, int depth);
 
 // ---- labels (control_flow_label.cpp) ----
 
+// The index of label `label` in `t`, or error 39 named by the label.
+int find_label(const CodeUnit* t, const char* label);
+
 // The instruction index of the first label entry (from entry 1 on) with
 // identifier `ide` whose instruction is at least `min` and at most the
 // unit's instruction count; 0 when none.

@@ -63,11 +63,6 @@ int below_one(const TypedValue& step, int sign) {
   return c * sign < 0 ? 1 : 0;
 }
 
-// The loop variable of a frame, resolved.
-int frame_var(CodeUnit* u, const LoopFrame& f, int type, VarDesc** d) {
-  return res_vref(u, f.clarg, f.ref, d, type);
-}
-
 // Next's memo of a counted loop's frame f over the Integer field p of a
 // variable in zone z: taken for the frame's own reference in a live zone.
 void keep_next_memo(const CodeUnit* u, LoopFrame& f, uint8_t* p, ZoneHandle z) {
@@ -174,17 +169,20 @@ int value_list(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
+// The loop's end: its frame popped, on after the loop.
+int loop_end(const InstrRec& ins) {
+  pop_for();
+  return ins.next;
+}
+
 int next_list(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
-  if (f.word == 0) {
-    pop_for();
-    return ins.next;
-  }
+  if (f.word == 0) return loop_end(ins);
   int node = f.word;
   EvalTemp v;
   int t = calchk(&v.v, u, node);
   if (t < 0) return t;
   VarDesc* d = nullptr;
-  int r = frame_var(u, f, list_type(t), &d);
+  int r = res_vref(u, f.clarg, f.ref, &d, list_type(t));
   if (r < 0) return r;
   r = st_var(d, f.idx, f.nidx, &v.v);
   if (r < 0) return r;
@@ -212,11 +210,7 @@ inline int step_int(const InstrRec& ins, const LoopFrame& f, uint8_t* p) {
   int64_t sum = int64_t{wire_get32(p)} + f.step.integer;
   if (sum < INT32_MIN || sum > INT32_MAX) return 1;
   wire_put32(p, static_cast<int32_t>(sum));
-  if ((sum - f.limit.integer) * f.word > 0) {
-    pop_for();
-    return ins.next;
-  }
-  return ins.op3;
+  return (sum - f.limit.integer) * f.word > 0 ? loop_end(ins) : ins.op3;
 }
 
 // Next of an integer variable stepped by an integer up to an integer, the
@@ -238,7 +232,7 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
   VarDesc* d = f.clarg == 0 ? vref_hit(u, f.ref) : nullptr;
   int r = 0;
   if (d == nullptr) {
-    r = frame_var(u, f, VT_DECIMAL, &d);
+    r = res_vref(u, f.clarg, f.ref, &d, VT_DECIMAL);
     if (r < 0) return r;
   }
   r = next_integer(u, ins, f, d);
@@ -263,10 +257,7 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
     // the variable at its last value; otherwise the store below fails.
     r = compare(cur.v, f.limit, &c);
     if (r < 0) return r;
-    if (c * f.word > 0) {
-      pop_for();
-      return ins.next;
-    }
+    if (c * f.word > 0) return loop_end(ins);
   }
   r = st_var(d, f.idx, f.nidx, &cur.v);
   if (r < 0) return r;
@@ -274,10 +265,7 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
   if (r < 0) return r;
   r = compare(cur.v, f.limit, &c);
   if (r < 0) return r;
-  if (c * f.word > 0) {
-    pop_for();
-    return ins.next;
-  }
+  if (c * f.word > 0) return loop_end(ins);
   r = compare(old, cur.v, &c);
   if (r < 0) return r;
   if (c == 0) return seterr(E_STEP, "Next");

@@ -7,13 +7,8 @@
 // differs from the unit it returns to; `relevel` keeps that true when the
 // unit entered by the innermost frame changes without a Gosub.
 //
-// Unit uses: the unit running at the level where a run started holds a use
-// that its caller took; each Gosub frame stands for the use taken on the
-// unit it entered (goto_lab), given back by Return or by the unwinding at
-// the end of the run. `Goto ... From` and the failed pops of Return and
-// Resume replace the running unit without a frame: the unit left gives its
-// use back unless the run's caller holds it, in which case the run keeps
-// the new unit's use to give back when it ends (ExecState::run.goto_held).
+// Unit uses: README.md. The failed pops of Return and Resume replace the
+// running unit as `Goto ... From` does (ExecState::run.goto_held).
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -26,8 +21,6 @@
 namespace tmr {
 
 namespace {
-
-void label_hook(CodeUnit* u) { run_hook(u); }
 
 // Gives back a use of a unit that keeps another (the process cache
 // unkeeps its zone at the last use only) in place; the last through the
@@ -54,14 +47,13 @@ int take_unit(CodeUnit* u, const char* proc, CodeUnit** out) {
   return r < 0 ? r : 0;
 }
 
-// The index of label `label` in `t`, or error 39 named by the label.
+}  // namespace
+
 int find_label(const CodeUnit* t, const char* label) {
   int id = fndide(t, label);
   int ix = id > 0 ? fnd_lab(t, id, 1) : 0;
   return ix > 0 ? ix : seterr(E_NOLABEL, label);
 }
-
-}  // namespace
 
 void cpy_cut(char* out, size_t size, const char* in) {
   size_t n = std::strlen(in);
@@ -87,19 +79,15 @@ int fnd_lab(const CodeUnit* u, int ide, int min) {
 
 int goto_lab(CodeUnit* u, const char* proc, const char* label, int lab_ix, int32_t ret) {
   CodeUnit* t = nullptr;
-  int r = take_unit(u, proc, &t);
+  int r = lab_ix != 0 ? take_unit(u, proc, &t) : take_label(u, proc, label, &t);
   if (r < 0) return r;
-  int ix = lab_ix != 0 ? lab_ix : find_label(t, label);
-  if (ix < 0) {
-    exec_rls_prg(t);
-    return ix;
-  }
+  int ix = lab_ix != 0 ? lab_ix : r;
   r = psh_gos(u, ret);
   if (r < 0) {
     exec_rls_prg(t);
     return r;
   }
-  if (t != u) label_hook(t);
+  if (t != u) run_hook(t);
   exec_state.run.pending = t;  // the running unit itself too: no other switch after this one
   return ix;
 }
@@ -130,8 +118,8 @@ void relevel(CodeUnit* from, CodeUnit* to) {
   ExecState& st = exec_state;
   if (get_gsd() > st.run.gos_base) {
     const CodeUnit* f = gos_at(0)->unit;
-    if (from == f && to != f) label_hook(to);
-    if (from != f && to == f) label_hook(nullptr);
+    if (from == f && to != f) run_hook(to);
+    if (from != f && to == f) run_hook(nullptr);
   }
   st.run.pending = to;
 }
@@ -146,14 +134,14 @@ int goto_from(CodeUnit* u, const char* proc, const char* label) {
 }
 
 void drop_frame(CodeUnit* u, const GosubFrame& f) {
-  if (f.unit != u) label_hook(nullptr);
+  if (f.unit != u) run_hook(nullptr);
   leave_use(f.unit);
   relevel(f.unit, u);
 }
 
 void back_to(CodeUnit* u, const GosubFrame& f) {
   exec_state.run.pending = f.unit;
-  if (f.unit != u) label_hook(nullptr);
+  if (f.unit != u) run_hook(nullptr);
   rls_counted(u);
 }
 

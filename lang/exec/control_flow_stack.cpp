@@ -1,9 +1,5 @@
-// control_flow_stack.cpp - the loop stack and the Gosub stack.
-//
-// Both stacks are pools of fixed records (core/units/container.h) in one memory
-// zone: frames are numbered from 1, the count is the depth, a push beyond
-// 65535 frames fails with error 31, and each growth adds 5 frames.
-// Unwinding the Gosub stack gives back the unit uses its frames held.
+// control_flow_stack.cpp - the loop stack and the Gosub stack (control_flow.h
+// says how they are kept).
 #include <cstring>
 
 #include "core/units/units.h"

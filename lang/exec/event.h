@@ -81,11 +81,6 @@ EventBlock* new_evt();
 // and clears it. Returns 0.
 int raz_evt(EventBlock* b);
 
-// True when no entry of the block was bound since it was last cleared: the
-// block reads as a cleared one (what every label call starts with). A block
-// whose bindings were all undone one by one still answers false.
-bool evt_clear(const EventBlock* b);
-
 // Makes `b` (may be null) the screen block; returns the previous one.
 EventBlock* sw_evt(EventBlock* b);
 

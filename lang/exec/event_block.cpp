@@ -63,11 +63,9 @@ EventBlock* new_evt() {
   return b;
 }
 
-bool evt_clear(const EventBlock* b) { return !b->bound; }
-
 int raz_evt(EventBlock* b) {
   if (b == nullptr) b = &g_current;
-  if (evt_clear(b)) return 0;  // nothing bound: nothing to release or clear
+  if (!b->bound) return 0;  // nothing bound: nothing to release or clear
   evt_release(b);
   std::memset(static_cast<void*>(b), 0, sizeof *b);
   return 0;

@@ -1,7 +1,5 @@
-// event_run.cpp - looking key and event bindings up and running them.
-//
-// Every lookup tries the given block, then the current block, then the
-// global block; the first one holding a set entry answers.
+// event_run.cpp - looking key and event bindings up (in the order event.h
+// gives) and running them.
 #include <cstring>
 #include <initializer_list>
 

@@ -1,9 +1,6 @@
 // event_stmt.cpp - the Onkey and Onevent statements: binding a key slot or
-// an event of a block to a label of the current unit.
-//
-// The block is the global one for a statement marked Global, else the
-// screen block when one is set, else the current block. A binding holds
-// one use of the unit; the use of the binding it replaces is given back.
+// an event of a block (event.h) to a label of the current unit. The use of
+// the binding it replaces is given back.
 #include <cstring>
 
 #include "core/mem/mem.h"

@@ -1,8 +1,4 @@
 // exec.h - the public interface of lang/exec: what other folders include.
-//
-// NOTES
-// - The headers beside this one are the folder's internals; other
-//   folders include this header only (see README.md).
 #pragma once
 
 #include "lang/exec/array_stmt.h"

@@ -1,15 +1,7 @@
 // exec_loop.h - the execution loop, its running state, the error and
 // interrupt branches, and the services of other layers that it calls.
 //
-// `execute` runs a compiled unit from an instruction index: for the
-// instruction at the current index it calls the live executor of its
-// opcode (lang/exec/exec_table.h) and continues at the index returned, until an
-// executor returns 0 (normal stop) or an error ends the run. An error goes
-// to the error branch (`err_brn`): with an `Onerrgo` label set, execution
-// continues at the label (a Gosub frame with minus the failing index lets
-// `Resume` come back); without one the run ends with the error, which a
-// top-level run (report flag 1) shows in two error boxes (the error, then
-// the process source line of the failure). While interrupts are on
+// `execute` and the error branch: see README.md. While interrupts are on
 // (`Inter`), the client is asked once a second whether the user pressed the
 // interrupt key; before every instruction the loop also takes the signals
 // recorded since the last one (core/sys/base/signal.h sig_poll), so that a
@@ -282,10 +274,9 @@ int int_chk(CodeUnit* u, int i, int next);
 // the error when no error line is pending; without an Onerrgo label
 // reports the error (err_rep) and returns -n; with one, branches to the
 // label (a Gosub frame with return index -i), clears the pending error line
-// and returns the label's index, or the branch's own error. An error at an
-// instruction whose error frame is already on the Gosub stack of this run
-// (a handler that fails the same way again) is reported instead of taking
-// the branch once more.
+// and returns the label's index, or the branch's own error. After
+// kErrBranchMax branches without a successful Resume the error is reported
+// instead of taking the branch once more.
 int err_brn(CodeUnit* u, int i, int n, int report);
 
 // Reports error n of unit u: rolls back an open transaction (silently when

@@ -1,12 +1,5 @@
 // exec_loop_branch.cpp - the branch statements of the running call level
 // (Onerrgo, Onintgo, Inter, Nointer), the interrupt check and Resume.
-//
-// Resume comes back from an error or interrupt branch: it pops the frame
-// that the branch pushed (return index -j, j the failing instruction) and
-// continues after instruction j - after the whole loop for For and While,
-// after the Elsif chain for If, after the When chain for Case; a failing
-// Return stops the run. With a label it resumes at that label instead, in
-// the named process when one is given.
 #include <cstdio>
 #include <cstring>
 
@@ -150,9 +143,7 @@ int resume_i(CodeUnit* u, int i) {
   if (label[0] == '\0') {
     target = after_failure(f.unit, -f.ret);
   } else if (proc[0] == '\0') {
-    int id = fndide(f.unit, label);
-    target = id > 0 ? fnd_lab(f.unit, id, 1) : 0;
-    if (target == 0) target = seterr(E_NOLABEL, label);
+    target = find_label(f.unit, label);
   } else {
     target = take_label(f.unit, proc, label, &t);
   }

@@ -1,25 +1,11 @@
 // exec_loop_error.cpp - the error branch, the error report with the source
 // line of the failure, instruction positions and the errp built-in.
 //
-// A failing instruction's error number comes here once per failure:
-//
-//   no error line pending      record the line of the instruction and the
-//                              unit's name (the process of the last error)
-//   no Onerrgo label           err_rep: roll back an open transaction,
-//                              build the error line, show both boxes at
-//                              top level; the run ends with the error
-//   an Onerrgo label           Gosub to it with return index -i (Resume
-//                              comes back after i); the line is dropped
-//
 // A handler that keeps failing (kErrBranchMax branches in a row without a
 // successful Resume) has its error reported instead of being entered once
 // more, so that a handler which always fails - or which cannot leave by
 // Return - ends the run with its error rather than filling the Gosub stack
 // or running for ever.
-//
-// NOTES
-// The error line is 8-bit text: the unit's name, "(", the line, ") : " and
-// that line of the process source TRT/<name>.src, cut to 255 characters.
 #include <cstdio>
 #include <cstring>
 

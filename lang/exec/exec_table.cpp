@@ -1,10 +1,9 @@
 // exec_table.cpp - the master and live executor tables, their changes, and
 // the default executors.
 //
-// The master table is filled from the list of exec_table_list.h before
-// main, so the loop works before any start-up; the list's order and row
-// count are checked here at compile time: a row out of order, an opcode out
-// of range or a missing or extra row does not compile.
+// The list's order and row count are checked here at compile time: a row
+// out of order, an opcode out of range or a missing or extra row does not
+// compile.
 #include <array>
 #include <cstdio>
 
@@ -51,10 +50,7 @@ void exec_store_rows(ExecTable* t) {
 // The tables start as zeros (.bss) and are filled before main, so that the
 // loop works before any start-up, as when they were constants.
 struct ExecTablesFilled {
-  ExecTablesFilled() {
-    exec_store_rows(&exec_master);
-    exec_live = exec_master;
-  }
+  ExecTablesFilled() { ini_exec_table(); }
 };
 
 }  // namespace
@@ -95,12 +91,8 @@ int trc_exec(int opcode, ExecTable* save, ExecFn tracer) {
   if (save == nullptr || tracer == nullptr || bad_opcode(opcode)) {
     return seterr(E_INVALID, "trc_exec");
   }
-  if (opcode != 0) {
-    save->fn[opcode] = exec_live.fn[opcode];
-    exec_live.fn[opcode] = tracer;
-    return 0;
-  }
-  for (int k = 0; k < kExecSlots; ++k) {
+  const int end = opcode != 0 ? opcode + 1 : kExecSlots;  // 0: every entry
+  for (int k = opcode; k < end; ++k) {
     save->fn[k] = exec_live.fn[k];
     exec_live.fn[k] = tracer;
   }

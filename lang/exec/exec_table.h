@@ -1,12 +1,8 @@
-// exec_table.h - the executor table: one statement executor per opcode.
+// exec_table.h - the executor table: one statement executor per opcode
+// (README.md: how the loop uses it, how it is filled, what a statement
+// without executor holds).
 //
-// A compiled process is a CodeUnit whose instruction pool holds InstrRec
-// records (core/units/code_unit.h). The execution loop (lang/exec/exec_loop.h) runs
-// the instruction at the current index by calling the executor stored in
-// the live table under the instruction's opcode; the executor returns the
-// index of the next instruction, so every jump is an index it returns.
-//
-// How an instruction's words read (InstrRec fields):
+// How an instruction's words read (InstrRec fields, core/units/code_unit.h):
 //   opcode   the statement's keyword number (lang/parse/keyword_list.h ST_xxx),
 //            254 a label, 255 an implicit assignment
 //   variant  statement-specific form flag
@@ -15,20 +11,12 @@
 //            instruction indexes, per statement
 // Instruction 0 means stop; valid indexes are 1 to the instruction count.
 //
-// Two tables of 257 entries (opcodes 0 to 256): the master table, filled
-// once from the list of exec_table_list.h, and the live table that the
-// loop uses. The live table changes only through st_ins (recording mode of
-// the screen layer), ld_exec and trc_exec (debugger).
-//
-// Slots: statements without an executor of their own (Then, Else, Elsif,
-// Endif, Repeat, When, Endcase, Subprog, Variable, Global ..., labels) hold
-// `ins_next`, which continues at the instruction's `next`; the compiler
-// links those words so that reaching such an instruction in sequence leaves
-// its construct. A statement whose executor no room has stored holds
-// `no_exec`: it fails with error 4 named by the
-// statement's keyword ("Read"), it never pretends to have run. Rooms that
-// link above this one (tables, screens, sequential channels ...) store
-// their executors at start-up with exec_reg.
+// Two tables of 257 entries (opcodes 0 to 256), the master and the live
+// one. The live table changes only through st_ins (recording mode of the
+// screen layer), ld_exec and trc_exec (debugger). Statements without an
+// executor of their own (Then, Else, Endif, When, labels ...) hold
+// `ins_next`: the compiler links their words so that reaching such an
+// instruction in sequence leaves its construct.
 //
 // NOTES
 // Executors run one at a time (one thread); an executor may itself run a

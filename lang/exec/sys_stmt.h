@@ -14,13 +14,8 @@
 //                           into the range
 //
 // NOTES
-// - An "@" splits a host from the command only where the form asks for a
-//   host: the client calls ("host@name") and System's leading "@" (no
-//   host: this machine). Any other "@" belongs to the command (an e-mail
-//   address in a shell command line).
-// - The client calls reach the user-interface layer through ExecCalls,
-//   installed at start-up; without it they fail with error 4 named by the
-//   statement.
+// Where "@" splits a host: README.md. Any other "@" belongs to the command
+// (an e-mail address in a shell command line).
 #pragma once
 
 #include <cstdint>

@@ -14,10 +14,11 @@ namespace {
 
 bool is_ref(const ExprNode* n) { return n->code == ND_VAR || n->code == ND_SYSVAR; }
 
-// Element k of the range: the running index set.
-void range_index(const ResRange* r, int k, int16_t out[4]) {
+// Element k of the range: the running index set, in `out`.
+int16_t* range_index(const ResRange* r, int k, int16_t out[4]) {
   std::memcpy(out, r->idx, sizeof r->idx);
   if (r->pos >= 0) out[r->pos] = static_cast<int16_t>(r->idx[r->pos] + k);
+  return out;
 }
 
 // A class of the same letter in a new zone in place of `old`.
@@ -106,11 +107,8 @@ int get_rng(CodeUnit* u, int node, ResRange* r, int want) {
   *r = ResRange{};
   const ExprNode* n = gtep(u, node);
   if (!is_ref(n)) return seterr(E_INVALID, "get_rng");
-  int clarg = 0, ref = 0;
-  int given = ev_vref(u, node, &clarg, &ref, r->idx);
+  int given = ev_vdesc(u, node, 0, &r->d, r->idx);
   if (given < 0) return given;
-  int e = res_vref(u, clarg, ref, &r->d, 0);
-  if (e < 0) return e;
   int nd = r->d->ndims;
   if (given > nd) return seterr(E_NINDEX, r->d->name);
   if (want != 0 && typconv(r->d->type) != want) return seterr(E_TYPE, r->d->name);
@@ -119,7 +117,7 @@ int get_rng(CodeUnit* u, int node, ResRange* r, int want) {
   r->count = 1;
   if (given == nd) return 0;
   int32_t sizes[4], lowers[4];
-  e = give_vrange(r->d, sizes, lowers, 4);
+  int e = give_vrange(r->d, sizes, lowers, 4);
   if (e < 0) return e;
   for (int k = given; k < nd; ++k) r->idx[k] = static_cast<int16_t>(lowers[k]);
   r->pos = given;
@@ -129,14 +127,12 @@ int get_rng(CodeUnit* u, int node, ResRange* r, int want) {
 
 int rng_store(ResRange* r, int k, TypedValue* v) {
   int16_t idx[4];
-  range_index(r, k, idx);
-  return st_var(r->d, idx, r->nidx, v);
+  return st_var(r->d, range_index(r, k, idx), r->nidx, v);
 }
 
 int rng_load(ResRange* r, int k, TypedValue* v) {
   int16_t idx[4];
-  range_index(r, k, idx);
-  return ld_var(r->d, idx, r->nidx, v);
+  return ld_var(r->d, range_index(r, k, idx), r->nidx, v);
 }
 
 int raz_i(CodeUnit* u, int i) {

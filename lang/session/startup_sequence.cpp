@@ -210,7 +210,6 @@ void step_executors() {
   const ExecLoader loader = {prg_load, rls_prg, use_prg, lab_trc, set_chain, unit_result};
   exec_set_loader(&loader);
   check(27, ini_calls());
-  check(27, arr_exec_reg());
   check(27, ses_reg());
   optional(27, "exec_rooms", start_services().exec_rooms, true);
 }

@@ -384,6 +384,10 @@ int err_vref(const CodeUnit* u, int clarg, int ref, int err);
 // error.
 int ev_vref(CodeUnit* u, int node, int* clarg, int* ref, int16_t idx[kVarMaxDims]);
 
+// ev_vref, then res_vref of the reference with `type` into *d. Returns the
+// index count, or the first error.
+int ev_vdesc(CodeUnit* u, int node, int type, VarDesc** d, int16_t idx[kVarMaxDims]);
+
 // Fills an argument record with the descriptor and the index ranges of a
 // reference node (indexes, then upper bounds from the second-argument
 // chain). Returns the index count, or an error (55 more than 4 bounds).

@@ -121,6 +121,14 @@ int ev_vref(CodeUnit* u, int node, int* clarg, int* ref, int16_t idx[kVarMaxDims
   return eval_indexes(u, n, clarg, ref, idx);
 }
 
+int ev_vdesc(CodeUnit* u, int node, int type, VarDesc** d, int16_t idx[kVarMaxDims]) {
+  int clarg, ref;
+  int count = ev_vref(u, node, &clarg, &ref, idx);
+  if (count < 0) return count;
+  int r = res_vref(u, clarg, ref, d, type);
+  return r < 0 ? r : count;
+}
+
 int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   if (n->code == ND_VAR && n->first == 0) {
     // A whole variable already resolved: no index to evaluate.

@@ -142,14 +142,10 @@ int lstbox_row0(const ListBoxDesc* d, int row, const uint8_t* vals, int n) {
 
 // Stores v into the variable of reference node `node` of u.
 int lstbox_store(CodeUnit* u, int node, TypedValue* v) {
-  int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
-  int n = ev_vref(u, node, &clarg, &ref, idx);
-  if (n < 0) return n;
   VarDesc* vd = nullptr;
-  int r = res_vref(u, clarg, ref, &vd, VT_INT);
-  if (r < 0) return r;
-  return st_var(vd, idx, n, v);
+  int n = ev_vdesc(u, node, VT_INT, &vd, idx);
+  return n < 0 ? n : st_var(vd, idx, n, v);
 }
 
 // Evaluates the chosen-row condition on the current record: 1 holds.

@@ -111,14 +111,10 @@ BoxListFn g_box_list_fn = nullptr;
 void set_box_list_fn(BoxListFn fn) { g_box_list_fn = fn; }
 
 int stvar(CodeUnit* u, int node, TypedValue* v) {
-  int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
-  int n = ev_vref(u, node, &clarg, &ref, idx);
-  if (n < 0) return n;
   VarDesc* d = nullptr;
-  int r = res_vref(u, clarg, ref, &d, VT_INT);
-  if (r < 0) return r;
-  return st_var(d, idx, n, v);
+  int n = ev_vdesc(u, node, VT_INT, &d, idx);
+  return n < 0 ? n : st_var(d, idx, n, v);
 }
 
 // A dialog box declared without pages ("t1 From t2 At t3 [With value]
