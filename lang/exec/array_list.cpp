@@ -30,6 +30,11 @@ bool node_copy(const CodeUnit* u, int i, ExprNode* out) {
   return true;
 }
 
+void arr_clr() {
+  arr_descs.clear();
+  arr_descs.shrink_to_fit();
+}
+
 }  // namespace
 
 void set_arr_block(ArrBlockFn fn) { block_fn = fn; }
@@ -42,11 +47,6 @@ void arr_changed(VarDesc* d, int index) {
 int arr_add(VarDesc* d) {
   if (std::find(arr_descs.begin(), arr_descs.end(), d) == arr_descs.end()) arr_descs.push_back(d);
   return 0;
-}
-
-void arr_clr() {
-  arr_descs.clear();
-  arr_descs.shrink_to_fit();
 }
 
 const std::vector<VarDesc*>& arr_items() { return arr_descs; }

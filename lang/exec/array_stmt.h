@@ -35,10 +35,9 @@ int setlb(CodeUnit* u, int i);
 
 // The array list: fills it from the chain of variable-reference nodes
 // starting at `first` (0 or an error: 55, resolution errors); appends one
-// descriptor (not twice; 0 or a memory error); empties it.
+// descriptor (not twice; 0 or a memory error).
 int arr_list(CodeUnit* u, int first);
 int arr_add(VarDesc* d);
-void arr_clr();
 
 // The screens room's block walk: for a screen field, calls `add` for every
 // field of its block and returns 1; returns 0 for a variable that is no

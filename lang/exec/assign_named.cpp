@@ -1,10 +1,8 @@
-// assign_named.cpp - Assign: the target variable is named at run time.
-//
-// The name (a text, or a date naming the variable by its eight-digit
-// year-month-day text) is compiled as an expression in a compile context
-// of its own (lang/parse/expr_parser.h), which must give a variable reference;
-// the value is stored there as a plain assignment would. The context's
-// zone is freed on every path.
+// assign_named.cpp - Assign: the target variable is named at run time
+// (its form: assign.h). The name is compiled as an expression in a compile
+// context of its own (lang/parse/expr_parser.h), which must give a variable
+// reference; the value is stored there as a plain assignment would. The
+// context's zone is freed on every path.
 //
 // NOTES
 // - The name may come from outside the process (a file, the client): it

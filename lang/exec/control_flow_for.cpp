@@ -194,7 +194,7 @@ int next_list(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
 // 1 when the sum lies outside what an integer variable (byte, short,
 // integer) can hold, else 0.
 int out_of_storage(int type, const TypedValue& sum) {
-  if (type != VT_BYTE && type != VT_SHORT && type != VT_INT) return 0;
+  if (!is_int_storage(type)) return 0;
   TypedValue low{}, high{};
   if (minval(&low, type) < 0 || maxval(&high, type) < 0) return 0;
   int c1 = 0, c2 = 0;

@@ -61,6 +61,10 @@ struct EventBlock {
   EvtEntry events[kEvtEvents + 1];  // events[1..9]; [0] unused
 };
 
+// Whether a key or event entry is set (NOTES above).
+template <class Entry>
+bool evt_entry_set(const Entry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
+
 // ---- names and slots (event_block.cpp) ----
 
 // Slot of a key code (1..51), 0 when the code has none.

@@ -19,16 +19,13 @@ constexpr const char* kEventNames[kEvtEvents + 1] = {
     "", "BEFORE_AREA", "INIT_AREA", "BEFORE_INPUT", "CONTROL", "AFTER_AREA",
     "AFTER_CHANGE", "BEFORE_LINE", "AFTER_LINE", "ITM_MENU"};
 
-bool key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
-bool evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
-
 // Gives back the use each set entry of the block holds.
 void evt_release(const EventBlock* b) {
   for (int i = 1; i <= kEvtEvents; ++i) {
-    if (evt_set(b->events[i])) exec_rls_prg(b->events[i].unit);
+    if (evt_entry_set(b->events[i])) exec_rls_prg(b->events[i].unit);
   }
   for (int i = 1; i < kEvtKeySlots; ++i) {
-    if (key_set(b->keys[i])) exec_rls_prg(b->keys[i].unit);
+    if (evt_entry_set(b->keys[i])) exec_rls_prg(b->keys[i].unit);
   }
 }
 

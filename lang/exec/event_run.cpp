@@ -11,13 +11,10 @@ namespace tmr {
 
 namespace {
 
-bool run_evt_set(const EvtEntry& e) { return e.unit != nullptr && tmg_index(e.zone) != 0; }
-bool run_key_set(const EvtKey& k) { return k.unit != nullptr && tmg_index(k.zone) != 0; }
-
 // The entry of event ev in the first block holding it, null when none.
 const EvtEntry* find_event(EventBlock* b, int ev) {
   for (EventBlock* x : {b, evt_current(), evt_global()}) {
-    if (x != nullptr && run_evt_set(x->events[ev])) return &x->events[ev];
+    if (x != nullptr && evt_entry_set(x->events[ev])) return &x->events[ev];
   }
   return nullptr;
 }
@@ -26,9 +23,9 @@ const EvtEntry* find_event(EventBlock* b, int ev) {
 const EvtKey* find_key(EventBlock* b, int s, bool* global) {
   *global = false;
   for (EventBlock* x : {b, evt_current()}) {
-    if (x != nullptr && run_key_set(x->keys[s])) return &x->keys[s];
+    if (x != nullptr && evt_entry_set(x->keys[s])) return &x->keys[s];
   }
-  if (run_key_set(evt_global()->keys[s])) {
+  if (evt_entry_set(evt_global()->keys[s])) {
     *global = true;
     return &evt_global()->keys[s];
   }
@@ -51,10 +48,7 @@ int run_lab(CodeUnit* u, int label, EventBlock* b) {
 int run_evt(EventBlock* b, int ev) {
   if (ev < 1 || ev > kEvtEvents) return seterr(E_INVALID, "run_evt");
   const EvtEntry* e = find_event(b, ev);
-  if (e == nullptr) return 0;
-  CodeUnit* u = e->unit;
-  int label = e->label;
-  return run_lab(u, label, b);
+  return e != nullptr ? run_lab(e->unit, e->label, b) : 0;
 }
 
 int fnd_onevt(EventBlock* b, int ev) {
@@ -92,9 +86,7 @@ int tchact(EventBlock* b, int code) {
   bool global = false;
   const EvtKey* k = find_key(b, s, &global);
   if (k == nullptr) return 0;
-  CodeUnit* u = k->unit;
-  int label = k->label;
-  int r = run_lab(u, label, b);
+  int r = run_lab(k->unit, k->label, b);
   if (r < 0) {
     aff_err(-r);
     raz_err();

@@ -11,14 +11,7 @@
 // Call levels: every label call, Run and event runs its own `execute`, one
 // call level deeper (lang/calls/subprog.h, the label-call layer); the branch
 // state below belongs to the running call level and is saved and restored
-// around a call in a LevelSave. `execute` unwinds, when it ends, the loop,
-// table-loop and Gosub frames pushed during its run.
-//
-// Services of other layers (installed at start-up; each member may be
-// null, with the stated fallback that never pretends to have worked):
-//   ExecLoader  the process cache and the label-call layer
-//   ExecClient  the client's error boxes, question box and interrupt poll
-//   ExecTables  transactions and For loops over tables
+// around a call in a LevelSave.
 //
 // NOTES
 // - Text fields of the state are 8-bit, zero-terminated, cut to their size.

@@ -80,13 +80,11 @@ int after_failure(const CodeUnit* f, int j) {
 }  // namespace
 
 int onerrgo_i(CodeUnit* u, int i) {
-  ExecState& st = exec_state;
-  return set_branch(u, i, st.onerr_lab, st.onerr_proc, "Onerrgo");
+  return set_branch(u, i, exec_state.onerr_lab, exec_state.onerr_proc, "Onerrgo");
 }
 
 int onintgo_i(CodeUnit* u, int i) {
-  ExecState& st = exec_state;
-  return set_branch(u, i, st.onint_lab, st.onint_proc, "Onintgo");
+  return set_branch(u, i, exec_state.onint_lab, exec_state.onint_proc, "Onintgo");
 }
 
 int inter_i(CodeUnit* u, int i) {

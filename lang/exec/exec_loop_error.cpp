@@ -138,19 +138,14 @@ int errp_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   return 0;
 }
 
-namespace {
-
-int widen(char16_t* out, int cap, const char* in) {
+int errp_u(char16_t* out, int cap) {
   if (cap < 1) return 0;
+  const char* in = exec_state.err_proc;
   int n = 0;
   for (; in[n] != '\0' && n < cap - 1; ++n) out[n] = static_cast<unsigned char>(in[n]);
   out[n] = 0;
   return n;
 }
-
-}  // namespace
-
-int errp_u(char16_t* out, int cap) { return widen(out, cap, exec_state.err_proc); }
 
 int errm_u(char16_t* out, int cap) {
   if (cap < 1) return 0;

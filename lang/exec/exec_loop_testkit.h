@@ -34,10 +34,8 @@ class ExecTest : public VarTest {
   };
   static inline Client* client_ = nullptr;
   static inline int hook_depth_ = 0;
-  static inline int hook_calls_ = 0;
 
   static void hook(CodeUnit* u) {
-    ++hook_calls_;
     hook_depth_ += u != nullptr ? 1 : -1;
   }
   static int cli_err(int n) {
@@ -65,7 +63,6 @@ class ExecTest : public VarTest {
     ini_nodes();
     ASSERT_EQ(ini_exec(hook), 0);
     hook_depth_ = 0;
-    hook_calls_ = 0;
     client = Client{};
     client_ = &client;
     ExecClient c{cli_err, cli_errtxt, cli_box, cli_inter};

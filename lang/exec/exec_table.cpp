@@ -15,21 +15,16 @@ namespace tmr {
 
 namespace {
 
-struct ExecRow {
-  int opcode;
-  ExecFn fn;
-};
+#define TMR_EXEC_OPCODE(opcode, fn) opcode,
+constexpr int kOpcodes[] = {TMR_EXEC_ROWS(TMR_EXEC_OPCODE)};
+#undef TMR_EXEC_OPCODE
 
-#define TMR_EXEC_ROW(opcode, fn) ExecRow{opcode, fn},
-constexpr ExecRow kRows[] = {TMR_EXEC_ROWS(TMR_EXEC_ROW)};
-#undef TMR_EXEC_ROW
-
-static_assert(std::size(kRows) == kExecRows, "one row per statement with an executor");
+static_assert(std::size(kOpcodes) == kExecRows, "one row per statement with an executor");
 
 constexpr bool ascending() {
-  for (size_t i = 0; i < std::size(kRows); ++i) {
-    if (kRows[i].opcode < 1 || kRows[i].opcode >= kExecSlots) return false;
-    if (i > 0 && kRows[i].opcode <= kRows[i - 1].opcode) return false;
+  for (size_t i = 0; i < std::size(kOpcodes); ++i) {
+    if (kOpcodes[i] < 1 || kOpcodes[i] >= kExecSlots) return false;
+    if (i > 0 && kOpcodes[i] <= kOpcodes[i - 1]) return false;
   }
   return true;
 }
