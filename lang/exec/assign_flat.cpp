@@ -1153,6 +1153,8 @@ struct WideForm {
 };
 
 // SmallDec: a signed 64-bit value and its scale.
+// Its steps stay in line in the run: one given the top's address out of
+// line would keep the run's tops in memory at every step.
 struct SmallForm {
   using Dec = SmallDec;
   static bool load(WorkSlot* s, Dec* out) {
@@ -1174,7 +1176,7 @@ struct SmallForm {
   // without this form sends the run to the wide form: flat_run's threading).
   static const Dec* constant(const FlatPlan&, const FlatStep& s) { return &s.sc; }
   // a and b of two scales brought to the lower one (b's value into *bv).
-  static bool align(Dec* a, const Dec* b, int64_t* bv) {
+  [[gnu::always_inline]] static bool align(Dec* a, const Dec* b, int64_t* bv) {
     static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
                                        1000000000000, 100000000000000, 10000000000000000};
     if (a->scale > b->scale) {
@@ -1187,13 +1189,13 @@ struct SmallForm {
     return k <= 8 && !__builtin_mul_overflow(b->v, kPow[k], bv);
   }
   // (A form that fails is dropped whole: a may be left changed.)
-  static bool add(Dec* a, const Dec* b, int sub) {
+  [[gnu::always_inline]] static bool add(Dec* a, const Dec* b, int sub) {
     int64_t bv = b->v;
     if (a->scale != b->scale && !align(a, b, &bv)) return false;
     return sub != 0 ? !__builtin_sub_overflow(a->v, bv, &a->v)
                     : !__builtin_add_overflow(a->v, bv, &a->v);
   }
-  static bool mul(Dec* a, const Dec* b) {
+  [[gnu::always_inline]] static bool mul(Dec* a, const Dec* b) {
     int64_t v;
     if (__builtin_mul_overflow(a->v, b->v, &v)) return false;
     const int32_t scale = v == 0 ? 0 : a->scale + b->scale;
@@ -1201,7 +1203,7 @@ struct SmallForm {
     *a = SmallDec{v, scale};
     return true;
   }
-  static bool add_int(Dec* a, int32_t n, int sub) {
+  [[gnu::always_inline]] static bool add_int(Dec* a, int32_t n, int sub) {
     // At a scale of -4 to 0 n times 100^-scale stays below 2^58.
     static constexpr int64_t kStep[] = {1, 100, 10000, 1000000, 100000000};
     if (a->scale <= 0 && a->scale >= -4) {
@@ -1212,7 +1214,7 @@ struct SmallForm {
     const SmallDec b{n, 0};
     return add(a, &b, sub);
   }
-  static bool mul_int(Dec* a, int32_t n) {
+  [[gnu::always_inline]] static bool mul_int(Dec* a, int32_t n) {
     const SmallDec b{n, 0};
     return mul(a, &b);
   }
@@ -1226,7 +1228,7 @@ struct SmallForm {
   // a / b: a whole quotient of the two values at the scales' difference
   // in place, else on the working forms, kept when the quotient has 63
   // bits.
-  static bool div(Dec* a, const Dec* b) {
+  [[gnu::always_inline]] static bool div(Dec* a, const Dec* b) {
     if (b->v != 0 && a->v != INT64_MIN && a->v % b->v == 0) {
       const int64_t q = a->v / b->v;
       const SmallDec r{q, q == 0 ? 0 : a->scale - b->scale};
@@ -1242,13 +1244,13 @@ struct SmallForm {
     *a = SmallDec{w.sign != 0 ? m : -m, w.scale};
     return true;
   }
-  static bool neg(Dec* a) {
+  [[gnu::always_inline]] static bool neg(Dec* a) {
     if (a->v == INT64_MIN) return false;
     a->v = -a->v;
     return true;
   }
-  static bool abs(Dec* a) { return a->v >= 0 || neg(a); }
-  static bool round(Dec* a, int p) {
+  [[gnu::always_inline]] static bool abs(Dec* a) { return a->v >= 0 || neg(a); }
+  [[gnu::always_inline]] static bool round(Dec* a, int p) {
     const int cut = p - 2 * a->scale;
     if (cut <= 0 || a->v == 0) return true;
     if (cut > 18) return false;
