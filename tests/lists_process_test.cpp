@@ -18,9 +18,9 @@
 #include "core/tables/tables.h"
 #include "data/table_open/fde_testkit.h"
 #include "tests/support/app_testkit.h"
-#include "tests/support/pg_cluster.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runtime_app.h"
+#include "tests/support/sql_kind_app.h"
 #include "tests/support/test_support.h"
 #include "tests/uiclient/uic_client.h"
 #include "tests/uiclient/uic_codec.h"
@@ -861,33 +861,28 @@ INSTANTIATE_TEST_SUITE_P(Levels, ListsTree, ::testing::Values(66, 5));
 // the middle of the table with no row).
 class ListsServerTable : public ListsProcess {
  protected:
-  static void SetUpTestSuite() {
-    pg_ = new testkit::PgCluster;
-    if (pg_->ok()) pg_->psql("create role app login password 'secret'; create database appdb owner app;");
-  }
+  static void SetUpTestSuite() { peers_ = new testkit::SqlPeers(false); }
   static void TearDownTestSuite() {
-    delete pg_;
-    pg_ = nullptr;
+    delete peers_;
+    peers_ = nullptr;
   }
 
   void SetUp() override {
-    if (!pg_->ok()) GTEST_SKIP() << pg_->log();
-    testkit::RuntimePrograms p{TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL};
-    rapp_ = std::make_unique<testkit::RuntimeApp>(p, "stmora", TMR_STMORA,
-                                                  std::vector<std::string>{"PGHOST=" + pg_->socket_dir()});
-    ASSERT_EQ(rapp_->why(), "");
-    env_ = rapp_->env();
-    inst_ = rapp_->root();
-    app_ = inst_ + "/APP";
-    testkit::RunResult r = pg_->psql(
+    if (std::string why = peers_->why(); !why.empty()) GTEST_SKIP() << why;
+    testkit::RunResult r = peers_->pg.psql(
         "drop schema if exists app cascade; create schema app;"
         "create table app.nod (rowid bigint generated always as identity primary key,"
         " id_0 numeric(10) not null, par_0 numeric(10) not null, nom_0 varchar(10) not null);"
         "create unique index nod_k1 on app.nod (id_0); create unique index nod_k2 on app.nod (par_0, id_0);",
         "appdb", "app");
     ASSERT_EQ(r.status, 0) << r.err;
-    r = testkit::run({TMR_TMRORA, "-b", "appdb", "-u", "app", "-p", "secret", "APP"}, env_, 1, "", 30000);
+    rapp_ = testkit::sql_kind_app(TK_ORACLE, {TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL},
+                                  {TMR_STMORA, "", TMR_TMRORA, ""}, *peers_, &r);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(rapp_->why(), "");
+    env_ = rapp_->env();
+    inst_ = rapp_->root();
+    app_ = inst_ + "/APP";
     FdeFixture f;
     f.abbr = "NOD";
     f.kind = TK_ORACLE;
@@ -945,7 +940,7 @@ class ListsServerTable : public ListsProcess {
     return rows(shown);
   }
 
-  static inline testkit::PgCluster* pg_ = nullptr;
+  static inline testkit::SqlPeers* peers_ = nullptr;
   std::unique_ptr<testkit::RuntimeApp> rapp_;
 };
 

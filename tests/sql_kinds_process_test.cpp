@@ -67,38 +67,30 @@ Next i
 
 class SqlKinds : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    pg_ = new testkit::PgCluster;
-    if (pg_->ok())
-      pg_->psql("create role app login password 'secret'; create database appdb owner app;");
-    db_ = new testkit::MssqlStandIn({"APP"}, "appdsn");
-  }
+  static void SetUpTestSuite() { peers_ = new testkit::SqlPeers(true); }
   static void TearDownTestSuite() {
-    delete db_;
-    delete pg_;
-    db_ = nullptr;
-    pg_ = nullptr;
+    delete peers_;
+    peers_ = nullptr;
   }
   void SetUp() override {
-    if (!pg_->ok()) GTEST_SKIP() << pg_->log();
-    if (!db_->ok()) GTEST_SKIP() << db_->why();
+    if (std::string why = peers_->why(); !why.empty()) GTEST_SKIP() << why;
   }
 
   // A new application whose tables ART and CLI are of `kind` on their
   // server, the tables made afresh.
   std::unique_ptr<testkit::RuntimeApp> app(int kind) {
     if (kind == TK_ORACLE) {
-      testkit::RunResult t = pg_->psql(kOraTables, "appdb", "app");
+      testkit::RunResult t = peers_->pg.psql(kOraTables, "appdb", "app");
       EXPECT_EQ(t.status, 0) << t.err;
     } else {
       std::string err;
-      db_->sql(kOdbcTables, &err);
+      peers_->db->sql(kOdbcTables, &err);
       EXPECT_EQ(err, "");
     }
     testkit::RunResult r;
     std::unique_ptr<testkit::RuntimeApp> a = testkit::sql_kind_app(
         kind, {TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL},
-        {TMR_STMORA, TMR_STMODBC, TMR_TMRORA, TMR_TMRODBC}, *pg_, *db_, &r);
+        {TMR_STMORA, TMR_STMODBC, TMR_TMRORA, TMR_TMRODBC}, *peers_, &r);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(a->why(), "");
     a->put("APP/FIL/ART.fde", testkit::art_fde(kind));
@@ -110,12 +102,12 @@ class SqlKinds : public ::testing::Test {
   // psql prints them (fields joined by '|', one line each).
   std::string rows(int kind, const std::string& query) {
     if (kind == TK_ORACLE) {
-      testkit::RunResult r = pg_->psql(query, "appdb", "app");
+      testkit::RunResult r = peers_->pg.psql(query, "appdb", "app");
       EXPECT_EQ(r.status, 0) << r.err;
       return r.out;
     }
     std::string err;
-    std::string out = db_->sql(query, &err);
+    std::string out = peers_->db->sql(query, &err);
     EXPECT_EQ(err, "");
     return out;
   }
@@ -134,8 +126,7 @@ class SqlKinds : public ::testing::Test {
     return a->output();
   }
 
-  static inline testkit::PgCluster* pg_ = nullptr;
-  static inline testkit::MssqlStandIn* db_ = nullptr;
+  static inline testkit::SqlPeers* peers_ = nullptr;
 };
 
 

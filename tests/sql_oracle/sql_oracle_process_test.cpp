@@ -63,37 +63,31 @@ std::string env_or(const char* name, const std::string& dflt) {
 class SqlOracle : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    pg_ = new testkit::PgCluster;
-    if (pg_->ok()) {
-      pg_->psql("create role app login password 'secret'; create database appdb owner app;"
-                "create role app_tmr; create role app_tmr_sys;");
-      pg_->psql("create schema app authorization app;", "appdb");
-      pg_->psql("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';", "appdb",
-                "app");
-    }
-    db_ = new testkit::MssqlStandIn({"APP"}, "appdsn");
-    if (db_->ok()) db_->sql("drop role if exists app_tmr; create role app_tmr;");
+    peers_ = new testkit::SqlPeers(true);
+    if (!peers_->why().empty()) return;
+    testkit::PgCluster& pg = peers_->pg;
+    pg.psql("create role app_tmr; create role app_tmr_sys;");
+    pg.psql("create schema app authorization app;", "appdb");
+    pg.psql("create procedure spq5_app_prop_grant(o text, t text) language sql as 'select 1';", "appdb", "app");
+    peers_->db->sql("drop role if exists app_tmr; create role app_tmr;");
   }
   static void TearDownTestSuite() {
     for (auto& a : apps_) a.reset();
-    delete db_;
-    delete pg_;
-    db_ = nullptr;
-    pg_ = nullptr;
+    delete peers_;
+    peers_ = nullptr;
   }
   void SetUp() override {
-    if (!pg_->ok()) GTEST_SKIP() << pg_->log();
-    if (!db_->ok()) GTEST_SKIP() << db_->why();
+    if (std::string why = peers_->why(); !why.empty()) GTEST_SKIP() << why;
   }
 
   // psql on the database of `kind`; the rows, or "error: ..." on failure.
   static std::string sql(int kind, const std::string& text) {
     if (kind == TK_ORACLE) {
-      testkit::RunResult r = pg_->psql(text, "appdb", "app");
+      testkit::RunResult r = peers_->pg.psql(text, "appdb", "app");
       return r.status == 0 ? r.out : "error: " + r.err;
     }
     std::string err;
-    std::string out = db_->sql("set role \"APP\";\n" + text + "\nreset role;\n", &err);
+    std::string out = peers_->db->sql("set role \"APP\";\n" + text + "\nreset role;\n", &err);
     return err.empty() ? out : "error: " + err;
   }
 
@@ -108,7 +102,7 @@ class SqlOracle : public ::testing::Test {
     testkit::RunResult r;
     std::unique_ptr<testkit::RuntimeApp> a = testkit::sql_kind_app(
         kind, {TMR_BINARY_DIR, TMR_INSTALL_TREE, TMR_PRCOMP, TMR_TAMROL},
-        {TMR_STMORA, TMR_STMODBC, TMR_TMRORA, TMR_TMRODBC}, *pg_, *db_, &r);
+        {TMR_STMORA, TMR_STMODBC, TMR_TMRORA, TMR_TMRODBC}, *peers_, &r);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(a->why(), "");
     EXPECT_EQ(sql(kind, "drop table if exists app.ort; drop table if exists app.orl;"), "");
@@ -121,8 +115,7 @@ class SqlOracle : public ::testing::Test {
     return a;
   }
 
-  static inline testkit::PgCluster* pg_ = nullptr;
-  static inline testkit::MssqlStandIn* db_ = nullptr;
+  static inline testkit::SqlPeers* peers_ = nullptr;
   static inline std::unique_ptr<testkit::RuntimeApp> apps_[5];
 };
 
