@@ -588,12 +588,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // with another type, after making them, on some calls. LTTC
             // and LDIV take Decimals by value of any magnitude, far ones
             // the working form refuses among them, and by reference
-            // variables and elements, into quotients and arr.)
-            switch (b.next(5)) {
+            // variables and elements, into quotients and arr. LRD's
+            // local, left in working form at its End, is passed by
+            // reference to a callee that changes it and to its own
+            // recursion; its recursion by a global takes its class again.)
+            switch (b.next(6)) {
               case 0: return "Call LOCS(" + iv() + ")";
               case 1: return "Call LDCL(" + iv() + ")";
               case 2: return "Call LTTC(" + any(1) + ", " + iv() + ", E(" + el() + "))";
               case 3: return "Call LDIV(" + (b.next(2) ? d : "E(" + el() + ")") + ", " + any(1) + ")";
+              case 4: return "Call LRD(mod(" + iv() + ", 5), " + d + ")";
               default: return "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
             }
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
@@ -731,6 +735,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LDCL(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e\nv = v + mod(a, 7)\n"
        "If mod(a, 3) = 0 Then\n  Local Integer z\n  z = v + 1\n  I2 = mod(I2 + z, 1000)\nEndif\n"
        "If mod(a, 5) = 0 Then\n  Local Decimal v\n  v = a * 0.5\nEndif\ne = e + v\nD1 = D1 + e\nEnd\n";
+  s += "Subprog LRD(n, b)\nValue Integer n\nVariable Decimal b\nLocal Decimal q\nq = b * 0.5 + n\n"
+       "If n > 2 Then\n  Call LRD(n - 1, D3)\nEndif\nIf n = 2 Then\n  Call LRD(1, q)\nEndif\n"
+       "If n = 1 Then\n  Call ADD(n, q)\nEndif\nb = b + q / 4\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"

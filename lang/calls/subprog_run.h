@@ -256,8 +256,16 @@ template <bool kPlanned>
       return cls;
     }
   }
-  // (A new class L is the front of list L now.)
+  // (A new class L is the front of list L now.) Its fields the run left
+  // in working form are dropped unwritten (a chained run reads them).
+  g_work_hold = cls > 0;
   int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
+  g_work_hold = false;
+  if (g_sum_work != 0) {
+    const VarClass* c = g_chain_slot != nullptr ? nullptr : frame.c != nullptr ? frame.c : cls_get(cls);
+    const uint8_t* at = c != nullptr ? c->data : nullptr;
+    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr);
+  }
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)
     while (r == 0 && g_chain_slot != nullptr) {
       CodeUnit* c = g_chain_slot;

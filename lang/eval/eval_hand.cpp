@@ -129,14 +129,30 @@ void hand_over(HandLog* log, const ExprNode* at, TypedValue* last) {
   log->handed = true;
 }
 
+FuncWork g_func_work{};
+
 int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w) {
   EvalTemp v;
   const int base = g_eval_depth;
   g_eval_depth = base + depth;
+  const TypedValue* const outer = g_func_work.want;
+  g_func_work.want = &v.v;
+  g_func_work.given = false;
   const int r = g_node_active->fn[FN_FUNC](&v.v, const_cast<CodeUnit*>(log->u), node);
+  const bool given = g_func_work.given;
+  g_func_work.want = outer;
+  g_func_work.given = false;
   g_eval_depth = base;
   ++log->calls;
   if (r < 0) return r;
+  if (given) {
+    if (want == VT_DECIMAL) {
+      *w = g_func_work.w;
+      hand_dec(log, node, *w);
+      return 1;
+    }
+    workdcb(&g_func_work.w, &v.v.decimal);  // (handed below)
+  }
   if (v.v.type == want && want == VT_INT) {
     hand_int(log, node, v.v.integer);
     return 1;

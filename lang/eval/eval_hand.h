@@ -63,6 +63,17 @@ void hand_over(HandLog* log, const ExprNode* at, TypedValue* last);
 // with the log's values, and recorded for func_type), or the func's error.
 int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w);
 
+// A func's Decimal result in working form: hand_func names the value it
+// asks the func for (`want`, null when none); the flat way's End that
+// makes that very value leaves its working form in `w` and sets `given`
+// in place of making its Decimal.
+struct FuncWork {
+  const TypedValue* want;
+  bool given;
+  DecWork w;
+};
+extern FuncWork g_func_work;
+
 // The type of the value func node n of u gave last (0: none met yet;
 // VT_LONGTEXT stands for any type but Integer and Decimal, and for a node
 // that gave both), kept in a table whose slots are replaced on collision.

@@ -1838,6 +1838,11 @@ end: {
       return 1;
     }
     g_flat_value->type = VT_DECIMAL;
+    if (g_flat_value == g_func_work.want) {  // (a func's result its caller reads so)
+      g_func_work.w = w;
+      g_func_work.given = true;
+      return 1;
+    }
     workdcb(&w, &g_flat_value->decimal);
     return 1;
   }

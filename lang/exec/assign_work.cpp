@@ -62,19 +62,24 @@ void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, DecWork{0, scale, 1}};
 }
 
-void sum_work_flush() {
+void sum_work_drop(const uint8_t* from, const uint8_t* to) {
+  const auto lo = reinterpret_cast<uintptr_t>(from), hi = reinterpret_cast<uintptr_t>(to);
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
     const int b = __builtin_ctz(static_cast<unsigned>(used));
-    for (WorkSlot* s : {&g_work[b], &g_work[b + 16]}) {
-      if (s->p == nullptr) continue;
-      work_write(*s);
+    for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
+      const auto at = reinterpret_cast<uintptr_t>(s->p);
+      if (at != 0 && (at < lo || at >= hi)) work_write(*s);
       s->p = nullptr;
     }
   }
   g_sum_work = 0;
   exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
 }
+
+void sum_work_flush() { sum_work_drop(nullptr, nullptr); }
+
+bool g_work_hold = false;
 
 bool g_exec_short = true;
 
