@@ -10,6 +10,8 @@
 //   field's bytes as they were.
 #include "lang/exec/assign_work.h"
 
+#include <cstring>
+
 #include "core/mem/mem.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/assign_text.h"
@@ -23,11 +25,33 @@ int g_sum_work = 0;
 
 namespace {
 
+// The last two values written back, as bytes and as the forms they were
+// written from (a zero as rawwork makes it): a field taken with one's
+// bytes (a Value parameter's copy of its argument, a total read again
+// after a call) takes its form. (At first two zeros, as workraw writes.)
+struct Written {
+  uint8_t raw[kDecRawSize];
+  DecWork w;
+};
+Written g_written[2] = {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {0, 0, 1}}};
+int g_written_last = 0;
+
 void work_write(WorkSlot& s) {
   // The zone is live while a slot is in use (everything that could free it
   // writes the slots back first); checked all the same.
   if (!s.dirty || tmg_index(s.zone) == 0) return;
-  workraw(&work_wide(&s), s.p);
+  Written& k = g_written[g_written_last ^= 1];
+  k.w = work_wide(&s);
+  if (k.w.mag == 0) k.w = DecWork{0, 0, 1};
+  workraw(&k.w, s.p);
+  std::memcpy(k.raw, s.p, kDecRawSize);
+}
+
+// The form of the last values written back whose bytes field p holds, or null.
+const DecWork* written_form(const uint8_t* p) {
+  for (const Written& k : g_written)
+    if (std::memcmp(k.raw, p, kDecRawSize) == 0) return &k.w;
+  return nullptr;
 }
 
 static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_work for two slots");
@@ -48,7 +72,11 @@ WorkSlot& work_claim(uint8_t* p) {
 
 WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   DecWork w;
-  if (rawwork(p, &w, kCheckExpMin, kCheckExpMax) <= 0) return nullptr;
+  if (const DecWork* k = written_form(p)) {
+    w = *k;
+  } else if (rawwork(p, &w, kCheckExpMin, kCheckExpMax) <= 0) {
+    return nullptr;
+  }
   WorkSlot& s = work_claim(p);
   s = WorkSlot{p, z, false, kFormWide, 0, w};
   return &s;
