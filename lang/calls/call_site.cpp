@@ -21,7 +21,6 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   s.plan = PlanHint{nullptr, nullptr, 0, nullptr};
   s.label = nullptr;
   s.nargs = -1;
-  s.plan_stamp = 0;
   s.args_kept = -1;  // (args_busy, args and their shape stay with the call
                      // using them)
   s.fill_gen = 0;

@@ -42,8 +42,6 @@ struct CallSite {
   const char* label;    // the label read in the unit's identifier pool
                         // (null: not read yet, or evaluated, or too long)
   int32_t nargs;        // the arguments' count (-1: not counted yet)
-  uint32_t plan_stamp;  // Call From: the memo's stamp the plan was taken
-                        // under (0: none)
   bool args_busy;        // a call is using `args`
   int32_t args_kept;    // arguments whose fixed fields `args` holds
                         // (-1: none; set by call_site_take)

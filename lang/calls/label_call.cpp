@@ -78,14 +78,6 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
   return r;
 }
 
-int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
-               ArgRec* args) {
-  ProcMemo m = memo;  // (as call_labm)
-  int r = lab_level<true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr);
-  rls_prgm_in(unit, m);
-  return r;
-}
-
 void lab_test_reset() {
   g_call_level = 0;
   g_closer_count = 0;

@@ -129,8 +129,8 @@ int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* resul
 // (prc_getm), whose use goes back through rls_prgm.
 int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
 
-// (call_labk and call_labmk, the kept calls' levels in their callers'
-// frames: label_call_run.h.)
+// (call_labk, the kept call's level in its caller's frame:
+// label_call_run.h.)
 
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
 

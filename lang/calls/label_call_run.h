@@ -90,7 +90,7 @@ inline void keep_first(int* first, int r) {
   return first;
 }
 
-// call_lab; `kept`: call_labk's or call_labmk's call, with the plan of
+// call_lab; `kept`: call_labk's call, with the plan of
 // (u, label) the caller holds and a use of u (run_kept, in this frame);
 // `records`: its kept records.
 template <bool kept>
@@ -159,11 +159,5 @@ template <bool kept>
                                             ArgRec* args, TypedValue* result, KeptArgs* records) {
   return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
 }
-
-// call_labm with the plan of (unit, label) the caller holds, valid for the
-// unit as it is now (a Call From's kept plan, call_site.h): no lookup of
-// the plan. (Out of line: the Call From's frame holds its name.)
-int call_labmk(CodeUnit* unit, const ProcMemo& memo, const CallPlan* plan, const char* label,
-               ArgRec* args);
 
 }  // namespace tmr

@@ -373,8 +373,7 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 // A Call From with the short ways on, once its arguments are evaluated:
 // `site` the record of (u, i) its run took, `pname` its process name (the
 // record's constant, or made in `proc`), `lname` its label (`kept`: read in
-// the unit's pool, where it stays); the level of a kept plan runs through
-// call_labmk. Returns 0 or the first error.
+// the unit's pool, where it stays). Returns 0 or the first error.
 [[gnu::always_inline]] inline int from_memo(CodeUnit* u, int i, const InstrRec& ins,
                                             CallSite* site, const char* pname,
                                             char (&proc)[kProcLen + 1], const char* lname,
@@ -401,21 +400,9 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
     r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit, pname == site->proc);
   }
   if (r < 0) return r;
-  // The plan the last call took under the memo's stamp, while the memo
-  // still holds (call_site.h).
-  const ProcMemo m = site->memo;
-  const CallPlan* plan = nullptr;
-  if (pname == site->proc && lname == site->label && m.stamp != 0 && m.unit == unit &&
-      site->plan_stamp == m.stamp)
-    plan = hint_plan(site->plan, unit);
-  if (plan != nullptr) return call_labmk(unit, m, plan, lname, args);
   call_plan_hint(&site->plan, kept);
-  r = call_labm(unit, m, lname, args);
+  r = call_labm(unit, site->memo, lname, args);
   call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
-  // The plan was taken (if at all) under the memo's stamp: the callee's
-  // calls may have taken the record meanwhile.
-  if (site->instr == i && site->stamp.u == u && site->memo.stamp == m.stamp)
-    site->plan_stamp = m.stamp;
   return r;
 }
 
