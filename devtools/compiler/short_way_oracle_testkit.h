@@ -575,9 +575,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         }
       // ... and calls whose class keeps its leading Local variables from
       // one call to the next (each call finds them cleared), a recursion
-      // of such calls among them.
+      // of such calls among them, and one whose levels declare another
+      // local on some levels, before or after the deeper call.
       case 59:
-        switch (b.next(7)) {
+        switch (b.next(8)) {
           case 0: return "I1 = func FSET(" + iv() + ")";
           case 1: return (i == "K" ? std::string("I3") : i) + " = func FFAIL(" + iv() + ")";
           case 2: return "NV = func FDCL(" + iv() + ")";
@@ -601,6 +602,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
               default: return "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
             }
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
+          case 6: return "I3 = mod(I3 + func LRDC(" + iv() + "), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
       // Branches and loops on conditions of any shape: If, Elsif and
@@ -740,6 +742,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "If n = 1 Then\n  Call ADD(n, q)\nEndif\nb = b + q / 4\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
+  s += "Funprog LRDC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v = 2 Then\n"
+       "  Local Decimal z\n  z = n * 0.5\n  D2 = D2 + z\nEndif\nIf v > 0 Then\n"
+       "  w = func LRDC(n - 1)\nEndif\nIf v = 4 Then\n  Local Integer y\n  y = w + 1\n"
+       "  w = y * 2\nEndif\nEnd v + w\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
   return s;

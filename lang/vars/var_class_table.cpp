@@ -542,42 +542,6 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
 namespace {
 
 constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
-
-// memcpy of a recursion's data in use, in line when it is at most 16
-// bytes (two copies that may overlap: no byte outside either area).
-[[gnu::always_inline]] inline void copy_data(uint8_t* d, const uint8_t* s, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else {
-    std::memcpy(d, s, n);
-  }
-}
-
-// The head of a recursion's copy: the class's stamps as the caller left
-// them and as the deeper call took it (`after`), and the record and
-// descriptors to put back (the copy's own, after the head, or those of
-// the frame above, which the class still had); the data in use and the
-// alias entries follow.
-struct alignas(16) FrameHead {
-  const VarClass* shape;
-  uint64_t birth;
-  uint64_t changed;
-  uint64_t kept_tag;
-  uint64_t after;
-  uint16_t nalias;
-  uint8_t frames;
-};
-
 }  // namespace
 
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
@@ -595,24 +559,24 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   const size_t descs = sizeof(VarDesc) * c->count;
   const size_t data = round8(static_cast<size_t>(c->data_used));
   const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  const LclFrame* top = g_lcl_top;
-  const FrameHead* above = top != nullptr && top->c == c ? reinterpret_cast<const FrameHead*>(top->copy) : nullptr;
-  const VarClass* shape = above != nullptr && above->after == c->changed ? above->shape : nullptr;
+  const LclFrameHead* top = g_lcl_top;
+  const VarClass* shape = top != nullptr && top->after == c->changed ? top->shape : nullptr;
   const size_t own = shape == nullptr ? sizeof(VarClass) + descs : 0;
   auto* p = static_cast<uint8_t*>(
-      frm_take(sizeof(FrameHead) + own + data + sizeof(AliasEntry) * nalias));
+      frm_take(sizeof(LclFrameHead) + own + data + sizeof(AliasEntry) * nalias));
   if (p == nullptr) return 0;
-  uint8_t* q = p + sizeof(FrameHead);
+  uint8_t* q = p + sizeof(LclFrameHead);
   if (shape == nullptr) {
     std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
     std::memcpy(q + sizeof(VarClass), c->desc, descs);
     shape = reinterpret_cast<const VarClass*>(q);
     q += own;
   }
-  copy_data(q, c->data, static_cast<size_t>(c->data_used));
+  lcl_copy_data(q, c->data, static_cast<size_t>(c->data_used));
   if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<FrameHead*>(p);
-  *head = FrameHead{shape, c->birth, c->changed, c->kept_tag, 0, nalias, c->frames};
+  auto* head = reinterpret_cast<LclFrameHead*>(p);
+  *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, 0,
+                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
   ++c->frames;
   // As lcl_take stamps a class taken with its binding's variables.
   const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
@@ -624,7 +588,7 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   f->cls = static_cast<int16_t>(h->cls);
   f->c = c;
   f->below = top;
-  g_lcl_top = f;
+  g_lcl_top = head;
   return h->cls;
 }
 
@@ -634,16 +598,15 @@ namespace {
 void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const ClassSlot& slot = g_cls_table.slot(f->cls);
   if (g_entries[f->cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
-  const auto* head = reinterpret_cast<const FrameHead*>(copy);
+  const auto* head = reinterpret_cast<const LclFrameHead*>(copy);
   const VarClass* s = head->shape;
   const auto* descs = reinterpret_cast<const uint8_t*>(s + 1);
-  const uint8_t* data = copy + sizeof(FrameHead);
-  if (s == reinterpret_cast<const VarClass*>(data)) data += sizeof(VarClass) + sizeof(VarDesc) * s->count;
+  const uint8_t* data = copy + head->data_at;
   const uint8_t* aliases = data + round8(static_cast<size_t>(s->data_used));
   const uint16_t nalias = head->nalias;
   if (c->changed == head->after) {
     // Nothing but values changed since: the values and the stamps back.
-    copy_data(c->data, data, static_cast<size_t>(s->data_used));
+    lcl_copy_data(c->data, data, static_cast<size_t>(s->data_used));
     if (nalias != 0)
       std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * nalias);
     c->birth = head->birth;
@@ -691,7 +654,7 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
 
 }  // namespace
 
-void lcl_pop(LclFrame* f) {
+void lcl_pop_far(LclFrame* f) {
   VarClass* c = f->c;
   if (c == nullptr) return;
   f->c = nullptr;
