@@ -90,21 +90,16 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
   uint32_t h = hash_of(u, label, &len);
   if (len > kLabelMax) return nullptr;
   PlanSlot& s = g_slots[h % kPlanSlots];
-  UnitStamp now = unit_stamp(u);
-  if (!(s.hash == h && same_stamp(s.stamp, now) && std::memcmp(s.label, label, len + 1) == 0)) {
+  if (!(s.hash == h && stamp_is(s.stamp, u) && std::memcmp(s.label, label, len + 1) == 0)) {
     int start = find_start(u, label);
     if (start <= 0) return nullptr;
     lcl_drop(&s.plan.held);  // (a busy one is ended by its call)
-    s.stamp = now;
+    s.stamp = unit_stamp(u);
     s.hash = h;
     std::memcpy(s.label, label, len + 1);
     s.plan.serial = ++g_serial;
     s.plan.unit = u;
-    s.plan.gen_cls = nullptr;
-    s.plan.gen_slot = 0;
-    s.plan.gen_flags = 0;
-    s.plan.gen_caller = 0;
-    s.plan.gen_callee = 0;
+    s.plan.gen_cls = nullptr;  // (no binding recorded: no replay)
     s.plan.start = start;
     const InstrRec* si = start <= gc_len(&u->ins) ? gtins(u, start) : nullptr;
     s.plan.subprog = si != nullptr && si->opcode == kStSubprog;

@@ -55,11 +55,6 @@ inline bool stamp_is(const UnitStamp& s, const CodeUnit* u) {
          s.ident != 0;
 }
 
-inline bool same_stamp(const UnitStamp& a, const UnitStamp& b) {
-  return a.u == b.u && a.ident == b.ident && a.moves == b.moves && a.entry == b.entry &&
-         a.ident != 0;
-}
-
 // Parameters a plan holds at most; a subprogram with more binds by walking
 // its nodes at each call.
 constexpr int kPlanParams = 24;

@@ -37,7 +37,6 @@ namespace tmr {
 
 namespace {
 
-
 bool is_decl(int op) {
   switch (op) {
     case 36: case 37: case 38: case 69: case 70: case 71: case 72: case 73: case 74:

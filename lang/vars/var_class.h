@@ -507,22 +507,7 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 // taken while the class is as the frame above left it (its `changed`
 // stamp unmoved). The copies taken form a stack (g_lcl_top, the newest:
 // its `after` stamp, unique to its class, tells whose it is).
-//
-// The head of a recursion's copy: the class's stamps as the caller left
-// them and as the deeper call took it (`after`), the record and
-// descriptors to put back (the copy's own, after the head, or those of
-// the frame above, which the class still had), and where the data in use
-// starts in the copy (the alias entries follow it, 8-byte aligned).
-struct alignas(16) LclFrameHead {
-  const VarClass* shape;
-  uint64_t birth;
-  uint64_t changed;
-  uint64_t kept_tag;
-  uint64_t after;
-  uint32_t data_at;
-  uint16_t nalias;
-  uint8_t frames;
-};
+struct LclFrameHead;  // (var_class_table.cpp)
 struct LclFrame {
   VarClass* c;                // the class copied, null when none
   uint8_t* copy;              // its copy on the frames' stack
@@ -582,26 +567,6 @@ void frm_give_far(void* p);
 // short): the caller makes a class of its own.
 int lcl_push(LclHeld* h, int bound, LclFrame* f);
 
-// memcpy of a recursion's data in use, in line when it is at most 16
-// bytes (two copies that may overlap: no byte outside either area).
-[[gnu::always_inline]] inline void lcl_copy_data(uint8_t* d, const uint8_t* s, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else {
-    std::memcpy(d, s, n);
-  }
-}
-
 // Zeroes n bytes at p (a local's field cleared as its declaration clears
 // it), an Integer's 4 in line.
 [[gnu::always_inline]] inline void lcl_zero_bytes(uint8_t* p, size_t n) {
@@ -618,39 +583,9 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f);
 // checked of them holds, `bound` with it), the tuning unchanged: its data
 // in use and alias entries copied, the record and descriptors shared with
 // that frame. Returns the class number, or 0 (nothing taken): lcl_push
-// decides. (Inline: each level of a recursion past its first takes it.)
-[[gnu::always_inline]] inline int lcl_push_again(LclHeld* h, LclFrame* f) {
-  VarClass* c = h->c;
-  const LclFrameHead* above = g_lcl_top;
-  if (above == nullptr || above->after != c->changed || c->frames == UINT8_MAX ||
-      c->shape_tune != g_cls_tune ||
-      g_cls_table.slot(h->cls).zone != h->zone || tmg_live(h->zone) == 0)
-    return 0;
-  const size_t used = static_cast<size_t>(c->data_used);
-  const size_t data = (used + 7) & ~size_t{7};
-  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  auto* p = static_cast<uint8_t*>(
-      frm_take(sizeof(LclFrameHead) + data + sizeof(AliasEntry) * nalias));
-  if (p == nullptr) return 0;
-  uint8_t* q = p + sizeof(LclFrameHead);
-  lcl_copy_data(q, c->data, used);
-  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  *head = LclFrameHead{above->shape, c->birth,  c->changed,         c->kept_tag,
-                       0,            sizeof(LclFrameHead), nalias, c->frames};
-  ++c->frames;
-  c->birth = ++g_sym_clock;
-  c->changed = ++g_cls_changes;
-  c->kept_tag = as_bound ? c->changed : 0;
-  head->after = c->changed;
-  f->copy = p;
-  f->cls = static_cast<int16_t>(h->cls);
-  f->c = c;
-  f->below = above;
-  g_lcl_top = head;
-  return h->cls;
-}
+// decides. (Out of line, as lcl_push: the call level's frame, which stays
+// on the machine stack through the deeper call, does not hold its work.)
+int lcl_push_again(LclHeld* h, LclFrame* f);
 
 // Puts back what lcl_push copied into f: the class's block and alias
 // entries as the caller left them (arrays the deeper call grew out of
@@ -658,33 +593,7 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f);
 // (declared, deleted, emptied) gets a new change stamp and generation;
 // else its stamps are the caller's again. A class deleted meanwhile is
 // only emptied while frames wait for it (del_class).
-// (Inline: a deeper call that changed only values, still in its entry,
-// gets them back here; the rest, out of line.)
-void lcl_pop_far(LclFrame* f);
-[[gnu::always_inline]] inline void lcl_pop(LclFrame* f) {
-  VarClass* c = f->c;
-  if (c == nullptr) return;
-  const auto* head = reinterpret_cast<const LclFrameHead*>(f->copy);
-  const ClassSlot& slot = g_cls_table.slot(f->cls);
-  if (c->changed == head->after && g_cls_table.entries[f->cls] != nullptr && slot.cls == c &&
-      tmg_live(slot.zone) != 0) [[likely]] {
-    f->c = nullptr;
-    g_lcl_top = f->below;
-    const size_t used = static_cast<size_t>(c->data_used);
-    const uint8_t* data = f->copy + head->data_at;
-    lcl_copy_data(c->data, data, used);
-    if (head->nalias != 0)
-      std::memcpy(static_cast<void*>(c->aliases + 1), data + ((used + 7) & ~size_t{7}),
-                  sizeof(AliasEntry) * head->nalias);
-    c->birth = head->birth;
-    c->changed = head->changed;
-    c->kept_tag = head->kept_tag;
-    c->frames = head->frames;
-    frm_give(f->copy);
-    return;
-  }
-  lcl_pop_far(f);
-}
+void lcl_pop(LclFrame* f);
 
 // Frees the class `h` holds when idle, and forgets it (a busy one is
 // ended by its call, through end_lclk).

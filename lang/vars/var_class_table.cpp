@@ -542,7 +542,44 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
 namespace {
 
 constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+// memcpy of a recursion's data in use, in line when it is at most 16
+// bytes (two copies that may overlap: no byte outside either area).
+[[gnu::always_inline]] inline void copy_data(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else {
+    std::memcpy(d, s, n);
+  }
+}
+
 }  // namespace
+
+// The head of a recursion's copy: the class's stamps as the caller left
+// them and as the deeper call took it (`after`), the record and
+// descriptors to put back (the copy's own, after the head, or those of
+// the frame above, which the class still had), and where the data in use
+// starts in the copy (the alias entries follow it, 8-byte aligned).
+struct alignas(16) LclFrameHead {
+  const VarClass* shape;
+  uint64_t birth;
+  uint64_t changed;
+  uint64_t kept_tag;
+  uint64_t after;
+  uint32_t data_at;
+  uint16_t nalias;
+  uint8_t frames;
+};
 
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   f->c = nullptr;
@@ -572,7 +609,7 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
     shape = reinterpret_cast<const VarClass*>(q);
     q += own;
   }
-  lcl_copy_data(q, c->data, static_cast<size_t>(c->data_used));
+  copy_data(q, c->data, static_cast<size_t>(c->data_used));
   if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
   auto* head = reinterpret_cast<LclFrameHead*>(p);
   *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, 0,
@@ -592,6 +629,39 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   return h->cls;
 }
 
+int lcl_push_again(LclHeld* h, LclFrame* f) {
+  VarClass* c = h->c;
+  const LclFrameHead* above = g_lcl_top;
+  if (above == nullptr || above->after != c->changed || c->frames == UINT8_MAX ||
+      c->shape_tune != g_tune_serial || !held_in_entry(h))
+    return 0;
+  const size_t used = static_cast<size_t>(c->data_used);
+  const size_t data = round8(used);
+  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
+  auto* p = static_cast<uint8_t*>(
+      frm_take(sizeof(LclFrameHead) + data + sizeof(AliasEntry) * nalias));
+  if (p == nullptr) return 0;
+  uint8_t* q = p + sizeof(LclFrameHead);
+  copy_data(q, c->data, used);
+  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
+  auto* head = reinterpret_cast<LclFrameHead*>(p);
+  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+  *head = LclFrameHead{above->shape, c->birth,  c->changed,         c->kept_tag,
+                       0,            sizeof(LclFrameHead), nalias, c->frames};
+  ++c->frames;
+  c->birth = ++g_sym_clock;
+  c->changed = ++g_cls_changes;
+  c->kept_tag = as_bound ? c->changed : 0;
+  head->after = c->changed;
+  f->copy = p;
+  f->cls = static_cast<int16_t>(h->cls);
+  f->c = c;
+  f->below = above;
+  g_lcl_top = head;
+  return h->cls;
+}
+
+
 namespace {
 
 // lcl_pop's work: class c put back from its copy.
@@ -606,7 +676,7 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const uint16_t nalias = head->nalias;
   if (c->changed == head->after) {
     // Nothing but values changed since: the values and the stamps back.
-    lcl_copy_data(c->data, data, static_cast<size_t>(s->data_used));
+    copy_data(c->data, data, static_cast<size_t>(s->data_used));
     if (nalias != 0)
       std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * nalias);
     c->birth = head->birth;
@@ -654,7 +724,7 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
 
 }  // namespace
 
-void lcl_pop_far(LclFrame* f) {
+void lcl_pop(LclFrame* f) {
   VarClass* c = f->c;
   if (c == nullptr) return;
   f->c = nullptr;
