@@ -261,11 +261,10 @@ template <bool kPlanned>
       return cls;
     }
   }
-  // (A new class L is the front of list L now.) Its fields the run left
-  // in working form are dropped unwritten (a chained run reads them).
-  g_work_hold = cls > 0;
+  // (A new class L is the front of list L now.) Of what the run left in
+  // working form (execute), its fields are dropped unwritten (a chained
+  // run reads them), the rest written back.
   int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
-  g_work_hold = false;
   if (g_sum_work != 0) {
     const VarClass* c = g_chain_slot != nullptr ? nullptr : frame.c != nullptr ? frame.c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
@@ -276,6 +275,7 @@ template <bool kPlanned>
       CodeUnit* c = g_chain_slot;
       g_chain_slot = nullptr;  // the run holds the chain's use now
       r = run_once(c, c->entry, flags, report, 0);
+      if (g_sum_work != 0) sum_work_flush();
       rls_prg(c);
     }
     if (g_chain_slot != nullptr) set_chain(nullptr);

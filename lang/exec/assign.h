@@ -257,9 +257,8 @@ void exec_short_ways(bool on);
 extern int g_sum_work;
 void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied
-// unwritten: a call's class, popped at its run's end (g_work_hold: set by
-// the call for its run's execute, which leaves its slots to the call).
-extern bool g_work_hold;
+// unwritten: a call's class, popped once its run ended (execute leaves
+// the slots in use at its end to whoever ran it).
 void sum_work_drop(const uint8_t* lo, const uint8_t* hi);
 
 // Assign (107): the target named at run time. Continue at next.

@@ -107,8 +107,6 @@ void sum_work_drop(const uint8_t* from, const uint8_t* to) {
 
 void sum_work_flush() { sum_work_drop(nullptr, nullptr); }
 
-bool g_work_hold = false;
-
 bool g_exec_short = true;
 
 void exec_short_ways(bool on) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/mem/mem.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/event.h"
 #include "lang/exec/exec_loop.h"
 
@@ -40,6 +41,7 @@ int run_lab(CodeUnit* u, int label, EventBlock* b) {
   if (r < 0) return r;
   EventBlock* previous = sw_evt(b);
   r = execute(u, label, 0);
+  if (g_sum_work != 0) sum_work_flush();
   sw_evt(previous);
   exec_rls_prg(u);
   return r;

@@ -230,17 +230,12 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
 
 int execute(CodeUnit* u, int start, int report) {
   ExecState& st = exec_state;
-  const bool hold = g_work_hold;  // the slots left to the call (sum_work_drop)
-  g_work_hold = false;
   // A run the loop would do in its own pass from its start to its End (a
   // call of a few assignments) ends here; else it goes on from where the
   // lean start stopped.
   if ((st.watch & kWatchPos) == 0 && st.inter == 0 && start > 0) {
     start = lean_steps(st, u, start);
-    if (start == 0) {
-      if (g_sum_work != 0 && !hold) sum_work_flush();
-      return 0;
-    }
+    if (start == 0) return 0;
   }
   const int lpd = get_lpd();
   const int f3d = for3_depth_now();
@@ -354,7 +349,6 @@ int execute(CodeUnit* u, int start, int report) {
     }
     i = e;
   }
-  if (g_sum_work != 0 && !hold) sum_work_flush();
 
   // (Most runs, a call's among them, leave no table loop open.)
   int r = 0;

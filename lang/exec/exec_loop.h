@@ -253,7 +253,8 @@ int ini_exec(UnitHook hook);
 // run. An index above the unit's instruction count ends the run with error
 // 26 "execute". On every way out the loop, table-loop and Gosub frames
 // pushed during the run are unwound (the units they held are released) and
-// the hook is called with null.
+// the hook is called with null; the fields still in working form are left
+// to the caller (assign.h, sum_work_drop).
 int execute(CodeUnit* u, int start, int report);
 
 // The interrupt check (also given to the client layer at start-up): with

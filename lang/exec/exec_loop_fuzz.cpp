@@ -18,6 +18,7 @@
 
 #include "core/units/units.h"
 #include "core/mem/mem.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
 #include "lang/parse/parse.h"
@@ -125,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trc_exec(0, &saved, tracer);
     g_steps = 0;
     execute(u, 1, 0);
+    sum_work_flush();
     ini_exec_table();
   }
   raz_err();

@@ -78,7 +78,8 @@ TEST_F(ExecLoopTest, ARunOfStatementsWithoutExecutorEndsOrFailsAsTheLoopDecides)
 
 // A run whose instructions the loop does in its own pass from its start
 // (kept sums, from its second run on) ends as the loop would end it:
-// its working forms written back to their fields, the unit hook even; a run that
+// its working forms left to whoever ran it (their fields as the caller's
+// write-back leaves them), the unit hook even; a run that
 // goes on to an executor after them reports that executor's line.
 TEST_F(ExecLoopTest, ARunDoneFromItsStartInTheLoopsOwnPassEndsAsTheLoopWould) {
   declare("D", VT_DECIMAL);
@@ -102,7 +103,7 @@ TEST_F(ExecLoopTest, ARunDoneFromItsStartInTheLoopsOwnPassEndsAsTheLoopWould) {
   for (const Run& r : runs) {
     SCOPED_TRACE(r.d);
     EXPECT_EQ(execute(u, u->entry, 0), 0);
-    EXPECT_EQ(g_sum_work, 0u);  // nothing left in working form
+    sum_work_flush();  // (as the run's caller does)
     EXPECT_EQ(var("D"), r.d);
     EXPECT_EQ(var("N"), r.n);
     EXPECT_EQ(hook_depth_, 0);

@@ -13,6 +13,7 @@
 #include "core/mem/mem.h"
 #include "core/values/values.h"
 #include "lang/exec/control_flow.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/exec/exec_table.h"
 #include "lang/eval/eval.h"
@@ -82,7 +83,9 @@ class ExecTest : public VarTest {
   // Finishes the unit and runs it from its entry.
   int run(UnitAssembler& a, int report = 0) {
     CodeUnit* u = a.finish();
-    return execute(u, u->entry, report);
+    const int r = execute(u, u->entry, report);
+    if (g_sum_work != 0) sum_work_flush();  // (left by the run, as its caller writes them)
+    return r;
   }
 
   // The value of variable `name` of V (one index or none) as a short text:
