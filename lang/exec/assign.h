@@ -185,6 +185,12 @@ inline KeptRec* kept_rec(const CodeUnit* u, int i) {
     [[likely]] return &t->rec[i];
   return kept_make(u, i);
 }
+// The records of u's instructions 1..u->ins.count (by index), or null
+// when u has no table of them yet (kept_rec makes it).
+inline KeptRec* kept_recs(const CodeUnit* u) {
+  const auto* t = static_cast<const KeptTable*>(u->plans);
+  return t != nullptr && t->epoch == g_kept_epoch && t->count > u->ins.count ? t->rec : nullptr;
+}
 // Whether the record's guard holds, and the record's guard set now.
 inline bool kept_holds(const KeptRec& r) {
   return r.gen == symgen() && r.moves == unit_moves() && r.table == g_node_active;
@@ -216,17 +222,43 @@ inline void exec_pass_begin() { ++g_pass_stamp; }
 // the record's translation, once its stamp is the pass's.
 int assign_flat_pass(CodeUnit* u, KeptRec* r);
 int flat_kept_run(const void* plan);
+// The loop's pass as flat_pass_run sees it: the unit, its instructions
+// and records, the opcodes the pass steps (-1: a tracer's executor), the
+// instruction at hand.
+struct FlatPass {
+  CodeUnit* u;
+  const InstrRec* code;
+  KeptRec* recs;
+  unsigned count;
+  int next_op;
+  int assign_op;
+  bool conds;   // If, While, Until, Wend and Case run by their own executors
+  bool gosubs;  // Gosub and Return
+  int i;       // the instruction whose plan runs
+  int head;    // the one declined when it declines (an Elsif's If)
+  int32_t value;  // the Integer value of the plan run last
+};
+// flat_kept_run of the plan of assignment pass->i, going on as the pass
+// would with what follows it while their memos hold (Nexts, kept
+// assignments, conditions of If, Elsif, While and Until whose flat plan
+// the pass saw, statements without executor, Wend): 1 with pass->i the
+// first instruction left to the pass (or an index outside the unit, a
+// signal recorded), 0 with pass->head the one declined, nothing of it
+// done.
+int flat_pass_run(const void* plan, FlatPass* pass);
 
 // Instruction i of u done by a kept short way (the flat way's kept
 // translation or the text way's kept join or cut), for
 // the execution loop's own pass, begun by exec_pass_begin: 1 done, 0 with
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
-inline int assign_held(CodeUnit* u, int i) {
-  KeptRec* r = kept_rec(u, i);
-  if (r == nullptr) return 0;
+inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
   if (r->way == kWayFlat) return r->seen == g_pass_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
   return r->way == kWayText ? assign_text_held(u, r) : 0;
+}
+inline int assign_held(CodeUnit* u, int i) {
+  KeptRec* r = kept_rec(u, i);
+  return r != nullptr ? assign_held_rec(u, r) : 0;
 }
 
 // Whether the short ways run: the Decimals' and texts' working forms,

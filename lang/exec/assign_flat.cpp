@@ -25,6 +25,7 @@
 #include <type_traits>
 
 #include "core/mem/mem.h"
+#include "core/sys/base/signal_flag.h"
 #include "core/values/decimal_small.h"
 #include "core/values/decimal_work.h"
 #include "core/values/values.h"
@@ -1323,9 +1324,25 @@ constexpr uint8_t kWideRuns = 255;
 // through the table. The top of each stack is kept in a local (it, dt),
 // the values below it in ist and dst (a push puts the top there; their
 // first place takes the empty top of the first push and is never read).
+//
+// In the loop's own pass (`pass` not null, the 64-bit form) a run that
+// stored goes on with what follows its instruction as the pass would:
+// Nexts whose memo holds, and kept assignments whose plan was seen in the
+// pass (their guard held) and starts on this form, each plan's steps
+// begun from the same frame; it returns 1 with pass->i the first
+// instruction it leaves to the pass, or 0 with pass->i the one whose plan
+// declined (nothing of it written: the executor decides).
+inline const FlatPlan* rec_plan(const KeptRec& r) { return static_cast<const FlatPlan*>(r.plan); }
+// A Gosub or a Return done in place (0: not), out of flat_run's line.
+[[gnu::noinline]] int flat_gosub(CodeUnit* u, const InstrRec* ins) {
+  return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
+}
+
 template <class F>
-int flat_run(const FlatPlan& plan, HandLog* log) {
+int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
+  const FlatPlan* pp = &first;  // the plan running
+#define plan (*pp)
   static void* const kGo[] = {
       &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
       &&i_sub_n,  &&i_sub_f,  &&i_mul_s,  &&i_mul_n,   &&i_mul_f,   &&i_mod_s,   &&i_mod_n,
@@ -1367,6 +1384,17 @@ int flat_run(const FlatPlan& plan, HandLog* log) {
       plan.slow = false;
     }
   }
+// A plan's store done: the pass's next instruction, or the run's end.
+#define FLAT_DONE                  \
+  do {                             \
+    if constexpr (kThreaded) {     \
+      if (pass != nullptr) {       \
+        pass->value = it;          \
+        goto advance;              \
+      }                            \
+    }                              \
+    return 1;                      \
+  } while (0)
 #define FLAT_NEXT                                 \
   do {                                            \
     ++s;                                          \
@@ -1800,14 +1828,14 @@ d_int: {
 }
 end_int:
   wire_put32(plan.target, static_cast<uint32_t>(it));
-  return 1;
+  FLAT_DONE;
 end_val:
   if (g_flat_value == nullptr) {
     g_flat_int = it;
-    return 1;
+    FLAT_DONE;
   }
   val_setint(g_flat_value, it);
-  return 1;
+  FLAT_DONE;
 end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
@@ -1815,7 +1843,7 @@ end_slot:
     if (plan.dec_slot->p == plan.target) {
       if (!F::storable(dt)) goto fails;
       work_set_small(plan.dec_slot, dt.v, dt.scale);
-      return 1;
+      FLAT_DONE;
     }
   }
 end: {
@@ -1826,7 +1854,7 @@ end: {
       } else {
         val_setint(g_flat_value, it);
       }
-      return 1;
+      FLAT_DONE;
     }
     // A Decimal as calchk leaves it: within the range check's exponents
     // (beyond them the general way raises the error or makes the 0).
@@ -1835,7 +1863,7 @@ end: {
     if (w.mag != 0 && (w.scale + 1 < kCheckExpMin || w.scale + kDecDigits > kCheckExpMax)) return 0;
     if (int32_t n; plan.int_whole && work_int32(w, &n)) {
       val_setint(g_flat_value, n);
-      return 1;
+      FLAT_DONE;
     }
     g_flat_value->type = VT_DECIMAL;
     if (g_flat_value == g_func_work.want) {  // (a func's result its caller reads so)
@@ -1844,7 +1872,7 @@ end: {
       return 1;
     }
     workdcb(&w, &g_flat_value->decimal);
-    return 1;
+    FLAT_DONE;
   }
   uint8_t* p = plan.target;
   if (plan.elem) {
@@ -1855,14 +1883,14 @@ end: {
   }
   if (!plan.dec_target) {
     wire_put32(p, static_cast<uint32_t>(it));
-    return 1;
+    FLAT_DONE;
   }
   if (!plan.dec_result) {
     work_put_small(p, plan.target_zone, it, 0);
   } else if (!F::put(p, plan.target_zone, dt)) {
     goto fails;
   }
-  return 1;
+  FLAT_DONE;
 }
 fails:
   if constexpr (std::is_same_v<F, SmallForm>) {
@@ -1870,9 +1898,99 @@ fails:
     plan.slow = true;
     if (log != nullptr && log->calls != 0) return 0;  // (no call twice)
     if (log != nullptr) log->n = 0;
-    return flat_run<WideForm>(plan, log);
+    if (pass == nullptr) return flat_run<WideForm>(plan, log);
+    if (flat_run<WideForm>(plan, log) == 0) return 0;
+    pass->value = g_flat_int;  // (a condition's value: g_flat_value is null)
+    goto advance;
   }
   return 0;
+advance:
+  __attribute__((unused));
+  if constexpr (kThreaded) {
+    // Where the instruction done leads: an assignment to its next; a
+    // condition (its value) as while_i, until_i and if_held decide, an
+    // If's chain walked from its head (an index outside the unit, an
+    // Elsif the flat way does not decide, send the If to its executor).
+    const InstrRec* ins = pass->code + pass->i;
+    const bool truth = pass->value != 0;
+    int i = ins->next;
+    if (ins->opcode == ST_WHILE) {
+      if (!truth) i = ins->op2;
+    } else if (ins->opcode == ST_UNTIL) {
+      if (!truth) i = ins->op3;
+    } else if (ins->opcode != kOpAssign) {  // an If's or an Elsif's
+      if (truth) {
+        i = ins->op2;
+      } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSE) {
+        i = pass->code[i].op2;
+      } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSIF) {
+        const KeptRec& r = pass->recs[i];
+        if (r.way == kWayTextCond || r.seen != g_pass_stamp || rec_plan(r)->slow) return 0;
+        pass->i = i;
+        pp = rec_plan(r);
+        goto restart;
+      }
+      if (static_cast<unsigned>(i - 1) >= pass->count) return 0;
+    }
+    // Then as the pass goes on: Nexts whose memo holds, statements without
+    // executor, Wend, Gosubs and Returns in place, the text way's kept
+    // assignments and Cases the kept ways decide stepped, up to a kept assignment or a condition the flat
+    // way's kept plan decides (an Integer value, no call; not one the text
+    // way's memo decides), seen in this pass.
+    for (;;) {
+      pass->i = i;
+      if (static_cast<unsigned>(i - 1) >= pass->count || sig_recorded()) return 1;
+      ins = pass->code + i;
+      const int op = ins->opcode;
+      if (op == pass->next_op) {
+        if (!next_memo_pass(pass->u, ins, &i, g_pass_stamp)) return 1;
+        continue;
+      }
+      if (op < kExecSlots && exec_live.fn[op] == ins_next) {
+        i = ins->next;  // (Endif, an Elsif or a When ending a branch)
+        continue;
+      }
+      if (op == ST_WEND && pass->conds) {
+        i = ins->op3;  // (back to its While)
+        continue;
+      }
+      if ((op == ST_GOSUB || op == ST_RETURN) && pass->gosubs) {  // (within the running unit)
+        const int to = flat_gosub(pass->u, ins);
+        if (to == 0) return 1;
+        i = to;
+        continue;
+      }
+      KeptRec& r = pass->recs[i];
+      if (op == pass->assign_op && r.way == kWayText) {  // the text way's kept join or cut
+        if (assign_text_held(pass->u, &r) == 0) return 1;
+        i = ins->next;
+        continue;
+      }
+      if (op == ST_CASE && pass->conds) {
+        const int to = case_held(pass->u, i);
+        if (to == 0) return 1;
+        i = to;
+        continue;
+      }
+      if (r.seen != g_pass_stamp || rec_plan(r)->slow ||
+          (op == pass->assign_op ? r.way != kWayFlat
+                                 : !pass->conds || (op != ST_IF && op != ST_WHILE && op != ST_UNTIL) ||
+                                       r.way == kWayTextCond))
+        return 1;
+      pass->head = i;
+      pp = rec_plan(r);
+      break;
+    }
+  restart:
+    g_flat_value = nullptr;
+    ip = ist;
+    dp = dst;
+    s = plan.steps;
+    goto *s->go;
+  }
+  return 1;
+#undef plan
+#undef FLAT_DONE
 #undef FLAT_DEC_STEP
 #undef FLAT_DEC_INT_VSTEP
 #undef FLAT_DEC_INT_STEP
@@ -2044,6 +2162,16 @@ int assign_flat_pass(CodeUnit* u, KeptRec* r) {
 }
 
 int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
+
+int flat_pass_run(const void* plan, FlatPass* pass) {
+  const FlatPlan& p = *static_cast<const FlatPlan*>(plan);
+  if (p.slow) {
+    const int r = flat_run<SmallForm>(p, nullptr);
+    if (r != 0) pass->i = pass->code[pass->i].next;
+    return r;
+  }
+  return flat_run<SmallForm>(p, nullptr, pass);
+}
 
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {
   if (g_eval_depth >= kFlatDepthRoom || r == nullptr) return 0;

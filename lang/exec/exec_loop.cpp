@@ -226,6 +226,82 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
   return i;
 }
 
+// The loop's own pass from instruction i (ins), which it steps while each
+// instruction is one it does in place: returns the index of the first
+// that needs its executor, or (*stepped) where a step led when that is a
+// stop, an index outside the unit or a signal was recorded (the loop's
+// own tests decide then). The unit, its instructions and its kept records
+// stay as they are through the pass (nothing in it loads, switches or
+// makes a table once there is one); an executor a tracer replaced sends
+// its instruction to the executor (nothing in the pass changes the live
+// table).
+[[gnu::noinline]] int pass_steps(const ExecState& st, CodeUnit* u, int i, bool* stepped) {
+  exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
+  const unsigned count = static_cast<unsigned>(u->ins.count);
+  const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
+  // The opcodes stepped here first (-1: a tracer took the executor's place).
+  const int next_op = exec_live.fn[ST_NEXT] == next_i ? ST_NEXT : -1;
+  const int assign_op = exec_live.fn[kOpAssign] == assign_i ? kOpAssign : -1;
+  const bool conds = exec_live.fn[ST_IF] == if_i && exec_live.fn[ST_WHILE] == while_i &&
+                     exec_live.fn[ST_UNTIL] == until_i && exec_live.fn[ST_WEND] == wend_i &&
+                     exec_live.fn[ST_CASE] == case_i;
+  const bool gosubs = exec_live.fn[ST_GOSUB] == gosub_i && exec_live.fn[ST_RETURN] == return_i;
+  FlatPass fp{u, code, kept_recs(u), count, next_op, assign_op, conds, gosubs, 0, 0, 0};
+  const InstrRec* ins = code + i;
+  for (;;) {
+    int to = 0;
+    const int op = ins->opcode;
+    if (op == next_op) {
+      if (!next_memo_pass(u, ins, &to, g_pass_stamp)) return i;
+    } else if (op == assign_op) {
+      KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
+      if (r == nullptr) return i;
+      if (r->way == kWayFlat && r->seen == g_pass_stamp && fp.recs != nullptr) {
+        // (with the Nexts and kept assignments that follow)
+        fp.i = i;
+        fp.head = i;
+        if (flat_pass_run(r->plan, &fp) == 0) return fp.head;
+        to = fp.i;
+      } else {
+        if (assign_held_rec(u, r) == 0) return i;
+        if (fp.recs == nullptr) fp.recs = kept_recs(u);
+        to = ins->next;
+      }
+    } else if (op >= kExecSlots) {
+      return i;
+    } else {
+      const ExecFn fn = exec_live.fn[op];
+      if (op == ST_END && fn == end_i) {
+        if (!end_held(st, u, i, ins)) return i;  // else the run stops (end_i)
+      } else if (op == ST_IF && fn == if_i) {
+        if ((to = if_held(u, i)) == 0) return i;
+      } else if (op == ST_CASE && fn == case_i) {
+        if ((to = case_held(u, i)) == 0) return i;
+      } else if ((op == ST_WHILE && fn == while_i) || (op == ST_UNTIL && fn == until_i)) {
+        // A condition the flat way's or the text way's memo decides.
+        const int t = cond_held(u, i);
+        if (t < 0) return i;
+        to = t != 0 ? ins->next : op == ST_WHILE ? ins->op2 : ins->op3;
+      } else if ((op == ST_GOSUB && fn == gosub_i) || (op == ST_RETURN && fn == return_i)) {
+        // Within the running unit (reads no variable, cannot fail).
+        if ((to = op == ST_GOSUB ? gosub_held(u, ins) : return_held(u)) == 0) return i;
+      } else if (op == ST_WEND && fn == wend_i) {
+        to = ins->op3;  // (back to its While: reads nothing)
+      } else if (fn == ins_next) {
+        to = ins->next;  // no executor of its own (Endif): reads nothing
+      } else {
+        return i;
+      }
+    }
+    i = to;
+    if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) {
+      *stepped = true;
+      return i;
+    }
+    ins = code + i;
+  }
+}
+
 }  // namespace
 
 int execute(CodeUnit* u, int start, int report) {
@@ -272,56 +348,12 @@ int execute(CodeUnit* u, int start, int report) {
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
          ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
       bool stepped = false;
-      // The opcodes stepped here (-1: a tracer took the executor's place;
-      // no executor runs in here, so the live table stays as it is).
-      const int next_op = exec_live.fn[ST_NEXT] == next_i ? ST_NEXT : -1;
-      const int assign_op = exec_live.fn[kOpAssign] == assign_i ? kOpAssign : -1;
-      exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
-      for (;;) {
-        if (ins->opcode == next_op) {
-          if (!next_memo_pass(u, ins, &i, g_pass_stamp)) break;
-        } else if (ins->opcode == assign_op) {
-          if (assign_held(u, i) == 0) break;
-          i = ins->next;
-        } else if (ins->opcode == ST_END && exec_live.fn[ST_END] == end_i &&
-                   end_held(st, u, i, ins)) {
-          i = 0;  // the run stops (end_i)
-        } else if (ins->opcode == ST_IF && exec_live.fn[ST_IF] == if_i) {
-          const int to = if_held(u, i);
-          if (to == 0) break;
-          i = to;
-        } else if (ins->opcode == ST_CASE && exec_live.fn[ST_CASE] == case_i) {
-          const int to = case_held(u, i);
-          if (to == 0) break;
-          i = to;
-        } else if ((ins->opcode == ST_WHILE && exec_live.fn[ST_WHILE] == while_i) ||
-                   (ins->opcode == ST_UNTIL && exec_live.fn[ST_UNTIL] == until_i)) {
-          // A condition the flat way's or the text way's memo decides.
-          const int t = cond_held(u, i);
-          if (t < 0) break;
-          i = t != 0 ? ins->next : ins->opcode == ST_WHILE ? ins->op2 : ins->op3;
-        } else if ((ins->opcode == ST_GOSUB && exec_live.fn[ST_GOSUB] == gosub_i) ||
-                   (ins->opcode == ST_RETURN && exec_live.fn[ST_RETURN] == return_i)) {
-          // Within the running unit (reads no variable, cannot fail).
-          const int to = ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
-          if (to == 0) break;
-          i = to;
-        } else if (ins->opcode == ST_WEND && exec_live.fn[ST_WEND] == wend_i) {
-          i = ins->op3;  // (back to its While: reads nothing)
-        } else if (ins->opcode < kExecSlots && exec_live.fn[ins->opcode] == ins_next) {
-          i = ins->next;  // no executor of its own (Endif): reads nothing
-        } else {
-          break;
-        }
-        stepped = true;
-        if (i <= 0 || i > u->ins.count || sig_recorded()) break;
-        ins = gtins(u, i);
-        stepped = false;
-      }
+      i = pass_steps(st, u, i, &stepped);
       if (stepped) {  // a stop, a bad index or a signal: the loop's own tests
         e = i;
         continue;
       }
+      ins = gtins(u, i);
     }
     const int opcode = ins->opcode;
     st.run.cur_ins = i;
