@@ -222,29 +222,22 @@ inline void exec_pass_begin() { ++g_pass_stamp; }
 // the record's translation, once its stamp is the pass's.
 int assign_flat_pass(CodeUnit* u, KeptRec* r);
 int flat_kept_run(const void* plan);
-// The loop's pass as flat_pass_run sees it: the unit, its instructions
-// and records, the opcodes the pass steps (-1: a tracer's executor), the
-// instruction at hand.
+// The loop's pass as a flat plan's run that goes on sees it, and that run
+// (README.md, "The pass and the flat plans' run"): 1 with pass->i the
+// first instruction left to the pass, 0 with pass->head declined.
 struct FlatPass {
   CodeUnit* u;
   const InstrRec* code;
   KeptRec* recs;
   unsigned count;
-  int next_op;
+  int next_op;    // the opcodes the pass steps (-1: a tracer's executor)
   int assign_op;
-  bool conds;   // If, While, Until, Wend and Case run by their own executors
-  bool gosubs;  // Gosub and Return
-  int i;       // the instruction whose plan runs
-  int head;    // the one declined when it declines (an Elsif's If)
+  bool conds;     // If, While, Until, Wend and Case run by their own executors
+  bool gosubs;    // Gosub and Return
+  int i;          // the instruction whose plan runs
+  int head;       // the one declined when it declines (an Elsif's If)
   int32_t value;  // the Integer value of the plan run last
 };
-// flat_kept_run of the plan of assignment pass->i, going on as the pass
-// would with what follows it while their memos hold (Nexts, kept
-// assignments, conditions of If, Elsif, While and Until whose flat plan
-// the pass saw, statements without executor, Wend): 1 with pass->i the
-// first instruction left to the pass (or an index outside the unit, a
-// signal recorded), 0 with pass->head the one declined, nothing of it
-// done.
 int flat_pass_run(const void* plan, FlatPass* pass);
 
 // Instruction i of u done by a kept short way (the flat way's kept
@@ -271,21 +264,9 @@ inline int assign_held(CodeUnit* u, int i) {
 extern bool g_exec_short;
 void exec_short_ways(bool on);
 
-// Decimals in working form (assign_work.h, assign_work.cpp). A raw Decimal
-// field that the flat way reads or stores is kept decoded
-// (core/values/decimal_work.h) in one of a few slots, its field's bytes
-// left as they were until written back, while the execution loop runs
-// only assignments and Next: g_sum_work holds one bit per slot in use (0:
-// none), and a bit above them while texts are held in working form
-// (assign_text.h). sum_work_flush writes every slot given a value back to its field
-// (the bytes the general way would have stored) and empties them all; it
-// is called before anything else can see a field: by the execution loop
-// before any executor other than the assignment's and Next's own (a
-// tracer in their place too; the loop state's watch holds kWatchSums
-// while a slot is in use: a first slot sets it and the write-back clears
-// it), before the error branch and the interruptions' poll and when it
-// ends; by the general ways of assignment and Next; by a flat
-// translation made anew; by the session's signal handler.
+// Decimals in working form (assign_work.h, README.md): g_sum_work holds a
+// bit per slot in use; sum_work_flush writes every slot given a value back
+// to its field and empties them all, before anything else sees a field.
 extern int g_sum_work;
 void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied

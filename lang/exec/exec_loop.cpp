@@ -1,26 +1,10 @@
 // exec_loop.cpp - the execution loop, its start-up, the running state and
 // the services of other layers.
 //
-// One pass of the loop runs one instruction:
-//
-//   sig_poll                  a recorded signal is handled here, between
-//                             two instructions, never inside its handler
-//                             (its flag tested in place)
-//   index check               above the unit: error 26 "execute", stop
-//   Next with its memo        stepped, tested and jumped in the pass
-//                             itself (next_memo), i = its target
-//   assignment, kept way      done in the pass itself (assign_held),
-//                             i = its next
-//   End, no result or a flat  i = 0 in the pass itself (end_held)
-//   one
-//   If decided by its memos  i = the branch, in the pass itself (if_held)
-//   no executor of its own    i = its next, in the pass itself (Endif)
-//   Gosub, Return in place    i = the label, the return (gosub_held ...)
-//   executor(U, i) -> e       through the live table
-//   e < 0                     e = err_brn(U, i, -e, report)
-//   Inter on, a new second    ask the client; e = int_chk(U, i, e)
-//   pending unit switch       hook(null), hook(new), U = new
-//   i = e                     0 stops, < 0 ends with the error
+// One pass of the loop runs one instruction: a recorded signal handled,
+// the index checked, what the loop's own pass does in place (README.md),
+// else the executor through the live table, its error to the error
+// branch, Inter polled, a pending unit switch made.
 //
 // When the loop ends, table loops, loop frames and Gosub frames go back to
 // the depths noted at its start (the units the Gosub frames held are
@@ -335,15 +319,8 @@ int execute(CodeUnit* u, int start, int report) {
       break;
     }
     const InstrRec* ins = gtins(u, i);
-    // Next steps, tests and jumps here when its memo holds, an
-    // assignment a kept short way does (assign_held) goes on to the next
-    // instruction, and an End stops the run when it has no result or the
-    // flat way makes it (end_held), unless a tracer
-    // took their place or the loop watches
-    // the position or polls for interrupts (those want every instruction):
-    // no executor runs, so nothing else of the pass applies, and the
-    // instruction they lead to goes on in this pass (a loop whose body is
-    // such assignments stays here while no signal is recorded).
+    // The loop's own pass (pass_steps) unless the loop watches the
+    // position or polls for interrupts (those want every instruction).
     if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
          ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
