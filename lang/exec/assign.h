@@ -249,10 +249,6 @@ inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
   if (r->way == kWayFlat) return r->seen == g_pass_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
   return r->way == kWayText ? assign_text_held(u, r) : 0;
 }
-inline int assign_held(CodeUnit* u, int i) {
-  KeptRec* r = kept_rec(u, i);
-  return r != nullptr ? assign_held_rec(u, r) : 0;
-}
 
 // Whether the short ways run: the Decimals' and texts' working forms,
 // the flat way (assign_flat), Next's memo of a counted loop, a call's

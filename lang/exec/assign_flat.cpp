@@ -1326,18 +1326,13 @@ constexpr uint8_t kWideRuns = 255;
 // first place takes the empty top of the first push and is never read).
 //
 // In the loop's own pass (`pass` not null, the 64-bit form) a run that
-// stored goes on with what follows its instruction as the pass would:
-// Nexts whose memo holds, and kept assignments whose plan was seen in the
-// pass (their guard held) and starts on this form, each plan's steps
-// begun from the same frame; it returns 1 with pass->i the first
-// instruction it leaves to the pass, or 0 with pass->i the one whose plan
-// declined (nothing of it written: the executor decides).
+// stored goes on as the pass would (README.md, "The pass and the flat
+// plans' run"), each plan's steps begun from the same frame.
 inline const FlatPlan* rec_plan(const KeptRec& r) { return static_cast<const FlatPlan*>(r.plan); }
 // A Gosub or a Return done in place (0: not), out of flat_run's line.
 [[gnu::noinline]] int flat_gosub(CodeUnit* u, const InstrRec* ins) {
   return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
 }
-
 template <class F>
 int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
@@ -2153,7 +2148,7 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
 
 int assign_flat_pass(CodeUnit* u, KeptRec* r) {
   // The guard, then the stamp that stands for it to the pass's end (kept
-  // in the record: assign_held runs the translation while it is the pass's).
+  // in the record: assign_held_rec runs the translation while it is the pass's).
   const FlatMemo* m = flat_held(r, u);
   if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
   r->seen = g_pass_stamp;

@@ -465,7 +465,7 @@ inline bool text_decides(const TextMemo& m) {
 }
 
 // Record r's way set to memo m's: kWayText for a join or a cut
-// (assign_held), kWayTextCond when it decides a condition or a Case's
+// (assign_held_rec), kWayTextCond when it decides a condition or a Case's
 // value (text_cond_pass), else none left to the text way.
 void text_way(KeptRec* r, TextMemo& m) {
   const uint8_t way = m.gen == 0 || &m == &g_text_scratch ? kWayNone

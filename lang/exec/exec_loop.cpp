@@ -198,7 +198,8 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
     if (fn == ins_next) {
       i = ins->next;
     } else if (fn == assign_i) {
-      if (assign_held(u, i) == 0) break;
+      KeptRec* r = kept_rec(u, i);
+      if (r == nullptr || assign_held_rec(u, r) == 0) break;
       i = ins->next;
     } else if (fn == end_i) {
       if (!end_held(st, u, i, ins, false)) break;
@@ -210,15 +211,10 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
   return i;
 }
 
-// The loop's own pass from instruction i (ins), which it steps while each
-// instruction is one it does in place: returns the index of the first
-// that needs its executor, or (*stepped) where a step led when that is a
-// stop, an index outside the unit or a signal was recorded (the loop's
-// own tests decide then). The unit, its instructions and its kept records
-// stay as they are through the pass (nothing in it loads, switches or
-// makes a table once there is one); an executor a tracer replaced sends
-// its instruction to the executor (nothing in the pass changes the live
-// table).
+// The loop's own pass from instruction i (README.md): the index of the
+// first instruction that needs its executor, or (*stepped) where a step
+// led when that is a stop, an index outside the unit or a signal (the
+// loop's own tests decide then).
 [[gnu::noinline]] int pass_steps(const ExecState& st, CodeUnit* u, int i, bool* stepped) {
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
