@@ -24,6 +24,7 @@
 // - A Const parameter also refuses to be cleared: clearing it would clear
 //   the caller's elements.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -160,14 +161,7 @@ int find_decl(CodeUnit* u, int first, const char* name, ParamDecl* d) {
 
 // Size code of a long value of length s (bytes or characters).
 int long_code(int64_t s) {
-  if (s < 512) return 0;
-  int64_t q = s / 512;
-  int k = 0;
-  while (q > 1) {
-    q /= 2;
-    ++k;
-  }
-  return k + 1;
+  return s < 512 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(s / 512)));
 }
 
 // Step 2: the text length (size code) of a parameter of `type` given the

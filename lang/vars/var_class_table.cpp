@@ -581,6 +581,54 @@ struct alignas(16) LclFrameHead {
   uint8_t frames;
 };
 
+namespace {
+
+// The deeper call's copy of h's class onto the frames' stack: the data in
+// use (the rest of the block is free room: a declaration clears what it
+// takes, and the dimension list is whole), the alias entries, and the
+// record and descriptors unless the newest frame's `shape`, which the
+// class still has, is shared; then the class stamped as lcl_take stamps
+// a class taken with its binding's variables. Returns the class number,
+// or 0 when memory is short.
+template <bool kShared>
+[[gnu::always_inline]] inline int take_copy(LclHeld* h, LclFrame* f, const VarClass* shape) {
+  VarClass* c = h->c;
+  const size_t descs = sizeof(VarDesc) * c->count;
+  const size_t used = static_cast<size_t>(c->data_used);
+  const size_t data = round8(used);
+  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
+  const size_t own = kShared ? 0 : sizeof(VarClass) + descs;
+  auto* p = static_cast<uint8_t*>(
+      frm_take(sizeof(LclFrameHead) + own + data + sizeof(AliasEntry) * nalias));
+  if (p == nullptr) return 0;
+  uint8_t* q = p + sizeof(LclFrameHead);
+  if constexpr (!kShared) {
+    std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
+    std::memcpy(q + sizeof(VarClass), c->desc, descs);
+    shape = reinterpret_cast<const VarClass*>(q);
+    q += own;
+  }
+  copy_data(q, c->data, used);
+  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
+  auto* head = reinterpret_cast<LclFrameHead*>(p);
+  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+  *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, 0,
+                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
+  ++c->frames;
+  c->birth = ++g_sym_clock;
+  c->changed = ++g_changes;
+  c->kept_tag = as_bound ? c->changed : 0;
+  head->after = c->changed;
+  f->copy = p;
+  f->cls = static_cast<int16_t>(h->cls);
+  f->c = c;
+  f->below = g_lcl_top;
+  g_lcl_top = head;
+  return h->cls;
+}
+
+}  // namespace
+
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   f->c = nullptr;
   VarClass* c = h->c;
@@ -589,78 +637,19 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f) {
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
       (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
-  // The data in use (the rest of the block is free room: a declaration
-  // clears what it takes, and the dimension list is whole), the alias
-  // entries, and the record and descriptors unless the newest frame,
-  // of this class, left them as they are.
-  const size_t descs = sizeof(VarDesc) * c->count;
-  const size_t data = round8(static_cast<size_t>(c->data_used));
-  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
   const LclFrameHead* top = g_lcl_top;
-  const VarClass* shape = top != nullptr && top->after == c->changed ? top->shape : nullptr;
-  const size_t own = shape == nullptr ? sizeof(VarClass) + descs : 0;
-  auto* p = static_cast<uint8_t*>(
-      frm_take(sizeof(LclFrameHead) + own + data + sizeof(AliasEntry) * nalias));
-  if (p == nullptr) return 0;
-  uint8_t* q = p + sizeof(LclFrameHead);
-  if (shape == nullptr) {
-    std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
-    std::memcpy(q + sizeof(VarClass), c->desc, descs);
-    shape = reinterpret_cast<const VarClass*>(q);
-    q += own;
-  }
-  copy_data(q, c->data, static_cast<size_t>(c->data_used));
-  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, 0,
-                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
-  ++c->frames;
-  // As lcl_take stamps a class taken with its binding's variables.
-  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  c->birth = ++g_sym_clock;
-  c->changed = ++g_changes;
-  c->kept_tag = as_bound ? c->changed : 0;
-  head->after = c->changed;
-  f->copy = p;
-  f->cls = static_cast<int16_t>(h->cls);
-  f->c = c;
-  f->below = top;
-  g_lcl_top = head;
-  return h->cls;
+  if (top != nullptr && top->after == c->changed) return take_copy<true>(h, f, top->shape);
+  return take_copy<false>(h, f, nullptr);
 }
 
 int lcl_push_again(LclHeld* h, LclFrame* f) {
-  VarClass* c = h->c;
+  const VarClass* c = h->c;
   const LclFrameHead* above = g_lcl_top;
   if (above == nullptr || above->after != c->changed || c->frames == UINT8_MAX ||
       c->shape_tune != g_tune_serial || !held_in_entry(h))
     return 0;
-  const size_t used = static_cast<size_t>(c->data_used);
-  const size_t data = round8(used);
-  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  auto* p = static_cast<uint8_t*>(
-      frm_take(sizeof(LclFrameHead) + data + sizeof(AliasEntry) * nalias));
-  if (p == nullptr) return 0;
-  uint8_t* q = p + sizeof(LclFrameHead);
-  copy_data(q, c->data, used);
-  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  *head = LclFrameHead{above->shape, c->birth,  c->changed,         c->kept_tag,
-                       0,            sizeof(LclFrameHead), nalias, c->frames};
-  ++c->frames;
-  c->birth = ++g_sym_clock;
-  c->changed = ++g_cls_changes;
-  c->kept_tag = as_bound ? c->changed : 0;
-  head->after = c->changed;
-  f->copy = p;
-  f->cls = static_cast<int16_t>(h->cls);
-  f->c = c;
-  f->below = above;
-  g_lcl_top = head;
-  return h->cls;
+  return take_copy<true>(h, f, above->shape);
 }
-
 
 namespace {
 
