@@ -83,7 +83,6 @@ struct LocalPlan {
   int16_t rank;
   uint16_t type;     // as its declaration declares it: storage type,
   uint16_t sizecode; // size code, one element
-  uint32_t esize;    // ... and the bytes of that element
 };
 
 // What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
@@ -98,8 +97,6 @@ struct KeptParam {
   bool by_ref;
   bool stored;         // the value (of the variable's own type) or the
                        // copied Integer or Decimal went straight into the field
-  bool int_copy;       // ... the copied one an Integer (else a Decimal's
-                       // stored form)
   const VarClass* src_cls;  // by reference, stored: the class whose data
                        // area holds the argument's field, found for a kept
                        // call's records (0: none)
@@ -125,8 +122,6 @@ struct BindMemo {
   uint32_t shape;   // the kept call's filling of the records
   const ArgRec* args;  // ... and that call's records (null: values alone)
   bool values;      // some parameter is given a value
-  bool locals_ok;   // the leading locals were found of their declared
-                    // shapes in the class as this binding left it
   KeptParam steps[kBindMemoParams];
 };
 
@@ -266,10 +261,8 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
       }
     } else if (p.kind != kParValue) {
       vref_again(p.d, c, a->desc);
-    } else if (p.int_copy) {
-      std::memcpy(f, p.src_cls->data + a->desc->offset, 4);
     } else {
-      std::memcpy(f, p.src_cls->data + a->desc->offset, kDecRawSize);
+      std::memcpy(f, p.src_cls->data + a->desc->offset, static_cast<size_t>(lcl_copy_size(p.d)));
     }
   }
   return 2;
@@ -336,9 +329,6 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
         return 0;
     }
   }
-  // (A class as the newest frame's push left it holds what that push
-  // checked: no names compared again.)
-  if (const int again = lcl_push_again(&plan->held, f); again != 0) return again;
   return lcl_push(&plan->held, plan_bound(plan, cls, nparams), f);
 }
 

@@ -362,7 +362,6 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
       LocalPlan& l = plan->locals[count];
       l.type = static_cast<uint16_t>(type);
       l.sizecode = static_cast<uint16_t>(plain_sizecode(type));
-      l.esize = static_cast<uint32_t>(valsiz(type, l.sizecode));
       std::memset(l.key, 0, sizeof l.key);
       std::strncpy(l.key, name, kVarNameLen);
       for (int j = 0; j < n; ++j) {
@@ -497,7 +496,6 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   m.shape = refs ? shape : 0;
   m.args = refs ? args : nullptr;
   m.values = !refs || std::any_of(kept, kept + n, [](const KeptParam& p) { return !p.by_ref; });
-  m.locals_ok = false;
   c->kept_tag = c->changed;
 }
 
@@ -605,7 +603,6 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       if (r < 0) return r;
       p.stored = r == 1;
       if (p.stored) {
-        p.int_copy = lcl_copy_size(p.d) == 4;
         if (shape != 0) p.src_cls = field_class(t, var_field(t));
         continue;
       }

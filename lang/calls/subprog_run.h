@@ -86,11 +86,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   const ExecState& st = exec_state;
   if (plan->body <= 0 || c->count != nparams + n || (st.watch & kWatchPos) != 0 || st.inter != 0)
     return false;
-  // (A class still as the plan's recorded binding left it holds them as
-  // they were found since that binding.)
-  const BindMemo& m = plan->bind;
-  const bool as_bound = m.serial == plan->serial && m.cls == c && c->kept_tag == c->changed;
-  for (int k = 0; k < n && !(as_bound && m.locals_ok); ++k) {
+  for (int k = 0; k < n; ++k) {
     const LocalPlan& l = plan->locals[k];
     const VarDesc* d = &c->desc[l.rank];
     if (d->type != l.type || d->sizecode != l.sizecode || d->ndims != 1 || d->dim != 1 ||
@@ -99,10 +95,9 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   }
   if (g_text_held != 0) [[unlikely]] text_flush();  // (a held field is cleared)
   for (int k = 0; k < n; ++k) {
-    const LocalPlan& l = plan->locals[k];
-    lcl_zero_bytes(c->data + c->desc[l.rank].offset, l.esize);
+    const VarDesc* d = &c->desc[plan->locals[k].rank];
+    std::memset(c->data + d->offset, 0, static_cast<size_t>(var_esize(d)));
   }
-  plan->bind.locals_ok = as_bound;
   return true;
 }
 

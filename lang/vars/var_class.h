@@ -567,26 +567,6 @@ void frm_give_far(void* p);
 // short): the caller makes a class of its own.
 int lcl_push(LclHeld* h, int bound, LclFrame* f);
 
-// Zeroes n bytes at p (a local's field cleared as its declaration clears
-// it), an Integer's 4 in line.
-[[gnu::always_inline]] inline void lcl_zero_bytes(uint8_t* p, size_t n) {
-  if (n == 4) {
-    std::memset(p, 0, 4);
-  } else {
-    std::memset(p, 0, n);
-  }
-}
-
-// lcl_push for a deeper call of a recursion whose newest frame is of the
-// same class, still as that frame's push left it (its `changed` stamp
-// unmoved: the same variables, data area and aliases, so what that push
-// checked of them holds, `bound` with it), the tuning unchanged: its data
-// in use and alias entries copied, the record and descriptors shared with
-// that frame. Returns the class number, or 0 (nothing taken): lcl_push
-// decides. (Out of line, as lcl_push: the call level's frame, which stays
-// on the machine stack through the deeper call, does not hold its work.)
-int lcl_push_again(LclHeld* h, LclFrame* f);
-
 // Puts back what lcl_push copied into f: the class's block and alias
 // entries as the caller left them (arrays the deeper call grew out of
 // the block freed). A class whose variables the deeper call changed

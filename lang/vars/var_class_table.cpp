@@ -632,23 +632,21 @@ template <bool kShared>
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   f->c = nullptr;
   VarClass* c = h->c;
+  // A level below one that took the class so, the class as that level's
+  // push left it (the newest copy's `after` stamp, unique to its class,
+  // still its `changed` stamp): what that push checked holds, `bound`
+  // with it.
+  const LclFrameHead* top = g_lcl_top;
+  if (top != nullptr && c != nullptr && top->after == c->changed && h->busy &&
+      c->frames != UINT8_MAX && c->shape_tune == g_tune_serial && held_in_entry(h))
+    return take_copy<true>(h, f, top->shape);
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
       (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
-  const LclFrameHead* top = g_lcl_top;
   if (top != nullptr && top->after == c->changed) return take_copy<true>(h, f, top->shape);
   return take_copy<false>(h, f, nullptr);
-}
-
-int lcl_push_again(LclHeld* h, LclFrame* f) {
-  const VarClass* c = h->c;
-  const LclFrameHead* above = g_lcl_top;
-  if (above == nullptr || above->after != c->changed || c->frames == UINT8_MAX ||
-      c->shape_tune != g_tune_serial || !held_in_entry(h))
-    return 0;
-  return take_copy<true>(h, f, above->shape);
 }
 
 namespace {
