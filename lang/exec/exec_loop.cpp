@@ -212,10 +212,15 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
 }
 
 // The loop's own pass from instruction i (README.md): the index of the
-// first instruction that needs its executor, or (*stepped) where a step
+// first instruction that needs its executor, or (stepped) where a step
 // led when that is a stop, an index outside the unit or a signal (the
-// loop's own tests decide then).
-[[gnu::noinline]] int pass_steps(const ExecState& st, CodeUnit* u, int i, bool* stepped) {
+// loop's own tests decide then). Returned in registers: a flag taken by
+// address would hold a slot of execute's frame through every nested call.
+struct PassEnd {
+  int i;
+  bool stepped;
+};
+[[gnu::noinline]] PassEnd pass_steps(const ExecState& st, CodeUnit* u, int i) {
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
@@ -232,51 +237,50 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
     int to = 0;
     const int op = ins->opcode;
     if (op == next_op) {
-      if (!next_memo_pass(u, ins, &to, g_pass_stamp)) return i;
+      if (!next_memo_pass(u, ins, &to, g_pass_stamp)) return {i, false};
     } else if (op == assign_op) {
       KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
-      if (r == nullptr) return i;
+      if (r == nullptr) return {i, false};
       if (r->way == kWayFlat && r->seen == g_pass_stamp && fp.recs != nullptr) {
         // (with the Nexts and kept assignments that follow)
         fp.i = i;
         fp.head = i;
-        if (flat_pass_run(r->plan, &fp) == 0) return fp.head;
+        if (flat_pass_run(r->plan, &fp) == 0) return {fp.head, false};
         to = fp.i;
       } else {
-        if (assign_held_rec(u, r) == 0) return i;
+        if (assign_held_rec(u, r) == 0) return {i, false};
         if (fp.recs == nullptr) fp.recs = kept_recs(u);
         to = ins->next;
       }
     } else if (op >= kExecSlots) {
-      return i;
+      return {i, false};
     } else {
       const ExecFn fn = exec_live.fn[op];
       if (op == ST_END && fn == end_i) {
-        if (!end_held(st, u, i, ins)) return i;  // else the run stops (end_i)
+        if (!end_held(st, u, i, ins)) return {i, false};  // else the run stops (end_i)
       } else if (op == ST_IF && fn == if_i) {
-        if ((to = if_held(u, i)) == 0) return i;
+        if ((to = if_held(u, i)) == 0) return {i, false};
       } else if (op == ST_CASE && fn == case_i) {
-        if ((to = case_held(u, i)) == 0) return i;
+        if ((to = case_held(u, i)) == 0) return {i, false};
       } else if ((op == ST_WHILE && fn == while_i) || (op == ST_UNTIL && fn == until_i)) {
         // A condition the flat way's or the text way's memo decides.
         const int t = cond_held(u, i);
-        if (t < 0) return i;
+        if (t < 0) return {i, false};
         to = t != 0 ? ins->next : op == ST_WHILE ? ins->op2 : ins->op3;
       } else if ((op == ST_GOSUB && fn == gosub_i) || (op == ST_RETURN && fn == return_i)) {
         // Within the running unit (reads no variable, cannot fail).
-        if ((to = op == ST_GOSUB ? gosub_held(u, ins) : return_held(u)) == 0) return i;
+        if ((to = op == ST_GOSUB ? gosub_held(u, ins) : return_held(u)) == 0) return {i, false};
       } else if (op == ST_WEND && fn == wend_i) {
         to = ins->op3;  // (back to its While: reads nothing)
       } else if (fn == ins_next) {
         to = ins->next;  // no executor of its own (Endif): reads nothing
       } else {
-        return i;
+        return {i, false};
       }
     }
     i = to;
     if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) {
-      *stepped = true;
-      return i;
+      return {i, true};
     }
     ins = code + i;
   }
@@ -320,9 +324,9 @@ int execute(CodeUnit* u, int start, int report) {
     if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
          ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
-      bool stepped = false;
-      i = pass_steps(st, u, i, &stepped);
-      if (stepped) {  // a stop, a bad index or a signal: the loop's own tests
+      const PassEnd p = pass_steps(st, u, i);
+      i = p.i;
+      if (p.stepped) {  // a stop, a bad index or a signal: the loop's own tests
         e = i;
         continue;
       }
