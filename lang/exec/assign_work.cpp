@@ -36,7 +36,7 @@ struct Written {
 Written g_written[2] = {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {0, 0, 1}}};
 int g_written_last = 0;
 
-void work_write(WorkSlot& s) {
+[[gnu::noinline]] void work_write(WorkSlot& s) {
   // The zone is live while a slot is in use (everything that could free it
   // writes the slots back first); checked all the same.
   if (!s.dirty || tmg_index(s.zone) == 0) return;
@@ -60,9 +60,9 @@ static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_w
 inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_work) & 15); }
 
 // The slot of p, emptied of another field's value, marked in use.
-WorkSlot& work_claim(uint8_t* p) {
+[[gnu::always_inline]] inline WorkSlot& work_claim(uint8_t* p) {
   WorkSlot& s = work_slot_of(p);
-  if (s.p != nullptr && s.p != p) work_write(s);
+  if (s.p != nullptr && s.p != p) [[unlikely]] work_write(s);
   g_sum_work |= slot_bit(&s);
   exec_state.watch |= kWatchSums;
   return s;
@@ -91,13 +91,13 @@ void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
 }
 
 void sum_work_drop(const uint8_t* from, const uint8_t* to) {
-  const auto lo = reinterpret_cast<uintptr_t>(from), hi = reinterpret_cast<uintptr_t>(to);
+  const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
     const int b = __builtin_ctz(static_cast<unsigned>(used));
     for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
-      const auto at = reinterpret_cast<uintptr_t>(s->p);
-      if (at != 0 && (at < lo || at >= hi)) work_write(*s);
+      const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
+      if (s->p != nullptr && s->dirty && at >= span) work_write(*s);
       s->p = nullptr;
     }
   }
