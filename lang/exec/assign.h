@@ -36,6 +36,7 @@
 
 #include "core/units/units.h"
 #include "lang/eval/eval.h"
+#include "lang/exec/control_flow.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/var_class.h"
 
@@ -239,6 +240,31 @@ struct FlatPass {
   int32_t value;  // the Integer value of the plan run last
 };
 int flat_pass_run(const void* plan, FlatPass* pass);
+// A Gosub or a Return done in place (0: not), out of its callers' line.
+[[gnu::noinline]] static inline int pass_gosub(CodeUnit* u, const InstrRec* ins) {
+  return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
+}
+// The steps of the pass that run no plan, shared by pass_steps and the
+// flat run's walk: a Next whose memo holds, a statement without executor,
+// Wend, Gosub and Return in place, a Case the kept ways decide. 1 with *to
+// where it leads, -1 when declined (nothing done: the executor decides),
+// 0 when the instruction is none of those.
+[[gnu::always_inline]] static inline int pass_plain(const FlatPass& p, const InstrRec* ins, int i, int* to) {
+  const int op = ins->opcode;
+  if (op == p.next_op) return next_memo_pass(p.u, ins, to, g_pass_stamp) ? 1 : -1;
+  if (op < kExecSlots && exec_live.fn[op] == ins_next) {
+    *to = ins->next;  // (Endif, an Elsif or a When ending a branch)
+  } else if (op == ST_WEND && p.conds) {
+    *to = ins->op3;  // (back to its While)
+  } else if ((op == ST_GOSUB || op == ST_RETURN) && p.gosubs) {
+    if ((*to = pass_gosub(p.u, ins)) == 0) return -1;
+  } else if (op == ST_CASE && p.conds) {
+    if ((*to = case_held(p.u, i)) == 0) return -1;
+  } else {
+    return 0;
+  }
+  return 1;
+}
 
 // Instruction i of u done by a kept short way (the flat way's kept
 // translation or the text way's kept join or cut), for

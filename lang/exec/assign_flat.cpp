@@ -1329,15 +1329,10 @@ constexpr uint8_t kWideRuns = 255;
 // stored goes on as the pass would (README.md, "The pass and the flat
 // plans' run"), each plan's steps begun from the same frame.
 inline const FlatPlan* rec_plan(const KeptRec& r) { return static_cast<const FlatPlan*>(r.plan); }
-// A Gosub or a Return done in place (0: not), out of flat_run's line.
-[[gnu::noinline]] int flat_gosub(CodeUnit* u, const InstrRec* ins) {
-  return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
-}
 template <class F>
 int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
   const FlatPlan* pp = &first;  // the plan running
-#define plan (*pp)
   static void* const kGo[] = {
       &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
       &&i_sub_n,  &&i_sub_f,  &&i_mul_s,  &&i_mul_n,   &&i_mul_f,   &&i_mod_s,   &&i_mod_n,
@@ -1365,18 +1360,18 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   if constexpr (kThreaded) {
     // (One test for both: a plan not threaded yet, runs still to start on
     // the wide form.)
-    if (plan.slow != 0) [[unlikely]] {
-      if (plan.wide_runs != 0) {
-        if (--plan.wide_runs == 0) plan.slow = !plan.threaded;
-        return flat_run<WideForm>(plan, log);
+    if (pp->slow != 0) [[unlikely]] {
+      if (pp->wide_runs != 0) {
+        if (--pp->wide_runs == 0) pp->slow = !pp->threaded;
+        return flat_run<WideForm>(*pp, log);
       }
-      for (const FlatStep* t = plan.steps;; ++t) {
+      for (const FlatStep* t = pp->steps;; ++t) {
         const int rank = flat_const_rank(*t);
-        t->go = rank >= 0 && (plan.small_ok >> rank & 1) == 0 ? &&fails : kGo[t->lab];
+        t->go = rank >= 0 && (pp->small_ok >> rank & 1) == 0 ? &&fails : kGo[t->lab];
         if (t->op == kEnd) break;
       }
-      plan.threaded = true;
-      plan.slow = false;
+      pp->threaded = true;
+      pp->slow = false;
     }
   }
 // A plan's store done: the pass's next instruction, or the run's end.
@@ -1495,21 +1490,21 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     const int32_t b = it;                            \
     it = *--ip;                                      \
     *dp++ = dt;                                      \
-    dt = *F::constant(plan, *s);                     \
+    dt = *F::constant(*pp, *s);                     \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }                                                  \
   L##_cn : {                                         \
     const int32_t b = s->n;                          \
     *dp++ = dt;                                      \
-    dt = *F::constant(plan, *s);                     \
+    dt = *F::constant(*pp, *s);                     \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }                                                  \
   L##_cf : {                                         \
     const int32_t b = get_int(s->p);                 \
     *dp++ = dt;                                      \
-    dt = *F::constant(plan, *s);                     \
+    dt = *F::constant(*pp, *s);                     \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
@@ -1526,7 +1521,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     FLAT_NEXT;                                       \
   }                                                  \
   L##_c : {                                          \
-    const Dec* b = F::constant(plan, *s);            \
+    const Dec* b = F::constant(*pp, *s);            \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }                                                  \
@@ -1539,7 +1534,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     FLAT_NEXT;                                       \
   }                                                  \
   L##_vc : {                                         \
-    const Dec* b = F::constant(plan, *s);            \
+    const Dec* b = F::constant(*pp, *s);            \
     FLAT_PUSH_LEFT                                   \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
@@ -1548,7 +1543,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   Dec dt{};        // the Decimal stack's top
   int32_t* ip = ist;  // the next free place below each top
   Dec* dp = dst;
-  const FlatStep* s = plan.steps;
+  const FlatStep* s = pp->steps;
   if constexpr (kThreaded) goto *s->go;
   else goto *kGo[s->lab];
 i_const:
@@ -1595,7 +1590,7 @@ i_pos: {
   // error), the position row by row.
   *ip = it;
   const int32_t* a = ip - s->argc + 1;
-  const FlatDim* dm = &plan.dims[s->n];
+  const FlatDim* dm = &pp->dims[s->n];
   int32_t pos = 0;
   for (int k = 0; k < s->argc; ++k) {
     const int32_t i = a[k] - dm[k].lower;
@@ -1619,7 +1614,7 @@ pop:
   FLAT_NEXT;
 i_func: {
   DecWork w;
-  const int r = flat_call(plan, *s, log, &w);
+  const int r = flat_call(*pp, *s, log, &w);
   if (r <= 0) return r;
   *ip++ = it;
   it = log->v[log->n - 1].scale;
@@ -1627,7 +1622,7 @@ i_func: {
 }
 d_func: {
   DecWork w;
-  const int r = flat_call(plan, *s, log, &w);
+  const int r = flat_call(*pp, *s, log, &w);
   if (r <= 0) return r;
   Dec x;
   if (!F::from_work(w, &x)) goto fails;
@@ -1636,12 +1631,12 @@ d_func: {
   FLAT_NEXT;
 }
 i_keep:
-  hand_int(log, plan.hands[s->n], it);
+  hand_int(log, pp->hands[s->n], it);
   FLAT_NEXT;
 d_keep: {
   DecWork w;
   if (!F::work(dt, &w)) goto fails;
-  hand_dec(log, plan.hands[s->n], w);
+  hand_dec(log, pp->hands[s->n], w);
   FLAT_NEXT;
 }
 i_truth:
@@ -1671,7 +1666,7 @@ i_max: {
 }
 d_const:
   *dp++ = dt;
-  dt = *F::constant(plan, *s);
+  dt = *F::constant(*pp, *s);
   FLAT_NEXT;
 d_var: {
   WorkSlot* w = s->slot->p == s->p ? s->slot : work_take(s->p, s->zone);
@@ -1754,7 +1749,7 @@ d_div_s: {
   FLAT_NEXT;
 }
 d_div_c:
-  if (!F::div(&dt, F::constant(plan, *s))) goto fails;
+  if (!F::div(&dt, F::constant(*pp, *s))) goto fails;
   FLAT_NEXT;
 FLAT_DEC_INT_STEP(d_divi, {
   const Dec d = F::from_int(b);
@@ -1822,7 +1817,7 @@ d_int: {
   FLAT_NEXT;
 }
 end_int:
-  wire_put32(plan.target, static_cast<uint32_t>(it));
+  wire_put32(pp->target, static_cast<uint32_t>(it));
   FLAT_DONE;
 end_val:
   if (g_flat_value == nullptr) {
@@ -1835,15 +1830,15 @@ end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
     // commonest store): work_put_small's.
-    if (plan.dec_slot->p == plan.target) {
+    if (pp->dec_slot->p == pp->target) {
       if (!F::storable(dt)) goto fails;
-      work_set_small(plan.dec_slot, dt.v, dt.scale);
+      work_set_small(pp->dec_slot, dt.v, dt.scale);
       FLAT_DONE;
     }
   }
 end: {
-  if (plan.value) {
-    if (!plan.dec_result) {
+  if (pp->value) {
+    if (!pp->dec_result) {
       if (g_flat_value == nullptr) {
         g_flat_int = it;
       } else {
@@ -1856,7 +1851,7 @@ end: {
     DecWork w;
     if (!F::work(dt, &w)) goto fails;
     if (w.mag != 0 && (w.scale + 1 < kCheckExpMin || w.scale + kDecDigits > kCheckExpMax)) return 0;
-    if (int32_t n; plan.int_whole && work_int32(w, &n)) {
+    if (int32_t n; pp->int_whole && work_int32(w, &n)) {
       val_setint(g_flat_value, n);
       FLAT_DONE;
     }
@@ -1869,32 +1864,32 @@ end: {
     workdcb(&w, &g_flat_value->decimal);
     FLAT_DONE;
   }
-  uint8_t* p = plan.target;
-  if (plan.elem) {
+  uint8_t* p = pp->target;
+  if (pp->elem) {
     // The index: the Integer stack's first value (below an Integer result).
-    const int32_t index = plan.dec_result ? it : ist[1];
-    p = element_at(p, plan.lower, plan.count, index, plan.dec_target ? kDecRawSize : 4);
+    const int32_t index = pp->dec_result ? it : ist[1];
+    p = element_at(p, pp->lower, pp->count, index, pp->dec_target ? kDecRawSize : 4);
     if (p == nullptr) return 0;
   }
-  if (!plan.dec_target) {
+  if (!pp->dec_target) {
     wire_put32(p, static_cast<uint32_t>(it));
     FLAT_DONE;
   }
-  if (!plan.dec_result) {
-    work_put_small(p, plan.target_zone, it, 0);
-  } else if (!F::put(p, plan.target_zone, dt)) {
+  if (!pp->dec_result) {
+    work_put_small(p, pp->target_zone, it, 0);
+  } else if (!F::put(p, pp->target_zone, dt)) {
     goto fails;
   }
   FLAT_DONE;
 }
 fails:
   if constexpr (std::is_same_v<F, SmallForm>) {
-    plan.wide_runs = kWideRuns;
-    plan.slow = true;
+    pp->wide_runs = kWideRuns;
+    pp->slow = true;
     if (log != nullptr && log->calls != 0) return 0;  // (no call twice)
     if (log != nullptr) log->n = 0;
-    if (pass == nullptr) return flat_run<WideForm>(plan, log);
-    if (flat_run<WideForm>(plan, log) == 0) return 0;
+    if (pass == nullptr) return flat_run<WideForm>(*pp, log);
+    if (flat_run<WideForm>(*pp, log) == 0) return 0;
     pass->value = g_flat_int;  // (a condition's value: g_flat_value is null)
     goto advance;
   }
@@ -1927,64 +1922,41 @@ advance:
       }
       if (static_cast<unsigned>(i - 1) >= pass->count) return 0;
     }
-    // Then as the pass goes on: Nexts whose memo holds, statements without
-    // executor, Wend, Gosubs and Returns in place, the text way's kept
-    // assignments and Cases the kept ways decide stepped, up to a kept assignment or a condition the flat
-    // way's kept plan decides (an Integer value, no call; not one the text
-    // way's memo decides), seen in this pass.
+    // Then as the pass goes on: a kept assignment or a condition the
+    // flat way's kept plan decides (an Integer value, no call; not one the
+    // text way's memo decides), seen in this pass, run in turn; the pass's
+    // plain steps (pass_plain) and the text way's kept assignments taken.
     for (;;) {
       pass->i = i;
       if (static_cast<unsigned>(i - 1) >= pass->count || sig_recorded()) return 1;
       ins = pass->code + i;
       const int op = ins->opcode;
-      if (op == pass->next_op) {
-        if (!next_memo_pass(pass->u, ins, &i, g_pass_stamp)) return 1;
-        continue;
-      }
-      if (op < kExecSlots && exec_live.fn[op] == ins_next) {
-        i = ins->next;  // (Endif, an Elsif or a When ending a branch)
-        continue;
-      }
-      if (op == ST_WEND && pass->conds) {
-        i = ins->op3;  // (back to its While)
-        continue;
-      }
-      if ((op == ST_GOSUB || op == ST_RETURN) && pass->gosubs) {  // (within the running unit)
-        const int to = flat_gosub(pass->u, ins);
-        if (to == 0) return 1;
-        i = to;
-        continue;
-      }
       KeptRec& r = pass->recs[i];
-      if (op == pass->assign_op && r.way == kWayText) {  // the text way's kept join or cut
+      if (r.seen == g_pass_stamp && !rec_plan(r)->slow &&
+          (op == pass->assign_op ? r.way == kWayFlat
+                                 : pass->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL) &&
+                                       r.way != kWayTextCond)) {
+        pass->head = i;
+        pp = rec_plan(r);
+        break;
+      }
+      if (const int k = pass_plain(*pass, ins, i, &i)) {
+        if (k < 0) return 1;
+      } else if (op == pass->assign_op && r.way == kWayText) {  // the text way's kept join or cut
         if (assign_text_held(pass->u, &r) == 0) return 1;
         i = ins->next;
-        continue;
-      }
-      if (op == ST_CASE && pass->conds) {
-        const int to = case_held(pass->u, i);
-        if (to == 0) return 1;
-        i = to;
-        continue;
-      }
-      if (r.seen != g_pass_stamp || rec_plan(r)->slow ||
-          (op == pass->assign_op ? r.way != kWayFlat
-                                 : !pass->conds || (op != ST_IF && op != ST_WHILE && op != ST_UNTIL) ||
-                                       r.way == kWayTextCond))
+      } else {
         return 1;
-      pass->head = i;
-      pp = rec_plan(r);
-      break;
+      }
     }
   restart:
     g_flat_value = nullptr;
     ip = ist;
     dp = dst;
-    s = plan.steps;
+    s = pp->steps;
     goto *s->go;
   }
   return 1;
-#undef plan
 #undef FLAT_DONE
 #undef FLAT_DEC_STEP
 #undef FLAT_DEC_INT_VSTEP

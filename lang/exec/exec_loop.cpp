@@ -236,9 +236,7 @@ struct PassEnd {
   for (;;) {
     int to = 0;
     const int op = ins->opcode;
-    if (op == next_op) {
-      if (!next_memo_pass(u, ins, &to, g_pass_stamp)) return {i, false};
-    } else if (op == assign_op) {
+    if (op == assign_op) {
       KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
       if (r == nullptr) return {i, false};
       if (r->way == kWayFlat && r->seen == g_pass_stamp && fp.recs != nullptr) {
@@ -252,31 +250,19 @@ struct PassEnd {
         if (fp.recs == nullptr) fp.recs = kept_recs(u);
         to = ins->next;
       }
-    } else if (op >= kExecSlots) {
-      return {i, false};
+    } else if (const int k = pass_plain(fp, ins, i, &to)) {
+      if (k < 0) return {i, false};
+    } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
+      if (!end_held(st, u, i, ins)) return {i, false};  // else the run stops (end_i)
+    } else if (op == ST_IF && conds) {
+      if ((to = if_held(u, i)) == 0) return {i, false};
+    } else if ((op == ST_WHILE || op == ST_UNTIL) && conds) {
+      // A condition the flat way's or the text way's memo decides.
+      const int t = cond_held(u, i);
+      if (t < 0) return {i, false};
+      to = t != 0 ? ins->next : op == ST_WHILE ? ins->op2 : ins->op3;
     } else {
-      const ExecFn fn = exec_live.fn[op];
-      if (op == ST_END && fn == end_i) {
-        if (!end_held(st, u, i, ins)) return {i, false};  // else the run stops (end_i)
-      } else if (op == ST_IF && fn == if_i) {
-        if ((to = if_held(u, i)) == 0) return {i, false};
-      } else if (op == ST_CASE && fn == case_i) {
-        if ((to = case_held(u, i)) == 0) return {i, false};
-      } else if ((op == ST_WHILE && fn == while_i) || (op == ST_UNTIL && fn == until_i)) {
-        // A condition the flat way's or the text way's memo decides.
-        const int t = cond_held(u, i);
-        if (t < 0) return {i, false};
-        to = t != 0 ? ins->next : op == ST_WHILE ? ins->op2 : ins->op3;
-      } else if ((op == ST_GOSUB && fn == gosub_i) || (op == ST_RETURN && fn == return_i)) {
-        // Within the running unit (reads no variable, cannot fail).
-        if ((to = op == ST_GOSUB ? gosub_held(u, ins) : return_held(u)) == 0) return {i, false};
-      } else if (op == ST_WEND && fn == wend_i) {
-        to = ins->op3;  // (back to its While: reads nothing)
-      } else if (fn == ins_next) {
-        to = ins->next;  // no executor of its own (Endif): reads nothing
-      } else {
-        return {i, false};
-      }
+      return {i, false};
     }
     i = to;
     if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) {
