@@ -48,18 +48,10 @@ struct KeptRec;  // below
 int assign_i(CodeUnit* u, int i);
 
 // The flat way of an implicit assignment NAME = e, NAME += e or NAME -= e
-// (assign_flat.cpp):
-// e of Integer and Decimal variables (whole or of one index), constants,
-// +, -, *, unary minus and mod, abs, min, max of Integers; NAME a whole
-// Integer or raw Decimal variable or an element of one index. e is
-// translated once per instruction into steps over decoded operands (the
-// translation kept in a memo under its guard) and the result stored once
-// into the target's field (a raw Decimal's working form, assign_work.h). Returns 1 when done; 0, with
-// nothing written, when the general way must decide (anything that would
-// round, overflow, change type or raise an error). `ins` is the
-// instruction of record r (kept_rec). A func in e is called once (a run
-// that cannot finish after it hands its value to the evaluator,
-// eval_hand); its error is returned.
+// (assign_flat.cpp, README.md): 1 when done; 0, with nothing written, when
+// the general way must decide (anything that would round, overflow, change
+// type or raise an error); a func's error. `ins` is the instruction of
+// record r (kept_rec).
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r);
 // The same when r's way is kWayFlat or kWayFlatCall: kFlatStale when its
 // translation no longer holds (assign_flat decides).
@@ -102,16 +94,8 @@ struct FlatIndex {
 int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex* out);
 int flat_index_run(const void* plan, int32_t* out);
 
-// The kept ways' plans of a unit: one record per instruction (KeptRec),
-// found by the instruction's index in a table the unit holds (its
-// `plans`, core/units), made at the first run of one of its instructions,
-// in memory from the unit's zone and freed with it. The record says which
-// kept way, if any, runs its instruction, and holds the handles of the
-// instruction's own memos (the flat way's, the text way's, a Case's When
-// values), taken from their ways' pools (MemoPool) when a way first takes
-// the instruction and made again in place when their guard no longer
-// holds: no two instructions share a memo, and one is taken from another
-// only when every memo of its pool is taken.
+// The kept ways' plans of a unit: one record per instruction (KeptRec) in
+// a table the unit holds (README.md, "How a plan is found").
 constexpr uint8_t kWayNone = 0;  // not tried yet, or no way kept
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
@@ -206,14 +190,8 @@ inline void kept_guard(KeptRec* r) {
 // (assign_text.h): 1 done, 0 when the executor must decide.
 int assign_text_held(CodeUnit* u, KeptRec* r);
 
-// The pass stamp: new at each start of the execution loop's own pass
-// (exec_pass_begin), where only the kept ways, Next's memo, statements
-// without executor and Ifs the text way's memos decide run. Nothing
-// that could break a memo's guard (a declaration, Kill, a call, a class or
-// zone freed, a unit loaded, another node table, a deeper evaluation) runs
-// inside a pass, so a memo whose guard held in the pass (its record's
-// `seen` set to the stamp) holds to the pass's end: from its second run
-// on, one compare of the stamp stands for the guard.
+// The pass stamp (README.md): new at each start of the execution loop's
+// own pass; a memo whose guard held in the pass holds to its end.
 inline uint64_t g_pass_stamp = 1;
 inline void exec_pass_begin() { ++g_pass_stamp; }
 

@@ -120,11 +120,8 @@ inline int get_lpd() { return g_loop_stack.count; }
 // instruction, or the one after the loop: 0 when none, which stops the
 // run), or false with nothing changed when the memo does not hold (none
 // taken, another generation or unit, the variable's zone not live, a sum
-// beyond 32 bits): the general way then decides.
-// A frame's `gen` is 0 unless its Next took the memo, which only a counted
-// loop does, and a generation is never 0: the kind needs no test; nor
-// does the zone's sign, since a memo is taken only with a live zone.
-// The step of next_memo on the innermost frame, its memo holding.
+// beyond 32 bits): the general way then decides (README.md: what the memo
+// needs no test of). next_memo_step: its step, the memo holding.
 inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   int32_t sum = 0;
   if (__builtin_add_overflow(wire_get32(top->field), top->step.integer, &sum)) return false;

@@ -22,7 +22,7 @@ namespace tmr {
 
 namespace {
 
-bool inside(const CodeUnit* u, int k) { return k >= 1 && k <= gc_len(&u->ins); }
+bool inside(const CodeUnit* u, int k) { return k >= 1 && k <= u->ins.count; }
 
 // 1 when one of the values of the node list `first` equals `value`, 0 when
 // none does, or an error.
@@ -237,53 +237,37 @@ int loop_test(CodeUnit* u, int i, bool until) {
   return t == 2 ? -1 : t;
 }
 
-}  // namespace
-
-int cond_held(const CodeUnit* u, int i) { return cond_kept(u, i); }
-
-int if_held(const CodeUnit* u, int i) {
-  // The walk of if_i; a chain that loops back on itself, and an index
-  // outside the unit, are left to it.
+// The walk of an If's chain from i, if_i's; with kHeld if_held's, whose
+// conditions the memos decide (cond_kept): 0 where one does not, and for
+// a chain that loops back on itself or an index outside the unit.
+template <bool kHeld>
+int if_walk(CodeUnit* u, int i) {
   const int count = u->ins.count;
   int k = i;
-  for (int steps = 0; steps <= count; ++steps) {
-    const InstrRec* ins = gtins(u, k);
-    if (ins->op1 != 0) {
-      const int t = cond_kept(u, k);
-      if (t < 0) return 0;
-      if (t != 0) return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;
-    } else if (k != i) {
-      return ins->op2 >= 1 && ins->op2 <= count ? ins->op2 : 0;  // Else
-    }
-    k = ins->next;
-    if (k < 1 || k > count) return 0;
-    const int op = gtins(u, k)->opcode;
-    if (op != ST_ELSIF && op != ST_ELSE) return k;
-  }
-  return 0;
-}
-
-int if_i(CodeUnit* u, int i) {
-  int k = i;
   for (int steps = 0;; ++steps) {
-    if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "if_i");
+    if (steps > count) return kHeld ? 0 : seterr(E_INVALID, "if_i");
     const InstrRec ins = *gtins(u, k);
+    bool taken = k != i && ins.op1 == 0;  // (an Else)
     if (ins.op1 != 0) {
       // (Texts in working form stay only through a condition that reads
       // them through their slots: the loop lets an If keep them.)
-      const int t = cond_of(u, k, ins.op1);
-      if (t < 0) return t;
-      if (t != 0) return ins.op2;
-    } else if (k != i) {
-      return ins.op2;  // Else
+      const int t = kHeld ? cond_kept(u, k) : cond_of(u, k, ins.op1);
+      if (t < 0) return kHeld ? 0 : t;
+      taken = t != 0;
     }
+    if (taken) return !kHeld || (ins.op2 >= 1 && ins.op2 <= count) ? ins.op2 : 0;
     k = ins.next;
-    if (!inside(u, k)) return k;
-    int op = gtins(u, k)->opcode;
+    if (!inside(u, k)) return kHeld ? 0 : k;
+    const int op = gtins(u, k)->opcode;
     if (op != ST_ELSIF && op != ST_ELSE) return k;
   }
 }
 
+}  // namespace
+
+int cond_held(const CodeUnit* u, int i) { return cond_kept(u, i); }
+int if_held(const CodeUnit* u, int i) { return if_walk<true>(const_cast<CodeUnit*>(u), i); }
+int if_i(CodeUnit* u, int i) { return if_walk<false>(u, i); }
 int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
 int until_i(CodeUnit* u, int i) { return loop_test(u, i, true); }

@@ -11,11 +11,8 @@
 // released), the use that `Goto ... From` took at the run's own level is
 // released, and the hook is called with null.
 //
-// NOTES
 // A nested run (a label call made by an executor) saves and restores the
-// bookkeeping of the run that called it: the current position, the
-// pending switch, the Gosub base, the Goto From use and the count of error
-// branches.
+// bookkeeping of the run that called it (RunState).
 #include <cstdio>
 
 #include "core/mem/mem.h"
@@ -136,12 +133,8 @@ inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.
 inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
   if ((st.watch & kWatchSums) == 0) return;
-  // Decimals stay in working form from assignment to assignment and
-  // through Next;
-  // any other executor (a tracer in their place too) sees the stored bytes.
-  // A statement without executor of its own (Endif) reads nothing. Texts
-  // alone stay through an If too, which writes them back unless its
-  // condition reads them through their slots (text_cond).
+  // Written back before any executor but assign_i, Next's and If's (texts
+  // alone, whose condition reads them through their slots): README.md.
   int opcode = gtins(u, i)->opcode;
   if (opcode >= kExecSlots) return sum_work_flush();
   ExecFn fn = exec_live.fn[opcode];
@@ -150,19 +143,13 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
     sum_work_flush();
 }
 
-// The End whose result the flat way last left to the general way (its
-// instruction record) and how many times in a row: after two it is no
-// longer tried in the pass (a stale record only sends an End to its
-// executor; a first run of a result is often left to the general way).
+// The End whose result the flat way last left to the general way and how
+// many times in a row: after two it is no longer tried in the pass.
 const InstrRec* g_end_general = nullptr;
 int g_end_general_runs = 0;
 
-// End (end_i) done in the loop's pass: an End without a result reads
-// nothing (the Decimals still in working form are written back when the
-// loop ends); a func's result the flat way makes is read from the stored
-// variables, so only while none is in working form (nothing watched).
-// False: the executor decides (always with the short ways off, so that
-// the oracle's second run compares the two).
+// End (end_i) done in the loop's pass (README.md): false when the
+// executor decides (always with the short ways off, for the oracle).
 // `tally`: a refusal counts (the lean start's does not: the loop asks
 // again at once).
 inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins,
@@ -178,17 +165,9 @@ inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* in
   return false;
 }
 
-// The lean start of a run (no position watched, no Inter): the
-// instructions from `i` on that the loop would do in its own pass, before
-// it has pushed or switched anything - those without executor of their
-// own (a call's parameters' declarations), assignments a kept short way
-// does, an End that end_held takes - are done before the run's state is
-// set up, since none of them reads it (the running unit, the position,
-// the frames, the unit stack) and none fails. Returns 0 when the run
-// stopped among them (a next of 0, an End), else the index the loop goes
-// on from (an executor's instruction, one out of the unit, a recorded
-// signal's). Next is left to the loop: its memo reads the innermost loop
-// frame, which a run finds only once its own For pushed it.
+// The lean start of a run (README.md): 0 when the run stopped among the
+// steps done before its state is set up (a next of 0, an End), else the
+// index the loop goes on from.
 inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
   exec_pass_begin();  // a pass of its own: the memos' guards checked anew (assign.h)
   while (i > 0 && i <= u->ins.count && !sig_recorded()) {
