@@ -314,22 +314,22 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // into *f): only while the lists are as that level's call left them (its
 // class in front of list L, the entry-L kind in front of list 0) and no
 // argument reads a variable of the class or an alias (a by-reference
-// parameter would see the deeper call's own variables). Returns the
-// class, or 0: plan_lcl decides.
+// parameter would see the deeper call's own variables). Below a level
+// that took it so, unchanged since, that level's push counted the class's
+// names (plan_bound). Returns the class, or 0: plan_lcl decides.
 [[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args,
                                             LclFrame* f) {
   const LclHeld& h = plan->held;
   const int cls = h.cls;
   if (g_dft_lists[kKindL][0] != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
-  if (args != nullptr) {
-    for (int k = 0; k < nparams; ++k) {
-      const ArgRec& a = args[k];
-      if (a.mode == kArgEnd) break;
-      if (a.mode == kArgByRef && (a.desc == nullptr || a.desc->cls == cls || a.desc->alias != 0))
-        return 0;
-    }
+  for (int k = 0; args != nullptr && k < nparams && args[k].mode != kArgEnd; ++k) {
+    const ArgRec& a = args[k];
+    if (a.mode == kArgByRef && (a.desc == nullptr || a.desc->cls == cls || a.desc->alias != 0))
+      return 0;
   }
-  return lcl_push(&plan->held, plan_bound(plan, cls, nparams), f);
+  const LclFrameHead* top = g_lcl_top;
+  const bool again = top != nullptr && h.c != nullptr && top->after == h.c->changed;
+  return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams), f);
 }
 
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with

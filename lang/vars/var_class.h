@@ -507,7 +507,22 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 // taken while the class is as the frame above left it (its `changed`
 // stamp unmoved). The copies taken form a stack (g_lcl_top, the newest:
 // its `after` stamp, unique to its class, tells whose it is).
-struct LclFrameHead;  // (var_class_table.cpp)
+//
+// The head of a copy: the class's stamps as the caller left them and as
+// the deeper call took it (`after`), the record and descriptors to put
+// back (the copy's own, after the head, or those of the frame above,
+// which the class still had), and where the data in use starts in the
+// copy (the alias entries follow it, 8-byte aligned).
+struct alignas(16) LclFrameHead {
+  const VarClass* shape;
+  uint64_t birth;
+  uint64_t changed;
+  uint64_t kept_tag;
+  uint64_t after;
+  uint32_t data_at;
+  uint16_t nalias;
+  uint8_t frames;
+};
 struct LclFrame {
   VarClass* c;                // the class copied, null when none
   uint8_t* copy;              // its copy on the frames' stack
@@ -558,6 +573,70 @@ void frm_give_far(void* p);
   frm_give_far(p);
 }
 
+// memcpy of a recursion's data in use, in line when it is at most 16
+// bytes (two copies that may overlap: no byte outside either area).
+[[gnu::always_inline]] inline void lcl_copy_data(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else {
+    std::memcpy(d, s, n);
+  }
+}
+
+// The deeper call's copy of h's class c onto the frames' stack: the data
+// in use (the rest of the block is free room: a declaration clears what
+// it takes, and the dimension list is whole), the alias entries, and the
+// record and descriptors unless `shape`, the newest frame's, which the
+// class still has, is shared; then the class stamped as lcl_take stamps
+// a class taken with its binding's variables. Returns the class number,
+// or 0 when memory is short.
+template <bool kShared>
+[[gnu::always_inline]] inline int lcl_copy_take(LclHeld* h, VarClass* c, LclFrame* f,
+                                                const VarClass* shape) {
+  const size_t descs = sizeof(VarDesc) * c->count;
+  const size_t used = static_cast<size_t>(c->data_used);
+  const size_t data = (used + 7) & ~size_t{7};
+  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
+  const size_t own = kShared ? 0 : sizeof(VarClass) + descs;
+  auto* p = static_cast<uint8_t*>(
+      frm_take(sizeof(LclFrameHead) + own + data + sizeof(AliasEntry) * nalias));
+  if (p == nullptr) [[unlikely]] return 0;
+  uint8_t* q = p + sizeof(LclFrameHead);
+  if constexpr (!kShared) {
+    std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
+    std::memcpy(q + sizeof(VarClass), c->desc, descs);
+    shape = reinterpret_cast<const VarClass*>(q);
+    q += own;
+  }
+  lcl_copy_data(q, c->data, used);
+  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
+  auto* head = reinterpret_cast<LclFrameHead*>(p);
+  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+  const uint64_t after = ++g_cls_changes;
+  *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, after,
+                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
+  ++c->frames;
+  c->birth = ++g_sym_clock;
+  c->changed = after;
+  c->kept_tag = as_bound ? after : 0;
+  f->copy = p;
+  f->cls = static_cast<int16_t>(h->cls);
+  f->c = c;
+  f->below = g_lcl_top;
+  g_lcl_top = head;
+  return h->cls;
+}
+
 // Takes the class `h` holds again for a deeper call while it is busy,
 // when it holds the `bound` variables of its owner's binding alone, in
 // one block, with its own alias entries: the class copied onto the
@@ -567,13 +646,51 @@ void frm_give_far(void* p);
 // short): the caller makes a class of its own.
 int lcl_push(LclHeld* h, int bound, LclFrame* f);
 
+// lcl_push's case below a level that took h's class so, the class as that
+// level's push left it (the newest copy's `after` stamp, unique to its
+// class, still its `changed` stamp): what that push checked holds, with
+// its `bound`, and the class is busy in its entry (its zone kept while
+// frames wait for it; a deletion meanwhile only empties it, which takes a
+// new stamp). Returns 0 (*f untouched) when that is not the case.
+[[gnu::always_inline]] inline int lcl_push_again(LclHeld* h, LclFrame* f) {
+  VarClass* c = h->c;
+  const LclFrameHead* top = g_lcl_top;
+  if (top == nullptr || c == nullptr || top->after != c->changed || c->frames == UINT8_MAX)
+    return 0;
+  return lcl_copy_take<true>(h, c, f, top->shape);
+}
+
 // Puts back what lcl_push copied into f: the class's block and alias
 // entries as the caller left them (arrays the deeper call grew out of
 // the block freed). A class whose variables the deeper call changed
 // (declared, deleted, emptied) gets a new change stamp and generation;
 // else its stamps are the caller's again. A class deleted meanwhile is
-// only emptied while frames wait for it (del_class).
-void lcl_pop(LclFrame* f);
+// only emptied while frames wait for it (del_class). (Inline: a deeper
+// call that changed only values, the class live as its stamp says, gets
+// them back in the level's frame.)
+void lcl_pop_far(LclFrame* f);
+[[gnu::always_inline]] inline void lcl_pop(LclFrame* f) {
+  VarClass* c = f->c;
+  if (c == nullptr) return;
+  const auto* head = reinterpret_cast<const LclFrameHead*>(f->copy);
+  if (c->changed != head->after) [[unlikely]] {
+    lcl_pop_far(f);
+    return;
+  }
+  f->c = nullptr;
+  g_lcl_top = f->below;
+  const uint8_t* data = f->copy + head->data_at;
+  const size_t used = static_cast<size_t>(head->shape->data_used);
+  lcl_copy_data(c->data, data, used);
+  if (const uint16_t nalias = head->nalias; nalias != 0)
+    std::memcpy(static_cast<void*>(c->aliases + 1), data + ((used + 7) & ~size_t{7}),
+                sizeof(AliasEntry) * nalias);
+  c->birth = head->birth;
+  c->changed = head->changed;
+  c->kept_tag = head->kept_tag;
+  c->frames = head->frames;
+  frm_give(f->copy);
+}
 
 // Frees the class `h` holds when idle, and forgets it (a busy one is
 // ended by its call, through end_lclk).

@@ -539,119 +539,22 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   return 0;
 }
 
-namespace {
-
-constexpr size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
-
-// memcpy of a recursion's data in use, in line when it is at most 16
-// bytes (two copies that may overlap: no byte outside either area).
-[[gnu::always_inline]] inline void copy_data(uint8_t* d, const uint8_t* s, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else {
-    std::memcpy(d, s, n);
-  }
-}
-
-}  // namespace
-
-// The head of a recursion's copy: the class's stamps as the caller left
-// them and as the deeper call took it (`after`), the record and
-// descriptors to put back (the copy's own, after the head, or those of
-// the frame above, which the class still had), and where the data in use
-// starts in the copy (the alias entries follow it, 8-byte aligned).
-struct alignas(16) LclFrameHead {
-  const VarClass* shape;
-  uint64_t birth;
-  uint64_t changed;
-  uint64_t kept_tag;
-  uint64_t after;
-  uint32_t data_at;
-  uint16_t nalias;
-  uint8_t frames;
-};
-
-namespace {
-
-// The deeper call's copy of h's class onto the frames' stack: the data in
-// use (the rest of the block is free room: a declaration clears what it
-// takes, and the dimension list is whole), the alias entries, and the
-// record and descriptors unless the newest frame's `shape`, which the
-// class still has, is shared; then the class stamped as lcl_take stamps
-// a class taken with its binding's variables. Returns the class number,
-// or 0 when memory is short.
-template <bool kShared>
-[[gnu::always_inline]] inline int take_copy(LclHeld* h, LclFrame* f, const VarClass* shape) {
-  VarClass* c = h->c;
-  const size_t descs = sizeof(VarDesc) * c->count;
-  const size_t used = static_cast<size_t>(c->data_used);
-  const size_t data = round8(used);
-  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  const size_t own = kShared ? 0 : sizeof(VarClass) + descs;
-  auto* p = static_cast<uint8_t*>(
-      frm_take(sizeof(LclFrameHead) + own + data + sizeof(AliasEntry) * nalias));
-  if (p == nullptr) return 0;
-  uint8_t* q = p + sizeof(LclFrameHead);
-  if constexpr (!kShared) {
-    std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
-    std::memcpy(q + sizeof(VarClass), c->desc, descs);
-    shape = reinterpret_cast<const VarClass*>(q);
-    q += own;
-  }
-  copy_data(q, c->data, used);
-  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, 0,
-                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
-  ++c->frames;
-  c->birth = ++g_sym_clock;
-  c->changed = ++g_changes;
-  c->kept_tag = as_bound ? c->changed : 0;
-  head->after = c->changed;
-  f->copy = p;
-  f->cls = static_cast<int16_t>(h->cls);
-  f->c = c;
-  f->below = g_lcl_top;
-  g_lcl_top = head;
-  return h->cls;
-}
-
-}  // namespace
-
 int lcl_push(LclHeld* h, int bound, LclFrame* f) {
   f->c = nullptr;
+  if (const int cls = lcl_push_again(h, f); cls != 0) return cls;
   VarClass* c = h->c;
-  // A level below one that took the class so, the class as that level's
-  // push left it (the newest copy's `after` stamp, unique to its class,
-  // still its `changed` stamp): what that push checked holds, `bound`
-  // with it.
-  const LclFrameHead* top = g_lcl_top;
-  if (top != nullptr && c != nullptr && top->after == c->changed && h->busy &&
-      c->frames != UINT8_MAX && c->shape_tune == g_tune_serial && held_in_entry(h))
-    return take_copy<true>(h, f, top->shape);
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
       (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
-  if (top != nullptr && top->after == c->changed) return take_copy<true>(h, f, top->shape);
-  return take_copy<false>(h, f, nullptr);
+  return lcl_copy_take<false>(h, c, f, nullptr);
 }
 
 namespace {
 
-// lcl_pop's work: class c put back from its copy.
+// lcl_pop's work past its short way: class c, whose variables the deeper
+// call changed, put back from its copy.
 void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const ClassSlot& slot = g_cls_table.slot(f->cls);
   if (g_entries[f->cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
@@ -659,19 +562,8 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
   const VarClass* s = head->shape;
   const auto* descs = reinterpret_cast<const uint8_t*>(s + 1);
   const uint8_t* data = copy + head->data_at;
-  const uint8_t* aliases = data + round8(static_cast<size_t>(s->data_used));
+  const uint8_t* aliases = data + ((static_cast<size_t>(s->data_used) + 7) & ~size_t{7});
   const uint16_t nalias = head->nalias;
-  if (c->changed == head->after) {
-    // Nothing but values changed since: the values and the stamps back.
-    copy_data(c->data, data, static_cast<size_t>(s->data_used));
-    if (nalias != 0)
-      std::memcpy(static_cast<void*>(c->aliases + 1), aliases, sizeof(AliasEntry) * nalias);
-    c->birth = head->birth;
-    c->changed = head->changed;
-    c->kept_tag = head->kept_tag;
-    c->frames = head->frames;
-    return;
-  }
   bool same = c->desc == s->desc && c->data == s->data && c->dims == s->dims &&
               c->count == s->count && c->data_used == s->data_used && c->dims_taken == 0 &&
               c->alias_count == s->alias_count && c->aliases == s->aliases &&
@@ -711,9 +603,8 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
 
 }  // namespace
 
-void lcl_pop(LclFrame* f) {
+void lcl_pop_far(LclFrame* f) {
   VarClass* c = f->c;
-  if (c == nullptr) return;
   f->c = nullptr;
   g_lcl_top = f->below;
   put_back(f, c, f->copy);
