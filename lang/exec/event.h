@@ -93,10 +93,12 @@ EventBlock* sw_evt(EventBlock* b);
 // for a block not of that zone.
 int fre_evt(EventBlock* b);
 
-// The three blocks in force.
-EventBlock* evt_global();
-EventBlock* evt_current();
-EventBlock* evt_screen();
+// The three blocks in force, read in place (the current one by each call).
+inline EventBlock g_evt_global{}, g_evt_current{};
+inline EventBlock* g_evt_screen = nullptr;
+inline EventBlock* evt_global() { return &g_evt_global; }
+inline EventBlock* evt_current() { return &g_evt_current; }
+inline EventBlock* evt_screen() { return g_evt_screen; }
 
 // ---- runs and lookups (event_run.cpp) ----
 

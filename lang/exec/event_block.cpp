@@ -10,9 +10,6 @@ namespace tmr {
 
 namespace {
 
-EventBlock g_global;
-EventBlock g_current;
-EventBlock* g_screen = nullptr;
 ZoneHandle g_event_zone = 0;
 
 constexpr const char* kEventNames[kEvtEvents + 1] = {
@@ -61,7 +58,7 @@ EventBlock* new_evt() {
 }
 
 int raz_evt(EventBlock* b) {
-  if (b == nullptr) b = &g_current;
+  if (b == nullptr) b = &g_evt_current;
   if (!b->bound) return 0;  // nothing bound: nothing to release or clear
   evt_release(b);
   std::memset(static_cast<void*>(b), 0, sizeof *b);
@@ -69,28 +66,24 @@ int raz_evt(EventBlock* b) {
 }
 
 EventBlock* sw_evt(EventBlock* b) {
-  EventBlock* old = g_screen;
-  g_screen = b;
+  EventBlock* old = g_evt_screen;
+  g_evt_screen = b;
   return old;
 }
 
 int fre_evt(EventBlock* b) {
   if (b == nullptr) return 0;
-  if (b == &g_global || b == &g_current || tmg_index(g_event_zone) == 0)
+  if (b == &g_evt_global || b == &g_evt_current || tmg_index(g_event_zone) == 0)
     return seterr(E_INVALID, "fre_evt");
   raz_evt(b);
-  if (g_screen == b) g_screen = nullptr;
+  if (g_evt_screen == b) g_evt_screen = nullptr;
   return tmg_memfree(g_event_zone, b) < 0 ? seterr(E_INVALID, "fre_evt") : 0;
 }
 
-EventBlock* evt_global() { return &g_global; }
-EventBlock* evt_current() { return &g_current; }
-EventBlock* evt_screen() { return g_screen; }
-
 void evt_test_reset() {
-  raz_evt(&g_global);
-  raz_evt(&g_current);
-  g_screen = nullptr;
+  raz_evt(&g_evt_global);
+  raz_evt(&g_evt_current);
+  g_evt_screen = nullptr;
   g_event_zone = 0;
 }
 

@@ -48,6 +48,11 @@ void refresh_pos(CodeUnit* u, int i) {
 // A run's second not read yet: most runs (each label call's) never poll.
 constexpr int64_t kNoSecond = -1;
 
+// Keeps in *kept the first error r.
+inline void keep_err(int* kept, int r) {
+  if (r < 0 && *kept == 0) *kept = r;
+}
+
 // Asks the client for an interrupt once the second has changed (the first
 // poll of a run started without Inter notes the second). Returns e, a new
 // index or a negative error; *kept receives a failure of the poll.
@@ -59,7 +64,7 @@ int poll_inter(CodeUnit* u, int i, int e, int64_t* second, int* kept) {
   int a = g_client.cli_inter != nullptr ? g_client.cli_inter() : 0;
   if (a > 0) a = int_chk(u, i, e);
   else if (a == 0) return e;
-  if (a < 0 && *kept == 0) *kept = a;
+  keep_err(kept, a);
   return a;
 }
 
@@ -174,18 +179,15 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
     const InstrRec* ins = gtins(u, i);
     if (ins->opcode >= kExecSlots) break;
     const ExecFn fn = exec_live.fn[ins->opcode];
-    if (fn == ins_next) {
-      i = ins->next;
-    } else if (fn == assign_i) {
+    if (fn == assign_i) {
       KeptRec* r = kept_rec(u, i);
       if (r == nullptr || assign_held_rec(u, r) == 0) break;
-      i = ins->next;
     } else if (fn == end_i) {
-      if (!end_held(st, u, i, ins, false)) break;
-      return 0;
-    } else {
+      return end_held(st, u, i, ins, false) ? 0 : i;
+    } else if (fn != ins_next) {
       break;
     }
+    i = ins->next;
   }
   return i;
 }
@@ -203,14 +205,10 @@ struct PassEnd {
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
-  // The opcodes stepped here first (-1: a tracer took the executor's place).
-  const int next_op = exec_live.fn[ST_NEXT] == next_i ? ST_NEXT : -1;
-  const int assign_op = exec_live.fn[kOpAssign] == assign_i ? kOpAssign : -1;
-  const bool conds = exec_live.fn[ST_IF] == if_i && exec_live.fn[ST_WHILE] == while_i &&
-                     exec_live.fn[ST_UNTIL] == until_i && exec_live.fn[ST_WEND] == wend_i &&
-                     exec_live.fn[ST_CASE] == case_i;
-  const bool gosubs = exec_live.fn[ST_GOSUB] == gosub_i && exec_live.fn[ST_RETURN] == return_i;
-  FlatPass fp{u, code, kept_recs(u), count, next_op, assign_op, conds, gosubs, 0, 0, 0};
+  const ExecPassOps ops = exec_pass_ops;  // what the pass steps first (exec_table.h)
+  const int assign_op = ops.assign_op;
+  const bool conds = ops.conds;
+  FlatPass fp{u, code, kept_recs(u), count, ops.next_op, assign_op, conds, ops.gosubs, 0, 0, 0};
   const InstrRec* ins = code + i;
   for (;;) {
     int to = 0;
@@ -262,9 +260,7 @@ int execute(CodeUnit* u, int start, int report) {
     start = lean_steps(st, u, start);
     if (start == 0) return 0;
   }
-  const int lpd = get_lpd();
-  const int f3d = for3_depth_now();
-  const int gsd = get_gsd();
+  const int lpd = get_lpd(), f3d = for3_depth_now(), gsd = get_gsd();
   const RunState saved = st.run;
   st.run.gos_base = gsd;
   st.run.goto_held = 0;
@@ -324,21 +320,13 @@ int execute(CodeUnit* u, int start, int report) {
     i = e;
   }
 
-  // (Most runs, a call's among them, leave no table loop open.)
-  int r = 0;
+  // (Most runs, a call's among them, leave no table loop open, and the loop
+  // and Gosub stacks as they found them.)
   if (g_tables.unw_for3 != nullptr && (g_tables.for3_depth == nullptr || for3_depth_now() != f3d))
-    r = g_tables.unw_for3(f3d);
-  if (r < 0 && kept == 0) kept = r;
-  // (Most runs leave the loop and Gosub stacks as they found them.)
-  if (get_lpd() != lpd) {
-    r = unw_for(lpd);
-    if (r < 0 && kept == 0) kept = r;
-  }
+    keep_err(&kept, g_tables.unw_for3(f3d));
+  if (get_lpd() != lpd) keep_err(&kept, unw_for(lpd));
   CodeUnit* last = u;  // (u itself stays in a register through the loop)
-  if (get_gsd() != gsd) {
-    r = unw_gos(&last, gsd);
-    if (r < 0 && kept == 0) kept = r;
-  }
+  if (get_gsd() != gsd) keep_err(&kept, unw_gos(&last, gsd));
   if (st.run.goto_held != 0) exec_rls_prg(last);
   run_hook(nullptr);
 

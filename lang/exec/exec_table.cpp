@@ -32,6 +32,16 @@ static_assert(ascending(), "rows ascend within 1..256");
 
 bool bad_opcode(int opcode) { return opcode < 0 || opcode >= kExecSlots; }
 
+// Makes exec_pass_ops again after a change of the live table. Returns 0.
+int live_changed() {
+  const ExecFn* f = exec_live.fn;
+  exec_pass_ops = {f[ST_NEXT] == next_i ? ST_NEXT : -1, f[kOpAssign] == assign_i ? kOpAssign : -1,
+                   f[ST_IF] == if_i && f[ST_WHILE] == while_i && f[ST_UNTIL] == until_i &&
+                       f[ST_WEND] == wend_i && f[ST_CASE] == case_i,
+                   f[ST_GOSUB] == gosub_i && f[ST_RETURN] == return_i};
+  return 0;
+}
+
 // The list's contents written into `t` by code: the executors' addresses
 // are taken where the code runs, so no table of them is kept in the image
 // for the loader to relocate at every start.
@@ -52,6 +62,7 @@ struct ExecTablesFilled {
 
 ExecTable exec_master;
 ExecTable exec_live;
+ExecPassOps exec_pass_ops;
 
 namespace {
 ExecTablesFilled g_exec_tables_filled;
@@ -59,27 +70,25 @@ ExecTablesFilled g_exec_tables_filled;
 
 int ini_exec_table() {
   exec_store_rows(&exec_master);
-  exec_live = exec_master;
-  return 0;
+  return ld_exec(&exec_master);
 }
 
 int exec_reg(int opcode, ExecFn fn) {
   if (fn == nullptr || bad_opcode(opcode)) return seterr(E_INVALID, "exec_reg");
   exec_master.fn[opcode] = fn;
-  exec_live.fn[opcode] = fn;
-  return 0;
+  return st_ins(opcode, fn);
 }
 
 int st_ins(int opcode, ExecFn fn) {
   if (fn == nullptr || bad_opcode(opcode)) return seterr(E_INVALID, "st_ins");
   exec_live.fn[opcode] = fn;
-  return 0;
+  return live_changed();
 }
 
 int ld_exec(const ExecTable* t) {
   if (t == nullptr) return seterr(E_INVALID, "ld_exec");
   exec_live = *t;
-  return 0;
+  return live_changed();
 }
 
 int trc_exec(int opcode, ExecTable* save, ExecFn tracer) {
@@ -91,7 +100,7 @@ int trc_exec(int opcode, ExecTable* save, ExecFn tracer) {
     save->fn[k] = exec_live.fn[k];
     exec_live.fn[k] = tracer;
   }
-  return 0;
+  return live_changed();
 }
 
 ExecFn exec_get(int opcode) { return bad_opcode(opcode) ? nullptr : exec_live.fn[opcode]; }

@@ -46,6 +46,14 @@ struct ExecTable {
 extern ExecTable exec_master;
 extern ExecTable exec_live;
 
+// What the loop's pass steps itself (-1 or false: a tracer took an
+// executor's place), made again at each change of the live table.
+struct ExecPassOps {
+  int next_op, assign_op;
+  bool conds, gosubs;
+};
+extern ExecPassOps exec_pass_ops;
+
 // Start-up part of ini_exec: puts the list's contents back into the master
 // table (undoing exec_reg) and copies it to the live table. Returns 0.
 int ini_exec_table();
