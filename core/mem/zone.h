@@ -64,6 +64,9 @@ ZoneHandle tmg_dzone();
 // valid handle is recognised in place; anything else takes the full check
 // (which also sets the tables up on first use).
 extern ZoneHandle g_zone_live[kZoneCount];
+// Counts the handles the live mirror has dropped (a zone freed, the
+// mirror written again): while it stands, every handle seen live still is.
+extern uint32_t g_zone_gone;
 int tmg_index_slow(ZoneHandle zone);
 inline int tmg_index(ZoneHandle zone) {
   int i = zone & (kZoneCount - 1);

@@ -163,7 +163,13 @@ struct KeptTable {
 // The flat memo's handle of the value of node `node` of u (flat_value's
 // with i = -node: a call's argument), in an array beside u's table made at
 // its first use; null when there is no room.
-uint32_t* kept_node(const CodeUnit* u, int node);
+uint32_t* kept_node_make(const CodeUnit* u, int node);
+inline uint32_t* kept_node(const CodeUnit* u, int node) {
+  const auto* t = static_cast<const KeptTable*>(u->plans);
+  if (t != nullptr && t->epoch == g_kept_epoch && node >= 1 && node < t->nnodes && node <= u->exp.count)
+    [[likely]] return &t->nodes[node];
+  return kept_node_make(u, node);
+}
 inline KeptRec* kept_rec(const CodeUnit* u, int i) {
   const auto* t = static_cast<const KeptTable*>(u->plans);
   if (t != nullptr && t->epoch == g_kept_epoch && static_cast<uint32_t>(i) < static_cast<uint32_t>(t->count))

@@ -303,6 +303,9 @@ struct FlatMemo {
   const NodeTable* table;
   bool ok;        // false: the flat way does not take this instruction
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
+  // The zones' drops and the units' moves when the guard last held: while
+  // both stand, the unit, its buffer and the zones are as they were then.
+  mutable uint32_t gone, moves;
   FlatPlan plan;
 };
 
@@ -310,22 +313,21 @@ FlatMemo g_flat_scratch;
 MemoPool<FlatMemo, kMemoPool> g_flat_memos;
 
 // Whether the memo's translation still holds for the unit it was made
-// for: the unit as loaded, the node table, the generation, live zones.
-// Quick: the zones recognised in the zones' mirror alone (tmg_index's own
-// first test), with no call, so that the kept translation's way needs no
-// frame: false also when it may hold (the full test decides then).
-template <bool Quick = false>
-[[gnu::always_inline]] inline bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
+// for: the unit as loaded, the node table, the generation, live zones;
+// while no zone has gone and no unit's pool has moved since it last held
+// (gone, moves), by the generation and the node table alone.
+[[gnu::noinline]] bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
   if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active)
     return false;
-  for (int k = 0; k < m.plan.nzones; ++k) {
-    const ZoneHandle z = m.plan.zones[k];
-    if (Quick ? g_zone_live[z & (kZoneCount - 1)] != z : tmg_index(z) == 0) return false;
-  }
+  for (int k = 0; k < m.plan.nzones; ++k)
+    if (tmg_index(m.plan.zones[k]) == 0) return false;
+  m.gone = g_zone_gone;
+  m.moves = unit_moves();
   return true;
 }
 inline bool flat_holds(const FlatMemo& m, const CodeUnit* u) {
-  return flat_guard<true>(m, u) || flat_guard(m, u);
+  if (m.gone != g_zone_gone || m.moves != unit_moves()) [[unlikely]] return flat_guard(m, u);
+  return m.gen == symgen() && m.table == g_node_active;
 }
 
 // ---- translation ----
@@ -1993,6 +1995,8 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
+  m.gone = g_zone_gone;
+  m.moves = unit_moves();
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
                                   : flat_translate_value(u, node, &m.plan);
@@ -2030,11 +2034,37 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   return made == 1 && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
 }
 
-// The memo of record r when it holds for u.
-inline const FlatMemo* flat_held(const KeptRec* r, const CodeUnit* u) {
-  const FlatMemo* m = g_flat_memos.of(r->flat);
+// The memo of handle h when it holds for u.
+inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
+  const FlatMemo* m = g_flat_memos.of(h);
   return m != nullptr && flat_holds(*m, u) ? m : nullptr;
 }
+
+// The plan of an Integer value kept in record r, its guard checked at its
+// first run in the pass, then the stamp alone; null: none.
+[[gnu::noinline]] const FlatPlan* flat_int_first(KeptRec* r, const CodeUnit* u) {
+  const FlatMemo* m = flat_held(r->flat, u);
+  if (m == nullptr || !m->ok || !m->plan.value || m->plan.dec_result || m->plan.ncalls != 0 ||
+      g_eval_depth >= kFlatDepthRoom)
+    return nullptr;
+  r->seen = g_pass_stamp;
+  r->plan = &m->plan;
+  return &m->plan;
+}
+// Plan p (null: none) run for its Integer value: 1 with *out set, else 0.
+inline int flat_int_out(const FlatPlan* p, int32_t* out) {
+  g_flat_value = nullptr;
+  if (p == nullptr || flat_apply(*p) <= 0) return 0;
+  *out = g_flat_int;
+  return 1;
+}
+inline const FlatPlan* flat_int_plan(const CodeUnit* u, KeptRec* r) {
+  return r->seen == g_pass_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
+}
+
+// The plans of the text way's computed element indexes, kFlatIndexPlans
+// for each of its memos (and its scratch memo's, the last).
+FlatPlan g_index_plans[kMemoPool + 1][kFlatIndexPlans];
 
 }  // namespace
 
@@ -2042,56 +2072,22 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   // (i = -node: a node's value keeps its memo's handle alone, kept_node.)
   uint32_t* keep = i < 0 ? kept_node(u, -i) : nullptr;
-  KeptRec own{};
-  KeptRec* r = i >= 0 ? kept_rec(u, i) : keep != nullptr ? &own : nullptr;
-  if (r == nullptr) return 0;
-  if (keep != nullptr) own.flat = *keep;
+  KeptRec* r = i >= 0 ? kept_rec(u, i) : nullptr;
+  if (r == nullptr && keep == nullptr) return 0;
   g_flat_value = out;
-  if (const FlatMemo* m = flat_held(r, u))
+  if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))
     return m->ok && m->plan.value && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
-  return flat_take(r, u, nullptr, node, may_call, keep);
+  KeptRec own{};
+  if (keep != nullptr) own.flat = *keep;
+  return flat_take(keep != nullptr ? &own : r, u, nullptr, node, may_call, keep);
 }
 
-namespace {
-
-// The plan of an Integer value kept in record r, its guard checked at its
-// first run in the pass, then the stamp alone; null: none.
-[[gnu::noinline]] const FlatPlan* flat_int_first(KeptRec* r, const CodeUnit* u) {
-  const FlatMemo* m = g_flat_memos.of(r->flat);
-  if (m == nullptr || !m->ok || !m->plan.value || m->plan.dec_result || m->plan.ncalls != 0 ||
-      g_eval_depth >= kFlatDepthRoom || !flat_guard<true>(*m, u))
-    return nullptr;
-  r->seen = g_pass_stamp;
-  r->plan = &m->plan;
-  return &m->plan;
-}
-inline const FlatPlan* flat_int_plan(const CodeUnit* u, KeptRec* r) {
-  return r->seen == g_pass_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
-}
-
-}  // namespace
-
-int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) {
-  const FlatPlan* p = flat_int_plan(u, r);
-  g_flat_value = nullptr;
-  if (p == nullptr || flat_apply(*p) <= 0) return 0;
-  *out = g_flat_int;
-  return 1;
-}
+int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_int_plan(u, r), out); }
 
 int flat_cond_pass(const CodeUnit* u, KeptRec* r) {
-  const FlatPlan* p = flat_int_plan(u, r);
-  g_flat_value = nullptr;
-  return p == nullptr || flat_apply(*p) <= 0 ? -1 : g_flat_int != 0 ? 1 : 0;
+  int32_t v;
+  return flat_int_out(flat_int_plan(u, r), &v) == 0 ? -1 : v != 0 ? 1 : 0;
 }
-
-namespace {
-
-// The plans of the text way's computed element indexes, kFlatIndexPlans
-// for each of its memos (and its scratch memo's, the last).
-FlatPlan g_index_plans[kMemoPool + 1][kFlatIndexPlans];
-
-}  // namespace
 
 int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex* out) {
   FlatPlan& p = g_index_plans[memo % (kMemoPool + 1)][k % kFlatIndexPlans];
@@ -2103,17 +2099,14 @@ int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex
 }
 
 int flat_index_run(const void* plan, int32_t* out) {
-  g_flat_value = nullptr;
-  if (g_eval_depth >= kFlatDepthRoom || flat_apply(*static_cast<const FlatPlan*>(plan)) <= 0) return 0;
-  *out = g_flat_int;
-  return 1;
+  return g_eval_depth >= kFlatDepthRoom ? 0 : flat_int_out(static_cast<const FlatPlan*>(plan), out);
 }
 
 int assign_flat_held(CodeUnit* u, KeptRec* r) {
   // The record's way is the flat way only while its memo keeps the
   // translation (flat_take): the memo still its own and the guard are
   // left to check.
-  const FlatMemo* m = flat_held(r, u);
+  const FlatMemo* m = flat_held(r->flat, u);
   if (m == nullptr) return kFlatStale;
   return g_eval_depth >= kFlatDepthRoom ? 0 : flat_apply(m->plan);
 }
@@ -2121,7 +2114,7 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
 int assign_flat_pass(CodeUnit* u, KeptRec* r) {
   // The guard, then the stamp that stands for it to the pass's end (kept
   // in the record: assign_held_rec runs the translation while it is the pass's).
-  const FlatMemo* m = flat_held(r, u);
+  const FlatMemo* m = flat_held(r->flat, u);
   if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
   r->seen = g_pass_stamp;
   r->plan = &m->plan;
@@ -2142,7 +2135,7 @@ int flat_pass_run(const void* plan, FlatPass* pass) {
 
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {
   if (g_eval_depth >= kFlatDepthRoom || r == nullptr) return 0;
-  if (const FlatMemo* m = flat_held(r, u)) {
+  if (const FlatMemo* m = flat_held(r->flat, u)) {
     if (!m->ok) return 0;
     r->way = m->plan.ncalls != 0 ? kWayFlatCall : kWayFlat;  // (the way another way's take left)
     r->seen = 0;

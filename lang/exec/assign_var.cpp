@@ -222,7 +222,7 @@ KeptRec* kept_make(const CodeUnit* u, int i) {
   return &n->rec[i];
 }
 
-uint32_t* kept_node(const CodeUnit* u, int node) {
+uint32_t* kept_node_make(const CodeUnit* u, int node) {
   if (node < 1 || node > u->exp.count || kept_rec(u, 1) == nullptr) return nullptr;
   auto* t = static_cast<KeptTable*>(u->plans);
   if (node >= t->nnodes) {
