@@ -575,10 +575,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         }
       // ... and calls whose class keeps its leading Local variables from
       // one call to the next (each call finds them cleared), a recursion
-      // of such calls among them, and one whose levels declare another
-      // local on some levels, before or after the deeper call.
+      // of such calls among them, one whose levels declare another
+      // local on some levels, before or after the deeper call, and one
+      // that kills its class on some calls (its zone goes: the plans that
+      // read its locals, its End's and an argument's, made again).
       case 59:
-        switch (b.next(8)) {
+        switch (b.next(9)) {
           case 0: return "I1 = func FSET(" + iv() + ")";
           case 1: return (i == "K" ? std::string("I3") : i) + " = func FFAIL(" + iv() + ")";
           case 2: return "NV = func FDCL(" + iv() + ")";
@@ -603,6 +605,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             }
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
           case 6: return "I3 = mod(I3 + func LRDC(" + iv() + "), 1000)";
+          case 7: return "I3 = mod(I3 + func LKIL(" + iv() + "), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
       // Branches and loops on conditions of any shape: If, Elsif and
@@ -740,6 +743,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LRD(n, b)\nValue Integer n\nVariable Decimal b\nLocal Decimal q\nq = b * 0.5 + n\n"
        "If n > 2 Then\n  Call LRD(n - 1, D3)\nEndif\nIf n = 2 Then\n  Call LRD(1, q)\nEndif\n"
        "If n = 1 Then\n  Call ADD(n, q)\nEndif\nb = b + q / 4\nEnd\n";
+  s += "Funprog LKIL(n)\nValue Integer n\nLocal Integer a, w\na = mod(n, 7)\nw = a * 3 + 1\n"
+       "If mod(n, 3) = 0 Then\n  Kill [L]\n  Local Integer a, w\n  a = 2\n  w = a + 5\nEndif\n"
+       "End func NEXTN(w * 2 - 1) + a\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Funprog LRDC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v = 2 Then\n"
