@@ -242,6 +242,13 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog TWO(n)\nValue Integer n\nEnd n * 2\nFunprog HALF(n)\nValue Integer n\nEnd n * 0.5\n"
        "Subprog PAD\n",
        0, "90198"},
+      {"a recursion's leading locals declared again of another type on some levels",
+       "For K = 1 To 7\n  D1 = D1 * 10 + func RL(K)\nNext\nEnd\n"
+       "Funprog RL(n)\nValue Integer n\nLocal Integer a, b\na = a + n / 4\nIf mod(n, 3) = 0 Then\n"
+       "  Local Decimal a\n  a = a + n / 4\nEndif\nIf n > 1 Then\n  b = func RL(n - 1)\n"
+       "  b = b + func RL(n - 2) + a\nEndif\nIf mod(n, 4) = 1 Then\n  Local Decimal b\n  b = n / 8\nEndif\n"
+       "End a + b\nSubprog PAD\n",
+       0, nullptr},
       {"a func writing its own target, declaring a global, then failing",
        "For K = 1 To 6\n  I1 = func FSET(K)\n  NV = func FDCL(K)\n  D1 = I1 * 100 + NV\n"
        "  I3 = func FFAIL(K)\nNext\nEnd\n"

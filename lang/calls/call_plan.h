@@ -83,6 +83,7 @@ struct LocalPlan {
   int16_t rank;
   uint16_t type;     // as its declaration declares it: storage type,
   uint16_t sizecode; // size code, one element
+  int32_t size;      // bytes of its field (valsiz of the two above)
 };
 
 // What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
@@ -336,17 +337,16 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // `bound` parameters (-1: the binding failed): given back to the plan that
 // holds it (the plan's entry may have gone to another plan since: its
 // serial tells), else end_lclk; kept with the leading locals too while the
-// plan is the call's (plan_bound). `made` (0: none): the held class's
-// `changed` stamp when the call made its leading locals; while it stays
-// (any change of a class's variables takes a new one) the class holds
-// them and the parameters as plan_bound found them when it was kept.
+// plan is the call's (plan_bound). While the held class's locals are as
+// found at its stamp (`shaped`, locals_made), it holds them and the
+// parameters as plan_bound found them when it was kept.
 [[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
-                                               int bound, uint64_t made = 0) {
+                                               int bound) {
   const LclHeld& h = plan->held;
   if (plan->serial != tag) return end_lclk(cls, tag, bound);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
-    const bool same = made != 0 && g_cls_table.slot(cls).zone == h.zone &&
-                      tmg_live(h.zone) != 0 && h.c->changed == made;
+    const bool same = plan->nlocals > 0 && bound >= 0 && g_cls_table.slot(cls).zone == h.zone &&
+                      tmg_live(h.zone) != 0 && h.c->shaped == h.c->changed;
     return lcl_give(&plan->held, cls, tag,
                     same ? bound + plan->nlocals : plan_bound(plan, cls, bound));
   }

@@ -362,6 +362,7 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
       LocalPlan& l = plan->locals[count];
       l.type = static_cast<uint16_t>(type);
       l.sizecode = static_cast<uint16_t>(plain_sizecode(type));
+      l.size = valsiz(l.type, l.sizecode);
       std::memset(l.key, 0, sizeof l.key);
       std::strncpy(l.key, name, kVarNameLen);
       for (int j = 0; j < n; ++j) {

@@ -76,27 +76,31 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 }
 
 // The call's leading locals made as its plan declares them: the class
-// `c` bound from the plan holds them, each of its declared shape, and
-// they are cleared as their declarations would clear them, so the run
-// starts past those declarations (plan->body). False when the class holds
-// something else or the loop watches each position or polls for
-// interrupts (they would see the declarations run): the declarations run.
+// `c` bound from the plan holds them, each of its declared shape (seen
+// again only at a new stamp: `shaped`), and they are cleared as their
+// declarations would clear them, so the run starts past those
+// declarations (plan->body). False when the class holds something else or
+// the loop watches each position or polls for interrupts: they run.
 [[gnu::always_inline]] inline bool locals_made(const CallPlan* plan, VarClass* c, int nparams) {
   const int n = plan->nlocals;
   const ExecState& st = exec_state;
   if (plan->body <= 0 || c->count != nparams + n || (st.watch & kWatchPos) != 0 || st.inter != 0)
     return false;
-  for (int k = 0; k < n; ++k) {
-    const LocalPlan& l = plan->locals[k];
-    const VarDesc* d = &c->desc[l.rank];
-    if (d->type != l.type || d->sizecode != l.sizecode || d->ndims != 1 || d->dim != 1 ||
-        d->lower != 0 || d->acc != nullptr || (d->flags & kVarOutside) != 0)
-      return false;
+  if (c->shaped != c->changed) {
+    for (int k = 0; k < n; ++k) {
+      const LocalPlan& l = plan->locals[k];
+      const VarDesc* d = &c->desc[l.rank];
+      if (d->type != l.type || d->sizecode != l.sizecode || d->ndims != 1 || d->dim != 1 ||
+          d->lower != 0 || d->acc != nullptr || (d->flags & kVarOutside) != 0)
+        return false;
+    }
+    c->shaped = c->changed;
   }
   if (g_text_held != 0) [[unlikely]] text_flush();  // (a held field is cleared)
   for (int k = 0; k < n; ++k) {
-    const VarDesc* d = &c->desc[plan->locals[k].rank];
-    std::memset(c->data + d->offset, 0, static_cast<size_t>(var_esize(d)));
+    const LocalPlan& l = plan->locals[k];
+    uint8_t* f = c->data + c->desc[l.rank].offset;
+    l.size == 4 ? wire_put32(f, 0) : (void)std::memset(f, 0, static_cast<size_t>(l.size));
   }
   return true;
 }
@@ -106,14 +110,12 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // the arguments were bound from it (the class may then be set aside with
 // their *bound variables), else 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
-// *made: the class's `changed` stamp when the call made them.
 // (The plan itself may be replaced by the calls the run makes: its serial
 // and count are taken now.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                                              ArgRec* args, const CallPlan* plan, uint64_t* tag,
-                                             int* bound, LclFrame* frame, int* run_at,
-                                             uint64_t* made) {
+                                             int* bound, LclFrame* frame, int* run_at) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -198,10 +200,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     }
     return r;
   }
-  if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) {
-    *run_at = plan->body;
-    if (!pushed) *made = lc->changed;
-  }
+  if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) *run_at = plan->body;
   if (planned && !pushed) {
     *tag = serial;
     *bound = nparams;
@@ -246,10 +245,9 @@ template <bool kPlanned>
   LclFrame frame;
   frame.c = nullptr;
   int run_at = start;
-  uint64_t made = 0;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame, &run_at,
-                               &made);
+    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame,
+                               &run_at);
     if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
       set_dcl_class(saved_decl);
@@ -278,7 +276,7 @@ template <bool kPlanned>
   if (frame.c != nullptr) {
     lcl_pop(&frame);
   } else if (cls > 0) {
-    tag != 0 ? plan_lcl_end(plan, cls, tag, bound, made) : end_lclk(cls, 0, bound);
+    tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
   }
   set_dcl_class(saved_decl);
   return r;

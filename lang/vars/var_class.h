@@ -123,6 +123,11 @@ struct VarClass {
                           // `changed` stamp at which it held them as its
                           // binding (the caller's record of it) left them,
                           // 0 when none
+  uint64_t shaped;        // a call's class L: the `changed` stamp at which
+                          // its plan's leading locals were found as their
+                          // declarations make them (a take or a recursion's
+                          // push and pop, which leave the variables as they
+                          // are, carry it to the stamp they give)
 };
 
 // Bit of VarClass::kept_tag set aside: the class was not changed since its
@@ -458,7 +463,9 @@ int lcl_take_far(LclHeld* h);
   const bool with_vars = (was & ~kKeptAsBound) == tag;
   *kept = with_vars ? 1 : 0;
   c->birth = ++g_sym_clock;
+  const bool shaped = c->shaped == c->changed;
   c->changed = ++g_cls_changes;
+  if (shaped) c->shaped = c->changed;
   c->kept_tag = with_vars && (was & kKeptAsBound) != 0 ? c->changed : 0;
   return h->cls;
 }
@@ -627,6 +634,7 @@ template <bool kShared>
                        static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
   ++c->frames;
   c->birth = ++g_sym_clock;
+  if (c->shaped == c->changed) c->shaped = after;
   c->changed = after;
   c->kept_tag = as_bound ? after : 0;
   f->copy = p;
@@ -686,6 +694,7 @@ void lcl_pop_far(LclFrame* f);
     std::memcpy(static_cast<void*>(c->aliases + 1), data + ((used + 7) & ~size_t{7}),
                 sizeof(AliasEntry) * nalias);
   c->birth = head->birth;
+  if (c->shaped == c->changed) c->shaped = head->changed;
   c->changed = head->changed;
   c->kept_tag = head->kept_tag;
   c->frames = head->frames;

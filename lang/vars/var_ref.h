@@ -459,6 +459,21 @@ int clafn2_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
 // ---- by-reference aliases (var_ref_alias.cpp) ----
 
+// The targets found last, by alias descriptor. An entry is only a guess:
+// it is used when the descriptor it names is still one of the target
+// class's descriptors and carries the target's name, which is what a
+// search by name would find.
+struct TargetSeen {
+  const VarDesc* alias;
+  VarDesc* target;
+};
+constexpr size_t kTargetsSeen = 16;
+inline TargetSeen g_seen[kTargetsSeen];
+
+inline TargetSeen& seen_slot(const VarDesc* d) {
+  return g_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
+}
+
 // Declares in class `cls` a variable `name` served by `acc` (io_param, or
 // a read-only form of it) whose alias entry is a copy of `target` with the
 // argument record's range as its dimensions. The variable's own dimensions
@@ -490,7 +505,18 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
 // stamp or generation of its own: it serves a kept class L taken again
 // (cre_lclk gave it a new stamp, the call's default lists a new
 // generation, before its binding).
-void vref_again(VarDesc* d, VarClass* c, const VarDesc* target);
+// (Inline: each by-reference parameter of a kept call binds so.)
+[[gnu::always_inline]] inline void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
+  AliasEntry& e = c->aliases[d->alias];
+  if (e.seen == 0 || e.target != target) {
+    e.target = nullptr;
+    e.field = nullptr;
+    e.seen = 0;
+    e.gen = 0;
+    e.field_cls = 0;
+  }
+  seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
+}
 
 // The accessor of a by-reference alias: finds the target again by class
 // and name (6 when gone; 70 named by the alias's name when its type, size

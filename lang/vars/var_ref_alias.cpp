@@ -90,21 +90,6 @@ int alias_range(const VarClass* c, const VarDesc& al, int32_t* first, int32_t* c
   return al.ndims;
 }
 
-// The targets found last, by alias descriptor. An entry is only a guess:
-// it is used when the descriptor it names is still one of the target
-// class's descriptors and carries the target's name, which is what a
-// search by name would find.
-struct TargetSeen {
-  const VarDesc* alias;
-  VarDesc* target;
-};
-constexpr size_t kTargetsSeen = 16;
-TargetSeen g_seen[kTargetsSeen];
-
-TargetSeen& seen_slot(const VarDesc* d) {
-  return g_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
-}
-
 // The target descriptor of alias entry `al` of alias `d`, or null (nothing
 // recorded) when its class no longer holds it.
 VarDesc* find_target(const VarDesc* d, const VarDesc& al) {
@@ -273,18 +258,6 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   seen_slot(d) = TargetSeen{d, target};
   symgen_cls(c);
   return 0;
-}
-
-void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
-  AliasEntry& e = c->aliases[d->alias];
-  if (e.seen == 0 || e.target != target) {
-    e.target = nullptr;
-    e.field = nullptr;
-    e.seen = 0;
-    e.gen = 0;
-    e.field_cls = 0;
-  }
-  seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
 }
 
 int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValue* work) {
