@@ -576,9 +576,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // ... and calls whose class keeps its leading Local variables from
       // one call to the next (each call finds them cleared), a recursion
       // of such calls among them, one whose levels declare another
-      // local on some levels, before or after the deeper call, and one
-      // that kills its class on some calls (its zone goes: the plans that
-      // read its locals, its End's and an argument's, made again).
+      // local on some levels, before or after the deeper call, or a
+      // leading one again of another type before it, and one that kills
+      // its class on some calls (its zone goes: the plans that read its
+      // locals, its End's and an argument's, made again).
       case 59:
         switch (b.next(9)) {
           case 0: return "I1 = func FSET(" + iv() + ")";
@@ -749,8 +750,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Funprog LRDC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v = 2 Then\n"
-       "  Local Decimal z\n  z = n * 0.5\n  D2 = D2 + z\nEndif\nIf v > 0 Then\n"
-       "  w = func LRDC(n - 1)\nEndif\nIf v = 4 Then\n  Local Integer y\n  y = w + 1\n"
+       "  Local Decimal z\n  z = n * 0.5\n  D2 = D2 + z\nEndif\nIf v = 3 Then\n  Local Decimal w\n"
+       "  w = n * 0.25\nEndif\nIf v > 0 Then\n"
+       "  w = w + func LRDC(n - 1)\nEndif\nIf v = 4 Then\n  Local Integer y\n  y = w + 1\n"
        "  w = y * 2\nEndif\nEnd v + w\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
