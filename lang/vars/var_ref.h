@@ -468,10 +468,10 @@ struct TargetSeen {
   VarDesc* target;
 };
 constexpr size_t kTargetsSeen = 16;
-inline TargetSeen g_seen[kTargetsSeen];
+inline TargetSeen g_alias_seen[kTargetsSeen];
 
 inline TargetSeen& seen_slot(const VarDesc* d) {
-  return g_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
+  return g_alias_seen[(reinterpret_cast<uintptr_t>(d) / sizeof(VarDesc)) % kTargetsSeen];
 }
 
 // Declares in class `cls` a variable `name` served by `acc` (io_param, or
