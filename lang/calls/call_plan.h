@@ -312,14 +312,13 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
 // The class the plan holds, busy in its caller's level, taken again for
 // a recursion from that level (lcl_push, its caller's variables copied
-// into *f): only while the lists are as that level's call left them (its
+// under the newest head, g_lcl_top): only while the lists are as that level's call left them (its
 // class in front of list L, the entry-L kind in front of list 0) and no
 // argument reads a variable of the class or an alias (a by-reference
 // parameter would see the deeper call's own variables). Below a level
 // that took it so, unchanged since, that level's push counted the class's
 // names (plan_bound). Returns the class, or 0: plan_lcl decides.
-[[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args,
-                                            LclFrame* f) {
+[[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args) {
   const LclHeld& h = plan->held;
   const int cls = h.cls;
   if (g_dft_lists[kKindL][0] != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
@@ -330,7 +329,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   }
   const LclFrameHead* top = g_lcl_top;
   const bool again = top != nullptr && h.c != nullptr && top->after == h.c->changed;
-  return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams), f);
+  return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams));
 }
 
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with

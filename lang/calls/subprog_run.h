@@ -110,12 +110,15 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // the arguments were bound from it (the class may then be set aside with
 // their *bound variables), else 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
+// *pushed_at: the head of the copy of the caller's variables when the call
+// took its caller's class again (lcl_pop puts them back), else null.
 // (The plan itself may be replaced by the calls the run makes: its serial
 // and count are taken now.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                                              ArgRec* args, const CallPlan* plan, uint64_t* tag,
-                                             int* bound, LclFrame* frame, int* run_at) {
+                                             int* bound, const LclFrameHead** pushed_at,
+                                             int* run_at) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -150,13 +153,14 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   // The plan holds the label as the class's name is held (no copy to cut
   // and pad it), whether or not it binds.
   // A recursion from the level of the class the plan holds takes that
-  // class again, its caller's variables copied into the level's frame:
+  // class again, its caller's variables copied onto the frames' stack:
   // the lists, the generation and every resolved reference stay.
-  int cls = planned && plan->held.busy ? plan_push(plan, nparams, args, frame) : 0;
+  int cls = planned && plan->held.busy ? plan_push(plan, nparams, args) : 0;
   const bool pushed = cls != 0;
   if (pushed) {
     kept = 1;
-    lc = frame->c;
+    *pushed_at = g_lcl_top;
+    lc = g_lcl_top->c;
   } else {
     cls = planned ? plan_lcl(plan, serial, &kept, &lc)
           : kPlanned || plan != nullptr
@@ -192,7 +196,8 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   if (r >= 0 && args != nullptr && kept == 0) r = bind_call_args(u, start, label, args, cls, plan);
   if (r < 0) {
     if (pushed) {
-      lcl_pop(frame);
+      lcl_pop(*pushed_at, cls);
+      *pushed_at = nullptr;
     } else if (planned) {
       plan_lcl_end(plan, cls, serial, -1);
     } else {
@@ -242,11 +247,10 @@ template <bool kPlanned>
   int cls = 0;
   uint64_t tag = 0;
   int bound = -1;
-  LclFrame frame;
-  frame.c = nullptr;
+  const LclFrameHead* pushed = nullptr;  // the copy of a recursion's caller
   int run_at = start;
   if ((flags & kRunNewL) != 0) {
-    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &frame,
+    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &pushed,
                                &run_at);
     if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
@@ -259,7 +263,7 @@ template <bool kPlanned>
   // run reads them), the rest written back.
   int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
   if (g_sum_work != 0) {
-    const VarClass* c = g_chain_slot != nullptr ? nullptr : frame.c != nullptr ? frame.c : cls_get(cls);
+    const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
     sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr);
   }
@@ -273,8 +277,8 @@ template <bool kPlanned>
     }
     if (g_chain_slot != nullptr) set_chain(nullptr);
   }
-  if (frame.c != nullptr) {
-    lcl_pop(&frame);
+  if (pushed != nullptr) {
+    lcl_pop(pushed, cls);
   } else if (cls > 0) {
     tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
   }

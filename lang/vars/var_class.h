@@ -515,13 +515,16 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 // stamp unmoved). The copies taken form a stack (g_lcl_top, the newest:
 // its `after` stamp, unique to its class, tells whose it is).
 //
-// The head of a copy: the class's stamps as the caller left them and as
+// The head of a copy: the class copied, the copy taken before it, the
+// class's stamps as the caller left them and as
 // the deeper call took it (`after`), the record and descriptors to put
 // back (the copy's own, after the head, or those of the frame above,
 // which the class still had), and where the data in use starts in the
 // copy (the alias entries follow it, 8-byte aligned).
 struct alignas(16) LclFrameHead {
   const VarClass* shape;
+  VarClass* c;                // the class copied
+  const LclFrameHead* below;  // the copy taken before it
   uint64_t birth;
   uint64_t changed;
   uint64_t kept_tag;
@@ -529,12 +532,6 @@ struct alignas(16) LclFrameHead {
   uint32_t data_at;
   uint16_t nalias;
   uint8_t frames;
-};
-struct LclFrame {
-  VarClass* c;                // the class copied, null when none
-  uint8_t* copy;              // its copy on the frames' stack
-  const LclFrameHead* below;  // the copy taken before it
-  int16_t cls;
 };
 inline const LclFrameHead* g_lcl_top = nullptr;
 
@@ -608,8 +605,7 @@ void frm_give_far(void* p);
 // a class taken with its binding's variables. Returns the class number,
 // or 0 when memory is short.
 template <bool kShared>
-[[gnu::always_inline]] inline int lcl_copy_take(LclHeld* h, VarClass* c, LclFrame* f,
-                                                const VarClass* shape) {
+[[gnu::always_inline]] inline int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape) {
   const size_t descs = sizeof(VarDesc) * c->count;
   const size_t used = static_cast<size_t>(c->data_used);
   const size_t data = (used + 7) & ~size_t{7};
@@ -630,17 +626,13 @@ template <bool kShared>
   auto* head = reinterpret_cast<LclFrameHead*>(p);
   const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   const uint64_t after = ++g_cls_changes;
-  *head = LclFrameHead{shape,     c->birth, c->changed, c->kept_tag, after,
+  *head = LclFrameHead{shape, c, g_lcl_top, c->birth, c->changed, c->kept_tag, after,
                        static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
   ++c->frames;
   c->birth = ++g_sym_clock;
   if (c->shaped == c->changed) c->shaped = after;
   c->changed = after;
   c->kept_tag = as_bound ? after : 0;
-  f->copy = p;
-  f->cls = static_cast<int16_t>(h->cls);
-  f->c = c;
-  f->below = g_lcl_top;
   g_lcl_top = head;
   return h->cls;
 }
@@ -650,25 +642,26 @@ template <bool kShared>
 // one block, with its own alias entries: the class copied onto the
 // frames' stack, then stamped as lcl_take stamps a class taken (the
 // deeper call binds into it as into a kept class). Returns the class
-// number, or 0 (*f left empty) when it cannot be taken so (or memory is
-// short): the caller makes a class of its own.
-int lcl_push(LclHeld* h, int bound, LclFrame* f);
+// number, the copy's head then g_lcl_top, or 0 when it cannot be taken so
+// (or memory is short): the caller makes a class of its own.
+int lcl_push(LclHeld* h, int bound);
 
 // lcl_push's case below a level that took h's class so, the class as that
 // level's push left it (the newest copy's `after` stamp, unique to its
 // class, still its `changed` stamp): what that push checked holds, with
 // its `bound`, and the class is busy in its entry (its zone kept while
 // frames wait for it; a deletion meanwhile only empties it, which takes a
-// new stamp). Returns 0 (*f untouched) when that is not the case.
-[[gnu::always_inline]] inline int lcl_push_again(LclHeld* h, LclFrame* f) {
+// new stamp). Returns 0 when that is not the case.
+[[gnu::always_inline]] inline int lcl_push_again(LclHeld* h) {
   VarClass* c = h->c;
   const LclFrameHead* top = g_lcl_top;
   if (top == nullptr || c == nullptr || top->after != c->changed || c->frames == UINT8_MAX)
     return 0;
-  return lcl_copy_take<true>(h, c, f, top->shape);
+  return lcl_copy_take<true>(h, c, top->shape);
 }
 
-// Puts back what lcl_push copied into f: the class's block and alias
+// Puts back what lcl_push copied under `head` (the newest copy) for class
+// `cls`: the class's block and alias
 // entries as the caller left them (arrays the deeper call grew out of
 // the block freed). A class whose variables the deeper call changed
 // (declared, deleted, emptied) gets a new change stamp and generation;
@@ -676,18 +669,15 @@ int lcl_push(LclHeld* h, int bound, LclFrame* f);
 // only emptied while frames wait for it (del_class). (Inline: a deeper
 // call that changed only values, the class live as its stamp says, gets
 // them back in the level's frame.)
-void lcl_pop_far(LclFrame* f);
-[[gnu::always_inline]] inline void lcl_pop(LclFrame* f) {
-  VarClass* c = f->c;
-  if (c == nullptr) return;
-  const auto* head = reinterpret_cast<const LclFrameHead*>(f->copy);
+void lcl_pop_far(const LclFrameHead* head, int cls);
+[[gnu::always_inline]] inline void lcl_pop(const LclFrameHead* head, int cls) {
+  VarClass* c = head->c;
   if (c->changed != head->after) [[unlikely]] {
-    lcl_pop_far(f);
+    lcl_pop_far(head, cls);
     return;
   }
-  f->c = nullptr;
-  g_lcl_top = f->below;
-  const uint8_t* data = f->copy + head->data_at;
+  g_lcl_top = head->below;
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(head) + head->data_at;
   const size_t used = static_cast<size_t>(head->shape->data_used);
   lcl_copy_data(c->data, data, used);
   if (const uint16_t nalias = head->nalias; nalias != 0)
@@ -698,7 +688,7 @@ void lcl_pop_far(LclFrame* f);
   c->changed = head->changed;
   c->kept_tag = head->kept_tag;
   c->frames = head->frames;
-  frm_give(f->copy);
+  frm_give(const_cast<LclFrameHead*>(head));
 }
 
 // Frees the class `h` holds when idle, and forgets it (a busy one is

@@ -539,26 +539,25 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   return 0;
 }
 
-int lcl_push(LclHeld* h, int bound, LclFrame* f) {
-  f->c = nullptr;
-  if (const int cls = lcl_push_again(h, f); cls != 0) return cls;
+int lcl_push(LclHeld* h, int bound) {
+  if (const int cls = lcl_push_again(h); cls != 0) return cls;
   VarClass* c = h->c;
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
       (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
-  return lcl_copy_take<false>(h, c, f, nullptr);
+  return lcl_copy_take<false>(h, c, nullptr);
 }
 
 namespace {
 
 // lcl_pop's work past its short way: class c, whose variables the deeper
 // call changed, put back from its copy.
-void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
-  const ClassSlot& slot = g_cls_table.slot(f->cls);
-  if (g_entries[f->cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
-  const auto* head = reinterpret_cast<const LclFrameHead*>(copy);
+void put_back(const LclFrameHead* head, int cls, VarClass* c) {
+  const ClassSlot& slot = g_cls_table.slot(cls);
+  if (g_entries[cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
+  const auto* copy = reinterpret_cast<const uint8_t*>(head);
   const VarClass* s = head->shape;
   const auto* descs = reinterpret_cast<const uint8_t*>(s + 1);
   const uint8_t* data = copy + head->data_at;
@@ -603,12 +602,10 @@ void put_back(const LclFrame* f, VarClass* c, const uint8_t* copy) {
 
 }  // namespace
 
-void lcl_pop_far(LclFrame* f) {
-  VarClass* c = f->c;
-  f->c = nullptr;
-  g_lcl_top = f->below;
-  put_back(f, c, f->copy);
-  frm_give(f->copy);
+void lcl_pop_far(const LclFrameHead* head, int cls) {
+  g_lcl_top = head->below;
+  put_back(head, cls, head->c);
+  frm_give(const_cast<LclFrameHead*>(head));
 }
 
 void lcl_drop(LclHeld* h) {
