@@ -100,9 +100,8 @@ constexpr uint8_t kWayNone = 0;  // not tried yet, or no way kept
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
-constexpr uint8_t kWayFunc = 4;  // a plain assignment of a func's value
-// Whether the value of plain assignment ins of u is a func node (the func
-// way's, not the flat way's).
+// Whether the value of plain assignment ins of u is a func node (the
+// general way's, not the flat way's).
 inline bool func_shape(const CodeUnit* u, const InstrRec& ins) {
   return ins.variant == 0 && u->exp.buf != nullptr && ins.op2 >= 1 && ins.op2 <= u->exp.count &&
          gtep(u, ins.op2)->code == FN_FUNC;
@@ -118,12 +117,12 @@ constexpr uint8_t kNeverText = 2;
 struct KeptRec {
   uint64_t seen;  // the pass stamp the flat plan's guard last held in,
   const void* plan;  // and that plan (an assignment's, or a condition's)
-  const void* table;  // the guard of kWayGeneral, kWayFunc and `never`:
+  const void* table;  // the guard of kWayGeneral and `never`:
   uint32_t gen;       //   the node table, generation and pool moves
   uint32_t moves;     //   they were decided under
   uint32_t flat;   // the flat memo's handle (assign_flat.cpp), 0: none
   uint32_t text;   // the text memo's (assign_text.cpp)
-  uint32_t other;  // a Case's When values'; kWayFunc: its target's
+  uint32_t other;  // a Case's When values'
   uint8_t way;
   uint8_t never;
 };

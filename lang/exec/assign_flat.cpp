@@ -970,8 +970,8 @@ void flat_finish(FlatPlan* plan) {
 // 1 when the plan was made, 0 when the flat way cannot take the
 // instruction, -1 when it cannot yet (a reference still to resolve).
 int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan, int keep_until = 0) {
-  // (NAME = func F(...) is the func way's, assign_var.cpp: a call level
-  // of a recursion through it holds less of the machine stack.)
+  // (NAME = func F(...) is the general way's: a call level of a
+  // recursion through it holds less of the machine stack.)
   if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-') ||
       func_shape(u, ins))
     return 0;

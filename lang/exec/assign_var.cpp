@@ -45,7 +45,7 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 // instruction ins, a plain or an operator assignment: the target's indexes
 // evaluated, its name resolved (a plain assignment may declare it with the
 // value's type), then the store or the operator's combination.
-int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
+[[gnu::noinline]] int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
   int clarg = 0, ref = 0;
   int16_t idx[kVarMaxDims] = {};
   VarDesc* d = nullptr;
@@ -95,76 +95,11 @@ int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
   return store_target(u, ins, &value.v, t);
 }
 
-// The func way's memo (a record's `other`): the target's field when the
-// target is a whole Integer variable (var_field: good while the generation
-// it was found in holds and its class's zone lives).
-struct FuncTarget {
-  uint32_t handle;  // (MemoPool)
-  uint32_t gen;     // 0: none found
-  ZoneHandle zone;
-  uint8_t* field;
-};
-MemoPool<FuncTarget, kMemoPool> g_func_targets;
-
 // Gives record r the general way when every short way's translation
-// declined its instruction under the record's guard; the func way when its
-// value is a func node (its target's memo made then).
-[[gnu::noinline]] void key_general(const CodeUnit* u, KeptRec* r, const InstrRec& ins) {
+// declined its instruction under the record's guard.
+[[gnu::noinline]] void key_general(KeptRec* r, const InstrRec& ins) {
   const uint8_t never = ins.variant == VW_CLASSASSIGN ? kNeverText : kNeverText | kNeverFlat;
-  if (!g_exec_short || (r->never & never) != never || !kept_holds(*r)) return;
-  r->way = kWayGeneral;
-  if (!func_shape(u, ins)) return;
-  FuncTarget* m = g_func_targets.of(r->other);
-  (m != nullptr ? *m : g_func_targets.take(&r->other)).gen = 0;
-  r->way = kWayFunc;
-}
-
-// The func way's memo of the target of ins, after a store of the general
-// way: its field when it is a whole Integer variable resolved in this
-// generation, else none.
-[[gnu::noinline]] void func_target(FuncTarget* m, const CodeUnit* u, const InstrRec& ins) {
-  m->gen = 0;
-  if (ins.op1 < 1 || ins.op1 > u->exp.count) return;
-  const ExprNode* target = gtep(u, ins.op1);
-  if (target->code != ND_VAR || target->first != 0) return;
-  const VarDesc* d = vref_hit(u, target->oper);
-  if (d == nullptr || d->type != VT_INT) return;
-  uint8_t* field = var_field(d);
-  const ZoneHandle zone = var_zone(d);
-  if (field != nullptr && zone != 0) *m = FuncTarget{m->handle, symgen(), zone, field};
-}
-
-// The func way of instruction i (record r of way kWayFunc, its guard
-// holding): NAME = func F(...) with any target. The func node's evaluator
-// is called as calcul would call it (the guard holds the node table and
-// the unit as loaded), its value range-checked as calchk does; an Integer
-// goes straight into the field of a whole Integer target found by an
-// earlier run, any other value or target is stored by the general way's
-// store, with the value made once. The func may change anything (declare,
-// free classes): the target's field is taken only while its generation
-// holds and its zone lives.
-[[gnu::noinline]] int assign_func(CodeUnit* u, int i, const KeptRec& rec) {
-  const NodeFn fn = g_node_active->fn[FN_FUNC];
-  if (fn == nullptr || g_eval_depth >= kEvalDepthMax) return assign_general(u, i);
-  if (g_sum_work != 0) sum_work_flush();  // the func reads the fields' bytes
-  EvalTemp value;
-  ++g_eval_depth;
-  int t = fn(&value.v, u, gtep(u, gtins(u, i)->op2));
-  --g_eval_depth;
-  if (t < 0) return t;
-  t = value.v.type == VT_INT ? VT_INT : val_range(&value.v);
-  if (t < 0) return t;
-  // (The unit's instructions stay where they are while it runs.)
-  const InstrRec& ins = *gtins(u, i);
-  FuncTarget* m = g_func_targets.of(rec.other);
-  if (m == nullptr) return store_target(u, ins, &value.v, t);  // (taken by another)
-  if (t == VT_INT && m->gen == symgen() && g_zone_live[m->zone & (kZoneCount - 1)] == m->zone) {
-    wire_put32(m->field, static_cast<uint32_t>(value.v.integer));
-    return ins.next;
-  }
-  int r = store_target(u, ins, &value.v, t);
-  if (r >= 0) func_target(m, u, ins);
-  return r;
+  if (g_exec_short && (r->never & never) == never && kept_holds(*r)) r->way = kWayGeneral;
 }
 
 }  // namespace
@@ -245,15 +180,15 @@ int assign_i(CodeUnit* u, int i) {
   if (r->way == kWayFlat || r->way == kWayFlatCall) {
     const int d = assign_flat_held(u, r);
     if (d != kFlatStale) return d > 0 ? next : d < 0 ? d : assign_general(u, i);
-  } else if ((r->way == kWayGeneral || r->way == kWayFunc) && kept_holds(*r)) {
-    return r->way == kWayFunc ? assign_func(u, i, *r) : assign_general(u, i);
+  } else if (r->way == kWayGeneral && kept_holds(*r)) {
+    return assign_general(u, i);
   }
   // (A join of texts has a sum's shape: the text way goes first.)
   if (assign_text(u, i, r) != 0) return next;
   if (ins.variant != VW_CLASSASSIGN) {
     if (const int d = assign_flat(u, ins, r); d != 0) return d > 0 ? next : d;
   }
-  key_general(u, r, ins);
+  key_general(r, ins);
   return assign_general(u, i);
 }
 
