@@ -148,26 +148,14 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
     sum_work_flush();
 }
 
-// The End whose result the flat way last left to the general way and how
-// many times in a row: after two it is no longer tried in the pass.
-const InstrRec* g_end_general = nullptr;
-int g_end_general_runs = 0;
-
 // End (end_i) done in the loop's pass (README.md): false when the
 // executor decides (always with the short ways off, for the oracle).
-// `tally`: a refusal counts (the lean start's does not: the loop asks
-// again at once).
-inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins,
-                     bool tally = true) {
+inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
-  if (st.watch != 0 || (ins == g_end_general && g_end_general_runs >= 2)) return false;
+  if (st.watch != 0) return false;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-  if (obj == nullptr || flat_value(u, i, ins->op1, obj) > 0) return true;
-  if (!tally) return false;
-  g_end_general_runs = ins == g_end_general ? g_end_general_runs + 1 : 1;
-  g_end_general = ins;
-  return false;
+  return obj == nullptr || flat_value(u, i, ins->op1, obj) > 0;
 }
 
 // The lean start of a run (README.md): 0 when the run stopped among the
@@ -183,7 +171,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       KeptRec* r = kept_rec(u, i);
       if (r == nullptr || assign_held_rec(u, r) == 0) break;
     } else if (fn == end_i) {
-      return end_held(st, u, i, ins, false) ? 0 : i;
+      return end_held(st, u, i, ins) ? 0 : i;
     } else if (fn != ins_next) {
       break;
     }
