@@ -113,16 +113,11 @@ inline int32_t int_rel(int r, int32_t a, int32_t b) {
 // Where a binary step finds its right operand: the stack of its type, the
 // step's n (an Integer, or a Decimal constant's rank), the Integer field p.
 enum : uint8_t { kRightStack, kRightInt, kRightField, kRightConst };
-// Where a binary step finds its left operand: the stack, the step's own
-// variable (lp) or Decimal constant (lrank).
-enum : uint8_t { kLeftStack, kLeftVar, kLeftConst };
 
 // The run's labels: one per step and, for a binary step, per place of its
 // right operand (S the stack, N the step's Integer, F the step's Integer
-// field, C the step's Decimal constant) and of its left one (the stack, or
-// the step's own: F an Integer field, V a Decimal variable, C a Decimal
-// constant), so that a step goes straight to the code of its own kind; the
-// order of the run's table of labels.
+// field, C the step's Decimal constant), so that a step goes straight to
+// the code of its own kind; the order of the run's table of labels.
 enum FlatLab : uint8_t {
   kLIConst, kLIVar, kLIElem,
   kLIAddS, kLIAddN, kLIAddF, kLISubS, kLISubN, kLISubF,
@@ -133,20 +128,10 @@ enum FlatLab : uint8_t {
   kLDAddIS, kLDAddIN, kLDAddIF, kLDSubIS, kLDSubIN, kLDSubIF,
   kLDRSubIS, kLDRSubIN, kLDRSubIF, kLDMulIS, kLDMulIN, kLDMulIF,
   kLDNeg, kLDAbs, kLDRound, kLDMin, kLDMax, kLDInt,
-  // The left operand a variable (F an Integer field, V a Decimal variable).
-  kLIAddFS, kLIAddFN, kLIAddFF, kLISubFS, kLISubFN, kLISubFF,
-  kLIMulFS, kLIMulFN, kLIMulFF, kLIModFS, kLIModFN, kLIModFF,
-  kLDAddVS, kLDAddVC, kLDSubVS, kLDSubVC, kLDMulVS, kLDMulVC,
-  kLDAddIVS, kLDAddIVN, kLDAddIVF, kLDSubIVS, kLDSubIVN, kLDSubIVF,
-  kLDMulIVS, kLDMulIVN, kLDMulIVF,
-  // The Decimal operand of a Decimal and Integer step a constant.
-  kLDAddICS, kLDAddICN, kLDAddICF, kLDSubICS, kLDSubICN, kLDSubICF,
-  kLDMulICS, kLDMulICN, kLDMulICF,
   // mod by a constant other than 0 and -1 (the remainder alone).
-  kLIModK, kLIModFK,
+  kLIModK,
   // Comparisons and logical operations; Integers made Decimals; not.
-  kLIRelS, kLIRelN, kLIRelF, kLIRelFS, kLIRelFN, kLIRelFF,
-  kLDRelS, kLDRelC, kLDRelVS, kLDRelVC, kLDFromI, kLINot, kLDAr2,
+  kLIRelS, kLIRelN, kLIRelF, kLDRelS, kLDRelC, kLDFromI, kLINot, kLDAr2,
   // Quotients.
   kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
@@ -159,9 +144,8 @@ enum FlatLab : uint8_t {
   kFlatLabs
 };
 
-// The label of a step of operation op whose right operand is argc's and
-// left operand left's.
-constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
+// The label of a step of operation op whose right operand is argc's.
+constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
   static_assert(kIAdd + 1 == kISub && kISub + 1 == kIMul && kIMul + 1 == kIMod, "");
   static_assert(kDAdd + 1 == kDSub && kDSub + 1 == kDMul, "");
   static_assert(kDAddI + 1 == kDSubI && kDSubI + 1 == kDRSubI && kDRSubI + 1 == kDMulI, "");
@@ -174,22 +158,15 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc, uint8_t left) {
                                 0,        0,       0,        kLIPos,  kLIAndJump,
                                 kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
-  const bool var = left == kLeftVar;
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
   if (op == kDDiv) return argc == kRightConst ? kLDDivC : kLDDivS;
   if (op == kDDivI || op == kDRDivI)
     return static_cast<uint8_t>((op == kDDivI ? kLDDivIS : kLDRDivIS) + argc);
-  if (op == kIRel) return static_cast<uint8_t>((var ? kLIRelFS : kLIRelS) + argc);
-  if (op == kDRel)
-    return static_cast<uint8_t>((var ? kLDRelVS : kLDRelS) + (argc == kRightConst ? 1 : 0));
-  if (op >= kIAdd && op <= kIMod)
-    return static_cast<uint8_t>((var ? kLIAddFS : kLIAddS) + 3 * (op - kIAdd) + argc);
+  if (op == kIRel) return static_cast<uint8_t>(kLIRelS + argc);
+  if (op == kDRel) return argc == kRightConst ? kLDRelC : kLDRelS;
+  if (op >= kIAdd && op <= kIMod) return static_cast<uint8_t>(kLIAddS + 3 * (op - kIAdd) + argc);
   if (op >= kDAdd && op <= kDMul)
-    return static_cast<uint8_t>((var ? kLDAddVS : kLDAddS) + 2 * (op - kDAdd) +
-                                (argc == kRightConst ? 1 : 0));
-  if (left != kLeftStack && op >= kDAddI && op <= kDMulI)  // not kDRSubI (var_left)
-    return static_cast<uint8_t>((var ? kLDAddIVS : kLDAddICS) + 3 * (op == kDMulI ? 2 : op - kDAddI) +
-                                argc);
+    return static_cast<uint8_t>(kLDAddS + 2 * (op - kDAdd) + (argc == kRightConst ? 1 : 0));
   if (op >= kDAddI && op <= kDMulI) return static_cast<uint8_t>(kLDAddIS + 3 * (op - kDAddI) + argc);
   return kPlain[op];
 }
@@ -214,26 +191,16 @@ struct FlatStep {
   WorkSlot* slot;          // kDVar: the slot of p (work_slot_of)
   uint8_t lab;             // the run's label of op and its operands (flat_lab)
   SmallDec sc;             // a Decimal constant's 64-bit form (when it has one)
-  // A binary step's left operand taken by the step itself (kLeftVar: the
-  // field lp of an Integer step's Integer, of a Decimal step's raw Decimal
-  // read through its slot lslot, zone lzone; kLeftConst: a Decimal and
-  // Integer step's Decimal constant of rank lrank, its 64-bit form in sc),
-  // else the stack's (kLeftStack).
-  uint8_t left;
-  uint8_t lrank;
-  uint8_t* lp;
-  WorkSlot* lslot;
-  ZoneHandle lzone;
 };
 
-// The rank of the Decimal constant step s reads (its n, or its lrank for
-// a left one), or -1 when it reads none.
+// The rank of the Decimal constant step s reads (its n), or -1 when it
+// reads none.
 constexpr int flat_const_rank(const FlatStep& s) {
   if (s.op == kDConst ||
       ((s.op == kDAdd || s.op == kDSub || s.op == kDMul || s.op == kDRel || s.op == kDDiv) &&
        s.argc == kRightConst))
     return s.n;
-  return s.left == kLeftConst ? s.lrank : -1;
+  return -1;
 }
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
@@ -405,16 +372,14 @@ class FlatBuilder {
         // pops the left value (an element outside its array there is read
         // by neither way). Xor takes both.
         FlatType a, b;
-        const int left_at = plan_->nsteps;
         if (fn != (n.code == ND_AND ? and_op : n.code == ND_OR ? or_op : xor_op) ||
             !node(n.first, &a, depth + 1) || a != kTypeInt)
           return false;
         *type = kTypeInt;
         if (n.code == ND_XOR) {
-          const int right_at = plan_->nsteps;
           if (!node(n.second, &b, depth + 1) || b != kTypeInt || !int_right(kIRel)) return false;
           plan_->steps[plan_->nsteps - 1].count = kRelXor;
-          return var_left(left_at, right_at);
+          return true;
         }
         const int jump_at = plan_->nsteps;
         if (!step(n.code == ND_AND ? kIAndJump : kIOrJump, 0) || !node(n.second, &b, depth + 1) ||
@@ -438,12 +403,9 @@ class FlatBuilder {
         if (fn != mod_f || first < 1 || first > u_->exp.count) return false;
         int second = gtep(u_, first)->next;
         if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
-        const int left_at = plan_->nsteps;
-        if (!node(first, &a, depth + 1)) return false;
-        const int right_at = plan_->nsteps;
-        if (!node(second, &b, depth + 1)) return false;
+        if (!node(first, &a, depth + 1) || !node(second, &b, depth + 1)) return false;
         *type = kTypeInt;
-        return a == kTypeInt && b == kTypeInt && int_right(kIMod) && var_left(left_at, right_at);
+        return a == kTypeInt && b == kTypeInt && int_right(kIMod);
       }
       case FN_INT:
         // The floor of a Decimal is an Integer when it lies within
@@ -496,17 +458,14 @@ class FlatBuilder {
     if (!node(second, &b, depth + 1)) return false;
     if (a == kTypeInt && b == kTypeInt) {
       *type = kTypeInt;
-      return int_right(code == ND_ADD ? kIAdd : code == ND_SUB ? kISub : kIMul) &&
-             var_left(left_at, right_at);
+      return int_right(code == ND_ADD ? kIAdd : code == ND_SUB ? kISub : kIMul);
     }
     *type = kTypeDec;
-    if (a == kTypeDec && b == kTypeDec)
-      return dec_right(code == ND_ADD ? kDAdd : code == ND_SUB ? kDSub : kDMul) &&
-             var_left(left_at, right_at);
+    if (a == kTypeDec && b == kTypeDec) return dec_right(code == ND_ADD ? kDAdd : code == ND_SUB ? kDSub : kDMul);
     // An Integer and a Decimal: the Integer is on its own stack, or the
     // step's own when it is the right operand just pushed.
     uint8_t op = code == ND_ADD ? kDAddI : code == ND_MUL ? kDMulI : a == kTypeDec ? kDSubI : kDRSubI;
-    if (b == kTypeInt) return int_right(op) && var_left(left_at, right_at);
+    if (b == kTypeInt) return int_right(op);
     return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
   }
 
@@ -559,10 +518,7 @@ class FlatBuilder {
   bool compare(const ExprNode& n, uint8_t r, int depth) {
     static constexpr uint8_t kSwapped[] = {kRelLt, kRelLe, kRelGt, kRelGe, kRelEq, kRelNe};
     FlatType a, b;
-    const int left_at = plan_->nsteps;
-    if (!node(n.first, &a, depth + 1)) return false;
-    const int right_at = plan_->nsteps;
-    if (!node(n.second, &b, depth + 1)) return false;
+    if (!node(n.first, &a, depth + 1) || !node(n.second, &b, depth + 1)) return false;
     if (a == kTypeInt && b == kTypeInt) {
       if (!int_right(kIRel)) return false;
     } else if (a == kTypeDec && b == kTypeDec) {
@@ -574,7 +530,7 @@ class FlatBuilder {
       if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
     }
     plan_->steps[plan_->nsteps - 1].count = r;
-    return a != b || var_left(left_at, right_at);
+    return true;
   }
 
   // A func (node i at the evaluator's depth), typed by its last value; not
@@ -625,7 +581,7 @@ class FlatBuilder {
     if (plan_->nsteps == kFlatSteps) return false;
     plan_->steps[plan_->nsteps++] =
         FlatStep{op, argc, count, n, p, zone, nullptr, op == kDVar ? &work_slot_of(p) : nullptr,
-                 0, {0, 0}, kLeftStack, 0, nullptr, nullptr, 0};
+                 0, {0, 0}};
     return true;
   }
 
@@ -653,42 +609,7 @@ class FlatBuilder {
     std::memmove(&steps[left_at], &steps[left_at + 1],
                  static_cast<size_t>(plan_->nsteps - left_at - 1) * sizeof(FlatStep));
     --plan_->nsteps;
-    // The Decimal operand, now from left_at: taken too when one step.
-    const int dec_end = plan_->nsteps;
-    return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone) &&
-           var_left(left_at, dec_end == left_at + 1 ? left_at + 1 : -1);
-  }
-
-  // The binary step just made (the last), its left operand's steps from
-  // left_at and its right operand's from right_at: a left operand that is
-  // one step pushing a variable of the step's left type (an Integer field
-  // for an Integer step, a raw Decimal variable for a Decimal one) or the
-  // Decimal constant of a Decimal and Integer step is taken by the step
-  // itself, that step dropped. The right operand's steps
-  // push and pop what they use alone, and no field changes within a run,
-  // so the step reads the value the dropped step would have pushed.
-  bool var_left(int left_at, int right_at) {
-    FlatStep* steps = plan_->steps;
-    FlatStep& op = steps[plan_->nsteps - 1];
-    const FlatStep left = steps[left_at];
-    if (right_at != left_at + 1) return true;
-    if (left.op == kDConst && op.op >= kDAddI && op.op <= kDMulI && op.op != kDRSubI) {
-      op.left = kLeftConst;
-      op.lrank = static_cast<uint8_t>(left.n);
-    } else if ((left.op == kIVar && ((op.op >= kIAdd && op.op <= kIMod) || op.op == kIRel)) ||
-               (left.op == kDVar &&
-                ((op.op >= kDAdd && op.op <= kDMulI && op.op != kDRSubI) || op.op == kDRel))) {
-      op.left = kLeftVar;
-    } else {
-      return true;
-    }
-    op.lp = left.p;
-    op.lslot = left.slot;
-    op.lzone = left.zone;
-    std::memmove(&steps[left_at], &steps[left_at + 1],
-                 static_cast<size_t>(plan_->nsteps - left_at - 1) * sizeof(FlatStep));
-    --plan_->nsteps;
-    return true;
+    return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone);
   }
 
   // A binary step on two Decimals: a constant just pushed as the right
@@ -898,7 +819,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kIAdd:
       case kISub:
       case kIMul:
-      case kIMod: ipop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
+      case kIMod: ipop = (s.argc == kRightStack ? 2 : 1); ipush = 1; break;
       case kIMin:
       case kIMax: ipop = s.argc; ipush = 1; break;
       case kDConst:
@@ -906,28 +827,24 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDElem: ipop = 1; dpush = 1; break;
       case kDAdd:
       case kDSub:
-      case kDMul: dpop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); dpush = 1; break;
-      case kDAddI:
-      case kDSubI:
-      case kDRSubI:
-      case kDMulI:
-        ipop = s.argc == kRightStack ? 1 : 0;
-        dpop = s.left == kLeftStack ? 1 : 0;
-        dpush = 1;
-        break;
+      case kDMul: dpop = (s.argc == kRightStack ? 2 : 1); dpush = 1; break;
       case kDNeg:
       case kDAbs:
       case kDRound: dpop = dpush = 1; break;
       case kDMin:
       case kDMax: dpop = s.argc; dpush = 1; break;
       case kDInt: dpop = 1; ipush = 1; break;
-      case kIRel: ipop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
-      case kDRel: dpop = (s.argc == kRightStack ? 2 : 1) - (s.left == kLeftVar ? 1 : 0); ipush = 1; break;
+      case kIRel: ipop = (s.argc == kRightStack ? 2 : 1); ipush = 1; break;
+      case kDRel: dpop = (s.argc == kRightStack ? 2 : 1); ipush = 1; break;
       case kDFromI: ipop = 1; dpush = 1; break;
       case kINot: ipop = ipush = 1; break;
       case kDAr2: dpop = dpush = 1; break;
       case kIDiv: ipop = s.argc == kRightStack ? 2 : 1; dpush = 1; break;
       case kDDiv: dpop = s.argc == kRightStack ? 2 : 1; dpush = 1; break;
+      case kDAddI:
+      case kDSubI:
+      case kDRSubI:
+      case kDMulI:
       case kDDivI:
       case kDRDivI: ipop = s.argc == kRightStack ? 1 : 0; dpop = dpush = 1; break;
       case kIPos: ipop = s.argc; ipush = 1; break;
@@ -954,15 +871,14 @@ void flat_finish(FlatPlan* plan) {
   plan->threaded = false;
   plan->slow = true;  // threaded at its first run
   plan->steps[plan->nsteps] =
-      FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, {0, 0}, kLeftStack, 0, nullptr, nullptr, 0};
+      FlatStep{kEnd, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0, {0, 0}};
   for (int k = 0; k <= plan->nsteps; ++k) {
     FlatStep& s = plan->steps[k];
-    s.lab = flat_lab(s.op, s.argc, s.left);
+    s.lab = flat_lab(s.op, s.argc);
     if (s.op == kEnd && plan->dec_slot != nullptr) s.lab = kLEndSlot;
     if (s.op == kEnd && !plan->dec_result && (plan->value || (!plan->elem && !plan->dec_target)))
       s.lab = plan->value ? kLEndVal : kLEndInt;
-    if (s.op == kIMod && s.argc == kRightInt && s.n != 0 && s.n != -1)
-      s.lab = s.left == kLeftVar ? kLIModFK : kLIModK;
+    if (s.op == kIMod && s.argc == kRightInt && s.n != 0 && s.n != -1) s.lab = kLIModK;
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
 }
@@ -1342,15 +1258,8 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_sub_s,   &&d_sub_c,   &&d_mul_s,   &&d_mul_c,
       &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
       &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s, &&d_muli_n, &&d_muli_f, &&d_neg,    &&d_abs,
-      &&d_round,  &&d_min,    &&d_max,    &&d_int,
-      &&i_add_fs, &&i_add_fn, &&i_add_ff, &&i_sub_fs,  &&i_sub_fn,  &&i_sub_ff,  &&i_mul_fs,
-      &&i_mul_fn, &&i_mul_ff, &&i_mod_fs, &&i_mod_fn,  &&i_mod_ff,  &&d_add_vs,  &&d_add_vc,
-      &&d_sub_vs, &&d_sub_vc, &&d_mul_vs, &&d_mul_vc,  &&d_addi_vs, &&d_addi_vn, &&d_addi_vf,
-      &&d_subi_vs, &&d_subi_vn, &&d_subi_vf, &&d_muli_vs, &&d_muli_vn, &&d_muli_vf,
-      &&d_addi_cs, &&d_addi_cn, &&d_addi_cf, &&d_subi_cs, &&d_subi_cn, &&d_subi_cf, &&d_muli_cs,
-      &&d_muli_cn, &&d_muli_cf, &&i_mod_k,  &&i_mod_fk,
-      &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&i_rel_fs,  &&i_rel_fn,  &&i_rel_ff,
-      &&d_rel_s,  &&d_rel_c,  &&d_rel_vs, &&d_rel_vc,  &&d_fromi,   &&i_not,    &&d_ar2,
+      &&d_round,  &&d_min,    &&d_max,    &&d_int,    &&i_mod_k,
+      &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&d_rel_s,   &&d_rel_c,   &&d_fromi,   &&i_not,    &&d_ar2,
       &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
       &&i_and_jump, &&i_or_jump, &&i_truth, &&i_func, &&d_func, &&i_keep, &&d_keep,
@@ -1394,9 +1303,8 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     else goto *kGo[s->lab];                       \
   } while (0)
 // A binary Integer step, its left operand a and right one b: a from the
-// stack (popped under b) or the step's field lp; b the stack's top
-// (popped), the step's n or the step's field p. The body leaves the
-// result in it (the stack's new top).
+// stack (popped under b); b the stack's top (popped), the step's n or the
+// step's field p. The body leaves the result in it (the stack's new top).
 #define FLAT_INT_STEP(L, ...)                        \
   L##_s : {                                          \
     const int32_t b = it;                            \
@@ -1415,42 +1323,10 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     const int32_t a = it;                            \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
-  }                                                  \
-  L##_fs : {                                         \
-    const int32_t b = it;                            \
-    const int32_t a = get_int(s->lp);                \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_fn : {                                         \
-    const int32_t b = s->n;                          \
-    const int32_t a = get_int(s->lp);                \
-    *ip++ = it;                                      \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_ff : {                                         \
-    const int32_t b = get_int(s->p);                 \
-    const int32_t a = get_int(s->lp);                \
-    *ip++ = it;                                      \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
   }
-// The step's left raw Decimal variable (its field lp, read through its
-// slot) into x, declared here.
-#define FLAT_LOAD_LEFT                                                      \
-  WorkSlot* const w = s->lslot->p == s->lp ? s->lslot : work_take(s->lp, s->lzone); \
-  if (w == nullptr) return 0;                                               \
-  Dec x;                                                                    \
-  if (!F::load(w, &x)) goto fails;
-// x pushed onto the Decimal stack (its top: dt).
-#define FLAT_PUSH_LEFT \
-  FLAT_LOAD_LEFT       \
-  *dp++ = dt;          \
-  dt = x;
-// A binary step on a Decimal (dt: the stack's top, or the step's left
-// variable pushed) and an Integer b (the Integer stack's top popped, the
-// step's n or field p). The body leaves the result in dt.
+// A binary step on a Decimal (dt: the stack's top) and an Integer b (the
+// Integer stack's top popped, the step's n or field p). The body leaves
+// the result in dt.
 #define FLAT_DEC_INT_STEP(L, ...)                    \
   L##_s : {                                          \
     const int32_t b = it;                            \
@@ -1468,52 +1344,9 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
-#define FLAT_DEC_INT_VSTEP(L, ...)                   \
-  L##_vs : {                                         \
-    const int32_t b = it;                            \
-    it = *--ip;                                      \
-    FLAT_PUSH_LEFT                                   \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_vn : {                                         \
-    const int32_t b = s->n;                          \
-    FLAT_PUSH_LEFT                                   \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_vf : {                                         \
-    const int32_t b = get_int(s->p);                 \
-    FLAT_PUSH_LEFT                                   \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_cs : {                                         \
-    const int32_t b = it;                            \
-    it = *--ip;                                      \
-    *dp++ = dt;                                      \
-    dt = *F::constant(*pp, *s);                     \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_cn : {                                         \
-    const int32_t b = s->n;                          \
-    *dp++ = dt;                                      \
-    dt = *F::constant(*pp, *s);                     \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_cf : {                                         \
-    const int32_t b = get_int(s->p);                 \
-    *dp++ = dt;                                      \
-    dt = *F::constant(*pp, *s);                     \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }
 // A binary step on two Decimals, the left one dt, the right one *b: the
-// stack's top popped, or the step's constant; or, with the step's left
-// variable (_v), that variable pushed and the stack's top (not popped)
-// or the step's constant. The body leaves the result in dt.
+// stack's top popped, or the step's constant. The body leaves the result
+// in dt.
 #define FLAT_DEC_STEP(L, ...)                        \
   L##_s : {                                          \
     const Dec top = dt;                              \
@@ -1524,20 +1357,6 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   }                                                  \
   L##_c : {                                          \
     const Dec* b = F::constant(*pp, *s);            \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_vs : {                                         \
-    FLAT_LOAD_LEFT                                   \
-    const Dec top = dt;                              \
-    const Dec* b = &top;                             \
-    dt = x;                                          \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_vc : {                                         \
-    const Dec* b = F::constant(*pp, *s);            \
-    FLAT_PUSH_LEFT                                   \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
@@ -1581,12 +1400,6 @@ FLAT_INT_STEP(i_mod, { it = mod_int(a, b); })
 i_mod_k:  // mod_int's remainder, the divisor neither 0 nor -1
   it %= s->n;
   FLAT_NEXT;
-i_mod_fk: {
-  const int32_t a = get_int(s->lp);
-  *ip++ = it;
-  it = a % s->n;
-  FLAT_NEXT;
-}
 i_pos: {
   // Each index within its dimension (else the general way raises the
   // error), the position row by row.
@@ -1702,13 +1515,7 @@ FLAT_DEC_STEP(d_mul, {
 FLAT_DEC_INT_STEP(d_addi, {
   if (!F::add_int(&dt, b, 0)) goto fails;
 })
-FLAT_DEC_INT_VSTEP(d_addi, {
-  if (!F::add_int(&dt, b, 0)) goto fails;
-})
 FLAT_DEC_INT_STEP(d_subi, {
-  if (!F::add_int(&dt, b, 1)) goto fails;
-})
-FLAT_DEC_INT_VSTEP(d_subi, {
   if (!F::add_int(&dt, b, 1)) goto fails;
 })
 // n - a, as -(a - n): exact either way.
@@ -1716,9 +1523,6 @@ FLAT_DEC_INT_STEP(d_rsubi, {
   if (!F::add_int(&dt, b, 1) || !F::neg(&dt)) goto fails;
 })
 FLAT_DEC_INT_STEP(d_muli, {
-  if (!F::mul_int(&dt, b)) goto fails;
-})
-FLAT_DEC_INT_VSTEP(d_muli, {
   if (!F::mul_int(&dt, b)) goto fails;
 })
 // Quotients: two Integers' (a the left one, b the right one: the stack's
@@ -1961,10 +1765,7 @@ advance:
   return 1;
 #undef FLAT_DONE
 #undef FLAT_DEC_STEP
-#undef FLAT_DEC_INT_VSTEP
 #undef FLAT_DEC_INT_STEP
-#undef FLAT_PUSH_LEFT
-#undef FLAT_LOAD_LEFT
 #undef FLAT_INT_STEP
 #undef FLAT_NEXT
 }
