@@ -579,9 +579,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // local on some levels, before or after the deeper call, or a
       // leading one again of another type before it, and one that kills
       // its class on some calls (its zone goes: the plans that read its
-      // locals, its End's and an argument's, made again).
+      // locals, its End's and an argument's, made again), a recursion
+      // whose deeper levels kill the class their callers share with them
+      // and declare its locals again, and one whose levels fail at some
+      // depths, caught by the Onerrgo of the level above (its local read
+      // after the failed call).
       case 59:
-        switch (b.next(9)) {
+        switch (b.next(11)) {
           case 0: return "I1 = func FSET(" + iv() + ")";
           case 1: return (i == "K" ? std::string("I3") : i) + " = func FFAIL(" + iv() + ")";
           case 2: return "NV = func FDCL(" + iv() + ")";
@@ -607,6 +611,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
           case 6: return "I3 = mod(I3 + func LRDC(" + iv() + "), 1000)";
           case 7: return "I3 = mod(I3 + func LKIL(" + iv() + "), 1000)";
+          case 8: return "I3 = mod(I3 + func LRKL(mod(" + iv() + ", 7)), 1000)";
+          case 9: return "I3 = mod(I3 + func LERR(mod(" + iv() + ", 3) + 4), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
       // Branches and loops on conditions of any shape: If, Elsif and
@@ -754,6 +760,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "  w = n * 0.25\nEndif\nIf v > 0 Then\n"
        "  w = w + func LRDC(n - 1)\nEndif\nIf v = 4 Then\n  Local Integer y\n  y = w + 1\n"
        "  w = y * 2\nEndif\nEnd v + w\n";
+  s += "Funprog LRKL(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 6) + 1\nIf n > 0 Then\n"
+       "  w = func LRKL(n - 1)\nEndif\nIf mod(n, 3) = 1 Then\n  Kill [L]\n  Local Integer v, w\n"
+       "  v = 4\nEndif\nEnd v * 2 + w\n";
+  s += "Funprog LERR(n)\nValue Integer n\nLocal Integer v\nIf mod(n + 1, 4) <> 0 Then\n"
+       "  Onerrgo LTRAP\n"
+       "Endif\nv = n + 1\nIf n > 0 Then\n  v = v + func LERR(n - 1)\nEndif\nEnd v + 100 / mod(n + 1, 4)\n"
+       "LTRAP\nI2 = mod(I2 + v, 1000)\nEnd v * 3\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
   return s;
