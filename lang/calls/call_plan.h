@@ -312,8 +312,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
 // The class the plan holds, busy in its caller's level, taken again for
 // a recursion from that level (lcl_push, its caller's variables copied
-// under the newest head, g_lcl_top): only while the lists are as that level's call left them (its
-// class in front of list L, the entry-L kind in front of list 0) and no
+// onto the frames' stack): only while the lists are as that level's call
+// left them (its class in front of list L, the entry-L kind in front of
+// list 0) and no
 // argument reads a variable of the class or an alias (a by-reference
 // parameter would see the deeper call's own variables). Below a level
 // that took it so, unchanged since, that level's push counted the class's
@@ -329,7 +330,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   }
   const LclFrameHead* top = g_lcl_top;
   const bool again = top != nullptr && h.c != nullptr && top->after == h.c->changed;
-  return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams));
+  return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams), again);
 }
 
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with

@@ -643,22 +643,14 @@ template <bool kShared>
 // frames' stack, then stamped as lcl_take stamps a class taken (the
 // deeper call binds into it as into a kept class). Returns the class
 // number, the copy's head then g_lcl_top, or 0 when it cannot be taken so
-// (or memory is short): the caller makes a class of its own.
-int lcl_push(LclHeld* h, int bound);
-
-// lcl_push's case below a level that took h's class so, the class as that
-// level's push left it (the newest copy's `after` stamp, unique to its
-// class, still its `changed` stamp): what that push checked holds, with
-// its `bound`, and the class is busy in its entry (its zone kept while
-// frames wait for it; a deletion meanwhile only empties it, which takes a
-// new stamp). Returns 0 when that is not the case.
-[[gnu::always_inline]] inline int lcl_push_again(LclHeld* h) {
-  VarClass* c = h->c;
-  const LclFrameHead* top = g_lcl_top;
-  if (top == nullptr || c == nullptr || top->after != c->changed || c->frames == UINT8_MAX)
-    return 0;
-  return lcl_copy_take<true>(h, c, top->shape);
-}
+// (or memory is short): the caller makes a class of its own. `again`: the
+// caller found the class as the push of a level above left it (the newest
+// copy's `after` stamp, unique to its class, still its `changed` stamp):
+// what that push checked holds, with its `bound`, and the class is busy
+// in its entry (its zone kept while frames wait for it; a deletion
+// meanwhile only empties it, which takes a new stamp), so it is not
+// checked again.
+int lcl_push(LclHeld* h, int bound, bool again);
 
 // Puts back what lcl_push copied under `head` (the newest copy) for class
 // `cls`: the class's block and alias

@@ -539,9 +539,9 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   return 0;
 }
 
-int lcl_push(LclHeld* h, int bound) {
-  if (const int cls = lcl_push_again(h); cls != 0) return cls;
+int lcl_push(LclHeld* h, int bound, bool again) {
   VarClass* c = h->c;
+  if (again && c->frames != UINT8_MAX) return lcl_copy_take<true>(h, c, g_lcl_top->shape);
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
