@@ -314,9 +314,8 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // a recursion from that level (lcl_push, its caller's variables copied
 // onto the frames' stack): only while the lists are as that level's call
 // left them (its class in front of list L, the entry-L kind in front of
-// list 0) and no
-// argument reads a variable of the class or an alias (a by-reference
-// parameter would see the deeper call's own variables). Below a level
+// list 0) and no argument reads a variable of the class or an alias (a
+// by-reference parameter would see the deeper call's own variables). Below a level
 // that took it so, unchanged since, that level's push counted the class's
 // names (plan_bound). Returns the class, or 0: plan_lcl decides.
 [[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args) {

@@ -311,7 +311,7 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   const char* lname = site->label;
   // (Of the hint, what hint_plan reads.)
   const PlanHint hint{nullptr, site->plan.plan, site->plan.serial, nullptr};
-  int n = site->nargs;
+  int n = first != 0 ? site->nargs : 0;
   ArgRec* local = nullptr;  // records of its own on the frames' stack
   // The records in use: the record's own (`keeper`, until the callee's
   // class L is bound), else the call's own.
@@ -324,8 +324,6 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
       n = ev_argsf(u, first, stmt, &local);
       if (n >= 0) records.args = local;
     }
-  } else {
-    n = 0;
   }
   ArgRec* args = records.args;
   int r = n;

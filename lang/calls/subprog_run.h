@@ -110,15 +110,13 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 // the arguments were bound from it (the class may then be set aside with
 // their *bound variables), else 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
-// *pushed_at: the head of the copy of the caller's variables when the call
-// took its caller's class again (lcl_pop puts them back), else null.
+// *pushed_at: the copy's head when it took its caller's class (lcl_push).
 // (The plan itself may be replaced by the calls the run makes: its serial
 // and count are taken now.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
-                                             ArgRec* args, const CallPlan* plan, uint64_t* tag,
-                                             int* bound, const LclFrameHead** pushed_at,
-                                             int* run_at) {
+                              ArgRec* args, const CallPlan* plan, uint64_t* tag, int* bound,
+                              const LclFrameHead** pushed_at, int* run_at) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -197,7 +195,6 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   if (r < 0) {
     if (pushed) {
       lcl_pop(*pushed_at, cls);
-      *pushed_at = nullptr;
     } else if (planned) {
       plan_lcl_end(plan, cls, serial, -1);
     } else {
