@@ -139,8 +139,6 @@ enum FlatLab : uint8_t {
   kLIFunc, kLDFunc, kLIKeep, kLDKeep,
   kLEnd,
   kLEndSlot,  // kEnd of a plan with a dec_slot
-  kLEndInt,   // kEnd of an Integer into a whole Integer target
-  kLEndVal,   // kEnd of a plan of an Integer value
   kFlatLabs
 };
 
@@ -876,8 +874,6 @@ void flat_finish(FlatPlan* plan) {
     FlatStep& s = plan->steps[k];
     s.lab = flat_lab(s.op, s.argc);
     if (s.op == kEnd && plan->dec_slot != nullptr) s.lab = kLEndSlot;
-    if (s.op == kEnd && !plan->dec_result && (plan->value || (!plan->elem && !plan->dec_target)))
-      s.lab = plan->value ? kLEndVal : kLEndInt;
     if (s.op == kIMod && s.argc == kRightInt && s.n != 0 && s.n != -1) s.lab = kLIModK;
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
@@ -1263,7 +1259,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
       &&i_and_jump, &&i_or_jump, &&i_truth, &&i_func, &&d_func, &&i_keep, &&d_keep,
-      &&end,       &&end_slot, &&end_int,  &&end_val};
+      &&end,       &&end_slot};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1622,16 +1618,6 @@ d_int: {
   it = x;
   FLAT_NEXT;
 }
-end_int:
-  wire_put32(pp->target, static_cast<uint32_t>(it));
-  FLAT_DONE;
-end_val:
-  if (g_flat_value == nullptr) {
-    g_flat_int = it;
-    FLAT_DONE;
-  }
-  val_setint(g_flat_value, it);
-  FLAT_DONE;
 end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
