@@ -128,8 +128,6 @@ enum FlatLab : uint8_t {
   kLDAddIS, kLDAddIN, kLDAddIF, kLDSubIS, kLDSubIN, kLDSubIF,
   kLDRSubIS, kLDRSubIN, kLDRSubIF, kLDMulIS, kLDMulIN, kLDMulIF,
   kLDNeg, kLDAbs, kLDRound, kLDMin, kLDMax, kLDInt,
-  // mod by a constant other than 0 and -1 (the remainder alone).
-  kLIModK,
   // Comparisons and logical operations; Integers made Decimals; not.
   kLIRelS, kLIRelN, kLIRelF, kLDRelS, kLDRelC, kLDFromI, kLINot, kLDAr2,
   // Quotients.
@@ -874,7 +872,6 @@ void flat_finish(FlatPlan* plan) {
     FlatStep& s = plan->steps[k];
     s.lab = flat_lab(s.op, s.argc);
     if (s.op == kEnd && plan->dec_slot != nullptr) s.lab = kLEndSlot;
-    if (s.op == kIMod && s.argc == kRightInt && s.n != 0 && s.n != -1) s.lab = kLIModK;
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
 }
@@ -1254,7 +1251,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_sub_s,   &&d_sub_c,   &&d_mul_s,   &&d_mul_c,
       &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
       &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s, &&d_muli_n, &&d_muli_f, &&d_neg,    &&d_abs,
-      &&d_round,  &&d_min,    &&d_max,    &&d_int,    &&i_mod_k,
+      &&d_round,  &&d_min,    &&d_max,    &&d_int,
       &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&d_rel_s,   &&d_rel_c,   &&d_fromi,   &&i_not,    &&d_ar2,
       &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
@@ -1393,9 +1390,6 @@ FLAT_INT_STEP(i_mul, {
   it = static_cast<int32_t>(r);
 })
 FLAT_INT_STEP(i_mod, { it = mod_int(a, b); })
-i_mod_k:  // mod_int's remainder, the divisor neither 0 nor -1
-  it %= s->n;
-  FLAT_NEXT;
 i_pos: {
   // Each index within its dimension (else the general way raises the
   // error), the position row by row.
