@@ -62,15 +62,7 @@ struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
   int32_t n;
   int32_t to;
-  uint64_t head;  // a text's first four characters (zeros past its end)
 };
-
-// The first four characters of a text of n characters, zeros past its end.
-inline uint64_t text_head(const char16_t* c, int n) {
-  uint64_t h = 0;
-  for (int k = 0; k < n && k < 4; ++k) h |= uint64_t{c[k]} << (16 * k);
-  return h;
-}
 // The When values of a Case (its record's `other`).
 struct CaseArms {
   uint32_t handle;  // (MemoPool)
@@ -112,9 +104,9 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
       if (text) {
         const auto* cs = static_cast<const char16_t*>(gc_item(&pool, e->oper));
         const int len = stulen(cs);
-        a.arm[n++] = CaseArm{cs, len, when->op2, text_head(cs, len)};
+        a.arm[n++] = CaseArm{cs, len, when->op2};
       } else {
-        a.arm[n++] = CaseArm{nullptr, gtint(u, e->oper), when->op2, 0};
+        a.arm[n++] = CaseArm{nullptr, gtint(u, e->oper), when->op2};
       }
     }
     k = when->next;
@@ -150,11 +142,10 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool p
     return a.count < 0 ? -1 : a.other;
   }
   // (cmpval's equality of texts: the same characters, as many.)
-  const uint64_t head = text_head(v.text, v.len);
   for (int k = 0; k < a.count; ++k) {
     const CaseArm& arm = a.arm[k];
-    if (arm.head != head || arm.n != v.len) continue;
-    int j = 4;
+    if (arm.n != v.len) continue;
+    int j = 0;
     while (j < v.len && arm.cs[j] == v.text[j]) ++j;
     if (j >= v.len) return arm.to;
   }
