@@ -74,14 +74,13 @@ struct CaseArms {
   int8_t count;  // -1: the Case's When values are not all such constants
   int32_t other;
   CaseArm arm[kCaseArms];
-  uint64_t seen;  // the pass stamp its guard last held in (assign.h)
 };
 MemoPool<CaseArms, kMemoPool> g_case_arms;
 void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
-  a = CaseArms{a.handle, u->zone, u->exp.buf, pool.buf, g_node_active, text, -1, 0, {}, g_pass_stamp};
+  a = CaseArms{a.handle, u->zone, u->exp.buf, pool.buf, g_node_active, text, -1, 0, {}};
   if (pool.buf == nullptr || (text ? fn[ND_STR] != loadstu || fn[ND_STR16] != loadstu : fn[ND_INT] != loadint))
     return;
   int n = 0;
@@ -120,22 +119,16 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
 // constants of v's type: the first instruction of the branch whose list
 // holds v (or of When Default), else the instruction after the last When;
 // -1 when a value is another node, or an index lies outside the unit
-// (case_i decides then). In the loop's own pass (`pass`) the translation's
-// guard is checked at its first run, then the pass stamp stands for it.
-int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool pass) {
+// (case_i decides then).
+int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
   if (r == nullptr) return -1;
   CaseArms* m = g_case_arms.of(r->other);
   const bool fresh = m == nullptr;
   CaseArms& a = fresh ? g_case_arms.take(&r->other) : *m;
   const bool text = v.text != nullptr;
-  if (fresh || a.text != text) {
+  if (fresh || a.text != text || a.uzone != u->zone || a.exp != u->exp.buf ||
+      a.pool != (text ? u->stu.buf : u->ints.buf) || a.table != g_node_active)
     case_arms_take(a, u, i, text);
-  } else if (!pass || a.seen != g_pass_stamp) {
-    if (a.uzone != u->zone || a.exp != u->exp.buf || a.pool != (text ? u->stu.buf : u->ints.buf) ||
-        a.table != g_node_active)
-      case_arms_take(a, u, i, text);
-    a.seen = g_pass_stamp;
-  }
   if (!text) {
     for (int k = 0; k < a.count; ++k)
       if (a.arm[k].n == v.n) return a.arm[k].to;
@@ -171,7 +164,7 @@ int case_held(const CodeUnit* u, int i) {
     v.text = t.c;
     v.len = t.len;
   }
-  const int to = case_branch(u, i, r, v, true);
+  const int to = case_branch(u, i, r, v);
   return to > 0 ? to : 0;
 }
 
@@ -270,7 +263,7 @@ int case_i(CodeUnit* u, int i) {
     if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
     TextValue t;
     if (g_exec_short && text_case(u, i, op1, &t) != 0) {
-      const int to = case_branch(u, i, kept_rec(u, i), CaseValue{0, t.c, t.len}, false);
+      const int to = case_branch(u, i, kept_rec(u, i), CaseValue{0, t.c, t.len});
       if (to > 0) return to;
     }
     int r = calchk(&value.v, u, op1);
@@ -282,7 +275,7 @@ int case_i(CodeUnit* u, int i) {
                            : t != nullptr && t->text != nullptr ? t->text
                                                                 : u"";
     const CaseValue v{value.v.integer, text, text != nullptr ? stulen(text) : 0};
-    const int to = case_branch(u, i, kept_rec(u, i), v, false);
+    const int to = case_branch(u, i, kept_rec(u, i), v);
     if (to > 0) return to;
   }
   int r = 0;
