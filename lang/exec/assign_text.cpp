@@ -159,7 +159,6 @@ struct TextMemo {
   uint8_t nplans;  // the flat way's plans of computed indexes
   uint32_t index;  // the memo's index in the pool (kMemoPool: the scratch)
   CondStep steps[kCondSteps];
-  uint64_t seen;  // the pass stamp its guard last held in (0: none)
 };
 
 TextMemo g_text_scratch;
@@ -485,14 +484,9 @@ inline TextMemo* text_memo_held(const KeptRec* r, const CodeUnit* u) {
   return m != nullptr && text_memo_holds(*m, u) ? m : nullptr;
 }
 
-// The memo of record r that the pass runs: its guard checked at its first
-// run in the pass, then the stamp stands for it; null: none.
+// The memo of record r that the pass runs; null: none.
 TextMemo* text_memo_pass(const CodeUnit* u, const KeptRec* r) {
-  TextMemo* m = g_text_memos.of(r->text);
-  if (m == nullptr || m->seen == g_pass_stamp) return m;
-  if (!g_exec_short || !text_memo_holds(*m, u)) return nullptr;
-  m->seen = g_pass_stamp;
-  return m;
+  return g_exec_short ? text_memo_held(r, u) : nullptr;
 }
 
 // Memo m made for instruction i of u.
@@ -507,7 +501,6 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   m.cut = nullptr;
   m.nsteps = 0;
   m.nplans = 0;
-  m.seen = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
   m.uzone = u->zone;
   m.exp = u->exp.buf;

@@ -50,8 +50,7 @@ int text_cond(CodeUnit* u, int i, int node);
 // loop's own pass (assign.h, g_pass_stamp) from its memo alone, as
 // text_cond decides it: 1 true, 0 false; 2, with nothing done, when no
 // memo of its holds or the memo does not decide it (the If's executor
-// does). Its guard is checked at its first run in the pass, then the
-// stamp stands for it.
+// does).
 int text_cond_pass(const CodeUnit* u, const KeptRec* r);
 
 // A Case's value read by the text way: its characters (c, len of them,
@@ -67,8 +66,7 @@ struct TextValue {
 // text way's operand), read from its field or slot: 1 done (*out), 0 when
 // the evaluator must decide (what the value is, is kept in the
 // instruction's memo). text_case_pass: from the memo of record r alone, in the
-// execution loop's own pass (its guard checked at its first run in the
-// pass, as text_cond_pass).
+// execution loop's own pass (as text_cond_pass).
 int text_case(CodeUnit* u, int i, int node, TextValue* out);
 int text_case_pass(const CodeUnit* u, const KeptRec* r, TextValue* out);
 
