@@ -318,6 +318,50 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  When Default\n    D1 = D1 + 1000\n  Endcase\n  Case C(mod(K * 3, 6))\n  When \"JPY\"\n"
        "    D2 = D2 + 1\n  Endcase\nNext\nI1 = 7\nCase C(I1 - 2)\nWhen \"x\"\n  D1 = 0\nEndcase\n",
        8, "2352"},
+      // A func of Integer arguments alone runs with its caller's Decimals
+      // still in working form: a callee writing them, by its own name or
+      // through a parameter by reference, the same label again one level
+      // down (its local at the same place), an error caught by the
+      // caller's Onerrgo, a Kill, a Raz or a declaration again of the
+      // caller's variable, a local of the same name as the caller's.
+      {"a caller's total written by the func it calls",
+       "D1 = 0.5\nFor K = 1 To 5\n  D1 = D1 + 0.25\n  D1 = D1 + func GD(K)\n  D2 = D2 + D1\n"
+       "  D3 = func GD(K) - D1\nNext\nEnd\n"
+       "Funprog GD(n)\nValue Integer n\nD1 = D1 * 2\nD2 = D2 + D1\nEnd D1 + n\nSubprog PAD\n",
+       0, nullptr},
+      {"a caller's total given by reference, an Integer by reference beside it",
+       "For K = 1 To 5\n  D1 = D1 + 0.5\n  D2 = D2 + func VR(D1, K)\n  I1 = K\n"
+       "  D1 = D1 * 2 + func VI(I1)\nNext\nEnd\n"
+       "Funprog VR(b, n)\nValue Decimal b\nValue Integer n\nEnd b * 2 + n\n"
+       "Funprog VI(i)\nVariable Integer i\ni = i + 1\nD1 = D1 + i\nEnd D1 + 0.125\nSubprog PAD\n",
+       0, nullptr},
+      {"a recursion's local held through the deeper call",
+       "For K = 1 To 6\n  D1 = D1 + func RQ(K)\n  D2 = D2 + func RA(K)\nNext\nEnd\n"
+       "Funprog RQ(n)\nValue Integer n\nLocal Decimal q\nIf n > 0 Then\n  q = n * 0.5 + q\n"
+       "  q = q + func RQ(n - 1)\nEndif\nEnd q\n"
+       "Funprog RA(n)\nValue Integer n\nLocal Decimal q\nIf n > 0 Then\n  q = q + n * 0.25\n"
+       "  q = func RA(n - 1) - q\nEndif\nEnd q * 2\nSubprog PAD\n",
+       0, "28"},
+      {"an error in a func caught by its caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 6\n  D1 = D1 + 0.5\n  D1 = D1 + func FE(K)\n  D2 = D2 + D1\nNext\nEnd\n"
+       "TRAP\nD3 = D3 + D1\nResume\n"
+       "Funprog FE(n)\nValue Integer n\nD1 = D1 * 2\nEnd D1 / mod(n, 3)\nSubprog PAD\n",
+       0, nullptr},
+      {"a func killing, clearing or declaring again its caller's total",
+       "Global Decimal GD\nFor K = 1 To 6\n  GD = GD + 0.5\n  GD = GD + func FK(K)\n  D1 = D1 + GD\n"
+       "  D2 = D2 + 0.5\n  D2 = D2 + func FR(K)\n  D3 = D3 + 1.5\n  D3 = D3 + func FA(K)\nNext\nEnd\n"
+       "Funprog FK(n)\nValue Integer n\nGD = GD * 2\nIf mod(n, 2) = 0 Then\n  Kill GD\n"
+       "  Global Decimal GD\n  GD = n\nEndif\nEnd n\n"
+       "Funprog FR(n)\nValue Integer n\nD2 = D2 + n\nIf mod(n, 3) = 0 Then\n  Raz D2\nEndif\nEnd D2\n"
+       "Funprog FA(n)\nValue Integer n\nD3 = D3 + n\nIf mod(n, 2) = 0 Then\n  Global Decimal D3\n"
+       "Endif\nEnd D3 + 1\nSubprog PAD\n",
+       0, nullptr},
+      {"a caller's Local Decimal held through a func declaring a local of its name",
+       "For K = 1 To 4\n  Call LS(K)\nNext\nEnd\n"
+       "Subprog LS(a)\nValue Integer a\nLocal Decimal lq\nlq = a * 0.5\nlq = lq + func SEEN\n"
+       "D1 = D1 + lq\nEnd\n"
+       "Funprog SEEN\nLocal Decimal lq\nlq = lq * 3 + K\nEnd lq + 0.5\nSubprog PAD\n",
+       0, "17"},
       {"While and Repeat on a text grown by joins",
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",

@@ -321,7 +321,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(64)) {
+    switch (b.next(65)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -671,6 +671,22 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           r += "\n  " + (n % 2 != 0 ? d + " = " + d + " + " + std::to_string(n) : i == "K" ? "I1 = I1 + " + std::to_string(n) : i + " = " + i + " - " + std::to_string(n));
         return r;
       }
+      // Funcs of Integer arguments alone called just after a Decimal
+      // total (its working form kept through the call): one writing the
+      // caller's Decimals by name, a recursion holding its local through
+      // the deeper call, one given an Integer by reference, one that
+      // kills and declares again, or clears, a Decimal of its caller's on
+      // some calls, one failing on some calls under its caller's Onerrgo.
+      case 64: {
+        const std::string head = d + " = " + d + " + " + paren(dc()) + "\n  " + d + " = ";
+        switch (b.next(5)) {
+          case 0: return head + d + " - func GDW(" + iv() + ")";
+          case 1: return head + "func HRQ(mod(" + iv() + ", 5)) + " + d;
+          case 2: return head + d + " + func VIR(I2)";
+          case 3: return head + d + " + func GKD(" + iv() + ")";
+          default: return "Call OEG(" + iv() + ")";
+        }
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -769,6 +785,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "LTRAP\nI2 = mod(I2 + v, 1000)\nEnd v * 3\n";
   s += "Subprog FREC(b, a)\nVariable Decimal b\nValue Integer a\nIf a > 0 Then\n"
        "  Call FREC(b, a - 1) From \"FZ\"\nEndif\nb = b + a * 2\nEnd\n";
+  s += "Funprog GDW(n)\nValue Integer n\nD1 = D1 * 0.5 + n\nD2 = D2 - D1\nEnd D1 + D3\n";
+  s += "Funprog HRQ(n)\nValue Integer n\nLocal Decimal q\nIf n > 0 Then\n  q = q + n * 0.75 + D2\n"
+       "  q = q - func HRQ(n - 1)\nEndif\nEnd q\n";
+  s += "Funprog VIR(i)\nVariable Integer i\ni = mod(i + 7, 1000)\nD3 = D3 + i\nEnd D3 * 0.5\n";
+  s += "Funprog GKD(n)\nValue Integer n\nD2 = D2 + n\nIf mod(n, 4) = 1 Then\n  Kill D2\n"
+       "  Global Decimal D2\nEndif\nIf mod(n, 4) = 2 Then\n  Raz D3\nEndif\nEnd D2 + 1\n";
+  s += "Subprog OEG(a)\nValue Integer a\nOnerrgo OET\nD3 = D3 + 0.5\nD3 = D3 + func FEZ(a)\n"
+       "D1 = D1 + D3\nEnd\nOET\nI1 = mod(I1 + 1, 1000)\nResume\n";
+  s += "Funprog FEZ(n)\nValue Integer n\nD3 = D3 * 2\nEnd D3 / mod(n, 3)\n";
   return s;
 }
 
