@@ -1110,9 +1110,9 @@ struct SmallForm {
   [[gnu::always_inline]] static bool mul(Dec* a, const Dec* b) {
     int64_t v;
     if (__builtin_mul_overflow(a->v, b->v, &v)) return false;
-    const int32_t scale = v == 0 ? 0 : a->scale + b->scale;
-    if (scale + 1 < kCheckExpMin || scale + kDecDigits > kCheckExpMax) return false;
-    *a = SmallDec{v, scale};
+    const SmallDec r{v, v == 0 ? 0 : a->scale + b->scale};
+    if (!storable(r)) return false;
+    *a = r;
     return true;
   }
   [[gnu::always_inline]] static bool add_int(Dec* a, int32_t n, int sub) {
@@ -1149,12 +1149,7 @@ struct SmallForm {
       return true;
     }
     DecWork w, x;
-    if (!work(*a, &w) || !work(*b, &x) || !workdiv(&w, &x, kCheckExpMin, kCheckExpMax) ||
-        (w.mag >> 63) != 0)
-      return false;
-    const int64_t m = static_cast<int64_t>(w.mag);
-    *a = SmallDec{w.sign != 0 ? m : -m, w.scale};
-    return true;
+    return work(*a, &w) && work(*b, &x) && workdiv(&w, &x, kCheckExpMin, kCheckExpMax) && from_work(w, a);
   }
   [[gnu::always_inline]] static bool neg(Dec* a) {
     if (a->v == INT64_MIN) return false;
@@ -1199,7 +1194,7 @@ struct SmallForm {
   // The working form of a, within the range check's exponents (else the
   // wide form decides).
   static bool work(const Dec& a, DecWork* out) {
-    if (a.scale + 1 < kCheckExpMin || a.scale + kDecDigits > kCheckExpMax) return false;
+    if (!storable(a)) return false;
     const uint64_t v = static_cast<uint64_t>(a.v);
     *out = DecWork{a.v >= 0 ? v : 0 - v, a.scale, static_cast<uint8_t>(a.v >= 0 ? 1 : 0)};
     return true;
