@@ -478,15 +478,10 @@ void text_way(KeptRec* r, TextMemo& m) {
   }
 }
 
-// The memo of record r when it holds for u, else null.
+// The memo of record r when it holds for u (the short ways on), else null.
 inline TextMemo* text_memo_held(const KeptRec* r, const CodeUnit* u) {
   TextMemo* m = g_text_memos.of(r->text);
-  return m != nullptr && text_memo_holds(*m, u) ? m : nullptr;
-}
-
-// The memo of record r that the pass runs; null: none.
-TextMemo* text_memo_pass(const CodeUnit* u, const KeptRec* r) {
-  return g_exec_short ? text_memo_held(r, u) : nullptr;
+  return g_exec_short && m != nullptr && text_memo_holds(*m, u) ? m : nullptr;
 }
 
 // Memo m made for instruction i of u.
@@ -710,7 +705,7 @@ int run_cut(const TextMemo& m) {
 int assign_text_held(CodeUnit* u, KeptRec* r) {
   // The record's way is the text way's while its memo keeps a join or a
   // cut (the memo still its own checked with the guard).
-  const TextMemo* m = text_memo_pass(u, r);
+  const TextMemo* m = text_memo_held(r, u);
   if (m == nullptr || g_eval_depth >= kTextDepthRoom) return 0;
   return m->kind == kTextJoin ? run_join(*m) : run_cut(*m);
 }
@@ -904,7 +899,7 @@ int text_cond(CodeUnit* u, int i, int node) {
 }
 
 int text_cond_pass(const CodeUnit* u, const KeptRec* r) {
-  const TextMemo* m = text_memo_pass(u, r);
+  const TextMemo* m = text_memo_held(r, u);
   return m != nullptr && m->kind == kTextCond ? cond_decide(*m) : 2;
 }
 
@@ -936,7 +931,7 @@ int text_case(CodeUnit* u, int i, int node, TextValue* out) {
 }
 
 int text_case_pass(const CodeUnit* u, const KeptRec* r, TextValue* out) {
-  const TextMemo* m = text_memo_pass(u, r);
+  const TextMemo* m = text_memo_held(r, u);
   return m != nullptr && case_chars(*m, out) ? 1 : 0;
 }
 
