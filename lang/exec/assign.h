@@ -100,12 +100,6 @@ constexpr uint8_t kWayNone = 0;  // not tried yet, or no way kept
 constexpr uint8_t kWayFlat = 1;
 constexpr uint8_t kWayText = 2;
 constexpr uint8_t kWayGeneral = 3;
-// Whether the value of plain assignment ins of u is a func node (the
-// general way's, not the flat way's).
-inline bool func_shape(const CodeUnit* u, const InstrRec& ins) {
-  return ins.variant == 0 && u->exp.buf != nullptr && ins.op2 >= 1 && ins.op2 <= u->exp.count &&
-         gtep(u, ins.op2)->code == FN_FUNC;
-}
 // An If's, Elsif's, While's or Until's condition, or a Case's value, that
 // the text way's memo decides (assign_text.h): the flat way is not asked.
 constexpr uint8_t kWayTextCond = 5;

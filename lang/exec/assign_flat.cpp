@@ -882,7 +882,8 @@ int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan, int k
   // (NAME = func F(...) is the general way's: a call level of a
   // recursion through it holds less of the machine stack.)
   if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-') ||
-      func_shape(u, ins))
+      (ins.variant == 0 && ins.op2 >= 1 && ins.op2 <= u->exp.count &&
+       gtep(u, ins.op2)->code == FN_FUNC))
     return 0;
   *plan = FlatPlan{};
   FlatBuilder b(u, plan);
