@@ -135,9 +135,6 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   f.kind = kLoopCounted;
   f.clarg = static_cast<uint16_t>(clarg);
   f.ref = static_cast<uint16_t>(ref);
-  // The memo taken when the frame is made, as its first Next would take it.
-  uint8_t* p = int_loop(f, d) ? adr_var(d, f.idx, f.nidx) : nullptr;
-  if (p != nullptr) keep_next_memo(u, f, p, var_zone(d));
   r = psh_for(&f);
   return r < 0 ? r : ins.next;
 }
