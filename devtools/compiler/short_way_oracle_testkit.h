@@ -676,14 +676,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // caller's Decimals by name, a recursion holding its local through
       // the deeper call, one given an Integer by reference, one that
       // kills and declares again, or clears, a Decimal of its caller's on
-      // some calls, one failing on some calls under its caller's Onerrgo.
+      // some calls, one failing on some calls under its caller's Onerrgo;
+      // the value of the one that kills a Decimal stored into that Decimal
+      // (found again after the calls that declared it anew).
       case 64: {
         const std::string head = d + " = " + d + " + " + paren(dc()) + "\n  " + d + " = ";
-        switch (b.next(5)) {
+        switch (b.next(6)) {
           case 0: return head + d + " - func GDW(" + iv() + ")";
           case 1: return head + "func HRQ(mod(" + iv() + ", 5)) + " + d;
           case 2: return head + d + " + func VIR(I2)";
           case 3: return head + d + " + func GKD(" + iv() + ")";
+          case 4: return "D2 = func GKD(" + iv() + ")";
           default: return "Call OEG(" + iv() + ")";
         }
       }

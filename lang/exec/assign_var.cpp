@@ -41,25 +41,18 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
-// Stores `value` (of type t, as calchk gave it) into the target of
-// instruction ins, a plain or an operator assignment: the target's indexes
-// evaluated, its name resolved (a plain assignment may declare it with the
-// value's type), then the store or the operator's combination.
-[[gnu::noinline]] int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
-  int clarg = 0, ref = 0;
+// Stores `value` (of type t, as calchk gave it) into the target of instruction
+// ins, a plain or an operator assignment: unless d is the whole variable already
+// found, the target's indexes evaluated and its name resolved (a plain assignment
+// may declare it with the value's type); then the store or the combination.
+[[gnu::noinline]] int store_found(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t, VarDesc* d) {
+  int clarg = 0, ref = 0, n = 0, r = 0;
   int16_t idx[kVarMaxDims] = {};
-  VarDesc* d = nullptr;
-  int n = 0, r = 0;
-  if (u->exp.buf != nullptr && ins.op1 >= 1 && ins.op1 <= u->exp.count) {
-    const ExprNode* target = gtep(u, ins.op1);
-    if (target->code == ND_VAR && target->first == 0) d = vref_hit(u, target->oper);
-  }
   if (d == nullptr) {
     // Indexes to evaluate, or a name to resolve (and maybe declare).
     n = ev_vref(u, ins.op1, &clarg, &ref, idx);
     if (n < 0) return n;
-    // An element of a variable still resolved in this generation (the
-    // indexes' evaluation may have changed it) needs no search.
+    // Still resolved after the indexes' evaluation: no search.
     if (clarg == 0) d = vref_hit(u, ref);
     if (d == nullptr) {
       r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
@@ -72,10 +65,17 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   }
   EvalTemp cur;
   r = ld_var(d, idx, n, &cur.v);
-  if (r < 0) return r;
-  r = combine(ins.variant, &cur.v, value);
+  if (r >= 0) r = combine(ins.variant, &cur.v, value);
   if (r < 0) return r;
   r = st_var(d, idx, n, &cur.v);
+  return r < 0 ? r : ins.next;
+}
+
+// A plain store into a whole variable found already: no frame of indexes and names.
+[[gnu::noinline]] int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
+  VarDesc* d = vnode_hit(u, ins.op1);
+  if (d == nullptr || ins.variant != 0) return store_found(u, ins, value, t, d);
+  const int r = st_var(d, nullptr, 0, value);
   return r < 0 ? r : ins.next;
 }
 

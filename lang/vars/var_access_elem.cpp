@@ -180,9 +180,9 @@ namespace {
 
 int store_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v);
 
-}  // namespace
-
-int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+// st_var of a value that may fail or that needs more than a copy into its
+// field: the store, then the naming of its fault.
+[[gnu::noinline]] int store_named(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   const bool clean = err_first() == 0;
   const int r = store_var(d, idx, n, v);
   // A value that cannot be stored (a text into an integer, a number out of
@@ -199,13 +199,28 @@ int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   return r;
 }
 
+}  // namespace
+
+int st_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
+  // A value of the variable's own type into its field, which records no
+  // error: nothing to name, the store alone.
+  if (g_text_held == 0) {
+    uint8_t* p = n == 0 ? (d->acc == nullptr ? whole_base(d) : nullptr) : n == 1 ? elem_one(d, idx[0]) : nullptr;
+    if (p != nullptr && store_same(d, p, v) != 0) return 0;
+  }
+  return store_named(d, idx, n, v);
+}
+
 namespace {
 
 int store_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
-  if (g_text_held != 0) [[unlikely]] text_flush();  // the store may cover a held field
-  if (n == 0) {
+  // (Without a held field st_var tried the field of a variable without
+  // accessor already.)
+  const bool held = g_text_held != 0;
+  if (held) [[unlikely]] text_flush();  // the store may cover a held field
+  if (n == 0 && (held || d->acc != nullptr)) {
     if (uint8_t* p = whole_base(d); p != nullptr && store_same(d, p, v) != 0) return 0;
-  } else if (n == 1) {
+  } else if (n == 1 && held) {
     if (uint8_t* p = elem_one(d, idx[0]); p != nullptr && store_same(d, p, v) != 0) return 0;
   }
   if (d->acc != nullptr) {

@@ -151,6 +151,46 @@ TEST_F(VarAccessTest, StoreAndLoadByType) {
   raz_err();
 }
 
+// A value's fault is named after the variable when it is the session's
+// first error; with an earlier error recorded it stays as it was, and so
+// does that error after a store that cannot fail (a whole variable or an
+// element of the value's own type) or an index out of range.
+TEST_F(VarAccessTest, StoreFaultsNamedAfterTheVariableOnlyWhenFirst) {
+  VarDesc* a = int_array(v_, "A", 3, 1);
+  auto whole = [this](const char* name, int type) {
+    EXPECT_EQ(dcl_var(v_, name, type, 0, nullptr, nullptr, 0, nullptr), 0);
+    VarDesc* d = nullptr;
+    EXPECT_EQ(fnd_var(v_, name, &d), 1);
+    return d;
+  };
+  VarDesc* n = whole("N", VT_INT);
+  VarDesc* sh = whole("SH", VT_SHORT);
+  struct Case {
+    VarDesc* d;
+    std::vector<int16_t> idx;
+    int32_t value;
+    bool earlier;  // an unnamed error 10 recorded before the store
+    int want, first;
+    const char* name;  // checked without an earlier error
+  } cases[] = {
+      {sh, {}, 40000, false, -E_RANGE, E_RANGE, "SH"}, {sh, {}, 40000, true, -E_RANGE, E_TYPE, ""},
+      {n, {}, 7, false, 0, 0, ""},                     {n, {}, 7, true, 0, E_TYPE, ""},
+      {a, {2}, 7, true, 0, E_TYPE, ""},                {a, {4}, 7, true, -E_INDEX, E_TYPE, ""},
+  };
+  for (const Case& k : cases) {
+    if (k.earlier) seterr(E_TYPE, "");
+    EXPECT_EQ(put_int(k.d, k.idx, k.value), k.want) << k.d->name << k.earlier;
+    EXPECT_EQ(err_first(), k.first) << k.d->name << k.earlier;
+    if (!k.earlier) {
+      EXPECT_STREQ(err_name(), k.name);
+    }
+    if (k.want == 0) {
+      EXPECT_EQ(get_int(k.d, k.idx), 7);
+    }
+    raz_err();
+  }
+}
+
 TEST_F(VarAccessTest, TextsInWorkingFormAreReadFromTheirSlotAndWrittenAsAStoreWould) {
   ASSERT_EQ(dcl_var(v_, "TW", VT_TEXT16, 10, nullptr, nullptr, 0, nullptr), 0);
   ASSERT_EQ(dcl_var(v_, "TS", VT_TEXT16, 10, nullptr, nullptr, 0, nullptr), 0);

@@ -371,6 +371,14 @@ inline VarDesc* vref_hit(const CodeUnit* u, int ref) {
   return r->desc != nullptr && r->gen == symgen() ? r->desc : nullptr;
 }
 
+// The variable of expression node `node` when it names a whole variable
+// (no index) that its VarRef resolved in the current generation, else null.
+inline VarDesc* vnode_hit(const CodeUnit* u, int node) {
+  if (u->exp.buf == nullptr || node < 1 || node > u->exp.count) return nullptr;
+  const ExprNode* n = gtep(u, node);
+  return n->code == ND_VAR && n->first == 0 ? vref_hit(u, n->oper) : nullptr;
+}
+
 // Records error `err` named by the reference's variable name (a system
 // variable by its keyword). Returns -err.
 int err_vref(const CodeUnit* u, int clarg, int ref, int err);
