@@ -21,14 +21,19 @@ int16_t* range_index(const ResRange* r, int k, int16_t out[4]) {
   return out;
 }
 
-// A class of the same letter in a new zone in place of `old`.
+// A class of the same letter in place of `old`. A call's class L is
+// emptied where it stands and left the only entry of list L: the level that
+// made it still ends it (a class in a new zone would outlive the call). A
+// class V goes to a new zone and takes the old one's place in every list.
 int renew_class(int old, int kind) {
+  if (kind == kKindL) {
+    int r = lcl_empty(old);
+    const uint16_t only[2] = {static_cast<uint16_t>(old), 0};
+    return r < 0 ? r : st_dftl(kKindL, only);
+  }
   ZoneHandle z = tmg_new(nullptr, nullptr);
   if (z == 0) return -err_last();
-  int cls = kind == kKindL
-                ? cre_class(z, cls_name(old), kClassLocal, var_tune(kTuneDataLocal),
-                            var_tune(kTuneDescLocal), 1)
-                : cre_class(z, "V", kClassPlain, var_tune(kTuneDataV), var_tune(kTuneDescV), 1);
+  int cls = cre_class(z, "V", kClassPlain, var_tune(kTuneDataV), var_tune(kTuneDescV), 1);
   if (cls < 0) {
     tmg_free(z);
     return cls;
@@ -39,14 +44,9 @@ int renew_class(int old, int kind) {
     del_class(cls);
     return r;
   }
-  if (kind == kKindL) {
-    const uint16_t only[2] = {static_cast<uint16_t>(cls), 0};
-    st_dftl(kKindL, only);
-  } else {
-    rpl_dftl(0, old, cls);
-    rpl_dftl(kKindV, old, cls);
-    rpl_dftl(kKindL, old, cls);
-  }
+  rpl_dftl(0, old, cls);
+  rpl_dftl(kKindV, old, cls);
+  rpl_dftl(kKindL, old, cls);
   if (decl) set_dcl_class(cls);
   return 0;
 }
