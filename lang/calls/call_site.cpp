@@ -32,9 +32,9 @@ void call_site_reset() {
 }
 
 int arg_value(TypedValue* v, CodeUnit* u, int node) {
+  // Any expression but a constant (the evaluator's own load) by the flat way.
   const int code = gtep(u, node)->code;
-  if (code == ND_ADD || code == ND_SUB || code == ND_MUL || code == ND_DIV || code == ND_NEG ||
-      code == FN_MOD) {
+  if (code != ND_INT && code != ND_DCB && code != ND_STR) {
     if (const int r = flat_value(u, -node, node, v, true); r != 0) return r > 0 ? v->type : r;
   }
   const int r = calchk(v, u, node);

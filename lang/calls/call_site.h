@@ -114,9 +114,9 @@ void args_release(KeptArgs* k);
 // Empties the records (tests).
 void call_site_reset();
 
-// An argument's value (node `node` of u) as calchk gives it: an
-// arithmetic operator's or mod's by the flat way when it takes it (lang/exec
-// flat_value, its memo under the key -node), else calchk's.
+// An argument's value (node `node` of u) as calchk gives it: by the flat
+// way when it takes it (lang/exec flat_value, its memo under the key -node,
+// kept also when it declines), a constant's and any other by calchk.
 int arg_value(TypedValue* v, CodeUnit* u, int node);
 
 }  // namespace tmr

@@ -136,7 +136,7 @@ enum FlatLab : uint8_t {
   kLIAndJump, kLIOrJump, kLITruth,
   kLIFunc, kLDFunc, kLIKeep, kLDKeep,
   kLEnd,
-  kLEndSlot,  // kEnd of a plan with a dec_slot
+  kLEndSlot, kLEndInt,  // kEnd of a plan with a dec_slot, of a plan of an Integer value
   kFlatLabs
 };
 
@@ -264,7 +264,7 @@ struct FlatMemo {
   ZoneHandle uzone;
   const void* exp;
   const NodeTable* table;
-  bool ok;        // false: the flat way does not take this instruction
+  uint8_t runs;   // 0: the flat way does not take it; its plan runs without calls (1) or with (2)
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
   // The zones' drops and the units' moves when the guard last held: while
   // both stand, the unit, its buffer and the zones are as they were then.
@@ -872,6 +872,7 @@ void flat_finish(FlatPlan* plan) {
     FlatStep& s = plan->steps[k];
     s.lab = flat_lab(s.op, s.argc);
     if (s.op == kEnd && plan->dec_slot != nullptr) s.lab = kLEndSlot;
+    if (s.op == kEnd && plan->value) s.lab = plan->dec_result ? kLEnd : kLEndInt;
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
 }
@@ -1252,7 +1253,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
       &&i_and_jump, &&i_or_jump, &&i_truth, &&i_func, &&d_func, &&i_keep, &&d_keep,
-      &&end,       &&end_slot};
+      &&end,       &&end_slot, &&end_int};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1608,6 +1609,14 @@ d_int: {
   it = x;
   FLAT_NEXT;
 }
+end_int:  // (an Integer value, where the plan's reader takes it)
+  if (g_flat_value == nullptr) {
+    g_flat_int = it;
+  } else {
+    g_flat_value->type = VT_INT;
+    g_flat_value->integer = it;
+  }
+  FLAT_DONE;
 end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
@@ -1620,14 +1629,6 @@ end_slot:
   }
 end: {
   if (pp->value) {
-    if (!pp->dec_result) {
-      if (g_flat_value == nullptr) {
-        g_flat_int = it;
-      } else {
-        val_setint(g_flat_value, it);
-      }
-      FLAT_DONE;
-    }
     // A Decimal as calchk leaves it: within the range check's exponents
     // (beyond them the general way raises the error or makes the 0).
     DecWork w;
@@ -1777,8 +1778,8 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
                                   : flat_translate_value(u, node, &m.plan);
-  m.ok = made == 1;
-  if (!m.ok) m.plan.nzones = 0;
+  m.runs = static_cast<uint8_t>(made != 1 ? 0 : m.plan.ncalls == 0 ? 1 : 2);
+  if (m.runs == 0) m.plan.nzones = 0;
   m.plan.memo = &m;
   m.gen = made < 0 ? 0 : symgen();
   return made;
@@ -1821,8 +1822,7 @@ inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
 // first run in the pass, then the stamp alone; null: none.
 [[gnu::noinline]] const FlatPlan* flat_int_first(KeptRec* r, const CodeUnit* u) {
   const FlatMemo* m = flat_held(r->flat, u);
-  if (m == nullptr || !m->ok || !m->plan.value || m->plan.dec_result || m->plan.ncalls != 0 ||
-      g_eval_depth >= kFlatDepthRoom)
+  if (m == nullptr || m->runs != 1 || !m->plan.value || m->plan.dec_result || g_eval_depth >= kFlatDepthRoom)
     return nullptr;
   r->seen = g_pass_stamp;
   r->plan = &m->plan;
@@ -1852,8 +1852,8 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
   KeptRec* r = i >= 0 ? kept_rec(u, i) : nullptr;
   if (r == nullptr && keep == nullptr) return 0;
   g_flat_value = out;
-  if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))
-    return m->ok && m->plan.value && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
+  if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))  // (a value's memo)
+    return m->runs == 1 ? flat_run<SmallForm>(m->plan, nullptr) : m->runs == 2 && may_call ? flat_calls(m->plan) : 0;
   KeptRec own{};
   if (keep != nullptr) own.flat = *keep;
   return flat_take(keep != nullptr ? &own : r, u, nullptr, node, may_call, keep);
@@ -1913,7 +1913,7 @@ int flat_pass_run(const void* plan, FlatPass* pass) {
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {
   if (g_eval_depth >= kFlatDepthRoom || r == nullptr) return 0;
   if (const FlatMemo* m = flat_held(r->flat, u)) {
-    if (!m->ok) return 0;
+    if (m->runs == 0) return 0;
     r->way = m->plan.ncalls != 0 ? kWayFlatCall : kWayFlat;  // (the way another way's take left)
     r->seen = 0;
     return flat_apply(m->plan);

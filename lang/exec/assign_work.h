@@ -33,7 +33,7 @@ namespace tmr {
 enum : uint8_t { kRelGt, kRelGe, kRelLt, kRelLe, kRelEq, kRelNe };
 constexpr NodeFn kRelFns[] = {gt_op, ge_op, lt_op, le_op, eq_op, ne_op};
 inline int32_t rel_holds(int r, int c) {
-  constexpr uint8_t kTruth[] = {0b100, 0b110, 0b001, 0b011, 0b010, 0b101};
+  static constexpr uint8_t kTruth[] = {0b100, 0b110, 0b001, 0b011, 0b010, 0b101};
   return (kTruth[r] >> (c + 1)) & 1;
 }
 
