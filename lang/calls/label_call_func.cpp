@@ -60,8 +60,7 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
       ide_at(u, f.first, proc);
       at = f.second;
     }
-    const char* in_pool = ide_in_pool(u, at);
-    if (in_pool != nullptr) {
+    if (const char* in_pool = ide_in_pool(u, at); in_pool != nullptr) {
       *lname = in_pool;
     } else {
       ide_at(u, at, label);
@@ -91,17 +90,14 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
 // for the kept call (call_site.h), keyed by the routine node (as -node,
 // apart from the instructions' records); null when the general way must
 // run.
-CallSite* own_site(CodeUnit* u, const ExprNode& call) {
-  int node = call.first;
+[[gnu::noinline]] CallSite* own_site(CodeUnit* u, const ExprNode& call) {
+  const int node = call.first;
   if (node < 1 || node > u->exp.count) return nullptr;
   const ExprNode& f = *gtep(u, node);
   if (f.code != ND_ROUTINE || f.second != 0) return nullptr;
   CallSite* site = call_site(u, -node);
-  if (site->label == nullptr) {
-    site->label = ide_in_pool(u, f.first);
-    if (site->label == nullptr) return nullptr;
-  }
-  return site;
+  if (site->label == nullptr) site->label = ide_in_pool(u, f.first);
+  return site->label != nullptr ? site : nullptr;
 }
 
 // func_f's general way: the label named, found by name in its process,
@@ -125,8 +121,12 @@ CallSite* own_site(CodeUnit* u, const ExprNode& call) {
 
 int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   // With the short ways on, a label of u named by its identifier takes
-  // the kept call (its own frame: nothing of the general way's here).
+  // the kept call (its own frame: nothing of the general way's here); a
+  // record of -node that holds its label is one own_site made for u as loaded.
   if (g_exec_short) {
+    CallSite& kept = g_call_sites[call_site_slot(u, -n->first)];
+    if (kept.instr == -n->first && kept.label != nullptr && stamp_is(kept.stamp, u)) [[likely]]
+      return call_kept(u, &kept, n->second, 0, v);
     CallSite* site = own_site(u, *n);
     if (site != nullptr) return call_kept(u, site, n->second, 0, v);
   }
