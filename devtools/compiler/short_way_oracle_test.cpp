@@ -249,6 +249,16 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  b = b + func RL(n - 2) + a\nEndif\nIf mod(n, 4) = 1 Then\n  Local Decimal b\n  b = n / 8\nEndif\n"
        "End a + b\nSubprog PAD\n",
        0, nullptr},
+      // (Texts of a constant length among the locals a class keeps; on
+      // some calls one declared again with another length, a constant or
+      // an evaluated one, which the next call's declaration undoes.)
+      {"leading locals of constant lengths, declared again with others on some calls",
+       "For K = 1 To 6\n  Call LCH(K)\nNext\nEnd\n"
+       "Subprog LCH(a)\nValue Integer a\nLocal Char s(3), w(0)\nLocal Char t\ns = s + \"abcd\"\n"
+       "w = \"123456789012345678901234567890123\"\nt = t + \"z\"\nIf mod(a, 2) = 0 Then\n"
+       "  Local Char s(5)\n  s = s + \"abcdefg\"\nEndif\nIf mod(a, 3) = 0 Then\n  Local Char t(a)\n"
+       "  t = t + \"zzzzzzzzz\"\nEndif\nD1 = D1 * 100 + len(s) + len(w) + len(t)\n",
+       0, "343636363441"},
       {"a func writing its own target, declaring a global, then failing",
        "For K = 1 To 6\n  I1 = func FSET(K)\n  NV = func FDCL(K)\n  D1 = I1 * 100 + NV\n"
        "  I3 = func FFAIL(K)\nNext\nEnd\n"

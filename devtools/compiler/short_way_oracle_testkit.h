@@ -599,9 +599,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // variables and elements, into quotients and arr. LRD's
             // local, left in working form at its End, is passed by
             // reference to a callee that changes it and to its own
-            // recursion; its recursion by a global takes its class again.)
-            switch (b.next(6)) {
+            // recursion; its recursion by a global takes its class again.
+            // LTXT keeps more than eight locals, texts of constant lengths
+            // among them, and declares one again with another length on
+            // some calls.)
+            switch (b.next(7)) {
               case 0: return "Call LOCS(" + iv() + ")";
+              case 6: return "Call LTXT(" + iv() + ", " + d + ")";
               case 1: return "Call LDCL(" + iv() + ")";
               case 2: return "Call LTTC(" + any(1) + ", " + iv() + ", E(" + el() + "))";
               case 3: return "Call LDIV(" + (b.next(2) ? d : "E(" + el() + ")") + ", " + any(1) + ")";
@@ -758,6 +762,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog FTXT(n)\nValue Integer n\nIf n > 5 Then\n  End \"ab\"\nEndif\nEnd n\n";
   s += "Subprog LOCS(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e, f\nv = v + mod(a, 50)\n"
        "e = e + v * 0.5 + f\nf = 1\nD1 = D1 + e\nI2 = mod(I2 + v, 1000)\nEnd\n";
+  s += "Subprog LTXT(a, b)\nValue Integer a\nVariable Decimal b\nLocal Char c(4), e(0)\n"
+       "Local Integer v1, v2, v3, v4, v5\nLocal Decimal w1, w2\nLocal Char f\nc = c + num$(a)\n"
+       "e = e + \"ab\"\nf = f + c\nv1 = v1 + a\nv5 = v5 + v1 * 2\nw2 = w2 + v5 * 0.5 + w1\n"
+       "If mod(a, 4) = 1 Then\n  Local Char c(abs(mod(a, 7)) + 1)\n  c = c + \"xyzxyzxyz\"\nEndif\n"
+       "b = b + len(c) + len(e) * 10 + len(f) * 100 + w2\nEnd\n";
   s += "Subprog LTTC(h, k, t)\nValue Decimal h\nValue Integer k\nVariable Decimal t\n"
        "Local Decimal r, v\nr = 1 + (5.5 + k * 7.25) / 100 + v\nv = arr(h * r / 3, 0.01)\n"
        "t = t + v\nEnd\n";

@@ -74,7 +74,7 @@ struct ParamPlan {
 
 // Local variables a plan keeps in its class L from one call to the next
 // at most (those of the Local declarations that start the body).
-constexpr int kPlanLocals = 8;
+constexpr int kPlanLocals = 16;
 
 // A leading local variable (plan_params): its name as a variable holds it
 // and its place among the class's names.

@@ -361,7 +361,7 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
       if (name == nullptr) return;
       LocalPlan& l = plan->locals[count];
       l.type = static_cast<uint16_t>(type);
-      l.sizecode = static_cast<uint16_t>(plain_sizecode(type));
+      l.sizecode = static_cast<uint16_t>(plain_sizecode(u, nodes[k], type));
       l.size = valsiz(l.type, l.sizecode);
       std::memset(l.key, 0, sizeof l.key);
       std::strncpy(l.key, name, kVarNameLen);
@@ -408,14 +408,14 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
   }
   plan_locals(u, plan, n);
   // Each name's place in a class holding the parameters and those locals,
-  // and the room they take there (a text's at its usual length; a
-  // parameter of no declaration or of dimensions adds none).
+  // and the room they take there (a text parameter's at its usual length, a
+  // local's at its declared one; a parameter of no declaration or of dimensions adds none).
   const int all = n + plan->nlocals;
   for (int k = 0; k < all; ++k) {
     const int type = k < n ? (plan->params[k].decl > 0 && !plan->params[k].dims
                                   ? plan->params[k].type : 0)
                            : plan->locals[k - n].type;
-    plan->frame_data += valsiz(type, plain_sizecode(type));
+    plan->frame_data += k < n ? valsiz(type, plain_sizecode(u, 0, type)) : plan->locals[k - n].size;
   }
   plan->frame_desc = all;
   auto key = [plan, n](int k) -> const char* {

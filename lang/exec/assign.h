@@ -280,14 +280,15 @@ int assignv_i(CodeUnit* u, int i);
 int decla_i(CodeUnit* u, int i);
 
 // Whether instruction i is a Local declaration of plain variables only: a
-// name of no class, no index and no length each, so that running it
-// evaluates nothing and declares (or clears) exactly those names in the
-// current class L. Fills nodes[] with their variable nodes (at most max)
-// and returns their count; -1 for any other instruction or more than max.
+// name of no class or index, of no length or an Integer constant one, so
+// that running it evaluates nothing and declares (or clears) exactly those
+// names in the class L. Fills nodes[] with their variable nodes (at most
+// max) and returns their count; -1 for any other instruction or more.
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max);
 
-// The size code a declaration of storage type `type` gives a variable
-// declared without length (texts: 30 characters; 0 for the others).
-int plain_sizecode(int type);
+// The size code a declaration of storage type `type` gives variable node
+// `node` (0: none) of no length (a text: 30 characters) or an Integer
+// constant one; -1 for a length the declaration evaluates or refuses.
+int plain_sizecode(const CodeUnit* u, int node, int type);
 
 }  // namespace tmr

@@ -51,22 +51,6 @@ int dimensions(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, in
   return 0;
 }
 
-// The size code of a text or binary from the length expression.
-int length(CodeUnit* u, int node, int type, int clarg, int ref, int* out) {
-  *out = 0;
-  if (type != VT_TEXT8 && type != VT_TEXT16 && type != VT_BINARY && type != VT_LONGTEXT) return 0;
-  int32_t len = 0;
-  int lnode = gtep(u, node)->vtype;
-  if (lnode != 0) {
-    int r = calint(u, lnode, &len);
-    if (r < 0) return r;
-    if (len < 0 || len > kMaxLength) return err_vref(u, clarg, ref, E_BOUNDS);
-  }
-  if (len == 0 && (type == VT_TEXT8 || type == VT_TEXT16)) len = kTextLength;
-  *out = len;
-  return 0;
-}
-
 int scope_class(int scope) {
   if (scope == kScopeGlobal) return cur_dft(kKindV);
   if (scope == kScopeLocal) return cur_dft(kKindL);
@@ -82,19 +66,18 @@ bool same_shape(const VarDesc* d, int type, const Shape& s) {
          d->dim == size && d->lower == lower;
 }
 
-// A plain name (no class, index or length) whose reference is resolved in
+// A plain name (no class or index, a length of no evaluation) resolved in
 // the current generation to a variable of the scope's class with the
 // declared shape (each call's Local of a class L kept with its locals):
-// cleared, as the general way would find and clear it. 1 when done, 0
-// when the general way decides.
+// cleared, as the general way would clear it. 1 done, 0 the general way.
 int declare_again(CodeUnit* u, int node, int type, int scope) {
   const ExprNode* e = gtep(u, node);
-  if (e->code != ND_VAR || e->first != 0 || e->second != 0 || e->vtype != 0) return 0;
+  if (e->code != ND_VAR || e->first != 0 || e->second != 0) return 0;
   VarDesc* d = vref_hit(u, e->oper);
   if (d == nullptr || gtcid(u, e->oper)->cla != 0 || d->cls != scope_class(scope)) return 0;
   Shape s;
-  s.sizecode = plain_sizecode(type);
-  if (!same_shape(d, type, s)) return 0;
+  s.sizecode = plain_sizecode(u, node, type);
+  if (s.sizecode < 0 || !same_shape(d, type, s)) return 0;
   int r = raz_var(d, nullptr, 0);
   return r < 0 ? r : 1;
 }
@@ -117,8 +100,14 @@ int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
   Shape s;
   int r = dimensions(u, node, clarg, ref, idx, n, &s);
   if (r < 0) return r;
-  r = length(u, node, type, clarg, ref, &s.sizecode);
-  if (r < 0) return r;
+  s.sizecode = plain_sizecode(u, node, type);
+  if (s.sizecode < 0) {
+    int32_t len = 0;
+    r = calint(u, gtep(u, node)->vtype, &len);
+    if (r < 0) return r;
+    if (len < 0 || len > kMaxLength) return err_vref(u, clarg, ref, E_BOUNDS);
+    s.sizecode = len == 0 && (type == VT_TEXT8 || type == VT_TEXT16) ? kTextLength : len;
+  }
   int kind = 0;
   const char* cname = nullptr;
   const char* name = nullptr;
@@ -138,7 +127,17 @@ int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
 
 }  // namespace
 
-int plain_sizecode(int type) { return type == VT_TEXT8 || type == VT_TEXT16 ? kTextLength : 0; }
+int plain_sizecode(const CodeUnit* u, int node, int type) {
+  const bool text = type == VT_TEXT8 || type == VT_TEXT16;
+  // (Only a text's or a binary's length is read.)
+  const int l = node != 0 && (text || type == VT_BINARY || type == VT_LONGTEXT) ? gtep(u, node)->vtype : 0;
+  const ExprNode* n = l != 0 && l <= gc_len(&u->exp) ? gtep(u, l) : nullptr;
+  const bool known = n != nullptr && n->code == ND_INT && node_get(ND_INT) == loadint &&
+                     n->oper >= 1 && n->oper <= gc_len(&u->ints);
+  const int32_t len = l == 0 ? 0 : known ? gtint(u, n->oper) : -1;
+  if (len < 0 || len > kMaxLength) return -1;
+  return len == 0 && text ? kTextLength : len;
+}
 
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
   if (i < 1 || i > gc_len(&u->ins)) return -1;
@@ -149,8 +148,9 @@ int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
   for (int node = ins->op3; node != 0; node = gtep(u, node)->next) {
     if (node > count || n == max) return -1;
     const ExprNode* e = gtep(u, node);
-    if (e->code != ND_VAR || e->first != 0 || e->second != 0 || e->vtype != 0 || e->oper < 1 ||
-        e->oper > gc_len(&u->cid) || gtcid(u, e->oper)->cla != 0)
+    if (e->code != ND_VAR || e->first != 0 || e->second != 0 || e->oper < 1 ||
+        e->oper > gc_len(&u->cid) || gtcid(u, e->oper)->cla != 0 ||
+        plain_sizecode(u, node, ins->variant) < 0)
       return -1;
     nodes[n++] = node;
   }

@@ -11,7 +11,6 @@ namespace tmr {
 
 namespace {
 
-
 bool is_ref(const ExprNode* n) { return n->code == ND_VAR || n->code == ND_SYSVAR; }
 
 // Element k of the range: the running index set, in `out`.
