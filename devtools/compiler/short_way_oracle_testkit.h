@@ -407,8 +407,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 33: return "F(" + ix(1) + ") = " + any(0);
       case 34: return "E = " + any(0);
       // Value parameters given expressions (values, not references) as
-      // well as variables, from call to call.
-      case 35: return "Call ADD(" + ix(1) + ", " + d + ")";
+      // well as variables, from call to call, a condition's truth among them.
+      case 35: return "Call ADD(" + (b.next(4) == 0 ? cond(1) : ix(1)) + ", " + d + ")";
       case 36: return "Call ACC(" + d + ", " + any(1) + ")";
       case 37: return d + " = func TWICE(" + any(1) + ")";
       // Sums of other shapes, taken in the loop's own pass once kept, and
