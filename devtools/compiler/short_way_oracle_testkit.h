@@ -485,9 +485,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 1: return i == "K" ? "I2 = I2 + func ONE" : i + " = " + i + " - func ONE";
           default: return "Call NOP From \"FZ\"";
         }
+      // Callees whose bodies start with conditions and loops: an If
+      // chain on a text parameter, a Repeat and a While (one that may
+      // fail halfway).
       case 47:
-        if (b.next(2) != 0) return "ZN = mod(K, 4)\n  Call ZREC";
-        return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
+        switch (b.next(4)) {
+          case 0: return "ZN = mod(K, 4)\n  Call ZREC";
+          case 1: return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
+          case 2: return "Call TPICK(" + text() + ")";
+          default: return "Call LOOPS(" + iv() + ")";
+        }
       // Values grown past 32 digits: products and sums that round, arr of
       // them (quotients of 17 digits, or of 10^30 and more).
       case 48: return d + " = arr(" + d + " * " + big() + " + " + dv() + ", " + kStep[b.next(12)] + ")";
@@ -744,6 +751,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog TXS(a)\nValue Integer a\nS1 = S1 + \"x\"\nS1 = right$(S1, 5)\nD3 = D3 + a\nEnd\n";
   s += "Subprog TXN\nS2 = \"ab\" + S2\nS2 = left$(S2, 4)\nD2 = D2 - 0.25\nEnd\n";
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
+  s += "Subprog TPICK(t)\nValue Char t\nIf t = \"ab\" Then\n  I1 = I1 + 1\nElsif t < S1 Then\n  I2 = I2 + 1\n"
+       "Else\n  D1 = D1 + 0.5\nEndif\nEnd\n";
+  s += "Subprog LOOPS(a)\nValue Integer a\nRepeat\n  a = a - 1\n  D1 = D1 + a\nUntil a < 3\nWhile a > -2\n"
+       "  a = a - 1\n  I2 = mod(I2 + 100 / mod(a, 4), 1000)\nWend\nEnd\n";
   s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";
   s += "Funprog SELF(n, m)\nValue Integer n\nValue Integer m\nIf n <= 0 Then\n  End m\nEndif\n"
        "End func SELF(n - 1, func SELF(n - 1, m)) + n\n";

@@ -159,37 +159,35 @@ inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* in
 }
 
 // The lean start of a run (README.md): 0 when the run stopped among the
-// steps done before its state is set up (a next of 0, an End), else the
-// index the loop goes on from.
+// steps done before its state is set up (a next of 0, an End), else where
+// the loop goes on: minus an instruction declined, for its executor alone.
 inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
   exec_pass_begin();  // a pass of its own: the memos' guards checked anew (assign.h)
   while (i > 0 && i <= u->ins.count && !sig_recorded()) {
     const InstrRec* ins = gtins(u, i);
     if (ins->opcode >= kExecSlots) break;
     const ExecFn fn = exec_live.fn[ins->opcode];
+    int to = ins->next;
     if (fn == assign_i) {
       KeptRec* r = kept_rec(u, i);
-      if (r == nullptr || assign_held_rec(u, r) == 0) break;
+      if (r == nullptr || assign_held_rec(u, r) == 0) return -i;
     } else if (fn == end_i) {
-      return end_held(st, u, i, ins) ? 0 : i;
+      return end_held(st, u, i, ins) ? 0 : -i;
+    } else if (fn == if_i) {
+      if ((to = if_held(u, i)) == 0) return -i;
     } else if (fn != ins_next) {
-      break;
+      break;  // (a loop, a Gosub, a Next: the set-up run's)
     }
-    i = ins->next;
+    i = to;
   }
   return i;
 }
 
-// The loop's own pass from instruction i (README.md): the index of the
-// first instruction that needs its executor, or (stepped) where a step
-// led when that is a stop, an index outside the unit or a signal (the
-// loop's own tests decide then). Returned in registers: a flag taken by
-// address would hold a slot of execute's frame through every nested call.
-struct PassEnd {
-  int i;
-  bool stepped;
-};
-[[gnu::noinline]] PassEnd pass_steps(const ExecState& st, CodeUnit* u, int i) {
+// The loop's own pass from instruction i (README.md): minus the index of
+// the first instruction that needs its executor (indexes are 16-bit, never
+// negative), or where a step led when that is a stop, an index outside the
+// unit or a signal (the loop's own tests decide then).
+[[gnu::noinline]] int pass_steps(const ExecState& st, CodeUnit* u, int i) {
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
@@ -203,36 +201,34 @@ struct PassEnd {
     const int op = ins->opcode;
     if (op == assign_op) {
       KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
-      if (r == nullptr) return {i, false};
+      if (r == nullptr) return -i;
       if (r->way == kWayFlat && r->seen == g_pass_stamp && fp.recs != nullptr) {
         // (with the Nexts and kept assignments that follow)
         fp.i = i;
         fp.head = i;
-        if (flat_pass_run(r->plan, &fp) == 0) return {fp.head, false};
+        if (flat_pass_run(r->plan, &fp) == 0) return -fp.head;
         to = fp.i;
       } else {
-        if (assign_held_rec(u, r) == 0) return {i, false};
+        if (assign_held_rec(u, r) == 0) return -i;
         if (fp.recs == nullptr) fp.recs = kept_recs(u);
         to = ins->next;
       }
     } else if (const int k = pass_plain(fp, ins, i, &to)) {
-      if (k < 0) return {i, false};
+      if (k < 0) return -i;
     } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
-      if (!end_held(st, u, i, ins)) return {i, false};  // else the run stops (end_i)
+      if (!end_held(st, u, i, ins)) return -i;  // else the run stops (end_i)
     } else if (op == ST_IF && conds) {
-      if ((to = if_held(u, i)) == 0) return {i, false};
+      if ((to = if_held(u, i)) == 0) return -i;
     } else if ((op == ST_WHILE || op == ST_UNTIL) && conds) {
       // A condition the flat way's or the text way's memo decides.
       const int t = cond_held(u, i);
-      if (t < 0) return {i, false};
+      if (t < 0) return -i;
       to = t != 0 ? ins->next : op == ST_WHILE ? ins->op2 : ins->op3;
     } else {
-      return {i, false};
+      return -i;
     }
     i = to;
-    if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) {
-      return {i, true};
-    }
+    if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) return i;
     ins = code + i;
   }
 }
@@ -242,11 +238,13 @@ struct PassEnd {
 int execute(CodeUnit* u, int start, int report) {
   ExecState& st = exec_state;
   // A run the loop would do in its own pass from its start to its End (a
-  // call of a few assignments) ends here; else it goes on from where the
-  // lean start stopped.
+  // call of a few assignments and Ifs) ends here; else it goes on from
+  // where the lean start stopped.
+  int fresh = 0;  // the instruction the lean start declined
   if ((st.watch & kWatchPos) == 0 && st.inter == 0 && start > 0) {
     start = lean_steps(st, u, start);
     if (start == 0) return 0;
+    if (start < 0) fresh = start = -start;
   }
   const int lpd = get_lpd(), f3d = for3_depth_now(), gsd = get_gsd();
   const RunState saved = st.run;
@@ -270,17 +268,18 @@ int execute(CodeUnit* u, int start, int report) {
     const InstrRec* ins = gtins(u, i);
     // The loop's own pass (pass_steps) unless the loop watches the
     // position or polls for interrupts (those want every instruction).
-    if ((st.watch & kWatchPos) == 0 && st.inter == 0 &&
+    if (i != fresh && (st.watch & kWatchPos) == 0 && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
          ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
-      const PassEnd p = pass_steps(st, u, i);
-      i = p.i;
-      if (p.stepped) {  // a stop, a bad index or a signal: the loop's own tests
-        e = i;
+      const int p = pass_steps(st, u, i);
+      if (p >= 0) {  // a stop, a bad index or a signal: the loop's own tests
+        e = i = p;
         continue;
       }
+      i = -p;
       ins = gtins(u, i);
     }
+    fresh = 0;
     const int opcode = ins->opcode;
     st.run.cur_ins = i;
     if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
