@@ -376,6 +376,27 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",
        0, "34"},
+      // Callees whose runs start with an If, a Gosub, an If whose branch
+      // fails, an If chain on a text: each run ends before its state is
+      // set up, or goes on from where that stopped.
+      {"a recursion starting with an If", "D1 = func FB(12)\nEnd\n"
+       "Funprog FB(k)\nValue Integer k\nIf k < 2 Then\n  End k\nEndif\nEnd func FB(k - 1) + func FB(k - 2)\n"
+       "Subprog PAD\n",
+       0, "144"},
+      {"a callee's If chain on a text", "For K = 1 To 6\n  Call TP(chr$(mod(K, 3) + 97) + \"b\")\nNext\nEnd\n"
+       "Subprog TP(t)\nValue Char t\nIf t = \"ab\" Then\n  D1 = D1 + 1\nElsif t < \"m\" Then\n"
+       "  D1 = D1 + 10\nElse\n  D1 = D1 + 100\nEndif\nEnd\nSubprog PAD\n",
+       0, "42"},
+      {"a callee starting with a Gosub", "For K = 1 To 3\n  Call GS(K)\nNext\nEnd\n"
+       "Subprog GS(a)\nValue Integer a\nGosub GL\nD1 = D1 + 1\nEnd\nGL\nD1 = D1 + a\nReturn\n"
+       "Subprog PAD\n",
+       0, "9"},
+      {"a callee's If whose branch fails, caught by the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 5\n  Call DV(K)\n  D2 = D2 + D1\nNext\nEnd\n"
+       "TRAP\nD3 = D3 + 1\nResume\n"
+       "Subprog DV(a)\nValue Integer a\nIf a > 1 Then\n  D1 = D1 + 12 / (a - 3)\nEndif\nD1 = D1 + 0.5\nEnd\n"
+       "Subprog PAD\n",
+       0, "8"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);
