@@ -295,16 +295,12 @@ int wend_i(CodeUnit* u, int i);    // Wend (6): continue at op3
 int goto_i(CodeUnit* u, int i);    // Goto (11): op3, or the label From op2
 int if_i(CodeUnit* u, int i);      // If (7)
 
-// If i in the execution loop's own pass (assign.h, g_pass_stamp): the
-// index where if_i would go on when the conditions it meets are each
-// decided from the flat way's or the text way's memo (cond_held); 0, with
-// nothing done, when one is not (the executor decides).
-int if_held(const CodeUnit* u, int i);
-// The condition of instruction i (If, Elsif, While, Until) in the loop's
-// own pass, from the memo that decides it: the text way's when its key
-// says so (text_cond_pass: comparisons of Integers and of texts, read in
-// place), else the flat way's kept plan, else the text way's: 1 true, 0
-// false, -1 when none decides it (the executor does).
+// The If, While or Until at i in the execution loop's own pass (assign.h,
+// g_pass_stamp): the index where its executor would go on when each
+// condition it meets (an If's Elsifs too) is decided from a memo: the text
+// way's when its key says so (text_cond_pass: comparisons of Integers and
+// of texts, read in place), else the flat way's kept plan, else the text
+// way's; 0, with nothing done, when one is not (the executor decides).
 int cond_held(const CodeUnit* u, int i);
 int gosub_i(CodeUnit* u, int i);   // Gosub (12)
 int end_i(CodeUnit* u, int i);     // End (13) and Endstor (168)

@@ -195,16 +195,8 @@ int cond_of(CodeUnit* u, int i, int node) {
   return t != 2 ? t : cond_true(u, node);
 }
 
-// While's and Until's: the next instruction when the condition holds,
-// else the index in op2 (While) or op3 (Until).
-int loop_test(CodeUnit* u, int i, bool until) {
-  const InstrRec ins = *gtins(u, i);
-  const int t = cond_of(u, i, ins.op1);
-  if (t < 0) return t;
-  return t != 0 ? ins.next : until ? ins.op3 : ins.op2;
-}
-
-// cond_held's, inline in if_held's walk.
+// The truth of the condition of instruction i decided from its memos,
+// inline in cond_held's walks: 1, 0, or -1 when none decides it.
 [[gnu::always_inline]] inline int cond_kept(const CodeUnit* u, int i) {
   // The text way's memo first when its key says it decides the condition
   // (it reads no Decimal held in working form: only with none held).
@@ -221,7 +213,17 @@ int loop_test(CodeUnit* u, int i, bool until) {
   return t == 2 ? -1 : t;
 }
 
-// The walk of an If's chain from i, if_i's; with kHeld if_held's, whose
+// While's and Until's: the next instruction when the condition holds,
+// else the index in op2 (While) or op3 (Until); with kHeld cond_held's.
+template <bool kHeld>
+int loop_test(CodeUnit* u, int i, bool until) {
+  const InstrRec ins = *gtins(u, i);
+  const int t = kHeld ? cond_kept(u, i) : cond_of(u, i, ins.op1);
+  if (t < 0) return kHeld ? 0 : t;
+  return t != 0 ? ins.next : until ? ins.op3 : ins.op2;
+}
+
+// The walk of an If's chain from i, if_i's; with kHeld cond_held's, whose
 // conditions the memos decide (cond_kept): 0 where one does not, and for
 // a chain that loops back on itself or an index outside the unit.
 template <bool kHeld>
@@ -249,12 +251,15 @@ int if_walk(CodeUnit* u, int i) {
 
 }  // namespace
 
-int cond_held(const CodeUnit* u, int i) { return cond_kept(u, i); }
-int if_held(const CodeUnit* u, int i) { return if_walk<true>(const_cast<CodeUnit*>(u), i); }
+int cond_held(const CodeUnit* u, int i) {
+  const int op = gtins(u, i)->opcode;
+  CodeUnit* w = const_cast<CodeUnit*>(u);
+  return op == ST_IF ? if_walk<true>(w, i) : loop_test<true>(w, i, op == ST_UNTIL);
+}
 int if_i(CodeUnit* u, int i) { return if_walk<false>(u, i); }
-int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
+int while_i(CodeUnit* u, int i) { return loop_test<false>(u, i, false); }
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
-int until_i(CodeUnit* u, int i) { return loop_test(u, i, true); }
+int until_i(CodeUnit* u, int i) { return loop_test<false>(u, i, true); }
 
 int case_i(CodeUnit* u, int i) {
   EvalTemp value;

@@ -173,8 +173,8 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       if (r == nullptr || assign_held_rec(u, r) == 0) return -i;
     } else if (fn == end_i) {
       return end_held(st, u, i, ins) ? 0 : -i;
-    } else if (fn == if_i) {
-      if ((to = if_held(u, i)) == 0) return -i;
+    } else if (fn == if_i && ins->opcode == ST_IF) {
+      if ((to = cond_held(u, i)) == 0) return -i;
     } else if (fn != ins_next) {
       break;  // (a loop, a Gosub, a Next: the set-up run's)
     }
@@ -217,13 +217,9 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       if (k < 0) return -i;
     } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
       if (!end_held(st, u, i, ins)) return -i;  // else the run stops (end_i)
-    } else if (op == ST_IF && conds) {
-      if ((to = if_held(u, i)) == 0) return -i;
-    } else if ((op == ST_WHILE || op == ST_UNTIL) && conds) {
-      // A condition the flat way's or the text way's memo decides.
-      const int t = cond_held(u, i);
-      if (t < 0) return -i;
-      to = t != 0 ? ins->next : op == ST_WHILE ? ins->op2 : ins->op3;
+    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && conds) {
+      // Conditions the flat way's or the text way's memos decide.
+      if ((to = cond_held(u, i)) == 0) return -i;
     } else {
       return -i;
     }

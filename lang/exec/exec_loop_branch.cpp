@@ -91,10 +91,7 @@ int inter_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   bool on = ins.opcode == ST_INTER;
   if (ins.op1 != 0) {
-    EvalTemp t;
-    int r = calchk(&t.v, u, ins.op1);
-    if (r < 0) return r;
-    r = val_true(&t.v);
+    const int r = cond_true(u, ins.op1);
     if (r < 0) return r;
     if (r == 0) on = !on;
   }

@@ -14,6 +14,7 @@
 #include "core/sys/sys.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
+#include "lang/exec/control_flow.h"
 #include "lang/exec/sys_stmt.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
@@ -213,12 +214,8 @@ int system_i(CodeUnit* u, int i) {
     rng = &range;
     cmd_node = n->second;
   }
-  EvalTemp cmd;
-  int r = calchk(&cmd.v, u, cmd_node);
-  if (r < 0) return r;
-  if (cmd.v.type != VT_LONGTEXT) return seterr(E_TYPE, stmt_name(in->opcode));
   char text[kHostMax + 1 + kCommandMax + 1];
-  r = restostr(text, sizeof text, &cmd.v);
+  int r = eval_name(u, cmd_node, text, sizeof text, stmt_name(in->opcode));
   if (r < 0) return r;
   if (in->opcode != ST_SYSTEM) {
     r = client_call(u, in, text, rng);
