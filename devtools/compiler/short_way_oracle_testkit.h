@@ -177,16 +177,20 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   std::function<std::string(int)> cond;
   cond = [&](int depth) -> std::string {
     static const char* const kRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
-    switch (b.next(depth > 1 ? 3 : 8)) {
+    switch (b.next(depth > 1 ? 4 : 9)) {
       case 0: return ix(1) + kRel[b.next(6)] + ix(2);
       case 1: return any(1) + kRel[b.next(6)] + any(2);
       case 2:
         if (b.next(2) != 0) return iv() + kRel[b.next(6)] + dv();  // an Integer left of a Decimal
         return dv() + kRel[b.next(6)] + (b.next(2) ? iv() : paren(dc()));
-      case 3: return "(" + cond(depth + 1) + ") And (" + cond(depth + 1) + ")";
-      case 4: return "(" + cond(depth + 1) + ") Or (" + cond(depth + 1) + ")";
-      case 5: return "(" + cond(depth + 1) + ") Xor (" + cond(depth + 1) + ")";
-      case 6: return "Not (" + cond(depth + 1) + ")";
+      // Two Integers, each a whole variable or a constant.
+      case 3:
+        if (b.next(3) == 0) return paren(ic()) + kRel[b.next(6)] + iv();
+        return iv() + kRel[b.next(6)] + (b.next(2) ? iv() : paren(ic()));
+      case 4: return "(" + cond(depth + 1) + ") And (" + cond(depth + 1) + ")";
+      case 5: return "(" + cond(depth + 1) + ") Or (" + cond(depth + 1) + ")";
+      case 6: return "(" + cond(depth + 1) + ") Xor (" + cond(depth + 1) + ")";
+      case 7: return "Not (" + cond(depth + 1) + ")";
       default: return b.next(2) ? ix(1) : any(1);
     }
   };

@@ -245,6 +245,7 @@ struct FlatPlan {
   bool value;           // no target: an Integer value put into g_flat_value
   bool int_whole;       // the value is two Integers' quotient: an Integer
                         // when whole within 32 bits
+  bool pair;            // a value comparing two Integers, each a whole variable or a constant
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
   // The nodes of the funcs called and the variables read before the last
@@ -875,6 +876,9 @@ void flat_finish(FlatPlan* plan) {
     if (s.op == kEnd && plan->value) s.lab = plan->dec_result ? kLEnd : kLEndInt;
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
+  const FlatStep* s = plan->steps;
+  plan->pair = plan->value && plan->nsteps == 2 && (s[0].op == kIVar || s[0].op == kIConst) &&
+               s[1].op == kIRel && (s[1].argc == kRightInt || s[1].argc == kRightField);
 }
 
 // 1 when the plan was made, 0 when the flat way cannot take the
@@ -1681,7 +1685,7 @@ advance:
   __attribute__((unused));
   if constexpr (kThreaded) {
     // Where the instruction done leads: an assignment to its next; a
-    // condition (its value) as while_i, until_i and if_held decide, an
+    // condition (its value) as while_i, until_i and cond_held decide, an
     // If's chain walked from its head (an index outside the unit, an
     // Elsif the flat way does not decide, send the If to its executor).
     const InstrRec* ins = pass->code + pass->i;
@@ -1762,7 +1766,13 @@ advance:
   return r;
 }
 
+// (A pair's comparison is made with no run of the plan once a run threaded it.)
 inline int flat_apply(const FlatPlan& plan) {
+  if (plan.pair && !plan.slow) {
+    const FlatStep &a = plan.steps[0], &b = plan.steps[1];
+    g_flat_int = int_rel(b.count, a.op == kIVar ? get_int(a.p) : a.n, b.argc == kRightInt ? b.n : get_int(b.p));
+    return g_flat_value == nullptr ? 1 : (val_setint(g_flat_value, g_flat_int), 1);
+  }
   return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : flat_calls(plan);
 }
 
