@@ -376,9 +376,9 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",
        0, "34"},
-      // Callees whose runs start with an If, a Gosub, an If whose branch
-      // fails, an If chain on a text: each run ends before its state is
-      // set up, or goes on from where that stopped.
+      // Callees whose runs start with an If, a Case, a Gosub, an If whose
+      // branch fails, an If chain on a text: each run ends before its
+      // state is set up, or goes on from where that stopped.
       {"a recursion starting with an If", "D1 = func FB(12)\nEnd\n"
        "Funprog FB(k)\nValue Integer k\nIf k < 2 Then\n  End k\nEndif\nEnd func FB(k - 1) + func FB(k - 2)\n"
        "Subprog PAD\n",
@@ -387,6 +387,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog TP(t)\nValue Char t\nIf t = \"ab\" Then\n  D1 = D1 + 1\nElsif t < \"m\" Then\n"
        "  D1 = D1 + 10\nElse\n  D1 = D1 + 100\nEndif\nEnd\nSubprog PAD\n",
        0, "42"},
+      {"a callee starting with a Case", "For K = 1 To 6\n  Call KC(mod(K, 4))\nNext\nEnd\n"
+       "Subprog KC(k)\nValue Integer k\nCase k\nWhen 0, 1\n  D1 = D1 + 1\nWhen 2\n  D1 = D1 + 10\n"
+       "When Default\n  D1 = D1 + 100\nEndcase\nEnd\nSubprog PAD\n",
+       0, "123"},
       {"a callee starting with a Gosub", "For K = 1 To 3\n  Call GS(K)\nNext\nEnd\n"
        "Subprog GS(a)\nValue Integer a\nGosub GL\nD1 = D1 + 1\nEnd\nGL\nD1 = D1 + a\nReturn\n"
        "Subprog PAD\n",

@@ -490,13 +490,14 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return "Call NOP From \"FZ\"";
         }
       // Callees whose bodies start with conditions and loops: an If
-      // chain on a text parameter, a Repeat and a While (one that may
-      // fail halfway).
+      // chain on a text parameter, a Case, a Repeat and a While (one that
+      // may fail halfway).
       case 47:
-        switch (b.next(4)) {
+        switch (b.next(5)) {
           case 0: return "ZN = mod(K, 4)\n  Call ZREC";
           case 1: return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
           case 2: return "Call TPICK(" + text() + ")";
+          case 3: return "Call CPICK(mod(" + iv() + ", 4))";
           default: return "Call LOOPS(" + iv() + ")";
         }
       // Values grown past 32 digits: products and sums that round, arr of
@@ -757,6 +758,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
   s += "Subprog TPICK(t)\nValue Char t\nIf t = \"ab\" Then\n  I1 = I1 + 1\nElsif t < S1 Then\n  I2 = I2 + 1\n"
        "Else\n  D1 = D1 + 0.5\nEndif\nEnd\n";
+  s += "Subprog CPICK(c)\nValue Integer c\nCase c\nWhen 1, 3\n  I1 = I1 + 1\nWhen 2\n  D1 = D1 + 0.25\n"
+       "When Default\n  I2 = mod(I2 + c, 1000)\nEndcase\nEnd\n";
   s += "Subprog LOOPS(a)\nValue Integer a\nRepeat\n  a = a - 1\n  D1 = D1 + a\nUntil a < 3\nWhile a > -2\n"
        "  a = a - 1\n  I2 = mod(I2 + 100 / mod(a, 4), 1000)\nWend\nEnd\n";
   s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";

@@ -173,8 +173,9 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       if (r == nullptr || assign_held_rec(u, r) == 0) return -i;
     } else if (fn == end_i) {
       return end_held(st, u, i, ins) ? 0 : -i;
-    } else if (fn == if_i && ins->opcode == ST_IF) {
-      if ((to = cond_held(u, i)) == 0) return -i;
+    } else if (fn == if_i || fn == case_i) {
+      if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = (fn == if_i ? cond_held : case_held)(u, i)) == 0)
+        return -i;
     } else if (fn != ins_next) {
       break;  // (a loop, a Gosub, a Next: the set-up run's)
     }
@@ -217,8 +218,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       if (k < 0) return -i;
     } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
       if (!end_held(st, u, i, ins)) return -i;  // else the run stops (end_i)
-    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && conds) {
-      // Conditions the flat way's or the text way's memos decide.
+    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && conds) {  // (their memos decide)
       if ((to = cond_held(u, i)) == 0) return -i;
     } else {
       return -i;
