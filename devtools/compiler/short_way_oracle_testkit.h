@@ -760,7 +760,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Else\n  D1 = D1 + 0.5\nEndif\nEnd\n";
   s += "Subprog CPICK(c)\nValue Integer c\nCase c\nWhen 1, 3\n  I1 = I1 + 1\nWhen 2\n  D1 = D1 + 0.25\n"
        "When Default\n  I2 = mod(I2 + c, 1000)\nEndcase\nEnd\n";
-  s += "Subprog LOOPS(a)\nValue Integer a\nRepeat\n  a = a - 1\n  D1 = D1 + a\nUntil a < 3\nWhile a > -2\n"
+  s += "Subprog LOOPS(a)\nValue Integer a\na = mod(a, 9)\nRepeat\n  a = a - 1\n  D1 = D1 + a\nUntil a < 3\nWhile a > -2\n"
        "  a = a - 1\n  I2 = mod(I2 + 100 / mod(a, 4), 1000)\nWend\nEnd\n";
   s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";
   s += "Funprog SELF(n, m)\nValue Integer n\nValue Integer m\nIf n <= 0 Then\n  End m\nEndif\n"
