@@ -259,6 +259,18 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  Local Char s(5)\n  s = s + \"abcdefg\"\nEndif\nIf mod(a, 3) = 0 Then\n  Local Char t(a)\n"
        "  t = t + \"zzzzzzzzz\"\nEndif\nD1 = D1 * 100 + len(s) + len(w) + len(t)\n",
        0, "343636363441"},
+      // (Arrays of constant dimensions among the locals a class keeps;
+      // every other call declares them again with other dimensions of as
+      // many elements, which the next call's declarations undo: the kept
+      // class's arrays are found of another shape and declared again,
+      // not only cleared.)
+      {"leading local arrays, declared again with other dimensions on some calls",
+       "For K = 1 To 6\n  Call LAR(K)\nNext\nEnd\n"
+       "Subprog LAR(a)\nValue Integer a\nLocal Integer t(3)\nLocal Decimal d(2, 2)\n"
+       "t(mod(a, 3)) = t(mod(a, 3)) + a\nd(mod(a, 2), 1) = a * 0.5\nIf mod(a, 2) = 0 Then\n"
+       "  Local Integer t(2..4)\n  Local Decimal d(1, 4)\n  t(4) = a\n  d(0, 3) = a\nEndif\n"
+       "D1 = D1 * 100 + sum(t) + sum(d) * 10\n",
+       0, "62218443066"},
       {"a func writing its own target, declaring a global, then failing",
        "For K = 1 To 6\n  I1 = func FSET(K)\n  NV = func FDCL(K)\n  D1 = I1 * 100 + NV\n"
        "  I3 = func FFAIL(K)\nNext\nEnd\n"

@@ -614,10 +614,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // recursion; its recursion by a global takes its class again.
             // LTXT keeps more than eight locals, texts of constant lengths
             // among them, and declares one again with another length on
-            // some calls.)
-            switch (b.next(7)) {
+            // some calls. LARR keeps arrays of constant dimensions, of one
+            // and two, with bounds, of texts, and declares them again with
+            // others on some calls.)
+            switch (b.next(8)) {
               case 0: return "Call LOCS(" + iv() + ")";
               case 6: return "Call LTXT(" + iv() + ", " + d + ")";
+              case 7: return "Call LARR(" + iv() + ", " + d + ")";
               case 1: return "Call LDCL(" + iv() + ")";
               case 2: return "Call LTTC(" + any(1) + ", " + iv() + ", E(" + el() + "))";
               case 3: return "Call LDIV(" + (b.next(2) ? d : "E(" + el() + ")") + ", " + any(1) + ")";
@@ -785,6 +788,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "e = e + \"ab\"\nf = f + c\nv1 = v1 + a\nv5 = v5 + v1 * 2\nw2 = w2 + v5 * 0.5 + w1\n"
        "If mod(a, 4) = 1 Then\n  Local Char c(abs(mod(a, 7)) + 1)\n  c = c + \"xyzxyzxyz\"\nEndif\n"
        "b = b + len(c) + len(e) * 10 + len(f) * 100 + w2\nEnd\n";
+  s += "Subprog LARR(a, b)\nValue Integer a\nVariable Decimal b\nLocal Integer t(3), r(2..4)\n"
+       "Local Decimal g(2, 3)\nLocal Char c(3)(4)\nLocal Integer v\nv = v + abs(mod(a, 3))\n"
+       "t(v) = t(v) + a\nr(v + 2) = r(3) + a\ng(mod(v, 2), v) = g(1, 1) + a * 0.5\n"
+       "c(v) = c(v) + num$(a)\nIf mod(a, 4) = 1 Then\n  Local Integer t(5)\n  t(4) = a\nEndif\n"
+       "If mod(a, 3) = 2 Then\n  Local Decimal g(abs(mod(a, 4)) + 3, 3)\n  g(v, 2) = a\nEndif\n"
+       "b = b + sum(t) * 2 + sum(r) + sum(g) + len(c(0)) + len(c(1)) * 10 + v\nEnd\n";
   s += "Subprog LTTC(h, k, t)\nValue Decimal h\nValue Integer k\nVariable Decimal t\n"
        "Local Decimal r, v\nr = 1 + (5.5 + k * 7.25) / 100 + v\nv = arr(h * r / 3, 0.01)\n"
        "t = t + v\nEnd\n";

@@ -154,13 +154,4 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
   return find_plan(u, label, nullptr, nullptr);
 }
 
-void call_plan_reset() {
-  for (PlanSlot& s : g_slots) {
-    lcl_drop(&s.plan.held);
-    s = PlanSlot{};
-  }
-  g_last = nullptr;
-  g_hint = nullptr;
-}
-
 }  // namespace tmr

@@ -82,8 +82,11 @@ struct LocalPlan {
   char key[kVarNameLen + 1];
   int16_t rank;
   uint16_t type;     // as its declaration declares it: storage type,
-  uint16_t sizecode; // size code, one element
-  int32_t size;      // bytes of its field (valsiz of the two above)
+  uint16_t sizecode; // size code, one element,
+  int32_t ndims;     // dimensions (0: a scalar), their sizes and lower
+  int32_t sizes[kVarMaxDims];  // bounds
+  int16_t lowers[kVarMaxDims];
+  int32_t size;      // bytes of its field, every element
 };
 
 // What the binding of a kept class L (cre_argsk, subprog_args.cpp) found
@@ -212,6 +215,10 @@ inline const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u) {
 // kPlanParams, or when a node list is damaged (the general binding then
 // reports it).
 int plan_params(CodeUnit* u, CallPlan* plan);
+
+// Whether class c holds each of the plan's leading locals at its place
+// with the shape its declaration gives it (desc_fits).
+bool locals_shaped(const CallPlan* plan, const VarClass* c);
 
 // Binds arguments as cre_args does, from a plan whose nparams is 0 or
 // more. Same results and errors as cre_args.
@@ -351,8 +358,5 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   }
   return end_lclk(cls, tag, plan_bound(plan, cls, bound));
 }
-
-// Empties the cache (tests).
-void call_plan_reset();
 
 }  // namespace tmr

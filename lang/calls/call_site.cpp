@@ -27,10 +27,6 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   return &s;
 }
 
-void call_site_reset() {
-  for (CallSite& s : g_call_sites) s = CallSite{};
-}
-
 int arg_value(TypedValue* v, CodeUnit* u, int node) {
   // Any expression but a constant (the evaluator's own load) by the flat way.
   const int code = gtep(u, node)->code;

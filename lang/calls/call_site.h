@@ -111,9 +111,6 @@ struct KeptArgs {
 };
 void args_release(KeptArgs* k);
 
-// Empties the records (tests).
-void call_site_reset();
-
 // An argument's value (node `node` of u) as calchk gives it: by the flat
 // way when it takes it (lang/exec flat_value, its memo under the key -node,
 // kept also when it declines), a constant's and any other by calchk.

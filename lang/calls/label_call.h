@@ -197,7 +197,6 @@ int call_i(CodeUnit* u, int i);
 void set_lab_trace(FILE* stream);
 FILE* lab_trace();
 void set_lab_trclev(int level);
-int lab_trclev();
 
 // Writes "%s, %s(%d) : %d\n" (process, label, kind: 1 call, 0 return, 2
 // Gosub, millisecond clock) and flushes, when a stream is set and the

@@ -27,7 +27,6 @@ void set_lab_trace(FILE* stream) {
 }
 FILE* lab_trace() { return g_stream; }
 void set_lab_trclev(int level) { g_trace_level = level; }
-int lab_trclev() { return g_trace_level; }
 
 void lab_trc(const char* proc, const char* label, int kind) {
   if (g_stream == nullptr) return;  // every Gosub and Return passes here

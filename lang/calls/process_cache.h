@@ -215,7 +215,6 @@ int progldd_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 // `dbgstr`. The stream belongs to the caller, who closes it after setting
 // another one. Setting it resets the running totals.
 void set_prc_trace(FILE* stream);
-FILE* prc_trace();
 
 // ---- test support ----
 

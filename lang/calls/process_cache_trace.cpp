@@ -15,8 +15,6 @@ void set_prc_trace(FILE* stream) {
   c.total_kb = 0;
 }
 
-FILE* prc_trace() { return prc_state().trace; }
-
 void prc_trc(const char* format, ...) {
   FILE* f = prc_state().trace;
   if (f == nullptr) return;

@@ -50,22 +50,14 @@ bool is_decl(int op) {
 
 int bad() { return seterr(E_INVALID, "cre_args"); }
 
-// The identifier at offset `off` of the unit, null when outside the pool.
-const char* ide_at(const CodeUnit* u, int off) {
-  int n = gc_len(&u->ide);
-  if (off <= 0 || off >= n) return nullptr;
-  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
-  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
-}
-
 // The identifier a node names (a variable node by its reference, an
-// identifier node by its offset), null when neither.
+// identifier node by its offset), null when neither or outside the pool.
 const char* node_name(const CodeUnit* u, int node) {
   if (node <= 0 || node > gc_len(&u->exp)) return nullptr;
   const ExprNode* n = gtep(u, node);
-  if (n->code == ND_IDENT) return ide_at(u, n->oper);
-  if (n->code != ND_VAR || n->oper == 0 || n->oper > gc_len(&u->cid)) return nullptr;
-  return ide_at(u, gtcid(u, n->oper)->ide);
+  const bool var = n->code == ND_VAR && n->oper >= 1 && n->oper <= gc_len(&u->cid);
+  const char* p = ins_ide(u, var ? gtcid(u, n->oper)->ide : n->code == ND_IDENT ? n->oper : 0);
+  return p[0] != '\0' ? p : nullptr;
 }
 
 // What a parameter's declaration says. A dimension written without its
@@ -336,6 +328,28 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
 
 namespace {
 
+// The dimensions and bytes that variable node v (its indexes and bounds Integer constants:
+// plain_locals) gives leading local l: false when its declaration refuses them, or past
+// 16 MB (left to the declaration: a frame's room is counted in 32 bits).
+bool local_shape(const CodeUnit* u, int v, LocalPlan* l) {
+  int64_t size = valsiz(l->type, l->sizecode);
+  l->ndims = 0;
+  for (int i = gtep(u, v)->first, b = gtep(u, v)->second; i != 0; i = gtep(u, i)->next) {
+    int32_t first = 0, upper = 0;
+    const bool ranged = b != 0 && gtep(u, b)->code != 0;
+    if (!int_const(u, i, &first) || (ranged && !int_const(u, b, &upper)) || first < INT16_MIN ||
+        first > INT16_MAX)
+      return false;
+    const int64_t n = ranged ? int64_t{upper} - first + 1 : first;
+    if (n < 1 || n > 65535 || (size *= n) > (1 << 24)) return false;
+    l->sizes[l->ndims] = static_cast<int32_t>(n);
+    l->lowers[l->ndims++] = static_cast<int16_t>(ranged ? first : 0);
+    if (b != 0) b = gtep(u, b)->next;
+  }
+  l->size = static_cast<int32_t>(size);
+  return true;
+}
+
 // The variables of the Local declarations that start the body of the
 // subprogram at plan->start (its parameters' declarations, which have no
 // executor, may stand between): plan->locals, when they are plain names
@@ -362,7 +376,7 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
       LocalPlan& l = plan->locals[count];
       l.type = static_cast<uint16_t>(type);
       l.sizecode = static_cast<uint16_t>(plain_sizecode(u, nodes[k], type));
-      l.size = valsiz(l.type, l.sizecode);
+      if (!local_shape(u, nodes[k], &l)) return;
       std::memset(l.key, 0, sizeof l.key);
       std::strncpy(l.key, name, kVarNameLen);
       for (int j = 0; j < n; ++j) {
@@ -379,6 +393,15 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
 }
 
 }  // namespace
+
+bool locals_shaped(const CallPlan* plan, const VarClass* c) {
+  for (int k = 0; k < plan->nlocals; ++k) {
+    const LocalPlan& l = plan->locals[k];
+    if (!desc_fits(&c->desc[l.rank], l.type, l.sizecode, l.sizes, l.lowers, l.ndims, false))
+      return false;
+  }
+  return true;
+}
 
 int plan_params(CodeUnit* u, CallPlan* plan) {
   plan->nparams = -1;

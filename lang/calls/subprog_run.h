@@ -87,13 +87,7 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
   if (plan->body <= 0 || c->count != nparams + n || (st.watch & kWatchPos) != 0 || st.inter != 0)
     return false;
   if (c->shaped != c->changed) {
-    for (int k = 0; k < n; ++k) {
-      const LocalPlan& l = plan->locals[k];
-      const VarDesc* d = &c->desc[l.rank];
-      if (d->type != l.type || d->sizecode != l.sizecode || d->ndims != 1 || d->dim != 1 ||
-          d->lower != 0 || d->acc != nullptr || (d->flags & kVarOutside) != 0)
-        return false;
-    }
+    if (!locals_shaped(plan, c)) return false;
     c->shaped = c->changed;
   }
   if (g_text_held != 0) [[unlikely]] text_flush();  // (a held field is cleared)

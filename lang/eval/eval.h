@@ -156,6 +156,19 @@ int val_text(TypedValue* v, int room);
 // integer pool's count.
 int loadint(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
+// Whether node `node` of u is an Integer constant that the active table
+// loads with loadint: its value (what calint gives it) into *out, with
+// nothing evaluated.
+inline bool int_const(const CodeUnit* u, int node, int32_t* out) {
+  if (node < 1 || node > u->exp.count || u->exp.buf == nullptr) return false;
+  const ExprNode* e = gtep(u, node);
+  if (e->code != ND_INT || g_node_active->fn[ND_INT] != loadint || u->ints.buf == nullptr ||
+      e->oper < 1 || e->oper > u->ints.count)
+    return false;
+  *out = gtint(u, e->oper);
+  return true;
+}
+
 // 307: date constant from the integer pool. Error 26 "loaddte" as loadint.
 int loaddte(TypedValue* v, CodeUnit* u, const ExprNode* n);
 

@@ -280,10 +280,10 @@ int assignv_i(CodeUnit* u, int i);
 int decla_i(CodeUnit* u, int i);
 
 // Whether instruction i is a Local declaration of plain variables only: a
-// name of no class or index, of no length or an Integer constant one, so
-// that running it evaluates nothing and declares (or clears) exactly those
-// names in the class L. Fills nodes[] with their variable nodes (at most
-// max) and returns their count; -1 for any other instruction or more.
+// name of no class, of Integer constant indexes, bounds and length (or
+// none), so that running it evaluates nothing and declares (or clears)
+// exactly those names in the class L. Fills nodes[] with their variable
+// nodes (at most max) and returns their count; -1 for any other.
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max);
 
 // The size code a declaration of storage type `type` gives variable node

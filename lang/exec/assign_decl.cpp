@@ -131,12 +131,20 @@ int plain_sizecode(const CodeUnit* u, int node, int type) {
   const bool text = type == VT_TEXT8 || type == VT_TEXT16;
   // (Only a text's or a binary's length is read.)
   const int l = node != 0 && (text || type == VT_BINARY || type == VT_LONGTEXT) ? gtep(u, node)->vtype : 0;
-  const ExprNode* n = l != 0 && l <= gc_len(&u->exp) ? gtep(u, l) : nullptr;
-  const bool known = n != nullptr && n->code == ND_INT && node_get(ND_INT) == loadint &&
-                     n->oper >= 1 && n->oper <= gc_len(&u->ints);
-  const int32_t len = l == 0 ? 0 : known ? gtint(u, n->oper) : -1;
-  if (len < 0 || len > kMaxLength) return -1;
+  int32_t len = 0;
+  if ((l != 0 && !int_const(u, l, &len)) || len < 0 || len > kMaxLength) return -1;
   return len == 0 && text ? kTextLength : len;
+}
+
+// Whether the chain from node n holds at most four nodes, each an Integer
+// constant or of code 0 (an index without bound).
+bool const_chain(const CodeUnit* u, int n) {
+  for (int32_t k = 0, x = 0; n != 0; n = gtep(u, n)->next) {
+    if (++k > kVarMaxDims || n < 1 || n > gc_len(&u->exp) ||
+        (gtep(u, n)->code != 0 && !int_const(u, n, &x)))
+      return false;
+  }
+  return true;
 }
 
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
@@ -148,8 +156,8 @@ int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
   for (int node = ins->op3; node != 0; node = gtep(u, node)->next) {
     if (node > count || n == max) return -1;
     const ExprNode* e = gtep(u, node);
-    if (e->code != ND_VAR || e->first != 0 || e->second != 0 || e->oper < 1 ||
-        e->oper > gc_len(&u->cid) || gtcid(u, e->oper)->cla != 0 ||
+    if (e->code != ND_VAR || !const_chain(u, e->first) || !const_chain(u, e->second) ||
+        e->oper < 1 || e->oper > gc_len(&u->cid) || gtcid(u, e->oper)->cla != 0 ||
         plain_sizecode(u, node, ins->variant) < 0)
       return -1;
     nodes[n++] = node;

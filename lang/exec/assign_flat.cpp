@@ -323,12 +323,11 @@ class FlatBuilder {
     const NodeTable& t = *g_node_active;
     if (n.code >= kNodeCodes) return false;
     NodeFn fn = t.fn[n.code];
+    int32_t x = 0;
     switch (n.code) {
       case ND_INT:
-        if (fn != loadint || u_->ints.buf == nullptr || n.oper < 1 || n.oper > u_->ints.count)
-          return false;
         *type = kTypeInt;
-        return step(kIConst, gtint(u_, n.oper));
+        return int_const(u_, i, &x) && step(kIConst, x);
       case ND_DCB: {
         if (fn != loaddcb || u_->dcb.buf == nullptr || n.oper < 1 || n.oper > u_->dcb.count ||
             plan_->nconsts == kFlatConsts)
@@ -632,9 +631,7 @@ class FlatBuilder {
     const ExprNode c = *gtep(u_, i);
     const NodeTable& t = *g_node_active;
     int p = kNoStep;
-    if (c.code == ND_INT && t.fn[ND_INT] == loadint && u_->ints.buf != nullptr && c.oper >= 1 &&
-        c.oper <= u_->ints.count) {
-      const int32_t x = gtint(u_, c.oper);
+    if (int32_t x = 0; int_const(u_, i, &x)) {
       int32_t f = 1;
       for (p = 0; f < x && f <= INT32_MAX / 10; ++p) f *= 10;
       if (f != x) p = kNoStep;
@@ -669,9 +666,8 @@ class FlatBuilder {
     const ExprNode c = *gtep(u_, i);
     const NodeTable& t = *g_node_active;
     Decimal d;
-    if (c.code == ND_INT && t.fn[ND_INT] == loadint && u_->ints.buf != nullptr && c.oper >= 1 &&
-        c.oper <= u_->ints.count) {
-      lngdcb(&d, gtint(u_, c.oper));
+    if (int32_t x = 0; int_const(u_, i, &x)) {
+      lngdcb(&d, x);
     } else if (c.code == ND_DCB && t.fn[ND_DCB] == loaddcb && u_->dcb.buf != nullptr &&
                c.oper >= 1 && c.oper <= u_->dcb.count) {
       d = *static_cast<const Decimal*>(gc_item(&u_->dcb, c.oper));

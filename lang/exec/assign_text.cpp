@@ -274,11 +274,9 @@ class TextBuilder {
   bool count(int node, TextCount* out) {
     if (node < 1 || node > u_->exp.count) return false;
     const ExprNode* n = gtep(u_, node);
-    if (n->code == ND_INT) {
-      if (node_get(ND_INT) != loadint || u_->ints.buf == nullptr || n->oper < 1 ||
-          n->oper > u_->ints.count)
-        return false;
-      *out = TextCount{nullptr, gtint(u_, n->oper)};
+    if (int32_t x = 0; n->code == ND_INT) {
+      if (!int_const(u_, node, &x)) return false;
+      *out = TextCount{nullptr, x};
       return true;
     }
     const VarDesc* d = var(node);

@@ -280,7 +280,7 @@ void relevel(CodeUnit* from, CodeUnit* to);
 void drop_frame(CodeUnit* u, const GosubFrame& f);
 
 // The identifier at offset `off` of the unit's identifier pool, "" for an
-// offset outside it.
+// offset outside it or an identifier not ended within it.
 const char* ins_ide(const CodeUnit* u, int off);
 
 // Copies at most size - 1 bytes of `in` into `out`, terminated (size >= 1).

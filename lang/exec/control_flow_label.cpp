@@ -63,8 +63,10 @@ void cpy_cut(char* out, size_t size, const char* in) {
 }
 
 const char* ins_ide(const CodeUnit* u, int off) {
-  if (off < 1 || u->ide.buf == nullptr || off > gc_len(&u->ide)) return "";
-  return static_cast<const char*>(gc_item(&u->ide, off));
+  const int n = gc_len(&u->ide);
+  if (off < 1 || u->ide.buf == nullptr || off > n) return "";
+  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
+  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : "";
 }
 
 int fnd_lab(const CodeUnit* u, int ide, int min) {

@@ -7,6 +7,7 @@
 #include "lang/exec/exec_loop.h"
 #include "core/text/text.h"
 #include "lang/eval/eval.h"
+#include "lang/exec/control_flow.h"
 #include "lang/exec/event.h"
 
 namespace tmr {
@@ -39,14 +40,6 @@ int label_name(CodeUnit* u, int node, char16_t* out) {
   }
   out[n] = 0;
   return 0;
-}
-
-// The identifier at offset `off`, null when outside the pool.
-const char* ide_at(const CodeUnit* u, int off) {
-  int n = gc_len(&u->ide);
-  if (off <= 0 || off >= n) return nullptr;
-  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
-  return std::memchr(p, 0, static_cast<size_t>(n - off + 1)) != nullptr ? p : nullptr;
 }
 
 }  // namespace
@@ -86,8 +79,8 @@ int onevent_i(CodeUnit* u, int i) {
     sw_evt(nullptr);
     return ins.next;
   }
-  const char* name = ide_at(u, ins.op1);
-  if (name == nullptr) return seterr(E_INVALID, "Onevent");
+  const char* name = ins_ide(u, ins.op1);
+  if (name[0] == '\0') return seterr(E_INVALID, "Onevent");
   int ev = evt_num(name);
   if (ev == 0) return seterr(E_BOUNDS, name);
   EventBlock* block = target_block(ins.variant);

@@ -317,10 +317,10 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept, int3
 
 // end_lcl for a class whose arguments were bound under `tag`: when the
 // class holds exactly the `bound` variables of that binding (0 for a
-// call of no parameters), each of one
-// dimension, and at most the alias entries its record holds, it is set
-// aside with them (their values are left as they are: the next binding
-// stores every one). Otherwise as end_lcl. Returns what end_lcl returns.
+// call of no parameters), of any dimensions, and at most the alias
+// entries its record holds, it is set aside with them (their values are
+// left as they are: the next binding stores every one or empties the
+// class). Otherwise as end_lcl. Returns what end_lcl returns.
 int end_lclk(int cls, uint64_t tag, int bound);
 
 // Empties a local class (its variables, data and aliases; the class stays
@@ -329,28 +329,30 @@ int end_lclk(int cls, uint64_t tag, int bound);
 int lcl_empty(int cls);
 
 // Whether descriptor d is what dcl_var(cls, d->name, type, sizecode, sizes,
-// lowers, ndims, null) would make now (ndims 0 or 1): same type and size
-// code (a fixed 8-bit text of size code 0 taking 1), one dimension (none:
-// 1 element, lower bound 0), stored in the class's data area; with
-// `alias` false no accessor and no alias entry, with `alias` true an alias
-// entry (what add_vref made of such a declaration).
-// (Inline: a kept class's binding asks it for every parameter. The same
-// type and size code as d's, the common case, is answered here; another
-// one by desc_fits_sized, which works out the size it would take.)
-bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes, int ndims,
-                     bool use);
+// lowers, ndims, null) would make now (ndims 0 to 4): same type and size
+// code (a fixed 8-bit text of size code 0 taking 1), the same dimensions
+// (none: one of 1 element, lower bound 0), stored in the class's data
+// area; with `alias` false no accessor and no alias entry, with `alias`
+// true an alias entry (what add_vref made of such a declaration).
+// (Inline: a kept class's binding asks it for every parameter. One
+// dimension and the same type and size code as d's, the common case, is
+// answered here; another by desc_fits_sized, which compares the
+// dimensions of the class's list and works out the size it would take.)
+bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
+                     const int16_t* lowers, int ndims, bool use);
 inline bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
                       const int16_t* lowers, int ndims, bool alias) {
-  if (d == nullptr || ndims < 0 || ndims > 1) return false;
-  int dim = ndims == 0 ? 1 : sizes[0];
-  int lower = ndims == 1 && lowers != nullptr ? lowers[0] : 0;
-  if (d->ndims != 1 || d->dim != dim || d->lower != lower || (d->flags & kVarOutside) != 0)
+  if (d == nullptr || ndims < 0 || ndims > kVarMaxDims || (d->flags & kVarOutside) != 0)
     return false;
   bool use = alias ? d->alias > 0 : d->alias == 0 && d->acc == nullptr;
+  if (ndims > 1) return desc_fits_sized(d, type, sizecode, sizes, lowers, ndims, use);
+  int dim = ndims == 0 ? 1 : sizes[0];
+  int lower = ndims == 1 && lowers != nullptr ? lowers[0] : 0;
+  if (d->ndims != 1 || d->dim != dim || d->lower != lower) return false;
   // The same type and length as d's: the size d was declared with, which
   // its declaration checked.
   if (d->type == type && d->sizecode == sizecode) return use;
-  return desc_fits_sized(d, type, sizecode, sizes, ndims, use);
+  return desc_fits_sized(d, type, sizecode, sizes, lowers, ndims, use);
 }
 
 // Zeroes the data bytes of a variable of one dimension stored in its
@@ -487,7 +489,7 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
   // (Its zone, kept while it runs, is looked at first, as before reading
   // any class record.)
   const int zi = g_cls_table.slot(cls).zone == h->zone ? tmg_live(h->zone) : 0;
-  if (zi != 0 && c->count == bound && c->dims_taken == 0 &&
+  if (zi != 0 && c->count == bound &&
       (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
       c->shape_tune == g_cls_tune) [[likely]] {
     tmg_unkeep_at(zi);

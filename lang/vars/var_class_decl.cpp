@@ -275,8 +275,13 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
   return 0;
 }
 
-bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes, int ndims,
-                     bool use) {
+bool desc_fits_sized(const VarDesc* d, int type, int sizecode, const int32_t* sizes,
+                     const int16_t* lowers, int ndims, bool use) {
+  int32_t s[kVarMaxDims], l[kVarMaxDims];
+  if (ndims > 1 && (d->ndims != ndims || var_dims(d, s, l) != ndims)) return false;
+  for (int k = 0; ndims > 1 && k < ndims; ++k) {
+    if (s[k] != sizes[k] || l[k] != (lowers != nullptr ? lowers[k] : 0)) return false;
+  }
   if (sizecode < 0 || sizecode > kMaxSizeCode) return false;
   int64_t total = decl_total(sizes, ndims, valsiz(type, sizecode));
   if (total == 0 && type == VT_TEXT8 && sizecode == 0) {

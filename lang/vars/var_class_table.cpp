@@ -454,7 +454,7 @@ namespace {
   VarClass* c = slot.cls;
   bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   c->kept_tag = 0;
-  if (tag != 0 && c->count == bound && bound >= 0 && dims_whole(c) &&
+  if (tag != 0 && c->count == bound && bound >= 0 &&
       (c->aliases == nullptr || c->aliases == c->alias_own)) {
     c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
   } else if (!empty_local(c)) {
@@ -478,7 +478,7 @@ int end_lclk(int cls, uint64_t tag, int bound) {
     ClassSlot slot = g_cls_table.slot(cls);
     VarClass* c = slot.cls;
     // (Its zone is looked at first, as before reading any class record.)
-    if (tmg_index(slot.zone) != 0 && c->count == bound && c->dims_taken == 0 &&
+    if (tmg_index(slot.zone) != 0 && c->count == bound &&
         (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
         c->shape_tune == g_tune_serial) {
       bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
@@ -524,9 +524,8 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   }
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  if (c->count == bound && c->dims_taken == 0 &&
-      (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
-      c->shape_tune == g_tune_serial) {
+  if (c->count == bound && (c->aliases == nullptr || c->aliases == c->alias_own) &&
+      c->inblock == kAll && c->shape_tune == g_tune_serial) {
     c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
   } else if (still_new(c) && empty_local(c)) {
     c->kept_tag = 0;

@@ -3,6 +3,7 @@
 // variables at outside addresses, deletion, and copies between classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -533,11 +534,12 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
       {"a call without tag", 0, 5, 0, false, 0},
       {"ended without tag", 0, 0, 5, false, 0},
       {"a variable more", 1, 5, 5, false, 0},
-      {"two dimensions", 2, 5, 5, false, 0},
+      {"two dimensions", 2, 5, 5, false, 1},
       {"purged meanwhile", 0, 5, 5, true, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    ASSERT_EQ(put_int(y, {1}, 22), 0);  // (a kept case writes it through its alias)
     int a = cre_lcl("CALL");
     ASSERT_GT(a, 0);
     ASSERT_EQ(put_int(int_array(a, "A", 1, 0), {0}, 9), 0);
@@ -563,8 +565,13 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
     if (k.new_tag == 0) kept = 0;
     EXPECT_EQ(kept, k.kept);
     EXPECT_STREQ(cls_name(b), "AGAIN");
-    EXPECT_EQ(inf_class(b, 1), k.kept != 0 ? 2 : 0);
+    EXPECT_EQ(inf_class(b, 1), k.kept != 0 ? bound : 0);
     if (k.kept != 0) {
+      // A variable of two dimensions keeps its entries of the list.
+      VarDesc* m = nullptr;
+      int32_t sz[2] = {2, 2};
+      EXPECT_EQ(fnd_var(b, "M", &m) == 1 && desc_fits(m, VT_INT, 0, sz, nullptr, 2, false),
+                k.extra_dims == 2);
       // Zeroed and bound again, the kept variables serve the new call.
       VarDesc* d = nullptr;
       ASSERT_EQ(fnd_var(b, "A", &d), 1);
@@ -595,6 +602,7 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
       EXPECT_NE(symgen(), gen);
       EXPECT_EQ(inf_class(b, 1), 0);
       EXPECT_EQ(inf_class(b, 5), 0);
+      EXPECT_EQ(cls_get(b)->dims_taken, 0);
       ASSERT_EQ(add_vref(x, b, "P", VT_INT, 0, &count, &arg.first[0], 1, io_param, &arg), 0);
     }
     ASSERT_EQ(end_lcl(b), 0);
@@ -963,14 +971,15 @@ TEST_F(VarClassTest, NestedMarksPassTheirChangesOutward) {
 
 // desc_fits against the declaration it stands for: a variable declared as
 // `made` fits a declaration `asked` exactly when dcl_var, given `asked`,
-// makes a descriptor of the same type, size code, size and lower bound.
+// makes a descriptor of the same type, size code, sizes and lower bounds.
 TEST_F(VarClassTest, ADescriptorFitsWhatADeclarationWouldMakeOfIt) {
   struct Decl {
     int type;
     int code;
-    int ndims;  // 0 or 1
+    int ndims;  // 0 to 2
     int32_t size;
     int16_t lower;
+    int32_t size2 = 0;  // the second dimension's (lower bound 0)
   };
   struct Case {
     const char* what;
@@ -988,6 +997,11 @@ TEST_F(VarClassTest, ADescriptorFitsWhatADeclarationWouldMakeOfIt) {
       {"text of another length", {VT_TEXT8, 10, 0, 1, 0}, {VT_TEXT8, 11, 0, 1, 0}},
       {"size code past the limit", {VT_TEXT8, 10, 0, 1, 0}, {VT_TEXT8, 300, 0, 1, 0}},
       {"size 0", {VT_INT, 0, 1, 1, 0}, {VT_INT, 0, 1, 0, 0}},
+      {"same two dimensions", {VT_INT, 0, 2, 2, 0, 3}, {VT_INT, 0, 2, 2, 0, 3}},
+      {"another second size", {VT_INT, 0, 2, 2, 0, 3}, {VT_INT, 0, 2, 2, 0, 4}},
+      {"another first lower bound", {VT_INT, 0, 2, 2, 1, 3}, {VT_INT, 0, 2, 2, 0, 3}},
+      {"two dimensions asked as one", {VT_INT, 0, 2, 2, 0, 1}, {VT_INT, 0, 1, 2, 0}},
+      {"texts of two dimensions, another length", {VT_TEXT8, 10, 2, 2, 0, 2}, {VT_TEXT8, 11, 2, 2, 0, 2}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -996,20 +1010,26 @@ TEST_F(VarClassTest, ADescriptorFitsWhatADeclarationWouldMakeOfIt) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     const Decl& m = k.made;
-    ASSERT_EQ(dcl_var(a, "P", m.type, m.code, m.ndims ? &m.size : nullptr,
-                      m.ndims ? &m.lower : nullptr, m.ndims, nullptr), 0);
+    const int32_t msz[2] = {m.size, m.size2};
+    const int16_t mlow[2] = {m.lower, 0};
+    ASSERT_EQ(dcl_var(a, "P", m.type, m.code, m.ndims ? msz : nullptr, m.ndims ? mlow : nullptr,
+                      m.ndims, nullptr), 0);
     VarDesc* d = nullptr;
     ASSERT_EQ(fnd_var(a, "P", &d), 1);
     const Decl& q = k.asked;
-    bool made = dcl_var(b, "P", q.type, q.code, q.ndims ? &q.size : nullptr,
-                        q.ndims ? &q.lower : nullptr, q.ndims, nullptr) == 0;
+    const int32_t qsz[2] = {q.size, q.size2};
+    const int16_t qlow[2] = {q.lower, 0};
+    bool made = dcl_var(b, "P", q.type, q.code, q.ndims ? qsz : nullptr, q.ndims ? qlow : nullptr,
+                        q.ndims, nullptr) == 0;
     raz_err();
     VarDesc* e = nullptr;
+    int32_t ds[kVarMaxDims], dl[kVarMaxDims], es[kVarMaxDims], el[kVarMaxDims];
     bool same = made && fnd_var(b, "P", &e) == 1 && e->type == d->type &&
-                e->sizecode == d->sizecode && e->dim == d->dim && e->lower == d->lower &&
-                e->ndims == d->ndims;
-    EXPECT_EQ(desc_fits(d, q.type, q.code, q.ndims ? &q.size : nullptr,
-                        q.ndims ? &q.lower : nullptr, q.ndims, false),
+                e->sizecode == d->sizecode && e->ndims == d->ndims &&
+                give_vrange(d, ds, dl, kVarMaxDims) == give_vrange(e, es, el, kVarMaxDims) &&
+                std::equal(ds, ds + kVarMaxDims, es) && std::equal(dl, dl + kVarMaxDims, el);
+    EXPECT_EQ(desc_fits(d, q.type, q.code, q.ndims ? qsz : nullptr, q.ndims ? qlow : nullptr,
+                        q.ndims, false),
               same);
     ASSERT_EQ(end_lcl(a), 0);
     ASSERT_EQ(end_lcl(b), 0);

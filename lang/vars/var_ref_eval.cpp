@@ -65,13 +65,10 @@ int eval_bounds(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, i
 }
 
 // calint of index node i (read into n), straight for an Integer constant
-// or a whole variable already resolved (what calint would give them), else
-// calint.
+// (int_const) or a whole variable already resolved (what calint would give
+// them), else calint.
 int index_value(CodeUnit* u, int i, const ExprNode& n, int32_t* out) {
-  if (n.code == ND_INT && u->ints.buf != nullptr && n.oper >= 1 && n.oper <= u->ints.count) {
-    *out = gtint(u, n.oper);
-    return 0;
-  }
+  if (int_const(u, i, out)) return 0;
   if (n.code == ND_VAR && n.first == 0) {
     if (VarDesc* d = vref_hit(u, n.oper); d != nullptr && d->acc == nullptr && d->type == VT_INT) {
       if (whole_int(d, out)) return 0;
