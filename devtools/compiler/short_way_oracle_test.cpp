@@ -413,6 +413,30 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog DV(a)\nValue Integer a\nIf a > 1 Then\n  D1 = D1 + 12 / (a - 3)\nEndif\nD1 = D1 + 0.5\nEnd\n"
        "Subprog PAD\n",
        0, "8"},
+      // A Variable parameter passed down a recursion: what the deepest
+      // level writes is read at every level above, the target changing
+      // from one call to the next; a Const
+      // parameter passed on to a Variable one refuses the deepest write;
+      // the target killed at the deepest level, declared again or not.
+      {"a Variable parameter written five levels down, its target changing between calls",
+       "For K = 1 To 4\n  If mod(K, 2) = 1 Then\n    I1 = K\n    D1 = D1 * 100 + func RW(5, I1)\n  Else\n"
+       "    I3 = K\n    D1 = D1 * 100 + func RW(5, I3)\n  Endif\nNext\nD1 = D1 * 10000 + I1 * 100 + I3\nEnd\n"
+       "Funprog RW(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
+       "  I2 = func RW(n - 1, v)\n  End v + n\nEndif\nv = v + 10\nEnd 0\nSubprog PAD\n",
+       0, "161718191314"},
+      {"a Const parameter passed on down a recursion of Variable ones",
+       "For K = 1 To 3\n  I1 = K\n  If K < 3 Then\n    D1 = D1 * 100 + func RV(3, I1)\n  Else\n"
+       "    D1 = D1 * 100 + func RC(I1)\n  Endif\nNext\nEnd\n"
+       "Funprog RC(c)\nConst Integer c\nEnd func RV(3, c)\n"
+       "Funprog RV(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
+       "  End func RV(n - 1, v) + 1\nEndif\nv = v + 5\nEnd v\nSubprog PAD\n",
+       62, "910"},
+      {"a recursion's target killed at its deepest level, declared again but at the last call",
+       "Global Integer GK\nFor K = 1 To 3\n  GK = K\n  D1 = D1 * 100 + func RK(4, GK)\nNext\nEnd\n"
+       "Funprog RK(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
+       "  I2 = func RK(n - 1, v)\n  End v + n\nEndif\nKill GK\nIf K < 3 Then\n"
+       "  Global Integer GK\n  GK = 20\nEndif\nEnd 0\nSubprog PAD\n",
+       6, "2424"},
   };
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -616,11 +616,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // among them, and declares one again with another length on
             // some calls. LARR keeps arrays of constant dimensions, of one
             // and two, with bounds, of texts, and declares them again with
-            // others on some calls.)
-            switch (b.next(8)) {
+            // others on some calls. RBYR passes its Variable parameter
+            // down its recursion, to ADD and into an assignment to itself,
+            // and its Const parameter down as a Const one or the depth in
+            // its place.)
+            switch (b.next(9)) {
               case 0: return "Call LOCS(" + iv() + ")";
               case 6: return "Call LTXT(" + iv() + ", " + d + ")";
               case 7: return "Call LARR(" + iv() + ", " + d + ")";
+              case 8:
+                return "I3 = mod(I3 + func RBYR(mod(" + iv() + ", 6), " +
+                       (b.next(2) ? d : "E(" + el() + ")") + ", " + i + "), 1000)";
               case 1: return "Call LDCL(" + iv() + ")";
               case 2: return "Call LTTC(" + any(1) + ", " + iv() + ", E(" + el() + "))";
               case 3: return "Call LDIV(" + (b.next(2) ? d : "E(" + el() + ")") + ", " + any(1) + ")";
@@ -794,6 +800,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "c(v) = c(v) + num$(a)\nIf mod(a, 4) = 1 Then\n  Local Integer t(5)\n  t(4) = a\nEndif\n"
        "If mod(a, 3) = 2 Then\n  Local Decimal g(abs(mod(a, 4)) + 3, 3)\n  g(v, 2) = a\nEndif\n"
        "b = b + sum(t) * 2 + sum(r) + sum(g) + len(c(0)) + len(c(1)) * 10 + v\nEnd\n";
+  s += "Funprog RBYR(n, acc, c)\nValue Integer n\nVariable Decimal acc\nConst Integer c\n"
+       "acc = acc + n * 0.5 + c\nIf n > 0 Then\n  If mod(n, 2) = 0 Then\n"
+       "    I3 = mod(I3 + func RBYR(n - 1, acc, c), 1000)\n  Else\n    Call ADD(n, acc)\n"
+       "    acc = acc - func RBYR(n - 1, acc, n)\n  Endif\nEndif\nEnd n + c\n";
   s += "Subprog LTTC(h, k, t)\nValue Decimal h\nValue Integer k\nVariable Decimal t\n"
        "Local Decimal r, v\nr = 1 + (5.5 + k * 7.25) / 100 + v\nv = arr(h * r / 3, 0.01)\n"
        "t = t + v\nEnd\n";

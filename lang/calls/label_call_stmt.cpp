@@ -64,14 +64,14 @@ int list_length(const CodeUnit* u, int first) {
 
 // A reference argument naming a whole variable of one dimension that its
 // reference already resolved in the current generation: the record
-// rg_vref would fill (the variable's whole extent), without evaluating
-// anything. False when the general way must run.
+// rg_vref would fill (the whole extent, the variable an alias reaches),
+// without evaluating anything. False when the general way must run.
 [[gnu::always_inline]] inline bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
   const ExprNode* n = gtep(u, node);
   if (n->code != ND_VAR || n->first != 0 || n->second != 0) return false;
   VarDesc* d = vref_hit(u, n->oper);
   if (d == nullptr || d->ndims != 1) return false;
-  a->desc = d;
+  a->desc = vref_final(d);
   a->mode = kArgByRef;
   a->ndims = 1;
   a->first[0] = d->lower;

@@ -399,6 +399,7 @@ int ev_vdesc(CodeUnit* u, int node, int type, VarDesc** d, int16_t idx[kVarMaxDi
 // Fills an argument record with the descriptor and the index ranges of a
 // reference node (indexes, then upper bounds from the second-argument
 // chain). Returns the index count, or an error (55 more than 4 bounds).
+// The descriptor is the variable the argument reaches (vref_final).
 int rg_vref(CodeUnit* u, int node, ArgRec* a);
 
 // Sets the range of an argument record: for each of the n given indexes
@@ -525,6 +526,14 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   }
   seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
 }
+
+// The variable an argument naming `d` reaches: for an alias served by
+// io_param whose indexes are its target's own (one dimension, the
+// alias's bounds those of its range, the target's type and length), the
+// target, itself followed so; `d` for anything else (a Const alias, a
+// part of a variable, a target missing or changed). The same indexes
+// name the same elements in both.
+VarDesc* vref_final(VarDesc* d);
 
 // The accessor of a by-reference alias: finds the target again by class
 // and name (6 when gone; 70 named by the alias's name when its type, size

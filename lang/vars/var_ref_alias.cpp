@@ -24,6 +24,11 @@
 //   and the flat way reach the field directly (whole_base) as for
 //   a variable of the alias's own class. add_vref clears it, set_vref
 //   too unless it binds the same target and range again.
+// - An argument naming an alias whose indexes are its target's own (a
+//   whole alias passed on whole, by a recursion passing its parameter
+//   down) is bound to that target (vref_final): a chain of aliases never
+//   grows with the depth of calls. A Const alias is passed as itself: it
+//   refuses writes for every alias bound to it.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -180,6 +185,24 @@ int clear_range(VarDesc* t, const int32_t* first, const int32_t* count, int nd) 
 }
 
 }  // namespace
+
+VarDesc* vref_final(VarDesc* d) {
+  for (int k = 0; k < kChainMax && d->acc == io_param; ++k) {
+    const VarClass* c = cls_live(d->cls);
+    if (c == nullptr || d->alias <= 0 || d->alias > c->alias_count) return d;
+    const VarDesc& al = c->aliases[d->alias].range;
+    // The alias's indexes must be the target's own: one dimension, its
+    // bounds the range's, its type and length the target's.
+    if (d->ndims != 1 || al.ndims != 1 || al.dim != d->dim || al.lower != d->lower ||
+        al.type != d->type || al.sizecode != d->sizecode)
+      return d;
+    VarDesc* t = find_target(d, al);
+    if (t == nullptr || t->type != al.type || t->sizecode != al.sizecode || t->ndims != 1)
+      return d;
+    d = t;
+  }
+  return d;
+}
 
 uint8_t* alias_field(const VarDesc* d) {
   uint16_t cls;

@@ -153,7 +153,10 @@ int ld_vref(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return r < 0 ? r : ld_var(d, idx, count, v);
 }
 
-int rg_vref(CodeUnit* u, int node, ArgRec* a) {
+namespace {
+
+// rg_vref's record, its descriptor the one the reference names.
+int named_range(CodeUnit* u, int node, ArgRec* a) {
   int clarg, ref;
   int16_t idx[kVarMaxDims];
   int count = ev_vref(u, node, &clarg, &ref, idx);
@@ -168,6 +171,14 @@ int rg_vref(CodeUnit* u, int node, ArgRec* a) {
   for (int k = 0; k < count; ++k) first[k] = idx[k];
   r = set_rng(d, first, cnt, count, a);
   return r < 0 ? r : count;
+}
+
+}  // namespace
+
+int rg_vref(CodeUnit* u, int node, ArgRec* a) {
+  int r = named_range(u, node, a);
+  if (r >= 0) a->desc = vref_final(a->desc);
+  return r;
 }
 
 int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32_t* count,
@@ -224,7 +235,7 @@ int ev_dest(CodeUnit* u, int node, VarDesc** d, int32_t* first, int32_t* last,
     return r < 0 ? r : 0;
   }
   ArgRec a{};
-  int r = rg_vref(u, node, &a);
+  int r = named_range(u, node, &a);
   if (r < 0) return r;
   int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
   give_vrange(a.desc, sizes, lowers, a.ndims);
