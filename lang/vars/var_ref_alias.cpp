@@ -318,6 +318,9 @@ int io_param(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
     ++j;
   }
   if (j < n) return seterr(E_NINDEX, d->name);
+  // A target that is itself a parameter of one element by reference (an
+  // element passed on) is reached whole: its own range names the element.
+  if (t->acc == io_param && t->ndims == 1 && t->dim == 1) nd = 0;
 
   if (value != nullptr && work != nullptr) return st_var(t, tidx, nd, value);
   if (value != nullptr) return ld_var(t, tidx, nd, value);
