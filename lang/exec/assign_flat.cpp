@@ -1812,9 +1812,10 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   if (keep != nullptr) *keep = r->flat;
   r->never = static_cast<uint8_t>(made == 0 ? r->never | kNeverFlat : r->never & ~kNeverFlat);
   kept_guard(r);
-  // (A plan with calls never runs in a pass: kWayFlatCall.)
-  if (ins != nullptr && (made == 1 || r->way == kWayFlat || r->way == kWayFlatCall))
-    r->way = made != 1 ? kWayNone : m->plan.ncalls != 0 ? kWayFlatCall : kWayFlat;
+  // (A plan with calls never runs in a pass, nor a value's: kWayFlatCall.)
+  if (ins != nullptr ? made == 1 || r->way == kWayFlat || r->way == kWayFlatCall
+                     : keep == nullptr && (r->way == kWayNone || r->way == kWayFlatCall))
+    r->way = made != 1 ? kWayNone : m->plan.ncalls != 0 ? kWayFlatCall : ins != nullptr ? kWayFlat : kWayNone;
   return made == 1 && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
 }
 

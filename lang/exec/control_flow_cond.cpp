@@ -169,9 +169,8 @@ int case_held(const CodeUnit* u, int i) {
 }
 
 int val_true(const TypedValue* v) {
-  int z = val_zero(v);
-  if (z < 0) return z;
-  return z == 0 ? 1 : 0;
+  const int z = val_zero(v);
+  return z < 0 ? z : z == 0 ? 1 : 0;
 }
 
 int cond_true(CodeUnit* u, int node) {

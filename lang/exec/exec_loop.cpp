@@ -83,8 +83,7 @@ const ExecClient& exec_client() { return g_client; }
 const ExecTables& exec_tables() { return g_tables; }
 
 int exec_prg_load(const char* name, CodeUnit** out) {
-  if (g_loader.prg_load != nullptr) return g_loader.prg_load(name, out);
-  return seterr(E_NOPROC, name);
+  return g_loader.prg_load != nullptr ? g_loader.prg_load(name, out) : seterr(E_NOPROC, name);
 }
 
 void exec_rls_prg(CodeUnit* u) {
@@ -149,11 +148,12 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
 }
 
 // End (end_i) done in the loop's pass (README.md): false when the
-// executor decides (always with the short ways off, for the oracle).
+// executor decides (always with the short ways off, for the oracle, and
+// for a value that calls, which its record says: tried once, by end_i).
 inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
-  if (st.watch != 0) return false;
+  if (const KeptRec* r = kept_rec(u, i); st.watch != 0 || r == nullptr || r->way == kWayFlatCall) return false;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
   return obj == nullptr || flat_value(u, i, ins->op1, obj) > 0;
 }
