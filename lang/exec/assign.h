@@ -65,7 +65,8 @@ int assign_flat_held(CodeUnit* u, KeptRec* r);
 // The translation is kept per instruction as an assignment's. A plan
 // calling a func runs when `may_call` (not in a pass): its error
 // returned; a 0 may hand values (the caller evaluates, then eval_hand_end).
-int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false);
+// `rec`: i's record when the caller holds it (kept_rec).
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false, KeptRec* rec = nullptr);
 
 // The truth of the condition of instruction i (If, Elsif, While, Until)
 // by the flat way (flat_value's memo), as the general way's test of its

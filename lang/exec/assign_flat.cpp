@@ -1852,11 +1852,11 @@ FlatPlan g_index_plans[kMemoPool + 1][kFlatIndexPlans];
 
 }  // namespace
 
-int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, KeptRec* rec) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   // (i = -node: a node's value keeps its memo's handle alone, kept_node.)
   uint32_t* keep = i < 0 ? kept_node(u, -i) : nullptr;
-  KeptRec* r = i >= 0 ? kept_rec(u, i) : nullptr;
+  KeptRec* r = rec != nullptr ? rec : i >= 0 ? kept_rec(u, i) : nullptr;
   if (r == nullptr && keep == nullptr) return 0;
   g_flat_value = out;
   if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))  // (a value's memo)

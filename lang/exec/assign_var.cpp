@@ -89,10 +89,9 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
     return seterr(E_INVALID, "assign_i");
   }
   EvalTemp value;
-  int t = calchk(&value.v, u, ins.op2);
+  const int t = calchk(&value.v, u, ins.op2);
   eval_hand_end();  // (what the flat way handed it is taken)
-  if (t < 0) return t;
-  return store_target(u, ins, &value.v, t);
+  return t < 0 ? t : store_target(u, ins, &value.v, t);
 }
 
 // Gives record r the general way when every short way's translation

@@ -147,15 +147,15 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
     sum_work_flush();
 }
 
-// End (end_i) done in the loop's pass (README.md): false when the
-// executor decides (always with the short ways off, for the oracle, and
-// for a value that calls, which its record says: tried once, by end_i).
+// End (end_i) done in the loop's pass (README.md): false when the executor decides
+// (with the short ways off, for the oracle; a value that calls, as its record says).
 inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
-  if (const KeptRec* r = kept_rec(u, i); st.watch != 0 || r == nullptr || r->way == kWayFlatCall) return false;
+  KeptRec* r = kept_rec(u, i);
+  if (st.watch != 0 || r == nullptr || r->way == kWayFlatCall) return false;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-  return obj == nullptr || flat_value(u, i, ins->op1, obj) > 0;
+  return obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0;
 }
 
 // The lean start of a run (README.md): 0 when the run stopped among the
