@@ -265,7 +265,7 @@ struct FlatMemo {
   ZoneHandle uzone;
   const void* exp;
   const NodeTable* table;
-  uint8_t runs;   // 0: the flat way does not take it; its plan runs without calls (1) or with (2)
+  uint8_t runs;   // 0: the flat way does not take it; its plan runs without calls (1), with (2), a pair (3)
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
   // The zones' drops and the units' moves when the guard last held: while
   // both stand, the unit, its buffer and the zones are as they were then.
@@ -1784,7 +1784,7 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
                                   : flat_translate_value(u, node, &m.plan);
-  m.runs = static_cast<uint8_t>(made != 1 ? 0 : m.plan.ncalls == 0 ? 1 : 2);
+  m.runs = static_cast<uint8_t>(made != 1 ? 0 : m.plan.ncalls != 0 ? 2 : m.plan.pair ? 3 : 1);
   if (m.runs == 0) m.plan.nzones = 0;
   m.plan.memo = &m;
   m.gen = made < 0 ? 0 : symgen();
@@ -1829,7 +1829,7 @@ inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
 // first run in the pass, then the stamp alone; null: none.
 [[gnu::noinline]] const FlatPlan* flat_int_first(KeptRec* r, const CodeUnit* u) {
   const FlatMemo* m = flat_held(r->flat, u);
-  if (m == nullptr || m->runs != 1 || !m->plan.value || m->plan.dec_result || g_eval_depth >= kFlatDepthRoom)
+  if (m == nullptr || m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result || g_eval_depth >= kFlatDepthRoom)
     return nullptr;
   r->seen = g_pass_stamp;
   r->plan = &m->plan;
@@ -1860,7 +1860,8 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, Kep
   if (r == nullptr && keep == nullptr) return 0;
   g_flat_value = out;
   if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))  // (a value's memo)
-    return m->runs == 1 ? flat_run<SmallForm>(m->plan, nullptr) : m->runs == 2 && may_call ? flat_calls(m->plan) : 0;
+    return m->runs == 1 ? flat_run<SmallForm>(m->plan, nullptr)
+           : m->runs == 3 ? flat_apply(m->plan) : m->runs == 2 && may_call ? flat_calls(m->plan) : 0;
   KeptRec own{};
   if (keep != nullptr) own.flat = *keep;
   return flat_take(keep != nullptr ? &own : r, u, nullptr, node, may_call, keep);
