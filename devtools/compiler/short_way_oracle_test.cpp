@@ -290,6 +290,13 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  I1 = K\n  While I1 > 0 And (D2 < 1 Or T(I1 - 1) >= 0)\n    I1 = I1 - 1\n    D1 = D1 + 100\n"
        "  Wend\nNext\nIf I1 > 0 Or T(I1 - 1) > 0 Then\n  D1 = 0\nEndif\n",
        8, "643"},
+      {"Decimals compared with Integer constants and with variables of other scales",
+       "D2 = -0.5\nD3 = 1\nFor K = 1 To 8\n  D2 = D2 + 0.25\n  If D2 > 0 Then\n    D1 = D1 + 1\n  Endif\n"
+       "  If D2 <= 0 Or D2 = 1 Then\n    D1 = D1 + 10\n  Endif\n"
+       "  If D2 * 100 >= 25 And D2 <> 1 Then\n    D1 = D1 + 100\n  Endif\n"
+       "  If D3 - D2 < D2 Then\n    D1 = D1 + 1000\n  Endif\n"
+       "  If D2 * 1e30 > 2147483647 Then\n    D1 = D1 + 10000\n  Endif\nNext\n",
+       0, "64536"},
       {"While and Repeat on a Decimal total",
        "While D2 < 10.5\n  D2 = D2 + 0.75\n  I1 = I1 + 1\nWend\n"
        "Repeat\n  I2 = I2 + 1\n  D3 = D3 + I2 * 0.5\nUntil D3 >= 20 Or I2 = 100\nD1 = I1 * 100 + I2\n",

@@ -182,7 +182,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 1: return any(1) + kRel[b.next(6)] + any(2);
       case 2:
         if (b.next(2) != 0) return iv() + kRel[b.next(6)] + dv();  // an Integer left of a Decimal
-        return dv() + kRel[b.next(6)] + (b.next(2) ? iv() : paren(dc()));
+        return dv() + kRel[b.next(6)] + (b.next(2) ? iv() : b.next(2) ? paren(ic()) : paren(dc()));
       // Two Integers, each a whole variable or a constant.
       case 3:
         if (b.next(3) == 0) return paren(ic()) + kRel[b.next(6)] + iv();

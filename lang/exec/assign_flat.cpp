@@ -62,7 +62,8 @@ enum FlatOp : uint8_t {
   kDConst,  // push the Decimal constant of rank n
   kDVar,    // push the raw Decimal field p (through its slot)
   kDElem,   // pop an Integer index; push that element of the raw Decimal array p
-  kDAdd,    // right operand: argc (kRightStack: the Decimal stack, kRightConst)
+  kDAdd,    // right operand: argc (kRightStack: the Decimal stack, kRightConst,
+            // kRightField: the raw Decimal field p)
   kDSub,
   kDMul,
   kDAddI,   // Decimal + Integer (either order), the Integer: argc (kRight*)
@@ -78,14 +79,14 @@ enum FlatOp : uint8_t {
   kIRel,    // a comparison or a logical operation of two Integers (count:
             // kRel*), 1 or 0; right operand: argc (kRight*)
   kDRel,    // a comparison of two Decimals (count: kRel*), pushed as 1 or 0
-            // onto the Integer stack; right operand: argc (kRightStack, kRightConst)
+            // onto the Integer stack; right operand: argc (as kDAdd's)
   kDFromI,  // pop an Integer; push it as a Decimal
   kINot,    // 1 for 0, else 0
   kDAr2,    // ar2 of the Decimal on top (the 64-bit form's; the wide one
             // leaves it to the general way)
   kIDiv,    // two Integers' quotient, pushed as a Decimal; right operand:
             // argc (kRight*)
-  kDDiv,    // right operand: argc (kRightStack, kRightConst)
+  kDDiv,    // right operand: argc (as kDAdd's)
   kDDivI,   // Decimal / Integer, the Integer: argc (kRight*)
   kDRDivI,  // Integer / Decimal
   kIPos,    // pop argc indexes; push their element's position (kPosLower on),
@@ -111,12 +112,13 @@ inline int32_t int_rel(int r, int32_t a, int32_t b) {
 }
 
 // Where a binary step finds its right operand: the stack of its type, the
-// step's n (an Integer, or a Decimal constant's rank), the Integer field p.
+// step's n (an Integer, or a Decimal constant's rank), the field p of its
+// type (a Decimal's through its slot).
 enum : uint8_t { kRightStack, kRightInt, kRightField, kRightConst };
 
 // The run's labels: one per step and, for a binary step, per place of its
-// right operand (S the stack, N the step's Integer, F the step's Integer
-// field, C the step's Decimal constant), so that a step goes straight to
+// right operand (S the stack, N the step's Integer, F the step's field,
+// C the step's Decimal constant), so that a step goes straight to
 // the code of its own kind; the order of the run's table of labels.
 enum FlatLab : uint8_t {
   kLIConst, kLIVar, kLIElem,
@@ -124,14 +126,14 @@ enum FlatLab : uint8_t {
   kLIMulS, kLIMulN, kLIMulF, kLIModS, kLIModN, kLIModF,
   kLINeg, kLIAbs, kLIMin, kLIMax,
   kLDConst, kLDVar, kLDElem,
-  kLDAddS, kLDAddC, kLDSubS, kLDSubC, kLDMulS, kLDMulC,
+  kLDAddS, kLDAddC, kLDAddF, kLDSubS, kLDSubC, kLDSubF, kLDMulS, kLDMulC, kLDMulF,
   kLDAddIS, kLDAddIN, kLDAddIF, kLDSubIS, kLDSubIN, kLDSubIF,
   kLDRSubIS, kLDRSubIN, kLDRSubIF, kLDMulIS, kLDMulIN, kLDMulIF,
   kLDNeg, kLDAbs, kLDRound, kLDMin, kLDMax, kLDInt,
   // Comparisons and logical operations; Integers made Decimals; not.
-  kLIRelS, kLIRelN, kLIRelF, kLDRelS, kLDRelC, kLDFromI, kLINot, kLDAr2,
+  kLIRelS, kLIRelN, kLIRelF, kLDRelS, kLDRelC, kLDRelF, kLDFromI, kLINot, kLDAr2,
   // Quotients.
-  kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivIS, kLDDivIN, kLDDivIF,
+  kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivF, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
   kLIAndJump, kLIOrJump, kLITruth,
   kLIFunc, kLDFunc, kLIKeep, kLDKeep,
@@ -154,15 +156,15 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
                                 0,        0,       0,        kLIPos,  kLIAndJump,
                                 kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
+  constexpr uint8_t kDecPlace[] = {0, 0, 2, 1};  // S, C, F: a Decimal step's right operand
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
-  if (op == kDDiv) return argc == kRightConst ? kLDDivC : kLDDivS;
+  if (op == kDDiv) return static_cast<uint8_t>(kLDDivS + kDecPlace[argc]);
   if (op == kDDivI || op == kDRDivI)
     return static_cast<uint8_t>((op == kDDivI ? kLDDivIS : kLDRDivIS) + argc);
   if (op == kIRel) return static_cast<uint8_t>(kLIRelS + argc);
-  if (op == kDRel) return argc == kRightConst ? kLDRelC : kLDRelS;
+  if (op == kDRel) return static_cast<uint8_t>(kLDRelS + kDecPlace[argc]);
   if (op >= kIAdd && op <= kIMod) return static_cast<uint8_t>(kLIAddS + 3 * (op - kIAdd) + argc);
-  if (op >= kDAdd && op <= kDMul)
-    return static_cast<uint8_t>(kLDAddS + 2 * (op - kDAdd) + (argc == kRightConst ? 1 : 0));
+  if (op >= kDAdd && op <= kDMul) return static_cast<uint8_t>(kLDAddS + 3 * (op - kDAdd) + kDecPlace[argc]);
   if (op >= kDAddI && op <= kDMulI) return static_cast<uint8_t>(kLDAddIS + 3 * (op - kDAddI) + argc);
   return kPlain[op];
 }
@@ -180,11 +182,11 @@ struct FlatStep {
   uint16_t count;  // elements: the element count
   int32_t n;       // kIConst, kRightInt: the value; kDConst, kRightConst:
                    // the rank; elements: the lower bound
-  uint8_t* p;      // a whole variable's field (kRightField: an Integer's), an
-                   // array's first element
+  uint8_t* p;      // a whole variable's field (kRightField: the right
+                   // operand's), an array's first element
   ZoneHandle zone;  // the class's zone of p (Decimal fields: their slots')
   mutable const void* go;  // the 64-bit run's code of op (threaded at its first run)
-  WorkSlot* slot;          // kDVar: the slot of p (work_slot_of)
+  WorkSlot* slot;          // kDVar, a Decimal's kRightField: the slot of p
   uint8_t lab;             // the run's label of op and its operands (flat_lab)
   SmallDec sc;             // a Decimal constant's 64-bit form (when it has one)
 };
@@ -520,7 +522,7 @@ class FlatBuilder {
     } else if (a == kTypeDec && b == kTypeDec) {
       if (!dec_right(kDRel)) return false;
     } else if (a == kTypeDec) {  // the right Integer made a Decimal above the left
-      if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
+      if (!int_dec() || !dec_right(kDRel)) return false;
     } else {  // the left Integer made a Decimal above the right: the test turned
       r = kSwapped[r];
       if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
@@ -608,16 +610,28 @@ class FlatBuilder {
     return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone);
   }
 
-  // A binary step on two Decimals: a constant just pushed as the right
-  // operand is taken by the step itself.
+  // A binary step on two Decimals: a constant or a whole variable just
+  // pushed as the right operand is taken by the step itself (a variable
+  // read there, after the left operand's steps, as it was read before).
   bool dec_right(uint8_t op) {
     FlatStep& last = plan_->steps[plan_->nsteps - 1];
-    if (last.op == kDConst) {
-      last.argc = kRightConst;
+    if (last.op == kDConst || last.op == kDVar) {
+      last.argc = last.op == kDConst ? kRightConst : kRightField;
       last.op = op;
       return true;
     }
     return step(op, 0, nullptr, 0, kRightStack);
+  }
+
+  // The Integer just pushed made a Decimal: a constant one made one of the
+  // plan's Decimal constants (which a binary step then takes itself).
+  bool int_dec() {
+    const FlatStep& last = plan_->steps[plan_->nsteps - 1];
+    if (last.op != kIConst || plan_->nconsts == kFlatConsts) return step(kDFromI, 0);
+    Decimal d;
+    lngdcb(&d, last.n);
+    --plan_->nsteps;
+    return dec_const(d);
   }
 
   static constexpr int kNoStep = 1000;
@@ -978,6 +992,12 @@ inline WorkSlot* load_slot(uint8_t* p, ZoneHandle z) {
   return s != nullptr ? s : work_take(p, z);
 }
 
+// The slot of the whole raw Decimal variable step s reads (its p, through
+// the step's slot), as load_slot gives it.
+inline WorkSlot* step_slot(const FlatStep& s) {
+  return s.slot->p == s.p ? s.slot : work_take(s.p, s.zone);
+}
+
 // The two forms the Decimal steps run on. A run tries SmallDec first (one
 // 64-bit operation a step) and, when a value leaves 63 bits or a scale
 // cannot be aligned within them, runs again on DecWork (128-bit
@@ -1245,12 +1265,12 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
       &&i_sub_n,  &&i_sub_f,  &&i_mul_s,  &&i_mul_n,   &&i_mul_f,   &&i_mod_s,   &&i_mod_n,
       &&i_mod_f,  &&i_neg,    &&i_abs,    &&i_min,     &&i_max,     &&d_const,   &&d_var,
-      &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_sub_s,   &&d_sub_c,   &&d_mul_s,   &&d_mul_c,
-      &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
+      &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_add_f,   &&d_sub_s,   &&d_sub_c,   &&d_sub_f,
+      &&d_mul_s,  &&d_mul_c,  &&d_mul_f,  &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
       &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s, &&d_muli_n, &&d_muli_f, &&d_neg,    &&d_abs,
       &&d_round,  &&d_min,    &&d_max,    &&d_int,
-      &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&d_rel_s,   &&d_rel_c,   &&d_fromi,   &&i_not,    &&d_ar2,
-      &&i_div_s,  &&i_div_n,  &&i_div_f,  &&d_div_s,   &&d_div_c,   &&d_divi_s, &&d_divi_n,
+      &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&d_rel_s,   &&d_rel_c,   &&d_rel_f,   &&d_fromi,  &&i_not,
+      &&d_ar2,    &&i_div_s,  &&i_div_n,  &&i_div_f,   &&d_div_s,   &&d_div_c,   &&d_div_f,  &&d_divi_s, &&d_divi_n,
       &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
       &&i_and_jump, &&i_or_jump, &&i_truth, &&i_func, &&d_func, &&i_keep, &&d_keep,
       &&end,       &&end_slot, &&end_int};
@@ -1292,32 +1312,10 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     if constexpr (kThreaded) goto *s->go;         \
     else goto *kGo[s->lab];                       \
   } while (0)
-// A binary Integer step, its left operand a and right one b: a from the
-// stack (popped under b); b the stack's top (popped), the step's n or the
-// step's field p. The body leaves the result in it (the stack's new top).
-#define FLAT_INT_STEP(L, ...)                        \
-  L##_s : {                                          \
-    const int32_t b = it;                            \
-    const int32_t a = *--ip;                         \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_n : {                                          \
-    const int32_t b = s->n;                          \
-    const int32_t a = it;                            \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }                                                  \
-  L##_f : {                                          \
-    const int32_t b = get_int(s->p);                 \
-    const int32_t a = it;                            \
-    __VA_ARGS__                                      \
-    FLAT_NEXT;                                       \
-  }
-// A binary step on a Decimal (dt: the stack's top) and an Integer b (the
-// Integer stack's top popped, the step's n or field p). The body leaves
-// the result in dt.
-#define FLAT_DEC_INT_STEP(L, ...)                    \
+// A step whose right operand is an Integer b: the Integer stack's top
+// (popped), the step's n or the step's field p; the Decimal steps' left
+// operand dt, the stack's top.
+#define FLAT_INT_RIGHT(L, ...)                       \
   L##_s : {                                          \
     const int32_t b = it;                            \
     it = *--ip;                                      \
@@ -1334,9 +1332,14 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
+// A binary Integer step, its left operand a (the Integer stack's top once
+// b is taken) and right one b. The body leaves the result in it (the
+// stack's new top): a Decimal step's body leaves it in dt.
+#define FLAT_INT_STEP(L, ...) FLAT_INT_RIGHT(L, const int32_t a = it; __VA_ARGS__)
 // A binary step on two Decimals, the left one dt, the right one *b: the
-// stack's top popped, or the step's constant. The body leaves the result
-// in dt.
+// stack's top popped, the step's constant or its field's value (a field
+// that does not load sends the whole to the general way). The body leaves
+// the result in dt.
 #define FLAT_DEC_STEP(L, ...)                        \
   L##_s : {                                          \
     const Dec top = dt;                              \
@@ -1347,6 +1350,15 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   }                                                  \
   L##_c : {                                          \
     const Dec* b = F::constant(*pp, *s);            \
+    __VA_ARGS__                                      \
+    FLAT_NEXT;                                       \
+  }                                                  \
+  L##_f : {                                          \
+    WorkSlot* w = step_slot(*s);                     \
+    Dec x;                                           \
+    if (w == nullptr) return 0;                      \
+    if (!F::load(w, &x)) goto fails;                 \
+    const Dec* b = &x;                               \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
@@ -1471,7 +1483,7 @@ d_const:
   dt = *F::constant(*pp, *s);
   FLAT_NEXT;
 d_var: {
-  WorkSlot* w = s->slot->p == s->p ? s->slot : work_take(s->p, s->zone);
+  WorkSlot* w = step_slot(*s);
   if (w == nullptr) return 0;
   Dec x;
   if (!F::load(w, &x)) goto fails;
@@ -1499,56 +1511,38 @@ FLAT_DEC_STEP(d_sub, {
 FLAT_DEC_STEP(d_mul, {
   if (!F::mul(&dt, b)) goto fails;
 })
-FLAT_DEC_INT_STEP(d_addi, {
+FLAT_INT_RIGHT(d_addi, {
   if (!F::add_int(&dt, b, 0)) goto fails;
 })
-FLAT_DEC_INT_STEP(d_subi, {
+FLAT_INT_RIGHT(d_subi, {
   if (!F::add_int(&dt, b, 1)) goto fails;
 })
 // n - a, as -(a - n): exact either way.
-FLAT_DEC_INT_STEP(d_rsubi, {
+FLAT_INT_RIGHT(d_rsubi, {
   if (!F::add_int(&dt, b, 1) || !F::neg(&dt)) goto fails;
 })
-FLAT_DEC_INT_STEP(d_muli, {
+FLAT_INT_RIGHT(d_muli, {
   if (!F::mul_int(&dt, b)) goto fails;
 })
 // Quotients: two Integers' (a the left one, b the right one: the stack's
 // top popped, the step's n or field p) pushed as a Decimal; a Decimal by
-// a Decimal (the stack's top popped or the step's constant), by an
-// Integer and an Integer by a Decimal (FLAT_DEC_INT_STEP's operands).
-i_div_s: {
-  const int32_t b = it;
-  const int32_t a = *--ip;
-  it = *--ip;
+// a Decimal (FLAT_DEC_STEP's operands), by an Integer and an Integer by a
+// Decimal (FLAT_INT_RIGHT's operands).
+FLAT_INT_STEP(i_div, {
+  const Dec d = F::from_int(b);
   *dp++ = dt;
   dt = F::from_int(a);
-  const Dec d = F::from_int(b);
-  if (!F::div(&dt, &d)) goto fails;
-  FLAT_NEXT;
-}
-i_div_n:
-i_div_f: {
-  const Dec d = F::from_int(s->argc == kRightInt ? s->n : get_int(s->p));
-  *dp++ = dt;
-  dt = F::from_int(it);
   it = *--ip;
   if (!F::div(&dt, &d)) goto fails;
-  FLAT_NEXT;
-}
-d_div_s: {
-  const Dec d = dt;
-  dt = *--dp;
-  if (!F::div(&dt, &d)) goto fails;
-  FLAT_NEXT;
-}
-d_div_c:
-  if (!F::div(&dt, F::constant(*pp, *s))) goto fails;
-  FLAT_NEXT;
-FLAT_DEC_INT_STEP(d_divi, {
+})
+FLAT_DEC_STEP(d_div, {
+  if (!F::div(&dt, b)) goto fails;
+})
+FLAT_INT_RIGHT(d_divi, {
   const Dec d = F::from_int(b);
   if (!F::div(&dt, &d)) goto fails;
 })
-FLAT_DEC_INT_STEP(d_rdivi, {
+FLAT_INT_RIGHT(d_rdivi, {
   const Dec d = dt;
   dt = F::from_int(b);
   if (!F::div(&dt, &d)) goto fails;
@@ -1742,8 +1736,8 @@ advance:
   return 1;
 #undef FLAT_DONE
 #undef FLAT_DEC_STEP
-#undef FLAT_DEC_INT_STEP
 #undef FLAT_INT_STEP
+#undef FLAT_INT_RIGHT
 #undef FLAT_NEXT
 }
 
