@@ -318,6 +318,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D2 = 0.3\nD3 = 7\nFor K = 1 To 9\n  D1 = D1 + (K + 0.5) / D2 - D3 / K\n"
        "  E(mod(K, 3)) = E(mod(K, 3)) * 3 / (D1 - D3) + K / 7 * D2\nNext\n",
        0, nullptr},
+      {"Case with more When values than its memo's twelve, on Integers then on texts",
+       "Char V(3)\nFor K = 1 To 20\n  Case K\n  When 1, 2, 3, 4, 5\n    D1 = D1 + 1\n"
+       "  When 6, 7, 8, 9, 10, 11, 12, 13\n    D1 = D1 + 10\n  When 14, 15\n    D1 = D1 + 100\n"
+       "  When 17\n    D1 = D1 + 1000\n  Endcase\nNext\nFor K = 0 To 15\n  V = chr$(65 + K)\n  Case V\n"
+       "  When \"A\", \"B\", \"C\", \"D\", \"E\", \"F\", \"G\", \"H\", \"I\", \"J\", \"K\"\n"
+       "    D1 = D1 + 10000\n  When \"L\", \"MM\"\n    D1 = D1 + 100000\n  When \"M\", \"N\"\n"
+       "    D1 = D1 + 200000\n  When \"O\"\n    D1 = D1 + 1000000\n  When Default\n"
+       "    D1 = D1 + 10000000\n  Endcase\nNext\n",
+       0, "11611285"},
       {"an Integers' whole quotient as a Case's value",
        "For K = 1 To 6\n  Case K * 4 / 2\n  When 4\n    D1 = D1 + 1\n  When Default\n"
        "    D1 = D1 + 10\n  Endcase\nNext\n",

@@ -290,11 +290,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
       case 19: {
         // A Case on a text variable or element, its When text constants
-        // (a list, Default or not), after the text was made by the text way.
+        // (a list, Default or not), after the text was made by the text way;
+        // or after a When of eleven more, so that those lists come past the
+        // twelve constants a Case's memo holds.
         std::string v = b.next(2) ? sv() : elc();
-        std::string c = (b.next(2) ? v + " = " + tv() + "\n  " : std::string()) + "Case " + v + "\n  When " +
-                        tc() + "\n    I1 = I1 + 1\n  When " + tc() + ", " + tc() + "\n    " + t + " = " + t +
-                        " + " + tc() + "\n";
+        std::string c = (b.next(2) ? v + " = " + tv() + "\n  " : std::string()) + "Case " + v + "\n" +
+                        (b.next(2) ? "  When \"k1\", \"k2\", \"k3\", \"k4\", \"k5\", \"k6\", \"k7\", \"k8\", "
+                                     "\"k9\", \"k10\", \"ab\"\n    I1 = I1 + 5\n"
+                                   : "") +
+                        "  When " + tc() + "\n    I1 = I1 + 1\n  When " + tc() + ", " + tc() + "\n    " + t +
+                        " = " + t + " + " + tc() + "\n";
         return c + (b.next(2) ? "  When Default\n    I2 = I2 + 1\n" : "") + "  Endcase";
       }
       case 20:
@@ -652,9 +657,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                    " Then\n    I1 = I1 + 1\n  Else\n    " + d + " = " + d + " - " + paren(dc()) + "\n  Endif";
           case 1: {
             // When lists of Integer constants alone (with or without
-            // Default), or with a Decimal and a variable.
+            // Default), or with a Decimal and a variable; after a When of
+            // eleven more or not, so that those lists come past the twelve
+            // constants a Case's memo holds.
             const bool ints = b.next(2) != 0;
-            std::string c = "Case " + (b.next(2) ? "mod(" + ix(1) + ", 5)" : any(1)) + "\n  When 0, " +
+            std::string c = "Case " + (b.next(2) ? "mod(" + ix(1) + ", 5)" : any(1)) + "\n" +
+                            (b.next(2) ? "  When 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, -1\n    I1 = I1 + 3\n" : "") +
+                            "  When 0, " +
                             paren(ic()) + "\n    I1 = I1 + 1\n  When " +
                             (ints ? std::string("1, 2") : paren(dc()) + ", 2, " + iv()) + "\n    " + d +
                             " = " + d + " + 1\n";

@@ -24,22 +24,24 @@ namespace {
 
 bool inside(const CodeUnit* u, int k) { return k >= 1 && k <= u->ins.count; }
 
-// 1 when one of the values of the node list `first` equals `value`, 0 when
-// none does, or an error.
-int any_equal(CodeUnit* u, int first, const TypedValue& value) {
-  int steps = 0;
-  for (int node = first; node != 0; node = gtep(u, node)->next) {
-    if (++steps > gc_len(&u->exp)) return seterr(E_INVALID, "case_i");
-    EvalTemp x;
-    int r = calchk(&x.v, u, node);
-    if (r < 0) return r;
-    TypedValue a = value;  // compared as a copy: cmpval converts in place
-    int c = 0;
-    r = cmpval(&a, &x.v, &c);
-    if (r < 0) return r;
-    if (c == 0) return 1;
+// Where a Case goes from When k on, its values from node `node` (0: the
+// When's first): the branch of the first When with a value that `equal`
+// finds equal to the Case's (equal(node, When): 1, 0 not, or an error),
+// When Default's branch, else the instruction after the last When.
+template <class Equal>
+int when_walk(const CodeUnit* u, int k, int node, Equal equal) {
+  for (int steps = 0; inside(u, k) && gtins(u, k)->opcode == ST_WHEN; ++steps, node = 0) {
+    if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "case_i");
+    const InstrRec when = *gtins(u, k);
+    if (when.op1 == 0) return when.op2;
+    for (int nodes = 0, x = node != 0 ? node : when.op1; x != 0; x = gtep(u, x)->next) {
+      if (++nodes > gc_len(&u->exp)) return seterr(E_INVALID, "case_i");
+      const int r = equal(x, k);
+      if (r != 0) return r < 0 ? r : when.op2;
+    }
+    k = when.next;
   }
-  return 0;
+  return k;
 }
 
 // A Case's value as its When values' constants are compared with it: an
@@ -53,10 +55,11 @@ struct CaseValue {
 
 // A Case's When values translated once, when they are all constants of
 // one type (Integers, or texts of the string pool) and its links lie in
-// the unit: each constant with the branch it opens, in order, then where
-// no When holds (When Default's branch, or the instruction after the last
-// When). Kept per Case instruction while the unit as loaded, its pools
-// and the node table (whose loaders must be the runtime's own) hold.
+// the unit: each constant with the branch it opens, in order (past
+// kCaseArms, where case_rest reads on), then where no When holds (When
+// Default's branch, or the instruction after the last When). Kept per Case
+// instruction while the unit as loaded, its pools and the node table
+// (whose loaders must be the runtime's own) hold.
 constexpr int kCaseArms = 12;
 struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
@@ -73,6 +76,7 @@ struct CaseArms {
   bool text;
   int8_t count;  // -1: the Case's When values are not all such constants
   int32_t other;
+  int32_t more, node;  // the When and node of the constant after arm[] (more 0: none)
   CaseArm arm[kCaseArms];
 };
 MemoPool<CaseArms, kMemoPool> g_case_arms;
@@ -80,39 +84,38 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
-  a = CaseArms{a.handle, u->zone, u->exp.buf, pool.buf, g_node_active, text, -1, 0, {}};
+  a = CaseArms{a.handle, u->zone, u->exp.buf, pool.buf, g_node_active, text, -1, 0, 0, 0, {}};
   if (pool.buf == nullptr || (text ? fn[ND_STR] != loadstu || fn[ND_STR16] != loadstu : fn[ND_INT] != loadint))
     return;
   int n = 0;
-  int k = gtins(u, i)->next;
-  for (int steps = 0; k >= 1 && k <= count && gtins(u, k)->opcode == ST_WHEN; ++steps) {
-    const InstrRec* when = gtins(u, k);
-    if (steps > count || when->op2 < 1 || when->op2 > count) return;
-    if (when->op1 == 0) {  // When Default
-      a.other = when->op2;
-      a.count = static_cast<int8_t>(n);
-      return;
+  const int other = when_walk(u, gtins(u, i)->next, 0, [&](int node, int k) {
+    const int to = gtins(u, k)->op2;
+    const ExprNode* e = node >= 1 && node <= u->exp.count ? gtep(u, node) : nullptr;
+    if (to < 1 || to > count || e == nullptr || e->oper < 1 || e->oper > pool.count ||
+        (text ? e->code != ND_STR && e->code != ND_STR16 : e->code != ND_INT))
+      return -1;
+    if (n < kCaseArms) {
+      const auto* cs = text ? static_cast<const char16_t*>(gc_item(&pool, e->oper)) : nullptr;
+      a.arm[n++] = CaseArm{cs, text ? stulen(cs) : gtint(u, e->oper), to};
+    } else if (a.more == 0) {  // the first past the arms: case_rest reads on from it
+      a.more = k;
+      a.node = node;
     }
-    int nodes = 0;
-    for (int node = when->op1; node != 0; node = gtep(u, node)->next) {
-      if (++nodes > u->exp.count || node < 1 || node > u->exp.count || n == kCaseArms) return;
-      const ExprNode* e = gtep(u, node);
-      if ((text ? e->code != ND_STR && e->code != ND_STR16 : e->code != ND_INT) || e->oper < 1 ||
-          e->oper > pool.count)
-        return;
-      if (text) {
-        const auto* cs = static_cast<const char16_t*>(gc_item(&pool, e->oper));
-        const int len = stulen(cs);
-        a.arm[n++] = CaseArm{cs, len, when->op2};
-      } else {
-        a.arm[n++] = CaseArm{nullptr, gtint(u, e->oper), when->op2};
-      }
-    }
-    k = when->next;
-  }
-  if (k < 1 || k > count) return;
-  a.other = k;
+    return 0;
+  });
+  if (other < 1 || other > count) return;  // (When Default's branch, or the instruction after the last When)
+  a.other = other;
   a.count = static_cast<int8_t>(n);
+}
+
+// Where the Case of arms a goes for v by its constants past a.arm (read from
+// node a.node of When a.more on, as case_arms_take checked them), else a.other.
+[[gnu::noinline]] int case_rest(const CodeUnit* u, const CaseArms& a, const CaseValue& v) {
+  return when_walk(u, a.more, a.node, [&](int node, int) {
+    const int c = gtep(u, node)->oper;
+    const auto* cs = a.text ? static_cast<const char16_t*>(gc_item(&u->stu, c)) : nullptr;
+    return a.text ? stuncmp(cs, v.text, v.len) == 0 && cs[v.len] == 0 : gtint(u, c) == v.n;
+  });
 }
 
 // Where the Case at i goes for the value v when its When values are
@@ -132,7 +135,7 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
   if (!text) {
     for (int k = 0; k < a.count; ++k)
       if (a.arm[k].n == v.n) return a.arm[k].to;
-    return a.count < 0 ? -1 : a.other;
+    return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
   }
   // (cmpval's equality of texts: the same characters, as many.)
   for (int k = 0; k < a.count; ++k) {
@@ -142,7 +145,7 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
     while (j < v.len && arm.cs[j] == v.text[j]) ++j;
     if (j >= v.len) return arm.to;
   }
-  return a.count < 0 ? -1 : a.other;
+  return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
 }
 
 }  // namespace
@@ -282,18 +285,15 @@ int case_i(CodeUnit* u, int i) {
     const int to = case_branch(u, i, kept_rec(u, i), v);
     if (to > 0) return to;
   }
-  int r = 0;
-  int k = gtins(u, i)->next;
-  for (int steps = 0; inside(u, k) && gtins(u, k)->opcode == ST_WHEN; ++steps) {
-    if (steps > gc_len(&u->ins)) return seterr(E_INVALID, "case_i");
-    const InstrRec when = *gtins(u, k);
-    if (when.op1 == 0) return when.op2;
-    r = any_equal(u, when.op1, value.v);
+  return when_walk(u, gtins(u, i)->next, 0, [&](int node, int) {
+    EvalTemp x;
+    int r = calchk(&x.v, u, node);
     if (r < 0) return r;
-    if (r != 0) return when.op2;
-    k = when.next;
-  }
-  return k;
+    TypedValue a = value.v;  // compared as a copy: cmpval converts in place
+    int c = 0;
+    r = cmpval(&a, &x.v, &c);
+    return r < 0 ? r : c == 0 ? 1 : 0;
+  });
 }
 
 }  // namespace tmr
