@@ -1681,11 +1681,12 @@ advance:
     const InstrRec* ins = pass->code + pass->i;
     const bool truth = pass->value != 0;
     int i = ins->next;
-    if (ins->opcode == ST_WHILE) {
+    if (!pp->value) {  // (an assignment's plan: the others are conditions')
+    } else if (ins->opcode == ST_WHILE) {
       if (!truth) i = ins->op2;
     } else if (ins->opcode == ST_UNTIL) {
       if (!truth) i = ins->op3;
-    } else if (ins->opcode != kOpAssign) {  // an If's or an Elsif's
+    } else {  // an If's or an Elsif's
       if (truth) {
         i = ins->op2;
       } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSE) {

@@ -65,7 +65,7 @@ inline const DecWork& work_wide(WorkSlot* s) {
 // The slot's value as a signed 64-bit number at w.scale (made from the
 // working form when its magnitude is below 2^63): false when it has none.
 inline bool work_small(WorkSlot* s) {
-  if ((s->forms & kFormSmall) != 0) return true;
+  if ((s->forms & kFormSmall) != 0) [[likely]] return true;
   if ((s->w.mag >> 63) != 0) return false;
   const int64_t m = static_cast<int64_t>(s->w.mag);
   s->v = s->w.sign != 0 ? m : -m;
