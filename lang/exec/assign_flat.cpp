@@ -77,8 +77,8 @@ enum FlatOp : uint8_t {
   kDMax,
   kDInt,    // pop a Decimal; push its floor as an Integer
   kIRel,    // a comparison or a logical operation of two Integers (count:
-            // kRel*), 1 or 0; right operand: argc (kRight*)
-  kDRel,    // a comparison of two Decimals (count: kRel*), pushed as 1 or 0
+            // what it tests, kRelXor or a kRelTruth), 1 or 0; right operand: argc (kRight*)
+  kDRel,    // a comparison of two Decimals (count: a kRelTruth), pushed as 1 or 0
             // onto the Integer stack; right operand: argc (as kDAdd's)
   kDFromI,  // pop an Integer; push it as a Decimal
   kINot,    // 1 for 0, else 0
@@ -101,14 +101,15 @@ enum FlatOp : uint8_t {
   kEnd,  // the last step of every plan
 };
 
-// What kIRel and kDRel test: a relation (kRel*, assign_work.h) of a
-// comparison's -1, 0 or 1 for kDRel; for kIRel also Xor of the two
-// Integers, which takes 0 as false (And and Or: jump steps).
-constexpr uint8_t kRelXor = kRelNe + 1;
+// What kIRel and kDRel test (their count): a relation's truth table
+// (kRelTruth, assign_work.h), kept in the step so that no run looks it up;
+// for kIRel also Xor of the two Integers, which takes 0 as false (And and
+// Or: jump steps), a value no truth table has.
+constexpr uint8_t kRelXor = 8;
 
-// kIRel's value of a and b for relation r.
-inline int32_t int_rel(int r, int32_t a, int32_t b) {
-  return r == kRelXor ? (a != 0) != (b != 0) : rel_holds(r, (a > b) - (a < b));
+// kIRel's value of a and b for what it tests, t.
+inline int32_t int_rel(int t, int32_t a, int32_t b) {
+  return t == kRelXor ? (a != 0) != (b != 0) : (t >> ((a > b) + (a >= b))) & 1;
 }
 
 // Where a binary step finds its right operand: the stack of its type, the
@@ -527,7 +528,7 @@ class FlatBuilder {
       r = kSwapped[r];
       if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
     }
-    plan_->steps[plan_->nsteps - 1].count = r;
+    plan_->steps[plan_->nsteps - 1].count = kRelTruth[r];
     return true;
   }
 
@@ -1262,18 +1263,16 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
   const FlatPlan* pp = &first;  // the plan running
   static void* const kGo[] = {
-      &&i_const,  &&i_var,    &&i_elem,   &&i_add_s,   &&i_add_n,   &&i_add_f,   &&i_sub_s,
-      &&i_sub_n,  &&i_sub_f,  &&i_mul_s,  &&i_mul_n,   &&i_mul_f,   &&i_mod_s,   &&i_mod_n,
-      &&i_mod_f,  &&i_neg,    &&i_abs,    &&i_min,     &&i_max,     &&d_const,   &&d_var,
-      &&d_elem,   &&d_add_s,  &&d_add_c,  &&d_add_f,   &&d_sub_s,   &&d_sub_c,   &&d_sub_f,
-      &&d_mul_s,  &&d_mul_c,  &&d_mul_f,  &&d_addi_s, &&d_addi_n, &&d_addi_f, &&d_subi_s,  &&d_subi_n,  &&d_subi_f,  &&d_rsubi_s,
-      &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s, &&d_muli_n, &&d_muli_f, &&d_neg,    &&d_abs,
-      &&d_round,  &&d_min,    &&d_max,    &&d_int,
-      &&i_rel_s,  &&i_rel_n,  &&i_rel_f,  &&d_rel_s,   &&d_rel_c,   &&d_rel_f,   &&d_fromi,  &&i_not,
-      &&d_ar2,    &&i_div_s,  &&i_div_n,  &&i_div_f,   &&d_div_s,   &&d_div_c,   &&d_div_f,  &&d_divi_s, &&d_divi_n,
-      &&d_divi_f, &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos,
-      &&i_and_jump, &&i_or_jump, &&i_truth, &&i_func, &&d_func, &&i_keep, &&d_keep,
-      &&end,       &&end_slot, &&end_int};
+      &&i_const, &&i_var, &&i_elem, &&i_add_s, &&i_add_n, &&i_add_f, &&i_sub_s, &&i_sub_n,
+      &&i_sub_f, &&i_mul_s, &&i_mul_n, &&i_mul_f, &&i_mod_s, &&i_mod_n, &&i_mod_f, &&i_neg, &&i_abs,
+      &&i_min, &&i_max, &&d_const, &&d_var, &&d_elem, &&d_add_s, &&d_add_c, &&d_add_f, &&d_sub_s,
+      &&d_sub_c, &&d_sub_f, &&d_mul_s, &&d_mul_c, &&d_mul_f, &&d_addi_s, &&d_addi_n, &&d_addi_f,
+      &&d_subi_s, &&d_subi_n, &&d_subi_f, &&d_rsubi_s, &&d_rsubi_n, &&d_rsubi_f, &&d_muli_s,
+      &&d_muli_n, &&d_muli_f, &&d_neg, &&d_abs, &&d_round, &&d_min, &&d_max, &&d_int, &&i_rel_s,
+      &&i_rel_n, &&i_rel_f, &&d_rel_s, &&d_rel_c, &&d_rel_f, &&d_fromi, &&i_not, &&d_ar2, &&i_div_s,
+      &&i_div_n, &&i_div_f, &&d_div_s, &&d_div_c, &&d_div_f, &&d_divi_s, &&d_divi_n, &&d_divi_f,
+      &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos, &&i_and_jump, &&i_or_jump, &&i_truth,
+      &&i_func, &&d_func, &&i_keep, &&d_keep, &&end, &&end_slot, &&end_int};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1578,7 +1577,7 @@ FLAT_DEC_STEP(d_rel, {
   if (!F::cmp(dt, *b, &c)) goto fails;
   dt = *--dp;
   *ip++ = it;
-  it = rel_holds(s->count, c);
+  it = (s->count >> (c + 1)) & 1;
 })
 d_fromi:
   *dp++ = dt;

@@ -28,14 +28,13 @@ namespace tmr {
 // is made from it when asked for (work_wide, work_small).
 // The relation of a comparison, in the order of the node codes ND_GT to
 // ND_NE (the flat way's and the text way's conditions), their evaluators
-// kRelFns; rel_holds: whether relation r holds for c, the comparison's
-// -1, 0 or 1 (bit c + 1 of the relation's truth table: no branch on r).
+// kRelFns, their truth tables kRelTruth (bit c + 1: whether the relation
+// holds for c, the comparison's -1, 0 or 1); rel_holds: whether relation
+// r holds for c (no branch on r).
 enum : uint8_t { kRelGt, kRelGe, kRelLt, kRelLe, kRelEq, kRelNe };
 constexpr NodeFn kRelFns[] = {gt_op, ge_op, lt_op, le_op, eq_op, ne_op};
-inline int32_t rel_holds(int r, int c) {
-  static constexpr uint8_t kTruth[] = {0b100, 0b110, 0b001, 0b011, 0b010, 0b101};
-  return (kTruth[r] >> (c + 1)) & 1;
-}
+constexpr uint8_t kRelTruth[] = {0b100, 0b110, 0b001, 0b011, 0b010, 0b101};
+inline int32_t rel_holds(int r, int c) { return (kRelTruth[r] >> (c + 1)) & 1; }
 
 constexpr uint8_t kFormWide = 1;
 constexpr uint8_t kFormSmall = 2;
