@@ -301,6 +301,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D2 = 9223372036854775808\nD3 = -0.5\nFor K = 1 To 3\n  D1 = D1 + D2\n  If D1 > D2 Then\n"
        "    I1 = I1 + 1\n  Endif\n  E(1) = D3 * D2 / D2 - D3\n  E(2) = E(2) - D3 * D3\nNext\nD1 = D1 + I1\n",
        0, "27670116110564327426"},
+      {"sums of three variables, arr of their products at halves of either sign",
+       "D2 = -0.125\nD3 = 0.5\nFor K = 1 To 4\n  E(1) = D2 * D3 * K\n  D1 = arr(E(1), 0.01) + D1 - D3\n"
+       "  E(2) = E(2) + arr(D3 * D3 * K / 10, 0.01)\nNext\nD1 = D1 + E(2)\n",
+       0, "-2.37"},
       {"While and Repeat on a Decimal total",
        "While D2 < 10.5\n  D2 = D2 + 0.75\n  I1 = I1 + 1\nWend\n"
        "Repeat\n  I2 = I2 + 1\n  D3 = D3 + I2 * 0.5\nUntil D3 >= 20 Or I2 = 100\nD1 = I1 * 100 + I2\n",
