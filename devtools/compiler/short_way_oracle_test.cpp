@@ -335,6 +335,11 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "    D1 = D1 + 200000\n  When \"O\"\n    D1 = D1 + 1000000\n  When Default\n"
        "    D1 = D1 + 10000000\n  Endcase\nNext\n",
        0, "11611285"},
+      {"When values of variables, sums and elements that change, then an element outside its array",
+       "Integer W(3)\nI1 = 2\nFor K = 1 To 8\n  W(mod(K, 3)) = K\n  Case mod(K, 4)\n  When I1, I1 + 1\n"
+       "    D1 = D1 + 1\n  When W(1), W(2) - 5\n    D1 = D1 + 10\n  When Default\n    D1 = D1 + 100\n"
+       "  Endcase\n  I1 = mod(I1 + 1, 4)\nNext\nCase 1\nWhen W(I1 + 5)\n  D1 = 0\nEndcase\n",
+       8, "710"},
       {"an Integers' whole quotient as a Case's value",
        "For K = 1 To 6\n  Case K * 4 / 2\n  When 4\n    D1 = D1 + 1\n  When Default\n"
        "    D1 = D1 + 10\n  Endcase\nNext\n",

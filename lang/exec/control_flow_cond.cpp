@@ -55,11 +55,10 @@ struct CaseValue {
 
 // A Case's When values translated once, when they are all constants of
 // one type (Integers, or texts of the string pool) and its links lie in
-// the unit: each constant with the branch it opens, in order (past
-// kCaseArms, where case_rest reads on), then where no When holds (When
-// Default's branch, or the instruction after the last When). Kept per Case
-// instruction while the unit as loaded, its pools and the node table
-// (whose loaders must be the runtime's own) hold.
+// the unit: each constant with the branch it opens, in order (case_rest
+// reads those past kCaseArms), then where no When holds (When Default's
+// branch, or the instruction after the last When). Kept per Case while the
+// unit as loaded, its pools and the node table (whose loaders must be the runtime's own) hold.
 constexpr int kCaseArms = 12;
 struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
@@ -286,8 +285,9 @@ int case_i(CodeUnit* u, int i) {
     if (to > 0) return to;
   }
   return when_walk(u, gtins(u, i)->next, 0, [&](int node, int) {
-    EvalTemp x;
-    int r = calchk(&x.v, u, node);
+    EvalTemp x;  // (a When value by the flat way's memo of its node when it takes it)
+    int r = g_exec_short ? flat_value(u, -node, node, &x.v) : 0;
+    if (r == 0) r = calchk(&x.v, u, node);
     if (r < 0) return r;
     TypedValue a = value.v;  // compared as a copy: cmpval converts in place
     int c = 0;
