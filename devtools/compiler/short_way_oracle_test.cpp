@@ -442,6 +442,28 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog DV(a)\nValue Integer a\nIf a > 1 Then\n  D1 = D1 + 12 / (a - 3)\nEndif\nD1 = D1 + 0.5\nEnd\n"
        "Subprog PAD\n",
        0, "8"},
+      // Value parameters of each type, given elements, a whole variable
+      // and a value, changed by the callee (the calls of each loop bound
+      // into the class the last one kept): the caller's variables keep
+      // their values, a text parameter keeps its argument's length (3 for
+      // an element of A, 4 for S1: the join cut there) and characters.
+      {"Value parameters changed by their callee",
+       "Char A(3)(3), S1(4)\nA(0) = \"ab\"\nA(1) = \"cde\"\nA(2) = \"f\"\nS1 = \"wxy\"\nT(1) = 7\n"
+       "E(2) = 0.5\nD2 = 0.25\nFor K = 0 To 2\n  Call VM(T(K), E(K), A(K))\nNext\n"
+       "For K = 0 To 2\n  Call VM(K, D2, S1)\nNext\nD1 = D1 + T(1) * 10000 + E(2) * 100000 + D2 * 1000000\n"
+       "D1 = D1 + (len(A(0)) + len(A(1)) * 10 + len(A(2)) * 100 + len(S1) * 1000) * 10000000\nEnd\n"
+       "Subprog VM(k, e, c)\nValue Integer k\nValue Decimal e\nValue Char c\nk = k * 2\ne = e + 1\n"
+       "c = c + \"zz\"\nD1 = D1 + k + e + instr(1, \"abz cde fzz wxyz\", c) * 100\nEnd\nSubprog PAD\n",
+       0, "31320375427.25"},
+      // Ends in each branch of a Funprog's If chain giving texts (cut by
+      // the caller's Char of 4) and Decimals.
+      {"Ends in each branch giving texts and Decimals",
+       "Char S1(4)\nFor K = 1 To 9\n  S1 = func FG(K)\n  If S1 = \"HIGH\" Then\n    D1 = D1 + 100\n"
+       "  Elsif S1 = \"LOW\" Then\n    D1 = D1 + 10\n  Endif\n  D1 = D1 + len(S1) + func FD(K)\nNext\nEnd\n"
+       "Funprog FG(n)\nValue Integer n\nIf n >= 7 Then\n  End \"HIGH\"\nElsif n < 3 Then\n  End \"LOW\"\n"
+       "Endif\nEnd \"MEDIUM\"\nFunprog FD(n)\nValue Integer n\nIf n >= 7 Then\n  End 0.5\n"
+       "Elsif n < 3 Then\n  End n * 0.25\nEndif\nEnd 2\nSubprog PAD\n",
+       0, "364.25"},
       // A Variable parameter passed down a recursion: what the deepest
       // level writes is read at every level above, the target changing
       // from one call to the next; a Const

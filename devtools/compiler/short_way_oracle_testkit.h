@@ -496,13 +496,25 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         }
       // Callees whose bodies start with conditions and loops: an If
       // chain on a text parameter, a Case, a Repeat and a While (one that
-      // may fail halfway).
+      // may fail halfway); Value parameters of each type, given variables,
+      // elements (at computed indexes too) and values, changed by their
+      // callee (which fails on some calls); Funprogs whose Ends in each
+      // branch give texts and Decimals.
       case 47:
-        switch (b.next(5)) {
+        switch (b.next(9)) {
           case 0: return "ZN = mod(K, 4)\n  Call ZREC";
           case 1: return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
           case 2: return "Call TPICK(" + text() + ")";
           case 3: return "Call CPICK(mod(" + iv() + ", 4))";
+          case 5:
+            return "Call VMIX(" + (b.next(2) ? iv() : "T(" + (b.next(2) ? el() : ix(1)) + ")") + ", " +
+                   (b.next(2) ? dv() : "E(" + (b.next(2) ? el() : ix(1)) + ")") + ", " +
+                   (b.next(2) ? text() : "A(mod(" + ix(1) + ", " + (b.next(3) ? "6" : "7") + "))") + ")";
+          case 6: return (b.next(3) ? "S" + std::to_string(1 + b.next(3)) : i) + " = func FGRD(" + ix(1) + ")";
+          case 7:
+            return "If func FGRD(" + iv() + ") = " + tc() + " Then\n    " + d + " = " + d + " + func FDGR(" +
+                   ix(1) + ")\n  Endif";
+          case 8: return d + " = " + d + " - func FDGR(" + iv() + ")";
           default: return "Call LOOPS(" + iv() + ")";
         }
       // Values grown past 32 digits: products and sums that round, arr of
@@ -776,6 +788,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
   s += "Subprog TPICK(t)\nValue Char t\nIf t = \"ab\" Then\n  I1 = I1 + 1\nElsif t < S1 Then\n  I2 = I2 + 1\n"
        "Else\n  D1 = D1 + 0.5\nEndif\nEnd\n";
+  s += "Subprog VMIX(k, e, c)\nValue Integer k\nValue Decimal e\nValue Char c\nk = k * 2 + len(c)\n"
+       "e = e * 3 + k\nc = c + \"zz\"\nI2 = mod(I2 + k + 100 / mod(len(c), 5), 1000)\nD3 = D3 + e\nS2 = c\nEnd\n";
+  s += "Funprog FGRD(n)\nValue Integer n\nIf n >= 7 Then\n  End \"HIGH\"\nElsif n < 2 Then\n  End \"LOW\"\n"
+       "Elsif n = 4 Then\n  End S1\nEndif\nEnd \"MEDIUM\"\n";
+  s += "Funprog FDGR(n)\nValue Integer n\nIf n >= 7 Then\n  End 2.5\nElsif n < 2 Then\n  End n * 0.25\n"
+       "Elsif n = 4 Then\n  End D2\nEndif\nEnd 3\n";
   s += "Subprog CPICK(c)\nValue Integer c\nCase c\nWhen 1, 3\n  I1 = I1 + 1\nWhen 2\n  D1 = D1 + 0.25\n"
        "When Default\n  I2 = mod(I2 + c, 1000)\nEndcase\nEnd\n";
   s += "Subprog LOOPS(a)\nValue Integer a\na = mod(a, 9)\nRepeat\n  a = a - 1\n  D1 = D1 + a\nUntil a < 3\nWhile a > -2\n"

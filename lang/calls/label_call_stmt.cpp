@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
@@ -62,21 +63,33 @@ int list_length(const CodeUnit* u, int first) {
   return n;
 }
 
-// A reference argument naming a whole variable of one dimension that its
-// reference already resolved in the current generation: the record
-// rg_vref would fill (the whole extent, the variable an alias reaches),
-// without evaluating anything. False when the general way must run.
-[[gnu::always_inline]] inline bool whole_ref(const CodeUnit* u, int node, ArgRec* a) {
+// A reference argument naming a variable of one dimension that its
+// reference already resolved in the current generation: the record rg_vref
+// would fill, without its evaluation, for the whole variable (1: the whole
+// extent, the variable an alias reaches) or, no alias, one element by one
+// index the flat way computes without a call (2). 0 when the general way
+// must run (an index outside the variable, which it reports; an index the
+// flat way leaves, evaluated again: it has no side effects).
+[[gnu::always_inline]] inline int vref_quick(CodeUnit* u, int node, ArgRec* a) {
   const ExprNode* n = gtep(u, node);
-  if (n->code != ND_VAR || n->first != 0 || n->second != 0) return false;
+  if (n->code != ND_VAR || n->second != 0) return 0;
   VarDesc* d = vref_hit(u, n->oper);
-  if (d == nullptr || d->ndims != 1) return false;
-  a->desc = vref_final(d);
+  if (d == nullptr || d->ndims != 1) return 0;
+  int32_t at = d->lower;
+  if (n->first != 0) {
+    EvalTemp t;
+    if (d->acc != nullptr || gtep(u, n->first)->next != 0 ||
+        flat_value(u, -n->first, n->first, &t.v) <= 0 || t.v.type != VT_INT ||
+        t.v.integer < d->lower || t.v.integer - d->lower >= d->dim || t.v.integer > INT16_MAX)
+      return 0;
+    at = t.v.integer;
+  }
+  a->desc = n->first == 0 ? vref_final(d) : d;
   a->mode = kArgByRef;
   a->ndims = 1;
-  a->first[0] = d->lower;
-  a->count[0] = d->dim;
-  return true;
+  a->first[0] = static_cast<int16_t>(at);
+  a->count[0] = n->first == 0 ? d->dim : 0;
+  return n->first == 0 ? 1 : 2;
 }
 
 // Evaluates the n arguments of the list starting at `first` into `args`
@@ -97,7 +110,7 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
       a->value.type = 0;
       a->value.text = nullptr;
       a->value.binary = nullptr;
-      r = whole_ref(u, p, a) ? 0 : rg_vref(u, p, a);
+      r = vref_quick(u, p, a) != 0 ? 0 : rg_vref(u, p, a);
       if (r >= 0) {
         a->mode = kArgByRef;
         a->unit = u;
@@ -117,16 +130,7 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
       return r;
     }
   }
-  ArgRec* end = &args[k];
-  end->mode = kArgEnd;
-  end->desc = nullptr;
-  end->unit = nullptr;
-  end->node = 0;
-  end->ndims = 0;
-  end->pkind = 0;
-  end->value.type = 0;
-  end->value.text = nullptr;
-  end->value.binary = nullptr;
+  args[k] = ArgRec{};  // (its mode kArgEnd)
   return n;
 }
 
@@ -181,10 +185,10 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     if (a->mode == kArgByRef) {
       if (same_gen && (site->arg_whole & bit) != 0) {
         whole |= bit;  // found again as it was
-      } else if (whole_ref(u, p, a)) {
+      } else if (const int q = vref_quick(u, p, a); q == 1) {
         whole |= bit;
       } else {
-        r = rg_vref(u, p, a);
+        r = q != 0 ? 0 : rg_vref(u, p, a);
         moved = true;
       }
     } else {

@@ -548,18 +548,10 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
     k->code = value_code(a->value, k->type);
     return desc_fits(k->d, k->type, k->code, nullptr, nullptr, 0, false);
   }
-  // The range's dimensions as bind_ref takes them (a variable of one
-  // dimension, the common case, without the general walk).
+  // The range's dimensions as bind_ref takes them.
   int32_t sizes[kVarMaxDims] = {0};
   int16_t lowers[kVarMaxDims] = {0};
-  int pnd;
-  if (a->ndims == 1) {
-    sizes[0] = a->count[0];
-    lowers[0] = a->first[0];
-    pnd = a->count[0] != 0 ? 1 : 0;
-  } else {
-    pnd = range_dims(a, sizes, lowers);
-  }
+  const int pnd = range_dims(a, sizes, lowers);
   const VarDesc* t = a->desc;
   k->code = t->sizecode;
   k->pnd = static_cast<uint8_t>(pnd);
@@ -617,17 +609,19 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       if (p.stored) continue;
       r = st_var(p.d, nullptr, 0, &a->value);
     } else if (p.kind == kParValue) {
-      // A whole Integer or Decimal of one element passed to a Value
-      // parameter is copied as the variable is emptied; the class holding
-      // it is found for a kept call's records (call_site.h: while their
-      // filling holds, that class lives). (An alias's own bytes are never
-      // read: it is bound again below, not emptied.)
+      // A whole Integer, Decimal or text of one element, or one element
+      // (every count 0), passed to a Value parameter is copied as the
+      // variable is emptied; for a whole Integer or Decimal the class
+      // holding it is found for a kept call's records (call_site.h: while
+      // their filling holds, that class lives). (An alias's own bytes are
+      // never read: it is bound again below, not emptied.)
       const VarDesc* t = a->desc;
-      r = lcl_copy(p.d, a->ndims == 1 && p.pnd <= 1 ? t : nullptr, c);
+      const bool elem = p.pnd == 0;
+      r = lcl_copy(p.d, a->ndims == 1 || elem ? t : nullptr, c, elem ? a->first : nullptr, a->ndims);
       if (r < 0) return r;
       p.stored = r == 1;
       if (p.stored) {
-        if (shape != 0) p.src_cls = field_class(t, var_field(t));
+        if (shape != 0 && !elem && lcl_copy_size(p.d) != 0) p.src_cls = field_class(t, var_field(t));
         continue;
       }
       r = copy_range(p.d, a, p.pnd);

@@ -38,7 +38,6 @@ uint8_t g_tmrium = 0;  // system variable tmrium: one byte, stored form
 ExecClient g_client{};
 ExecTables g_tables{};
 
-
 void refresh_pos(CodeUnit* u, int i) {
   int line = 0;
   ins_pos(u, i, &line, nullptr);
@@ -149,13 +148,16 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
 
 // End (end_i) done in the loop's pass (README.md): false when the executor decides
 // (with the short ways off, for the oracle; a value that calls, as its record says).
+// A text constant is loaded as end_i loads it (end_i itself: it reads nothing of the
+// run's state; out of line, off the run's frame); a load that failed, end_i reports.
 inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
   KeptRec* r = kept_rec(u, i);
   if (st.watch != 0 || r == nullptr || r->way == kWayFlatCall) return false;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-  return obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0;
+  return obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0 ||
+         (gtep(u, ins->op1)->code == ND_STR && node_get(ND_STR) == &loadstu && end_i(u, i) == 0);
 }
 
 // The lean start of a run (README.md): 0 when the run stopped among the
@@ -193,14 +195,12 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
   const ExecPassOps ops = exec_pass_ops;  // what the pass steps first (exec_table.h)
-  const int assign_op = ops.assign_op;
-  const bool conds = ops.conds;
-  FlatPass fp{u, code, kept_recs(u), count, ops.next_op, assign_op, conds, ops.gosubs, 0, 0, 0};
+  FlatPass fp{u, code, kept_recs(u), count, ops.next_op, ops.assign_op, ops.conds, ops.gosubs, 0, 0, 0};
   const InstrRec* ins = code + i;
   for (;;) {
     int to = 0;
     const int op = ins->opcode;
-    if (op == assign_op) {
+    if (op == ops.assign_op) {
       KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
       if (r == nullptr) return -i;
       if (r->way == kWayFlat && r->seen == g_pass_stamp && fp.recs != nullptr) {
@@ -218,7 +218,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       if (k < 0) return -i;
     } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
       if (!end_held(st, u, i, ins)) return -i;  // else the run stops (end_i)
-    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && conds) {  // (their memos decide)
+    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && ops.conds) {  // (their memos decide)
       if ((to = cond_held(u, i)) == 0) return -i;
     } else {
       return -i;

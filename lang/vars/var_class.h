@@ -370,15 +370,19 @@ inline int lcl_copy_size(const VarDesc* d) {
   return d->type == VT_INT ? 4 : d->type == VT_DECIMAL && d->sizecode == 0 ? kDecRawSize : 0;
 }
 
-// lcl_zero, then, when d is a whole Integer or Decimal (lcl_copy_size) of
-// one element without accessor and src one of the same type and size code
-// whose field is read straight (a Decimal's in its class's own data area:
-// a stored form its class wrote), d takes src's field as it is (what a copy
-// of src's element through ld_var and st_var would store). Returns 1 when
-// copied, 0 when only zeroed (the caller copies), or lcl_zero's errors.
-// `c`, when given, is d's class as cls_get gives it (a binding has it at
-// hand).
-int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c = nullptr);
+// lcl_zero, then, when d is a whole Integer, Decimal (lcl_copy_size) or
+// UCS-2 text of one element without accessor and src one of the same type
+// and size code whose field is read straight (a Decimal's or a text's in
+// its class's own data area: a stored form its class wrote; no text held
+// in working form), d takes src's field (whole, of one element) or its
+// element at the n indexes idx (src no alias) as a copy through ld_var and
+// st_var would store it: an Integer's or Decimal's bytes as they are, a
+// text's characters up to its first zero one, zeros after them. Returns 1
+// when copied, 0 when only zeroed (the caller copies), or lcl_zero's
+// errors. `c`, when given, is d's class as cls_get gives it (a binding has
+// it at hand).
+int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c = nullptr,
+             const int16_t* idx = nullptr, int n = 0);
 
 // lcl_zero, then, when d is a whole Integer or raw Decimal variable of one
 // element without accessor stored in c's data area and v a value of its

@@ -303,20 +303,37 @@ int lcl_zero(const VarDesc* d) {
   return 0;
 }
 
-int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c) {
-  const int size = lcl_copy_size(d);
+int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c, const int16_t* idx, int n) {
+  const bool text = d->type == VT_TEXT16 && g_text_held == 0;
+  const int size = text ? valsiz(d->type, d->sizecode) : lcl_copy_size(d);
   const uint8_t* from = nullptr;
   if (src == nullptr || size == 0 || d->dim != 1 || d->acc != nullptr || src->type != d->type ||
-      src->sizecode != d->sizecode || src->ndims != 1 || src->dim != 1 ||
-      (size != 4 && (src->acc != nullptr || (src->flags & kVarOutside) != 0)) ||
+      src->sizecode != d->sizecode || (idx == nullptr && (src->ndims != 1 || src->dim != 1)) ||
+      ((size != 4 || idx != nullptr) && (src->acc != nullptr || (src->flags & kVarOutside) != 0)) ||
       (from = whole_base(src)) == nullptr)
     return lcl_zero(d);
+  if (idx != nullptr && n == 1 && src->ndims == 1) {
+    // (the element of one index at its place; one outside the variable is the general way's)
+    const int at = idx[0] - src->lower;
+    if (at < 0 || at >= src->dim) return lcl_zero(d);
+    from += static_cast<ptrdiff_t>(at) * size;
+  } else if (idx != nullptr && (from = adr_var(src, idx, n)) == nullptr) {
+    return lcl_zero(d);
+  }
   if (c == nullptr) c = cls_get(d->cls);
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (d->ndims != 1 || (d->flags & kVarOutside) != 0 || c->data == nullptr || d->offset < 0 ||
       int64_t{size} > c->data_used - static_cast<int64_t>(d->offset))
     return seterr(E_INVALID, "lcl_zero");
-  std::memmove(c->data + d->offset, from, static_cast<size_t>(size));
+  uint8_t* to = c->data + d->offset;
+  int bytes = size;
+  if (text) {
+    // (load_text16 reads up to the first zero character, store_text16 fills with zeros)
+    bytes = 0;
+    while (bytes < size - 2 && (from[bytes] | from[bytes + 1]) != 0) bytes += 2;
+    std::memset(to + bytes, 0, static_cast<size_t>(size - bytes));
+  }
+  std::memmove(to, from, static_cast<size_t>(bytes));
   return 1;
 }
 
