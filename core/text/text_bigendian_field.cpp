@@ -34,6 +34,13 @@ inline bool word_has_zero_lane(uint64_t w) {
   return ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0;
 }
 
+// The first zero 16-bit lane of w (4 when none): the lowest lane the
+// borrow test marks is exact (a false mark comes only above a true one).
+inline int word_first_zero_lane(uint64_t w) {
+  const uint64_t zero = (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull;
+  return zero == 0 ? 4 : std::countr_zero(zero) / 16;
+}
+
 inline uint64_t word_swap_lanes(uint64_t w) {
   return ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8);
 }
@@ -57,13 +64,13 @@ int stbnlen(const void* src, int max) {
 #if defined(__SSE2__)
   for (; n + 8 <= max; n += 8) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * n));
-    if (block_has_zero_lane(x)) break;
+    if (const int zeros = zero_lanes(x); zeros != 0) return n + std::countr_zero(static_cast<unsigned>(zeros)) / 2;
   }
 #endif
   for (; n + 4 <= max; n += 4) {
     uint64_t w;
     std::memcpy(&w, s + 2 * n, sizeof w);
-    if (word_has_zero_lane(w)) break;
+    if (const int z = word_first_zero_lane(w); z < 4) return n + z;
   }
   while (n < max && field_char_at(s, n) != 0) ++n;
   return n;
@@ -90,8 +97,12 @@ int stbntou(char16_t* dest, const void* src, int max) {
   for (; n + 4 <= max; n += 4) {
     uint64_t w;
     std::memcpy(&w, s + 2 * n, sizeof w);
-    if (word_has_zero_lane(w)) break;
+    const int z = word_first_zero_lane(w);
     w = word_swap_lanes(w);
+    if (z < 4) {
+      for (int j = 0; j < z; ++j, w >>= 16) dest[n + j] = static_cast<char16_t>(w);
+      return n + z;
+    }
     std::memcpy(dest + n, &w, sizeof w);
   }
   for (; n < max; ++n) {
@@ -124,6 +135,77 @@ int stuntob(void* dest, const char16_t* src, int n) {
     d[2 * i + 1] = static_cast<unsigned char>(src[i] & 0xff);
   }
   return i;
+}
+
+int stbncpy(void* dest, int dmax, const void* src, int smax) {
+  const int max = smax < dmax ? smax : dmax;
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  unsigned char* d = static_cast<unsigned char*>(dest);
+  int n = 0;
+  const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+  if (at(d) + 2 * dmax + 2 <= at(s) || at(s) + 2 * max <= at(d)) {
+    // Apart: four characters at a time while none is zero; the word that
+    // holds the end is stored with its lanes from the zero one on cleared
+    // (they lie within dest's characters).
+    bool ended = false;
+    for (; n + 4 <= max; n += 4) {
+      uint64_t w;
+      std::memcpy(&w, s + 2 * n, sizeof w);
+      if (const int z = word_first_zero_lane(w); z < 4) {
+        w &= (uint64_t{1} << (16 * z)) - 1;
+        std::memcpy(d + 2 * n, &w, sizeof w);
+        n += z;
+        ended = true;
+        break;
+      }
+      std::memcpy(d + 2 * n, &w, sizeof w);
+    }
+    for (; !ended && n < max && field_char_at(s, n) != 0; ++n) {
+      d[2 * n] = s[2 * n];
+      d[2 * n + 1] = s[2 * n + 1];
+    }
+  } else {
+    n = stbnlen(src, max);
+    std::memmove(d, s, static_cast<size_t>(2 * n));
+  }
+  // The rest cleared: a short one a word at a time (its length is even).
+  unsigned char* z = d + 2 * n;
+  unsigned char* const end = d + 2 * dmax + 2;
+  if (end - z > 32) {
+    std::memset(z, 0, static_cast<size_t>(end - z));
+    return n;
+  }
+  const uint64_t none = 0;
+  for (; z + 8 <= end; z += 8) std::memcpy(z, &none, sizeof none);
+  for (; z < end; z += 2) z[0] = z[1] = 0;
+  return n;
+}
+
+int stbnhead(const void* src, int max, uint64_t* head) {
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  uint64_t w = 0;
+  int n = 0;
+  if (max >= 4) {
+    std::memcpy(&w, s, sizeof w);
+    n = word_first_zero_lane(w);
+    if (n < 4) {
+      w &= (uint64_t{1} << (16 * n)) - 1;
+    } else {
+      n = 4 + stbnlen(s + 8, max - 4);
+    }
+  } else {
+    for (; n < max && field_char_at(s, n) != 0; ++n)
+      w |= static_cast<uint64_t>(s[2 * n] | (s[2 * n + 1] << 8)) << (16 * n);
+  }
+  *head = w;
+  return n;
+}
+
+uint64_t stuhead(const char16_t* src, int n) {
+  uint64_t w = 0;
+  for (int j = 0; j < n && j < 4; ++j)
+    w |= static_cast<uint64_t>(((src[j] & 0xff) << 8) | (src[j] >> 8)) << (16 * j);
+  return w;
 }
 
 }  // namespace tmr

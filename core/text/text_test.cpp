@@ -291,6 +291,25 @@ TEST(TextBigEndian, BoundedFields) {
       if (zero < max) {
         EXPECT_EQ(out[2 * zero], 0xAA);
       }
+      // The head: the first four characters' bytes as memory holds them
+      // (the characters past the zero one are not zero: never read in).
+      uint64_t want = 0, head = 1;
+      if (zero > 0) std::memcpy(&want, field.data(), 2 * static_cast<size_t>(std::min(zero, 4)));
+      EXPECT_EQ(stbnhead(field.data(), max, &head), zero);
+      EXPECT_EQ(head, want);
+      EXPECT_EQ(stuhead(text.data(), zero), want);
+      // Copied into fields shorter and longer than the text: the
+      // characters that fit, then zero bytes to the end and over the
+      // terminator, none past it.
+      for (int dmax : {1, zero, max + 2}) {
+        if (dmax < 1) continue;
+        std::vector<unsigned char> dest(2 * static_cast<size_t>(dmax) + 3, 0xAA);
+        const int n = std::min(zero, dmax);
+        EXPECT_EQ(stbncpy(dest.data(), dmax, field.data(), max), n);
+        EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + 2 * n, field.begin()));
+        EXPECT_TRUE(std::all_of(dest.begin() + 2 * n, dest.end() - 1, [](unsigned char c) { return c == 0; }));
+        EXPECT_EQ(dest.back(), 0xAA);
+      }
     }
   }
 }

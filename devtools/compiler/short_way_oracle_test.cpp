@@ -413,6 +413,21 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D1 = D1 + lq\nEnd\n"
        "Funprog SEEN\nLocal Decimal lq\nlq = lq * 3 + K\nEnd lq + 0.5\nSubprog PAD\n",
        0, "17"},
+      // Texts copied into a shorter one, then picked by a Case whose
+      // constants differ by a trailing blank, by their length, after their
+      // first four characters; elements compared with the copy:
+      // 1 + 10 + 100 + 100 (cut to "abcde") + 1000 + 10000, 1000000 for
+      // "abcdefg" itself, 0.5 for each copy equal to its element (all but
+      // the cut one).
+      {"texts copied, cut and picked by a Case, compared with their elements",
+       "Char V(5), C(7)(6)\nC(0) = \"ab\"\nC(1) = \"ab \"\nC(2) = \"abcde\"\nC(3) = \"abcdefg\"\n"
+       "C(4) = \"abcd\"\nC(5) = \"\"\nFor K = 0 To 5\n  V = C(K)\n  Case V\n  When \"ab\"\n"
+       "    D1 = D1 + 1\n  When \"ab \"\n    D1 = D1 + 10\n  When \"abcde\"\n    D1 = D1 + 100\n"
+       "  When \"abcd\", \"abc\"\n    D1 = D1 + 1000\n  When \"\"\n    D1 = D1 + 10000\n"
+       "  When Default\n    D1 = D1 + 100000\n  Endcase\n  Case C(K)\n  When \"abcdefh\", \"abcdef\"\n"
+       "    D1 = D1 + 5000000\n  When \"abcdefg\"\n    D1 = D1 + 1000000\n  Endcase\n"
+       "  If C(K) = V Then\n    D1 = D1 + 0.5\n  Endif\nNext\n",
+       0, "1011213.5"},
       {"While and Repeat on a text grown by joins",
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",

@@ -197,10 +197,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   // Texts: constants, variables of three declared lengths (S3 of 255), an
   // array of texts and counts of the cutting built-ins (negative ones
   // fail, large ones reach past any text).
-  static const char* const kText[] = {"\"abc\"", "\"\"", "\"x\"", "\"0123456789AB\"", "\"Zz \""};
+  // (Of every length around a head of four characters, and texts that
+  // differ by a trailing blank alone.)
+  static const char* const kText[] = {"\"abc\"", "\"\"",     "\"x\"",   "\"0123456789AB\"",
+                                      "\"Zz \"",  "\"Zz\"",   "\"abcd\"", "\"abcde\""};
   static const char* const kCount[] = {"0", "1", "2", "3", "7", "-1", "2147483647", "I1"};
   auto sv = [&] { return "S" + std::to_string(1 + b.next(3)); };
-  auto tc = [&] { return std::string(kText[b.next(5)]); };
+  auto tc = [&] { return std::string(kText[b.next(8)]); };
   auto cnt = [&] { return std::string(kCount[b.next(8)]); };
   auto text = [&]() -> std::string {
     switch (b.next(4)) {
@@ -262,7 +265,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "If " + a + kCmp[b.next(6)] + c + " Then\n    I2 = I2 + K\n  Else\n    " + t + " = " + t +
                " + " + tc() + "\n  Endif";
       }
-      case 17: return (b.next(2) ? t : elc()) + " = " + elc() + (b.next(2) ? " + " + text() : "");
+      // Copies and joins between texts of other lengths (cut to the
+      // target's).
+      case 17: return (b.next(2) ? t : elc()) + " = " + (b.next(3) ? elc() : sv()) + (b.next(2) ? " + " + text() : "");
       case 16: {
         // A chain of Elsif and Else whose conditions are each decided
         // from their memos or not (a comparison of texts), and a branch
@@ -300,6 +305,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                    : "") +
                         "  When " + tc() + "\n    I1 = I1 + 1\n  When " + tc() + ", " + tc() + "\n    " + t +
                         " = " + t + " + " + tc() + "\n";
+        if (b.next(2)) c += "  When " + tc() + ", " + tc() + ", " + tc() + "\n    I3 = I3 + 1\n";
         return c + (b.next(2) ? "  When Default\n    I2 = I2 + 1\n" : "") + "  Endcase";
       }
       case 20:

@@ -568,6 +568,16 @@ int run_join(const TextMemo& m) {
   uint8_t* tp = text_at(t);
   if (tp == nullptr) return 0;
   const int count = m.count;
+  if (count == 1 && m.parts[0].var.p != nullptr) {
+    // A copy of another text, neither of them held: from field to field
+    // in their stored form (else made below in the target's slot).
+    const uint8_t* from = text_at(m.parts[0].var);
+    if (from == nullptr) return 0;
+    if (g_text_held == 0 || (text_held(from) == nullptr && text_held(tp) == nullptr)) {
+      stbncpy(tp, t.k, from, m.parts[0].var.k);
+      return 1;
+    }
+  }
   const uint8_t* at[kTextJoinParts + 1];
   char16_t chr[kTextJoinParts + 1];  // chr$'s characters (as chr_f refuses: outside 0..65535)
   at[0] = nullptr;
@@ -592,23 +602,6 @@ int run_join(const TextMemo& m) {
       len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own, chr[k]);
     w->len = len;
     w->dirty = true;
-    return 1;
-  }
-  if (count == 1 && at[0] != nullptr) {
-    // A copy of another text, made in the target's slot at once (claiming
-    // it writes back the operand when the slot held that).
-    const TextWork* from = text_held(at[0]);
-    TextWork* w = text_held(tp);
-    if (w == nullptr) w = text_claim(tp, t.zone, t.k);
-    w->dirty = true;
-    text_in_use();
-    const int k = m.parts[0].var.k < t.k ? m.parts[0].var.k : t.k;
-    if (from == nullptr || from == w) {
-      w->len = stbntou(w->c, at[0], k);
-    } else {
-      w->len = from->len < k ? from->len : k;
-      std::memcpy(w->c, from->c, static_cast<size_t>(w->len) * sizeof(char16_t));
-    }
     return 1;
   }
   char16_t value[kTextWorkRoom];
@@ -903,19 +896,19 @@ int text_cond_pass(const CodeUnit* u, const KeptRec* r) {
 
 namespace {
 
-static_assert(sizeof(TextValue::buf) / sizeof(char16_t) >= kTextWorkRoom, "a field's characters");
-
-// The Case value of memo m into *out (a field's characters decoded into
-// its buf): false when the memo is no Case's or the element lies outside
-// its variable.
+// The Case value of memo m into *out (a field's characters left in their
+// stored form): false when the memo is no Case's or the element lies
+// outside its variable.
 inline bool case_chars(const TextMemo& m, TextValue* out) {
   TextSide s;
   if (m.kind != kTextCase || !text_side(m.steps[0].sides[0], &s)) return false;
   out->c = s.c;
-  out->len = s.n;
+  out->p = s.p;
   if (s.p != nullptr) {
-    out->len = stbntou(out->buf, s.p, s.n);
-    out->c = out->buf;
+    out->len = stbnhead(s.p, s.n, &out->head);
+  } else {
+    out->len = s.n;
+    out->head = stuhead(s.c, s.n);
   }
   return true;
 }

@@ -53,12 +53,14 @@ int text_cond(CodeUnit* u, int i, int node);
 // does).
 int text_cond_pass(const CodeUnit* u, const KeptRec* r);
 
-// A Case's value read by the text way: its characters (c, len of them,
-// not zero-ended: a held slot's, or its field's decoded into buf).
+// A Case's value read by the text way: its len characters, none zero,
+// native ones (c: a held slot's) or its field's in their stored form (p,
+// big-endian), and its head (core/text stbnhead).
 struct TextValue {
   const char16_t* c;
+  const uint8_t* p;
   int len;
-  char16_t buf[256];
+  uint64_t head;
 };
 
 // The value at node of Case instruction i when it is a UCS-2 text

@@ -45,13 +45,25 @@ int when_walk(const CodeUnit* u, int k, int node, Equal equal) {
 }
 
 // A Case's value as its When values' constants are compared with it: an
-// Integer n, or a text (text not null: len characters, none zero), as
-// cmpval compares them.
+// Integer n, or (text) the text t, as cmpval compares them.
 struct CaseValue {
   int32_t n;
-  const char16_t* text;
-  int len;
+  bool text;
+  TextValue t;
 };
+
+// Whether text constant cs (n characters) is the text t (cmpval's
+// equality: the same characters, as many), past its first `from`.
+inline bool text_is(const char16_t* cs, int n, const TextValue& t, int from) {
+  if (n != t.len) return false;
+  int j = from;
+  if (t.p != nullptr) {
+    while (j < n && cs[j] == wire_get16u(t.p + 2 * j)) ++j;
+  } else {
+    while (j < n && cs[j] == t.c[j]) ++j;
+  }
+  return j >= n;
+}
 
 // A Case's When values translated once, when they are all constants of
 // one type (Integers, or texts of the string pool) and its links lie in
@@ -64,6 +76,7 @@ struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
   int32_t n;
   int32_t to;
+  uint64_t head;  // the text's head (core/text stuhead)
 };
 // The When values of a Case (its record's `other`).
 struct CaseArms {
@@ -95,7 +108,8 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
       return -1;
     if (n < kCaseArms) {
       const auto* cs = text ? static_cast<const char16_t*>(gc_item(&pool, e->oper)) : nullptr;
-      a.arm[n++] = CaseArm{cs, text ? stulen(cs) : gtint(u, e->oper), to};
+      const int len = text ? stulen(cs) : gtint(u, e->oper);
+      a.arm[n++] = CaseArm{cs, len, to, text ? stuhead(cs, len) : 0};
     } else if (a.more == 0) {  // the first past the arms: case_rest reads on from it
       a.more = k;
       a.node = node;
@@ -113,7 +127,7 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
   return when_walk(u, a.more, a.node, [&](int node, int) {
     const int c = gtep(u, node)->oper;
     const auto* cs = a.text ? static_cast<const char16_t*>(gc_item(&u->stu, c)) : nullptr;
-    return a.text ? stuncmp(cs, v.text, v.len) == 0 && cs[v.len] == 0 : gtint(u, c) == v.n;
+    return a.text ? text_is(cs, stulen(cs), v.t, 0) : gtint(u, c) == v.n;
   });
 }
 
@@ -127,7 +141,7 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
   CaseArms* m = g_case_arms.of(r->other);
   const bool fresh = m == nullptr;
   CaseArms& a = fresh ? g_case_arms.take(&r->other) : *m;
-  const bool text = v.text != nullptr;
+  const bool text = v.text;
   if (fresh || a.text != text || a.uzone != u->zone || a.exp != u->exp.buf ||
       a.pool != (text ? u->stu.buf : u->ints.buf) || a.table != g_node_active)
     case_arms_take(a, u, i, text);
@@ -136,13 +150,10 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
       if (a.arm[k].n == v.n) return a.arm[k].to;
     return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
   }
-  // (cmpval's equality of texts: the same characters, as many.)
+  // (Their heads tell most constants apart at once.)
   for (int k = 0; k < a.count; ++k) {
     const CaseArm& arm = a.arm[k];
-    if (arm.n != v.len) continue;
-    int j = 0;
-    while (j < v.len && arm.cs[j] == v.text[j]) ++j;
-    if (j >= v.len) return arm.to;
+    if (arm.head == v.t.head && text_is(arm.cs, arm.n, v.t, 4)) return arm.to;
   }
   return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
 }
@@ -155,16 +166,13 @@ int case_held(const CodeUnit* u, int i) {
   // Integer by the flat way's.
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return 0;
-  CaseValue v{0, nullptr, 0};
-  TextValue t;
+  CaseValue v{};
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  if (texts && r->way == kWayTextCond && text_case_pass(u, r, &t) != 0) {
-    v.text = t.c;
-    v.len = t.len;
+  if (texts && r->way == kWayTextCond && text_case_pass(u, r, &v.t) != 0) {
+    v.text = true;
   } else if (flat_int_pass(u, r, &v.n) == 0) {
-    if (!texts || text_case_pass(u, r, &t) == 0) return 0;
-    v.text = t.c;
-    v.len = t.len;
+    if (!texts || text_case_pass(u, r, &v.t) == 0) return 0;
+    v.text = true;
   }
   const int to = case_branch(u, i, r, v);
   return to > 0 ? to : 0;
@@ -267,9 +275,9 @@ int case_i(CodeUnit* u, int i) {
   const int op1 = gtins(u, i)->op1;
   if (!g_exec_short || flat_value(u, i, op1, &value.v) <= 0) {
     if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
-    TextValue t;
-    if (g_exec_short && text_case(u, i, op1, &t) != 0) {
-      const int to = case_branch(u, i, kept_rec(u, i), CaseValue{0, t.c, t.len});
+    CaseValue v{0, true, {}};
+    if (g_exec_short && text_case(u, i, op1, &v.t) != 0) {
+      const int to = case_branch(u, i, kept_rec(u, i), v);
       if (to > 0) return to;
     }
     int r = calchk(&value.v, u, op1);
@@ -280,7 +288,8 @@ int case_i(CodeUnit* u, int i) {
     const char16_t* text = value.v.type == VT_INT                 ? nullptr
                            : t != nullptr && t->text != nullptr ? t->text
                                                                 : u"";
-    const CaseValue v{value.v.integer, text, text != nullptr ? stulen(text) : 0};
+    const int len = text != nullptr ? stulen(text) : 0;
+    const CaseValue v{value.v.integer, text != nullptr, {text, nullptr, len, stuhead(text, len)}};
     const int to = case_branch(u, i, kept_rec(u, i), v);
     if (to > 0) return to;
   }
