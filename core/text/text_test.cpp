@@ -1,5 +1,6 @@
 // text_test.cpp - 8-bit and UCS-2 text utilities.
 #include "core/text/text.h"
+#include "core/text/text_field.h"
 
 #include <algorithm>
 #include <cstring>
@@ -309,6 +310,49 @@ TEST(TextBigEndian, BoundedFields) {
         EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + 2 * n, field.begin()));
         EXPECT_TRUE(std::all_of(dest.begin() + 2 * n, dest.end() - 1, [](unsigned char c) { return c == 0; }));
         EXPECT_EQ(dest.back(), 0xAA);
+      }
+    }
+  }
+}
+
+// Two bounded fields compared, against the order of their texts as
+// std::u16string gives it: texts that differ at every place around the
+// 4- and 8-character blocks, by a high or low byte alone, one a prefix of
+// the other, cut by either bound, with characters after a zero pair; the
+// buffers are exactly 2 * max bytes.
+TEST(TextBigEndian, FieldsCompared) {
+  const std::u16string base = u"abcdefghijklmnopqrst";
+  std::vector<std::u16string> texts = {u"", u"\u00FF", u"\uFF00", u"\u8000x"};
+  for (size_t n : {1, 3, 4, 5, 7, 8, 9, 12, 16, 17}) {
+    texts.push_back(base.substr(0, n));
+    std::u16string t = base.substr(0, n);
+    t[n - 1] = u'\u0163';  // the last character's low byte above, high byte above
+    texts.push_back(t);
+    t[n - 1] = u'\u0062';
+    texts.push_back(t);
+  }
+  auto field = [](const std::u16string& text, int max) {
+    std::vector<unsigned char> f(2 * static_cast<size_t>(max), 0);
+    for (int i = 0; i < max; ++i) {
+      // Past the text: a zero pair, then characters again.
+      char16_t c = i < static_cast<int>(text.size()) ? text[i] : i == static_cast<int>(text.size()) ? 0 : u'z';
+      f[2 * i] = static_cast<unsigned char>(c >> 8);
+      f[2 * i + 1] = static_cast<unsigned char>(c & 0xff);
+    }
+    return f;
+  };
+  for (const std::u16string& x : texts) {
+    for (const std::u16string& y : texts) {
+      for (int amax : {1, 4, 8, 9, 17, 20}) {
+        for (int bmax : {3, 8, 12, 20}) {
+          std::vector<unsigned char> a = field(x, amax), b = field(y, bmax);
+          const std::u16string ta = x.substr(0, static_cast<size_t>(amax));
+          const std::u16string tb = y.substr(0, static_cast<size_t>(bmax));
+          const int want = ta < tb ? -1 : ta == tb ? 0 : 1;
+          SCOPED_TRACE(testing::Message() << x.size() << "/" << y.size() << " in " << amax << "/" << bmax);
+          EXPECT_EQ(stbncmp(a.data(), amax, b.data(), bmax), want);
+          EXPECT_EQ(stbncmp<false>(a.data(), amax, b.data(), bmax), want != 0 ? 1 : 0);
+        }
       }
     }
   }

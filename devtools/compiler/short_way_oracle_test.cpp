@@ -428,6 +428,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "    D1 = D1 + 5000000\n  When \"abcdefg\"\n    D1 = D1 + 1000000\n  Endcase\n"
        "  If C(K) = V Then\n    D1 = D1 + 0.5\n  Endif\nNext\n",
        0, "1011213.5"},
+      // Equality of fields of eight characters and more, one text a
+      // prefix of the other, or longer by a blank: only "abc" = "abc" (100),
+      // "abc" <> "abc " (10) and the two texts of ten (1000) hold.
+      {"texts of long fields equal or not by a character at their ends",
+       "Char P(12), Q(20)\nFor K = 1 To 2\n  P = \"abc\"\n  Q = \"abcd\"\n  If P = Q Then\n"
+       "    D1 = D1 + 1\n  Endif\n  Q = \"abc \"\n  If P <> Q Then\n    D1 = D1 + 10\n  Endif\n"
+       "  Q = \"abc\"\n  If P = Q Then\n    D1 = D1 + 100\n  Endif\n  P = \"abcdefghij\"\n"
+       "  Q = P\n  If P = Q Then\n    D1 = D1 + 1000\n  Endif\n  Q = Q + \"k\"\n  If Q = P Then\n"
+       "    D1 = D1 + 10000\n  Endif\n  Q = \"abcdefgh\"\n  If P = Q Or Q = \"abcdefghi\" Then\n"
+       "    D1 = D1 + 100000\n  Endif\nNext\n",
+       0, "2220"},
       {"While and Repeat on a text grown by joins",
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",

@@ -27,6 +27,7 @@
 
 #include "core/mem/mem.h"
 #include "core/text/text.h"
+#include "core/text/text_field.h"
 #include "core/values/values.h"
 #include "lang/builtins/builtins.h"
 #include "lang/eval/eval.h"
@@ -791,34 +792,18 @@ inline unsigned side_char(const TextSide& s, int j) {
 // The order of two texts as cmpval gives it (stucmp's sign): by the first
 // unequal character as an unsigned 16-bit value, a text after its own
 // prefix. Native characters hold no zero; a field ends at its first zero
-// pair. Two fields are compared four characters at a time while they
-// agree (big-endian units order as their bytes do).
+// pair (two fields: core/text's stbncmp). Without kOrder: 0 equal, 1 not.
+template <bool kOrder>
 [[gnu::always_inline]] inline int text_order(const TextSide& a, const TextSide& b) {
+  if (a.p != nullptr && b.p != nullptr) return stbncmp<kOrder>(a.p, a.n, b.p, b.n);
   int j = 0;
-  if (a.p != nullptr && b.p != nullptr) {
-    const int n = a.n < b.n ? a.n : b.n;
-    for (; j + 4 <= n; j += 4) {
-      uint64_t wa, wb;
-      std::memcpy(&wa, a.p + 2 * j, sizeof wa);
-      std::memcpy(&wb, b.p + 2 * j, sizeof wb);
-      // The zero characters of wa (its lowest one exactly): both texts end
-      // at one before the first unequal character.
-      const uint64_t zero = (wa - 0x0001000100010001u) & ~wa & 0x8000800080008000u;
-      if (wa == wb) {
-        if (zero != 0) return 0;
-        continue;
-      }
-      const int at = __builtin_ctzll(wa ^ wb) >> 4;
-      if (zero != 0 && (__builtin_ctzll(zero) >> 4) < at) return 0;
-      return wire_get16u(a.p + 2 * (j + at)) < wire_get16u(b.p + 2 * (j + at)) ? -1 : 1;
-    }
-  } else if (a.p == nullptr && b.p == nullptr) {
+  if (a.p == nullptr && b.p == nullptr) {
     const int n = a.n < b.n ? a.n : b.n;
     while (j < n && a.c[j] == b.c[j]) ++j;
   }
   for (;; ++j) {
     const unsigned x = side_char(a, j), y = side_char(b, j);
-    if (x != y) return x < y ? -1 : 1;
+    if (x != y) return !kOrder || x > y ? 1 : -1;
     if (x == 0) return 0;
   }
 }
@@ -837,7 +822,7 @@ inline unsigned side_char(const TextSide& s, int j) {
   }
   TextSide a, b;
   if (!text_side(s.sides[0], &a) || !text_side(s.sides[1], &b)) return 2;
-  return rel_holds(s.cmp, text_order(a, b));
+  return rel_holds(s.cmp, s.cmp >= kRelEq ? text_order<false>(a, b) : text_order<true>(a, b));
 }
 
 // The condition a memo keeps, decided: 1 true, 0 false, 2 when it has no
