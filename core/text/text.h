@@ -219,20 +219,10 @@ int stbntou(char16_t* dest, const void* src, int max);
 // terminator written, dest needs 2n bytes). Returns the count.
 int stuntob(void* dest, const char16_t* src, int n);
 
-// The text of field src (at most smax characters, up to its first zero
-// pair) put into the field dest of dmax characters: at most dmax of them,
-// then zero bytes up to dest's end and over its two terminator bytes
-// (dest needs 2 * dmax + 2 bytes), as a store of that text leaves them.
-// The fields may overlap. Returns the count.
-int stbncpy(void* dest, int dmax, const void* src, int smax);
-
 // The head of a text, one word that tells apart most texts of one length:
 // its first four characters at most as their big-endian bytes lie in
-// memory, read as a native 64-bit word, the lanes past the text zero.
-// stbnhead: the head of field src (at most max characters, up to its
-// first zero pair, reading no byte past 2 * max) into *head; returns the
-// count. stuhead: the head of the n native characters of src.
-int stbnhead(const void* src, int max, uint64_t* head);
+// memory, read as a native 64-bit word, the lanes past the text zero
+// (stuhead: of the n native characters of src; a field's: text_field.h).
 uint64_t stuhead(const char16_t* src, int n);
 
 }  // namespace tmr

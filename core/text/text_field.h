@@ -1,8 +1,9 @@
-// text_field.h - two big-endian UCS-2 text fields of a bounded size
-// compared in line (the bounds and the stored form as text.h's stbnlen):
-// a variable's text compared with another runs at every comparison of a
-// condition, so the characters go eight at a time through SSE2 (four at a
-// time through a 64-bit word elsewhere) and the call is saved.
+// text_field.h - big-endian UCS-2 text fields of a bounded size (the
+// bounds and the stored form as text.h's stbnlen) compared, copied and
+// read in line: a variable's text compared with another, copied into
+// another or switched on runs at every such statement, so no call is made
+// for it and the characters go eight at a time through SSE2 (four at a
+// time through a 64-bit word elsewhere).
 #pragma once
 
 #include <bit>
@@ -12,6 +13,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "core/text/text.h"
 
 namespace tmr {
 
@@ -58,6 +61,81 @@ template <bool kOrder = true>
     if (x != y) return !kOrder || x > y ? 1 : -1;
     if (x == 0) return 0;
   }
+}
+
+// The zero lanes of w, the lowest one exactly (a false mark comes only
+// above a true one); 0 when none.
+inline uint64_t stb_zero_lanes(uint64_t w) { return (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull; }
+
+// The text of field src (at most smax characters, up to its first zero
+// pair) put into the field dest of dmax characters: at most dmax of them,
+// then zero bytes up to dest's end and over its two terminator bytes
+// (dest needs 2 * dmax + 2 bytes), as a store of that text leaves them.
+// The fields may overlap. Returns the count.
+[[gnu::always_inline]] inline int stbncpy(void* dest, int dmax, const void* src, int smax) {
+  const int max = smax < dmax ? smax : dmax;
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  unsigned char* d = static_cast<unsigned char*>(dest);
+  int n = 0, written = 0;  // characters copied, bytes of dest written
+  const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+  if (at(d) + 2 * dmax + 2 <= at(s) || at(s) + 2 * max <= at(d)) {
+    // Apart: four characters at a time while none is zero; the word that
+    // holds the end is stored with its lanes from the zero one on cleared
+    // (they lie within dest's characters).
+    for (; n + 4 <= max; n += 4) {
+      uint64_t w;
+      std::memcpy(&w, s + 2 * n, sizeof w);
+      if (const uint64_t zero = stb_zero_lanes(w); zero != 0) {
+        w &= ((zero & -zero) >> 15) - 1;
+        std::memcpy(d + 2 * n, &w, sizeof w);
+        written = 2 * n + 8;
+        n += std::countr_zero(zero) / 16;
+        break;
+      }
+      std::memcpy(d + 2 * n, &w, sizeof w);
+    }
+    for (; written == 0 && n < max && (s[2 * n] | s[2 * n + 1]) != 0; ++n) {
+      d[2 * n] = s[2 * n];
+      d[2 * n + 1] = s[2 * n + 1];
+    }
+  } else {
+    n = stbnlen(src, max);
+    std::memmove(d, s, static_cast<size_t>(2 * n));
+  }
+  // The rest cleared (an even count of bytes): a short one a word at a time.
+  unsigned char* z = d + (written > 2 * n ? written : 2 * n);
+  unsigned char* const end = d + 2 * dmax + 2;
+  if (end - z > 32) {
+    std::memset(z, 0, static_cast<size_t>(end - z));
+    return n;
+  }
+  const uint64_t none = 0;
+  for (; z + 8 <= end; z += 8) std::memcpy(z, &none, sizeof none);
+  for (; z < end; z += 2) z[0] = z[1] = 0;
+  return n;
+}
+
+// The head (text.h stuhead) of field src, at most max characters up to its
+// first zero pair, reading no byte past 2 * max, into *head; returns the
+// count.
+[[gnu::always_inline]] inline int stbnhead(const void* src, int max, uint64_t* head) {
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  uint64_t w = 0;
+  int n = 0;
+  if (max >= 4) {
+    std::memcpy(&w, s, sizeof w);
+    if (const uint64_t zero = stb_zero_lanes(w); zero != 0) {
+      w &= ((zero & -zero) >> 15) - 1;
+      n = std::countr_zero(zero) / 16;
+    } else {
+      n = 4 + stbnlen(s + 8, max - 4);
+    }
+  } else {
+    for (; n < max && (s[2 * n] | s[2 * n + 1]) != 0; ++n)
+      w |= static_cast<uint64_t>(s[2 * n] | (s[2 * n + 1] << 8)) << (16 * n);
+  }
+  *head = w;
+  return n;
 }
 
 }  // namespace tmr

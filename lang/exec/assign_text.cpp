@@ -569,16 +569,6 @@ int run_join(const TextMemo& m) {
   uint8_t* tp = text_at(t);
   if (tp == nullptr) return 0;
   const int count = m.count;
-  if (count == 1 && m.parts[0].var.p != nullptr) {
-    // A copy of another text, neither of them held: from field to field
-    // in their stored form (else made below in the target's slot).
-    const uint8_t* from = text_at(m.parts[0].var);
-    if (from == nullptr) return 0;
-    if (g_text_held == 0 || (text_held(from) == nullptr && text_held(tp) == nullptr)) {
-      stbncpy(tp, t.k, from, m.parts[0].var.k);
-      return 1;
-    }
-  }
   const uint8_t* at[kTextJoinParts + 1];
   char16_t chr[kTextJoinParts + 1];  // chr$'s characters (as chr_f refuses: outside 0..65535)
   at[0] = nullptr;
@@ -616,6 +606,17 @@ int run_join(const TextMemo& m) {
   text_in_use();
   std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
   w->len = len;
+  return 1;
+}
+
+// A copy of another text, neither of them held: from field to field in
+// their stored form (else made by run_join in the target's slot).
+int run_copy(const TextMemo& m) {
+  uint8_t* tp = text_at(m.target);
+  const uint8_t* from = text_at(m.parts[0].var);
+  if (tp == nullptr || from == nullptr) return 0;
+  if (g_text_held != 0 && (text_held(from) != nullptr || text_held(tp) != nullptr)) return run_join(m);
+  stbncpy(tp, m.target.k, from, m.parts[0].var.k);
   return 1;
 }
 
@@ -692,6 +693,12 @@ int run_cut(const TextMemo& m) {
   return 1;
 }
 
+// Memo m's join or cut made.
+int run_text(const TextMemo& m) {
+  if (m.kind == kTextCut) return run_cut(m);
+  return m.count == 1 && m.parts[0].var.p != nullptr ? run_copy(m) : run_join(m);
+}
+
 }  // namespace
 
 int assign_text_held(CodeUnit* u, KeptRec* r) {
@@ -699,7 +706,7 @@ int assign_text_held(CodeUnit* u, KeptRec* r) {
   // cut (the memo still its own checked with the guard).
   const TextMemo* m = text_memo_held(r, u);
   if (m == nullptr || g_eval_depth >= kTextDepthRoom) return 0;
-  return m->kind == kTextJoin ? run_join(*m) : run_cut(*m);
+  return run_text(*m);
 }
 
 int assign_text(CodeUnit* u, int i, KeptRec* r) {
@@ -710,11 +717,7 @@ int assign_text(CodeUnit* u, int i, KeptRec* r) {
   } else if (m->kind == kTextJoin || m->kind == kTextCut) {
     text_way(r, *m);  // (the way another way's take left)
   }
-  switch (m->kind) {
-    case kTextJoin: return run_join(*m);
-    case kTextCut: return run_cut(*m);
-    default: return 0;
-  }
+  return m->kind == kTextJoin || m->kind == kTextCut ? run_text(*m) : 0;
 }
 
 namespace {
