@@ -16,6 +16,7 @@
 // had (and the requesting zone, unless it is the default zone, is freed).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,9 +65,27 @@ ZoneHandle tmg_dzone();
 // valid handle is recognised in place; anything else takes the full check
 // (which also sets the tables up on first use).
 extern ZoneHandle g_zone_live[kZoneCount];
-// Counts the handles the live mirror has dropped (a zone freed, the
-// mirror written again): while it stands, every handle seen live still is.
-extern uint32_t g_zone_gone;
+// The words a keeper of translations compares (lang/exec's memos and
+// records), read as one: the symbol generation (`gen`, written by lang/vars
+// alone: symgen) and the world count (`world`), moved by every event that
+// can leave behind what a translation kept of zones, units or the node
+// table: a handle the live mirror drops (a zone freed, the mirror written
+// again), a unit's pool moved (core/units unit_moved), the node table
+// switched or written (lang/eval). While the world count stands, every
+// handle seen live still is, every unit's pools are where they were and
+// the same node table is active as it was. Neither word is ever 0, so a
+// keeper's 0 never matches.
+struct alignas(8) GuardWords {
+  uint32_t gen;
+  uint32_t world;
+};
+inline GuardWords g_guard{1, 1};
+inline uint64_t guard_word() { return std::bit_cast<uint64_t>(g_guard); }
+// Whether the words `g` a keeper took are both the current ones.
+inline bool guard_holds(GuardWords g) { return std::bit_cast<uint64_t>(g) == guard_word(); }
+inline void world_moved() {
+  if (++g_guard.world == 0) g_guard.world = 1;
+}
 int tmg_index_slow(ZoneHandle zone);
 inline int tmg_index(ZoneHandle zone) {
   int i = zone & (kZoneCount - 1);

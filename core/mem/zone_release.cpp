@@ -51,7 +51,7 @@ int tmg_free(ZoneHandle zone) {
   }
   z.handle = next_handle(zone);
   g_zone_live[i] = i == 1 ? z.handle : 0;
-  ++g_zone_gone;
+  world_moved();
   z.used = 0;
   int first = z.first;
   z.first = 0;

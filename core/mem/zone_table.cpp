@@ -19,7 +19,6 @@ namespace tmr {
 
 ZoneState g_zone_state;
 ZoneHandle g_zone_live[kZoneCount];
-uint32_t g_zone_gone;
 uint8_t* const g_zone_kept = g_zone_state.kept;
 const uint32_t& g_zone_stamp = g_zone_state.stamp;
 ZoneFreedHook g_zone_freed_hook = nullptr;
@@ -152,7 +151,7 @@ ZoneHandle tmg_dzone() { return zone_state().zones[1].handle; }
 int tmg_index_slow(ZoneHandle zone) { return zone_valid(zone_state(), zone); }
 
 void zone_live_sync(const ZoneState& s) {
-  ++g_zone_gone;
+  world_moved();
   int taken = s.fresh_zone > kZoneCount ? kZoneCount : s.fresh_zone;
   if (taken < 2) taken = 2;
   int end = g_live_end > taken ? g_live_end : taken;

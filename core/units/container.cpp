@@ -15,6 +15,7 @@ uint32_t g_unit_moves = 1;
 
 void unit_moved() {
   if (++g_unit_moves == 0) g_unit_moves = 1;
+  world_moved();  // (the keepers of translations look again too: core/mem zone.h)
 }
 
 void gc_ini(Container* c, ZoneHandle zone, int esize, int step, int unique,

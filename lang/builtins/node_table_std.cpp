@@ -68,7 +68,7 @@ StdNodesFilled g_std_nodes_filled;
 
 int ini_nodes() {
   node_store_rows(&node_std);
-  g_node_active = &node_std;
+  node_use(&node_std);
   return 0;
 }
 

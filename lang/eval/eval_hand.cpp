@@ -38,7 +38,7 @@ NodeTable g_hand_table;
 
 void hand_restore() {
   if (g_hand_saved == nullptr) return;
-  g_node_active = g_hand_saved;
+  node_use(g_hand_saved);
   g_hand_saved = nullptr;
 }
 
@@ -95,7 +95,7 @@ void eval_hand_begin() {
   g_hand_table = *g_node_active;
   g_hand_table.fn[ND_VAR] = hand_node;
   g_hand_table.fn[FN_FUNC] = hand_node;
-  g_node_active = &g_hand_table;
+  node_use(&g_hand_table);
 }
 
 bool eval_hand(const CodeUnit* u, const ExprNode* node, TypedValue* v) {

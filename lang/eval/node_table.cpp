@@ -25,6 +25,7 @@ int node_set(NodeTable* t, int code, NodeFn fn) {
     return seterr(E_INVALID, "node_set");
   }
   t->fn[code] = fn;
+  world_moved();  // (what was translated under the table looks again: core/mem zone.h)
   return 0;
 }
 
@@ -33,6 +34,7 @@ NodeTable* node_active() { return g_node_active; }
 NodeTable* node_use(NodeTable* t) {
   NodeTable* old = g_node_active;
   g_node_active = t != nullptr ? t : &node_std;
+  world_moved();
   return old;
 }
 

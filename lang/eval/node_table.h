@@ -77,7 +77,8 @@ void node_fill_bad(NodeTable* t);
 int node_set(NodeTable* t, int code, NodeFn fn);
 
 // The active table (the runtime's until node_use changes it); read inline
-// by node_get and calcul, changed only by node_use and ini_nodes.
+// by node_get and calcul, changed only by node_use, which moves the world
+// count (core/mem zone.h), as node_set does.
 extern NodeTable* g_node_active;
 
 // The evaluator of `code` in the active table, or null outside 0..384.

@@ -109,12 +109,12 @@ constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a p
 // the record's guard (gen, moves, table).
 constexpr uint8_t kNeverFlat = 1;
 constexpr uint8_t kNeverText = 2;
-struct KeptRec {
+// (48 bytes, a multiple of 16: the loop indexes records at every step.)
+struct alignas(16) KeptRec {
   uint64_t seen;  // the pass stamp the flat plan's guard last held in,
   const void* plan;  // and that plan (an assignment's, or a condition's)
-  const void* table;  // the guard of kWayGeneral and `never`:
-  uint32_t gen;       //   the node table, generation and pool moves
-  uint32_t moves;     //   they were decided under
+  GuardWords guard;  // of kWayGeneral and `never`: the guard words
+                     // (core/mem zone.h) they were decided under
   uint32_t flat;   // the flat memo's handle (assign_flat.cpp), 0: none
   uint32_t text;   // the text memo's (assign_text.cpp)
   uint32_t other;  // a Case's When values'
@@ -176,15 +176,11 @@ inline KeptRec* kept_recs(const CodeUnit* u) {
   const auto* t = static_cast<const KeptTable*>(u->plans);
   return t != nullptr && t->epoch == g_kept_epoch && t->count > u->ins.count ? t->rec : nullptr;
 }
-// Whether the record's guard holds, and the record's guard set now.
-inline bool kept_holds(const KeptRec& r) {
-  return r.gen == symgen() && r.moves == unit_moves() && r.table == g_node_active;
-}
-inline void kept_guard(KeptRec* r) {
-  r->gen = symgen();
-  r->moves = unit_moves();
-  r->table = g_node_active;
-}
+// Whether the record's guard holds, and the record's guard set now: the
+// generation, the units' pools and the node table are as they were while
+// the guard words stand (a zone dropped moves them too).
+inline bool kept_holds(const KeptRec& r) { return guard_holds(r.guard); }
+inline void kept_guard(KeptRec* r) { r->guard = g_guard; }
 
 // The run of the kept join or cut of record r (kWayText) of the text way
 // (assign_text.h): 1 done, 0 when the executor must decide.

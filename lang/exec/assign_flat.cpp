@@ -263,16 +263,17 @@ struct FlatPlan {
 // g_flat_scratch, then in one of the pool once the flat way takes it.
 struct FlatMemo {
   uint32_t handle;  // (MemoPool)
-  uint32_t gen;     // 0: to make
+  // Its generation (`gen`, 0: to make) and the world count when its guard
+  // last held in full (core/mem zone.h): while both are the current guard
+  // words, the unit, its buffer, the node table and the zones are as they
+  // were then.
+  mutable GuardWords guard;
   const CodeUnit* u;
   ZoneHandle uzone;
   const void* exp;
   const NodeTable* table;
   uint8_t runs;   // 0: the flat way does not take it; its plan runs without calls (1), with (2), a pair (3)
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
-  // The zones' drops and the units' moves when the guard last held: while
-  // both stand, the unit, its buffer and the zones are as they were then.
-  mutable uint32_t gone, moves;
   FlatPlan plan;
 };
 
@@ -281,20 +282,19 @@ MemoPool<FlatMemo, kMemoPool> g_flat_memos;
 
 // Whether the memo's translation still holds for the unit it was made
 // for: the unit as loaded, the node table, the generation, live zones;
-// while no zone has gone and no unit's pool has moved since it last held
-// (gone, moves), by the generation and the node table alone.
+// while no zone has gone, no unit's pool has moved and no node table has
+// been put in force or written since it last held (the world count), by
+// its generation alone: both compared as one word.
 [[gnu::noinline]] bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
-  if (m.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active)
+  if (m.guard.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active)
     return false;
   for (int k = 0; k < m.plan.nzones; ++k)
     if (tmg_index(m.plan.zones[k]) == 0) return false;
-  m.gone = g_zone_gone;
-  m.moves = unit_moves();
+  m.guard.world = g_guard.world;
   return true;
 }
 inline bool flat_holds(const FlatMemo& m, const CodeUnit* u) {
-  if (m.gone != g_zone_gone || m.moves != unit_moves()) [[unlikely]] return flat_guard(m, u);
-  return m.gen == symgen() && m.table == g_node_active;
+  return guard_holds(m.guard) || flat_guard(m, u);
 }
 
 // ---- translation ----
@@ -1238,7 +1238,7 @@ constexpr uint8_t kWideRuns = 255;
   const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
   const int r = hand_func(log, node, s.count, want, w);
   g_flat_value = out;
-  if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.gen = 0;
+  if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
   if (r <= 0) return r;
   return m.serial == serial && flat_holds(m, log->u) ? 1 : 0;
 }
@@ -1773,15 +1773,14 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
-  m.gone = g_zone_gone;
-  m.moves = unit_moves();
+  m.guard.world = g_guard.world;
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
                                   : flat_translate_value(u, node, &m.plan);
   m.runs = static_cast<uint8_t>(made != 1 ? 0 : m.plan.ncalls != 0 ? 2 : m.plan.pair ? 3 : 1);
   if (m.runs == 0) m.plan.nzones = 0;
   m.plan.memo = &m;
-  m.gen = made < 0 ? 0 : symgen();
+  m.guard.gen = made < 0 ? 0 : symgen();
   return made;
 }
 

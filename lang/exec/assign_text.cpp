@@ -141,7 +141,9 @@ constexpr int kTextZones = kTextJoinParts + 4;
 // g_text_scratch, then in one of the pool once the text way takes it.
 struct TextMemo {
   uint32_t handle;  // (MemoPool)
-  uint32_t gen;     // 0: to make
+  // Its generation (0: to make) and the world count when its guard last
+  // held in full (core/mem zone.h): while both stand, it holds.
+  mutable GuardWords guard;
   ZoneHandle uzone;
   const void* exp;
   const void* stu;
@@ -166,7 +168,8 @@ TextMemo g_text_scratch;
 MemoPool<TextMemo, kMemoPool> g_text_memos;
 
 [[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u) {
-  if (m.gen != symgen() || m.uzone != u->zone ||
+  if (guard_holds(m.guard)) [[likely]] return true;
+  if (m.guard.gen != symgen() || m.uzone != u->zone ||
       m.exp != u->exp.buf || m.stu != u->stu.buf || m.table != g_node_active)
     return false;
   // (A live zone is most often seen in the zone layer's mirror of live
@@ -175,6 +178,7 @@ MemoPool<TextMemo, kMemoPool> g_text_memos;
     const ZoneHandle z = m.zones[k];
     if (g_zone_live[z & (kZoneCount - 1)] != z && tmg_index(z) == 0) return false;
   }
+  m.guard.world = g_guard.world;
   return true;
 }
 
@@ -466,7 +470,7 @@ inline bool text_decides(const TextMemo& m) {
 // (assign_held_rec), kWayTextCond when it decides a condition or a Case's
 // value (text_cond_pass), else none left to the text way.
 void text_way(KeptRec* r, TextMemo& m) {
-  const uint8_t way = m.gen == 0 || &m == &g_text_scratch ? kWayNone
+  const uint8_t way = m.guard.gen == 0 || &m == &g_text_scratch ? kWayNone
                       : m.kind == kTextJoin || m.kind == kTextCut ? kWayText
                       : text_decides(m)                            ? kWayTextCond
                                                                    : kWayNone;
@@ -500,6 +504,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   m.exp = u->exp.buf;
   m.stu = u->stu.buf;
   m.table = g_node_active;
+  m.guard.world = g_guard.world;
   TextBuilder b(u, &m);
   switch (use) {
     case TextUse::kCond: m.kind = b.condition(node); break;
@@ -507,7 +512,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
     default: m.kind = b.assignment(*gtins(u, i)); break;
   }
   if (m.kind == kTextNot) m.nzones = 0;
-  m.gen = b.unresolved ? 0 : symgen();
+  m.guard.gen = b.unresolved ? 0 : symgen();
 }
 
 // The memo of record r (instruction i of u) made anew: in the scratch
@@ -517,12 +522,12 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   TextMemo* m = g_text_memos.of(r->text);
   if (m == nullptr) (m = &g_text_scratch)->index = kMemoPool;
   text_make(*m, u, i, use, node);
-  if (m == &g_text_scratch && m->gen != 0 && (m->kind != kTextNot || use != TextUse::kAssign)) {
+  if (m == &g_text_scratch && m->guard.gen != 0 && (m->kind != kTextNot || use != TextUse::kAssign)) {
     m = &g_text_memos.take(&r->text);
     m->index = r->text % kMemoPool;
     text_make(*m, u, i, use, node);
   }
-  const bool never = m->gen != 0 && m->kind == kTextNot;
+  const bool never = m->guard.gen != 0 && m->kind == kTextNot;
   r->never = static_cast<uint8_t>(never ? r->never | kNeverText : r->never & ~kNeverText);
   kept_guard(r);
   text_way(r, *m);

@@ -70,7 +70,8 @@ inline bool text_is(const char16_t* cs, int n, const TextValue& t, int from) {
 // the unit: each constant with the branch it opens, in order (case_rest
 // reads those past kCaseArms), then where no When holds (When Default's
 // branch, or the instruction after the last When). Kept per Case while the
-// unit as loaded, its pools and the node table (whose loaders must be the runtime's own) hold.
+// world count stands (core/mem zone.h: its unit's pools where they were,
+// the node table, whose loaders must be the runtime's own, as it was).
 constexpr int kCaseArms = 12;
 struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
@@ -78,13 +79,11 @@ struct CaseArm {
   int32_t to;
   uint64_t head;  // the text's head (core/text stuhead)
 };
-// The When values of a Case (its record's `other`).
+// The When values of a Case (its record's `other`), with the world count
+// they were taken in.
 struct CaseArms {
   uint32_t handle;  // (MemoPool)
-  ZoneHandle uzone;
-  const void* exp;
-  const void* pool;
-  const NodeTable* table;
+  uint32_t world;
   bool text;
   int8_t count;  // -1: the Case's When values are not all such constants
   int32_t other;
@@ -96,7 +95,7 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
-  a = CaseArms{a.handle, u->zone, u->exp.buf, pool.buf, g_node_active, text, -1, 0, 0, 0, {}};
+  a = CaseArms{a.handle, g_guard.world, text, -1, 0, 0, 0, {}};
   if (pool.buf == nullptr || (text ? fn[ND_STR] != loadstu || fn[ND_STR16] != loadstu : fn[ND_INT] != loadint))
     return;
   int n = 0;
@@ -142,9 +141,7 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
   const bool fresh = m == nullptr;
   CaseArms& a = fresh ? g_case_arms.take(&r->other) : *m;
   const bool text = v.text;
-  if (fresh || a.text != text || a.uzone != u->zone || a.exp != u->exp.buf ||
-      a.pool != (text ? u->stu.buf : u->ints.buf) || a.table != g_node_active)
-    case_arms_take(a, u, i, text);
+  if (fresh || a.text != text || a.world != g_guard.world) case_arms_take(a, u, i, text);
   if (!text) {
     for (int k = 0; k < a.count; ++k)
       if (a.arm[k].n == v.n) return a.arm[k].to;

@@ -168,9 +168,10 @@ int set_var_tune(int which, int32_t value);
 
 // The current generation, never 0. Read inline by every variable access
 // (a reference's cache is valid while it holds); written only by
-// var_class_table.cpp and the short ways inline in this header.
-inline uint32_t g_symgen = 1;
-inline uint32_t symgen() { return g_symgen; }
+// var_class_table.cpp and the short ways inline in this header. It is the
+// first of the guard words (core/mem zone.h g_guard), so that a keeper of
+// translations compares it and the world count at once.
+inline uint32_t symgen() { return g_guard.gen; }
 void symgen_inc();   // a new generation for a change of any kind
 
 // The generations' and marks' bookkeeping, read and written by the short
@@ -202,7 +203,7 @@ inline uint32_t g_sym_depth = 0;
 // call level keeps (all but list 4) are put back with the caller's state.
 inline void symgen_lst(int kind) {
   if (++g_symlast == 0) g_symlast = 1;
-  g_symgen = g_symlast;
+  g_guard.gen = g_symlast;
   if (kind == 4) g_sym_oldest = 0;
 }
 
@@ -213,7 +214,7 @@ inline void symgen_lst(int kind) {
 // (what was resolved in `gen` then holds again). Returns true when set.
 inline bool symgen_back(uint32_t gen, uint32_t after) {
   if (gen <= after || gen > g_symlast || after == 0) return false;
-  g_symgen = gen;
+  g_guard.gen = gen;
   return true;
 }
 
@@ -229,7 +230,7 @@ struct SymMark {
 inline SymMark sym_save() {
   if (g_sym_depth == kSymSaveMax) return SymMark{0, 0};
   uint64_t stamp = ++g_sym_clock;
-  g_sym_marks[g_sym_depth++] = SymSave{g_symgen, stamp, g_sym_oldest};
+  g_sym_marks[g_sym_depth++] = SymSave{g_guard.gen, stamp, g_sym_oldest};
   g_sym_oldest = kSymAgeNone;
   return SymMark{g_sym_depth, stamp};
 }
@@ -248,7 +249,7 @@ inline void sym_restore(SymMark m) {
     if (oldest < s.stamp) {
       symgen_inc();
     } else {
-      g_symgen = s.gen;
+      g_guard.gen = s.gen;
     }
     return;
   }
@@ -502,7 +503,7 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
     c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
     // A new generation aged by the class's birth (var_class_table.cpp).
     if (++g_symlast == 0) g_symlast = 1;
-    g_symgen = g_symlast;
+    g_guard.gen = g_symlast;
     if (c->birth < g_sym_oldest) g_sym_oldest = c->birth;
     return 0;
   }

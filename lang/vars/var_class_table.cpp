@@ -43,7 +43,7 @@ uint64_t& g_changes = g_cls_changes;  // the last `changed` stamp handed out
 // saved generations).
 [[gnu::always_inline]] inline void bump(uint64_t age) {
   if (++g_symlast == 0) g_symlast = 1;
-  g_symgen = g_symlast;
+  g_guard.gen = g_symlast;
   g_sym_oldest = std::min(g_sym_oldest, age);
 }
 
@@ -250,7 +250,7 @@ void sym_restore_far(SymMark m) {
   if (oldest < s.stamp) {
     symgen_inc();
   } else {
-    g_symgen = s.gen;
+    g_guard.gen = s.gen;
   }
 }
 
