@@ -43,7 +43,32 @@ bool holds_decimal(const testkit::OracleRun& run, const char* name, const char* 
 
 TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
   ASSERT_TRUE(testkit::oracle_ready());
+  // More kept sums in a loop than a way's pool of memos holds (256): the
+  // memos the first 200 sums ran in the second turn are taken again by the
+  // branch's, before the third turn runs them.
+  std::string wide = "For K = 1 To 3\n";
+  for (int n = 1; n <= 200; ++n) wide += "  D1 = D1 + " + std::to_string(n) + "\n";
+  wide += "  If K = 2 Then\n";
+  for (int n = 1; n <= 100; ++n) wide += "    D2 = D2 + " + std::to_string(n) + "\n";
+  wide += "  Endif\n  D3 = D1 + D2\nNext\nD1 = D1 * 10000 + D2\n";
   const EdgeCase kCases[] = {
+      {"more kept sums in a loop than the memos' pool holds", wide.c_str(), 0, "603005050"},
+      // Events between two runs of the caller's kept plans: a process
+      // loaded, a callee declaring a global; and a recursion deeper than
+      // the nesting the flat way runs in (its plans left to the general
+      // way there, kept above).
+      {"a process loaded between two runs of the caller's kept plans",
+       "For K = 1 To 4\n  D1 = D1 + K\n  If K = 3 Then\n    Call LADD(K, D2) From \"LB\"\n  Endif\n"
+       "  D1 = D1 + D2\nNext\n",
+       0, "27"},
+      {"a callee declaring a global between two runs of the caller's kept plans",
+       "For K = 1 To 4\n  D1 = D1 + K\n  Call GD(K)\n  D1 = D1 + I1\nNext\nEnd\n"
+       "Subprog GD(a)\nValue Integer a\nIf a = 2 Then\n  Global Integer GZ\n  GZ = 5\nEndif\nI1 = I1 + a\nEnd\n"
+       "Subprog PAD\n",
+       0, "30"},
+      {"a recursion deeper than the flat way's nesting", "D1 = func DP(120)\nEnd\n"
+       "Funprog DP(k)\nValue Integer k\nIf k < 1 Then\n  End 0\nEndif\nEnd func DP(k - 1) + k\nSubprog PAD\n",
+       0, "7260"},
       {"a total past 32 digits rounds", "D1 = 99999999999999999999999999999990\n"
                                         "For K = 1 To 20\n  D1 = D1 + K\n  D2 = D2 - 0.5\nNext\n", 0, nullptr},
       {"a total past the range check", "D1 = 9.99999999999999e79\nD2 = 1e78\n"

@@ -25,6 +25,7 @@ int node_set(NodeTable* t, int code, NodeFn fn) {
     return seterr(E_INVALID, "node_set");
   }
   t->fn[code] = fn;
+  ++g_node_writes;
   world_moved();  // (what was translated under the table looks again: core/mem zone.h)
   return 0;
 }

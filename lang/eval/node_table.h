@@ -80,6 +80,9 @@ int node_set(NodeTable* t, int code, NodeFn fn);
 // by node_get and calcul, changed only by node_use, which moves the world
 // count (core/mem zone.h), as node_set does.
 extern NodeTable* g_node_active;
+// The count of node_set's writes: what was translated under a table holds
+// while the same table is active and this count stands.
+inline uint32_t g_node_writes = 0;
 
 // The evaluator of `code` in the active table, or null outside 0..384.
 inline NodeFn node_get(int code) {

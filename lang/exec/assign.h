@@ -109,8 +109,7 @@ constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a p
 // the record's guard (gen, moves, table).
 constexpr uint8_t kNeverFlat = 1;
 constexpr uint8_t kNeverText = 2;
-// (48 bytes, a multiple of 16: the loop indexes records at every step.)
-struct alignas(16) KeptRec {
+struct KeptRec {
   uint64_t seen;  // the pass stamp the flat plan's guard last held in,
   const void* plan;  // and that plan (an assignment's, or a condition's)
   GuardWords guard;  // of kWayGeneral and `never`: the guard words
@@ -120,6 +119,8 @@ struct alignas(16) KeptRec {
   uint32_t other;  // a Case's When values'
   uint8_t way;
   uint8_t never;
+  uint8_t spare[10];  // (48 bytes: the loop indexes records at every step,
+                      // a multiple of 16 costs it one instruction less)
 };
 
 // A way's memos, handed to records by handle: the memo's index and the
@@ -189,7 +190,19 @@ int assign_text_held(CodeUnit* u, KeptRec* r);
 // The pass stamp (README.md): new at each start of the execution loop's
 // own pass; a memo whose guard held in the pass holds to its end.
 inline uint64_t g_pass_stamp = 1;
-inline void exec_pass_begin() { ++g_pass_stamp; }
+// The nesting of evaluations below which the flat way runs.
+constexpr int kFlatDepthRoom = 128;
+// The records' stamp (their `seen`): the guard words (core/mem zone.h) at
+// the pass's start, or, where the nesting leaves the flat way no room, a
+// word no record holds (generation 0). A record's plan seen under the
+// same words holds in any pass: every event that breaks a flat memo's
+// guard moves them, and so does each translation made in a memo of the
+// pool (flat_make: the plan a record keeps is its memo's as it was seen).
+inline uint64_t g_seen_stamp = uint64_t{1} << 32;
+inline void exec_pass_begin() {
+  ++g_pass_stamp;
+  g_seen_stamp = g_eval_depth < kFlatDepthRoom ? guard_word() : uint64_t{1} << 32;
+}
 
 // The flat way's kept translation of instruction i (record r, way
 // kWayFlat): its memo and guard, then the stamp set in r when they hold:
@@ -246,7 +259,7 @@ int flat_pass_run(const void* plan, FlatPass* pass);
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
 inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
-  if (r->way == kWayFlat) return r->seen == g_pass_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
+  if (r->way == kWayFlat) return r->seen == g_seen_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
   return r->way == kWayText ? assign_text_held(u, r) : 0;
 }
 

@@ -206,7 +206,6 @@ constexpr int kFlatSteps = 32;   // steps of a translated expression at most
 constexpr int kFlatConsts = 6;   // Decimal constants
 constexpr int kFlatStack = 16;   // operands on the stack at once
 constexpr int kFlatZones = 4;    // classes of the fields
-constexpr int kFlatDepthRoom = 128;  // the nesting below which it runs
 constexpr int kFlatDims = 8;     // dimensions of the elements of several
 
 // The position kIPos pushes for an element's first one: the element steps
@@ -274,6 +273,7 @@ struct FlatMemo {
   const NodeTable* table;
   uint8_t runs;   // 0: the flat way does not take it; its plan runs without calls (1), with (2), a pair (3)
   uint32_t serial;  // new at each translation (a call's may replace its caller's)
+  uint32_t writes;  // the node tables' writes (g_node_writes) when made
   FlatPlan plan;
 };
 
@@ -286,7 +286,8 @@ MemoPool<FlatMemo, kMemoPool> g_flat_memos;
 // been put in force or written since it last held (the world count), by
 // its generation alone: both compared as one word.
 [[gnu::noinline]] bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
-  if (m.guard.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active)
+  if (m.guard.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active ||
+      m.writes != g_node_writes)
     return false;
   for (int k = 0; k < m.plan.nzones; ++k)
     if (tmg_index(m.plan.zones[k]) == 0) return false;
@@ -1692,7 +1693,7 @@ advance:
         i = pass->code[i].op2;
       } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSIF) {
         const KeptRec& r = pass->recs[i];
-        if (r.way == kWayTextCond || r.seen != g_pass_stamp || rec_plan(r)->slow) return 0;
+        if (r.way == kWayTextCond || r.seen != g_seen_stamp || rec_plan(r)->slow) return 0;
         pass->i = i;
         pp = rec_plan(r);
         goto restart;
@@ -1709,7 +1710,7 @@ advance:
       ins = pass->code + i;
       const int op = ins->opcode;
       KeptRec& r = pass->recs[i];
-      if (r.seen == g_pass_stamp && !rec_plan(r)->slow &&
+      if (r.seen == g_seen_stamp && !rec_plan(r)->slow &&
           (op == pass->assign_op ? r.way == kWayFlat
                                  : pass->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL) &&
                                        r.way != kWayTextCond)) {
@@ -1769,10 +1770,12 @@ inline int flat_apply(const FlatPlan& plan) {
 // Memo m made for the assignment `ins` of u, or (ins null) the value of
 // expression `node`: 1 taken, 0 not, -1 not yet (a reference to resolve).
 int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
+  if (&m != &g_flat_scratch) world_moved();  // (no record's `seen` stands for it: assign.h)
   m.u = u;
   m.uzone = u->zone;
   m.exp = u->exp.buf;
   m.table = g_node_active;
+  m.writes = g_node_writes;
   m.guard.world = g_guard.world;
   ++m.serial;
   const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
@@ -1824,7 +1827,7 @@ inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
   const FlatMemo* m = flat_held(r->flat, u);
   if (m == nullptr || m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result || g_eval_depth >= kFlatDepthRoom)
     return nullptr;
-  r->seen = g_pass_stamp;
+  r->seen = g_seen_stamp;
   r->plan = &m->plan;
   return &m->plan;
 }
@@ -1836,7 +1839,7 @@ inline int flat_int_out(const FlatPlan* p, int32_t* out) {
   return 1;
 }
 inline const FlatPlan* flat_int_plan(const CodeUnit* u, KeptRec* r) {
-  return r->seen == g_pass_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
+  return r->seen == g_seen_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
 }
 
 // The plans of the text way's computed element indexes, kFlatIndexPlans
@@ -1894,7 +1897,7 @@ int assign_flat_pass(CodeUnit* u, KeptRec* r) {
   // in the record: assign_held_rec runs the translation while it is the pass's).
   const FlatMemo* m = flat_held(r->flat, u);
   if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
-  r->seen = g_pass_stamp;
+  r->seen = g_seen_stamp;
   r->plan = &m->plan;
   return flat_apply(m->plan);
 }

@@ -180,5 +180,45 @@ TEST_F(AssignSumTest, FieldsOnlyReadKeepTheirBytes) {
   raz_err();
 }
 
+// An Integer constant loaded as one more than it is.
+int load_plus_one(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  const int r = loadint(v, u, n);
+  v->integer += 1;
+  return r;
+}
+
+// The kept ways (an assignment's translation, a Case's When values) made
+// under one node table are not run under another, whether another table
+// was put in force or the one in force was written between two runs.
+TEST_F(AssignSumTest, KeptWaysLookAgainAfterTheNodeTableChanges) {
+  for (const bool put_in_force : {true, false}) {
+    SCOPED_TRACE(put_in_force);
+    TearDown();
+    SetUp();
+    declare("V", VT_INT);  // 0
+    declare("X", VT_INT);
+    declare("W", VT_INT);
+    UnitAssembler a;
+    a.assign(a.var("W"), a.var("V"));
+    a.assign(a.var("X"), a.op(ND_ADD, a.var("V"), a.integer(1)));
+    a.case_(a.var("V"));
+    a.when({a.integer(1)});
+    a.when({a.integer(0)});
+    a.assign(a.var("W"), a.var("X"));
+    a.endcase();
+    ASSERT_EQ(run(a), 0);
+    ASSERT_EQ(run(a), 0);  // the kept ways' second run
+    EXPECT_EQ(var("X") + var("W"), "11");
+    NodeTable t = *node_active();
+    t.fn[ND_INT] = load_plus_one;
+    NodeTable* saved = put_in_force ? node_use(&t) : nullptr;
+    if (!put_in_force) node_set(node_active(), ND_INT, load_plus_one);
+    const int r = run(a);
+    put_in_force ? (void)node_use(saved) : (void)node_set(node_active(), ND_INT, loadint);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(var("X") + var("W"), "20");  // 0 + 2; When 2 and When 1 do not hold 0
+  }
+}
+
 }  // namespace
 }  // namespace tmr

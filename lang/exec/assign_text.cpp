@@ -148,6 +148,7 @@ struct TextMemo {
   const void* exp;
   const void* stu;
   const NodeTable* table;
+  uint32_t writes;  // the node tables' writes (g_node_writes) when made
   TextKind kind;
   uint8_t count;
   uint8_t nzones;
@@ -169,8 +170,8 @@ MemoPool<TextMemo, kMemoPool> g_text_memos;
 
 [[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u) {
   if (guard_holds(m.guard)) [[likely]] return true;
-  if (m.guard.gen != symgen() || m.uzone != u->zone ||
-      m.exp != u->exp.buf || m.stu != u->stu.buf || m.table != g_node_active)
+  if (m.guard.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
+      m.stu != u->stu.buf || m.table != g_node_active || m.writes != g_node_writes)
     return false;
   // (A live zone is most often seen in the zone layer's mirror of live
   // handles, with no call.)
@@ -504,6 +505,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   m.exp = u->exp.buf;
   m.stu = u->stu.buf;
   m.table = g_node_active;
+  m.writes = g_node_writes;
   m.guard.world = g_guard.world;
   TextBuilder b(u, &m);
   switch (use) {

@@ -203,7 +203,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
     if (op == ops.assign_op) {
       KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
       if (r == nullptr) return -i;
-      if (r->way == kWayFlat && r->seen == g_pass_stamp && fp.recs != nullptr) {
+      if (r->way == kWayFlat && r->seen == g_seen_stamp && fp.recs != nullptr) {
         // (with the Nexts and kept assignments that follow)
         fp.i = i;
         fp.head = i;
