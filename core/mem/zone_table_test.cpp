@@ -88,6 +88,23 @@ TEST_P(ZoneTableTest, FreeingTheDefaultZoneEmptiesItAndChangesItsHandle) {
   EXPECT_EQ(tmg_new(nullptr, nullptr), 2);
 }
 
+// A keeper of translations trusts the zones it saw live while the world
+// count stands: every handle the live mirror drops moves it (a zone freed,
+// the mirror written again), a zone made or written does not.
+TEST_P(ZoneTableTest, EveryHandleDroppedMovesTheWorldCount) {
+  uint32_t world = g_guard.world;
+  ZoneHandle z = tmg_new(nullptr, nullptr);
+  ASSERT_NE(tmg_malloc(z, 64), nullptr);
+  EXPECT_EQ(g_guard.world, world);
+  ASSERT_EQ(tmg_free(z), 0);
+  EXPECT_NE(g_guard.world, world);
+  world = g_guard.world;
+  EXPECT_LT(tmg_free(z), 0);  // a stale handle drops nothing
+  EXPECT_EQ(g_guard.world, world);
+  ASSERT_EQ(Ini_malloc(128, GetParam()), 0);
+  EXPECT_NE(g_guard.world, world);
+}
+
 // A handle stays valid exactly while its descriptor holds it: every way a
 // zone ends (freed, purged, a second start-up) makes its copies stale.
 TEST_P(ZoneTableTest, HandleValidityFollowsEveryChangeOfTheState) {

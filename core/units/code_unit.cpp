@@ -49,6 +49,7 @@ static void free_pool(Container* c, int* first) {
 
 int fre_exp(CodeUnit* u) {
   u->ident = new_unit_ident();
+  world_moved();  // (what was translated from the pools looks again: core/mem zone.h)
   int first = 0;
 #define TMR_POOL_FREE_EXPR(id, member, codec, stored, wire, element, step, unique, expr) \
   if (expr) free_pool(&u->member, &first);

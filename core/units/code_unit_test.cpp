@@ -262,7 +262,8 @@ TEST_F(CodeUnitTest, ResetFreesTheZoneOnce) {
 // What a call site keeps of a unit (its ident and the pools' moves number)
 // must change with everything that frees the unit, sets it up again or
 // moves a pool's elements, and must not change with an element added in
-// a pool's room (nothing moves: the kept addresses stay right).
+// a pool's room (nothing moves: the kept addresses stay right); the world
+// count the kept translations compare (core/mem zone.h) moves with them.
 TEST_F(CodeUnitTest, TheIdentAndTheMovesNumberTellTheUnitAsItWas) {
   struct Step {
     const char* what;
@@ -285,9 +286,11 @@ TEST_F(CodeUnitTest, TheIdentAndTheMovesNumberTellTheUnitAsItWas) {
   for (const Step& st : kSteps) {
     const uint32_t ident = u_.ident;
     const uint32_t moves = unit_moves();
+    const uint32_t world = g_guard.world;
     ASSERT_NE(ident, 0u) << st.what;
     st.act(&u_);
     EXPECT_EQ(u_.ident == ident && unit_moves() == moves, st.same) << st.what;
+    EXPECT_EQ(g_guard.world == world, st.same) << st.what;
   }
   // Another unit set up never shares the ident; a freed one has none.
   CodeUnit* other = new_unit();

@@ -80,19 +80,13 @@ int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out);
 // The Integer value of expression `node` of u as the index of an element
 // the text way reads or stores (assign_text.cpp), translated once by the
 // flat way into plan k of the text memo of index `memo` in its pool
-// (kMemoPool: the scratch memo's): 1 made (*out: the plan and the zones of
-// its fields' classes, which the text memo's guard must hold), 0 when the
-// flat way does not take it or its value is no Integer, -1 when it cannot
-// yet (a reference still to resolve). flat_index_run: the plan's value into
+// (kMemoPool: the scratch memo's): 1 made (*plan), 0 when the flat way
+// does not take it or its value is no Integer, -1 when it cannot yet (a
+// reference still to resolve). flat_index_run: the plan's value into
 // *out, 1; 0 when the general way must decide (an overflow, an element
 // outside its variable, the evaluator's nesting too deep).
 constexpr int kFlatIndexPlans = 2;
-struct FlatIndex {
-  const void* plan;
-  const ZoneHandle* zones;
-  int nzones;
-};
-int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex* out);
+int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const void** plan);
 int flat_index_run(const void* plan, int32_t* out);
 
 // The kept ways' plans of a unit: one record per instruction (KeptRec) in
@@ -110,7 +104,7 @@ constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a p
 constexpr uint8_t kNeverFlat = 1;
 constexpr uint8_t kNeverText = 2;
 struct KeptRec {
-  uint64_t seen;  // the pass stamp the flat plan's guard last held in,
+  uint64_t seen;  // the records' stamp the flat plan's guard last held in,
   const void* plan;  // and that plan (an assignment's, or a condition's)
   GuardWords guard;  // of kWayGeneral and `never`: the guard words
                      // (core/mem zone.h) they were decided under
@@ -185,22 +179,19 @@ inline void kept_guard(KeptRec* r) { r->guard = g_guard; }
 
 // The run of the kept join or cut of record r (kWayText) of the text way
 // (assign_text.h): 1 done, 0 when the executor must decide.
-int assign_text_held(CodeUnit* u, KeptRec* r);
+int assign_text_held(KeptRec* r);
 
-// The pass stamp (README.md): new at each start of the execution loop's
-// own pass; a memo whose guard held in the pass holds to its end.
-inline uint64_t g_pass_stamp = 1;
 // The nesting of evaluations below which the flat way runs.
 constexpr int kFlatDepthRoom = 128;
-// The records' stamp (their `seen`): the guard words (core/mem zone.h) at
-// the pass's start, or, where the nesting leaves the flat way no room, a
-// word no record holds (generation 0). A record's plan seen under the
-// same words holds in any pass: every event that breaks a flat memo's
-// guard moves them, and so does each translation made in a memo of the
-// pool (flat_make: the plan a record keeps is its memo's as it was seen).
+// The records' stamp (their `seen`, README.md): the guard words (core/mem
+// zone.h) at the start of the execution loop's own pass, or, where the
+// nesting leaves the flat way no room, a word no record holds (generation
+// 0). A record's plan seen under the same words holds in any pass: every
+// event that breaks a flat memo's guard moves them, and so does each
+// translation made in a memo of the pool (flat_make: the plan a record
+// keeps is its memo's as it was seen).
 inline uint64_t g_seen_stamp = uint64_t{1} << 32;
 inline void exec_pass_begin() {
-  ++g_pass_stamp;
   g_seen_stamp = g_eval_depth < kFlatDepthRoom ? guard_word() : uint64_t{1} << 32;
 }
 
@@ -238,7 +229,7 @@ int flat_pass_run(const void* plan, FlatPass* pass);
 // 0 when the instruction is none of those.
 [[gnu::always_inline]] static inline int pass_plain(const FlatPass& p, const InstrRec* ins, int i, int* to) {
   const int op = ins->opcode;
-  if (op == p.next_op) return next_memo_pass(p.u, ins, to, g_pass_stamp) ? 1 : -1;
+  if (op == p.next_op) return next_memo(p.u, ins, to) ? 1 : -1;
   if (op < kExecSlots && exec_live.fn[op] == ins_next) {
     *to = ins->next;  // (Endif, an Elsif or a When ending a branch)
   } else if (op == ST_WEND && p.conds) {
@@ -260,7 +251,7 @@ int flat_pass_run(const void* plan, FlatPass* pass);
 // again and takes memos).
 inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
   if (r->way == kWayFlat) return r->seen == g_seen_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
-  return r->way == kWayText ? assign_text_held(u, r) : 0;
+  return r->way == kWayText ? assign_text_held(r) : 0;
 }
 
 // Whether the short ways run: the Decimals' and texts' working forms,

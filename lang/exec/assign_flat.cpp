@@ -1693,7 +1693,10 @@ advance:
         i = pass->code[i].op2;
       } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSIF) {
         const KeptRec& r = pass->recs[i];
-        if (r.way == kWayTextCond || r.seen != g_seen_stamp || rec_plan(r)->slow) return 0;
+        if (r.way == kWayTextCond || r.seen != g_seen_stamp || rec_plan(r)->slow) {
+          pass->recs[pass->head].seen = 0;  // (the chain checked by cond_held in the next pass)
+          return 0;
+        }
         pass->i = i;
         pp = rec_plan(r);
         goto restart;
@@ -1721,7 +1724,7 @@ advance:
       if (const int k = pass_plain(*pass, ins, i, &i)) {
         if (k < 0) return 1;
       } else if (op == pass->assign_op && r.way == kWayText) {  // the text way's kept join or cut
-        if (assign_text_held(pass->u, &r) == 0) return 1;
+        if (assign_text_held(&r) == 0) return 1;
         i = ins->next;
       } else {
         return 1;
@@ -1870,12 +1873,12 @@ int flat_cond_pass(const CodeUnit* u, KeptRec* r) {
   return flat_int_out(flat_int_plan(u, r), &v) == 0 ? -1 : v != 0 ? 1 : 0;
 }
 
-int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, FlatIndex* out) {
+int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const void** plan) {
   FlatPlan& p = g_index_plans[memo % (kMemoPool + 1)][k % kFlatIndexPlans];
   const int made = flat_translate_value(u, node, &p);
   if (made != 1) return made;
   if (p.dec_result || p.ncalls != 0) return 0;
-  *out = FlatIndex{&p, p.zones, p.nzones};
+  *plan = &p;
   return 1;
 }
 

@@ -17,10 +17,11 @@
 //   every flush point of the Decimal slots writes the texts back too.
 // - What an instruction's nodes are (its fields, constants, counts, a
 //   condition's steps; or that the text way does not take it) is kept in
-//   a memo per instruction under the guard of
-//   the flat way's memos: the unit as loaded, the node table, the symbol
-//   generation and the live zones of the fields' classes. A name not yet
-//   resolved leaves no memo (the general way resolves it first).
+//   a memo per instruction under the guard words (core/mem zone.h): the
+//   symbol generation, and the world count standing for the unit as
+//   loaded, the node table and the live zones of the fields' classes; it
+//   is made again when they moved. A name not yet resolved leaves no memo
+//   (the general way resolves it first).
 #include "lang/exec/assign_text.h"
 
 #include <cstring>
@@ -135,28 +136,20 @@ struct CondStep {
 };
 constexpr int kCondSteps = 7;
 
-constexpr int kTextZones = kTextJoinParts + 4;
-
 // The text way's memo of an instruction (its record's `text`): made in
 // g_text_scratch, then in one of the pool once the text way takes it.
 struct TextMemo {
   uint32_t handle;  // (MemoPool)
-  // Its generation (0: to make) and the world count when its guard last
-  // held in full (core/mem zone.h): while both stand, it holds.
-  mutable GuardWords guard;
-  ZoneHandle uzone;
-  const void* exp;
-  const void* stu;
-  const NodeTable* table;
-  uint32_t writes;  // the node tables' writes (g_node_writes) when made
+  // The guard words it was made under (core/mem zone.h; its generation 0:
+  // to make): it holds while both stand (its unit's pools where they were,
+  // the same node table, its fields' zones live), else it is made again.
+  GuardWords guard;
   TextKind kind;
   uint8_t count;
-  uint8_t nzones;
   NodeFn cut;
   TextVar target;
   TextPart parts[kTextJoinParts + 1];
   TextCount counts[2];
-  ZoneHandle zones[kTextZones];
   // A condition that keeps: the steps that decide it here (none: the
   // evaluator decides); a Case's text value: steps[0].sides[0].
   uint8_t nsteps;
@@ -168,34 +161,11 @@ struct TextMemo {
 TextMemo g_text_scratch;
 MemoPool<TextMemo, kMemoPool> g_text_memos;
 
-[[gnu::always_inline]] inline bool text_memo_holds(const TextMemo& m, const CodeUnit* u) {
-  if (guard_holds(m.guard)) [[likely]] return true;
-  if (m.guard.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf ||
-      m.stu != u->stu.buf || m.table != g_node_active || m.writes != g_node_writes)
-    return false;
-  // (A live zone is most often seen in the zone layer's mirror of live
-  // handles, with no call.)
-  for (int k = 0; k < m.nzones; ++k) {
-    const ZoneHandle z = m.zones[k];
-    if (g_zone_live[z & (kZoneCount - 1)] != z && tmg_index(z) == 0) return false;
-  }
-  m.guard.world = g_guard.world;
-  return true;
-}
-
 // Builds a memo: every variable found resolved (else `unresolved`).
 class TextBuilder {
  public:
   TextBuilder(const CodeUnit* u, TextMemo* m) : u_(u), m_(m) {}
   bool unresolved = false;
-
-  bool zone(ZoneHandle z) {
-    for (int k = 0; k < m_->nzones; ++k)
-      if (m_->zones[k] == z) return true;
-    if (m_->nzones == kTextZones) return false;
-    m_->zones[m_->nzones++] = z;
-    return true;
-  }
 
   // The variable of a variable node, whole (or, when `index` is not
   // null, of one index, whose node goes into *index).
@@ -220,8 +190,8 @@ class TextBuilder {
     const VarDesc* d = var(node, &index);
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
     uint8_t* p = var_field(d);
-    ZoneHandle z = var_zone(d);
-    if (p == nullptr || z == 0 || !zone(z)) return false;
+    const ZoneHandle z = var_zone(d);
+    if (p == nullptr || z == 0) return false;
     *out = TextVar{p, z, d->sizecode, nullptr, nullptr, 0, 0, 0, 0};
     if (index == 0) return true;
     if (d->acc != nullptr || d->ndims != 1 || d->dim < 1) return false;
@@ -263,17 +233,15 @@ class TextBuilder {
   }
 
   // The flat way's plan of the Integer expression at node (an element's
-  // index), its fields' zones in the memo's guard: null when it takes none.
+  // index): null when it takes none.
   const void* index_plan(int node) {
     if (m_->nplans == kFlatIndexPlans) return nullptr;
-    FlatIndex x;
-    const int made = flat_index_make(u_, node, m_->index, m_->nplans, &x);
+    const void* plan = nullptr;
+    const int made = flat_index_make(u_, node, m_->index, m_->nplans, &plan);
     if (made < 0) unresolved = true;
     if (made != 1) return nullptr;
-    for (int k = 0; k < x.nzones; ++k)
-      if (!zone(x.zones[k])) return nullptr;
     ++m_->nplans;
-    return x.plan;
+    return plan;
   }
 
   // An Integer constant or whole Integer variable.
@@ -288,8 +256,7 @@ class TextBuilder {
     const VarDesc* d = var(node);
     if (d == nullptr || d->type != VT_INT) return false;
     const uint8_t* p = var_field(d);
-    ZoneHandle z = var_zone(d);
-    if (p == nullptr || z == 0 || !zone(z)) return false;
+    if (p == nullptr || var_zone(d) == 0) return false;
     *out = TextCount{p, 0};
     return true;
   }
@@ -482,30 +449,24 @@ void text_way(KeptRec* r, TextMemo& m) {
   }
 }
 
-// The memo of record r when it holds for u (the short ways on), else null.
-inline TextMemo* text_memo_held(const KeptRec* r, const CodeUnit* u) {
+// The memo of record r when it holds (the short ways on), else null.
+inline TextMemo* text_memo_held(const KeptRec* r) {
   TextMemo* m = g_text_memos.of(r->text);
-  return g_exec_short && m != nullptr && text_memo_holds(*m, u) ? m : nullptr;
+  return g_exec_short && m != nullptr && guard_holds(m->guard) ? m : nullptr;
 }
 
 // Memo m made for instruction i of u.
 void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   // The counters and what is read whatever the build found; the parts,
-  // zones, target and sides are written before they are read. A whole
+  // target and sides are written before they are read. A whole
   // clear of the memo (some 700 bytes) weighed on every first run of a
   // callee's assignments, whose generation is new at each call.
   m.kind = kTextNot;
   m.count = 0;
-  m.nzones = 0;
   m.cut = nullptr;
   m.nsteps = 0;
   m.nplans = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
-  m.uzone = u->zone;
-  m.exp = u->exp.buf;
-  m.stu = u->stu.buf;
-  m.table = g_node_active;
-  m.writes = g_node_writes;
   m.guard.world = g_guard.world;
   TextBuilder b(u, &m);
   switch (use) {
@@ -513,7 +474,6 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
     case TextUse::kCase: m.kind = b.case_value(node); break;
     default: m.kind = b.assignment(*gtins(u, i)); break;
   }
-  if (m.kind == kTextNot) m.nzones = 0;
   m.guard.gen = b.unresolved ? 0 : symgen();
 }
 
@@ -708,17 +668,17 @@ int run_text(const TextMemo& m) {
 
 }  // namespace
 
-int assign_text_held(CodeUnit* u, KeptRec* r) {
+int assign_text_held(KeptRec* r) {
   // The record's way is the text way's while its memo keeps a join or a
   // cut (the memo still its own checked with the guard).
-  const TextMemo* m = text_memo_held(r, u);
+  const TextMemo* m = text_memo_held(r);
   if (m == nullptr || g_eval_depth >= kTextDepthRoom) return 0;
   return run_text(*m);
 }
 
 int assign_text(CodeUnit* u, int i, KeptRec* r) {
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
-  TextMemo* m = text_memo_held(r, u);
+  TextMemo* m = text_memo_held(r);
   if (m == nullptr) {
     m = &text_memo_take(r, u, i, TextUse::kAssign, 0);
   } else if (m->kind == kTextJoin || m->kind == kTextCut) {
@@ -867,7 +827,7 @@ template <bool kOrder>
 TextMemo* text_memo_for(CodeUnit* u, int i, TextUse use, int node) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return nullptr;
-  TextMemo* m = text_memo_held(r, u);
+  TextMemo* m = text_memo_held(r);
   if (m == nullptr) return &text_memo_take(r, u, i, use, node);
   if (text_decides(*m)) text_way(r, *m);  // (the way another way's take left)
   return m;
@@ -884,8 +844,8 @@ int text_cond(CodeUnit* u, int i, int node) {
   return t;
 }
 
-int text_cond_pass(const CodeUnit* u, const KeptRec* r) {
-  const TextMemo* m = text_memo_held(r, u);
+int text_cond_pass(const KeptRec* r) {
+  const TextMemo* m = text_memo_held(r);
   return m != nullptr && m->kind == kTextCond ? cond_decide(*m) : 2;
 }
 
@@ -916,8 +876,8 @@ int text_case(CodeUnit* u, int i, int node, TextValue* out) {
   return m != nullptr && case_chars(*m, out) ? 1 : 0;
 }
 
-int text_case_pass(const CodeUnit* u, const KeptRec* r, TextValue* out) {
-  const TextMemo* m = text_memo_held(r, u);
+int text_case_pass(const KeptRec* r, TextValue* out) {
+  const TextMemo* m = text_memo_held(r);
   return m != nullptr && case_chars(*m, out) ? 1 : 0;
 }
 

@@ -47,11 +47,11 @@ int assign_text(CodeUnit* u, int i, KeptRec* r);
 int text_cond(CodeUnit* u, int i, int node);
 
 // The condition of instruction i (its record r) decided in the execution
-// loop's own pass (assign.h, g_pass_stamp) from its memo alone, as
+// loop's own pass (assign.h, exec_pass_begin) from its memo alone, as
 // text_cond decides it: 1 true, 0 false; 2, with nothing done, when no
 // memo of its holds or the memo does not decide it (the If's executor
 // does).
-int text_cond_pass(const CodeUnit* u, const KeptRec* r);
+int text_cond_pass(const KeptRec* r);
 
 // A Case's value read by the text way: its len characters, none zero,
 // native ones (c: a held slot's) or its field's in their stored form (p,
@@ -70,6 +70,6 @@ struct TextValue {
 // instruction's memo). text_case_pass: from the memo of record r alone, in the
 // execution loop's own pass (as text_cond_pass).
 int text_case(CodeUnit* u, int i, int node, TextValue* out);
-int text_case_pass(const CodeUnit* u, const KeptRec* r, TextValue* out);
+int text_case_pass(const KeptRec* r, TextValue* out);
 
 }  // namespace tmr

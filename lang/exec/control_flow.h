@@ -76,16 +76,13 @@ struct LoopFrame {
   uint16_t clarg;         // the loop variable's reference, as ev_vref
   uint16_t ref;           // gives it (lang/vars/var_ref.h)
   // Next's memo of a counted loop over an Integer variable stepped by an
-  // Integer up to an Integer: the variable's field, good in generation
-  // `gen` (0: none taken) while `zone` (var_zone) is live, for Next
+  // Integer up to an Integer: the variable's field, good under the guard
+  // words it was taken in (core/mem zone.h: its generation 0 when none is
+  // taken; no zone freed since, its class's among them) for Next
   // instructions of `unit`.
-  // `seen`: the pass stamp (assign.h) of the execution loop's pass in
-  // which that memo's guard last held (0 when taken: none).
   uint8_t* field;
   const CodeUnit* unit;
-  uint32_t gen;
-  ZoneHandle zone;
-  uint64_t seen;
+  GuardWords guard;
 };
 
 struct GosubFrame {
@@ -135,28 +132,12 @@ inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   return true;
 }
 inline bool next_memo_holds(const CodeUnit* u, const LoopFrame* top) {
-  return top->gen == symgen() && top->unit == u &&
-         g_zone_live[top->zone & (kZoneCount - 1)] == top->zone;
+  return guard_holds(top->guard) && top->unit == u;
 }
 inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
   if (g_loop_stack.count <= 0) return false;
   LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
   return next_memo_holds(u, top) && next_memo_step(top, ins, to);
-}
-
-// next_memo in the execution loop's own pass of stamp `stamp` (assign.h):
-// the memo's guard checked at the frame's first Next in the pass, then the
-// stamp kept in the frame stands for it to the pass's end (nothing that
-// could break it runs in a pass; a frame is pushed only by an executor,
-// outside any pass).
-inline bool next_memo_pass(const CodeUnit* u, const InstrRec* ins, int* to, uint64_t stamp) {
-  if (g_loop_stack.count <= 0) return false;
-  LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
-  if (top->seen != stamp) {
-    if (!next_memo_holds(u, top)) return false;
-    top->seen = stamp;
-  }
-  return next_memo_step(top, ins, to);
 }
 
 // The Gosub stack itself (frames 1..count of GosubFrame).
@@ -296,7 +277,7 @@ int goto_i(CodeUnit* u, int i);    // Goto (11): op3, or the label From op2
 int if_i(CodeUnit* u, int i);      // If (7)
 
 // The If, While or Until at i in the execution loop's own pass (assign.h,
-// g_pass_stamp): the index where its executor would go on when each
+// exec_pass_begin): the index where its executor would go on when each
 // condition it meets (an If's Elsifs too) is decided from a memo: the text
 // way's when its key says so (text_cond_pass: comparisons of Integers and
 // of texts, read in place), else the flat way's kept plan, else the text

@@ -165,10 +165,10 @@ int case_held(const CodeUnit* u, int i) {
   if (r == nullptr) return 0;
   CaseValue v{};
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  if (texts && r->way == kWayTextCond && text_case_pass(u, r, &v.t) != 0) {
+  if (texts && r->way == kWayTextCond && text_case_pass(r, &v.t) != 0) {
     v.text = true;
   } else if (flat_int_pass(u, r, &v.n) == 0) {
-    if (!texts || text_case_pass(u, r, &v.t) == 0) return 0;
+    if (!texts || text_case_pass(r, &v.t) == 0) return 0;
     v.text = true;
   }
   const int to = case_branch(u, i, r, v);
@@ -210,12 +210,12 @@ int cond_of(CodeUnit* u, int i, int node) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return -1;
   if (texts && r->way == kWayTextCond) {
-    const int t = text_cond_pass(u, r);
+    const int t = text_cond_pass(r);
     if (t != 2) return t;
   }
   int t = flat_cond_pass(u, r);
   if (t >= 0 || !texts) return t;
-  t = text_cond_pass(u, r);
+  t = text_cond_pass(r);
   return t == 2 ? -1 : t;
 }
 

@@ -69,9 +69,7 @@ void keep_next_memo(const CodeUnit* u, LoopFrame& f, uint8_t* p, ZoneHandle z) {
   if (f.clarg != 0 || !g_exec_short || z <= 0) return;
   f.field = p;
   f.unit = u;
-  f.gen = symgen();
-  f.zone = z;
-  f.seen = 0;
+  f.guard = g_guard;
 }
 
 // Whether Next steps variable d of frame f as an Integer by an Integer up
