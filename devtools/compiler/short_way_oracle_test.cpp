@@ -533,6 +533,32 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog RV(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
        "  End func RV(n - 1, v) + 1\nEndif\nv = v + 5\nEnd v\nSubprog PAD\n",
        62, "910"},
+      {"Decimal loop variables stepped either way, the last turn at the bound",
+       "For D2 = 0.5 To 2 Step 0.25\n  D1 = D1 + D2\nNext\nFor D3 = 1 To -1 Step -0.5\n  D1 = D1 + D3 * 10\nNext\n"
+       "D1 = D1 * 100 + D2 * 10 + D3\n",
+       0, "896"},
+      {"a Decimal loop's bound and step read once, its variable moved by the body, Break",
+       "D2 = 3\nD3 = 0.5\nFor E(1) = 0 To D2 Step D3\n  D2 = D2 - 1\n  D3 = D3 * 2\n  D1 = D1 + E(1)\nNext\n"
+       "For E(2) = 10 To 0 Step -1.5\n  E(2) = E(2) - 1\n  If E(2) < 4 Then\n    Break\n  Endif\n"
+       "  D1 = D1 + E(2)\nNext\nD1 = D1 * 100 + E(2)\n",
+       0, "3001.5"},
+      {"a Decimal loop variable by an Integer step, killed and declared again in the body",
+       "For D2 = 0.25 To 7 Step 3\n  D1 = D1 + D2\nNext\nD1 = D1 * 100 + D2\n"
+       "For D3 = 1 To 3 Step 0.5\n  If D3 = 1.5 Then\n    Kill D3\n    Decimal D3\n    D3 = 2.25\n  Endif\n"
+       "  D1 = D1 + D3\nNext\nD1 = D1 * 100 + D3\n",
+       0, "99028.25"},
+      {"a Decimal loop whose body fails, caught by Onerrgo and resumed",
+       "Onerrgo TRAP\nFor D2 = 0.5 To 2 Step 0.5\n  D1 = D1 + 3 / (D2 - 1)\nNext\nD1 = D1 * 100 + D2 * 10 + D3\nEnd\n"
+       "TRAP\nD3 = D3 + D2\nResume\n",
+       0, "326"},
+      {"len of texts in Integer and Decimal values, held, elements, in a target's index",
+       "Char S1(12), A(4)(3)\nS1 = \"ab \"\nA(1) = \"xyz\"\nFor K = 1 To 4\n  S1 = S1 + \"c\"\n"
+       "  I1 = I1 + len(S1) * 10 + len(A(mod(K, 2)))\n  T(mod(len(S1), 3)) = len(A(1)) - K\nNext\n"
+       "D1 = I1 * 1000 + T(0) * 100 + T(1) * 10 + T(2)\n",
+       0, "225991"},
+      {"len of an element outside its array",
+       "Char A(4)(3)\nA(1) = \"ab\"\nFor K = 1 To 3\n  D1 = D1 + len(A(K * 5 - 4)) + 0.5\nNext\n",
+       8, "2.5"},
       {"a recursion's target killed at its deepest level, declared again but at the last call",
        "Global Integer GK\nFor K = 1 To 3\n  GK = K\n  D1 = D1 * 100 + func RK(4, GK)\nNext\nEnd\n"
        "Funprog RK(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"

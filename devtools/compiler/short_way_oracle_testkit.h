@@ -104,7 +104,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     return b.next(4) == 0 ? ix(depth) : "mod(" + ix(depth) + ", " + std::to_string(size) + ")";
   };
   ix = [&](int depth) -> std::string {
-    int k = b.next(depth > 2 ? 3 : 12);
+    int k = b.next(depth > 2 ? 3 : 13);
     switch (k) {
       case 0: return iv();
       case 1: return paren(ic());
@@ -115,6 +115,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 6: return "mod(" + ix(depth + 1) + ", " + kDiv[b.next(5)] + ")";
       case 7: return "abs(" + ix(depth + 1) + ")";
       case 8: return std::string(b.next(2) ? "max(" : "min(") + ix(depth + 1) + ", " + ix(depth + 1) + ")";
+      // The length of a text variable or element (an index past the
+      // array: error 8 both ways).
+      case 12:
+        if (b.next(2) != 0) return "len(S" + std::to_string(1 + b.next(3)) + ")";
+        return "len(A(" + (b.next(4) != 0 ? "mod(" + ix(depth + 1) + ", 3)" : ix(depth + 1)) + "))";
       case 9: return "int(" + any(depth + 1) + ")";
       case 11: return "W(" + ix2(depth + 1, 3) + ", " + ix2(depth + 1, 4) + ")";
       // A func among the operands: of a plain value, one that changes or
@@ -336,7 +341,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(65)) {
+    switch (b.next(66)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -369,12 +374,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 21: return i == "K" ? "I2 = " + d : i + " = " + d;
       case 22: return "Gosub BUMP";
       case 23: {
-        // An inner loop over I3: steps either way, and bounds at the ends of
-        // 32 bits, where a step leaves what an Integer holds.
+        // An inner loop over I3: steps either way (a Decimal one too), and
+        // bounds at the ends of 32 bits, where a step leaves what an
+        // Integer holds.
         static const char* const kInner[] = {"1 To 3", "3 To 1 Step -1", "2147483645 To 2147483647",
                                              "-2147483646 To -2147483647 Step -1", "5 To 4",
-                                             "0 To 6 Step 2"};
-        std::string range = kInner[b.next(6)];
+                                             "0 To 6 Step 2", "1 To 6 Step 1.5"};
+        std::string range = kInner[b.next(7)];
         switch (b.next(8)) {
           case 0: return "For I3 = " + range + "\n    " + d + " = " + d + " + I3\n  Next";
           // An empty body (Next after Next), then the variable read.
@@ -398,7 +404,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             return "For I3 = " + range + "\n    If I3 > 1 Then\n      Goto DONE\n    Endif\n  Next";
           // An element as the loop variable.
           case 6: return "For T(2) = " + range + "\n    " + d + " = " + d + " + T(2)\n  Next";
-          // A Decimal loop variable: never Next's memo.
+          // A Decimal loop variable: never Next's memo of Integers.
           default: return "For " + d + " = 0.5 To 3 Step 0.75\n  Next";
         }
       }
@@ -740,6 +746,35 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 3: return head + d + " + func GKD(" + iv() + ")";
           case 4: return "D2 = func GKD(" + iv() + ")";
           default: return "Call OEG(" + iv() + ")";
+        }
+      }
+      // A Decimal loop variable: constant, computed and negative steps of either
+      // type, a bound read once though the body changes its variable,
+      // the variable moved by the body, left by Break, a step the
+      // value cannot take exactly near 32 digits, a body that fails.
+      case 65: {
+        // (o, which the body sums into, and the bound's D2 are never the
+        // loop variable: the loops end within a few turns.)
+        std::string v = b.next(4) == 0 ? "E(1)" : d, o = dv(), x = dv();
+        if (o == v) o = "F(3)";
+        const std::string lim = v == "D2" ? "D3" : "D2";
+        switch (b.next(9)) {
+          case 0: return "For " + v + " = 0.5 To 3 Step 0.75\n  Next";
+          case 1: return "For " + v + " = " + x + " To " + x + " + 2 Step 0.25\n    " + o + " = " + o +
+                         " + " + v + "\n  Next";
+          case 2: return "For " + v + " = 3 To -1.5 Step -0.5\n    " + o + " = " + o + " - " + v + "\n  Next";
+          case 3: return "For " + v + " = 0.125 To 7 Step " + (b.next(2) ? "2" : "abs(mod(I1, 3)) + 1") +
+                         "\n    " + o + " = " + o + " + " + v + "\n  Next";
+          case 4: return "For " + v + " = -1 To min(" + lim + ", 4) Step abs(" + dv() + ") + 0.25\n    " + lim +
+                         " = " + lim + " - 1\n    " +
+                         o + " = " + o + " + " + v + "\n  Next";
+          case 5: return "For " + v + " = 2 To 0 Step -(abs(" + dv() + ") + 0.5)\n    If " + v +
+                         " < 1 Then\n      Break\n    Endif\n    " + o + " = " + o + " + " + v + "\n  Next";
+          case 6: return "For " + v + " = 0 To 4 Step 0.5\n    " + v + " = " + v + " + " + (b.next(2) ? "0.25" : "abs(I1)") +
+                         "\n  Next";
+          case 7: return "For " + v + " = 99999999999999999999999999999990 To 1e32 Step " +
+                         (b.next(2) ? "0.5" : "3") + "\n  Next";
+          default: return "For " + v + " = 0.5 To 2 Step 0.5\n    " + o + " = " + o + " / (" + v + " - 1)\n  Next";
         }
       }
       default: return d + " = " + d + " + " + dc();

@@ -59,11 +59,9 @@ bool stored_text_len(CodeUnit* u, const ExprNode* c, int32_t* len) {
   if (size == 0) return false;
   const uint8_t* p = adr_var(d, nullptr, 0);
   if (p == nullptr) return false;
-  if (g_text_held != 0 && d->type == VT_TEXT16) {
-    if (const TextWork* w = text_held(p)) {  // in working form: its length
-      *len = w->len;
-      return true;
-    }
+  if (d->type == VT_TEXT16) {
+    *len = text_len(p, static_cast<int>(max));  // (held in working form: its slot's)
+    return true;
   }
   if (d->type == VT_LONGTEXT) {
     int64_t count = wire_get32u(p);

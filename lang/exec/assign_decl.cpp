@@ -31,20 +31,16 @@ int dimensions(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, in
   int b = gtep(u, node)->second;
   for (int k = 0; k < n; ++k) {
     if (b > gc_len(&u->exp)) return seterr(E_INVALID, "decla_i");
-    int64_t size = idx[k];
-    int16_t lower = 0;
-    if (b != 0 && gtep(u, b)->code != 0) {
-      int32_t upper = 0;
-      int r = calint(u, b, &upper);
-      if (r < 0) return r;
-      lower = idx[k];
-      size = static_cast<int64_t>(upper) - lower + 1;
-    }
+    // An index with a bound is the lower bound, else the size.
+    const bool ranged = b != 0 && gtep(u, b)->code != 0;
+    int32_t upper = 0;
+    if (const int r = ranged ? calint(u, b, &upper) : 0; r < 0) return r;
+    const int64_t size = ranged ? int64_t{upper} - idx[k] + 1 : idx[k];
     // Both forms hold at most 65535 elements per dimension.
     if (size > kMaxSize) return err_vref(u, clarg, ref, E_BOUNDS);
     if (size < 1) return err_vref(u, clarg, ref, E_INDEX);
     s->sizes[k] = static_cast<int32_t>(size);
-    s->lowers[k] = lower;
+    s->lowers[k] = ranged ? idx[k] : int16_t{0};
     if (b != 0) b = gtep(u, b)->next;
   }
   s->ndims = n;

@@ -98,6 +98,8 @@ enum FlatOp : uint8_t {
   kDFunc,
   kIKeep,  // keep the Integer (kDKeep: Decimal) on top, variable hands[n], for the hand-off
   kDKeep,
+  kILen,   // push len of the UCS-2 text field p of argc characters
+  kILenE,  // pop an index; push len of that element of the UCS-2 text array p
   kEnd,  // the last step of every plan
 };
 
@@ -137,7 +139,7 @@ enum FlatLab : uint8_t {
   kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivF, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
   kLIAndJump, kLIOrJump, kLITruth,
-  kLIFunc, kLDFunc, kLIKeep, kLDKeep,
+  kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen, kLILenE,
   kLEnd,
   kLEndSlot, kLEndInt,  // kEnd of a plan with a dec_slot, of a plan of an Integer value
   kFlatLabs
@@ -155,7 +157,8 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
                                 0,        kLDFromI, kLINot,  kLDAr2,  0,
                                 0,        0,       0,        kLIPos,  kLIAndJump,
-                                kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLEnd};
+                                kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen,
+                                kLILenE,  kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   constexpr uint8_t kDecPlace[] = {0, 0, 2, 1};  // S, C, F: a Decimal step's right operand
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
@@ -333,12 +336,9 @@ class FlatBuilder {
         *type = kTypeInt;
         return int_const(u_, i, &x) && step(kIConst, x);
       case ND_DCB: {
-        if (fn != loaddcb || u_->dcb.buf == nullptr || n.oper < 1 || n.oper > u_->dcb.count ||
-            plan_->nconsts == kFlatConsts)
-          return false;
-        const Decimal d = *static_cast<const Decimal*>(gc_item(&u_->dcb, n.oper));
+        Decimal d;
         *type = kTypeDec;
-        return dec_const(d);
+        return pool_dcb(i, &d) && dec_const(d);
       }
       case ND_VAR:
         return fn == ld_vref && variable(n, type, depth) && kept_read(i, *type);
@@ -377,7 +377,7 @@ class FlatBuilder {
           return false;
         *type = kTypeInt;
         if (n.code == ND_XOR) {
-          if (!node(n.second, &b, depth + 1) || b != kTypeInt || !int_right(kIRel)) return false;
+          if (!node(n.second, &b, depth + 1) || b != kTypeInt || !take_right(kIRel)) return false;
           plan_->steps[plan_->nsteps - 1].count = kRelXor;
           return true;
         }
@@ -405,7 +405,7 @@ class FlatBuilder {
         if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
         if (!node(first, &a, depth + 1) || !node(second, &b, depth + 1)) return false;
         *type = kTypeInt;
-        return a == kTypeInt && b == kTypeInt && int_right(kIMod);
+        return a == kTypeInt && b == kTypeInt && take_right(kIMod);
       }
       case FN_INT:
         // The floor of a Decimal is an Integer when it lies within
@@ -425,6 +425,9 @@ class FlatBuilder {
       case FN_MIN:
       case FN_MAX:
         return fn == (n.code == FN_MIN ? min_f : max_f) && extreme(n, type, depth);
+      case FN_LEN:
+        *type = kTypeInt;
+        return fn == len_f && n.oper == 1 && len_of(n.first, depth);
       case FN_AR2:
         // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
         if (fn != ar2_f || n.first < 1 || n.first > u_->exp.count || gtep(u_, n.first)->next != 0 ||
@@ -458,14 +461,14 @@ class FlatBuilder {
     if (!node(second, &b, depth + 1)) return false;
     if (a == kTypeInt && b == kTypeInt) {
       *type = kTypeInt;
-      return int_right(code == ND_ADD ? kIAdd : code == ND_SUB ? kISub : kIMul);
+      return take_right(code == ND_ADD ? kIAdd : code == ND_SUB ? kISub : kIMul);
     }
     *type = kTypeDec;
-    if (a == kTypeDec && b == kTypeDec) return dec_right(code == ND_ADD ? kDAdd : code == ND_SUB ? kDSub : kDMul);
+    if (a == kTypeDec && b == kTypeDec) return take_right(code == ND_ADD ? kDAdd : code == ND_SUB ? kDSub : kDMul);
     // An Integer and a Decimal: the Integer is on its own stack, or the
     // step's own when it is the right operand just pushed.
     uint8_t op = code == ND_ADD ? kDAddI : code == ND_MUL ? kDMulI : a == kTypeDec ? kDSubI : kDRSubI;
-    if (b == kTypeInt) return int_right(op);
+    if (b == kTypeInt) return take_right(op);
     return right_at == left_at + 1 ? int_left(left_at, op) : step(op, 0, nullptr, 0, kRightStack);
   }
 
@@ -483,7 +486,7 @@ class FlatBuilder {
       // rounded at its 17th digit as the division rounds its 18 quotient
       // digits.
       if (!node(n.first, &a, depth + 1) || !dec_const(inverse)) return false;
-      if (a == kTypeDec) return dec_right(kDMul);
+      if (a == kTypeDec) return take_right(kDMul);
       if (!step(kDMulI, 0, nullptr, 0, kRightStack)) return false;
       if (gtep(u_, n.second)->code == ND_INT) int_quotient_met();
       return true;
@@ -493,12 +496,12 @@ class FlatBuilder {
     const int right_at = plan_->nsteps;
     if (!node(n.second, &b, depth + 1)) return false;
     if (a == kTypeInt && b == kTypeInt) {
-      if (!int_right(kIDiv)) return false;
+      if (!take_right(kIDiv)) return false;
       int_quotient_met();
       return true;
     }
-    if (a == kTypeDec && b == kTypeDec) return dec_right(kDDiv);
-    if (b == kTypeInt) return int_right(kDDivI);
+    if (a == kTypeDec && b == kTypeDec) return take_right(kDDiv);
+    if (b == kTypeInt) return take_right(kDDivI);
     return right_at == left_at + 1 ? int_left(left_at, kDRDivI) : step(kDRDivI, 0, nullptr, 0, kRightStack);
   }
 
@@ -520,11 +523,11 @@ class FlatBuilder {
     FlatType a, b;
     if (!node(n.first, &a, depth + 1) || !node(n.second, &b, depth + 1)) return false;
     if (a == kTypeInt && b == kTypeInt) {
-      if (!int_right(kIRel)) return false;
+      if (!take_right(kIRel)) return false;
     } else if (a == kTypeDec && b == kTypeDec) {
-      if (!dec_right(kDRel)) return false;
+      if (!take_right(kDRel)) return false;
     } else if (a == kTypeDec) {  // the right Integer made a Decimal above the left
-      if (!int_dec() || !dec_right(kDRel)) return false;
+      if (!int_dec() || !take_right(kDRel)) return false;
     } else {  // the left Integer made a Decimal above the right: the test turned
       r = kSwapped[r];
       if (!step(kDFromI, 0) || !step(kDRel, 0, nullptr, 0, kRightStack)) return false;
@@ -546,6 +549,24 @@ class FlatBuilder {
     plan_->hands[plan_->nhands] = at;
     return step(*type == kTypeInt ? kIFunc : kDFunc, plan_->nhands++, nullptr,
                 static_cast<uint16_t>(depth));
+  }
+
+  // len of a UCS-2 text variable in its class's data area (node i), whole
+  // or an element; not before a func (no value of it is kept for the
+  // hand-off).
+  bool len_of(int i, int depth) {
+    if (i < 1 || i > u_->exp.count || keep_until > 0) return false;
+    const ExprNode a = *gtep(u_, i);
+    if (a.code != ND_VAR || a.second != 0 || a.next != 0 || g_node_active->fn[ND_VAR] != ld_vref) return false;
+    const VarDesc* d = hit(a.oper);
+    if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1 || d->acc != nullptr ||
+        (d->flags & kVarOutside) != 0 || var_field(d) == nullptr || !zone(var_zone(d)))
+      return false;
+    int32_t lower;
+    uint16_t count;
+    if (a.first == 0) return step(kILen, 0, var_field(d), 0, d->sizecode, var_zone(d));
+    return indexes(d, a.first, depth, &lower, &count) &&
+           step(kILenE, lower, var_field(d), count, d->sizecode, var_zone(d));
   }
 
   // A variable (node i) read before a func: its value kept (an index's
@@ -585,16 +606,16 @@ class FlatBuilder {
     return true;
   }
 
-  // A binary step whose right operand is an Integer: a constant or field
-  // just pushed is taken by the step itself.
-  bool int_right(uint8_t op) {
+  // A binary step: a constant or a field just pushed as its right operand
+  // (an Integer, or a whole Decimal variable read there, after the left
+  // operand's steps, as it was read before) is taken by the step itself.
+  bool take_right(uint8_t op) {
     FlatStep& last = plan_->steps[plan_->nsteps - 1];
-    if (last.op == kIConst || last.op == kIVar) {
-      last.argc = last.op == kIConst ? kRightInt : kRightField;
-      last.op = op;
-      return true;
-    }
-    return step(op, 0, nullptr, 0, kRightStack);
+    const uint8_t o = last.op;
+    if (o != kIConst && o != kIVar && o != kDConst && o != kDVar) return step(op, 0, nullptr, 0, kRightStack);
+    last.argc = o == kIConst ? kRightInt : o == kDConst ? kRightConst : kRightField;
+    last.op = op;
+    return true;
   }
 
   // A Decimal step whose Integer operand is the left one (its Decimal
@@ -612,18 +633,6 @@ class FlatBuilder {
     return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone);
   }
 
-  // A binary step on two Decimals: a constant or a whole variable just
-  // pushed as the right operand is taken by the step itself (a variable
-  // read there, after the left operand's steps, as it was read before).
-  bool dec_right(uint8_t op) {
-    FlatStep& last = plan_->steps[plan_->nsteps - 1];
-    if (last.op == kDConst || last.op == kDVar) {
-      last.argc = last.op == kDConst ? kRightConst : kRightField;
-      last.op = op;
-      return true;
-    }
-    return step(op, 0, nullptr, 0, kRightStack);
-  }
 
   // The Integer just pushed made a Decimal: a constant one made one of the
   // plan's Decimal constants (which a binary step then takes itself).
@@ -642,18 +651,26 @@ class FlatBuilder {
   // a Decimal from values within the range check's.
   static constexpr int kRoundStepMax = 40;
 
+  // Whether node i is a Decimal constant of the unit's pool (loaddcb's):
+  // it into *d.
+  bool pool_dcb(int i, Decimal* d) const {
+    const ExprNode c = *gtep(u_, i);
+    if (c.code != ND_DCB || g_node_active->fn[ND_DCB] != loaddcb || u_->dcb.buf == nullptr || c.oper < 1 ||
+        c.oper > u_->dcb.count)
+      return false;
+    *d = *static_cast<const Decimal*>(gc_item(&u_->dcb, c.oper));
+    return true;
+  }
+
   // p when node i is a constant 10^p (|p| <= kRoundStepMax), else kNoStep.
   int pow10_const(int i) const {
-    const ExprNode c = *gtep(u_, i);
-    const NodeTable& t = *g_node_active;
     int p = kNoStep;
+    Decimal d;
     if (int32_t x = 0; int_const(u_, i, &x)) {
       int32_t f = 1;
       for (p = 0; f < x && f <= INT32_MAX / 10; ++p) f *= 10;
       if (f != x) p = kNoStep;
-    } else if (c.code == ND_DCB && t.fn[ND_DCB] == loaddcb && u_->dcb.buf != nullptr &&
-               c.oper >= 1 && c.oper <= u_->dcb.count) {
-      const Decimal d = *static_cast<const Decimal*>(gc_item(&u_->dcb, c.oper));
+    } else if (pool_dcb(i, &d)) {
       if (d.count == 1 && d.sign != 0 && d.digits[0] == 1) p = 2 * (d.exponent - 1);
       if (d.count == 1 && d.sign != 0 && d.digits[0] == 10) p = 2 * d.exponent - 1;
     }
@@ -679,15 +696,10 @@ class FlatBuilder {
   // error is ever recorded here.)
   bool exact_inverse(int i, Decimal* out) const {
     if (i < 1 || i > u_->exp.count) return false;
-    const ExprNode c = *gtep(u_, i);
-    const NodeTable& t = *g_node_active;
     Decimal d;
     if (int32_t x = 0; int_const(u_, i, &x)) {
       lngdcb(&d, x);
-    } else if (c.code == ND_DCB && t.fn[ND_DCB] == loaddcb && u_->dcb.buf != nullptr &&
-               c.oper >= 1 && c.oper <= u_->dcb.count) {
-      d = *static_cast<const Decimal*>(gc_item(&u_->dcb, c.oper));
-    } else {
+    } else if (!pool_dcb(i, &d)) {
       return false;
     }
     // 1 / d as the digit runs make it; exact when d times it is 1 with no
@@ -864,6 +876,8 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDFunc: dpush = 1; break;
       case kIKeep: ipop = ipush = 1; break;
       case kDKeep: dpop = dpush = 1; break;
+      case kILen: ipush = 1; break;
+      case kILenE: ipop = ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -1273,7 +1287,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&i_rel_n, &&i_rel_f, &&d_rel_s, &&d_rel_c, &&d_rel_f, &&d_fromi, &&i_not, &&d_ar2, &&i_div_s,
       &&i_div_n, &&i_div_f, &&d_div_s, &&d_div_c, &&d_div_f, &&d_divi_s, &&d_divi_n, &&d_divi_f,
       &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos, &&i_and_jump, &&i_or_jump, &&i_truth,
-      &&i_func, &&d_func, &&i_keep, &&d_keep, &&end, &&end_slot, &&end_int};
+      &&i_func, &&d_func, &&i_keep, &&d_keep, &&i_len, &&i_len_e, &&end, &&end_slot, &&end_int};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1381,6 +1395,16 @@ i_elem: {
   const uint8_t* p = element_at(s->p, s->n, s->count, it, 4);
   if (p == nullptr) return 0;
   it = get_int(p);
+  FLAT_NEXT;
+}
+i_len:
+  *ip++ = it;
+  it = text_len(s->p, s->argc);
+  FLAT_NEXT;
+i_len_e: {
+  const uint8_t* p = element_at(s->p, s->n, s->count, it, 2 * s->argc + 2);
+  if (p == nullptr) return 0;
+  it = text_len(p, s->argc);
   FLAT_NEXT;
 }
 FLAT_INT_STEP(i_add, {

@@ -111,16 +111,16 @@ struct TextCount {
 // The comparisons a memo decides.
 
 // An operand of a condition decided from the memo: an Integer constant,
-// an Integer field, the length of a UCS-2 text field, instr of a constant
-// in such a field; or a text: a constant of the string pool, a UCS-2 text
-// field.
-enum CondKind : uint8_t { kCondConst, kCondInt, kCondLen, kCondInstr, kCondStr, kCondText };
+// an Integer field, instr of a constant in a UCS-2 text field; or a text:
+// a constant of the string pool, a UCS-2 text field. (A comparison of
+// other Integers, len of a text among them, is a flat way's plan.)
+enum CondKind : uint8_t { kCondConst, kCondInt, kCondInstr, kCondStr, kCondText };
 struct CondOperand {
   CondKind kind;
   const uint8_t* p;     // the Integer field (instr: its start's, or null)
   int32_t c;            // the constant (instr: its start); a text constant's length
   const char16_t* cs;   // the text constant's characters (instr: the one looked for)
-  TextVar text;         // the text (whose length it is, where instr looks)
+  TextVar text;         // the text (where instr looks)
   int32_t clen;         // instr: the length of cs
 };
 
@@ -321,12 +321,6 @@ class TextBuilder {
       *out = CondOperand{kCondConst, nullptr, c.c, nullptr, TextVar{}, 0};
       return true;
     }
-    if (n->code < kNodeCodes && node_get(n->code) == len_f) {
-      TextVar v;
-      if (n->oper != 1 || !text_var(n->first, &v)) return false;
-      *out = CondOperand{kCondLen, nullptr, 0, nullptr, v, 0};
-      return true;
-    }
     if (n->code < kNodeCodes && node_get(n->code) == instr_f && n->oper == 3) {
       // instr(start, text, constant): its start an Integer constant or
       // variable, a text variable searched for a constant of the pool.
@@ -347,7 +341,7 @@ class TextBuilder {
     return true;
   }
 
-  static bool reads_text(const CondOperand& o) { return o.kind == kCondLen || o.kind == kCondInstr; }
+  static bool reads_text(const CondOperand& o) { return o.kind == kCondInstr; }
 
   // A text operand of a comparison: a constant of the string pool, or a
   // UCS-2 text variable (whole or an element).
@@ -367,7 +361,7 @@ class TextBuilder {
   }
 
   // The steps of the condition at node, appended: comparisons of two
-  // Integers (constants, variables, len of texts) or of two texts, joined
+  // Integers (constants, variables, instr) or of two texts, joined
   // by And, Or, Xor and turned by Not; false when it holds anything else.
   bool cond_steps(int node, int depth) {
     if (node < 1 || node > u_->exp.count || depth > kCondSteps || m_->nsteps == kCondSteps) return false;
@@ -719,14 +713,7 @@ bool instr_value(const CondOperand& o, int32_t* out) {
   switch (o.kind) {
     case kCondConst: *out = o.c; return true;
     case kCondInt: *out = static_cast<int32_t>(wire_get32u(o.p)); return true;
-    case kCondInstr: return instr_value(o, out);
-    default: {
-      const uint8_t* p = text_at(o.text);
-      if (p == nullptr) return false;
-      const TextWork* w = text_held(p);
-      *out = w != nullptr ? w->len : stbnlen(p, o.text.k);
-      return true;
-    }
+    default: return instr_value(o, out);
   }
 }
 

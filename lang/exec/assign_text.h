@@ -35,8 +35,8 @@ int assign_text(CodeUnit* u, int i, KeptRec* r);
 
 // The condition at node, of instruction i, while texts may be held in
 // working form: 1 true, 0 false when decided here (comparisons of two
-// Integers - constants, whole Integer variables, len of UCS-2 text
-// variables - or of two texts - constants, UCS-2 text variables whole or
+// Integers - constants, whole Integer variables, instr of a constant in
+// a UCS-2 text variable - or of two texts - constants, UCS-2 text variables whole or
 // elements, their index a constant, a whole Integer variable or an
 // Integer expression the flat way computes - joined by And, Or, Xor and
 // Not, with comparisons of numbers the flat way translates, read from

@@ -141,18 +141,15 @@ KeptRec* kept_make(const CodeUnit* u, int i) {
     t->epoch = g_kept_epoch;
     if (i < t->count) return &t->rec[i];
   }
-  // A first table, or one for more instructions (its records carried over).
+  // A first table. (A unit's instructions stay as loaded: a table made for
+  // fewer, were they to grow, is only put behind a new one, whose records,
+  // empty, make their memos anew.)
   const int count = u->ins.count + 1;
   auto* n = static_cast<KeptTable*>(kept_block(u, sizeof(KeptTable) + sizeof(KeptRec) * count, nullptr));
   if (n == nullptr) return nullptr;
   n->epoch = g_kept_epoch;
   n->count = count;
   n->rec = reinterpret_cast<KeptRec*>(n + 1);
-  if (t != nullptr) {
-    std::memcpy(static_cast<void*>(n->rec), t->rec, sizeof(KeptRec) * t->count);
-    n->nodes = t->nodes;
-    n->nnodes = t->nnodes;
-  }
   return &n->rec[i];
 }
 

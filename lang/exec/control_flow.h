@@ -51,6 +51,7 @@
 
 #include "core/mem/mem.h"
 #include "core/units/units.h"
+#include "core/values/decimal_work.h"
 #include "core/values/values.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/vars/vars.h"
@@ -79,10 +80,14 @@ struct LoopFrame {
   // Integer up to an Integer: the variable's field, good under the guard
   // words it was taken in (core/mem zone.h: its generation 0 when none is
   // taken; no zone freed since, its class's among them) for Next
-  // instructions of `unit`.
+  // instructions of `unit`; of a raw Decimal one, under `dguard` instead,
+  // in its class's zone `zone`, stepped by `dstep` up to `dlimit` in
+  // working form.
   uint8_t* field;
   const CodeUnit* unit;
-  GuardWords guard;
+  GuardWords guard, dguard;
+  ZoneHandle zone;
+  DecWork dstep, dlimit;
 };
 
 struct GosubFrame {

@@ -3,7 +3,9 @@
 // A counted loop keeps its limit, step and step sign in a loop frame; Next
 // adds the step to the variable, stores the sum (converted to the
 // variable's type) and reads it back before comparing it with the limit,
-// so that the loop sees what the variable holds. A value-list loop keeps
+// so that the loop sees what the variable holds. An Integer or raw Decimal
+// variable is stepped in its own form (in place; in its working slot) by
+// a memo of the frame, the sum exact. A value-list loop keeps
 // the node of the next value. For loops over tables belong to the tables
 // room (ExecTables) and keep a frame of kind 3 here beside their own.
 //
@@ -20,6 +22,7 @@
 #include "core/mem/mem.h"
 #include "core/values/values.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/assign_work.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
@@ -63,19 +66,13 @@ int below_one(const TypedValue& step, int sign) {
   return c * sign < 0 ? 1 : 0;
 }
 
-// Next's memo of a counted loop's frame f over the Integer field p of a
-// variable in zone z: taken for the frame's own reference in a live zone.
-void keep_next_memo(const CodeUnit* u, LoopFrame& f, uint8_t* p, ZoneHandle z) {
-  if (f.clarg != 0 || !g_exec_short || z <= 0) return;
-  f.field = p;
+// Next's memo of a counted loop's frame f over its variable's field (an
+// Integer, or a raw Decimal when dec): taken for the frame's own
+// reference in a live zone.
+void keep_next_memo(const CodeUnit* u, LoopFrame& f, bool dec) {
+  if (f.clarg != 0 || !g_exec_short || f.zone <= 0) return;
   f.unit = u;
-  f.guard = g_guard;
-}
-
-// Whether Next steps variable d of frame f as an Integer by an Integer up
-// to an Integer (next_integer), in place.
-bool int_loop(const LoopFrame& f, const VarDesc* d) {
-  return d->acc == nullptr && d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
+  (dec ? f.dguard : f.guard) = g_guard;
 }
 
 int counted(CodeUnit* u, const InstrRec& ins) {
@@ -197,30 +194,48 @@ int out_of_storage(int type, const TypedValue& sum) {
   return c1 < 0 || c2 > 0 ? 1 : 0;
 }
 
-// The step of an Integer loop variable's field p (its stored form: 4 bytes
-// big-endian) by the frame's Integer step, compared with its Integer
-// limit: the next instruction, or 1 with nothing stored when the sum
-// leaves 32 bits.
-inline int step_int(const InstrRec& ins, const LoopFrame& f, uint8_t* p) {
-  int64_t sum = int64_t{wire_get32(p)} + f.step.integer;
-  if (sum < INT32_MIN || sum > INT32_MAX) return 1;
-  wire_put32(p, static_cast<int32_t>(sum));
-  return (sum - f.limit.integer) * f.word > 0 ? loop_end(ins) : ins.op3;
+// The Integer or Decimal v in working form into *w: false for another
+// type or a Decimal the form does not take.
+bool work_of(const TypedValue& v, DecWork* w) {
+  if (v.type == VT_INT) *w = intwork(v.integer);
+  return v.type == VT_INT || (v.type == VT_DECIMAL && dcbwork(&v.decimal, w, kCheckExpMin, kCheckExpMax));
 }
 
-// Next of an integer variable stepped by an integer up to an integer, the
-// common loop: the sum is stored and compared as a 32-bit integer, with
-// nothing to convert or read back. Returns 1 when it does not apply (a sum
-// beyond 32 bits, another type, a variable served by an accessor), so that
-// the general path decides.
+// The step of frame f's raw Decimal field in working form, as the flat way
+// runs `d = d + step`: the field held in its working slot (assign_work.h),
+// the exact sum put there (its bytes written when something else reads
+// them) and compared with the limit. The next instruction, or 1 with the
+// value unchanged when the sum is not exact in the form (the general way
+// rounds, or refuses a sum that leaves the value as it was).
+int step_dec(const InstrRec& ins, LoopFrame& f) {
+  WorkSlot* s = work_find(f.field);
+  if (s == nullptr && (s = work_take(f.field, f.zone)) == nullptr) return 1;
+  DecWork w = work_wide(s);
+  if (!workadd(&w, &f.dstep, 0, kCheckExpMin)) return 1;
+  work_put(f.field, f.zone, w);
+  return workcmp(&w, &f.dlimit) * f.word > 0 ? loop_end(ins) : ins.op3;
+}
+
+// Next of an Integer variable stepped by an Integer up to an Integer, the
+// common loop, in place (next_memo_step), or of a raw Decimal variable
+// stepped by an Integer or a Decimal up to either (step_dec): the sum
+// exact, with nothing to convert or read back. Returns 1 when it does not
+// apply (a sum beyond 32 bits or not exact, another type, a variable
+// served by an accessor), so that the general path decides.
 // A frame whose variable came from the reference's resolution in this
-// generation keeps the field for the next runs (next_i's memo: good while
-// the generation, the unit and the class's zone hold).
-int next_integer(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
-  uint8_t* p = int_loop(f, d) ? adr_var(d, f.idx, f.nidx) : nullptr;
-  if (p == nullptr) return 1;
-  keep_next_memo(u, f, p, var_zone(d));
-  return step_int(ins, f, p);
+// generation keeps the field for the next runs (next_i's memo, or
+// next_general's of a Decimal: good while the generation, the unit and
+// the class's zone hold).
+int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
+  const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && work_of(f.step, &f.dstep) &&
+                   work_of(f.limit, &f.dlimit);
+  const bool ints = d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
+  if (d->acc != nullptr || !(dec || ints) || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return 1;
+  f.zone = var_zone(d);
+  keep_next_memo(u, f, dec);
+  int to = 0;
+  if (dec) return f.zone > 0 ? step_dec(ins, f) : 1;
+  return next_memo_step(&f, &ins, &to) ? to : 1;
 }
 
 int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
@@ -230,19 +245,17 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
     r = res_vref(u, f.clarg, f.ref, &d, VT_DECIMAL);
     if (r < 0) return r;
   }
-  r = next_integer(u, ins, f, d);
+  r = next_held(u, ins, f, d);
   if (r != 1) return r;
   EvalTemp cur;
   r = ld_var(d, f.idx, f.nidx, &cur.v);
   if (r < 0) return r;
   const TypedValue old = cur.v;
   TypedValue step = f.step;
-  if (cur.v.type == VT_INT && step.type == VT_INT) {
-    int64_t s = int64_t{cur.v.integer} + step.integer;
-    if (s < INT32_MIN || s > INT32_MAX) {
-      r = todcb(&cur.v);  // the exact sum, beyond 32 bits
-      if (r < 0) return r;
-    }
+  int32_t sum = 0;
+  if (cur.v.type == VT_INT && step.type == VT_INT && __builtin_add_overflow(cur.v.integer, step.integer, &sum)) {
+    r = todcb(&cur.v);  // the exact sum, beyond 32 bits
+    if (r < 0) return r;
   }
   r = val_add(&cur.v, &step);
   if (r < 0) return r;
@@ -290,10 +303,15 @@ namespace {
 
 // Every Next but those of next_i's memo.
 [[gnu::noinline]] int next_general(CodeUnit* u, int i) {
-  if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
   const InstrRec ins = *gtins(u, i);
   LoopFrame* top = for_at(0);
   if (top == nullptr) return seterr(E_STACK, "Next");
+  // A raw Decimal variable's memo (next_held), the slots as they are.
+  if (guard_holds(top->dguard) && top->unit == u) {
+    const int to = step_dec(ins, *top);
+    if (to != 1) return to;
+  }
+  if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
   switch (top->kind) {
     case kLoopTable: {
       const ExecTables& t = exec_tables();

@@ -280,12 +280,9 @@ int execute(CodeUnit* u, int start, int report) {
     st.run.cur_ins = i;
     if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
     e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
-    if (e < 0) {
+    if (e < 0 || st.inter != 0) {
       if (g_sum_work != 0) sum_work_flush();
-      e = err_brn(u, i, -e, report);
-    } else if (st.inter != 0) {
-      if (g_sum_work != 0) sum_work_flush();
-      e = poll_inter(u, i, e, &second, &kept);
+      if (e >= 0) e = poll_inter(u, i, e, &second, &kept);
       if (e < 0) e = err_brn(u, i, -e, report);
     }
     if (st.run.pending != nullptr) {

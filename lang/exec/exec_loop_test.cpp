@@ -417,6 +417,7 @@ TEST_F(ErrSrcTest, AssembledUnitsRunFromTheirCompiledFile) {
   ASSERT_EQ(ld_ctx(u, ref, 11, 't'), 0);
   EXPECT_EQ(gc_len(&u->ins), gc_len(&a.unit()->ins));
   EXPECT_EQ(execute(u, u->entry, 0), 0);
+  sum_work_flush();  // (as the run's caller does)
   EXPECT_EQ(var("N"), "10");
   tmg_free(z);
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/text/text.h"
 #include "core/values/values.h"
 #include "lang/vars/var_desc.h"
 
@@ -132,6 +133,13 @@ inline TextWork& text_slot_of(const uint8_t* p) {
 inline TextWork* text_held(const uint8_t* p) {
   TextWork& w = text_slot_of(p);
   return w.p == p ? &w : nullptr;
+}
+
+// The length of the UCS-2 text field p of k characters as a load gives
+// it: its slot's when held, else its characters up to the first zero.
+inline int32_t text_len(const uint8_t* p, int k) {
+  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+  return w != nullptr ? w->len : stbnlen(p, k);
 }
 
 // The slot of field p (of k characters, 1..255, class zone z) decoded
