@@ -100,10 +100,11 @@ struct KeptParam {
   uint16_t type;
   bool by_ref;
   bool stored;         // the value (of the variable's own type) or the
-                       // copied Integer or Decimal went straight into the field
+                       // copy went straight into the field
   const VarClass* src_cls;  // by reference, stored: the class whose data
-                       // area holds the argument's field, found for a kept
-                       // call's records (0: none)
+                       // area holds the argument's field (its array's for
+                       // an element), found for a kept call's records (0: none)
+  int32_t size;        // ... the bytes of an element (a text's: lcl_text)
 };
 
 // The last binding into the class a plan holds (`bind`, made anew whenever
@@ -252,8 +253,8 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // The binding of a class unchanged since its recorded binding `m`, with the
 // records that binding was made with, their references as it found them
 // and their values of its types (quick_values): each alias bound
-// again, each whole Integer or Decimal copied from the class found holding
-// it, each value stored into its field. Nothing of the class's variables
+// again, each copy (a whole variable or an element) made from the class
+// found holding it, each value stored into its field. Nothing of the class's variables
 // or aliases changes: its stamps and the record stay as they are. Returns 2.
 [[gnu::always_inline]] inline int bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
   for (int k = 0; k < m.n; ++k) {
@@ -270,7 +271,10 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
     } else if (p.kind != kParValue) {
       vref_again(p.d, c, a->desc);
     } else {
-      std::memcpy(f, p.src_cls->data + a->desc->offset, static_cast<size_t>(lcl_copy_size(p.d)));
+      // (a whole variable's record starts at its lower bound; an Integer or a Decimal
+      // field's bytes copied as they are, of two sizes known here)
+      const uint8_t* s = p.src_cls->data + a->desc->offset + (a->first[0] - a->desc->lower) * p.size;
+      p.type == VT_TEXT16 ? lcl_text(f, s, p.size) : (void)std::memcpy(f, s, p.size == 4 ? 4 : kDecRawSize);
     }
   }
   return 2;

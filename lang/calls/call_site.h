@@ -49,7 +49,8 @@ struct CallSite {
   uint32_t fill_gen;       // the generation `args`' references were found
                            // in, the whole filling long (0: none)
   uint32_t arg_whole;      // bit k: argument k is a whole variable found
-                           // by its resolved reference (whole_ref)
+                           // by its resolved reference (vref_quick),
+  uint32_t arg_elem;       // ... an element found so
   uint32_t arg_value;      // bit k: argument k is a value (while
                            // fill_gen is not 0)
   uint32_t shape;          // the filling whose references `args` holds

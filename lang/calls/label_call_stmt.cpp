@@ -94,22 +94,17 @@ int list_length(const CodeUnit* u, int first) {
 
 // Evaluates the n arguments of the list starting at `first` into `args`
 // (n + 1 records). Returns n, or the first error with the values made so
-// far freed. Each record gets the fields its mode is read by (the
-// binding reads a reference's descriptor, unit, node and range, a value's
-// value, every record's kind), not a clearing of the whole array.
+// far freed. Each record is cleared, then gets the fields its mode is read
+// by (the binding reads a reference's descriptor, unit, node and range, a
+// value's value, every record's kind), not a clearing of the whole array.
 int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
   int k = 0;
   for (int p = first; p != 0; p = gtep(u, p)->next, ++k) {
     ArgRec* a = &args[k];
-    a->pkind = 0;
-    a->unit = nullptr;
-    a->node = 0;
+    *a = ArgRec{};
     int code = gtep(u, p)->code;
     int r;
     if (code == ND_VAR || code == ND_SYSVAR) {
-      a->value.type = 0;
-      a->value.text = nullptr;
-      a->value.binary = nullptr;
       r = vref_quick(u, p, a) != 0 ? 0 : rg_vref(u, p, a);
       if (r >= 0) {
         a->mode = kArgByRef;
@@ -117,9 +112,6 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
         a->node = static_cast<uint16_t>(p);
       }
     } else {
-      a->value = TypedValue{};
-      a->desc = nullptr;
-      a->ndims = 0;
       r = arg_value(&a->value, u, p);
       a->mode = kArgByValue;
     }
@@ -174,7 +166,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     return n;
   }
   const bool same_gen = site->fill_gen == gen;
-  uint32_t whole = 0;
+  uint32_t whole = 0, elems = 0;
   uint32_t values = 0;
   bool moved = !same_gen;
   for (int k = 0; k < n; ++k) {
@@ -185,10 +177,12 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     if (a->mode == kArgByRef) {
       if (same_gen && (site->arg_whole & bit) != 0) {
         whole |= bit;  // found again as it was
-      } else if (const int q = vref_quick(u, p, a); q == 1) {
-        whole |= bit;
+      } else if (const int q = vref_quick(u, p, a); q != 0) {
+        // (an element of the variable the last filling found: the same shape)
+        (q == 1 ? whole : elems) |= bit;
+        moved = moved || (q == 2 && (site->arg_elem & bit) == 0);
       } else {
-        r = q != 0 ? 0 : rg_vref(u, p, a);
+        r = rg_vref(u, p, a);
         moved = true;
       }
     } else {
@@ -203,6 +197,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
   const bool held = symgen() == gen;
   site->fill_gen = held ? gen : 0;
   site->arg_whole = whole;
+  site->arg_elem = elems;
   site->arg_value = values;
   if (moved || !held) site->shape = new_shape();
   return n;

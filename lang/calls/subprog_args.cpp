@@ -508,7 +508,8 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   bool refs = false;
   for (int k = 0; k < n; ++k) {
     const KeptParam& p = kept[k];
-    if (p.by_ref ? p.kind == kParValue && p.src_cls == nullptr : !p.stored) return;
+    // (an alias of an element: its range is another at each filling of the same shape)
+    if (p.by_ref ? (p.kind == kParValue ? p.src_cls == nullptr : p.pnd == 0) : !p.stored) return;
     refs = refs || p.by_ref;
   }
   if (refs && shape == 0) return;
@@ -611,8 +612,8 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
     } else if (p.kind == kParValue) {
       // A whole Integer, Decimal or text of one element, or one element
       // (every count 0), passed to a Value parameter is copied as the
-      // variable is emptied; for a whole Integer or Decimal the class
-      // holding it is found for a kept call's records (call_site.h: while
+      // variable is emptied; the class holding it (an element's of one
+      // index too) is found for a kept call's records (call_site.h: while
       // their filling holds, that class lives). (An alias's own bytes are
       // never read: it is bound again below, not emptied.)
       const VarDesc* t = a->desc;
@@ -621,7 +622,8 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       if (r < 0) return r;
       p.stored = r == 1;
       if (p.stored) {
-        if (shape != 0 && !elem && lcl_copy_size(p.d) != 0) p.src_cls = field_class(t, var_field(t));
+        p.size = valsiz(t->type, t->sizecode);
+        if (shape != 0 && a->ndims == 1) p.src_cls = field_class(t, var_field(t));
         continue;
       }
       r = copy_range(p.d, a, p.pnd);

@@ -374,16 +374,22 @@ inline int lcl_copy_size(const VarDesc* d) {
 // lcl_zero, then, when d is a whole Integer, Decimal (lcl_copy_size) or
 // UCS-2 text of one element without accessor and src one of the same type
 // and size code whose field is read straight (a Decimal's or a text's in
-// its class's own data area: a stored form its class wrote; no text held
-// in working form), d takes src's field (whole, of one element) or its
-// element at the n indexes idx (src no alias) as a copy through ld_var and
-// st_var would store it: an Integer's or Decimal's bytes as they are, a
-// text's characters up to its first zero one, zeros after them. Returns 1
+// its class's own data area: a stored form its class wrote), d takes src's
+// field (whole, of one element) or its element at the n indexes idx (src
+// no alias) as a copy through ld_var and st_var would store it: an
+// Integer's or Decimal's bytes as they are, a text's as lcl_text copies
+// it. Returns 1
 // when copied, 0 when only zeroed (the caller copies), or lcl_zero's
 // errors. `c`, when given, is d's class as cls_get gives it (a binding has
 // it at hand).
 int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c = nullptr,
              const int16_t* idx = nullptr, int n = 0);
+
+// Copies the UCS-2 text field `from` of `size` bytes (valsiz) into `to` as
+// a load and a store of its value would: its characters up to the first
+// zero one, zeros after them. Texts held in working form are written back
+// first (either field may be held).
+void lcl_text(uint8_t* to, const uint8_t* from, int size);
 
 // lcl_zero, then, when d is a whole Integer or raw Decimal variable of one
 // element without accessor stored in c's data area and v a value of its

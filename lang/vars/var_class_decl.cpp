@@ -304,7 +304,7 @@ int lcl_zero(const VarDesc* d) {
 }
 
 int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c, const int16_t* idx, int n) {
-  const bool text = d->type == VT_TEXT16 && g_text_held == 0;
+  const bool text = d->type == VT_TEXT16;
   const int size = text ? valsiz(d->type, d->sizecode) : lcl_copy_size(d);
   const uint8_t* from = nullptr;
   if (src == nullptr || size == 0 || d->dim != 1 || d->acc != nullptr || src->type != d->type ||
@@ -325,16 +325,18 @@ int lcl_copy(const VarDesc* d, const VarDesc* src, VarClass* c, const int16_t* i
   if (d->ndims != 1 || (d->flags & kVarOutside) != 0 || c->data == nullptr || d->offset < 0 ||
       int64_t{size} > c->data_used - static_cast<int64_t>(d->offset))
     return seterr(E_INVALID, "lcl_zero");
-  uint8_t* to = c->data + d->offset;
-  int bytes = size;
-  if (text) {
-    // (load_text16 reads up to the first zero character, store_text16 fills with zeros)
-    bytes = 0;
-    while (bytes < size - 2 && (from[bytes] | from[bytes + 1]) != 0) bytes += 2;
-    std::memset(to + bytes, 0, static_cast<size_t>(size - bytes));
-  }
-  std::memmove(to, from, static_cast<size_t>(bytes));
+  text ? lcl_text(c->data + d->offset, from, size)
+       : (void)std::memmove(c->data + d->offset, from, static_cast<size_t>(size));
   return 1;
+}
+
+void lcl_text(uint8_t* to, const uint8_t* from, int size) {
+  if (g_text_held != 0) text_flush();
+  // (load_text16 reads up to the first zero character, store_text16 fills with zeros)
+  int bytes = 0;
+  while (bytes < size - 2 && (from[bytes] | from[bytes + 1]) != 0) bytes += 2;
+  std::memmove(to, from, static_cast<size_t>(bytes));
+  std::memset(to + bytes, 0, static_cast<size_t>(size - bytes));
 }
 
 int lcl_value(const VarDesc* d, const TypedValue* v, VarClass* c) {
