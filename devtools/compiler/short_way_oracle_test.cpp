@@ -495,7 +495,9 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        0, "8"},
       // Value parameters of each type, given elements, a whole variable
       // and a value, changed by the callee (the later calls of each loop
-      // bound into the class the last one kept, as it bound it): the caller's variables keep
+      // bound into the class the last one kept, as it bound it; names of
+      // their own: a parameter named as a variable of the caller, K or E,
+      // would make each call bind by the general checks): the caller's variables keep
       // their values, a text parameter keeps its argument's length (3 for
       // an element of A, 4 for S1: the join cut there) and characters.
       {"Value parameters changed by their callee",
@@ -503,8 +505,9 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "E(2) = 0.5\nD2 = 0.25\nFor K = 0 To 5\n  Call VM(T(mod(K, 3)), E(mod(K, 3)), A(mod(K, 3)))\nNext\n"
        "For K = 0 To 5\n  Call VM(K, D2, S1)\nNext\nD1 = D1 + T(1) * 10000 + E(2) * 100000 + D2 * 1000000\n"
        "D1 = D1 + (len(A(0)) + len(A(1)) * 10 + len(A(2)) * 100 + len(S1) * 1000) * 10000000\nEnd\n"
-       "Subprog VM(k, e, c)\nValue Integer k\nValue Decimal e\nValue Char c\nk = k * 2\ne = e + 1\n"
-       "c = c + \"zz\"\nD1 = D1 + k + e + instr(1, \"abz cde fzz wxyz\", c) * 100\nEnd\nSubprog PAD\n",
+       "Subprog VM(ip, dp, tp)\nValue Integer ip\nValue Decimal dp\nValue Char tp\nip = ip * 2\n"
+       "dp = dp + 1\ntp = tp + \"zz\"\nD1 = D1 + ip + dp + instr(1, \"abz cde fzz wxyz\", tp) * 100\nEnd\n"
+       "Subprog PAD\n",
        0, "31320380872.5"},
       // Ends in each branch of a Funprog's If chain giving texts (cut by
       // the caller's Char of 4) and Decimals.

@@ -829,8 +829,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
   s += "Subprog TPICK(t)\nValue Char t\nIf t = \"ab\" Then\n  I1 = I1 + 1\nElsif t < S1 Then\n  I2 = I2 + 1\n"
        "Else\n  D1 = D1 + 0.5\nEndif\nEnd\n";
-  s += "Subprog VMIX(k, e, c)\nValue Integer k\nValue Decimal e\nValue Char c\nk = k * 2 + len(c)\n"
-       "e = e * 3 + k\nc = c + \"zz\"\nI2 = mod(I2 + k + 100 / mod(len(c), 5), 1000)\nD3 = D3 + e\nS2 = c\nEnd\n";
+  // (VMIX's parameters named apart from the caller's variables, K and E
+  // among them: such a name makes each call bind by the general checks.)
+  s += "Subprog VMIX(vk, ve, vc)\nValue Integer vk\nValue Decimal ve\nValue Char vc\nvk = vk * 2 + len(vc)\n"
+       "ve = ve * 3 + vk\nvc = vc + \"zz\"\nI2 = mod(I2 + vk + 100 / mod(len(vc), 5), 1000)\nD3 = D3 + ve\n"
+       "S2 = vc\nEnd\n";
   s += "Funprog FGRD(n)\nValue Integer n\nIf n >= 7 Then\n  End \"HIGH\"\nElsif n < 2 Then\n  End \"LOW\"\n"
        "Elsif n = 4 Then\n  End S1\nEndif\nEnd \"MEDIUM\"\n";
   s += "Funprog FDGR(n)\nValue Integer n\nIf n >= 7 Then\n  End 2.5\nElsif n < 2 Then\n  End n * 0.25\n"
