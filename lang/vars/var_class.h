@@ -491,8 +491,13 @@ void lcl_hold(LclHeld* h, int cls);
 // kept in its entry with the `bound` variables of the binding tagged
 // `tag` when it holds them alone (as end_lclk would set it aside), else
 // emptied; a class that cannot be kept so is ended by end_lcl and h holds
-// none. Gives a new symbol generation either way. Returns 0 or end_lcl's
-// error.
+// none. A class kept so takes no new generation: it stays in its entry
+// and in the lists with the same variables, so every reference resolved
+// to it still finds what a search would (the caller's level, putting its
+// lists back, gives its caller's generation back or a new one, and the
+// next call of the owner stamps the class and takes a generation before
+// it binds); an emptied or ended one gives a new generation. Returns 0 or
+// end_lcl's error.
 int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 [[gnu::always_inline]] inline int lcl_give(LclHeld* h, int cls, uint64_t tag, int bound) {
   VarClass* c = h->c;
@@ -507,10 +512,6 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
     h->busy = false;
     const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
     c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
-    // A new generation aged by the class's birth (var_class_table.cpp).
-    if (++g_symlast == 0) g_symlast = 1;
-    g_guard.gen = g_symlast;
-    if (c->birth < g_sym_oldest) g_sym_oldest = c->birth;
     return 0;
   }
   return lcl_give_far(h, cls, tag, bound);
@@ -529,22 +530,27 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 // its `after` stamp, unique to its class, tells whose it is).
 //
 // The head of a copy: the class copied, the copy taken before it, the
-// class's stamps as the caller left them and as
-// the deeper call took it (`after`), the record and descriptors to put
-// back (the copy's own, after the head, or those of the frame above,
-// which the class still had), and where the data in use starts in the
-// copy (the alias entries follow it, 8-byte aligned).
+// class's `changed` stamp as the caller left it and as the deeper call
+// took it (`after`), whether its `kept_tag` was that stamp (a live
+// class's tag counts only when equal to its stamp: any other is as good
+// as 0), the record and descriptors to put back (the copy's own, after
+// the head, or those of the frame above, which the class still had), and
+// where the data in use starts in the copy (the alias entries follow it,
+// 8-byte aligned). Its `birth` is the caller's all along: the deeper
+// level's mark is younger, so a change of the class in the deeper call
+// ages that mark, and its caller gets a new generation unless the pop
+// finds the variables as they were and none of the deeper call's changes
+// stands (lcl_pop).
 struct alignas(16) LclFrameHead {
   const VarClass* shape;
   VarClass* c;                // the class copied
   const LclFrameHead* below;  // the copy taken before it
-  uint64_t birth;
   uint64_t changed;
-  uint64_t kept_tag;
   uint64_t after;
   uint32_t data_at;
   uint16_t nalias;
   uint8_t frames;
+  bool as_bound;  // kept_tag == changed (and not 0)
 };
 inline const LclFrameHead* g_lcl_top = nullptr;
 
@@ -639,10 +645,10 @@ template <bool kShared>
   auto* head = reinterpret_cast<LclFrameHead*>(p);
   const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   const uint64_t after = ++g_cls_changes;
-  *head = LclFrameHead{shape, c, g_lcl_top, c->birth, c->changed, c->kept_tag, after,
-                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames};
+  *head = LclFrameHead{shape, c, g_lcl_top, c->changed, after,
+                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames,
+                       as_bound};
   ++c->frames;
-  c->birth = ++g_sym_clock;
   if (c->shaped == c->changed) c->shaped = after;
   c->changed = after;
   c->kept_tag = as_bound ? after : 0;
@@ -688,10 +694,9 @@ void lcl_pop_far(const LclFrameHead* head, int cls);
   if (const uint16_t nalias = head->nalias; nalias != 0)
     std::memcpy(static_cast<void*>(c->aliases + 1), data + ((used + 7) & ~size_t{7}),
                 sizeof(AliasEntry) * nalias);
-  c->birth = head->birth;
   if (c->shaped == c->changed) c->shaped = head->changed;
   c->changed = head->changed;
-  c->kept_tag = head->kept_tag;
+  c->kept_tag = head->as_bound ? head->changed : 0;
   c->frames = head->frames;
   frm_give(const_cast<LclFrameHead*>(head));
 }

@@ -529,12 +529,12 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
     c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
   } else if (still_new(c) && empty_local(c)) {
     c->kept_tag = 0;
+    bump(c->birth);
   } else {
     *h = LclHeld{};
     return del_class(cls);
   }
   tmg_unkeep(h->zone);
-  bump(c->birth);
   return 0;
 }
 
@@ -575,9 +575,8 @@ void put_back(const LclFrameHead* head, int cls, VarClass* c) {
   if (c->aliases != nullptr && c->aliases != c->alias_own) free_block(zone, c->aliases);
   AliasEntry* own = c->alias_own;
   std::memcpy(static_cast<void*>(c), s, sizeof(VarClass));
-  c->birth = head->birth;
   c->changed = head->changed;
-  c->kept_tag = head->kept_tag;
+  c->kept_tag = head->as_bound ? head->changed : 0;
   c->frames = head->frames;
   std::memcpy(static_cast<void*>(c->desc), descs, sizeof(VarDesc) * c->count);
   std::memcpy(c->data, data, static_cast<size_t>(c->data_used));

@@ -740,9 +740,11 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
     if (k.change == 1) {
       ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
     }
+    // Kept with its variable, it stays in its entry as its references
+    // found it: no new generation; emptied, its references must go.
     uint32_t gen = symgen();
     ASSERT_EQ(lcl_give(&h, a, 9, 1), 0);
-    EXPECT_NE(symgen(), gen);
+    EXPECT_EQ(symgen() != gen, k.change == 1);
     EXPECT_FALSE(h.busy);
     if (k.change == 2) tmg_purge(0, 0);
     if (k.change == 3) {
