@@ -562,6 +562,40 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"len of an element outside its array",
        "Char A(4)(3)\nA(1) = \"ab\"\nFor K = 1 To 3\n  D1 = D1 + len(A(K * 5 - 4)) + 0.5\nNext\n",
        8, "2.5"},
+      // Calls whose class L is bound as the last call of their label
+      // bound it, its variables changed on some calls only: the caller's
+      // variables read after each call, the callee's own read after its
+      // changes. A Local declared, killed and declared again of another
+      // type (I1: 20, 60, 120 after calls 2, 4, 6; D2 3.5 + 6.5); the
+      // recursion's class L killed by its deeper call, each level's local
+      // read after it (97 a call); a level's parameter killed and
+      // declared again as a Decimal before two recursions of a Value
+      // Integer (0.5 - 5 a call); an error leaving a
+      // recursion of leading locals at its second level, caught by the
+      // caller's Onerrgo (no total added: D2 and D3 4 each).
+      {"a callee's Local declared, killed and declared again of another type",
+       "For K = 1 To 6\n  D1 = D1 + K\n  Call LD(K)\n  D1 = D1 + I1\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Subprog LD(a)\nValue Integer a\nIf mod(a, 2) = 0 Then\n  Local Integer w\n  w = a * 10\n"
+       "  I1 = I1 + w\n  Kill w\nEndif\nIf mod(a, 3) = 0 Then\n  Local Decimal w\n  w = a + 0.5\n"
+       "  D2 = D2 + w\nEndif\nEnd\nSubprog PAD\n",
+       0, "30110"},
+      {"a recursion's class L killed by its deeper call",
+       "For K = 1 To 3\n  D1 = D1 + func RKL(4)\nNext\nEnd\n"
+       "Funprog RKL(n)\nValue Integer n\nLocal Integer w\nw = n * 10\nIf n > 0 Then\n"
+       "  w = w + func RKL(n - 1)\nEndif\nIf n = 1 Then\n  Kill [L]\n  End 7\nEndif\nEnd w\n"
+       "Subprog PAD\n",
+       0, "291"},
+      {"a recursion from a level whose parameter was declared again of another type",
+       "For K = 1 To 2\n  D1 = D1 + func RP(1)\nNext\nEnd\n"
+       "Funprog RP(n)\nValue Integer n\nIf n > 0 Then\n  Kill n\n  Local Decimal n\n  n = 0.5\n"
+       "  D2 = func RP(-1)\n  End n + func RP(-5)\nEndif\nEnd n\nSubprog PAD\n",
+       0, "-9"},
+      {"an error leaving a recursion, caught by the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  D1 = D1 + func RE(3)\n  D2 = D2 + 1\nNext\nD1 = D1 + D2 * 10 + D3 * 100\n"
+       "End\nTRAP\nD3 = D3 + 1\nResume\n"
+       "Funprog RE(n)\nValue Integer n\nLocal Integer w\nw = n\nIf n > 0 Then\n  w = w + func RE(n - 1)\n"
+       "Endif\nIf n = 2 Then\n  w = w / 0\nEndif\nEnd w\nSubprog PAD\n",
+       0, "440"},
       {"a recursion's target killed at its deepest level, declared again but at the last call",
        "Global Integer GK\nFor K = 1 To 3\n  GK = K\n  D1 = D1 * 100 + func RK(4, GK)\nNext\nEnd\n"
        "Funprog RK(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
