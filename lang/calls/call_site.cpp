@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "lang/eval/eval.h"
-#include "lang/exec/assign.h"
 #include "lang/parse/parse.h"
 
 namespace tmr {
@@ -23,16 +22,17 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   s.nargs = -1;
   s.args_kept = -1;  // (args_busy, args and their shape stay with the call
                      // using them)
-  s.fill_gen = 0;
+  s.fill_gen = s.quick_gen = 0;
   return &s;
 }
 
-int arg_value(TypedValue* v, CodeUnit* u, int node) {
-  // Any expression but a constant (the evaluator's own load) by the flat way.
+// Any expression but a constant (the evaluator's own load) by the flat way.
+bool arg_flat(const CodeUnit* u, int node) {
   const int code = gtep(u, node)->code;
-  if (code != ND_INT && code != ND_DCB && code != ND_STR) {
-    if (const int r = flat_value(u, -node, node, v, true); r != 0) return r > 0 ? v->type : r;
-  }
+  return code != ND_INT && code != ND_DCB && code != ND_STR;
+}
+
+int arg_calc(TypedValue* v, CodeUnit* u, int node) {
   const int r = calchk(v, u, node);
   eval_hand_end();
   return r;

@@ -25,6 +25,7 @@
 #include "core/units/units.h"
 #include "lang/calls/call_plan.h"
 #include "lang/calls/process_cache.h"
+#include "lang/exec/assign.h"
 #include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
 
@@ -53,6 +54,9 @@ struct CallSite {
   uint32_t arg_elem;       // ... an element found so
   uint32_t arg_value;      // bit k: argument k is a value (while
                            // fill_gen is not 0)
+  uint32_t arg_flat;       // bit k: argument k is no constant (arg_value)
+  uint32_t quick_gen;      // fill_gen while each argument is a value or a
+                           // whole variable found so (fill_site), else 0
   uint32_t shape;          // the filling whose references `args` holds
                            // (a serial, 0: none)
   ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0
@@ -113,8 +117,15 @@ struct KeptArgs {
 void args_release(KeptArgs* k);
 
 // An argument's value (node `node` of u) as calchk gives it: by the flat
-// way when it takes it (lang/exec flat_value, its memo under the key -node,
-// kept also when it declines), a constant's and any other by calchk.
-int arg_value(TypedValue* v, CodeUnit* u, int node);
+// way when it takes it and `flat` says the node is no constant
+// (arg_flat; lang/exec flat_value, its memo under the key -node, kept also
+// when it declines), a constant's and any other by calchk (arg_calc).
+// Returns a negative error or not.
+int arg_calc(TypedValue* v, CodeUnit* u, int node);
+bool arg_flat(const CodeUnit* u, int node);
+[[gnu::always_inline]] inline int arg_value(TypedValue* v, CodeUnit* u, int node, bool flat) {
+  if (const int r = flat ? flat_value(u, -node, node, v, true) : 0; r != 0) return r;
+  return arg_calc(v, u, node);
+}
 
 }  // namespace tmr

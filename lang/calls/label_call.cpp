@@ -84,7 +84,6 @@ void lab_test_reset() {
   std::fill(std::begin(g_closers), std::end(g_closers), CloserSlot{});
   set_lab_trace(nullptr);
   set_lab_trclev(0);
-  set_scr_flag(nullptr, nullptr);
 }
 
 }  // namespace tmr

@@ -80,8 +80,7 @@ int cl_lev(int level);
 
 // ---- saved state of a call level (label_call_level.cpp) ----
 
-// Takes the call level's state: the screen layer's flag byte, the
-// interrupt switch, the call level, the Onintgo and Onerrgo labels with
+// Takes the call level's state: the interrupt switch, the call level, the Onintgo and Onerrgo labels with
 // their processes (lang/exec/exec_loop.h exec_state), the default-instance
 // lists 0, 1, 2, 3, 5, 6 and 8 (a mark: they are copied aside when first
 // changed), and a mark of the symbol generation. The record stays linked
@@ -95,10 +94,6 @@ int sv_lev(LevelSave* s);
 // sv_lev took (lang/vars/var_class.h): the caller's resolved references stay
 // valid unless the caller's variables changed meanwhile.
 void rs_lev(LevelSave* s);
-
-// The screen layer's flag byte kept with a level: its getter and setter
-// (null: the byte reads 0 and is not put back).
-void set_scr_flag(int (*get)(), void (*put)(int));
 
 // ---- calls (label_call.cpp) ----
 
@@ -210,7 +205,7 @@ void lab_trc_at(const char* proc, const char* label, int kind, int level);
 
 // ---- test support ----
 
-// Level 0, no closer, no stream, trace level 0, no screen flag.
+// Level 0, no closer, no stream, trace level 0.
 void lab_test_reset();
 
 }  // namespace tmr

@@ -67,11 +67,6 @@ void rs_names(LevelSave* s) {
   get_name(e.onerr_proc, p);
 }
 
-void set_scr_flag(int (*get)(), void (*put)(int)) {
-  g_scr_flag_get = get;
-  g_scr_flag_put = put;
-}
-
 int sv_lev(LevelSave* s) { return sv_lev_in(s); }
 
 void rs_lev(LevelSave* s) { rs_lev_in(s); }

@@ -1,5 +1,5 @@
-// label_call_level.h - internal to lang/calls: the call level's number,
-// the screen layer's flag accessors and the bodies of `sv_lev` and
+// label_call_level.h - internal to lang/calls: the call level's number
+// and the bodies of `sv_lev` and
 // `rs_lev`, inline so that a label call saves and puts back its level in
 // its own frame (label_call.cpp) while sv_lev and rs_lev stay callable
 // (label_call_level.cpp).
@@ -29,8 +29,6 @@
 namespace tmr {
 
 inline int g_call_level = 0;  // call_lvl()
-inline int (*g_scr_flag_get)() = nullptr;
-inline void (*g_scr_flag_put)(int) = nullptr;
 
 // The parts of sv_lev and rs_lev for a level whose handler names are set
 // (rare: out of line).
@@ -53,7 +51,6 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
     drop_level_names(s);
     return r;
   }
-  s->screen_flag = static_cast<uint8_t>(g_scr_flag_get != nullptr ? g_scr_flag_get() : 0);
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(g_call_level);
   s->sym = sym_save();
@@ -61,7 +58,6 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
 }
 
 TMR_LEVEL_STEP void rs_lev_in(LevelSave* s) {
-  if (g_scr_flag_put != nullptr) g_scr_flag_put(s->screen_flag);
   ExecState& e = exec_state;
   e.inter = s->inter;
   g_call_level = s->call_level;

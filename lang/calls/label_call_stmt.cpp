@@ -112,7 +112,7 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
         a->node = static_cast<uint16_t>(p);
       }
     } else {
-      r = arg_value(&a->value, u, p);
+      r = arg_value(&a->value, u, p, arg_flat(u, p));
       a->mode = kArgByValue;
     }
     if (r < 0) {
@@ -140,7 +140,7 @@ int fill_failed(CallSite* site, ArgRec* a, int r) {
   a->mode = kArgEnd;
   free_args(site->args);
   site->args_kept = -1;
-  site->fill_gen = 0;
+  site->fill_gen = site->quick_gen = 0;
   return r;
 }
 
@@ -154,13 +154,15 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
   ArgRec* args = site->args;
   const uint32_t gen = symgen();
   if (site->args_kept != n) {
-    site->fill_gen = 0;
+    site->fill_gen = site->quick_gen = 0;
     site->shape = new_shape();
     n = fill_args(u, first, n, args);
     if (n < 0) return n;
     int k = 0;
+    site->arg_flat = 0;
     for (int p = first; p != 0 && k < n; p = gtep(u, p)->next, ++k) {
       site->arg_node[k] = static_cast<uint16_t>(p);
+      if (arg_flat(u, p)) site->arg_flat |= 1u << k;
     }
     site->args_kept = n;
     return n;
@@ -188,7 +190,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     } else {
       values |= bit;
       a->value = TypedValue{};
-      r = arg_value(&a->value, u, p);
+      r = arg_value(&a->value, u, p, (site->arg_flat & bit) != 0);
     }
     if (r < 0) return fill_failed(site, a, r);
   }
@@ -199,29 +201,28 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
   site->arg_whole = whole;
   site->arg_elem = elems;
   site->arg_value = values;
+  site->quick_gen = held && (whole | values) == (1u << n) - 1 ? gen : 0;
   if (moved || !held) site->shape = new_shape();
   return n;
 }
 
 // fill_site_all, its commonest case in line: records filled in this
 // generation whose references are all whole variables found then (only
-// the values made again).
+// the values made again; the record says so by `quick_gen`).
 [[gnu::always_inline]] inline int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
   const uint32_t gen = symgen();
-  if (site->args_kept != n || site->fill_gen != gen ||
-      (site->arg_whole | site->arg_value) != (1u << n) - 1)
-    return fill_site_all(u, site, first, n);
+  if (site->quick_gen != gen) return fill_site_all(u, site, first, n);
   const uint32_t values = site->arg_value;
   if (values == 0) return n;
   for (uint32_t m = values; m != 0; m &= m - 1) {
     const int k = std::countr_zero(m);
     ArgRec* a = &site->args[k];
     a->value = TypedValue{};
-    int r = arg_value(&a->value, u, site->arg_node[k]);
+    int r = arg_value(&a->value, u, site->arg_node[k], (site->arg_flat & (1u << k)) != 0);
     if (r < 0) return fill_failed(site, a, r);
   }
   if (symgen() != gen) {
-    site->fill_gen = 0;
+    site->fill_gen = site->quick_gen = 0;
     site->shape = new_shape();
   }
   return n;
@@ -235,7 +236,8 @@ inline void free_site(const CallSite* site) {
 
 // A call's n arguments filled into the records of `site`, which stay busy
 // until args_done; *args: the records, when filled. Returns fill_site's.
-inline int fill_taken(CodeUnit* u, CallSite* site, int first, int n, ArgRec** args) {
+[[gnu::always_inline]] inline int fill_taken(CodeUnit* u, CallSite* site, int first, int n,
+                                             ArgRec** args) {
   site->args_busy = true;
   n = fill_site(u, site, first, n);
   if (n >= 0) *args = site->args;

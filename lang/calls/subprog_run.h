@@ -130,8 +130,9 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   // Without the short ways (the oracle's run) every call binds into a
   // new or emptied class: no class kept with its variables, no replay.
   // A subprogram without parameters is planned too when given no
-  // arguments (its class kept empty, its generation replayed).
-  bool planned = g_exec_short && from_plan &&
+  // arguments (its class kept empty, its generation replayed). (A kept
+  // call runs only with the short ways on.)
+  bool planned = (kPlanned || g_exec_short) && from_plan &&
                  (args != nullptr ? plan->nparams > 0 : plan->nparams == 0);
   // The plan's entry may be taken by the funcs a declared dimension calls
   // while binding: its serial and count are read now.

@@ -213,8 +213,7 @@ extern ExecState exec_state;
 }
 
 // The saved state of a call level (taken and put back by the label-call
-// layer, `sv_lev` / `rs_lev`): the screen-layer flag byte, the interrupt
-// switch, the call level, the Onintgo and Onerrgo labels with their
+// layer, `sv_lev` / `rs_lev`): the interrupt switch, the call level, the Onintgo and Onerrgo labels with their
 // processes, and the mark of the seven default-instance lists it keeps
 // (lang/vars/var_ref.h: copied aside only when the level changes them; the
 // mark stays linked from sv_lev to rs_lev, so the record must not move or
@@ -223,7 +222,6 @@ extern ExecState exec_state;
 // only when one of them is set (most levels have none): a block of the
 // default zone freed by rs_lev.
 struct LevelSave {
-  uint8_t screen_flag = 0;
   uint8_t inter = 0;
   uint8_t named = 0;       // 1: the four names are in texts
   uint16_t call_level = 0;
