@@ -222,6 +222,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                                                  "  Call ADD(K * 2, E(mod(K, 3)))\n"
                                                                  "  Call ADD(100 / (K - 7), D2)\nNext\n",
        -1, "28"},
+      // An element found again by its index alone while nothing is
+      // declared, found anew after a func of an earlier argument declares,
+      // and an index leaving the array on a later call.
+      {"elements at computed indexes passed by reference from call to call",
+       "For K = 1 To 6\n  Call ADD(func FD(K), E(mod(K, 3)))\n  Call ADD(K, E(K - 1))\n"
+       "  D1 = D1 + E(mod(K + 1, 3))\nNext\nEnd\nFunprog FD(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n"
+       "  Global Integer GW\n  GW = GW + n\nEndif\nEnd n - 1\nSubprog PAD\n",
+       8, nullptr},
       // (The body ends the program and brings labels of its own before
       // the one every program has.)
       {"calls of no parameter: kept, declaring on some calls, recursive",

@@ -93,10 +93,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto big = [&] { return std::string(kBig[b.next(6)]); };
   auto ic = [&] { return std::string(kInt[b.next(8)]); };
   auto el = [&] { return std::to_string(b.next(3)); };
+  std::function<std::string(int)> ix, any;
+  // An index of E passed by reference: a constant, or computed each call
+  // (within the array mostly, at times beyond it: error 8 both ways).
+  auto ex = [&] { return b.next(2) != 0 ? el() : b.next(3) != 0 ? "mod(" + iv() + ", 3)" : ix(2); };
   // Expressions of any shape: nested operators, built-ins in operand
   // position, elements, Integers and Decimals mixed. ix gives Integers
   // alone (indexes, mod, min, max), any Integers or Decimals.
-  std::function<std::string(int)> ix, any;
   auto paren = [](std::string c) { return c[0] == '-' ? "(" + c + ")" : c; };
   // Indexes of the arrays of two dimensions: within them mostly, and
   // beyond either bound (error 8 both ways).
@@ -411,9 +414,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // Parameters by reference bound to other targets from call to call:
       // an element, a parameter passed on (an alias of an alias), a
       // callee that declares more than its parameters.
-      case 24: return "Call ADD(" + iv() + ", E(" + el() + "))";
+      case 24: return "Call ADD(" + iv() + ", E(" + ex() + "))";
       case 25: return "Call PASS(" + (i == "K" ? std::string("I3") : i) + ", " + d + ")";
-      case 26: return "Call MORE(" + iv() + ", " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ")";
+      case 26: return "Call MORE(" + iv() + ", " + (b.next(2) != 0 ? d : "E(" + ex() + ")") + ")";
       case 27: return d + " = " + any(0);
       case 28: return (i == "K" ? std::string("I3") : i) + " = " + ix(0);
       case 29: return "T(" + ix(2) + ") = " + ix(0);
@@ -484,7 +487,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // reference (its class L takes dimension entries: not kept with its
       // binding) with an array copied to a Value parameter.
       case 41:
-        return "Call WIDE(" + ix(1) + ", " + (b.next(2) != 0 ? d : "E(" + el() + ")") + ", " + any(1) +
+        return "Call WIDE(" + ix(1) + ", " + (b.next(2) != 0 ? d : "E(" + ex() + ")") + ", " + any(1) +
                ", " + (b.next(2) != 0 ? "T" : "T(" + el() + ")") + ")";
       case 42: return "Call GRID(G, " + (b.next(2) != 0 ? "T" : "T(" + el() + ")") + ", " + d + ")";
       // Calls kept by their instruction: of no parameter; with an

@@ -2,10 +2,6 @@
 // runs, found by a hash of the unit's address and the instruction.
 #include "lang/calls/call_site.h"
 
-#include <cstring>
-
-#include "lang/eval/eval.h"
-#include "lang/parse/parse.h"
 
 namespace tmr {
 
@@ -24,18 +20,6 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
                      // using them)
   s.fill_gen = s.quick_gen = 0;
   return &s;
-}
-
-// Any expression but a constant (the evaluator's own load) by the flat way.
-bool arg_flat(const CodeUnit* u, int node) {
-  const int code = gtep(u, node)->code;
-  return code != ND_INT && code != ND_DCB && code != ND_STR;
-}
-
-int arg_calc(TypedValue* v, CodeUnit* u, int node) {
-  const int r = calchk(v, u, node);
-  eval_hand_end();
-  return r;
 }
 
 }  // namespace tmr

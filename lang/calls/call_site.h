@@ -25,7 +25,6 @@
 #include "core/units/units.h"
 #include "lang/calls/call_plan.h"
 #include "lang/calls/process_cache.h"
-#include "lang/exec/assign.h"
 #include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
 
@@ -115,17 +114,5 @@ struct KeptArgs {
   ArgRec* args;
 };
 void args_release(KeptArgs* k);
-
-// An argument's value (node `node` of u) as calchk gives it: by the flat
-// way when it takes it and `flat` says the node is no constant
-// (arg_flat; lang/exec flat_value, its memo under the key -node, kept also
-// when it declines), a constant's and any other by calchk (arg_calc).
-// Returns a negative error or not.
-int arg_calc(TypedValue* v, CodeUnit* u, int node);
-bool arg_flat(const CodeUnit* u, int node);
-[[gnu::always_inline]] inline int arg_value(TypedValue* v, CodeUnit* u, int node, bool flat) {
-  if (const int r = flat ? flat_value(u, -node, node, v, true) : 0; r != 0) return r;
-  return arg_calc(v, u, node);
-}
 
 }  // namespace tmr

@@ -124,7 +124,7 @@ int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* resul
 // (prc_getm), whose use goes back through rls_prgm.
 int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
 
-// (call_labk, the kept call's level in its caller's frame:
+// (lab_level<true>, the kept call's level in its caller's frame:
 // label_call_run.h.)
 
 // ---- Call and Vbcall (label_call_stmt.cpp) ----
@@ -135,7 +135,7 @@ int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* a
 // `stmt` the statement number errors are named by (0: "func"); `result`
 // the unit's result object for the call (func). Evaluates the arguments
 // (counted by an earlier run when the record holds their count), then
-// calls through call_labk when the record's plan still holds, else
+// calls through lab_level<true> when the record's plan still holds, else
 // through call_labx, leaving the count and plan in the record. Returns 0
 // or the first error.
 struct CallSite;

@@ -90,9 +90,10 @@ inline void keep_first(int* first, int r) {
   return first;
 }
 
-// call_lab; `kept`: call_labk's call, with the plan of
-// (u, label) the caller holds and a use of u (run_kept, in this frame);
-// `records`: its kept records.
+// call_lab; `kept`: a kept call's (call_site.h), in its caller's frame,
+// with the plan of (u, label) valid for u as it is now and no use of u
+// taken (whatever started the caller's run of u holds one until after
+// the call: run_kept); `records`: its kept records.
 template <bool kept>
 [[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
                                             ArgRec* args, int flags, int report,
@@ -149,15 +150,6 @@ template <bool kept>
   }
   rs_lev_in(&save->level);
   return first;
-}
-
-// call_labx of a label of `u` itself, with the plan of (u, label) the
-// caller holds, valid for u as it is now (a kept call, call_site.h): no
-// lookup of the plan, no use of u taken (whatever started the caller's
-// run of u holds one until after this call). (In the caller's frame.)
-[[gnu::always_inline]] inline int call_labk(CodeUnit* u, const CallPlan* plan, const char* label,
-                                            ArgRec* args, TypedValue* result, KeptArgs* records) {
-  return lab_level<true>(u, label, plan, args, kRunDeclL | kRunNewL, 0, result, records);
 }
 
 }  // namespace tmr

@@ -63,6 +63,35 @@ int list_length(const CodeUnit* u, int first) {
   return n;
 }
 
+// Whether node `node` of u is no constant (the evaluator's own load).
+bool arg_flat(const CodeUnit* u, int node) {
+  const int code = gtep(u, node)->code;
+  return code != ND_INT && code != ND_DCB && code != ND_STR;
+}
+
+// An argument's value (node `node` of u) as calchk gives it: by the flat
+// way first when the node is no constant (`flat`: lang/exec flat_value,
+// its memo under the key -node, kept also when it declines), else and
+// when it declines by calchk. Returns a negative error or not.
+[[gnu::always_inline]] inline int arg_value(TypedValue* v, CodeUnit* u, int node, bool flat) {
+  if (const int r = flat ? flat_value(u, -node, node, v, true) : 0; r != 0) return r;
+  const int r = calchk(v, u, node);
+  eval_hand_end();
+  return r;
+}
+
+// Record a's index of an element of d (one dimension) at the index node x,
+// computed the flat way without a call; false (a unchanged) when it lies
+// outside the variable or the flat way leaves it.
+bool elem_at(CodeUnit* u, const VarDesc* d, int x, ArgRec* a) {
+  EvalTemp t;
+  if (flat_value(u, -x, x, &t.v) <= 0 || t.v.type != VT_INT || t.v.integer < d->lower ||
+      t.v.integer - d->lower >= d->dim || t.v.integer > INT16_MAX)
+    return false;
+  a->first[0] = static_cast<int16_t>(t.v.integer);
+  return true;
+}
+
 // A reference argument naming a variable of one dimension that its
 // reference already resolved in the current generation: the record rg_vref
 // would fill, without its evaluation, for the whole variable (1: the whole
@@ -75,21 +104,26 @@ int list_length(const CodeUnit* u, int first) {
   if (n->code != ND_VAR || n->second != 0) return 0;
   VarDesc* d = vref_hit(u, n->oper);
   if (d == nullptr || d->ndims != 1) return 0;
-  int32_t at = d->lower;
-  if (n->first != 0) {
-    EvalTemp t;
-    if (d->acc != nullptr || gtep(u, n->first)->next != 0 ||
-        flat_value(u, -n->first, n->first, &t.v) <= 0 || t.v.type != VT_INT ||
-        t.v.integer < d->lower || t.v.integer - d->lower >= d->dim || t.v.integer > INT16_MAX)
-      return 0;
-    at = t.v.integer;
-  }
+  if (n->first != 0 &&
+      (d->acc != nullptr || gtep(u, n->first)->next != 0 || !elem_at(u, d, n->first, a)))
+    return 0;
   a->desc = n->first == 0 ? vref_final(d) : d;
   a->mode = kArgByRef;
   a->ndims = 1;
-  a->first[0] = static_cast<int16_t>(at);
+  if (n->first == 0) a->first[0] = static_cast<int16_t>(d->lower);
   a->count[0] = n->first == 0 ? d->dim : 0;
   return n->first == 0 ? 1 : 2;
+}
+
+// An element argument of a kept call's records filled again: while the
+// generation `gen` of the last filling holds (nothing declared since), its
+// variable is the record's and only its index is computed again; else it
+// is found as fill_args finds it, *moved set. (Out of line: its value off
+// the level's frame.) Returns 0 or the evaluation's error.
+[[gnu::noinline]] int elem_fill(CodeUnit* u, int p, ArgRec* a, uint32_t gen, bool* moved) {
+  if (symgen() == gen && elem_at(u, a->desc, gtep(u, p)->first, a)) return 0;
+  *moved = true;
+  return vref_quick(u, p, a) != 0 ? 0 : rg_vref(u, p, a);
 }
 
 // Evaluates the n arguments of the list starting at `first` into `args`
@@ -201,37 +235,38 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
   site->arg_whole = whole;
   site->arg_elem = elems;
   site->arg_value = values;
-  site->quick_gen = held && (whole | values) == (1u << n) - 1 ? gen : 0;
+  site->quick_gen = held && (whole | values | elems) == (1u << n) - 1 ? gen : 0;
   if (moved || !held) site->shape = new_shape();
   return n;
 }
 
 // fill_site_all, its commonest case in line: records filled in this
-// generation whose references are all whole variables found then (only
-// the values made again; the record says so by `quick_gen`).
+// generation whose references are all whole variables or elements found
+// then (the record says so by `quick_gen`): only the values and the
+// elements' indexes made again, in the arguments' order.
 [[gnu::always_inline]] inline int fill_site(CodeUnit* u, CallSite* site, int first, int n) {
   const uint32_t gen = symgen();
   if (site->quick_gen != gen) return fill_site_all(u, site, first, n);
-  const uint32_t values = site->arg_value;
-  if (values == 0) return n;
-  for (uint32_t m = values; m != 0; m &= m - 1) {
+  const uint32_t elems = site->arg_elem;
+  if ((site->arg_value | elems) == 0) return n;
+  bool moved = false;
+  for (uint32_t m = site->arg_value | elems; m != 0; m &= m - 1) {
     const int k = std::countr_zero(m);
     ArgRec* a = &site->args[k];
-    a->value = TypedValue{};
-    int r = arg_value(&a->value, u, site->arg_node[k], (site->arg_flat & (1u << k)) != 0);
+    int r;
+    if ((elems >> k & 1) != 0) {
+      r = elem_fill(u, site->arg_node[k], a, gen, &moved);
+    } else {
+      a->value = TypedValue{};
+      r = arg_value(&a->value, u, site->arg_node[k], (site->arg_flat >> k & 1) != 0);
+    }
     if (r < 0) return fill_failed(site, a, r);
   }
-  if (symgen() != gen) {
+  if (moved || symgen() != gen) {
     site->fill_gen = site->quick_gen = 0;
     site->shape = new_shape();
   }
   return n;
-}
-
-// Gives back the values of a kept call's records (free_args, only where
-// the record's last filling made values).
-inline void free_site(const CallSite* site) {
-  if (site->arg_value != 0 || site->fill_gen == 0) free_args(const_cast<ArgRec*>(site->args));
 }
 
 // A call's n arguments filled into the records of `site`, which stay busy
@@ -244,15 +279,12 @@ inline void free_site(const CallSite* site) {
   return n;
 }
 
-// Gives back a call's arguments `args`: the records of `keeper` (the
-// record fill_taken took, else null) as free_site does, and the record no
-// longer busy; any others by free_args.
+// Gives back a call's arguments `args` by free_args: the records of
+// `keeper` (the record fill_taken took, else null) only where its last
+// filling made values, that record then no longer busy.
 inline void args_done(CallSite* keeper, ArgRec* args) {
-  if (keeper != nullptr && args == keeper->args) {
-    free_site(keeper);
-  } else {
-    free_args(args);
-  }
+  const bool kept = keeper != nullptr && args == keeper->args;
+  if (!kept || keeper->arg_value != 0 || keeper->fill_gen == 0) free_args(args);
   if (keeper != nullptr) keeper->args_busy = false;
 }
 
@@ -333,7 +365,8 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     // have replaced its entry, and the record itself.
     const CallPlan* plan = hint_plan(hint, u);
     if (plan != nullptr) {
-      r = call_labk(u, plan, lname, n > 0 ? args : nullptr, result, &records);
+      r = lab_level<true>(u, lname, plan, n > 0 ? args : nullptr, kRunDeclL | kRunNewL, 0, result,
+                          &records);
     } else {
       if (site->instr != key || site->stamp.u != u) {
         site = call_site(u, key);

@@ -1,6 +1,6 @@
 // subprog_run.h - internal to lang/calls: the steps of a run in a call
 // level (the class L of the call, the run and its chained runs), inline so
-// that a kept call (label_call_run.h call_labk) runs its level and its run in
+// that a kept call (label_call_run.h lab_level) runs its level and its run in
 // one frame, while prg_run (subprog_run.cpp) stays callable.
 //
 // NOTES
