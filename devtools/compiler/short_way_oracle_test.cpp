@@ -225,6 +225,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       // An element found again by its index alone while nothing is
       // declared, found anew after a func of an earlier argument declares,
       // and an index leaving the array on a later call.
+      // Leading locals of two types cleared at once at each call, one of
+      // them killed and declared again on some calls (its field then lies
+      // apart): each call starts from zeros (D1: the sum of 1.5 a + 1).
+      {"leading locals cleared at once, one declared again on some calls",
+       "For K = 1 To 6\n  Call LOC3(K, D1)\nNext\nEnd\nSubprog LOC3(a, b)\nValue Integer a\n"
+       "Variable Decimal b\nLocal Integer x, y\nLocal Decimal z\nx = x + a\ny = y + 1\nz = z + a * 0.5\n"
+       "b = b + x + y + z\nIf mod(a, 2) = 0 Then\n  Kill y\n  Local Integer y\n  y = 7\nEndif\nEnd\nSubprog PAD\n",
+       0, "37.5"},
       {"elements at computed indexes passed by reference from call to call",
        "For K = 1 To 6\n  Call ADD(func FD(K), E(mod(K, 3)))\n  Call ADD(K, E(K - 1))\n"
        "  D1 = D1 + E(mod(K + 1, 3))\nNext\nEnd\nFunprog FD(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n"

@@ -154,6 +154,10 @@ struct CallPlan {
   // whose class L holds the locals with their declared shapes clears
   // them and starts its run there (make_local).
   int32_t body;
+  // The class whose leading locals locals_shaped last found end to end,
+  // `clear_len` bytes of its data from `clear_at` (null: none).
+  mutable const VarClass* clear_cls;
+  mutable int32_t clear_at, clear_len;
   // The room the parameters and those locals take in a class L (data
   // bytes, descriptors): a class made for a call has it from the start,
   // so that it is kept with them (cre_lclkn).
@@ -218,7 +222,8 @@ inline const CallPlan* hint_plan(const PlanHint& hint, const CodeUnit* u) {
 int plan_params(CodeUnit* u, CallPlan* plan);
 
 // Whether class c holds each of the plan's leading locals at its place
-// with the shape its declaration gives it (desc_fits).
+// with the shape its declaration gives it (desc_fits); the plan notes c
+// when their fields lie end to end (clear_cls), else none.
 bool locals_shaped(const CallPlan* plan, const VarClass* c);
 
 // Binds arguments as cre_args does, from a plan whose nparams is 0 or

@@ -54,8 +54,7 @@ struct CallSite {
   uint32_t arg_value;      // bit k: argument k is a value (while
                            // fill_gen is not 0)
   uint32_t arg_flat;       // bit k: argument k is no constant (arg_value)
-  uint32_t quick_gen;      // fill_gen while each argument is a value or a
-                           // whole variable found so (fill_site), else 0
+  uint32_t quick_gen;      // fill_gen while fill_site may fill them, else 0
   uint32_t shape;          // the filling whose references `args` holds
                            // (a serial, 0: none)
   ArgRec args[kSiteArgs + 1];    // the records, ended by a record of mode 0

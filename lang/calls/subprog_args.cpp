@@ -395,11 +395,18 @@ void plan_locals(CodeUnit* u, CallPlan* plan, int n) {
 }  // namespace
 
 bool locals_shaped(const CallPlan* plan, const VarClass* c) {
+  int32_t lo = INT32_MAX, hi = 0, len = 0;
   for (int k = 0; k < plan->nlocals; ++k) {
     const LocalPlan& l = plan->locals[k];
     if (!desc_fits(&c->desc[l.rank], l.type, l.sizecode, l.sizes, l.lowers, l.ndims, false))
       return false;
+    lo = std::min(lo, c->desc[l.rank].offset);
+    hi = std::max(hi, c->desc[l.rank].offset + l.size);
+    len += l.size;
   }
+  plan->clear_cls = hi - lo == len ? c : nullptr;
+  plan->clear_at = lo;
+  plan->clear_len = len;
   return true;
 }
 

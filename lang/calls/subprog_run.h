@@ -27,14 +27,6 @@ namespace tmr {
 // The chain slot (set_chain, chain_unit).
 inline CodeUnit* g_chain_slot = nullptr;
 
-// The arguments bound from the call's plan when it has one.
-inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls,
-                          const CallPlan* plan) {
-  if (plan != nullptr && plan->start == start && plan->nparams >= 0)
-    return cre_argsp(u, plan, label, args, cls);
-  return cre_args(u, start, label, args, cls);
-}
-
 // cre_argsk, whose common case is taken in the caller's frame: the class
 // the plan holds, as the plan's recorded binding left it, bound again from
 // the kept call's records that binding was made with, their filling the
@@ -77,25 +69,24 @@ inline int bind_call_args(CodeUnit* u, int start, const char* label, ArgRec* arg
 
 // The call's leading locals made as its plan declares them: the class
 // `c` bound from the plan holds them, each of its declared shape (seen
-// again only at a new stamp: `shaped`), and they are cleared as their
-// declarations would clear them, so the run starts past those
-// declarations (plan->body). False when the class holds something else or
-// the loop watches each position or polls for interrupts: they run.
+// again only at a new stamp, `shaped`, or for another class than the
+// plan's last), their fields end to end, and they are cleared at once as
+// their declarations would clear them, so the run starts past those
+// declarations (plan->body). False when the class holds something else,
+// its locals' fields lie apart (a local declared again), or the loop
+// watches each position or polls for interrupts: they run.
 [[gnu::always_inline]] inline bool locals_made(const CallPlan* plan, VarClass* c, int nparams) {
-  const int n = plan->nlocals;
   const ExecState& st = exec_state;
-  if (plan->body <= 0 || c->count != nparams + n || (st.watch & kWatchPos) != 0 || st.inter != 0)
+  if (plan->body <= 0 || c->count != nparams + plan->nlocals || ((st.watch & kWatchPos) | st.inter) != 0)
     return false;
-  if (c->shaped != c->changed) {
-    if (!locals_shaped(plan, c)) return false;
+  if (c->shaped != c->changed || plan->clear_cls != c) {
+    if (!locals_shaped(plan, c) || plan->clear_cls != c) return false;
     c->shaped = c->changed;
   }
   if (g_text_held != 0) [[unlikely]] text_flush();  // (a held field is cleared)
-  for (int k = 0; k < n; ++k) {
-    const LocalPlan& l = plan->locals[k];
-    uint8_t* f = c->data + c->desc[l.rank].offset;
-    l.size == 4 ? wire_put32(f, 0) : (void)std::memset(f, 0, static_cast<size_t>(l.size));
-  }
+  uint8_t* f = c->data + plan->clear_at;
+  const size_t len = static_cast<size_t>(plan->clear_len);
+  len == 4 ? wire_put32(f, 0) : len == 8 ? (void)std::memset(f, 0, 8) : (void)std::memset(f, 0, len);
   return true;
 }
 
@@ -186,7 +177,10 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
       kept = 0;
     }
   }
-  if (r >= 0 && args != nullptr && kept == 0) r = bind_call_args(u, start, label, args, cls, plan);
+  if (r >= 0 && args != nullptr && kept == 0) {  // (from the call's plan when it has one)
+    const bool by_plan = plan != nullptr && plan->start == start && plan->nparams >= 0;
+    r = by_plan ? cre_argsp(u, plan, label, args, cls) : cre_args(u, start, label, args, cls);
+  }
   if (r < 0) {
     if (pushed) {
       lcl_pop(*pushed_at, cls);
