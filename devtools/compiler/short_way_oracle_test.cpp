@@ -480,6 +480,26 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "    D1 = D1 + 10000\n  Endif\n  Q = \"abcdefgh\"\n  If P = Q Or Q = \"abcdefghi\" Then\n"
        "    D1 = D1 + 100000\n  Endif\nNext\n",
        0, "2220"},
+      {"a caller's total changed by name in the func it calls, read again after it",
+       "For K = 1 To 3\n  D1 = D1 + 0.5\n  D2 = D2 + func PART(K) - D1\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Funprog PART(n)\nValue Integer n\nD1 = D1 + 0.25\nEnd D1 * n\nSubprog PAD\n",
+       0, "231"},
+      {"a total read again after a func that changed it, in an End its plan leaves to the evaluator",
+       "For K = 1 To 4\n  D2 = D2 + func EM(K)\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Funprog EM(n)\nValue Integer n\nEnd D1 + func GM(n) + D1\n"
+       "Funprog GM(n)\nValue Integer n\nD1 = D1 + 1\nEnd n / 2\nSubprog PAD\n",
+       0, "421"},
+      // BUMP makes D1 K / 2 before PART's End reads it (the evaluator's way,
+      // for len): PART(K) = K + K / 2 + 2, 85.5 for K = 1..9; D1 4.5.
+      {"a total changed by a func the evaluator calls, read by it after the call",
+       "For K = 1 To 9\n  D2 = D2 + func PART(K)\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Funprog PART(n)\nValue Integer n\nEnd func BUMP(n) + D1 + len(\"ab\")\n"
+       "Funprog BUMP(n)\nValue Integer n\nD1 = D1 + 0.5\nEnd n\nSubprog PAD\n",
+       0, "535.5"},
+      {"a func's Decimal compared with the total it changes",
+       "For K = 1 To 6\n  D1 = D1 + 0.5\n  If func HALF(K) >= D1 - 1 Then\n    D2 = D2 + 1\n  Endif\nNext\n"
+       "D1 = D1 * 10 + D2\nEnd\nFunprog HALF(n)\nValue Integer n\nD1 = D1 + 0.5\nEnd n * 0.75\nSubprog PAD\n",
+       0, "64"},
       {"While and Repeat on a text grown by joins",
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",

@@ -514,7 +514,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // may fail halfway); Value parameters of each type, given variables,
       // elements (at computed indexes too) and values, changed by their
       // callee (which fails on some calls); Funprogs whose Ends in each
-      // branch give texts and Decimals.
+      // branch give texts and Decimals; a func changing a Decimal total by
+      // name (failing on some calls) between two reads of a total.
       case 47:
         switch (b.next(9)) {
           case 0: return "ZN = mod(K, 4)\n  Call ZREC";
@@ -530,6 +531,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             return "If func FGRD(" + iv() + ") = " + tc() + " Then\n    " + d + " = " + d + " + func FDGR(" +
                    ix(1) + ")\n  Endif";
           case 8: return d + " = " + d + " - func FDGR(" + iv() + ")";
+          case 4: return d + " = " + d + " + func FDSET(" + iv() + ") - " + d;
           default: return "Call LOOPS(" + iv() + ")";
         }
       // Values grown past 32 digits: products and sums that round, arr of
@@ -857,6 +859,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "  Gosub ENDL\nEndif\nb = b + 0.5\nEnd\nENDL\nI3 = I3 + 1\nb = b + a\nEnd\n";
   s += "Funprog FMIX(n)\nValue Integer n\nIf mod(n, 2) = 0 Then\n  End n * 0.25\nEndif\nEnd n + 1\n";
   s += "Funprog FSET(n)\nValue Integer n\nI1 = I1 + n\nEnd I1 * 2\n";
+  s += "Funprog FDSET(n)\nValue Integer n\nD2 = D2 + n * 0.25\nIf mod(n, 7) = 3 Then\n  D3 = D3 / 0\nEndif\nEnd D2 - n\n";
   s += "Funprog FFAIL(n)\nValue Integer n\nEnd 100 / mod(n, 3) + n\n";
   s += "Funprog FDCL(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n  Global Integer GW\n  GW = GW + n\nEndif\n"
        "End n - 1\n";

@@ -27,6 +27,7 @@
 
 #include "core/units/units.h"
 #include "lang/calls/subprog.h"
+#include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {
@@ -343,6 +344,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
     if (a.mode == kArgByRef && (a.desc == nullptr || a.desc->cls == cls || a.desc->alias != 0))
       return 0;
   }
+  if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
   const LclFrameHead* top = g_lcl_top;
   const bool again = top != nullptr && h.c != nullptr && top->after == h.c->changed;
   return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams), again);

@@ -275,13 +275,6 @@ int prg_rel(ZoneHandle zone) {
   return 0;
 }
 
-void rls_prg_last(CodeUnit* u) {
-  if (u == nullptr || u->uses == 0) return;
-  if (--u->uses != 0) return;
-  if (u->type != 't' || tmg_index(u->zone) == 0) return;
-  unkeep(g_cache, u->zone, prg_ent(u) != 0);
-}
-
 void rls_prgm(CodeUnit* u, const ProcMemo& memo) {
   if (u == nullptr || u->uses == 0) return;
   if (--u->uses != 0) return;
@@ -298,6 +291,9 @@ void rls_prgm(CodeUnit* u, const ProcMemo& memo) {
   }
   unkeep(c, u->zone, prg_ent(u) != 0);
 }
+
+// (A memo of no entry: the zone unkept.)
+void rls_prg_last(CodeUnit* u) { rls_prgm(u, ProcMemo{}); }
 
 int use_prg_first(CodeUnit* u) {
   if (u == nullptr) return seterr(E_INVALID, "use_prg");

@@ -269,13 +269,17 @@ void exec_short_ways(bool on);
 // to its field and empties them all, before anything else sees a field.
 extern int g_sum_work;
 void sum_work_flush();
-// sum_work_flush but for the slots of fields within lo..hi, emptied
-// unwritten: a call's class, popped once its run ended (execute leaves
-// the slots in use at its end to whoever ran it).
+// sum_work_flush but for the slots of fields within lo..hi, emptied unwritten: a call's class,
+// popped once its run ended (execute leaves the slots in use at its end to whoever ran it),
+// and those a func step's caller holds through the call (assign_work.h, g_work_depth), kept.
 void sum_work_drop(const uint8_t* lo, const uint8_t* hi);
 
 // Assign (107): the target named at run time. Continue at next.
 int assignv_i(CodeUnit* u, int i);
+// True when the subtree at `node` (and, with `list`, those chained after it) holds only
+// constants, variables, operators and sub-expressions; with `ints`, mod too and no variable
+// but a plain Integer (none a slot holds). `budget` bounds the walk (the pool's node count).
+bool plain_tree(const CodeUnit* u, int node, bool list, int* budget, bool ints);
 
 // The declaration executor shared by the type keywords. Continue at next.
 int decla_i(CodeUnit* u, int i);

@@ -94,8 +94,8 @@ enum FlatOp : uint8_t {
   kIAndJump,  // And's (Or's) left value 0 (not 0): 0 (1) on top, on at step
   kIOrJump,   // n further; else popped, the right operand's truth the result
   kITruth,    // 1 for a value not 0, else 0
-  kIFunc,  // push the Integer (kDFunc: Decimal) of func hands[n] (hand_func at depth count)
-  kDFunc,
+  kIFunc,  // push the Integer (kDFunc: Decimal) of func hands[n] (hand_func at depth count);
+  kDFunc,  // argc 1: its arguments read fields a slot may hold (written back first)
   kIKeep,  // keep the Integer (kDKeep: Decimal) on top, variable hands[n], for the hand-off
   kDKeep,
   kILen,   // push len of the UCS-2 text field p of argc characters
@@ -547,8 +547,12 @@ class FlatBuilder {
     ++funcs;
     ++plan_->ncalls;
     plan_->hands[plan_->nhands] = at;
+    // (Its binding reads the arguments' fields: the slots are held through it when they read none.)
+    int budget = u_->exp.count;
+    const bool plain = at->first >= 1 && at->first <= u_->exp.count &&
+                       gtep(u_, at->first)->code == ND_ROUTINE && plain_tree(u_, at->second, true, &budget, true);
     return step(*type == kTypeInt ? kIFunc : kDFunc, plan_->nhands++, nullptr,
-                static_cast<uint16_t>(depth));
+                static_cast<uint16_t>(depth), plain ? 0 : 1);
   }
 
   // len of a UCS-2 text variable in its class's data area (node i), whole
@@ -1241,17 +1245,19 @@ struct SmallForm {
 
 constexpr uint8_t kWideRuns = 255;
 
-// Step s's call (hand_func, the fields' bytes written back first): 1 to
-// go on (a Decimal's working form in *w), 0 when the run cannot (the memo
-// taken anew or its guard broken by the call), or the func's error.
+// Step s's call (hand_func; the slots written back first when its arguments read fields, else
+// held through it): 1 to go on (a Decimal's working form in *w), 0 when the run cannot (the
+// memo taken anew or its guard broken by the call), or the func's error.
 [[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
-  if (g_sum_work != 0) sum_work_flush();
+  if (g_sum_work != 0 && s.argc != 0) sum_work_flush();
   TypedValue* const out = g_flat_value;
   const uint32_t serial = m.serial;
   const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
+  ++g_work_depth;
   const int r = hand_func(log, node, s.count, want, w);
+  --g_work_depth;
   g_flat_value = out;
   if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
   if (r <= 0) return r;
@@ -1780,6 +1786,7 @@ advance:
   if (log == nullptr) return 0;
   const int r = flat_run<SmallForm>(plan, log);
   if (r == 0 && log->calls != 0 && !log->handed) hand_over(log, nullptr, nullptr);
+  if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
   hand_give();
   return r;
 }

@@ -20,6 +20,42 @@
 
 namespace tmr {
 
+bool plain_tree(const CodeUnit* u, int node, bool list, int* budget, bool ints) {
+  for (; node != 0; node = list ? gtep(u, node)->next : 0) {
+    if (node < 0 || node > gc_len(&u->exp) || --*budget < 0) return false;
+    const ExprNode n = *gtep(u, node);
+    const VarDesc* d = ints && (n.code == ND_VAR || n.code == ND_SYSVAR) ? vref_hit(u, n.oper) : nullptr;
+    switch (n.code) {
+      case ND_NONE:
+      case ND_INT:
+      case ND_DCB:
+      case ND_STR:
+      case ND_DATE:
+      case ND_STR16:
+        break;
+      case FN_MOD:
+        if (!ints || !plain_tree(u, n.first, true, budget, ints)) return false;
+        break;
+      case ND_VAR:
+      case ND_SYSVAR:
+        if ((ints && (d == nullptr || d->type != VT_INT || d->acc != nullptr)) ||
+            !plain_tree(u, n.first, true, budget, ints) || !plain_tree(u, n.second, true, budget, ints)) {
+          return false;
+        }
+        break;
+      case ND_SUBEXP:
+        if (!plain_tree(u, n.oper, false, budget, ints)) return false;
+        break;
+      default:
+        if (n.code < ND_NEG || n.code > ND_NE) return false;
+        if (!plain_tree(u, n.first, false, budget, ints) || !plain_tree(u, n.second, false, budget, ints)) {
+          return false;
+        }
+    }
+  }
+  return true;
+}
+
 namespace {
 
 // The target's name from the value of op1, prefixed with "@".
@@ -42,47 +78,13 @@ int target_text(CodeUnit* u, int node, char* out, int cap) {
   return 0;
 }
 
-// True when the subtree at `node` (and, with `list`, the nodes chained
-// after it) holds only constants, variables, operators and
-// sub-expressions. `budget` bounds the walk (the pool's node count).
-bool plain_tree(const CodeUnit* u, int node, bool list, int* budget) {
-  for (; node != 0; node = list ? gtep(u, node)->next : 0) {
-    if (node < 0 || node > gc_len(&u->exp) || --*budget < 0) return false;
-    const ExprNode n = *gtep(u, node);
-    switch (n.code) {
-      case ND_NONE:
-      case ND_INT:
-      case ND_DCB:
-      case ND_STR:
-      case ND_DATE:
-      case ND_STR16:
-        break;
-      case ND_VAR:
-      case ND_SYSVAR:
-        if (!plain_tree(u, n.first, true, budget) || !plain_tree(u, n.second, true, budget)) {
-          return false;
-        }
-        break;
-      case ND_SUBEXP:
-        if (!plain_tree(u, n.oper, false, budget)) return false;
-        break;
-      default:
-        if (n.code < ND_NEG || n.code > ND_NE) return false;
-        if (!plain_tree(u, n.first, false, budget) || !plain_tree(u, n.second, false, budget)) {
-          return false;
-        }
-    }
-  }
-  return true;
-}
-
 // Compiles `text` in `ctx` and stores the value in the variable it names.
 int store_named(CodeUnit* ctx, const char* text, TypedValue* value, int type) {
   int root = cmp_str(ctx, text);
   if (root < 0) return root;
   int budget = gc_len(&ctx->exp);
   if (root == 0 || (gtep(ctx, root)->code != ND_VAR && gtep(ctx, root)->code != ND_SYSVAR) ||
-      !plain_tree(ctx, root, false, &budget)) {
+      !plain_tree(ctx, root, false, &budget, false)) {
     return seterr(E_TYPE, "Assign");
   }
   int16_t idx[kVarMaxDims] = {};

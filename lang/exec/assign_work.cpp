@@ -22,6 +22,7 @@ namespace tmr {
 
 WorkSlot g_work[kWorkSlots];
 int g_sum_work = 0;
+uint8_t g_work_depth = 0;
 
 namespace {
 
@@ -68,6 +69,29 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
   return s;
 }
 
+// Every slot emptied (those of fields within from..to unwritten, the
+// others written back when dirty) but those claimed below depth `held` (a
+// caller's, held through the call whose callee's run ended), left as they are.
+void work_drop(const uint8_t* from, const uint8_t* to, int held) {
+  const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
+  if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
+  int kept = 0;
+  for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
+    const int b = __builtin_ctz(static_cast<unsigned>(used));
+    for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
+      const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
+      if (s->p != nullptr && at >= span && s->level < held) {
+        kept |= 1 << b;
+        continue;
+      }
+      if (s->p != nullptr && s->dirty && at >= span) work_write(*s);
+      s->p = nullptr;
+    }
+  }
+  g_sum_work = kept;
+  if (kept == 0) exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
+}
+
 }  // namespace
 
 WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
@@ -78,34 +102,21 @@ WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
     return nullptr;
   }
   WorkSlot& s = work_claim(p);
-  s = WorkSlot{p, z, false, kFormWide, 0, w};
+  s = WorkSlot{p, z, false, kFormWide, g_work_depth, 0, w};
   return &s;
 }
 
 void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
-  work_claim(p) = WorkSlot{p, z, true, kFormWide, 0, w};
+  work_claim(p) = WorkSlot{p, z, true, kFormWide, g_work_depth, 0, w};
 }
 
 void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
-  work_claim(p) = WorkSlot{p, z, true, kFormSmall, v, DecWork{0, scale, 1}};
+  work_claim(p) = WorkSlot{p, z, true, kFormSmall, g_work_depth, v, DecWork{0, scale, 1}};
 }
 
-void sum_work_drop(const uint8_t* from, const uint8_t* to) {
-  const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
-  if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
-  for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
-    const int b = __builtin_ctz(static_cast<unsigned>(used));
-    for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
-      const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
-      if (s->p != nullptr && s->dirty && at >= span) work_write(*s);
-      s->p = nullptr;
-    }
-  }
-  g_sum_work = 0;
-  exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
-}
+void sum_work_drop(const uint8_t* from, const uint8_t* to) { work_drop(from, to, g_work_depth); }
 
-void sum_work_flush() { sum_work_drop(nullptr, nullptr); }
+void sum_work_flush() { work_drop(nullptr, nullptr, 0); }
 
 bool g_exec_short = true;
 

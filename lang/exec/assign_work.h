@@ -44,6 +44,7 @@ struct WorkSlot {
   ZoneHandle zone;  // its class's zone
   bool dirty;       // the value is not yet in the field's bytes
   uint8_t forms;    // kFormWide, kFormSmall: which forms hold the value
+  uint8_t level;    // g_work_depth when claimed
   int64_t v;        // kFormSmall: the value's digits, signed, at w.scale
   DecWork w;        // kFormWide: the value, within the range check's
                     // exponents (w.scale: both forms' scale)
@@ -78,6 +79,10 @@ inline bool work_small(WorkSlot* s) {
 // while slot b or slot b + 16 is in use.
 constexpr int kWorkSlots = 32;
 extern WorkSlot g_work[kWorkSlots];
+
+// The func steps' calls running (flat_call), which hold the slots in use: a callee's run
+// ends keeping those claimed below its depth (sum_work_drop).
+extern uint8_t g_work_depth;
 
 inline WorkSlot& work_slot_of(const uint8_t* p) {
   return g_work[(reinterpret_cast<uintptr_t>(p) >> 2) % kWorkSlots];

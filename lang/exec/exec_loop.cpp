@@ -146,15 +146,15 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
     sum_work_flush();
 }
 
-// End (end_i) done in the loop's pass (README.md): false when the executor decides
-// (with the short ways off, for the oracle; a value that calls, as its record says).
+// End (end_i) done in the loop's pass (README.md), slots held or not: false when the executor
+// decides (with the short ways off, for the oracle; a value that calls, as its record says).
 // A text constant is loaded as end_i loads it (end_i itself: it reads nothing of the
 // run's state; out of line, off the run's frame); a load that failed, end_i reports.
-inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* ins) {
+inline bool end_held(CodeUnit* u, int i, const InstrRec* ins) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
   KeptRec* r = kept_rec(u, i);
-  if (st.watch != 0 || r == nullptr || r->way == kWayFlatCall) return false;
+  if (r == nullptr || r->way == kWayFlatCall) return false;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
   return obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0 ||
          (gtep(u, ins->op1)->code == ND_STR && node_get(ND_STR) == &loadstu && end_i(u, i) == 0);
@@ -163,7 +163,7 @@ inline bool end_held(const ExecState& st, CodeUnit* u, int i, const InstrRec* in
 // The lean start of a run (README.md): 0 when the run stopped among the
 // steps done before its state is set up (a next of 0, an End), else where
 // the loop goes on: minus an instruction declined, for its executor alone.
-inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
+inline int lean_steps(CodeUnit* u, int i) {
   exec_pass_begin();  // a pass of its own: the memos' guards checked anew (assign.h)
   while (i > 0 && i <= u->ins.count && !sig_recorded()) {
     const InstrRec* ins = gtins(u, i);
@@ -174,7 +174,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
       KeptRec* r = kept_rec(u, i);
       if (r == nullptr || assign_held_rec(u, r) == 0) return -i;
     } else if (fn == end_i) {
-      return end_held(st, u, i, ins) ? 0 : -i;
+      return end_held(u, i, ins) ? 0 : -i;
     } else if (fn == if_i || fn == case_i) {
       if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = (fn == if_i ? cond_held : case_held)(u, i)) == 0)
         return -i;
@@ -190,7 +190,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
 // the first instruction that needs its executor (indexes are 16-bit, never
 // negative), or where a step led when that is a stop, an index outside the
 // unit or a signal (the loop's own tests decide then).
-[[gnu::noinline]] int pass_steps(const ExecState& st, CodeUnit* u, int i) {
+[[gnu::noinline]] int pass_steps(CodeUnit* u, int i) {
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
@@ -217,7 +217,7 @@ inline int lean_steps(const ExecState& st, CodeUnit* u, int i) {
     } else if (const int k = pass_plain(fp, ins, i, &to)) {
       if (k < 0) return -i;
     } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
-      if (!end_held(st, u, i, ins)) return -i;  // else the run stops (end_i)
+      if (!end_held(u, i, ins)) return -i;  // else the run stops (end_i)
     } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && ops.conds) {  // (their memos decide)
       if ((to = cond_held(u, i)) == 0) return -i;
     } else {
@@ -238,7 +238,7 @@ int execute(CodeUnit* u, int start, int report) {
   // where the lean start stopped.
   int fresh = 0;  // the instruction the lean start declined
   if ((st.watch & kWatchPos) == 0 && st.inter == 0 && start > 0) {
-    start = lean_steps(st, u, start);
+    start = lean_steps(u, start);
     if (start == 0) return 0;
     if (start < 0) fresh = start = -start;
   }
@@ -267,7 +267,7 @@ int execute(CodeUnit* u, int start, int report) {
     if (i != fresh && (st.watch & kWatchPos) == 0 && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
          ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
-      const int p = pass_steps(st, u, i);
+      const int p = pass_steps(u, i);
       if (p >= 0) {  // a stop, a bad index or a signal: the loop's own tests
         e = i = p;
         continue;
