@@ -163,13 +163,8 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   if (r < 0) return r;
   if (arr_items().empty()) return 0;
   int32_t n;
-  if (in.op3 != 0) {
-    r = calint(u, in.op3, &n);
-    if (r < 0) return r;
-  } else {
-    r = givedim(arr_items()[0], 1, &n);
-    if (r < 0) return r;
-  }
+  r = in.op3 != 0 ? calint(u, in.op3, &n) : givedim(arr_items()[0], 1, &n);
+  if (r < 0) return r;
   if (n < 0) return seterr(E_BOUNDS, "Sorta");
   if (n <= 1) return 0;
   // every array must hold n elements before anything is read or moved
@@ -185,15 +180,11 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   if (in.op2 != 0) {
     for (int k = in.op2, steps = 0; k != 0 && steps <= u->exp.count; ++steps) {
       if (k < 1 || k > u->exp.count) return seterr(E_INVALID, "Sorta");
-      keys.emplace_back();
-      keys_of(u, k, nullptr, n, &keys.back());
+      keys_of(u, k, nullptr, n, &keys.emplace_back());
       k = gtep(u, k)->next;
     }
   } else {
-    for (VarDesc* d : arr_items()) {
-      keys.emplace_back();
-      keys_of(u, 0, d, n, &keys.back());
-    }
+    for (VarDesc* d : arr_items()) keys_of(u, 0, d, n, &keys.emplace_back());
   }
   if (symgen() != gen) {
     r = arr_list(u, in.op1);

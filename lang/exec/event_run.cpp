@@ -22,13 +22,10 @@ const EvtEntry* find_event(EventBlock* b, int ev) {
 
 // The key entry of slot s, and whether it came from the global block only.
 const EvtKey* find_key(EventBlock* b, int s, bool* global) {
-  *global = false;
-  for (EventBlock* x : {b, evt_current()}) {
-    if (x != nullptr && evt_entry_set(x->keys[s])) return &x->keys[s];
-  }
-  if (evt_entry_set(evt_global()->keys[s])) {
-    *global = true;
-    return &evt_global()->keys[s];
+  EventBlock* const in[] = {b, evt_current(), evt_global()};
+  for (int k = 0; k < 3; ++k) {
+    *global = k == 2;
+    if (in[k] != nullptr && evt_entry_set(in[k]->keys[s])) return &in[k]->keys[s];
   }
   return nullptr;
 }

@@ -20,8 +20,23 @@ EventBlock* target_block(int variant) {
   return s != nullptr ? s : evt_current();
 }
 
-void release(CodeUnit* u, ZoneHandle z) {
-  if (u != nullptr && tmg_index(z) != 0) exec_rls_prg(u);
+// Binds entry e (a key's or an event's) of `block` to instruction `label` of u, or clears it
+// (label 0); the use of the binding it replaces is given back.
+template <class Entry>
+int bind(EventBlock* block, Entry* e, CodeUnit* u, int label) {
+  const Entry old = *e;
+  if (label != 0) {
+    const int r = exec_use_prg(u);
+    if (r < 0) return r;
+    block->bound = true;
+    e->zone = u->zone;
+    e->unit = u;
+    e->label = static_cast<uint16_t>(label);
+  } else {
+    std::memset(static_cast<void*>(e), 0, sizeof *e);
+  }
+  if (old.unit != nullptr && tmg_index(old.zone) != 0) exec_rls_prg(old.unit);
+  return 0;
 }
 
 // The label name of Onkey's op3 (a text), cut to kEvtLabelMax characters.
@@ -56,21 +71,9 @@ int onkey_i(CodeUnit* u, int i) {
   if (r < 0) return r;
   EventBlock* block = target_block(ins.variant);
   EvtKey& k = block->keys[s];
-  CodeUnit* old = k.unit;
-  ZoneHandle old_zone = k.zone;
-  if (ins.op2 != 0 && name[0] != 0) {
-    r = exec_use_prg(u);
-    if (r < 0) return r;
-    block->bound = true;
-    k.zone = u->zone;
-    k.unit = u;
-    k.label = ins.op2;
-    std::memcpy(k.name, name, sizeof k.name);
-  } else {
-    std::memset(static_cast<void*>(&k), 0, sizeof k);
-  }
-  release(old, old_zone);
-  return ins.next;
+  r = bind(block, &k, u, ins.op2 != 0 && name[0] != 0 ? ins.op2 : 0);
+  if (r >= 0 && k.unit != nullptr) std::memcpy(k.name, name, sizeof k.name);
+  return r < 0 ? r : ins.next;
 }
 
 int onevent_i(CodeUnit* u, int i) {
@@ -83,23 +86,10 @@ int onevent_i(CodeUnit* u, int i) {
   if (name[0] == '\0') return seterr(E_INVALID, "Onevent");
   int ev = evt_num(name);
   if (ev == 0) return seterr(E_BOUNDS, name);
+  const bool target_ok = ins.op2 != 0 && ins.op2 <= gc_len(&u->ins) && gtins(u, ins.op2)->opcode != 0;
   EventBlock* block = target_block(ins.variant);
-  EvtEntry& e = block->events[ev];
-  CodeUnit* old = e.unit;
-  ZoneHandle old_zone = e.zone;
-  bool target_ok = ins.op2 != 0 && ins.op2 <= gc_len(&u->ins) && gtins(u, ins.op2)->opcode != 0;
-  if (target_ok) {
-    int r = exec_use_prg(u);
-    if (r < 0) return r;
-    block->bound = true;
-    e.label = ins.op2;
-    e.zone = u->zone;
-    e.unit = u;
-  } else {
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-  }
-  release(old, old_zone);
-  return ins.next;
+  const int r = bind(block, &block->events[ev], u, target_ok ? ins.op2 : 0);
+  return r < 0 ? r : ins.next;
 }
 
 }  // namespace tmr

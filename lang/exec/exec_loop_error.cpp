@@ -41,12 +41,9 @@ void append_line(int slot, int want) {
     int count = 0;
     int r = tmf_uget(slot, buf, '\n', kErrLineLen, &count);
     if (r <= 0 && count == 0) return;
-    if (first && std::strncmp(buf, kSrcHeader, sizeof kSrcHeader - 1) == 0) {
-      first = false;
-      continue;
-    }
+    const bool header = first && std::strncmp(buf, kSrcHeader, sizeof kSrcHeader - 1) == 0;
     first = false;
-    if (++line < want) continue;
+    if (header || ++line < want) continue;
     if (count > 0 && buf[count - 1] == '\r') buf[count - 1] = '\0';
     const char* p = buf;
     while (*p == ' ' || *p == '\t') ++p;

@@ -60,7 +60,8 @@ int current_kind(int cls) {
   return 0;
 }
 
-int kill_item(CodeUnit* u, const ExprNode* n) {
+int kill_item(CodeUnit* u, int, const ExprNode* n) {
+  if (n->code != ND_CLASSVAR) return seterr(E_INVALID, "kill_i");
   const VarRef* ref = gtcid(u, n->oper);
   const ClassRef* cr = ref->cla != 0 ? gtcla(u, ref->cla) : nullptr;
   if (ref->ide != 0) {
@@ -100,6 +101,16 @@ int raz_item(CodeUnit* u, int node, const ExprNode* n) {
   return cls < 0 ? cls : raz_class(cls);
 }
 
+// The item of each node of the instruction's list in turn: its next, or the first error.
+int each_item(CodeUnit* u, int i, int (*item)(CodeUnit*, int, const ExprNode*)) {
+  const InstrRec* in = gtins(u, i);
+  for (int node = in->op1; node != 0; node = gtep(u, node)->next) {
+    int r = item(u, node, gtep(u, node));
+    if (r < 0) return r;
+  }
+  return in->next;
+}
+
 }  // namespace
 
 int get_rng(CodeUnit* u, int node, ResRange* r, int want) {
@@ -134,24 +145,8 @@ int rng_load(ResRange* r, int k, TypedValue* v) {
   return ld_var(r->d, range_index(r, k, idx), r->nidx, v);
 }
 
-int raz_i(CodeUnit* u, int i) {
-  const InstrRec* in = gtins(u, i);
-  for (int node = in->op1; node != 0; node = gtep(u, node)->next) {
-    int r = raz_item(u, node, gtep(u, node));
-    if (r < 0) return r;
-  }
-  return in->next;
-}
+int raz_i(CodeUnit* u, int i) { return each_item(u, i, raz_item); }
 
-int kill_i(CodeUnit* u, int i) {
-  const InstrRec* in = gtins(u, i);
-  for (int node = in->op1; node != 0; node = gtep(u, node)->next) {
-    const ExprNode* n = gtep(u, node);
-    if (n->code != ND_CLASSVAR) return seterr(E_INVALID, "kill_i");
-    int r = kill_item(u, n);
-    if (r < 0) return r;
-  }
-  return in->next;
-}
+int kill_i(CodeUnit* u, int i) { return each_item(u, i, kill_item); }
 
 }  // namespace tmr
