@@ -519,6 +519,30 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog KC(k)\nValue Integer k\nCase k\nWhen 0, 1\n  D1 = D1 + 1\nWhen 2\n  D1 = D1 + 10\n"
        "When Default\n  D1 = D1 + 100\nEndcase\nEnd\nSubprog PAD\n",
        0, "123"},
+      // A Call of Integer arguments alone runs with its caller's Decimals
+      // still in working form. A callee changing the caller's total by
+      // name, failing at K = 3 and 6 (D1 then 2.25 and 4.5, D3 counting the
+      // errors): D2 = 0.75 + 1.5 + 2.25 + 3 + 3.75 + 4.5. A callee calling
+      // itself, killing and declaring again a total of its caller at n = 2:
+      // D1 1.25, 3.5, 7.75, 14; GT 0.5, 10, 10.5, 10; D2 = 1.75 + 13.5 +
+      // 18.25 + 24. A Call given a total it holds as a Value argument:
+      // D2 = 0.5 * 1 + 1 * 2 + 1.5 * 3 + 2 * 4.
+      {"a Call changing its caller's total by name, failing under the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 6\n  D1 = D1 + 0.5\n  Call BUMP(K)\n  D2 = D2 + D1\nNext\n"
+       "D1 = D1 * 1000 + D2 + D3 * 100000\nEnd\nTRAP\nD3 = D3 + 1\nResume\n"
+       "Subprog BUMP(n)\nValue Integer n\nD1 = D1 + 0.25\nIf mod(n, 3) = 0 Then\n  D1 = D1 / (n - n)\n"
+       "Endif\nEnd\nSubprog PAD\n",
+       0, "204515.75"},
+      {"a Call calling itself, killing and declaring again its caller's total",
+       "Global Decimal GT\nFor K = 1 To 4\n  GT = GT + 0.5\n  D1 = D1 + 0.25\n  Call KD(K)\n"
+       "  D2 = D2 + GT + D1\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Subprog KD(n)\nValue Integer n\nIf n > 2 Then\n  Call KD(n - 2)\nEndif\nD1 = D1 + n\n"
+       "If n = 2 Then\n  Kill GT\n  Global Decimal GT\n  GT = 10\nEndif\nEnd\nSubprog PAD\n",
+       0, "1457.5"},
+      {"a Call given its caller's total as a Value argument",
+       "For K = 1 To 4\n  D1 = D1 + 0.5\n  Call VB(D1, K)\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Subprog VB(x, n)\nValue Decimal x\nValue Integer n\nD2 = D2 + x * n\nEnd\nSubprog PAD\n",
+       0, "215"},
       {"a callee starting with a Gosub", "For K = 1 To 3\n  Call GS(K)\nNext\nEnd\n"
        "Subprog GS(a)\nValue Integer a\nGosub GL\nD1 = D1 + 1\nEnd\nGL\nD1 = D1 + a\nReturn\n"
        "Subprog PAD\n",

@@ -537,7 +537,9 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 int call_i(CodeUnit* u, int i) {
   const InstrRec& ins = *gtins(u, i);
   if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short && ins.op2 == 0) {
+    ++g_work_depth;  // (the Decimal slots its caller may hold through it: lang/exec watch_step)
     int r = call_own(u, i, ins);
+    --g_work_depth;
     if (r != kNotKept) return r;
   }
   return call_general(u, i);

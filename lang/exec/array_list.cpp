@@ -24,12 +24,6 @@ ArrBlockFn block_fn = nullptr;
 ArrChangeFn change_fn = nullptr;
 bool busy = false;
 
-bool node_copy(const CodeUnit* u, int i, ExprNode* out) {
-  if (u->exp.buf == nullptr || i < 1 || i > u->exp.count) return false;
-  *out = *gtep(u, i);
-  return true;
-}
-
 void arr_clr() {
   arr_descs.clear();
   arr_descs.shrink_to_fit();
@@ -54,11 +48,8 @@ const std::vector<VarDesc*>& arr_items() { return arr_descs; }
 int arr_list(CodeUnit* u, int first) {
   arr_descs.clear();
   for (int node = first, steps = 0; node != 0; ++steps) {
-    ExprNode n;
-    if (steps > u->exp.count || !node_copy(u, node, &n) ||
-        (n.code != ND_VAR && n.code != ND_SYSVAR)) {
-      return seterr(E_INVALID, "arr_list");
-    }
+    if (steps > u->exp.count || !is_ref(u, node)) return seterr(E_INVALID, "arr_list");
+    const int next = gtep(u, node)->next;  // (read before the indexes are evaluated)
     int16_t idx[kVarMaxDims];
     VarDesc* d;
     int r = ev_vdesc(u, node, 0, &d, idx);
@@ -67,7 +58,7 @@ int arr_list(CodeUnit* u, int first) {
     r = block_fn != nullptr ? block_fn(d, arr_add) : 0;
     if (r < 0) return r;
     if (r == 0) arr_add(d);
-    node = n.next;
+    node = next;
   }
   return 0;
 }

@@ -39,12 +39,6 @@ struct Dest {
   int32_t count = 0;  // elements of the range
 };
 
-bool is_ref(const CodeUnit* u, int node) {
-  if (node < 1 || node > u->exp.count) return false;
-  int code = gtep(u, node)->code;
-  return code == ND_VAR || code == ND_SYSVAR;
-}
-
 int get_dest(CodeUnit* u, int node, Dest* out) {
   if (!is_ref(u, node)) return seterr(E_BOUNDS, "Setlob");
   int n = ev_vdesc(u, node, 0, &out->d, out->idx);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/mem/mem.h"
+#include "lang/exec/sys_stmt.h"
 #include "lang/vars/vars.h"
 
 namespace tmr {

@@ -99,6 +99,7 @@ constexpr uint8_t kWayGeneral = 3;
 // the text way's memo decides (assign_text.h): the flat way is not asked.
 constexpr uint8_t kWayTextCond = 5;
 constexpr uint8_t kWayFlatCall = 6;  // the flat way's with a call: never in a pass
+constexpr uint8_t kWayCallHeld = 7;  // a Call holding the Decimal slots (exec_loop.cpp)
 // KeptRec::never: the way's translation declined the instruction under
 // the record's guard (gen, moves, table).
 constexpr uint8_t kNeverFlat = 1;
@@ -271,7 +272,9 @@ extern int g_sum_work;
 void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied unwritten: a call's class,
 // popped once its run ended (execute leaves the slots in use at its end to whoever ran it),
-// and those a func step's caller holds through the call (assign_work.h, g_work_depth), kept.
+// and those claimed below g_work_depth, kept: the calls running whose callers hold the slots
+// through them (a func step's, flat_call; a Call's, call_i), each a depth further.
+extern uint8_t g_work_depth;
 void sum_work_drop(const uint8_t* lo, const uint8_t* hi);
 
 // Assign (107): the target named at run time. Continue at next.

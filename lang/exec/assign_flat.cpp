@@ -591,13 +591,9 @@ class FlatBuilder {
     if (d == nullptr || !flat_type(d) || !zone(var_zone(d))) return false;
     plan_->dec_target = d->type == VT_DECIMAL;
     plan_->target_zone = var_zone(d);
-    if (n.first == 0) {
-      plan_->target = var_field(d);
-      return plan_->target != nullptr;
-    }
-    plan_->elem = true;
     plan_->target = var_field(d);
-    return indexes(d, n.first, 0, &plan_->lower, &plan_->count);
+    plan_->elem = n.first != 0;
+    return n.first == 0 ? plan_->target != nullptr : indexes(d, n.first, 0, &plan_->lower, &plan_->count);
   }
 
  private:

@@ -14,6 +14,7 @@
 #include "core/values/values.h"
 #include "core/mem/mem.h"
 #include "lang/exec/assign.h"
+#include "lang/exec/sys_stmt.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
@@ -83,10 +84,7 @@ int store_named(CodeUnit* ctx, const char* text, TypedValue* value, int type) {
   int root = cmp_str(ctx, text);
   if (root < 0) return root;
   int budget = gc_len(&ctx->exp);
-  if (root == 0 || (gtep(ctx, root)->code != ND_VAR && gtep(ctx, root)->code != ND_SYSVAR) ||
-      !plain_tree(ctx, root, false, &budget, false)) {
-    return seterr(E_TYPE, "Assign");
-  }
+  if (!is_ref(ctx, root) || !plain_tree(ctx, root, false, &budget, false)) return seterr(E_TYPE, "Assign");
   int16_t idx[kVarMaxDims] = {};
   VarDesc* d = nullptr;
   int n = ev_vdesc(ctx, root, type, &d, idx);

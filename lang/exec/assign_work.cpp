@@ -72,7 +72,7 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
 // Every slot emptied (those of fields within from..to unwritten, the
 // others written back when dirty) but those claimed below depth `held` (a
 // caller's, held through the call whose callee's run ended), left as they are.
-void work_drop(const uint8_t* from, const uint8_t* to, int held) {
+[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held) {
   const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   int kept = 0;

@@ -80,10 +80,6 @@ inline bool work_small(WorkSlot* s) {
 constexpr int kWorkSlots = 32;
 extern WorkSlot g_work[kWorkSlots];
 
-// The func steps' calls running (flat_call), which hold the slots in use: a callee's run
-// ends keeping those claimed below its depth (sum_work_drop).
-extern uint8_t g_work_depth;
-
 inline WorkSlot& work_slot_of(const uint8_t* p) {
   return g_work[(reinterpret_cast<uintptr_t>(p) >> 2) % kWorkSlots];
 }

@@ -132,6 +132,22 @@ namespace {
 // The table loops' depth (0 without the tables room).
 inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
+// A Call of a label named by its identifier, whose arguments read no field a slot may hold:
+// its caller holds the slots through it (its callee reads them through the slots; call_i).
+// Kept in its record under the guard words.
+inline bool call_plain(CodeUnit* u, int i) {
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return false;
+  if (!kept_holds(*r)) {  // (a new record's guard holds nothing)
+    const InstrRec* ins = gtins(u, i);
+    int budget = u->exp.count;
+    const bool plain = (ins->variant & 2) == 0 && ins->op2 == 0 && plain_tree(u, ins->op3, true, &budget, true);
+    r->way = plain ? kWayCallHeld : kWayGeneral;
+    kept_guard(r);
+  }
+  return r->way == kWayCallHeld;
+}
+
 // What the loop watches before instruction i (ExecState::watch).
 inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
@@ -141,6 +157,7 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   int opcode = gtins(u, i)->opcode;
   if (opcode >= kExecSlots) return sum_work_flush();
   ExecFn fn = exec_live.fn[opcode];
+  if (opcode == ST_CALL && fn == exec_master.fn[ST_CALL] && call_plain(u, i)) return;
   if (fn != assign_i && fn != next_i && fn != ins_next &&
       (fn != if_i || (g_sum_work & kSumDecimalBits) != 0))
     sum_work_flush();

@@ -49,6 +49,12 @@ struct ResRange {
   int pos;     // the running index position, -1 for one element
   int32_t count;
 };
+// Whether `node` is a node of u naming a variable (309 or 310).
+inline bool is_ref(const CodeUnit* u, int node) {
+  if (node < 1 || node > u->exp.count) return false;
+  const int code = gtep(u, node)->code;
+  return code == ND_VAR || code == ND_SYSVAR;
+}
 // Resolves the reference node `node` (309 or 310) into r. `want` not 0:
 // the variable's evaluation type must be that type (error 10). Returns 0;
 // 55 (the name) for more indexes than dimensions; the resolution's errors.

@@ -11,8 +11,6 @@ namespace tmr {
 
 namespace {
 
-bool is_ref(const ExprNode* n) { return n->code == ND_VAR || n->code == ND_SYSVAR; }
-
 // Element k of the range: the running index set, in `out`.
 int16_t* range_index(const ResRange* r, int k, int16_t out[4]) {
   std::memcpy(out, r->idx, sizeof r->idx);
@@ -81,7 +79,7 @@ int kill_item(CodeUnit* u, int, const ExprNode* n) {
 }
 
 int raz_item(CodeUnit* u, int node, const ExprNode* n) {
-  if (is_ref(n)) {
+  if (is_ref(u, node)) {
     int clarg = 0, ref = 0;
     int16_t idx[kVarMaxDims];
     int count = ev_vref(u, node, &clarg, &ref, idx);
@@ -115,8 +113,7 @@ int each_item(CodeUnit* u, int i, int (*item)(CodeUnit*, int, const ExprNode*)) 
 
 int get_rng(CodeUnit* u, int node, ResRange* r, int want) {
   *r = ResRange{};
-  const ExprNode* n = gtep(u, node);
-  if (!is_ref(n)) return seterr(E_INVALID, "get_rng");
+  if (!is_ref(u, node)) return seterr(E_INVALID, "get_rng");
   int given = ev_vdesc(u, node, 0, &r->d, r->idx);
   if (given < 0) return given;
   int nd = r->d->ndims;
