@@ -344,7 +344,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(66)) {
+    switch (b.next(67)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -782,6 +782,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return "For " + v + " = 0.5 To 2 Step 0.5\n    " + o + " = " + o + " / (" + v + " - 1)\n  Next";
         }
       }
+      // A run of statements of mixed kinds that the loop's pass goes
+      // through from plan to plan: a Gosub, an If's chain, and an Integer
+      // that overflows every few turns in the middle, under an Onerrgo of
+      // the program whose handler resumes after it.
+      case 66:
+        return "Onerrgo OVF\n  I2 = I2 + K\n  Gosub BUMP\n  ZN = ZN * 9 + K\n  If ZN > 5000 Then\n    I3 = I3 + 1\n"
+               "  Elsif ZN > 50 Then\n    I1 = I1 - 1\n  Endif\n  " + d + " = " + d + " + 0.25";
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -798,7 +805,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   int after = b.next(4);
   for (int k = 0; k < after; ++k) s += "  " + stmt() + "\n";
   s += "End\n";
-  s += "BUMP\nI1 = I1 + K\nD2 = D2 + 0.5\nReturn\n";
+  s += "BUMP\nI1 = I1 + K\nD2 = D2 + 0.5\nReturn\nOVF\nZN = K\nResume\n";
   s += "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a\nEnd\n";
   s += "Subprog ACC(x, y)\nVariable Decimal x\nValue Decimal y\ny = y * 0.5\nx = x - y\nx += 0.25\nEnd\n";
   // Counted loops over a parameter by reference and over a local

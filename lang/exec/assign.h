@@ -68,13 +68,11 @@ int assign_flat_held(CodeUnit* u, KeptRec* r);
 // `rec`: i's record when the caller holds it (kept_rec).
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false, KeptRec* rec = nullptr);
 
-// The truth of the condition of instruction i (If, Elsif, While, Until)
-// by the flat way (flat_value's memo), as the general way's test of its
-// value gives it, from the memo kept in its record r alone (the loop's
-// own pass translates nothing): 1 true, 0 false, -1 when none holds.
-// flat_int_pass: the Integer value of that memo into *out, 1; 0 when none
-// holds or the value is no Integer.
-int flat_cond_pass(const CodeUnit* u, KeptRec* r);
+// The Integer value of the expression of instruction i (an If's, Elsif's,
+// While's or Until's condition, a Case's value) by the flat way
+// (flat_value's memo), from the memo kept in its record r alone (the
+// loop's own pass translates nothing): 1 with *out set; 0 when none holds
+// or the value is no Integer.
 int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out);
 
 // The Integer value of expression `node` of u as the index of an element

@@ -1895,11 +1895,6 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, Kep
 
 int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_int_plan(u, r), out); }
 
-int flat_cond_pass(const CodeUnit* u, KeptRec* r) {
-  int32_t v;
-  return flat_int_out(flat_int_plan(u, r), &v) == 0 ? -1 : v != 0 ? 1 : 0;
-}
-
 int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const void** plan) {
   FlatPlan& p = g_index_plans[memo % (kMemoPool + 1)][k % kFlatIndexPlans];
   const int made = flat_translate_value(u, node, &p);

@@ -136,13 +136,10 @@ inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   }
   return true;
 }
-inline bool next_memo_holds(const CodeUnit* u, const LoopFrame* top) {
-  return guard_holds(top->guard) && top->unit == u;
-}
 inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
   if (g_loop_stack.count <= 0) return false;
   LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
-  return next_memo_holds(u, top) && next_memo_step(top, ins, to);
+  return guard_holds(top->guard) && top->unit == u && next_memo_step(top, ins, to);
 }
 
 // The Gosub stack itself (frames 1..count of GosubFrame).

@@ -213,7 +213,8 @@ int cond_of(CodeUnit* u, int i, int node) {
     const int t = text_cond_pass(r);
     if (t != 2) return t;
   }
-  int t = flat_cond_pass(u, r);
+  int32_t v;
+  int t = flat_int_pass(u, r, &v) == 0 ? -1 : v != 0 ? 1 : 0;
   if (t >= 0 || !texts) return t;
   t = text_cond_pass(r);
   return t == 2 ? -1 : t;
