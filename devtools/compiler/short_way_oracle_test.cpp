@@ -381,6 +381,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "    D1 = D1 + 1\n  When W(1), W(2) - 5\n    D1 = D1 + 10\n  When Default\n    D1 = D1 + 100\n"
        "  Endcase\n  I1 = mod(I1 + 1, 4)\nNext\nCase 1\nWhen W(I1 + 5)\n  D1 = 0\nEndcase\n",
        8, "710"},
+      // When values changed between turns and read again after a call (a
+      // new generation: their fields found again), then a sum that leaves
+      // 32 bits before a value that holds (error 13 both ways).
+      {"When values changed and read after a call, then a sum past 32 bits",
+       "I2 = 5\nFor K = 1 To 5\n  Case K + 2\n  When I2 - 1, I1 + 1\n    D1 = D1 + 1\n"
+       "  When I2, I1 - I1 + 7\n    D1 = D1 + 10\n  When Default\n    D1 = D1 + 100\n  Endcase\n"
+       "  Call ADD(K, D2)\n  If K = 3 Then\n    I2 = 3\n    I1 = 2147483647\n  Endif\nNext\n",
+       13, "111"},
       {"an Integers' whole quotient as a Case's value",
        "For K = 1 To 6\n  Case K * 4 / 2\n  When 4\n    D1 = D1 + 1\n  When Default\n"
        "    D1 = D1 + 10\n  Endcase\nNext\n",

@@ -686,15 +686,19 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                    " Then\n    I1 = I1 + 1\n  Else\n    " + d + " = " + d + " - " + paren(dc()) + "\n  Endif";
           case 1: {
             // When lists of Integer constants alone (with or without
-            // Default), or with a Decimal and a variable; after a When of
-            // eleven more or not, so that those lists come past the twelve
-            // constants a Case's memo holds.
-            const bool ints = b.next(2) != 0;
+            // Default), or with a Decimal and a variable, or of Integer
+            // variables and expressions; after a When of eleven more or
+            // not, so that those lists come past the twelve constants a
+            // Case's memo holds.
+            const int lists = b.next(3);
+            const bool ints = lists == 0;
             std::string c = "Case " + (b.next(2) ? "mod(" + ix(1) + ", 5)" : any(1)) + "\n" +
                             (b.next(2) ? "  When 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, -1\n    I1 = I1 + 3\n" : "") +
                             "  When 0, " +
                             paren(ic()) + "\n    I1 = I1 + 1\n  When " +
-                            (ints ? std::string("1, 2") : paren(dc()) + ", 2, " + iv()) + "\n    " + d +
+                            (ints        ? std::string("1, 2")
+                             : lists == 1 ? paren(dc()) + ", 2, " + iv()
+                                          : iv() + ", " + ix(1) + ", " + iv() + " - 1") + "\n    " + d +
                             " = " + d + " + 1\n";
             return c + (ints && b.next(2) ? "" : "  When Default\n    I2 = I2 + 1\n") + "  Endcase";
           }

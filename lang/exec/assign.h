@@ -86,6 +86,11 @@ int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out);
 constexpr int kFlatIndexPlans = 2;
 int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const void** plan);
 int flat_index_run(const void* plan, int32_t* out);
+// The flat plan of the Integer value of expression `node` of u (its node's
+// memo, flat_value's with i = -node), run by flat_index_run while the
+// guard words it was found under stand; made first when `make` (not in a
+// pass); null when the flat way has none (a Decimal value, a call).
+const void* flat_node_plan(CodeUnit* u, int node, bool make);
 
 // The kept ways' plans of a unit: one record per instruction (KeptRec) in
 // a table the unit holds (README.md, "How a plan is found").

@@ -1904,6 +1904,18 @@ int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const voi
   return 1;
 }
 
+const void* flat_node_plan(CodeUnit* u, int node, bool make) {
+  const uint32_t* keep = kept_node(u, node);
+  if (keep == nullptr) return nullptr;
+  const FlatMemo* m = flat_held(*keep, u);
+  if (m == nullptr && make) {
+    EvalTemp t;
+    flat_value(u, -node, node, &t.v);
+    m = flat_held(*keep, u);
+  }
+  return m != nullptr && m->runs % 2 == 1 && m->plan.value && !m->plan.dec_result ? &m->plan : nullptr;
+}
+
 int flat_index_run(const void* plan, int32_t* out) {
   return g_eval_depth >= kFlatDepthRoom ? 0 : flat_int_out(static_cast<const FlatPlan*>(plan), out);
 }

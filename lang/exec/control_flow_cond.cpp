@@ -66,55 +66,71 @@ inline bool text_is(const char16_t* cs, int n, const TextValue& t, int from) {
 }
 
 // A Case's When values translated once, when they are all constants of
-// one type (Integers, or texts of the string pool) and its links lie in
-// the unit: each constant with the branch it opens, in order (case_rest
-// reads those past kCaseArms), then where no When holds (When Default's
-// branch, or the instruction after the last When). Kept per Case while the
-// world count stands (core/mem zone.h: its unit's pools where they were,
-// the node table, whose loaders must be the runtime's own, as it was).
+// one type (Integers, or texts of the string pool), or for an Integer
+// Case, among its first kCaseArms, values the flat way takes (a variable,
+// a sum: its plan of the node's value), and its links lie in the unit:
+// each value with the branch it opens, in order (case_rest reads the
+// constants past kCaseArms), then where no When holds (When Default's
+// branch, or the instruction after the last When). Kept per Case while
+// the world count stands (core/mem zone.h: its unit's pools where they
+// were, the node table, whose loaders must be the runtime's own, as it
+// was), and with plans the generation too (the fields they read).
 constexpr int kCaseArms = 12;
 struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
   int32_t n;
   int32_t to;
-  uint64_t head;  // the text's head (core/text stuhead)
+  uint64_t head;     // the text's head (core/text stuhead)
+  const void* plan;  // an Integer value's flat plan (flat_node_plan), null: n
 };
-// The When values of a Case (its record's `other`), with the world count
+// The When values of a Case (its record's `other`), with the guard words
 // they were taken in.
 struct CaseArms {
   uint32_t handle;  // (MemoPool)
-  uint32_t world;
+  GuardWords guard;  // (0: to take again, a plan not made yet)
   bool text;
-  int8_t count;  // -1: the Case's When values are not all such constants
+  int8_t count;  // -1: the Case's When values are not all such values
+  bool plans;    // an arm has a plan
   int32_t other;
   int32_t more, node;  // the When and node of the constant after arm[] (more 0: none)
   CaseArm arm[kCaseArms];
 };
 MemoPool<CaseArms, kMemoPool> g_case_arms;
-void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
+// (Plans are made when `make`, not in a pass; a translation made moves
+// the world count, so the guard is taken last.)
+void case_arms_take(CaseArms& a, CodeUnit* u, int i, bool text, bool make) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
-  a = CaseArms{a.handle, g_guard.world, text, -1, 0, 0, 0, {}};
+  a = CaseArms{a.handle, {}, text, -1, false, 0, 0, 0, {}};
+  bool unmade = false;
   if (pool.buf == nullptr || (text ? fn[ND_STR] != loadstu || fn[ND_STR16] != loadstu : fn[ND_INT] != loadint))
-    return;
+    return void(a.guard = g_guard);
   int n = 0;
   const int other = when_walk(u, gtins(u, i)->next, 0, [&](int node, int k) {
     const int to = gtins(u, k)->op2;
     const ExprNode* e = node >= 1 && node <= u->exp.count ? gtep(u, node) : nullptr;
-    if (to < 1 || to > count || e == nullptr || e->oper < 1 || e->oper > pool.count ||
-        (text ? e->code != ND_STR && e->code != ND_STR16 : e->code != ND_INT))
+    if (to < 1 || to > count || e == nullptr) return -1;
+    const bool konst = e->oper >= 1 && e->oper <= pool.count &&
+                       (text ? e->code == ND_STR || e->code == ND_STR16 : e->code == ND_INT);
+    const bool planned = !konst && !text && n < kCaseArms;
+    const void* plan = planned ? flat_node_plan(u, node, make) : nullptr;
+    if (!konst && plan == nullptr) {
+      unmade = planned && !make;
       return -1;
+    }
     if (n < kCaseArms) {
       const auto* cs = text ? static_cast<const char16_t*>(gc_item(&pool, e->oper)) : nullptr;
-      const int len = text ? stulen(cs) : gtint(u, e->oper);
-      a.arm[n++] = CaseArm{cs, len, to, text ? stuhead(cs, len) : 0};
+      const int len = text ? stulen(cs) : konst ? gtint(u, e->oper) : 0;
+      a.arm[n++] = CaseArm{cs, len, to, text ? stuhead(cs, len) : 0, plan};
+      a.plans = a.plans || plan != nullptr;
     } else if (a.more == 0) {  // the first past the arms: case_rest reads on from it
       a.more = k;
       a.node = node;
     }
     return 0;
   });
+  if (!unmade) a.guard = g_guard;
   if (other < 1 || other > count) return;  // (When Default's branch, or the instruction after the last When)
   a.other = other;
   a.count = static_cast<int8_t>(n);
@@ -131,20 +147,28 @@ void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text) {
 }
 
 // Where the Case at i goes for the value v when its When values are
-// constants of v's type: the first instruction of the branch whose list
-// holds v (or of When Default), else the instruction after the last When;
-// -1 when a value is another node, or an index lies outside the unit
-// (case_i decides then).
-int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v) {
+// constants of v's type (or an Integer Case's flat plans, made when
+// `make`): the first instruction of the branch whose list holds v (or of
+// When Default), else the instruction after the last When; -1 when a
+// value is another node, a plan declines, or an index lies outside the
+// unit (case_i decides then).
+int case_branch(CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool make) {
   if (r == nullptr) return -1;
   CaseArms* m = g_case_arms.of(r->other);
   const bool fresh = m == nullptr;
   CaseArms& a = fresh ? g_case_arms.take(&r->other) : *m;
   const bool text = v.text;
-  if (fresh || a.text != text || a.world != g_guard.world) case_arms_take(a, u, i, text);
+  if (fresh || a.text != text || a.guard.world != g_guard.world || (a.plans && a.guard.gen != g_guard.gen))
+    case_arms_take(a, u, i, text, make);
   if (!text) {
-    for (int k = 0; k < a.count; ++k)
-      if (a.arm[k].n == v.n) return a.arm[k].to;
+    // (Values in order, as the general walk compares them: a plan has no
+    // call, its run no effect.)
+    for (int k = 0; k < a.count; ++k) {
+      const CaseArm& arm = a.arm[k];
+      int32_t n = arm.n;
+      if (arm.plan != nullptr && flat_index_run(arm.plan, &n) == 0) return -1;
+      if (n == v.n) return arm.to;
+    }
     return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
   }
   // (Their heads tell most constants apart at once.)
@@ -171,7 +195,7 @@ int case_held(const CodeUnit* u, int i) {
     if (!texts || text_case_pass(r, &v.t) == 0) return 0;
     v.text = true;
   }
-  const int to = case_branch(u, i, r, v);
+  const int to = case_branch(const_cast<CodeUnit*>(u), i, r, v, false);
   return to > 0 ? to : 0;
 }
 
@@ -275,7 +299,7 @@ int case_i(CodeUnit* u, int i) {
     if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
     CaseValue v{0, true, {}};
     if (g_exec_short && text_case(u, i, op1, &v.t) != 0) {
-      const int to = case_branch(u, i, kept_rec(u, i), v);
+      const int to = case_branch(u, i, kept_rec(u, i), v, true);
       if (to > 0) return to;
     }
     int r = calchk(&value.v, u, op1);
@@ -288,7 +312,7 @@ int case_i(CodeUnit* u, int i) {
                                                                 : u"";
     const int len = text != nullptr ? stulen(text) : 0;
     const CaseValue v{value.v.integer, text != nullptr, {text, nullptr, len, stuhead(text, len)}};
-    const int to = case_branch(u, i, kept_rec(u, i), v);
+    const int to = case_branch(u, i, kept_rec(u, i), v, true);
     if (to > 0) return to;
   }
   return when_walk(u, gtins(u, i)->next, 0, [&](int node, int) {
