@@ -75,22 +75,17 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = fa
 // or the value is no Integer.
 int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out);
 
-// The Integer value of expression `node` of u as the index of an element
-// the text way reads or stores (assign_text.cpp), translated once by the
-// flat way into plan k of the text memo of index `memo` in its pool
-// (kMemoPool: the scratch memo's): 1 made (*plan), 0 when the flat way
-// does not take it or its value is no Integer, -1 when it cannot yet (a
-// reference still to resolve). flat_index_run: the plan's value into
-// *out, 1; 0 when the general way must decide (an overflow, an element
-// outside its variable, the evaluator's nesting too deep).
-constexpr int kFlatIndexPlans = 2;
-int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const void** plan);
+// The flat way's plan of the Integer value of expression `node` of u (its
+// node's memo, flat_value's with i = -node), for the text way's element
+// indexes and comparisons and a Case's When values, into *plan: 1; 0 when
+// the flat way does not take it (no Integer, a call); -1 when none is
+// held (made first when `make`, not in a pass: then a reference still to
+// resolve). Its keepers hold it while the guard words they take once they
+// found it stand (a translation made moves them). flat_index_run: the
+// plan's value into *out, 1; 0 when the general way must decide (an
+// overflow, an element outside its variable, the nesting too deep).
+int flat_node_plan(const CodeUnit* u, int node, bool make, const void** plan);
 int flat_index_run(const void* plan, int32_t* out);
-// The flat plan of the Integer value of expression `node` of u (its node's
-// memo, flat_value's with i = -node), run by flat_index_run while the
-// guard words it was found under stand; made first when `make` (not in a
-// pass); null when the flat way has none (a Decimal value, a call).
-const void* flat_node_plan(CodeUnit* u, int node, bool make);
 
 // The kept ways' plans of a unit: one record per instruction (KeptRec) in
 // a table the unit holds (README.md, "How a plan is found").

@@ -907,58 +907,46 @@ void flat_finish(FlatPlan* plan) {
                s[1].op == kIRel && (s[1].argc == kRightInt || s[1].argc == kRightField);
 }
 
-// 1 when the plan was made, 0 when the flat way cannot take the
-// instruction, -1 when it cannot yet (a reference still to resolve).
-int flat_translate(const CodeUnit* u, const InstrRec& ins, FlatPlan* plan, int keep_until = 0) {
+// 1 when the plan of assignment `ins` was made (ins null: of the Integer
+// value of expression `node`, a plan without target), 0 when the flat way
+// cannot take it, -1 when it cannot yet (a reference still to resolve).
+int flat_translate(const CodeUnit* u, const InstrRec* ins, int node, FlatPlan* plan, int keep_until = 0) {
   // (NAME = func F(...) is the general way's: a call level of a
   // recursion through it holds less of the machine stack.)
-  if (u->exp.buf == nullptr || (ins.variant != 0 && ins.variant != '+' && ins.variant != '-') ||
-      (ins.variant == 0 && ins.op2 >= 1 && ins.op2 <= u->exp.count &&
-       gtep(u, ins.op2)->code == FN_FUNC))
+  if (u->exp.buf == nullptr ||
+      (ins != nullptr && ((ins->variant != 0 && ins->variant != '+' && ins->variant != '-') ||
+                          (ins->variant == 0 && ins->op2 >= 1 && ins->op2 <= u->exp.count &&
+                           gtep(u, ins->op2)->code == FN_FUNC))))
     return 0;
   *plan = FlatPlan{};
+  plan->value = ins == nullptr;
   FlatBuilder b(u, plan);
   b.keep_until = keep_until;
   FlatType t;
   // NAME += e and NAME -= e as NAME = NAME + e and NAME = NAME - e: the
   // target is read first, as the general way reads it.
-  if (b.target(ins.op1) &&
-      (ins.variant == 0 ? b.node(ins.op2, &t, 1)
-                        : b.arith(ins.variant == '+' ? ND_ADD : ND_SUB, ins.op1, ins.op2, &t, 0))) {
-    // (The general way reads an operator assignment's target after its value.)
-    if (b.funcs > 0 && keep_until == 0) return ins.variant != 0 ? 0 : flat_translate(u, ins, plan, b.funcs);
-    plan->dec_result = t == kTypeDec;
+  const bool taken = ins == nullptr ? b.node(node, &t, 1)
+                     : b.target(ins->op1) && (ins->variant == 0 ? b.node(ins->op2, &t, 1)
+                                                                : b.arith(ins->variant == '+' ? ND_ADD : ND_SUB,
+                                                                          ins->op1, ins->op2, &t, 0));
+  if (!taken) return b.unresolved ? -1 : 0;
+  // (The general way reads an operator assignment's target after its value.)
+  if (b.funcs > 0 && keep_until == 0)
+    return ins != nullptr && ins->variant != 0 ? 0 : flat_translate(u, ins, node, plan, b.funcs);
+  plan->dec_result = t == kTypeDec;
+  if (ins != nullptr) {
     if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
     if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
-    flat_finish(plan);
-    return 1;
-  }
-  return b.unresolved ? -1 : 0;
-}
-
-// 1 when the plan of the Integer value of expression `node` was made (a
-// plan without target), 0 when the flat way cannot take it, -1 when it
-// cannot yet (a reference still to resolve).
-int flat_translate_value(const CodeUnit* u, int node, FlatPlan* plan, int keep_until = 0) {
-  if (u->exp.buf == nullptr) return 0;
-  *plan = FlatPlan{};
-  plan->value = true;
-  FlatBuilder b(u, plan);
-  b.keep_until = keep_until;
-  FlatType t;
-  if (b.node(node, &t, 1)) {
-    if (b.funcs > 0 && keep_until == 0) return flat_translate_value(u, node, plan, b.funcs);
-    plan->dec_result = t == kTypeDec;
+  } else {
     // A value that is two Integers' quotient is an Integer when whole
     // (int_whole); another whose type the steps may not tell (an Integer
     // the general way when such a quotient below it is whole): the
     // general way.
     plan->int_whole = plan->dec_result && b.int_quotient && b.int_quotient_end == plan->nsteps;
     if ((plan->dec_result && b.int_quotient && !plan->int_whole) || !stacks_fit(*plan)) return 0;
-    flat_finish(plan);
-    return 1;
   }
-  return b.unresolved ? -1 : 0;
+  flat_finish(plan);
+  return 1;
 }
 
 // ---- running the steps ----
@@ -1808,8 +1796,7 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   m.writes = g_node_writes;
   m.guard.world = g_guard.world;
   ++m.serial;
-  const int made = ins != nullptr ? flat_translate(u, *ins, &m.plan)
-                                  : flat_translate_value(u, node, &m.plan);
+  const int made = flat_translate(u, ins, node, &m.plan);
   m.runs = static_cast<uint8_t>(made != 1 ? 0 : m.plan.ncalls != 0 ? 2 : m.plan.pair ? 3 : 1);
   if (m.runs == 0) m.plan.nzones = 0;
   m.plan.memo = &m;
@@ -1872,10 +1859,6 @@ inline const FlatPlan* flat_int_plan(const CodeUnit* u, KeptRec* r) {
   return r->seen == g_seen_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
 }
 
-// The plans of the text way's computed element indexes, kFlatIndexPlans
-// for each of its memos (and its scratch memo's, the last).
-FlatPlan g_index_plans[kMemoPool + 1][kFlatIndexPlans];
-
 }  // namespace
 
 int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, KeptRec* rec) {
@@ -1895,25 +1878,18 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, Kep
 
 int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_int_plan(u, r), out); }
 
-int flat_index_make(const CodeUnit* u, int node, uint32_t memo, int k, const void** plan) {
-  FlatPlan& p = g_index_plans[memo % (kMemoPool + 1)][k % kFlatIndexPlans];
-  const int made = flat_translate_value(u, node, &p);
-  if (made != 1) return made;
-  if (p.dec_result || p.ncalls != 0) return 0;
-  *plan = &p;
-  return 1;
-}
-
-const void* flat_node_plan(CodeUnit* u, int node, bool make) {
+int flat_node_plan(const CodeUnit* u, int node, bool make, const void** plan) {
   const uint32_t* keep = kept_node(u, node);
-  if (keep == nullptr) return nullptr;
-  const FlatMemo* m = flat_held(*keep, u);
-  if (m == nullptr && make) {
+  const FlatMemo* m = keep != nullptr ? flat_held(*keep, u) : nullptr;
+  if (m == nullptr && keep != nullptr && make) {
     EvalTemp t;
-    flat_value(u, -node, node, &t.v);
-    m = flat_held(*keep, u);
+    flat_value(const_cast<CodeUnit*>(u), -node, node, &t.v);
+    keep = kept_node(u, node);
+    m = keep != nullptr ? flat_held(*keep, u) : nullptr;
   }
-  return m != nullptr && m->runs % 2 == 1 && m->plan.value && !m->plan.dec_result ? &m->plan : nullptr;
+  if (m == nullptr) return -1;
+  *plan = &m->plan;
+  return m->runs % 2 == 1 && m->plan.value && !m->plan.dec_result ? 1 : 0;
 }
 
 int flat_index_run(const void* plan, int32_t* out) {

@@ -153,8 +153,6 @@ struct TextMemo {
   // A condition that keeps: the steps that decide it here (none: the
   // evaluator decides); a Case's text value: steps[0].sides[0].
   uint8_t nsteps;
-  uint8_t nplans;  // the flat way's plans of computed indexes
-  uint32_t index;  // the memo's index in the pool (kMemoPool: the scratch)
   CondStep steps[kCondSteps];
 };
 
@@ -235,13 +233,10 @@ class TextBuilder {
   // The flat way's plan of the Integer expression at node (an element's
   // index): null when it takes none.
   const void* index_plan(int node) {
-    if (m_->nplans == kFlatIndexPlans) return nullptr;
     const void* plan = nullptr;
-    const int made = flat_index_make(u_, node, m_->index, m_->nplans, &plan);
+    const int made = flat_node_plan(u_, node, true, &plan);
     if (made < 0) unresolved = true;
-    if (made != 1) return nullptr;
-    ++m_->nplans;
-    return plan;
+    return made == 1 ? plan : nullptr;
   }
 
   // An Integer constant or whole Integer variable.
@@ -315,12 +310,6 @@ class TextBuilder {
   bool cond_operand(int node, CondOperand* out) {
     if (node < 1 || node > u_->exp.count) return false;
     const ExprNode* n = gtep(u_, node);
-    if (n->code == ND_INT) {
-      TextCount c;
-      if (!count(node, &c)) return false;
-      *out = CondOperand{kCondConst, nullptr, c.c, nullptr, TextVar{}, 0};
-      return true;
-    }
     if (n->code < kNodeCodes && node_get(n->code) == instr_f && n->oper == 3) {
       // instr(start, text, constant): its start an Integer constant or
       // variable, a text variable searched for a constant of the pool.
@@ -337,11 +326,9 @@ class TextBuilder {
     }
     TextCount c;
     if (!count(node, &c)) return false;
-    *out = CondOperand{kCondInt, c.p, 0, nullptr, TextVar{}, 0};
+    *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}, 0};
     return true;
   }
-
-  static bool reads_text(const CondOperand& o) { return o.kind == kCondInstr; }
 
   // A text operand of a comparison: a constant of the string pool, or a
   // UCS-2 text variable (whole or an element).
@@ -403,7 +390,7 @@ class TextBuilder {
     if (!cond_steps(node, 0)) return kTextNot;
     for (int k = 0; k < m_->nsteps; ++k) {
       const CondStep& s = m_->steps[k];
-      if (s.op == kStepText || (s.op == kStepInt && (reads_text(s.sides[0]) || reads_text(s.sides[1]))))
+      if (s.op == kStepText || (s.op == kStepInt && (s.sides[0].kind == kCondInstr || s.sides[1].kind == kCondInstr)))
         return kTextCond;
     }
     return kTextNot;
@@ -459,16 +446,15 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   m.count = 0;
   m.cut = nullptr;
   m.nsteps = 0;
-  m.nplans = 0;
   m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
-  m.guard.world = g_guard.world;
   TextBuilder b(u, &m);
   switch (use) {
     case TextUse::kCond: m.kind = b.condition(node); break;
     case TextUse::kCase: m.kind = b.case_value(node); break;
     default: m.kind = b.assignment(*gtins(u, i)); break;
   }
-  m.guard.gen = b.unresolved ? 0 : symgen();
+  // (After the build: the flat plans it made moved the world count.)
+  m.guard = GuardWords{b.unresolved ? 0 : symgen(), g_guard.world};
 }
 
 // The memo of record r (instruction i of u) made anew: in the scratch
@@ -476,11 +462,10 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
 // in the instruction's own once it does, or for a condition or a Case.
 [[gnu::noinline]] TextMemo& text_memo_take(KeptRec* r, CodeUnit* u, int i, TextUse use, int node) {
   TextMemo* m = g_text_memos.of(r->text);
-  if (m == nullptr) (m = &g_text_scratch)->index = kMemoPool;
+  if (m == nullptr) m = &g_text_scratch;
   text_make(*m, u, i, use, node);
   if (m == &g_text_scratch && m->guard.gen != 0 && (m->kind != kTextNot || use != TextUse::kAssign)) {
     m = &g_text_memos.take(&r->text);
-    m->index = r->text % kMemoPool;
     text_make(*m, u, i, use, node);
   }
   const bool never = m->guard.gen != 0 && m->kind == kTextNot;

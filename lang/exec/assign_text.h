@@ -6,7 +6,7 @@
 // text variable (378, 1..255 characters) resolved in the current
 // generation, whole or an element of one index (an Integer constant,
 // whole Integer variable, or an Integer expression the flat way computes:
-// flat_index_make), and whose value is
+// flat_node_plan), and whose value is
 //   - a join `a + b + ...` (at most kTextJoinParts operands) of text
 //     constants and such whole variables, or
 //   - mid$, left$ or right$ of such a variable, its counts Integer

@@ -118,12 +118,12 @@ inline int get_lpd() { return g_loop_stack.count; }
 // Next's memo of the innermost loop frame, for Next instruction `ins` of
 // unit u: the step of an Integer loop variable by its Integer step, stored
 // in place and compared with the Integer limit, the frame popped when the
-// loop ends. Returns true with the next index in *to (the body's first
-// instruction, or the one after the loop: 0 when none, which stops the
-// run), or false with nothing changed when the memo does not hold (none
-// taken, another generation or unit, the variable's zone not live, a sum
-// beyond 32 bits): the general way then decides (README.md: what the memo
-// needs no test of). next_memo_step: its step, the memo holding.
+// loop ends (a raw Decimal's: next_dec_memo). Returns true with the next
+// index in *to (the body's first instruction, or the one after the loop: 0
+// when none, which stops the run), or false with nothing changed when the
+// memo does not hold (none taken, another generation or unit, the zone not
+// live, a sum beyond 32 bits or not exact): the general way then decides
+// (README.md: what the memo needs no test of). next_memo_step: its step.
 inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   int32_t sum = 0;
   if (__builtin_add_overflow(wire_get32(top->field), top->step.integer, &sum)) return false;
@@ -136,10 +136,11 @@ inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   }
   return true;
 }
+bool next_dec_memo(const CodeUnit* u, LoopFrame* top, const InstrRec* ins, int* to);
 inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
   if (g_loop_stack.count <= 0) return false;
   LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
-  return guard_holds(top->guard) && top->unit == u && next_memo_step(top, ins, to);
+  return guard_holds(top->guard) && top->unit == u ? next_memo_step(top, ins, to) : next_dec_memo(u, top, ins, to);
 }
 
 // The Gosub stack itself (frames 1..count of GosubFrame).

@@ -98,7 +98,7 @@ struct CaseArms {
 MemoPool<CaseArms, kMemoPool> g_case_arms;
 // (Plans are made when `make`, not in a pass; a translation made moves
 // the world count, so the guard is taken last.)
-void case_arms_take(CaseArms& a, CodeUnit* u, int i, bool text, bool make) {
+void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text, bool make) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
@@ -113,10 +113,10 @@ void case_arms_take(CaseArms& a, CodeUnit* u, int i, bool text, bool make) {
     if (to < 1 || to > count || e == nullptr) return -1;
     const bool konst = e->oper >= 1 && e->oper <= pool.count &&
                        (text ? e->code == ND_STR || e->code == ND_STR16 : e->code == ND_INT);
-    const bool planned = !konst && !text && n < kCaseArms;
-    const void* plan = planned ? flat_node_plan(u, node, make) : nullptr;
-    if (!konst && plan == nullptr) {
-      unmade = planned && !make;
+    const void* plan = nullptr;
+    const int made = konst || text || n >= kCaseArms ? 0 : flat_node_plan(u, node, make, &plan);
+    if (!konst && made != 1) {
+      unmade = made < 0;
       return -1;
     }
     if (n < kCaseArms) {
@@ -131,8 +131,9 @@ void case_arms_take(CaseArms& a, CodeUnit* u, int i, bool text, bool make) {
     return 0;
   });
   if (!unmade) a.guard = g_guard;
-  if (other < 1 || other > count) return;  // (When Default's branch, or the instruction after the last When)
-  a.other = other;
+  if (other < 1 || other > count)  // (else no arm, none past them, no plan: the Case goes to 0)
+    return void(a = CaseArms{a.handle, a.guard, text, -1, false, 0, 0, 0, {}});
+  a.other = other;  // (When Default's branch, or the instruction after the last When)
   a.count = static_cast<int8_t>(n);
 }
 
@@ -146,13 +147,25 @@ void case_arms_take(CaseArms& a, CodeUnit* u, int i, bool text, bool make) {
   });
 }
 
+// case_branch's walk of the arms a of an Integer Case, some of them plans:
+// in order, as the general walk compares them (a plan has no call, its
+// run no effect); -1 when a plan declines.
+[[gnu::noinline]] int case_values(const CodeUnit* u, const CaseArms& a, const CaseValue& v) {
+  for (int k = 0; k < a.count; ++k) {
+    int32_t n = a.arm[k].n;
+    if (a.arm[k].plan != nullptr && flat_index_run(a.arm[k].plan, &n) == 0) return -1;
+    if (n == v.n) return a.arm[k].to;
+  }
+  return a.more != 0 ? case_rest(u, a, v) : a.other;
+}
+
 // Where the Case at i goes for the value v when its When values are
 // constants of v's type (or an Integer Case's flat plans, made when
 // `make`): the first instruction of the branch whose list holds v (or of
-// When Default), else the instruction after the last When; -1 when a
-// value is another node, a plan declines, or an index lies outside the
+// When Default), else the instruction after the last When; 0 or -1 when
+// a value is another node, a plan declines, or an index lies outside the
 // unit (case_i decides then).
-int case_branch(CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool make) {
+int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool make) {
   if (r == nullptr) return -1;
   CaseArms* m = g_case_arms.of(r->other);
   const bool fresh = m == nullptr;
@@ -161,22 +174,17 @@ int case_branch(CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool make) {
   if (fresh || a.text != text || a.guard.world != g_guard.world || (a.plans && a.guard.gen != g_guard.gen))
     case_arms_take(a, u, i, text, make);
   if (!text) {
-    // (Values in order, as the general walk compares them: a plan has no
-    // call, its run no effect.)
-    for (int k = 0; k < a.count; ++k) {
-      const CaseArm& arm = a.arm[k];
-      int32_t n = arm.n;
-      if (arm.plan != nullptr && flat_index_run(arm.plan, &n) == 0) return -1;
-      if (n == v.n) return arm.to;
-    }
-    return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
+    if (a.plans) return case_values(u, a, v);
+    for (int k = 0; k < a.count; ++k)
+      if (a.arm[k].n == v.n) return a.arm[k].to;
+    return a.more != 0 ? case_rest(u, a, v) : a.other;
   }
   // (Their heads tell most constants apart at once.)
   for (int k = 0; k < a.count; ++k) {
     const CaseArm& arm = a.arm[k];
     if (arm.head == v.t.head && text_is(arm.cs, arm.n, v.t, 4)) return arm.to;
   }
-  return a.count < 0 ? -1 : a.more != 0 ? case_rest(u, a, v) : a.other;
+  return a.more != 0 ? case_rest(u, a, v) : a.other;
 }
 
 }  // namespace
@@ -195,7 +203,7 @@ int case_held(const CodeUnit* u, int i) {
     if (!texts || text_case_pass(r, &v.t) == 0) return 0;
     v.text = true;
   }
-  const int to = case_branch(const_cast<CodeUnit*>(u), i, r, v, false);
+  const int to = case_branch(u, i, r, v, false);
   return to > 0 ? to : 0;
 }
 

@@ -55,15 +55,12 @@ int compare(const TypedValue& a, const TypedValue& b, int* c) {
   return cmpval(&x, &y, c);
 }
 
-// 1 when the magnitude of the step is below 1.
-int below_one(const TypedValue& step, int sign) {
-  TypedValue one{};
-  one.type = VT_INT;
-  one.integer = sign;
-  int c = 0;
-  int r = compare(step, one, &c);
-  if (r < 0) return r;
-  return c * sign < 0 ? 1 : 0;
+// a compared with the Integer n.
+int compare_int(const TypedValue& a, int32_t n, int* c) {
+  TypedValue b{};
+  b.type = VT_INT;
+  b.integer = n;
+  return compare(a, b, c);
 }
 
 // Next's memo of a counted loop's frame f over its variable's field (an
@@ -85,14 +82,11 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   r = eval_number(u, lim_node, &limit.v);
   if (r < 0) return r;
   int step_node = gtep(u, lim_node)->next;
-  int sign = 1;
+  int sign = 1, c = 0;
   if (step_node != 0) {
     r = eval_number(u, step_node, &step.v);
     if (r < 0) return r;
-    TypedValue zero{};
-    zero.type = VT_INT;
-    int c = 0;
-    r = compare(step.v, zero, &c);
+    r = compare_int(step.v, 0, &c);
     if (r < 0) return r;
     if (c == 0) return seterr(E_STEP, "For");
     sign = c > 0 ? 1 : -1;
@@ -108,16 +102,15 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   VarDesc* d = nullptr;
   r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
   if (r < 0) return r;
-  if (is_int_storage(d->type)) {
-    r = below_one(step.v, sign);
+  if (is_int_storage(d->type)) {  // (a step whose magnitude is below 1 is refused)
+    r = compare_int(step.v, sign, &c);
     if (r < 0) return r;
-    if (r != 0) return seterr(E_STEP, "For");
+    if (c * sign < 0) return seterr(E_STEP, "For");
   }
   r = st_var(d, f.idx, n, &start.v);
   if (r < 0) return r;
   r = ld_var(d, f.idx, n, &start.v);
   if (r < 0) return r;
-  int c = 0;
   r = compare(start.v, limit.v, &c);
   if (r < 0) return r;
   if (c * sign > 0) return ins.op2;
@@ -204,16 +197,18 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // The step of frame f's raw Decimal field in working form, as the flat way
 // runs `d = d + step`: the field held in its working slot (assign_work.h),
 // the exact sum put there (its bytes written when something else reads
-// them) and compared with the limit. The next instruction, or 1 with the
-// value unchanged when the sum is not exact in the form (the general way
-// rounds, or refuses a sum that leaves the value as it was).
-int step_dec(const InstrRec& ins, LoopFrame& f) {
-  WorkSlot* s = work_find(f.field);
-  if (s == nullptr && (s = work_take(f.field, f.zone)) == nullptr) return 1;
+// them) and compared with the limit. True with the next instruction in
+// *to; false with the value unchanged when the sum is not exact in the
+// form (the general way rounds, or refuses a sum that leaves the value as
+// it was).
+bool step_dec(const InstrRec* ins, LoopFrame* f, int* to) {
+  WorkSlot* s = work_find(f->field);
+  if (s == nullptr && (s = work_take(f->field, f->zone)) == nullptr) return false;
   DecWork w = work_wide(s);
-  if (!workadd(&w, &f.dstep, 0, kCheckExpMin)) return 1;
-  work_put(f.field, f.zone, w);
-  return workcmp(&w, &f.dlimit) * f.word > 0 ? loop_end(ins) : ins.op3;
+  if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return false;
+  work_put(f->field, f->zone, w);
+  *to = workcmp(&w, &f->dlimit) * f->word > 0 ? loop_end(*ins) : ins->op3;
+  return true;
 }
 
 // Next of an Integer variable stepped by an Integer up to an Integer, the
@@ -234,7 +229,7 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   f.zone = var_zone(d);
   keep_next_memo(u, f, dec);
   int to = 0;
-  if (dec) return f.zone > 0 ? step_dec(ins, f) : 1;
+  if (dec) return f.zone > 0 && step_dec(&ins, &f, &to) ? to : 1;
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
 
@@ -306,11 +301,6 @@ namespace {
   const InstrRec ins = *gtins(u, i);
   LoopFrame* top = for_at(0);
   if (top == nullptr) return seterr(E_STACK, "Next");
-  // A raw Decimal variable's memo (next_held), the slots as they are.
-  if (guard_holds(top->dguard) && top->unit == u) {
-    const int to = step_dec(ins, *top);
-    if (to != 1) return to;
-  }
   if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
   switch (top->kind) {
     case kLoopTable: {
@@ -330,6 +320,11 @@ namespace {
 }
 
 }  // namespace
+
+// A raw Decimal variable's memo (next_held), the slots as they are.
+[[gnu::noinline]] bool next_dec_memo(const CodeUnit* u, LoopFrame* top, const InstrRec* ins, int* to) {
+  return guard_holds(top->dguard) && top->unit == u && step_dec(ins, top, to);
+}
 
 int next_i(CodeUnit* u, int i) {
   // A counted loop's memo first, apart from the general way's frame (no
