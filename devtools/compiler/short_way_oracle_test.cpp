@@ -604,6 +604,48 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog RV(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
        "  End func RV(n - 1, v) + 1\nEndif\nv = v + 5\nEnd v\nSubprog PAD\n",
        62, "910"},
+      // Arrays by reference read and written at computed indexes (in
+      // loops: a statement's first run in a call is the general way's): a
+      // target of lower bound 2, an alias of lower bound 1 of it (its
+      // indexes one below the target's), that alias passed on to one of
+      // lower bound 0 (an alias of an alias), Decimal elements; a range
+      // of the target whose index past it fails though the target has
+      // that element; len of elements of a text array by reference, one
+      // past its range failing.
+      {"an array by reference at computed indexes, of its own lower bound, passed on",
+       "Integer R(2..5)\nFor K = 2 To 5\n  R(K) = K * 10\nNext\nFor K = 1 To 2\n  Call BYA(R, E, K)\nNext\n"
+       "D1 = D1 * 1000 + E(0) + E(1) + E(2) + R(4)\nEnd\n"
+       "Subprog BYA(a, e, n)\nVariable Integer a()\nVariable Decimal e()\nValue Integer n\nInteger w\n"
+       "For w = 2 To 5\n  a(w) = a(w) + n * w\n  e(mod(w, 3)) = e(mod(w, 3)) + a(w) * 0.5\nNext\n"
+       "Call BYB(a, n)\nEnd\n"
+       "Subprog BYB(b, n)\nVariable Integer b(1..)\nValue Integer n\nInteger w\nFor w = n To n + 1\n"
+       "  b(w + 1) = b(w + 1) * 2\nNext\nCall BYC(b, n)\nEnd\n"
+       "Subprog BYC(c, n)\nVariable Integer c(0..)\nValue Integer n\nInteger w\nFor w = 1 To 2\n  D1 = D1 + c(n - 1) + c(3)\n"
+       "Next\nEnd\nSubprog PAD\n",
+       0, "558398.5"},
+      {"a range of an array by reference, an index past the range",
+       "Integer R(2..5)\nFor K = 2 To 5\n  R(K) = K * 10\nNext\nCall BYR(R(3..4))\nEnd\n"
+       "Subprog BYR(a)\nVariable Integer a()\nInteger w\nFor w = 3 To 5\n  a(w) = a(w) + 1\n  D1 = D1 + a(w)\nNext\n"
+       "End\nSubprog PAD\n",
+       8, "72"},
+      {"len of elements of a text array by reference",
+       "Char A(4)(4)\nA(1) = \"ab\"\nA(2) = \"xyz\"\nFor K = 1 To 3\n  Call BYT(A, K)\nNext\nEnd\n"
+       "Subprog BYT(t, n)\nVariable Char t()(1..)\nValue Integer n\nInteger w\nFor w = 1 To 2\n"
+       "  D1 = D1 * 10 + len(t(n + w))\nNext\nEnd\nSubprog PAD\n",
+       8, "23300"},
+      // Conditions calling funcs: the caller's variables the func changes
+      // read after the call (D2 in the If, I1 in the Elsif), a While and
+      // an Until on a func's value, then a func failing in an If (called
+      // once: what it added before failing counted once).
+      {"If, Elsif, While and Until calling funcs that change what they read",
+       "D2 = 1\nFor K = 1 To 4\n  If func CF(K) * 4 > D2 Then\n    D1 = D1 + 1\n"
+       "  Elsif func CF(K) + I1 > 6 Then\n    D1 = D1 + 10\n  Endif\nNext\nI1 = 0\n"
+       "While func CW(2) < 5\n  D1 = D1 + 100\nWend\nRepeat\n  D1 = D1 + 1000\nUntil func CW(3) > 12\n"
+       "For K = 1 To 3\n  If func CE(K) > 0 Then\n    D1 = D1 + 0.5\n  Endif\nNext\nEnd\n"
+       "Funprog CF(n)\nValue Integer n\nI1 = I1 + n\nD2 = D2 + 2\nEnd n * 0.75\n"
+       "Funprog CW(n)\nValue Integer n\nI1 = I1 + n\nEnd I1\n"
+       "Funprog CE(n)\nValue Integer n\nD1 = D1 + 0.25\nEnd 100 / mod(n, 3)\nSubprog PAD\n",
+       -1, "3231.75"},
       {"Decimal loop variables stepped either way, the last turn at the bound",
        "For D2 = 0.5 To 2 Step 0.25\n  D1 = D1 + D2\nNext\nFor D3 = 1 To -1 Step -0.5\n  D1 = D1 + D3 * 10\nNext\n"
        "D1 = D1 * 100 + D2 * 10 + D3\n",

@@ -344,7 +344,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(67)) {
+    switch (b.next(68)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -793,11 +793,21 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 66:
         return "Onerrgo OVF\n  I2 = I2 + K\n  Gosub BUMP\n  ZN = ZN * 9 + K\n  If ZN > 5000 Then\n    I3 = I3 + 1\n"
                "  Elsif ZN > 50 Then\n    I1 = I1 - 1\n  Endif\n  " + d + " = " + d + " + 0.25";
+      // Arrays by reference: whole, a range of them, of lower bounds 0, 1
+      // and 2 (R), taken by parameters of their own lower bounds, read and
+      // written at computed indexes (outside the range on some calls:
+      // error 8 both ways), passed on; texts' lengths.
+      case 67: {
+        static const char* const kInts[] = {"T", "T(1..2)", "R", "R(3..5)"};
+        static const char* const kDecs[] = {"E", "F", "F(5..8)", "E(1..2)"};
+        if (b.next(3) == 0) return "Call ATXT(" + std::string(b.next(2) ? "A" : "A(1..2)") + ", " + iv() + ")";
+        return "Call AREF(" + std::string(kInts[b.next(4)]) + ", " + kDecs[b.next(4)] + ", " + ix(1) + ")";
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
   std::string s = "#<TmrTL> @(#) 1.0.0.0 Oracle\n";
-  s += "Integer I1, I2, I3, K, ZN\nDecimal D1, D2, D3\nInteger T(3), W(3, 4)\nDecimal E(3), F(20), G(2, 3)\n";
+  s += "Integer I1, I2, I3, K, ZN\nDecimal D1, D2, D3\nInteger T(3), W(3, 4), R(2..5)\nDecimal E(3), F(20), G(2, 3)\n";
   s += "Char S1(12), S2(5), S3\nChar A(6)(3)\nS1 = " + tc() + "\nS2 = " + tc() + "\nU = \"\"\n";
   s += "I1 = " + ic() + "\nI2 = " + ic() + "\nI3 = " + ic() + "\n";
   s += "D1 = " + dc() + "\nD2 = " + dc() + "\nD3 = " + dc() + "\n";
@@ -931,6 +941,14 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog OEG(a)\nValue Integer a\nOnerrgo OET\nD3 = D3 + 0.5\nD3 = D3 + func FEZ(a)\n"
        "D1 = D1 + D3\nEnd\nOET\nI1 = mod(I1 + 1, 1000)\nResume\n";
   s += "Funprog FEZ(n)\nValue Integer n\nD3 = D3 * 2\nEnd D3 / mod(n, 3)\n";
+  s += "Subprog AREF(a, e, n)\nVariable Integer a(1..)\nVariable Decimal e(0..)\nValue Integer n\nInteger w\n"
+       "For w = 1 To 2\n  a(w) = mod(a(w) + n * w, 1000)\n  e(abs(mod(n + w, 2))) = e(abs(mod(n + w, 2))) + a(mod(n, 2) + 1) * 0.5\n"
+       "  If a(w) > e(1) Then\n    I2 = mod(I2 + a(w), 1000)\n  Endif\nNext\ne(abs(mod(n, 3))) = e(abs(mod(n, 3))) - a(1)\n"
+       "Call AOWN(a, n)\nEnd\n";
+  s += "Subprog AOWN(b, n)\nVariable Integer b(5..)\nValue Integer n\nb(mod(n, 2) + 5) = b(mod(n, 2) + 5) - 1\n"
+       "D3 = D3 + b(5) * 0.5 + b(6)\nEnd\n";
+  s += "Subprog ATXT(c, n)\nVariable Char c()(0..)\nValue Integer n\n"
+       "I2 = mod(I2 + len(c(abs(mod(n, 3)))) * 3 + len(c(1)), 1000)\nc(abs(mod(n, 3))) = c(abs(mod(n, 3))) + \"k\"\nEnd\n";
   return s;
 }
 
@@ -1010,7 +1028,7 @@ struct OracleRun {
 inline OracleRun oracle_run(bool short_ways) {
   static const char* const kNames[] = {"I1", "I2", "I3", "K", "D1", "D2", "D3", "T",
                                        "E",  "F",  "S1", "S2", "S3", "A", "U", "G", "ZN",
-                                       "NV", "GW"};
+                                       "NV", "GW", "R"};
   OracleRun out;
   for (int c = 1; c <= kClassCount; ++c) del_class(c);
   int v = 0, s = 0;

@@ -563,14 +563,12 @@ class FlatBuilder {
     const ExprNode a = *gtep(u_, i);
     if (a.code != ND_VAR || a.second != 0 || a.next != 0 || g_node_active->fn[ND_VAR] != ld_vref) return false;
     const VarDesc* d = hit(a.oper);
-    if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1 || d->acc != nullptr ||
-        (d->flags & kVarOutside) != 0 || var_field(d) == nullptr || !zone(var_zone(d)))
-      return false;
-    int32_t lower;
-    uint16_t count;
-    if (a.first == 0) return step(kILen, 0, var_field(d), 0, d->sizecode, var_zone(d));
-    return indexes(d, a.first, depth, &lower, &count) &&
-           step(kILenE, lower, var_field(d), count, d->sizecode, var_zone(d));
+    if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
+    VarElems e;
+    if (a.first != 0)
+      return indexes(d, a.first, depth, &e) && step(kILenE, e.lower, e.p, static_cast<uint16_t>(e.count), d->sizecode, e.zone);
+    return d->acc == nullptr && (d->flags & kVarOutside) == 0 && var_field(d) != nullptr &&
+           zone(var_zone(d)) && step(kILen, 0, var_field(d), 0, d->sizecode, var_zone(d));
   }
 
   // A variable (node i) read before a func: its value kept (an index's
@@ -588,12 +586,16 @@ class FlatBuilder {
     const ExprNode n = *gtep(u_, i);
     if (n.code != ND_VAR || n.second != 0) return false;
     VarDesc* d = hit(n.oper);
-    if (d == nullptr || !flat_type(d) || !zone(var_zone(d))) return false;
+    if (d == nullptr || !flat_type(d)) return false;
     plan_->dec_target = d->type == VT_DECIMAL;
-    plan_->target_zone = var_zone(d);
-    plan_->target = var_field(d);
     plan_->elem = n.first != 0;
-    return n.first == 0 ? plan_->target != nullptr : indexes(d, n.first, 0, &plan_->lower, &plan_->count);
+    VarElems e{var_field(d), 0, 0, var_zone(d)};
+    if (plan_->elem && !indexes(d, n.first, 0, &e)) return false;
+    plan_->target = e.p;
+    plan_->target_zone = e.zone;
+    plan_->lower = e.lower;
+    plan_->count = static_cast<uint16_t>(e.count);
+    return e.p != nullptr && zone(e.zone);
   }
 
  private:
@@ -725,14 +727,6 @@ class FlatBuilder {
     return d->type == VT_INT || (d->type == VT_DECIMAL && d->sizecode == 0);
   }
 
-  // A variable of one dimension in its class's data area (elements found
-  // by their index alone).
-  static bool array(const VarDesc* d) {
-    return d->acc == nullptr && d->ndims >= 1 && d->ndims <= kVarMaxDims &&
-           (d->flags & kVarOutside) == 0 &&
-           var_field(d) != nullptr;
-  }
-
   bool zone(ZoneHandle z) {
     if (z == 0) return false;
     for (int k = 0; k < plan_->nzones; ++k)
@@ -745,37 +739,40 @@ class FlatBuilder {
   bool variable(const ExprNode& n, FlatType* type, int depth) {
     if (n.second != 0) return false;  // a range
     VarDesc* d = hit(n.oper);
-    if (d == nullptr || !flat_type(d) || !zone(var_zone(d))) return false;
+    if (d == nullptr || !flat_type(d)) return false;
     *type = d->type == VT_INT ? kTypeInt : kTypeDec;
     if (n.first == 0) {
       uint8_t* p = var_field(d);
-      return p != nullptr && step(*type == kTypeInt ? kIVar : kDVar, 0, p, 0, 0,
-                                  var_zone(d));
+      return p != nullptr && zone(var_zone(d)) &&
+             step(*type == kTypeInt ? kIVar : kDVar, 0, p, 0, 0, var_zone(d));
     }
-    int32_t lower;
-    uint16_t count;
-    return indexes(d, n.first, depth, &lower, &count) &&
-           step(*type == kTypeInt ? kIElem : kDElem, lower, var_field(d), count, 0, var_zone(d));
+    VarElems e;
+    return indexes(d, n.first, depth, &e) &&
+           step(*type == kTypeInt ? kIElem : kDElem, e.lower, e.p, static_cast<uint16_t>(e.count), 0, e.zone);
   }
 
   // The steps of the indexes of array d (node first and the nodes after
-  // it), which leave one Integer for the element steps, their lower bound
-  // and element count into *lower and *count: of one dimension its index;
-  // of several their element's position (kIPos, the dimensions as
-  // var_dims reads them), a variable of up to 65535 elements.
-  bool indexes(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
+  // it), which leave one Integer for the element steps, the elements they
+  // reach into *e (its zone one of the plan's): of one dimension its index
+  // (var_elems: an alias's too); of several their element's position
+  // (kIPos, the dimensions as var_dims reads them), a variable of up to
+  // 65535 elements.
+  bool indexes(const VarDesc* d, int first, int depth, VarElems* e) {
     ++index_depth_;
-    const bool made = index_steps(d, first, depth, lower, count);
-    return --index_depth_, made;
+    const bool made = index_steps(d, first, depth, e);
+    return --index_depth_, made && zone(e->zone);
   }
-  bool index_steps(const VarDesc* d, int first, int depth, int32_t* lower, uint16_t* count) {
+  bool index_steps(const VarDesc* d, int first, int depth, VarElems* e) {
     FlatType t;
-    if (!array(d) || first < 1 || first > u_->exp.count) return false;
+    if (first < 1 || first > u_->exp.count) return false;
     if (d->ndims == 1) {
-      *lower = d->lower;
-      *count = d->dim;
-      return gtep(u_, first)->next == 0 && node(first, &t, depth + 1) && t == kTypeInt;
+      return var_elems(d, e) && e->count <= 65535 && gtep(u_, first)->next == 0 &&
+             node(first, &t, depth + 1) && t == kTypeInt;
     }
+    // Of several: a variable in its class's data area.
+    *e = VarElems{var_field(d), kPosLower, 0, var_zone(d)};
+    if (d->acc != nullptr || d->ndims > kVarMaxDims || (d->flags & kVarOutside) != 0 || e->p == nullptr)
+      return false;
     int32_t sizes[kVarMaxDims], lowers[kVarMaxDims];
     const int nd = var_dims(d, sizes, lowers);
     const int at = plan_->ndims;
@@ -790,8 +787,7 @@ class FlatBuilder {
       total *= sizes[k];
     }
     if (a != 0 || total > 65535) return false;
-    *lower = kPosLower;
-    *count = static_cast<uint16_t>(total);
+    e->count = static_cast<int32_t>(total);
     return step(kIPos, at, nullptr, 0, static_cast<uint8_t>(nd));
   }
 

@@ -215,19 +215,22 @@ int val_true(const TypedValue* v) {
 int cond_true(CodeUnit* u, int node) {
   EvalTemp t;
   int r = calchk(&t.v, u, node);
-  if (r < 0) return r;
-  return val_true(&t.v);
+  eval_hand_end();  // (what a flat run handed and the evaluator did not take)
+  return r < 0 ? r : val_true(&t.v);
 }
 
 namespace {
 
 // The truth of condition `node` of instruction i: the flat way's when it
-// takes it (reading Decimals held in working form through their slots),
-// else the text way's memo's (a comparison of Integers and text lengths
-// too), else the general way's on the stored bytes.
+// takes it (reading Decimals held in working form through their slots;
+// a func's error is the condition's), else the text way's memo's (a
+// comparison of Integers and text lengths too), else the general way's
+// on the stored bytes (cond_true: taking what a flat run that called a
+// func but could not finish handed it).
 int cond_of(CodeUnit* u, int i, int node) {
-  if (TypedValue v{}; g_exec_short && flat_value(u, i, node, &v) > 0)
-    return v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
+  TypedValue v{};
+  if (const int r = g_exec_short ? flat_value(u, i, node, &v, true) : 0; r != 0)
+    return r < 0 ? r : v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
   if ((g_sum_work & kSumDecimalBits) != 0) sum_work_flush();
   const int t = g_exec_short ? text_cond(u, i, node) : 2;
   return t != 2 ? t : cond_true(u, node);

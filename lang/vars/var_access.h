@@ -40,6 +40,23 @@ uint8_t* var_field(const VarDesc* d);
 // invalid class of a variable of several dimensions.
 int var_dims(const VarDesc* d, int32_t* sizes, int32_t* lowers);
 
+// The elements one index reaches in a variable of one dimension served by
+// its storage in its live class's data area: the first one's address, the
+// index's lower bound and count, the zone of the class holding them. For
+// a writable by-reference alias of one index whose range runs along the
+// one dimension of such a variable (or of such an alias) of the alias's
+// own type and size code: the range's first element there, the alias's own
+// lower bound and the range's count (an index past the range is outside).
+// False, with nothing recorded, for anything else (the general way
+// decides). What it gives holds as var_field's does.
+struct VarElems {
+  uint8_t* p;
+  int32_t lower;
+  int32_t count;
+  ZoneHandle zone;
+};
+bool var_elems(const VarDesc* d, VarElems* out);
+
 // The zone of the variable's class when the class is live, else 0 (for a
 // whole by-reference alias that var_field serves, of the class holding its
 // target's field). A field address taken from adr_var or var_field stays

@@ -169,6 +169,34 @@ uint8_t* look_chain(const VarDesc* d, uint16_t* cls, int depth) {
   return field;
 }
 
+// var_elems at the depth-th alias of a chain.
+bool elems_at(const VarDesc* d, VarElems* out, int depth) {
+  if (d->ndims != 1) return false;
+  if (d->acc == nullptr) {
+    out->p = (d->flags & kVarOutside) == 0 ? whole_base(d) : nullptr;
+    out->lower = d->lower;
+    out->count = d->dim;
+    out->zone = var_zone(d);
+    return out->p != nullptr && out->zone != 0;
+  }
+  const VarClass* c = cls_live(d->cls);
+  if (d->acc != io_param || depth >= kChainMax || c == nullptr || d->alias <= 0 ||
+      d->alias > c->alias_count)
+    return false;
+  // One dimension of the target, of which the range takes count >= 1
+  // elements from its first index on (io_param's translation of one index).
+  const VarDesc& al = c->aliases[d->alias].range;
+  const VarDesc* t = find_target(d, al);
+  VarElems te;
+  if (t == nullptr || al.ndims != 1 || al.dim < 1 || t->type != al.type || t->sizecode != al.sizecode ||
+      t->type != d->type || t->sizecode != d->sizecode || !elems_at(t, &te, depth + 1))
+    return false;
+  const int32_t from = al.lower - te.lower;
+  if (from < 0 || from + al.dim > te.count) return false;
+  *out = VarElems{te.p + static_cast<int64_t>(from) * var_esize(d), d->lower, al.dim, te.zone};
+  return true;
+}
+
 // Clears every element of the range, one by one (dimensions with count 0
 // stay at their first index).
 int clear_range(VarDesc* t, const int32_t* first, const int32_t* count, int nd) {
@@ -203,6 +231,8 @@ VarDesc* vref_final(VarDesc* d) {
   }
   return d;
 }
+
+bool var_elems(const VarDesc* d, VarElems* out) { return elems_at(d, out, 0); }
 
 uint8_t* alias_field(const VarDesc* d) {
   uint16_t cls;
