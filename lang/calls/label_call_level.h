@@ -53,7 +53,7 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
   }
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(g_call_level);
-  s->sym = sym_save();
+  sym_save(&s->sym);
   return 0;
 }
 
@@ -68,7 +68,7 @@ TMR_LEVEL_STEP void rs_lev_in(LevelSave* s) {
     e.onint_lab[0] = e.onint_proc[0] = e.onerr_lab[0] = e.onerr_proc[0] = 0;
   }
   dft_restore(&s->dft);
-  sym_restore(s->sym);
+  sym_restore(&s->sym);
 }
 
 }  // namespace tmr

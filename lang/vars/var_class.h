@@ -199,12 +199,38 @@ inline uint64_t g_sym_clock = 0;
 inline SymSave g_sym_marks[kSymSaveMax];
 inline uint32_t g_sym_depth = 0;
 
+// A mark of the generations (sym_save): its place on the stack of marks
+// once opened (0: pending, or none kept), the generation when it was
+// taken, its stamp, and while pending the mark taken before it, pending
+// too. A mark is taken pending, in its taker's record (a call level's):
+// until a change that the marks must tell apart (a new generation for a
+// class, for a change without class or for list 4) opens the pending
+// marks, oldest first, as they would have been opened when taken (no
+// such change came in between, so each finds the state its taking left),
+// a level that gives its pending mark back finds nothing older changed
+// and gives its caller's generation back as it stands. The changes of
+// the lists a call level keeps open nothing: that level puts them back.
+struct SymMark {
+  uint32_t depth;
+  uint32_t gen;
+  uint64_t stamp;
+  SymMark* prev;
+};
+inline SymMark* g_sym_pend = nullptr;  // the last pending mark
+void sym_open_far();
+inline void sym_open() {
+  if (g_sym_pend != nullptr) [[unlikely]] sym_open_far();
+}
+
 // A new generation for a change of the default list of `kind`: the lists a
 // call level keeps (all but list 4) are put back with the caller's state.
 inline void symgen_lst(int kind) {
   if (++g_symlast == 0) g_symlast = 1;
   g_guard.gen = g_symlast;
-  if (kind == 4) g_sym_oldest = 0;
+  if (kind == 4) {
+    sym_open();
+    g_sym_oldest = 0;
+  }
 }
 
 // Sets the current generation back to `gen`, handed out after `after`
@@ -218,36 +244,42 @@ inline bool symgen_back(uint32_t gen, uint32_t after) {
   return true;
 }
 
-// A saved generation: its depth on the stack of marks (0: none was kept)
-// and the mark's stamp.
-struct SymMark {
-  uint32_t depth;
-  uint64_t stamp;
-};
+// A new generation for a mark given back after a change older than it:
+// the change's age is passed to the mark below already, so it ages
+// nothing more (the mark below gets its caller's generation back when
+// the change is younger than it).
+inline void symgen_new() {
+  if (++g_symlast == 0) g_symlast = 1;
+  g_guard.gen = g_symlast;
+}
 
-// Takes a mark (on a stack of 1,024 marks at most; a full stack gives a
-// mark of depth 0, whose restore always gives a new generation).
-inline SymMark sym_save() {
-  if (g_sym_depth == kSymSaveMax) return SymMark{0, 0};
-  uint64_t stamp = ++g_sym_clock;
-  g_sym_marks[g_sym_depth++] = SymSave{g_guard.gen, stamp, g_sym_oldest};
-  g_sym_oldest = kSymAgeNone;
-  return SymMark{g_sym_depth, stamp};
+// Takes a mark into *m, pending (a stack of 1,024 open marks at most: a
+// mark opened past it is not kept, and its restore gives a new
+// generation). *m stays where it is until given back.
+inline void sym_save(SymMark* m) {
+  *m = SymMark{0, g_guard.gen, ++g_sym_clock, g_sym_pend};
+  g_sym_pend = m;
 }
 
 // Gives the mark back, with the marks taken after it and not given back:
 // the generation returns to the mark's when only default lists and local
 // classes made after the mark changed since, else takes a new value. A mark
 // already given back (or never kept) gives a new generation.
-void sym_restore_far(SymMark m);  // any mark but the top one
-inline void sym_restore(SymMark m) {
-  if (m.depth != 0 && m.depth == g_sym_depth && g_sym_marks[m.depth - 1].stamp == m.stamp) {
-    const SymSave& s = g_sym_marks[m.depth - 1];
+void sym_restore_far(SymMark* m);  // any mark but the top one
+inline void sym_restore(SymMark* m) {
+  if (m == g_sym_pend) {  // nothing opened it: nothing older changed
+    g_sym_pend = m->prev;
+    g_guard.gen = m->gen;
+    return;
+  }
+  if (m->depth != 0 && m->depth == g_sym_depth && g_sym_pend == nullptr &&
+      g_sym_marks[m->depth - 1].stamp == m->stamp) {
+    const SymSave& s = g_sym_marks[m->depth - 1];
     uint64_t oldest = g_sym_oldest;
-    g_sym_depth = m.depth - 1;
+    g_sym_depth = m->depth - 1;
     g_sym_oldest = oldest < s.below ? oldest : s.below;
     if (oldest < s.stamp) {
-      symgen_inc();
+      symgen_new();
     } else {
       g_guard.gen = s.gen;
     }

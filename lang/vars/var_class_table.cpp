@@ -42,6 +42,7 @@ uint64_t& g_changes = g_cls_changes;  // the last `changed` stamp handed out
 // A new generation for a change of something of age `age` (var_class.h,
 // saved generations).
 [[gnu::always_inline]] inline void bump(uint64_t age) {
+  sym_open();
   if (++g_symlast == 0) g_symlast = 1;
   g_guard.gen = g_symlast;
   g_sym_oldest = std::min(g_sym_oldest, age);
@@ -239,16 +240,38 @@ void symgen_cls(VarClass* c) {
   bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0);
 }
 
-void sym_restore_far(SymMark m) {
-  if (m.depth == 0 || m.depth > g_sym_depth || g_sym_marks[m.depth - 1].stamp != m.stamp) {
+void sym_open_far() {
+  uint32_t n = 0;
+  for (const SymMark* m = g_sym_pend; m != nullptr; m = m->prev) ++n;
+  // The newest at the top; marks past the stack's room are not kept.
+  const uint32_t base = g_sym_depth;
+  uint32_t at = base + n;
+  for (SymMark* m = g_sym_pend; m != nullptr; --at) {
+    SymMark* prev = m->prev;
+    m->prev = nullptr;
+    m->depth = at <= kSymSaveMax ? at : 0;
+    if (m->depth != 0)
+      g_sym_marks[at - 1] = SymSave{m->gen, m->stamp, prev == nullptr ? g_sym_oldest : kSymAgeNone};
+    m = prev;
+  }
+  g_sym_pend = nullptr;
+  if (base < kSymSaveMax) {
+    g_sym_depth = std::min(base + n, kSymSaveMax);
+    g_sym_oldest = kSymAgeNone;
+  }
+}
+
+void sym_restore_far(SymMark* m) {
+  sym_open();  // (a mark given back out of order)
+  if (m->depth == 0 || m->depth > g_sym_depth || g_sym_marks[m->depth - 1].stamp != m->stamp) {
     symgen_inc();
     return;
   }
   uint64_t oldest;
-  while (g_sym_depth > m.depth) pop_mark(&oldest);
+  while (g_sym_depth > m->depth) pop_mark(&oldest);
   SymSave s = pop_mark(&oldest);
   if (oldest < s.stamp) {
-    symgen_inc();
+    symgen_new();
   } else {
     g_guard.gen = s.gen;
   }

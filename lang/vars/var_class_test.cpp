@@ -930,8 +930,8 @@ TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
     int old = new_class("OLD", kClassLocal, 64, 4, 1);
     symgen_inc();
     uint32_t before = symgen();
-    SymMark m = sym_save();
-    ASSERT_GT(m.depth, 0u);
+    SymMark m;
+    sym_save(&m);
     // The call's own class: a generation handed out during the call never
     // comes back later.
     int own = new_class("OWN", kClassLocal, 64, 4, 1);
@@ -939,7 +939,7 @@ TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
     uint32_t inside = symgen();
     c.change(v_, old);
     ASSERT_EQ(del_class(own), 0);
-    sym_restore(m);
+    sym_restore(&m);
     EXPECT_EQ(symgen() == before, c.kept);
     symgen_inc();
     EXPECT_NE(symgen(), inside);
@@ -948,26 +948,76 @@ TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
   }
 }
 
+// Marks are taken pending and opened by the first change they must tell
+// apart: a caller's generation comes back through both marks when nothing
+// opened them (a kept list's change is put back by its level), and each
+// mark opened late judges a change by the stamp it took when taken (a
+// class made between the two is older than the inner mark only: the
+// inner one's new generation does not age the outer one).
+TEST_F(VarClassTest, PendingMarksJudgeChangesAsWhenTaken) {
+  struct Case {
+    const char* what;
+    int change;  // 0 none, 1 a kept list, 2 list 4, 3 the class V, 4 the
+                 // class made between the marks
+    bool inner_back, outer_back;
+  };
+  const Case cases[] = {
+      {"nothing", 0, true, true},
+      {"a kept list", 1, true, true},
+      {"list 4", 2, false, false},
+      {"a class older than both", 3, false, false},
+      {"a class made between the marks", 4, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    symgen_inc();
+    const uint32_t at_outer = symgen();
+    SymMark outer, inner;
+    sym_save(&outer);
+    int mid = new_class("MID", kClassLocal, 64, 4, 1);
+    symgen_lst(kKindL);  // (a level's own front change: opens nothing)
+    const uint32_t at_inner = symgen();
+    sym_save(&inner);
+    int r = 0;
+    if (c.change == 1) r = top_dftl(kKindL, 900);
+    if (c.change == 2) r = top_dftl(4, 900);
+    if (c.change == 3) r = dcl_var(v_, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr);
+    if (c.change == 4) r = dcl_var(mid, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(r, 0);
+    sym_restore(&inner);
+    EXPECT_EQ(symgen() == at_inner, c.inner_back);
+    sym_restore(&outer);
+    EXPECT_EQ(symgen() == at_outer, c.outer_back);
+    ASSERT_EQ(del_class(mid), 0);
+    if (c.change == 3) {
+      VarDesc* d = nullptr;
+      ASSERT_EQ(fnd_var(v_, "NEW", &d), 1);
+      ASSERT_EQ(del_var(d), 0);
+    }
+  }
+}
+
 TEST_F(VarClassTest, NestedMarksPassTheirChangesOutward) {
   uint32_t before = symgen();
-  SymMark outer = sym_save();
-  SymMark inner = sym_save();
+  SymMark outer, inner;
+  sym_save(&outer);
+  sym_save(&inner);
   ASSERT_EQ(dcl_var(v_, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
-  sym_restore(inner);
-  sym_restore(outer);
+  sym_restore(&inner);
+  sym_restore(&outer);
   EXPECT_NE(symgen(), before);  // the inner call's change is the outer's too
 
   // An outer mark given back first takes the inner one with it; the inner
   // one given back afterwards gives a new generation.
   before = symgen();
-  outer = sym_save();
-  inner = sym_save();
-  sym_restore(outer);
+  sym_save(&outer);
+  sym_save(&inner);
+  sym_restore(&outer);
   EXPECT_EQ(symgen(), before);
-  sym_restore(inner);
+  sym_restore(&inner);
   EXPECT_NE(symgen(), before);
   uint32_t after = symgen();
-  sym_restore(outer);  // given back twice
+  sym_restore(&outer);  // given back twice
   EXPECT_NE(symgen(), after);
 }
 
