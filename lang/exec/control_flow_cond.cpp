@@ -222,12 +222,12 @@ int cond_true(CodeUnit* u, int node) {
 namespace {
 
 // The truth of condition `node` of instruction i: the flat way's when it
-// takes it (reading Decimals held in working form through their slots;
-// a func's error is the condition's), else the text way's memo's (a
-// comparison of Integers and text lengths too), else the general way's
-// on the stored bytes (cond_true: taking what a flat run that called a
-// func but could not finish handed it).
-int cond_of(CodeUnit* u, int i, int node) {
+// takes it (Decimals held in working form read through their slots; a
+// func's error is the condition's), else the text way's memo's (Integers
+// and text lengths compared too), else the general way's on the stored
+// bytes (cond_true takes what a flat run that called a func handed). Out
+// of line: its frame is no part of a call level's.
+[[gnu::noinline]] int cond_of(CodeUnit* u, int i, int node) {
   TypedValue v{};
   if (const int r = g_exec_short ? flat_value(u, i, node, &v, true) : 0; r != 0)
     return r < 0 ? r : v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
