@@ -389,6 +389,16 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  When I2, I1 - I1 + 7\n    D1 = D1 + 10\n  When Default\n    D1 = D1 + 100\n  Endcase\n"
        "  Call ADD(K, D2)\n  If K = 3 Then\n    I2 = 3\n    I1 = 2147483647\n  Endif\nNext\n",
        13, "111"},
+      // Text conditions whose And and Or leave their right operand unread
+      // where the left one decides (an element past its array there), an
+      // Xor and an index the flat way computes, then an element past its
+      // array read (error 8 both ways).
+      {"text conditions of And, Or and Xor past an array's end, then reading past it",
+       "Char V(4), C(3)(4)\nC(0) = \"ab\"\nC(1) = \"cd\"\nV = \"cd\"\nFor K = 0 To 5\n"
+       "  If (K < 2 And C(K) = V) Or (K = 4 Xor K > 4) Then\n    D1 = D1 + 1\n  Endif\n"
+       "  If K < 3 Or C(K - 3) <> V Then\n    D1 = D1 + 10\n  Endif\nNext\n"
+       "If K > 0 And C(K) = V Then\n  D1 = 0\nEndif\n",
+       8, "53"},
       {"an Integers' whole quotient as a Case's value",
        "For K = 1 To 6\n  Case K * 4 / 2\n  When 4\n    D1 = D1 + 1\n  When Default\n"
        "    D1 = D1 + 10\n  Endcase\nNext\n",

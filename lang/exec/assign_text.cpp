@@ -131,6 +131,7 @@ enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepAnd, kStepOr, kStep
 struct CondStep {
   CondOp op;
   uint8_t cmp;        // kRel* (assign_work.h)
+  uint8_t left;       // And, Or, Xor: the last step of the left operand
   const void* plan;   // kStepFlat: the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
@@ -357,10 +358,12 @@ class TextBuilder {
     const NodeFn fn = node_get(n->code);
     if (fn == and_op || fn == or_op || fn == xor_op || fn == not_op) {
       if (!cond_steps(n->first, depth + 1)) return false;
+      const int left = m_->nsteps - 1;
       if (fn != not_op && !cond_steps(n->second, depth + 1)) return false;
       if (m_->nsteps == kCondSteps) return false;
-      m_->steps[m_->nsteps++].op = fn == and_op ? kStepAnd : fn == or_op ? kStepOr
-                                 : fn == xor_op ? kStepXor : kStepNot;
+      CondStep& st = m_->steps[m_->nsteps++];
+      st.op = fn == and_op ? kStepAnd : fn == or_op ? kStepOr : fn == xor_op ? kStepXor : kStepNot;
+      st.left = static_cast<uint8_t>(left);
       return true;
     }
     CondStep& st = m_->steps[m_->nsteps];
@@ -767,31 +770,32 @@ template <bool kOrder>
   return rel_holds(s.cmp, s.cmp >= kRelEq ? text_order<false>(a, b) : text_order<true>(a, b));
 }
 
-// The condition a memo keeps, decided: 1 true, 0 false, 2 when it has no
-// steps or an element lies outside its variable (the evaluator decides:
-// both sides of And and Or are decided here, which read nothing but
-// fields).
-[[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
-  const int count = m.nsteps;
-  if (count == 1) return step_decide(m.steps[0]);
-  if (count == 0) return 2;
-  bool truth[kCondSteps];
-  int top = 0;
-  for (int k = 0; k < count; ++k) {
+// The truth of step k of memo m and of its operands, the steps before it
+// (a Not's ends at k - 1; an And's, Or's or Xor's left one at `left`, its
+// right one at k - 1): 1 true, 0 false, 2 when an element read lies
+// outside its variable (the evaluator decides). As the evaluator's, And
+// and Or read their right operand only when the left one does not decide
+// (then its truth is theirs: read on in the same call).
+int step_truth(const TextMemo& m, int k) {
+  for (;;) {
     const CondStep& s = m.steps[k];
-    switch (s.op) {
-      case kStepNot: truth[top - 1] = !truth[top - 1]; break;
-      case kStepAnd: --top; truth[top - 1] = truth[top - 1] && truth[top]; break;
-      case kStepOr: --top; truth[top - 1] = truth[top - 1] || truth[top]; break;
-      case kStepXor: --top; truth[top - 1] = truth[top - 1] != truth[top]; break;
-      default: {
-        const int t = step_decide(s);
-        if (t == 2) return 2;
-        truth[top++] = t != 0;
-      }
+    if (s.op < kStepAnd) return step_decide(s);
+    const int left = s.op == kStepNot ? k - 1 : s.left;
+    const int l = m.steps[left].op < kStepAnd ? step_decide(m.steps[left]) : step_truth(m, left);
+    if (l == 2 || s.op == kStepNot) return l == 2 ? 2 : 1 - l;
+    if ((s.op == kStepAnd && l == 0) || (s.op == kStepOr && l == 1)) return l;
+    if (s.op == kStepXor) {
+      const int r = step_truth(m, k - 1);
+      return r == 2 ? 2 : l != r ? 1 : 0;
     }
+    --k;
   }
-  return truth[0] ? 1 : 0;
+}
+
+// The condition a memo keeps, decided: 1, 0, or 2 when it has no steps or
+// step_truth's is 2.
+[[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
+  return m.nsteps == 0 ? 2 : step_truth(m, m.nsteps - 1);
 }
 
 // The memo of instruction i of u for a condition or a Case's value at
