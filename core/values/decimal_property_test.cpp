@@ -355,12 +355,11 @@ TEST(DecimalProperty, DecimalAndIntegerAgreeWithConvertedInteger) {
   }
 }
 
-// The rounding dcbrnd10 stands for, through the digit runs: divide by
-// 10^p, keep a quotient of 16 or more as it is, else add one half to the
+// The rounding arr stands for, through the digit runs: divide by the
+// step, keep a quotient of 16 or more as it is, else add one half to the
 // magnitude, truncate, multiply back. Returns its error or 0.
-int run_round(Decimal* out, const Decimal& a, int p) {
-  Decimal step, q;
-  EXPECT_EQ(dcbasc(&step, ("1e" + std::to_string(p)).c_str()), 0);
+int run_round_by(Decimal* out, const Decimal& a, const Decimal& step) {
+  Decimal q;
   int r = dcbdiv(&q, &a, &step);
   if (r < 0) return r;
   if (q.count != 0 && q.exponent >= 16) {
@@ -375,6 +374,13 @@ int run_round(Decimal* out, const Decimal& a, int p) {
   if ((r = run_mul(out, sum, step)) < 0) return r;
   if (negative) dcbneg(out);
   return 0;
+}
+
+// The same to a step 10^p (what dcbrnd10 stands for).
+int run_round(Decimal* out, const Decimal& a, int p) {
+  Decimal step;
+  EXPECT_EQ(dcbasc(&step, ("1e" + std::to_string(p)).c_str()), 0);
+  return run_round_by(out, a, step);
 }
 
 // dcbrnd10 gives what the general way gives, or declines with d untouched.
@@ -439,6 +445,77 @@ TEST(DecimalProperty, RoundingToPowersOfTenAtTheEdges) {
   ASSERT_EQ(dcbasc(&d, "421390911436664428118494024352.64"), 0);
   ASSERT_EQ(dcbrnd10(&d, -4), 1);
   EXPECT_EQ(show(d), "421390911436664428118494024352.64");
+}
+
+// workarr_by gives what the digit runs give for arr(a, step), or declines
+// with w untouched (`taken`: whether it took it; a case that must be
+// taken says so in *taken).
+void check_round_by(const Decimal& a, const Decimal& step, bool* taken) {
+  constexpr int kLo = -40, kHi = 40;
+  DecWork w, s;
+  const bool must = *taken;
+  *taken = false;
+  ASSERT_TRUE(dcbwork(&a, &w, kLo, kHi) && dcbwork(&step, &s, kLo, kHi));
+  const DecWork before = w;
+  if (!workarr_by(&w, &s, kLo, kHi)) {
+    ASSERT_EQ(std::memcmp(&w, &before, sizeof w), 0);
+    ASSERT_FALSE(must) << show(a) << " by " << show(step);
+    return;
+  }
+  *taken = true;
+  Decimal want, got;
+  ASSERT_EQ(run_round_by(&want, a, step), 0) << show(a) << " by " << show(step);
+  workdcb(&w, &got);
+  ASSERT_TRUE(same(got, want)) << show(a) << " by " << show(step) << " = " << show(got) << " not "
+                               << show(want);
+}
+
+TEST(DecimalProperty, RoundingToAStepAgreesWithDivision) {
+  // Values of any digits by steps of 1 to 4 digits (halves often met:
+  // quotients of few digits), by steps of many digits and by far ones.
+  Gen g(12);
+  int taken = 0;
+  for (int r = 0; r < kRounds; r++) {
+    const Decimal a = g.below(20) == 0 ? dcb_zero : g.below(2) ? g.decimal(-4, 5) : g.decimal(-12, 12);
+    Decimal step = g.below(8) == 0 ? g.decimal(-18, 18) : g.decimal(-2, 2);
+    if (step.count > 2 && g.below(4) != 0) step.count = static_cast<uint8_t>(1 + g.below(2));
+    if (dcbmak(&step, 1, step.exponent, step.digits, step.count) < 0 || step.count == 0) continue;
+    bool took = false;
+    ASSERT_NO_FATAL_FAILURE(check_round_by(a, step, &took));
+    taken += took ? 1 : 0;
+  }
+  // (Most of them: a quotient within 63 bits.)
+  EXPECT_GT(taken, kRounds / 3);
+}
+
+TEST(DecimalProperty, RoundingToAStepAtTheEdges) {
+  // Halves of both signs, just below and above a half, a quotient of 0,
+  // one whose rounding carries a digit, steps of several digits, and
+  // fractions beyond 63 bits (declined).
+  struct Case {
+    const char* value;
+    const char* step;
+    bool taken;
+  } cases[] = {
+      {"2.125", "0.05", true},         {"-2.125", "0.05", true},   {"2.1249999", "0.05", true},
+      {"2.1250001", "0.05", true},     {"0.024", "0.05", true},    {"-0.025", "0.05", true},
+      {"0", "0.3", true},              {"7.5", "3", true},          {"-7.5", "3", true},
+      {"99.99", "0.25", true},         {"1234567.89", "0.125", true}, {"10", "0.3", true},
+      {"0.123456789", "0.0007", true}, {"999999999999.995", "0.01", true},
+      {"92233720368547758.07", "0.03", true},   // (2^63 - 1) / 3, the widest taken
+      {"92233720368547758.08", "0.03", false},  // 2^63 / 3: declined
+      {"1234567890123456789012345678901.5", "0.5", false},
+      {"5e-30", "0.25", false},
+  };
+  for (const Case& c : cases) {
+    Decimal a, step;
+    ASSERT_EQ(dcbasc(&a, c.value), 0) << c.value;
+    ASSERT_EQ(dcbasc(&step, c.step), 0) << c.step;
+    SCOPED_TRACE(std::string(c.value) + " by " + c.step);
+    bool took = c.taken;
+    ASSERT_NO_FATAL_FAILURE(check_round_by(a, step, &took));
+    EXPECT_EQ(took, c.taken);
+  }
 }
 
 // Sums and products of operands of up to 16 digits (the 128-bit way and

@@ -472,6 +472,24 @@ bool workarr(DecWork* w, int p, int lo, int hi) {
   return work_round16(w, w->sign, n, p >> 1, lo, hi);
 }
 
+bool workarr_by(DecWork* w, const DecWork* s, int lo, int hi) {
+  const int k = w->scale - s->scale;
+  if (w->mag == 0) return true;
+  if (s->mag == 0 || s->sign == 0 || k > 9 || k < -9 || (w->mag >> 63) != 0 || (s->mag >> 63) != 0)
+    return false;
+  // |w| / s = num / den at the lower scale; n = floor(num / den + 1/2).
+  DecMag num = w->mag, den = s->mag;
+  if (k >= 0) {
+    num *= kDecPow100Wide.p[k];
+  } else {
+    den *= kDecPow100Wide.p[-k];
+  }
+  if ((num >> 63) != 0 || (den >> 63) != 0) return false;
+  const uint64_t a = static_cast<uint64_t>(num), b = static_cast<uint64_t>(den);
+  const uint64_t n = a / b + (a % b >= b - a % b ? 1 : 0);
+  return work_round16(w, w->sign, DecMag{n} * static_cast<uint64_t>(s->mag), s->scale, lo, hi);
+}
+
 void workdcb(const DecWork* w, Decimal* out) {
   if (!dec_from_mag(out, w->sign, w->mag, w->scale)) {
     // Not reached: the bounds keep every working form a normal Decimal.

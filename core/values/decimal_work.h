@@ -158,6 +158,15 @@ bool workdiv(DecWork* w, const DecWork* x, int lo, int hi);
 // nor the product can leave a Decimal's exponents).
 bool workarr(DecWork* w, int p, int lo, int hi);
 
+// w rounded to a multiple of s > 0, a half away from zero, as arr of a
+// Decimal and the step s gives it, when w / s is a fraction of two
+// numbers below 2^63 (w and s brought to one scale): such a quotient is
+// never kept unrounded (it is below 10^19), and a half lies either on it
+// or farther from it than the division's rounding at 32 digits reaches.
+// The product n x s rounded in 16 digits as the product is. False, w
+// unchanged, for a wider fraction or a result beyond lo..hi.
+bool workarr_by(DecWork* w, const DecWork* s, int lo, int hi);
+
 // -1, 0 or 1 as a <, =, > b: the order dcbcmp gives of their Decimals.
 int workcmp(const DecWork* a, const DecWork* b);
 

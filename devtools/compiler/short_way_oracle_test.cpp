@@ -167,6 +167,19 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
                                                 "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
        0, "12.25"},
+      {"arr of steps that are no power of ten, halves either way",
+       "For K = -9 To 9\n  D2 = K * 0.025\n  D1 = D1 + arr(D2, 0.05) * 1000 + arr(-D2 * 3, 0.15)\n"
+       "  D3 = arr(D2 * 123456789, 7)\n  E(1) = arr(K * 0.0000000007, 0.0000000003)\nNext\n",
+       0, "0"},
+      {"an Integer target given two Integers' quotient, whole", "I2 = 1234567\nFor K = 1 To 9\n"
+                                                              "  I1 = (I2 - mod(I2, 10)) / 10\n"
+                                                              "  T(mod(K, 3)) = (K * 6) / -3\n  I3 = (K * 10) / -5\n"
+                                                              "  I2 = I1 + 123456\nNext\nD1 = I1 + T(1) + I3\n",
+       0, "13685"},
+      {"an Integer target given a quotient that is not whole", "I2 = 1234567\nFor K = 1 To 9\n  I1 = I2 / 4\n"
+                                                               "  T(mod(K, 3)) = (I2 + K) / 3\n  I3 = K / -5\nNext\n",
+       0, nullptr},
+      {"an Integer target given a quotient by 0", "For K = 1 To 3\n  I1 = (K * 2) / (K - 2)\nNext\n", 53, nullptr},
       {"texts appended past their declared length", "Char S1(12), S2(255)\nFor K = 1 To 9\n  S1 = S1 + \"abc\"\n"
                                                      "  S2 = S1 + S2\nNext\nD1 = len(S1) * 1000 + len(S2)\n",
        0, "12090"},

@@ -73,9 +73,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   static const char* const kInt[] = {"0", "1", "7", "-3", "2147483647", "-2147483647", "100000", "12"};
   static const char* const kDiv[] = {"3", "7", "0", "-5", "-1"};
   // Steps of arr: powers of ten either side of 1, odd and even, far ones,
-  // and steps that are no power of ten.
-  static const char* const kStep[] = {"0.0001", "0.01", "0.1", "1", "10", "1000", "0.001", "1e30",
-                                      "1e-20", "0.5", "0", "100"};
+  // and steps that are no power of ten (Integers and Decimals, a negative
+  // one, one of many digits).
+  static const char* const kStep[] = {"0.0001", "0.01", "0.1", "1",    "10",   "1000", "0.001", "1e30",
+                                      "1e-20",  "0.5",  "0",   "100", "0.05", "3",    "-0.25", "0.0123456789"};
   // Divisors: constants whose inverse is exact or not, Integers and
   // Decimals, 0, and far ones.
   static const char* const kDivisor[] = {"4", "0.5", "1.25", "3", "0.3", "-8", "0", "1e-30", "3.0", "0.0625"};
@@ -156,7 +157,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 9: return "E(mod(K, 3)) * " + paren(dc());
       case 10: return "E";  // the array's first element
       case 11: return "F(mod(K * " + std::to_string(1 + b.next(9)) + ", 20))";
-      case 12: return "arr(" + any(depth + 1) + ", " + kStep[b.next(12)] + ")";
+      case 12: return "arr(" + any(depth + 1) + ", " + kStep[b.next(16)] + ")";
       case 13: {
         std::string args = any(depth + 1) + ", " + any(depth + 1);
         if (b.next(2) != 0) args += ", " + any(depth + 1);
@@ -418,8 +419,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 25: return "Call PASS(" + (i == "K" ? std::string("I3") : i) + ", " + d + ")";
       case 26: return "Call MORE(" + iv() + ", " + (b.next(2) != 0 ? d : "E(" + ex() + ")") + ")";
       case 27: return d + " = " + any(0);
-      case 28: return (i == "K" ? std::string("I3") : i) + " = " + ix(0);
-      case 29: return "T(" + ix(2) + ") = " + ix(0);
+      // Integer targets, whole and elements, given Integers or two
+      // Integers' quotient (whole or not, by 0: the general way's Integer,
+      // its conversion, its error).
+      case 28:
+      case 29: {
+        const std::string t = b.next(2) != 0 ? (i == "K" ? std::string("I3") : i) : "T(" + ix(2) + ")";
+        if (b.next(3) != 0) return t + " = " + ix(0);
+        return t + " = (" + ix(1) + ") / " + (b.next(2) != 0 ? std::string(kDiv[b.next(5)]) : iv());
+      }
       case 30: return "E(mod(" + ix(1) + ", 3)) = " + any(0);
       case 31: return d + " = " + ix(0) + " * " + paren(dc());
       // Elements of an array wider than the working forms' slots, and a

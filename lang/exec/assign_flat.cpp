@@ -2,7 +2,7 @@
 // -= e) whose expression holds only Integer and Decimal variables (whole,
 // or elements at computed indexes), constants, +, -, *, /, unary minus,
 // parentheses and the built-ins mod, abs, min, max (of Integers or of
-// Decimals), int, ar2 and arr (of a Decimal to a power of ten), comparisons
+// Decimals), int, ar2 and arr (of a Decimal to a positive constant), comparisons
 // and logical operators, and whose target is a whole Integer or raw
 // Decimal variable or an element of such a variable.
 //
@@ -72,7 +72,7 @@ enum FlatOp : uint8_t {
   kDMulI,   // Decimal x Integer (either order)
   kDNeg,
   kDAbs,
-  kDRound,  // arr of the Decimal on top to a multiple of 10^n
+  kDRound,  // arr of the Decimal on top to a multiple of 10^n (kRightConst: of constant n)
   kDMin,    // argc Decimals
   kDMax,
   kDInt,    // pop a Decimal; push its floor as an Integer
@@ -399,11 +399,9 @@ class FlatBuilder {
         return fn == not_op && node(n.first, type, depth + 1) && *type == kTypeInt && step(kINot, 0);
       case FN_MOD: {
         FlatType a, b;
-        int first = n.first;
-        if (fn != mod_f || first < 1 || first > u_->exp.count) return false;
-        int second = gtep(u_, first)->next;
-        if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
-        if (!node(first, &a, depth + 1) || !node(second, &b, depth + 1)) return false;
+        const int second = last_arg(n, 2);
+        if (fn != mod_f || second == 0 || !node(n.first, &a, depth + 1) || !node(second, &b, depth + 1))
+          return false;
         *type = kTypeInt;
         return a == kTypeInt && b == kTypeInt && take_right(kIMod);
       }
@@ -411,17 +409,13 @@ class FlatBuilder {
         // The floor of a Decimal is an Integer when it lies within
         // -2147483647..2147483647 (else a Decimal: the general way); an
         // Integer is its own.
-        if (fn != int_f || n.first < 1 || n.first > u_->exp.count ||
-            gtep(u_, n.first)->next != 0 || !node(n.first, type, depth + 1))
-          return false;
+        if (fn != int_f || last_arg(n, 1) == 0 || !node(n.first, type, depth + 1)) return false;
         if (*type == kTypeInt) return true;
         *type = kTypeInt;
         return step(kDInt, 0);
       case FN_ABS:
-        if (fn != abs_f || n.first < 1 || n.first > u_->exp.count ||
-            gtep(u_, n.first)->next != 0)
-          return false;
-        return node(n.first, type, depth + 1) && step(*type == kTypeInt ? kIAbs : kDAbs, 0);
+        return fn == abs_f && last_arg(n, 1) != 0 && node(n.first, type, depth + 1) &&
+               step(*type == kTypeInt ? kIAbs : kDAbs, 0);
       case FN_MIN:
       case FN_MAX:
         return fn == (n.code == FN_MIN ? min_f : max_f) && extreme(n, type, depth);
@@ -430,21 +424,19 @@ class FlatBuilder {
         return fn == len_f && n.oper == 1 && len_of(n.first, depth);
       case FN_AR2:
         // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
-        if (fn != ar2_f || n.first < 1 || n.first > u_->exp.count || gtep(u_, n.first)->next != 0 ||
-            !node(n.first, type, depth + 1))
-          return false;
+        if (fn != ar2_f || last_arg(n, 1) == 0 || !node(n.first, type, depth + 1)) return false;
         return *type == kTypeInt || step(kDAr2, 0);
       case FN_ARR: {
-        // arr(x, 10^p) of a Decimal x: rounded on its digits (dcbrnd10's
-        // way); any other step goes through a division the general way.
-        if (fn != &tmr::roundf || n.first < 1 || n.first > u_->exp.count) return false;
-        const int second = gtep(u_, n.first)->next;
-        if (second < 1 || second > u_->exp.count || gtep(u_, second)->next != 0) return false;
-        const int p = pow10_const(second);
+        // arr(x, s) of a Decimal x: to s = 10^p rounded on its digits
+        // (dcbrnd10's way), to another positive constant s by workarr_by.
+        const int second = last_arg(n, 2);
+        const int p = second != 0 ? pow10_const(second) : kNoStep;
         FlatType a;
-        if (p == kNoStep || !node(n.first, &a, depth + 1) || a != kTypeDec) return false;
+        Decimal d;
+        if (fn != &tmr::roundf || second == 0 || !node(n.first, &a, depth + 1) || a != kTypeDec) return false;
         *type = kTypeDec;
-        return step(kDRound, p);
+        if (p != kNoStep) return step(kDRound, p);
+        return const_dcb(second, &d) && d.count != 0 && d.sign != 0 && dec_const(d) && take_right(kDRound);
       }
       default:
         return false;
@@ -664,18 +656,26 @@ class FlatBuilder {
     return true;
   }
 
+  // The last of built-in n's arguments when it has `count` of them, else 0.
+  int last_arg(const ExprNode& n, int count) const {
+    for (int a = n.first, k = 1; a >= 1 && a <= u_->exp.count; a = gtep(u_, a)->next, ++k)
+      if (k == count) return gtep(u_, a)->next == 0 ? a : 0;
+    return 0;
+  }
+
+  // Whether node i is an Integer or Decimal constant: it as a Decimal into *d.
+  bool const_dcb(int i, Decimal* d) const {
+    int32_t x = 0;
+    if (i < 1 || i > u_->exp.count) return false;
+    return int_const(u_, i, &x) ? lngdcb(d, x) >= 0 : pool_dcb(i, d);
+  }
+
   // p when node i is a constant 10^p (|p| <= kRoundStepMax), else kNoStep.
   int pow10_const(int i) const {
-    int p = kNoStep;
-    Decimal d;
-    if (int32_t x = 0; int_const(u_, i, &x)) {
-      int32_t f = 1;
-      for (p = 0; f < x && f <= INT32_MAX / 10; ++p) f *= 10;
-      if (f != x) p = kNoStep;
-    } else if (pool_dcb(i, &d)) {
-      if (d.count == 1 && d.sign != 0 && d.digits[0] == 1) p = 2 * (d.exponent - 1);
-      if (d.count == 1 && d.sign != 0 && d.digits[0] == 10) p = 2 * d.exponent - 1;
-    }
+    Decimal d;  // (an Integer as its Decimal: 10^p is one base-100 digit, 1 or 10)
+    if (!const_dcb(i, &d) || d.count != 1 || d.sign == 0 || (d.digits[0] != 1 && d.digits[0] != 10))
+      return kNoStep;
+    const int p = d.digits[0] == 1 ? 2 * (d.exponent - 1) : 2 * d.exponent - 1;
     return p >= -kRoundStepMax && p <= kRoundStepMax ? p : kNoStep;
   }
 
@@ -697,13 +697,8 @@ class FlatBuilder {
   // exponents within 20 either side: the inverse cannot overflow, so no
   // error is ever recorded here.)
   bool exact_inverse(int i, Decimal* out) const {
-    if (i < 1 || i > u_->exp.count) return false;
     Decimal d;
-    if (int32_t x = 0; int_const(u_, i, &x)) {
-      lngdcb(&d, x);
-    } else if (!pool_dcb(i, &d)) {
-      return false;
-    }
+    if (!const_dcb(i, &d)) return false;
     // 1 / d as the digit runs make it; exact when d times it is 1 with no
     // rounding (the working forms' product declines what would round).
     DecWork x, y;
@@ -930,17 +925,15 @@ int flat_translate(const CodeUnit* u, const InstrRec* ins, int node, FlatPlan* p
   if (b.funcs > 0 && keep_until == 0)
     return ins != nullptr && ins->variant != 0 ? 0 : flat_translate(u, ins, node, plan, b.funcs);
   plan->dec_result = t == kTypeDec;
-  if (ins != nullptr) {
-    if (!(plan->dec_target || t == kTypeInt) || !stacks_fit(*plan)) return 0;
-    if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
-  } else {
-    // A value that is two Integers' quotient is an Integer when whole
-    // (int_whole); another whose type the steps may not tell (an Integer
-    // the general way when such a quotient below it is whole): the
-    // general way.
-    plan->int_whole = plan->dec_result && b.int_quotient && b.int_quotient_end == plan->nsteps;
-    if ((plan->dec_result && b.int_quotient && !plan->int_whole) || !stacks_fit(*plan)) return 0;
-  }
+  // Two Integers' quotient is an Integer when whole (int_whole) for a value and an Integer target;
+  // a value whose type such a quotient below it may make (`a / b + 1`) and an Integer target given
+  // another Decimal: the general way.
+  plan->int_whole = !plan->dec_target && plan->dec_result && b.int_quotient &&
+                    b.int_quotient_end == plan->nsteps;
+  if ((plan->dec_result && !plan->dec_target && !plan->int_whole && (ins != nullptr || b.int_quotient)) ||
+      !stacks_fit(*plan))
+    return 0;
+  if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
   flat_finish(plan);
   return 1;
 }
@@ -1436,18 +1429,16 @@ i_and_jump:
 pop:
   it = *--ip;  // (the right operand's truth is the result)
   FLAT_NEXT;
-i_func: {
-  DecWork w;
-  const int r = flat_call(*pp, *s, log, &w);
-  if (r <= 0) return r;
-  *ip++ = it;
-  it = log->v[log->n - 1].scale;
-  FLAT_NEXT;
-}
+i_func:
 d_func: {
   DecWork w;
   const int r = flat_call(*pp, *s, log, &w);
   if (r <= 0) return r;
+  if (s->op == kIFunc) {
+    *ip++ = it;
+    it = log->v[log->n - 1].scale;
+    FLAT_NEXT;
+  }
   Dec x;
   if (!F::from_work(w, &x)) goto fails;
   *dp++ = dt;
@@ -1564,7 +1555,12 @@ d_abs:
   if (!F::abs(&dt)) goto fails;
   FLAT_NEXT;
 d_round:
-  if (!F::round(&dt, s->n)) goto fails;
+  if (s->argc != kRightConst) {
+    if (!F::round(&dt, s->n)) goto fails;
+  } else if (DecWork w; !F::work(dt, &w) || !workarr_by(&w, &pp->consts[s->n], kCheckExpMin, kCheckExpMax) ||
+                        !F::from_work(w, &dt)) {
+    goto fails;
+  }
   FLAT_NEXT;
 d_min:
 d_max: {
@@ -1659,6 +1655,7 @@ end: {
     if (p == nullptr) return 0;
   }
   if (!pp->dec_target) {
+    if (DecWork w; pp->dec_result && !(F::work(dt, &w) && work_int32(w, &it))) return 0;  // (int_whole)
     wire_put32(p, static_cast<uint32_t>(it));
     FLAT_DONE;
   }
