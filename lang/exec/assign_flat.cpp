@@ -1655,7 +1655,10 @@ end: {
     if (p == nullptr) return 0;
   }
   if (!pp->dec_target) {
-    if (DecWork w; pp->dec_result && !(F::work(dt, &w) && work_int32(w, &it))) return 0;  // (int_whole)
+    if (int32_t n; pp->dec_result) {  // (int_whole, into n: the address of `it` would keep it out of a register)
+      if (DecWork w; !(F::work(dt, &w) && work_int32(w, &n))) return 0;
+      it = n;
+    }
     wire_put32(p, static_cast<uint32_t>(it));
     FLAT_DONE;
   }

@@ -118,7 +118,8 @@ inline int get_lpd() { return g_loop_stack.count; }
 // Next's memo of the innermost loop frame, for Next instruction `ins` of
 // unit u: the step of an Integer loop variable by its Integer step, stored
 // in place and compared with the Integer limit, the frame popped when the
-// loop ends (a raw Decimal's: next_dec_memo). Returns true with the next
+// loop ends (a raw Decimal's: next_dec_memo, the index or -1 by value, *to
+// kept from out-of-line code to stay in a register). Returns true with the next
 // index in *to (the body's first instruction, or the one after the loop: 0
 // when none, which stops the run), or false with nothing changed when the
 // memo does not hold (none taken, another generation or unit, the zone not
@@ -136,11 +137,13 @@ inline bool next_memo_step(LoopFrame* top, const InstrRec* ins, int* to) {
   }
   return true;
 }
-bool next_dec_memo(const CodeUnit* u, LoopFrame* top, const InstrRec* ins, int* to);
+int next_dec_memo(const CodeUnit* u, LoopFrame* top, const InstrRec* ins);
 inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
   if (g_loop_stack.count <= 0) return false;
   LoopFrame* top = reinterpret_cast<LoopFrame*>(g_loop_stack.buf) + g_loop_stack.count;
-  return guard_holds(top->guard) && top->unit == u ? next_memo_step(top, ins, to) : next_dec_memo(u, top, ins, to);
+  if (guard_holds(top->guard) && top->unit == u) return next_memo_step(top, ins, to);
+  const int dec_to = next_dec_memo(u, top, ins);
+  return dec_to >= 0 && (*to = dec_to, true);
 }
 
 // The Gosub stack itself (frames 1..count of GosubFrame).

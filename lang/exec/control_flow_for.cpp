@@ -58,8 +58,7 @@ int compare(const TypedValue& a, const TypedValue& b, int* c) {
 // a compared with the Integer n.
 int compare_int(const TypedValue& a, int32_t n, int* c) {
   TypedValue b{};
-  b.type = VT_INT;
-  b.integer = n;
+  val_setint(&b, n);
   return compare(a, b, c);
 }
 
@@ -91,8 +90,7 @@ int counted(CodeUnit* u, const InstrRec& ins) {
     if (c == 0) return seterr(E_STEP, "For");
     sign = c > 0 ? 1 : -1;
   } else {
-    step.v.type = VT_INT;
-    step.v.integer = 1;
+    val_setint(&step.v, 1);
   }
 
   LoopFrame f{};
@@ -197,18 +195,16 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // The step of frame f's raw Decimal field in working form, as the flat way
 // runs `d = d + step`: the field held in its working slot (assign_work.h),
 // the exact sum put there (its bytes written when something else reads
-// them) and compared with the limit. True with the next instruction in
-// *to; false with the value unchanged when the sum is not exact in the
-// form (the general way rounds, or refuses a sum that leaves the value as
-// it was).
-bool step_dec(const InstrRec* ins, LoopFrame* f, int* to) {
+// them) and compared with the limit. The next instruction; -1 with the
+// value unchanged when the sum is not exact in the form (the general way
+// rounds, or refuses a sum that leaves the value as it was).
+int step_dec(const InstrRec* ins, LoopFrame* f) {
   WorkSlot* s = work_find(f->field);
-  if (s == nullptr && (s = work_take(f->field, f->zone)) == nullptr) return false;
+  if (s == nullptr && (s = work_take(f->field, f->zone)) == nullptr) return -1;
   DecWork w = work_wide(s);
-  if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return false;
+  if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return -1;
   work_put(f->field, f->zone, w);
-  *to = workcmp(&w, &f->dlimit) * f->word > 0 ? loop_end(*ins) : ins->op3;
-  return true;
+  return workcmp(&w, &f->dlimit) * f->word > 0 ? loop_end(*ins) : ins->op3;
 }
 
 // Next of an Integer variable stepped by an Integer up to an Integer, the
@@ -229,7 +225,7 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   f.zone = var_zone(d);
   keep_next_memo(u, f, dec);
   int to = 0;
-  if (dec) return f.zone > 0 && step_dec(&ins, &f, &to) ? to : 1;
+  if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : 1;
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
 
@@ -322,8 +318,8 @@ namespace {
 }  // namespace
 
 // A raw Decimal variable's memo (next_held), the slots as they are.
-[[gnu::noinline]] bool next_dec_memo(const CodeUnit* u, LoopFrame* top, const InstrRec* ins, int* to) {
-  return guard_holds(top->dguard) && top->unit == u && step_dec(ins, top, to);
+[[gnu::noinline]] int next_dec_memo(const CodeUnit* u, LoopFrame* top, const InstrRec* ins) {
+  return guard_holds(top->dguard) && top->unit == u ? step_dec(ins, top) : -1;
 }
 
 int next_i(CodeUnit* u, int i) {

@@ -193,8 +193,7 @@ void set_sysint(int sv, int32_t value) {
   VarDesc* d = sysv_find(sv);
   if (d == nullptr) return;
   TypedValue v{};
-  v.type = VT_INT;
-  v.integer = value;
+  val_setint(&v, value);
   if (st_var(d, nullptr, 0, &v) < 0) raz_err();
 }
 
@@ -257,8 +256,7 @@ int blk_i(CodeUnit* u, int i) {
   if (m < 0) return m;
   if (m > elems / 4) m = elems / 4;
   TypedValue v{};
-  v.type = VT_INT;
-  v.integer = m;
+  val_setint(&v, m);
   r = rng_store(&count, 0, &v);
   for (int k = 0; r >= 0 && k < 4 * m; ++k) {
     v.integer = values[k];
