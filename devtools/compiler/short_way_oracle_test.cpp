@@ -651,6 +651,21 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog BYR(a)\nVariable Integer a()\nInteger w\nFor w = 3 To 5\n  a(w) = a(w) + 1\n  D1 = D1 + a(w)\nNext\n"
        "End\nSubprog PAD\n",
        8, "72"},
+      // One parameter of dimensions left to the argument, given by each
+      // call another array or range: the same site twice with the same
+      // array, then a range, another array, that array killed and declared
+      // again of another size and lower bound between two calls of one
+      // site, each passed on (an alias of an alias); an index inside the
+      // target but past the range fails.
+      {"a parameter of open dimensions given arrays and ranges of other shapes",
+       "Integer R(2..5), S(3)\nFor K = 2 To 5\n  R(K) = K * 10\nNext\nFor K = 0 To 2\n  S(K) = K + 1\nNext\n"
+       "For K = 1 To 6\n  If K = 5 Then\n    Kill S\n    Integer S(2..6)\n    S(6) = 7\n  Endif\n"
+       "  If K = 4 Or K = 5 Then\n    Call SUMA(S, 6 * K - 24)\n  Elsif mod(K, 3) = 0 Then\n"
+       "    Call SUMA(R(3..4), 5 - mod(K, 2))\n  Else\n    Call SUMA(R, K + 1)\n  Endif\nNext\nEnd\n"
+       "Subprog SUMA(a, n)\nVariable Integer a()\nValue Integer n\nD1 = D1 * 100 + a(n)\na(n) = a(n) + 1\n"
+       "Call SUMB(a, n)\nEnd\nSubprog SUMB(b, n)\nVariable Integer b()\nValue Integer n\nD2 = D2 + b(n)\n"
+       "End\nSubprog PAD\n",
+       8, "2030400107"},
       {"len of elements of a text array by reference",
        "Char A(4)(4)\nA(1) = \"ab\"\nA(2) = \"xyz\"\nFor K = 1 To 3\n  Call BYT(A, K)\nNext\nEnd\n"
        "Subprog BYT(t, n)\nVariable Char t()(1..)\nValue Integer n\nInteger w\nFor w = 1 To 2\n"

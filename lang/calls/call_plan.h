@@ -67,7 +67,7 @@ struct ParamPlan {
   int32_t decl;      // its declaration's variable node, 0 when undeclared
   int32_t type;      // the declaration's type and kind (102..104)
   int32_t kind;
-  bool dims;         // the declaration gives dimensions
+  uint8_t dims;      // the declaration gives dimensions (1: one left to the argument, `a()`)
   int16_t rank;      // place of its name among the parameters' and the
                      // leading locals' names in a class's order (where a
                      // class holding exactly those has it)
@@ -162,7 +162,7 @@ struct CallPlan {
   // The room the parameters and those locals take in a class L (data
   // bytes, descriptors): a class made for a call has it from the start,
   // so that it is kept with them (cre_lclkn).
-  int32_t frame_data;
+  mutable int32_t frame_data;
   int32_t frame_desc;
   // The last binding from this plan (subprog_run.cpp make_local): the
   // class L it filled and that class's number, the run's flags, the
@@ -234,8 +234,8 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // Binds the arguments into a class L kept with the variables of an earlier
 // binding under the same plan (cre_lclk): when every parameter would be
 // declared exactly as that class's variable of its name is (no dimension
-// given by a declaration, no reference passed by value, scalars and
-// ranges of one dimension), stores each value or binds each alias again
+// given by a declaration but one left to the range, scalars and ranges of
+// one dimension), stores each value or binds each alias again
 // as cre_argsp would after declaring them, and records the binding for
 // bind_quick when it can make it again. Returns 1 when bound, 2 when
 // bound with every alias entry as the last binding left it (same target,
@@ -362,8 +362,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   const LclHeld& h = plan->held;
   if (plan->serial != tag) return end_lclk(cls, tag, bound);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
-    const bool same = plan->nlocals > 0 && bound >= 0 && g_cls_table.slot(cls).zone == h.zone &&
-                      tmg_live(h.zone) != 0 && h.c->shaped == h.c->changed;
+    const bool live = g_cls_table.slot(cls).zone == h.zone && tmg_live(h.zone) != 0;
+    if (live && h.c->data_used > plan->frame_data) plan->frame_data = h.c->data_used;  // (for the next class)
+    const bool same = plan->nlocals > 0 && bound >= 0 && live && h.c->shaped == h.c->changed;
     return lcl_give(&plan->held, cls, tag,
                     same ? bound + plan->nlocals : plan_bound(plan, cls, bound));
   }

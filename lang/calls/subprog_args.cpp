@@ -141,9 +141,8 @@ int find_decl_node(CodeUnit* u, int first, const char* name, int* type, int* kin
   return 0;
 }
 
-int find_decl(CodeUnit* u, int first, const char* name, ParamDecl* d) {
-  int type = 0, kind = 0;
-  int v = find_decl_node(u, first, name, &type, &kind);
+// What declaration node v (0: none) of `type` and `kind` says of its parameter.
+int decl_of(CodeUnit* u, int v, int type, int kind, ParamDecl* d) {
   if (v <= 0) return v;
   d->found = true;
   d->type = type;
@@ -202,8 +201,7 @@ int copy_range(VarDesc* d, const ArgRec* a, int pnd) {
   if (give_vrange(d, sizes, lowers, kVarMaxDims) < 0) return -err_last();
   int32_t at[kVarMaxDims] = {0, 0, 0, 0};
   for (;;) {
-    int16_t src[kVarMaxDims];
-    int16_t dst[kVarMaxDims];
+    int16_t src[kVarMaxDims], dst[kVarMaxDims];
     int j = 0;
     for (int k = 0; k < a->ndims; ++k) {
       if (a->count[k] == 0) {
@@ -317,7 +315,9 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
     if (name == nullptr) return bad();
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
     ParamDecl pd;
-    int r = find_decl(u, s->op3, name, &pd);
+    int type = 0, kind = 0;
+    int r = find_decl_node(u, s->op3, name, &type, &kind);
+    if (r >= 0) r = decl_of(u, r, type, kind, &pd);
     if (r >= 0) r = bind_one(pd, name, label, cls, a);
     if (r < 0) return r;
     ++a;
@@ -433,7 +433,10 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     int v = find_decl_node(u, s->op3, name, &pp.type, &pp.kind);
     if (v < 0) return 0;  // the general binding reports it
     pp.decl = v;
-    pp.dims = v > 0 && gtep(u, v)->first != 0;
+    const ExprNode* e = v > 0 ? gtep(u, v) : nullptr;
+    const bool open = e != nullptr && e->second == 0 && e->first > 0 && e->first <= gc_len(&u->exp) &&
+                      gtep(u, e->first)->code == 0 && gtep(u, e->first)->next == 0;
+    pp.dims = static_cast<uint8_t>(open ? 1 : e != nullptr && e->first != 0 ? 2 : 0);
     plan->any_dims = plan->any_dims || pp.dims;
   }
   plan_locals(u, plan, n);
@@ -481,13 +484,7 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
     const ParamPlan& pp = plan->params[k];
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
     ParamDecl pd;
-    int r = 0;
-    if (pp.decl > 0) {
-      pd.found = true;
-      pd.type = pp.type;
-      pd.kind = pp.kind;
-      if (pp.dims) r = decl_dims(u, pp.decl, &pd);
-    }
+    int r = decl_of(u, pp.decl, pp.type, pp.kind, &pd);
     if (r >= 0) r = bind_one(pd, pp.name, label, cls, a);
     if (r < 0) return r;
   }
@@ -536,9 +533,9 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
 // report an error).
 bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
                KeptParam* k) {
-  if (pp.dims || a->mode == kArgEnd) return false;
-  if (a->mode == kArgByRef && a->desc == nullptr) return false;
-  if (a->mode != kArgByRef && a->mode != kArgByValue) return false;
+  // (a dimension left to a reference's range of one binds as none would)
+  if (pp.dims > 1 || (pp.dims == 1 && a->mode != kArgByRef)) return false;
+  if (a->mode == kArgByRef ? a->desc == nullptr : a->mode != kArgByValue) return false;
   *k = KeptParam{};
   k->by_ref = a->mode == kArgByRef;
   bool found = pp.decl > 0;
@@ -560,15 +557,16 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   int32_t sizes[kVarMaxDims] = {0};
   int16_t lowers[kVarMaxDims] = {0};
   const int pnd = range_dims(a, sizes, lowers);
+  if (pnd > 1 || pnd < pp.dims) return false;  // (at most one, the one `a()` leaves to it)
   const VarDesc* t = a->desc;
   k->code = t->sizecode;
   k->pnd = static_cast<uint8_t>(pnd);
   if (k->kind == kParValue) {
-    return pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, false);
+    return desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, false);
   }
   if (k->kind != kParVariable && k->kind != kParConst) return false;
   // set_vref checks the types as add_vref does.
-  return t->ndims == 1 && pnd <= 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
+  return t->ndims == 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
 }
 
 // Whether alias entry a is what binding target b with the range (lower,

@@ -118,12 +118,13 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   }
   if (args == nullptr && sub_params) return seterr(E_PARAMS, label);
   if (subprog && u->loader != nullptr) return seterr(E_NOLABEL, label);  // unit_result
-  // Without the short ways (the oracle's run) every call binds into a
-  // new or emptied class: no class kept with its variables, no replay.
-  // A subprogram without parameters is planned too when given no
-  // arguments (its class kept empty, its generation replayed). (A kept
-  // call runs only with the short ways on.)
-  bool planned = (kPlanned || g_exec_short) && from_plan &&
+  // Without the short ways (the oracle's run), or when the run declares
+  // into class V (the plan's leading locals are the class L's), every call
+  // binds into a new or emptied class: no class kept with its variables, no
+  // replay. A subprogram without parameters is planned too when given no
+  // arguments (its class kept empty, its generation replayed). (A kept call
+  // runs only with the short ways on.)
+  bool planned = (kPlanned || g_exec_short) && from_plan && (flags & kRunDeclL) != 0 &&
                  (args != nullptr ? plan->nparams > 0 : plan->nparams == 0);
   // The plan's entry may be taken by the funcs a declared dimension calls
   // while binding: its serial and count are read now.

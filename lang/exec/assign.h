@@ -285,11 +285,11 @@ bool plain_tree(const CodeUnit* u, int node, bool list, int* budget, bool ints);
 // The declaration executor shared by the type keywords. Continue at next.
 int decla_i(CodeUnit* u, int i);
 
-// Whether instruction i is a Local declaration of plain variables only: a
-// name of no class, of Integer constant indexes, bounds and length (or
-// none), so that running it evaluates nothing and declares (or clears)
-// exactly those names in the class L. Fills nodes[] with their variable
-// nodes (at most max) and returns their count; -1 for any other.
+// Whether instruction i is a Local or unscoped declaration of plain
+// variables only: a name of no class, of Integer constant indexes, bounds
+// and length (or none), so that running it evaluates nothing and declares
+// (or clears) exactly those names in the class L (unscoped: where the run
+// declares there). Fills nodes[] with their variable nodes (at most max) and returns their count; -1 for any other.
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max);
 
 // The size code a declaration of storage type `type` gives variable node
