@@ -802,13 +802,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "Onerrgo OVF\n  I2 = I2 + K\n  Gosub BUMP\n  ZN = ZN * 9 + K\n  If ZN > 5000 Then\n    I3 = I3 + 1\n"
                "  Elsif ZN > 50 Then\n    I1 = I1 - 1\n  Endif\n  " + d + " = " + d + " + 0.25";
       // Arrays by reference: whole, a range of them, of lower bounds 0, 1
-      // and 2 (R), taken by parameters of their own lower bounds, read and
-      // written at computed indexes (outside the range on some calls:
-      // error 8 both ways), passed on; texts' lengths.
+      // and 2 (R), taken by parameters of their own lower bounds or of the
+      // argument's (a()), read and written at computed indexes (outside
+      // the range on some calls: error 8 both ways), passed on; texts'
+      // lengths.
       case 67: {
         static const char* const kInts[] = {"T", "T(1..2)", "R", "R(3..5)"};
         static const char* const kDecs[] = {"E", "F", "F(5..8)", "E(1..2)"};
         if (b.next(3) == 0) return "Call ATXT(" + std::string(b.next(2) ? "A" : "A(1..2)") + ", " + iv() + ")";
+        if (b.next(4) == 0) return "Call AOPN(" + std::string(kInts[b.next(4)]) + ", " + ix(1) + ")";
         return "Call AREF(" + std::string(kInts[b.next(4)]) + ", " + kDecs[b.next(4)] + ", " + ix(1) + ")";
       }
       default: return d + " = " + d + " + " + dc();
@@ -953,6 +955,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "For w = 1 To 2\n  a(w) = mod(a(w) + n * w, 1000)\n  e(abs(mod(n + w, 2))) = e(abs(mod(n + w, 2))) + a(mod(n, 2) + 1) * 0.5\n"
        "  If a(w) > e(1) Then\n    I2 = mod(I2 + a(w), 1000)\n  Endif\nNext\ne(abs(mod(n, 3))) = e(abs(mod(n, 3))) - a(1)\n"
        "Call AOWN(a, n)\nEnd\n";
+  s += "Subprog AOPN(a, n)\nVariable Integer a()\nValue Integer n\nInteger w\nFor w = 1 To 2\n"
+       "  a(2) = mod(a(2) + n * w, 1000)\n  I3 = mod(I3 + a(2), 1000)\nNext\nCall AOWN(a, n)\nEnd\n";
   s += "Subprog AOWN(b, n)\nVariable Integer b(5..)\nValue Integer n\nb(mod(n, 2) + 5) = b(mod(n, 2) + 5) - 1\n"
        "D3 = D3 + b(5) * 0.5 + b(6)\nEnd\n";
   s += "Subprog ATXT(c, n)\nVariable Char c()(0..)\nValue Integer n\n"
