@@ -146,8 +146,7 @@ bool const_chain(const CodeUnit* u, int n) {
 int plain_locals(const CodeUnit* u, int i, int* nodes, int max) {
   if (i < 1 || i > gc_len(&u->ins)) return -1;
   const InstrRec* ins = gtins(u, i);
-  if (exec_master_get(ins->opcode) != decla_i || ins->op1 != 0 || (ins->op2 != kScopeLocal && ins->op2 != 0))
-    return -1;
+  if (exec_master_get(ins->opcode) != decla_i || ins->op1 != 0 || (ins->op2 != kScopeLocal && ins->op2 != 0)) return -1;
   int n = 0;
   const int count = gc_len(&u->exp);
   for (int node = ins->op3; node != 0; node = gtep(u, node)->next) {
