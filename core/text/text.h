@@ -157,6 +157,10 @@ int stuchr(char16_t c, const char16_t* text);
 // an empty pattern matches at start.
 int stustr(int start, const char16_t* text, const char16_t* pattern);
 
+// The same over texts given by their lengths (len and plen characters,
+// zeros among them compared as any character).
+int stusearch(int start, const char16_t* text, int len, const char16_t* pattern, int plen);
+
 // Copies with blank (U+0020) handling: mode 1 cuts trailing blanks; 2
 // leading and trailing; 3 leading, then stops at the first blank; 4 leading,
 // then drops every blank; 5 collapses every run of blanks to one; any other

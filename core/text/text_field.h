@@ -63,6 +63,35 @@ template <bool kOrder = true>
   }
 }
 
+// The order of the text of field a (at most amax characters, up to its
+// first zero pair, reading no byte past 2 * amax) and the n native
+// characters c (none of them zero), as stbncmp gives it: -1, 0 or 1;
+// without kOrder 0 equal, 1 not. Four characters at a time, the field's
+// swapped to native order.
+template <bool kOrder = true>
+[[gnu::always_inline]] inline int stbnucmp(const void* a, int amax, const char16_t* c, int n) {
+  const unsigned char* s = static_cast<const unsigned char*>(a);
+  const auto at = [](const unsigned char* f, int i) { return static_cast<unsigned>((f[2 * i] << 8) | f[2 * i + 1]); };
+  const int m = amax < n ? amax : n;
+  int j = 0;
+  for (; j + 4 <= m; j += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, s + 2 * j, sizeof x);
+    std::memcpy(&y, c + j, sizeof y);
+    x = ((x >> 8) & 0x00ff00ff00ff00ffull) | ((x & 0x00ff00ff00ff00ffull) << 8);
+    if (x != y) {
+      j += std::countr_zero(x ^ y) / 16;
+      break;
+    }
+  }
+  // The first unequal character (a field's zero is below any of c's), or
+  // past the common length: the longer text after the shorter.
+  for (; j < m; ++j)
+    if (const unsigned x = at(s, j), y = c[j]; x != y) return !kOrder || x > y ? 1 : -1;
+  if (n < amax) return at(s, n) == 0 ? 0 : 1;
+  return n > amax ? (kOrder ? -1 : 1) : 0;
+}
+
 // The zero lanes of w, the lowest one exactly (a false mark comes only
 // above a true one); 0 when none.
 inline uint64_t stb_zero_lanes(uint64_t w) { return (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull; }

@@ -315,11 +315,11 @@ TEST(TextBigEndian, BoundedFields) {
   }
 }
 
-// Two bounded fields compared, against the order of their texts as
-// std::u16string gives it: texts that differ at every place around the
-// 4- and 8-character blocks, by a high or low byte alone, one a prefix of
-// the other, cut by either bound, with characters after a zero pair; the
-// buffers are exactly 2 * max bytes.
+// Two bounded fields compared, and a field with native characters,
+// against the order of their texts as std::u16string gives it: texts that
+// differ at every place around the 4- and 8-character blocks, by a high or
+// low byte alone, one a prefix of the other, cut by either bound, with
+// characters after a zero pair; the buffers are exactly 2 * max bytes.
 TEST(TextBigEndian, FieldsCompared) {
   const std::u16string base = u"abcdefghijklmnopqrst";
   std::vector<std::u16string> texts = {u"", u"\u00FF", u"\uFF00", u"\u8000x"};
@@ -344,6 +344,12 @@ TEST(TextBigEndian, FieldsCompared) {
   for (const std::u16string& x : texts) {
     for (const std::u16string& y : texts) {
       for (int amax : {1, 4, 8, 9, 17, 20}) {
+        const std::vector<unsigned char> f = field(x, amax);
+        const std::u16string tf = x.substr(0, static_cast<size_t>(amax));
+        const int native = tf < y ? -1 : tf == y ? 0 : 1;
+        SCOPED_TRACE(testing::Message() << x.size() << " in " << amax << " against " << y.size() << " native");
+        EXPECT_EQ(stbnucmp(f.data(), amax, y.data(), static_cast<int>(y.size())), native);
+        EXPECT_EQ(stbnucmp<false>(f.data(), amax, y.data(), static_cast<int>(y.size())), native != 0 ? 1 : 0);
         for (int bmax : {3, 8, 12, 20}) {
           std::vector<unsigned char> a = field(x, amax), b = field(y, bmax);
           const std::u16string ta = x.substr(0, static_cast<size_t>(amax));

@@ -94,12 +94,16 @@ int stuchr(char16_t c, const char16_t* text) {
 }
 
 int stustr(int start, const char16_t* text, const char16_t* pattern) {
+  return stusearch(start, text, stulen(text), pattern, stulen(pattern));
+}
+
+int stusearch(int start, const char16_t* text, int len, const char16_t* pattern, int plen) {
   if (start < 1) start = 1;
-  int len = stulen(text);
   if (start > len) return 0;
-  int plen = stulen(pattern);
   for (int i = start - 1; i + plen <= len; ++i) {
-    if (stuncmp(text + i, pattern, plen) == 0) return i + 1;
+    int j = 0;
+    while (j < plen && text[i + j] == pattern[j]) ++j;
+    if (j == plen) return i + 1;
   }
   return 0;
 }

@@ -710,6 +710,41 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"len of an element outside its array",
        "Char A(4)(3)\nA(1) = \"ab\"\nFor K = 1 To 3\n  D1 = D1 + len(A(K * 5 - 4)) + 0.5\nNext\n",
        8, "2.5"},
+      // Cuts at computed places (a zero length, a start past the end) and
+      // instr of what they gave (an empty text found at the start), of a
+      // text holding a character outside Latin-1: lengths 0, 1, 2, 0 by
+      // mid$, found at 1, 3, 5, 1; right$ from 4 to 7: 3, 2, 1, 0.
+      {"cuts at computed places and instr of their pieces",
+       "Char S1(12), S2(5)\nS1 = \"ab\" + chr$(8364) + \"def\"\nFor K = 1 To 4\n"
+       "  S2 = mid$(S1, 2 * K - 1, K - 1)\n  I1 = I1 * 10 + len(S2)\n  I2 = I2 * 10 + instr(1, S1, S2)\n"
+       "  S2 = right$(S1, K + 3)\n  I3 = I3 * 10 + len(S2)\nNext\nD1 = I1 * 100000000 + I2 * 10000 + I3\n",
+       0, "12013513210"},
+      {"a cut's computed length below 0", "Char S1(12), S2(5)\nS1 = \"abc\"\nFor K = 1 To 3\n"
+       "  S2 = mid$(S1, K, 2 - K)\n  D1 = D1 + len(S2)\nNext\n", 50, "1"},
+      {"instr's computed start below 0", "Char S1(12)\nS1 = \"abc\"\nFor K = 1 To 3\n"
+       "  I1 = instr(2 - K, S1, \"c\")\n  D1 = D1 + I1\nNext\n", 50, "6"},
+      // instr into Integers of a text held in working form (grown by a
+      // join at each turn: xa€ba to xa€baaaa), of elements (€b, "", ab)
+      // and constants, at computed starts (0 counts as 1; past the end: 0).
+      {"instr of held texts, elements and constants at computed starts",
+       "Char S1(12), A(4)(3)\nS1 = \"xa\" + chr$(8364) + \"b\"\nA(0) = chr$(8364) + \"b\"\nA(2) = \"ab\"\n"
+       "For K = 0 To 3\n  S1 = S1 + \"a\"\n  I1 = I1 * 10 + instr(K, S1, A(mod(K, 3)))\n"
+       "  I2 = I2 * 10 + instr(K + 4, S1, \"a\")\n  I3 = I3 * 10 + instr(len(S1) + K - 1, S1, \"\")\nNext\n"
+       "D1 = I1 * 100000000 + I2 * 10000 + I3\n",
+       0, "310355674600"},
+      // Texts from a func into a variable of 3 characters (HIGH cut to
+      // HIG, "", LO€) and into elements, compared with constants longer
+      // and shorter than them: I1 2 (HIG), I2 1 (""), I3 3 (LO€ after
+      // LO); below HIGH: "", HIG, HIG; at or after HIGI: LO€ three times.
+      {"texts from a func compared with constants",
+       "Char S2(3), A(4)(3)\nFor K = 1 To 6\n  S2 = func TG(K)\n  A(mod(K, 3)) = func TG(7 - K)\n"
+       "  If S2 = \"HIG\" Then\n    I1 = I1 + 1\n  Elsif S2 < \"LO\" Then\n    I2 = I2 + 1\n"
+       "  Elsif S2 > \"LO\" Then\n    I3 = I3 + 1\n  Endif\n  If S2 < \"HIGH\" Then\n    T(1) = T(1) + 1\n"
+       "  Endif\n  If A(mod(K, 3)) >= \"HIGI\" Then\n    T(2) = T(2) + 2\n  Endif\nNext\n"
+       "D1 = I1 * 10000 + I2 * 1000 + I3 * 100 + T(1) * 10 + T(2)\nEnd\n"
+       "Funprog TG(n)\nValue Integer n\nIf n >= 5 Then\n  End \"HIGH\"\nElsif n < 2 Then\n  End \"\"\n"
+       "Endif\nEnd \"LO\" + chr$(8364)\nSubprog PAD\n",
+       0, "21336"},
       // Calls whose class L is bound as the last call of their label
       // bound it, its variables changed on some calls only: the caller's
       // variables read after each call, the callee's own read after its

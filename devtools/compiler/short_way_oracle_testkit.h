@@ -238,7 +238,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
     };
     static const char* const kTextRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
-    switch (b.next(24)) {
+    // Integer expressions as a cut's counts and instr's start (negative
+    // ones fail: error 50 both ways; large ones reach past any text).
+    static const char* const kPlace[] = {"1 + 2 * mod(K, 4)", "I1 - 1", "mod(K, 5) - 1", "len(S1) - 2",
+                                         "T(mod(K, 3))", "len(A(mod(K, 3))) + 1"};
+    auto place = [&] { return b.next(3) ? std::string(kPlace[b.next(6)]) : cnt(); };
+    auto ti = [&] { return b.next(4) ? tv() : "A(mod(" + ix(1) + ", 4))"; };
+    switch (b.next(27)) {
       case 0: return t + " = " + t + " + " + tc();
       case 1: return t + " = " + t + " + " + text() + " + " + text();
       case 2: return t + " += " + tc();
@@ -327,10 +333,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                "\n  Until I3 >= 6 Or " + tv() + kTextRel[b.next(6)] + tv();
       case 21: {
         // Characters joined by chr$ of an Integer (0 none; outside
-        // 0..65535, error 8 both ways).
-        static const char* const kCode[] = {"65 + mod(K, 26)", "0", "-1", "65536", "90 - mod(I1, 3)"};
+        // 0..65535, error 8 both ways; some outside Latin-1).
+        static const char* const kCode[] = {"65 + mod(K, 26)", "0", "-1", "65536", "90 - mod(I1, 3)",
+                                            "8364 - mod(K, 2) * 8100"};
         return t + " = " + (b.next(2) ? t + " + " : std::string()) + "chr$(" +
-               (b.next(4) != 0 ? std::string(kCode[b.next(5)]) : ix(1)) + ")" + (b.next(2) ? " + " + text() : "");
+               (b.next(4) != 0 ? std::string(kCode[b.next(6)]) : ix(1)) + ")" + (b.next(2) ? " + " + text() : "");
       }
       case 22:
         // instr of a constant in a text (\"\" found at the start unless past
@@ -338,6 +345,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "If instr(" + cnt() + ", " + (b.next(3) ? t : elc()) + ", " + tc() + ")" + kTextRel[b.next(6)] +
                (b.next(2) ? iv() : cnt()) + " Then\n    I2 = I2 + 1\n  Else\n    " + t + " = " + t + " + " + tc() +
                "\n  Endif";
+      case 24: {
+        // Cuts at computed places, of a variable or an element.
+        static const char* const kCut[] = {"mid$(", "left$(", "right$("};
+        const int k = b.next(3);
+        return (b.next(3) ? t : elc()) + " = " + kCut[k] + (b.next(3) ? sv() : elc()) + ", " + place() +
+               (k == 0 ? ", " + place() : std::string()) + ")";
+      }
+      case 25:
+        // instr of texts of every kind into an Integer, alone or in a sum.
+        return (b.next(2) ? "I2 = " : "I3 = I3 + ") + std::string("instr(") + place() + ", " + ti() + ", " + ti() + ")";
+      case 26: return "A(mod(" + ix(1) + ", 3)) = func FGRD(" + iv() + ")";
       default: return "Call TAPP(" + t + ")";
     }
   };

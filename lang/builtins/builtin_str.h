@@ -52,6 +52,12 @@ int right_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 int mid_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 int seg_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 
+// The characters that left$, right$ or mid$ (fn, one of the three) keep
+// of a text of len characters given their integer arguments arg: from
+// index *from (0-based), *count of them. False when the built-in fails
+// (error 50), which its arguments alone decide.
+bool cut_span(NodeFn fn, int len, const int32_t* arg, int* from, int* count);
+
 // instr(start, s, t): the position of the first t in s at or after start
 // (below 1 counts as 1), 0 when none; error 50 for start below 0.
 int instr_f(TypedValue* v, CodeUnit* u, const ExprNode* n);

@@ -91,35 +91,47 @@ int len_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return bi_err(E_TYPE, &c);
 }
 
-int left_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  const ExprNode c = *n;
-  int32_t k[1];
-  int r = text_ints(v, u, &c, 1, k);
-  if (r < 0) return r;
-  if (k[0] < 0) return bi_err(E_BOUNDS, &c);
-  return keep(v, 1, k[0]);
+bool cut_span(NodeFn fn, int len, const int32_t* arg, int* from, int* count) {
+  int64_t start = 1, keep = INT32_MAX;
+  *from = *count = 0;
+  if (arg[0] < 0) return false;
+  if (fn == mid_f) {
+    if (arg[0] == 0) return true;
+    if (arg[1] < 0) return false;
+    start = arg[0];
+    keep = arg[1];
+  } else if (fn == left_f) {
+    keep = arg[0];
+  } else if (arg[0] > 1) {
+    start = arg[0];
+  }
+  const int64_t drop = start - 1;
+  if (drop >= len) return true;
+  *from = static_cast<int>(drop);
+  *count = static_cast<int>(keep < len - drop ? keep : len - drop);
+  return true;
 }
 
-int right_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+namespace {
+
+// left$, right$ or mid$ (fn) of node n, its k integer arguments.
+int cut(TypedValue* v, CodeUnit* u, const ExprNode* n, NodeFn fn, int k) {
   const ExprNode c = *n;
-  int32_t k[1];
-  int r = text_ints(v, u, &c, 1, k);
+  int32_t arg[2];
+  int from, count;
+  int r = text_ints(v, u, &c, k, arg);
   if (r < 0) return r;
-  if (k[0] < 0) return bi_err(E_BOUNDS, &c);
-  if (k[0] <= 1) return 0;
-  return keep(v, k[0], INT32_MAX);
+  if (!cut_span(fn, v->text->len, arg, &from, &count)) return bi_err(E_BOUNDS, &c);
+  return keep(v, from + 1, count);
 }
 
-int mid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  const ExprNode c = *n;
-  int32_t k[2];
-  int r = text_ints(v, u, &c, 2, k);
-  if (r < 0) return r;
-  if (k[0] < 0) return bi_err(E_BOUNDS, &c);
-  if (k[0] == 0) return wst_clr(v->text);
-  if (k[1] < 0) return bi_err(E_BOUNDS, &c);
-  return keep(v, k[0], k[1]);
-}
+}  // namespace
+
+int left_f(TypedValue* v, CodeUnit* u, const ExprNode* n) { return cut(v, u, n, left_f, 1); }
+
+int right_f(TypedValue* v, CodeUnit* u, const ExprNode* n) { return cut(v, u, n, right_f, 1); }
+
+int mid_f(TypedValue* v, CodeUnit* u, const ExprNode* n) { return cut(v, u, n, mid_f, 2); }
 
 int seg_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   const ExprNode c = *n;

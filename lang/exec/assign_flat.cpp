@@ -26,6 +26,7 @@
 
 #include "core/mem/mem.h"
 #include "core/sys/base/signal_flag.h"
+#include "core/text/text.h"
 #include "core/values/decimal_small.h"
 #include "core/values/decimal_work.h"
 #include "core/values/values.h"
@@ -100,6 +101,8 @@ enum FlatOp : uint8_t {
   kDKeep,
   kILen,   // push len of the UCS-2 text field p of argc characters
   kILenE,  // pop an index; push len of that element of the UCS-2 text array p
+  kIInstr,  // instr of texts[n] and texts[n + 1]: pop the start and their
+            // elements' indexes (argc: bit 1 the text's, bit 2 the pattern's)
   kEnd,  // the last step of every plan
 };
 
@@ -139,7 +142,7 @@ enum FlatLab : uint8_t {
   kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivF, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
   kLIAndJump, kLIOrJump, kLITruth,
-  kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen, kLILenE,
+  kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen, kLILenE, kLIInstr,
   kLEnd,
   kLEndSlot, kLEndInt,  // kEnd of a plan with a dec_slot, of a plan of an Integer value
   kFlatLabs
@@ -158,7 +161,7 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
                                 0,        kLDFromI, kLINot,  kLDAr2,  0,
                                 0,        0,       0,        kLIPos,  kLIAndJump,
                                 kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen,
-                                kLILenE,  kLEnd};
+                                kLILenE,  kLIInstr, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   constexpr uint8_t kDecPlace[] = {0, 0, 2, 1};  // S, C, F: a Decimal step's right operand
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
@@ -210,6 +213,8 @@ constexpr int kFlatConsts = 6;   // Decimal constants
 constexpr int kFlatStack = 16;   // operands on the stack at once
 constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDims = 8;     // dimensions of the elements of several
+constexpr int kFlatTexts = 4;    // texts of instr
+constexpr int kFlatChars = 64;   // characters of their constants
 
 // The position kIPos pushes for an element's first one: the element steps
 // take it as the index of a variable of one dimension of that lower bound
@@ -222,6 +227,17 @@ struct FlatDim {
   int32_t size;
 };
 
+// A text instr reads: a constant (its characters in the plan's chars from
+// `at`), or a UCS-2 text field of n characters, whole or an element (its
+// index popped by the step).
+struct FlatText {
+  uint8_t* p;      // the field, or the array's first element; null: the constant
+  int32_t n;       // the constant's characters, the field's at most
+  int32_t lower;   // an element: the lower bound
+  uint16_t count;  //   and the element count (0: whole)
+  uint8_t at;
+};
+
 struct FlatMemo;
 
 // The translation of one instruction.
@@ -229,6 +245,8 @@ struct FlatPlan {
   FlatStep steps[kFlatSteps + 1];  // then kEnd
   DecWork consts[kFlatConsts];
   FlatDim dims[kFlatDims];      // kIPos's dimensions
+  FlatText texts[kFlatTexts];   // kIInstr's texts
+  char16_t chars[kFlatChars];   //   and their constants' characters
   SmallDec small[kFlatConsts];  // the constants as SmallDec
   uint8_t small_ok;             // bit k: consts[k] fits a SmallDec
   mutable uint8_t wide_runs;    // runs still to start on the wide form
@@ -243,6 +261,8 @@ struct FlatPlan {
   uint8_t nconsts;
   uint8_t nzones;
   uint8_t ndims;
+  uint8_t ntexts;
+  uint8_t nchars;
   bool elem;            // the target is an element (its index: the Integer
                         // stack's first value)
   bool dec_result;      // the value is a Decimal (the Decimal stack's one)
@@ -422,6 +442,9 @@ class FlatBuilder {
       case FN_LEN:
         *type = kTypeInt;
         return fn == len_f && n.oper == 1 && len_of(n.first, depth);
+      case FN_INSTR:
+        *type = kTypeInt;
+        return fn == instr_f && last_arg(n, 3) != 0 && instr(n, depth);
       case FN_AR2:
         // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
         if (fn != ar2_f || last_arg(n, 1) == 0 || !node(n.first, type, depth + 1)) return false;
@@ -551,16 +574,58 @@ class FlatBuilder {
   // or an element; not before a func (no value of it is kept for the
   // hand-off).
   bool len_of(int i, int depth) {
-    if (i < 1 || i > u_->exp.count || keep_until > 0) return false;
+    uint8_t elem = 0;
+    if (i < 1 || i > u_->exp.count || keep_until > 0 || gtep(u_, i)->next != 0 || plan_->ntexts == kFlatTexts ||
+        !text_of(i, depth, &elem, 1))
+      return false;
+    const FlatText t = plan_->texts[--plan_->ntexts];
+    return t.p != nullptr && step(elem != 0 ? kILenE : kILen, t.lower, t.p, t.count, static_cast<uint8_t>(t.n));
+  }
+
+  // instr(start, text, pattern) (node n): its start an Integer, its texts
+  // constants or UCS-2 text variables in their class's data area, whole or
+  // elements; not before a func (as len).
+  bool instr(const ExprNode& n, int depth) {
+    FlatType t;
+    const int text = gtep(u_, n.first)->next;
+    const int at = plan_->ntexts;
+    uint8_t elems = 0;
+    if (keep_until > 0 || at + 2 > kFlatTexts || !node(n.first, &t, depth + 1) || t != kTypeInt ||
+        !text_of(text, depth, &elems, 1) || !text_of(gtep(u_, text)->next, depth, &elems, 2))
+      return false;
+    return step(kIInstr, at, nullptr, 0, elems);
+  }
+
+  // A text operand of instr (node i), the next of the plan's texts; an
+  // element's index steps pushed (bit `elem` set in *elems).
+  bool text_of(int i, int depth, uint8_t* elems, uint8_t elem) {
     const ExprNode a = *gtep(u_, i);
-    if (a.code != ND_VAR || a.second != 0 || a.next != 0 || g_node_active->fn[ND_VAR] != ld_vref) return false;
+    FlatText& t = plan_->texts[plan_->ntexts++];
+    t = FlatText{nullptr, 0, 0, 0, plan_->nchars};
+    if ((a.code == ND_STR || a.code == ND_STR16) && g_node_active->fn[a.code] == loadstu) {
+      if (u_->stu.buf == nullptr || a.oper < 1 || a.oper > u_->stu.count) return false;
+      const auto* cs = static_cast<const char16_t*>(gc_item(&u_->stu, a.oper));
+      while (cs[t.n] != 0) {
+        if (plan_->nchars == kFlatChars) return false;
+        plan_->chars[plan_->nchars++] = cs[t.n++];
+      }
+      return true;
+    }
+    if (a.code != ND_VAR || a.second != 0 || g_node_active->fn[ND_VAR] != ld_vref) return false;
     const VarDesc* d = hit(a.oper);
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
+    t.n = d->sizecode;
     VarElems e;
-    if (a.first != 0)
-      return indexes(d, a.first, depth, &e) && step(kILenE, e.lower, e.p, static_cast<uint16_t>(e.count), d->sizecode, e.zone);
-    return d->acc == nullptr && (d->flags & kVarOutside) == 0 && var_field(d) != nullptr &&
-           zone(var_zone(d)) && step(kILen, 0, var_field(d), 0, d->sizecode, var_zone(d));
+    if (a.first != 0) {
+      if (!indexes(d, a.first, depth, &e)) return false;
+      *elems |= elem;
+      t.p = e.p;
+      t.lower = e.lower;
+      t.count = static_cast<uint16_t>(e.count);
+      return true;
+    }
+    t.p = var_field(d);
+    return d->acc == nullptr && (d->flags & kVarOutside) == 0 && t.p != nullptr && zone(var_zone(d));
   }
 
   // A variable (node i) read before a func: its value kept (an index's
@@ -869,6 +934,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDKeep: dpop = dpush = 1; break;
       case kILen: ipush = 1; break;
       case kILenE: ipop = ipush = 1; break;
+      case kIInstr: ipop = 1 + (s.argc & 1) + (s.argc >> 1); ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -976,6 +1042,30 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
   const int64_t pos = int64_t{index} - lower;
   if (index < -32768 || index > 32767 || pos < 0 || pos >= count) return nullptr;
   return p + pos * size;
+}
+
+// instr's value of step s, its start and its texts' element indexes at a
+// (instr_f's, stustr's search): -1 for a start below 0 or an element
+// outside its variable (the general way reports them).
+[[gnu::noinline]] int32_t flat_instr(const FlatPlan& plan, const FlatStep& s, const int32_t* a) {
+  char16_t buf[2][kTextWorkRoom];
+  const char16_t* c[2];
+  int len[2];
+  if (a[0] < 0) return -1;
+  for (int k = 0, at = 1; k < 2; ++k) {
+    const FlatText& t = plan.texts[s.n + k];
+    const uint8_t* p = t.p;
+    if (p == nullptr) {
+      c[k] = plan.chars + t.at;
+      len[k] = t.n;
+      continue;
+    }
+    if (t.count != 0 && (p = element_at(t.p, t.lower, t.count, a[at++], 2 * t.n + 2)) == nullptr) return -1;
+    const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+    c[k] = w != nullptr ? w->c : buf[k];
+    len[k] = w != nullptr ? w->len : stbntou(buf[k], p, t.n);
+  }
+  return stusearch(a[0], c[0], len[0], c[1], len[1]);
 }
 
 // The slot of the raw Decimal field p (zone z), taken from its bytes
@@ -1266,7 +1356,8 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&i_rel_n, &&i_rel_f, &&d_rel_s, &&d_rel_c, &&d_rel_f, &&d_fromi, &&i_not, &&d_ar2, &&i_div_s,
       &&i_div_n, &&i_div_f, &&d_div_s, &&d_div_c, &&d_div_f, &&d_divi_s, &&d_divi_n, &&d_divi_f,
       &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos, &&i_and_jump, &&i_or_jump, &&i_truth,
-      &&i_func, &&d_func, &&i_keep, &&d_keep, &&i_len, &&i_len_e, &&end, &&end_slot, &&end_int};
+      &&i_func, &&d_func, &&i_keep, &&d_keep, &&i_len, &&i_len_e, &&i_instr, &&end, &&end_slot,
+      &&end_int};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1384,6 +1475,14 @@ i_len_e: {
   const uint8_t* p = element_at(s->p, s->n, s->count, it, 2 * s->argc + 2);
   if (p == nullptr) return 0;
   it = text_len(p, s->argc);
+  FLAT_NEXT;
+}
+i_instr: {
+  const int c = 1 + (s->argc & 1) + (s->argc >> 1);
+  *ip = it;
+  it = flat_instr(*pp, *s, ip - c + 1);
+  if (it < 0) return 0;
+  ip -= c - 1;
   FLAT_NEXT;
 }
 FLAT_INT_STEP(i_add, {

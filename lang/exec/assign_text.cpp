@@ -49,29 +49,39 @@ constexpr int kTextDepthRoom = 128;  // the evaluator's nesting below which it r
 // whole variable, or an element of one index (a constant, a whole Integer
 // variable or an Integer expression the flat way computes) of a
 // one-dimension variable, found at run time.
+// An Integer read at run time (an element's index, a cut's count): an
+// Integer field, a constant, or the flat way's plan of an Integer
+// expression.
+struct TextCount {
+  const uint8_t* p;  // null: the constant c, or the plan's value
+  int32_t c;
+  const void* plan;  // (flat_node_plan) or null
+};
+
+// The value of c into *out: false when its plan leaves it to the general
+// way.
+[[gnu::always_inline]] inline bool count_value(const TextCount& c, int32_t* out) {
+  *out = c.p != nullptr ? static_cast<int32_t>(wire_get32u(c.p)) : c.c;
+  return c.plan == nullptr || flat_index_run(c.plan, out) != 0;
+}
+
 struct TextVar {
   uint8_t* p;       // the field; an element's: the first element's
   ZoneHandle zone;
   int k;
-  const uint8_t* ip;  // an element: its index's Integer field, or null
-  const void* iplan;  //   the flat way's plan of its index, or null
-  int32_t ic;         //   its constant index
-  int32_t lower;      //   the variable's lower bound
-  int32_t count;      //   and element count (0: the whole variable)
-  int32_t esize;      //   and element size
+  TextCount index;  // an element: its index
+  int32_t lower;    //   the variable's lower bound
+  int32_t count;    //   and element count (0: the whole variable)
+  int32_t esize;    //   and element size
 };
 
 // The field of v at run time: null when an element's index lies outside
 // its variable, or its computed index is left to the general way (which
 // reports it).
 [[gnu::always_inline]] inline uint8_t* text_at(const TextVar& v) {
+  int32_t ix;
   if (v.count == 0) return v.p;
-  int32_t ix = v.ic;
-  if (v.ip != nullptr) {
-    ix = static_cast<int32_t>(wire_get32u(v.ip));
-  } else if (v.iplan != nullptr && flat_index_run(v.iplan, &ix) == 0) {
-    return nullptr;
-  }
+  if (!count_value(v.index, &ix)) return nullptr;
   const int64_t i = ix;
   const int64_t pos = i - v.lower;
   if (pos < 0 || pos >= v.count) return nullptr;
@@ -102,26 +112,19 @@ struct TextPart {
   const void* chr;        // the flat way's plan of chr$'s Integer, or null
 };
 
-// A count of a cut: an Integer field, or a constant.
-struct TextCount {
-  const uint8_t* p;  // null: the constant c
-  int32_t c;
-};
-
 // The comparisons a memo decides.
 
 // An operand of a condition decided from the memo: an Integer constant,
-// an Integer field, instr of a constant in a UCS-2 text field; or a text:
-// a constant of the string pool, a UCS-2 text field. (A comparison of
-// other Integers, len of a text among them, is a flat way's plan.)
-enum CondKind : uint8_t { kCondConst, kCondInt, kCondInstr, kCondStr, kCondText };
+// an Integer field; or a text: a constant of the string pool, a UCS-2
+// text field. (A comparison of other Integers, len or instr of texts
+// among them, is a flat way's plan.)
+enum CondKind : uint8_t { kCondConst, kCondInt, kCondStr, kCondText };
 struct CondOperand {
   CondKind kind;
-  const uint8_t* p;     // the Integer field (instr: its start's, or null)
-  int32_t c;            // the constant (instr: its start); a text constant's length
-  const char16_t* cs;   // the text constant's characters (instr: the one looked for)
-  TextVar text;         // the text (where instr looks)
-  int32_t clen;         // instr: the length of cs
+  const uint8_t* p;     // the Integer field
+  int32_t c;            // the constant; a text constant's length
+  const char16_t* cs;   // the text constant's characters
+  TextVar text;         // the text field
 };
 
 // A step of a condition decided from the memo, in postfix order: a
@@ -191,16 +194,9 @@ class TextBuilder {
     uint8_t* p = var_field(d);
     const ZoneHandle z = var_zone(d);
     if (p == nullptr || z == 0) return false;
-    *out = TextVar{p, z, d->sizecode, nullptr, nullptr, 0, 0, 0, 0};
+    *out = TextVar{p, z, d->sizecode, {}, 0, 0, 0};
     if (index == 0) return true;
-    if (d->acc != nullptr || d->ndims != 1 || d->dim < 1) return false;
-    TextCount c;
-    if (count(index, &c)) {
-      out->ip = c.p;
-      out->ic = c.c;
-    } else if (!(out->iplan = index_plan(index))) {
-      return false;
-    }
+    if (d->acc != nullptr || d->ndims != 1 || d->dim < 1 || !integer(index, &out->index)) return false;
     out->lower = d->lower;
     out->count = d->dim;
     out->esize = var_esize(d);
@@ -240,20 +236,28 @@ class TextBuilder {
     return made == 1 ? plan : nullptr;
   }
 
+  // An Integer constant or whole Integer variable, else an Integer
+  // expression the flat way computes.
+  bool integer(int node, TextCount* out) {
+    if (count(node, out)) return true;
+    *out = TextCount{nullptr, 0, index_plan(node)};
+    return out->plan != nullptr;
+  }
+
   // An Integer constant or whole Integer variable.
   bool count(int node, TextCount* out) {
     if (node < 1 || node > u_->exp.count) return false;
     const ExprNode* n = gtep(u_, node);
     if (int32_t x = 0; n->code == ND_INT) {
       if (!int_const(u_, node, &x)) return false;
-      *out = TextCount{nullptr, x};
+      *out = TextCount{nullptr, x, nullptr};
       return true;
     }
     const VarDesc* d = var(node);
     if (d == nullptr || d->type != VT_INT) return false;
     const uint8_t* p = var_field(d);
     if (p == nullptr || var_zone(d) == 0) return false;
-    *out = TextCount{p, 0};
+    *out = TextCount{p, 0, nullptr};
     return true;
   }
 
@@ -295,7 +299,7 @@ class TextBuilder {
       int node = value.first;
       for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
         node = gtep(u_, node)->next;
-        if (!count(node, &m_->counts[k])) return kTextNot;
+        if (!integer(node, &m_->counts[k])) return kTextNot;
       }
       return kTextCut;
     }
@@ -310,24 +314,9 @@ class TextBuilder {
   // An operand of a comparison decided from the memo.
   bool cond_operand(int node, CondOperand* out) {
     if (node < 1 || node > u_->exp.count) return false;
-    const ExprNode* n = gtep(u_, node);
-    if (n->code < kNodeCodes && node_get(n->code) == instr_f && n->oper == 3) {
-      // instr(start, text, constant): its start an Integer constant or
-      // variable, a text variable searched for a constant of the pool.
-      TextCount from;
-      CondOperand what;
-      const int text = gtep(u_, n->first)->next;
-      if (text < 1 || text > u_->exp.count || !count(n->first, &from)) return false;
-      *out = CondOperand{kCondInstr, from.p, from.c, nullptr, TextVar{}, 0};
-      if (!text_var(text, &out->text) || !text_operand(gtep(u_, text)->next, &what) || what.kind != kCondStr)
-        return false;
-      out->cs = what.cs;
-      out->clen = what.c;
-      return true;
-    }
     TextCount c;
     if (!count(node, &c)) return false;
-    *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}, 0};
+    *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}};
     return true;
   }
 
@@ -337,19 +326,19 @@ class TextBuilder {
     TextPart part;
     if (!this->part(node, &part) || part.chr != nullptr) return false;
     if (part.var.p != nullptr) {
-      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var, 0};
+      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var};
       return true;
     }
     // The whole constant (part() stops at a field's room).
     int32_t n = part.clen;
     while (part.cs[n] != 0)
       if (++n > 65535) return false;
-    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}, 0};
+    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}};
     return true;
   }
 
   // The steps of the condition at node, appended: comparisons of two
-  // Integers (constants, variables, instr) or of two texts, joined
+  // Integers (constants, variables) or of two texts, joined
   // by And, Or, Xor and turned by Not; false when it holds anything else.
   bool cond_steps(int node, int depth) {
     if (node < 1 || node > u_->exp.count || depth > kCondSteps || m_->nsteps == kCondSteps) return false;
@@ -391,11 +380,8 @@ class TextBuilder {
   // evaluator decides.
   TextKind condition(int node) {
     if (!cond_steps(node, 0)) return kTextNot;
-    for (int k = 0; k < m_->nsteps; ++k) {
-      const CondStep& s = m_->steps[k];
-      if (s.op == kStepText || (s.op == kStepInt && (s.sides[0].kind == kCondInstr || s.sides[1].kind == kCondInstr)))
-        return kTextCond;
-    }
+    for (int k = 0; k < m_->nsteps; ++k)
+      if (m_->steps[k].op == kStepText) return kTextCond;
     return kTextNot;
   }
 
@@ -449,7 +435,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   m.count = 0;
   m.cut = nullptr;
   m.nsteps = 0;
-  m.counts[0] = m.counts[1] = TextCount{nullptr, 0};
+  m.counts[0] = m.counts[1] = TextCount{nullptr, 0, nullptr};
   TextBuilder b(u, &m);
   switch (use) {
     case TextUse::kCond: m.kind = b.condition(node); break;
@@ -571,45 +557,12 @@ int run_copy(const TextMemo& m) {
 
 // ---- cuts ----
 
-// The characters that mid$, left$ or right$ (function fn) of a text of
-// len characters keeps: from index *from (0-based), *count of them. False
-// when the built-in would fail (the general way reports it), which its
-// counts alone decide.
-bool cut_range(NodeFn fn, int len, const int32_t* arg, int* from, int* count) {
-  int64_t start = 1, keep = INT32_MAX;
-  if (arg[0] < 0) return false;
-  if (fn == mid_f) {
-    if (arg[0] == 0) {
-      *from = *count = 0;
-      return true;
-    }
-    if (arg[1] < 0) return false;
-    start = arg[0];
-    keep = arg[1];
-  } else if (fn == left_f) {
-    keep = arg[0];
-  } else if (arg[0] > 1) {
-    start = arg[0];
-  }
-  int64_t drop = start - 1;
-  if (drop >= len) {
-    *from = *count = 0;
-    return true;
-  }
-  int64_t rest = len - drop;
-  *from = static_cast<int>(drop);
-  *count = static_cast<int>(keep < rest ? keep : rest);
-  return true;
-}
-
 int run_cut(const TextMemo& m) {
   int32_t arg[2];
-  for (int k = 0; k < 2; ++k) {
-    const TextCount& c = m.counts[k];
-    arg[k] = c.p != nullptr ? static_cast<int32_t>(wire_get32u(c.p)) : c.c;
-  }
+  for (int k = 0; k < 2; ++k)
+    if (!count_value(m.counts[k], &arg[k])) return 0;
   int from, count;
-  if (!cut_range(m.cut, 0, arg, &from, &count)) return 0;  // refused whatever the text
+  if (!cut_span(m.cut, 0, arg, &from, &count)) return 0;  // refused whatever the text
   const TextVar& t = m.target;
   const TextVar& src = m.parts[0].var;
   uint8_t* tp = text_at(t);
@@ -619,25 +572,32 @@ int run_cut(const TextMemo& m) {
     TextWork* w = text_held(tp);
     if (w == nullptr) w = text_take(tp, t.zone, t.k);
     text_in_use();
-    cut_range(m.cut, w->len, arg, &from, &count);
+    cut_span(m.cut, w->len, arg, &from, &count);
     if (from > 0) std::memmove(w->c, w->c + from, static_cast<size_t>(count) * sizeof(char16_t));
     w->len = count;
     w->dirty = true;
     return 1;
   }
   char16_t value[kTextWorkRoom];
-  int len;
-  if (const TextWork* held = text_held(sp)) {
-    len = held->len;
-    std::memcpy(value, held->c, static_cast<size_t>(len) * sizeof(char16_t));
+  const TextWork* held = text_held(sp);
+  if (held != nullptr) {
+    cut_span(m.cut, held->len, arg, &from, &count);
+    std::memcpy(value, held->c + from, static_cast<size_t>(count) * sizeof(char16_t));
   } else {
-    len = stbntou(value, sp, src.k);
+    // Of a field only the characters kept are decoded: its length is
+    // counted up to the cut's end alone.
+    cut_span(m.cut, src.k, arg, &from, &count);
+    const int end = stbnlen(sp, from + count);
+    count = end > from ? end - from : 0;
   }
-  cut_range(m.cut, len, arg, &from, &count);
   if (count > t.k) count = t.k;
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
-  std::memcpy(w->c, value + from, static_cast<size_t>(count) * sizeof(char16_t));
+  if (held != nullptr) {
+    std::memcpy(w->c, value, static_cast<size_t>(count) * sizeof(char16_t));
+  } else {
+    stbntou(w->c, sp + 2 * from, count);
+  }
   w->len = count;
   return 1;
 }
@@ -671,38 +631,9 @@ int assign_text(CodeUnit* u, int i, KeptRec* r) {
 
 namespace {
 
-// instr's value (instr_f's, stustr's search): false for a start below 0
-// or an element out of its variable (the evaluator reports them).
-bool instr_value(const CondOperand& o, int32_t* out) {
-  int32_t start = o.p != nullptr ? static_cast<int32_t>(wire_get32u(o.p)) : o.c;
-  const uint8_t* p = text_at(o.text);
-  if (start < 0 || p == nullptr) return false;
-  char16_t buf[kTextWorkRoom];
-  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
-  const char16_t* t = w != nullptr ? w->c : buf;
-  const int len = w != nullptr ? w->len : stbntou(buf, p, o.text.k);
-  const int n = o.clen;
-  *out = 0;
-  if (start > len) return true;  // (also for "": stustr's)
-  for (int i = (start < 1 ? 1 : start) - 1; i + n <= len; ++i) {
-    int j = 0;
-    while (j < n && t[i + j] == o.cs[j]) ++j;
-    if (j == n) {
-      *out = i + 1;
-      break;
-    }
-  }
-  return true;
-}
-
-// The operand's value into *out: false for an element out of its
-// variable (the evaluator reports it).
-[[gnu::always_inline]] inline bool cond_value(const CondOperand& o, int32_t* out) {
-  switch (o.kind) {
-    case kCondConst: *out = o.c; return true;
-    case kCondInt: *out = static_cast<int32_t>(wire_get32u(o.p)); return true;
-    default: return instr_value(o, out);
-  }
+// An Integer operand's value.
+[[gnu::always_inline]] inline int32_t cond_value(const CondOperand& o) {
+  return o.kind == kCondInt ? static_cast<int32_t>(wire_get32u(o.p)) : o.c;
 }
 
 // A text operand's characters at run time: native ones (c, n of them:
@@ -728,37 +659,26 @@ struct TextSide {
   return true;
 }
 
-// The character j of side s, 0 past its end.
-inline unsigned side_char(const TextSide& s, int j) {
-  if (j >= s.n) return 0;
-  return s.p != nullptr ? static_cast<unsigned>(wire_get16u(s.p + 2 * j)) : s.c[j];
-}
-
 // The order of two texts as cmpval gives it (stucmp's sign): by the first
 // unequal character as an unsigned 16-bit value, a text after its own
 // prefix. Native characters hold no zero; a field ends at its first zero
-// pair (two fields: core/text's stbncmp). Without kOrder: 0 equal, 1 not.
+// pair (core/text's stbncmp, stbnucmp). Without kOrder: 0 equal, not 0 not.
 template <bool kOrder>
 [[gnu::always_inline]] inline int text_order(const TextSide& a, const TextSide& b) {
-  if (a.p != nullptr && b.p != nullptr) return stbncmp<kOrder>(a.p, a.n, b.p, b.n);
+  if (a.p != nullptr) return b.p != nullptr ? stbncmp<kOrder>(a.p, a.n, b.p, b.n) : stbnucmp<kOrder>(a.p, a.n, b.c, b.n);
+  if (b.p != nullptr) return -stbnucmp<kOrder>(b.p, b.n, a.c, a.n);
+  const int n = a.n < b.n ? a.n : b.n;
   int j = 0;
-  if (a.p == nullptr && b.p == nullptr) {
-    const int n = a.n < b.n ? a.n : b.n;
-    while (j < n && a.c[j] == b.c[j]) ++j;
-  }
-  for (;; ++j) {
-    const unsigned x = side_char(a, j), y = side_char(b, j);
-    if (x != y) return !kOrder || x > y ? 1 : -1;
-    if (x == 0) return 0;
-  }
+  while (j < n && a.c[j] == b.c[j]) ++j;
+  if (j < n) return !kOrder || a.c[j] > b.c[j] ? 1 : -1;
+  return a.n == b.n ? 0 : !kOrder || a.n > b.n ? 1 : -1;
 }
 
 // The comparison of step s: 1 true, 0 false, 2 when an element lies
 // outside its variable (the evaluator decides).
 [[gnu::always_inline]] inline int step_decide(const CondStep& s) {
   if (s.op == kStepInt) {
-    int32_t a, b;
-    if (!cond_value(s.sides[0], &a) || !cond_value(s.sides[1], &b)) return 2;
+    const int32_t a = cond_value(s.sides[0]), b = cond_value(s.sides[1]);
     return rel_holds(s.cmp, a < b ? -1 : a > b ? 1 : 0);
   }
   if (s.op == kStepFlat) {

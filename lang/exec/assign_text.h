@@ -10,7 +10,8 @@
 //   - a join `a + b + ...` (at most kTextJoinParts operands) of text
 //     constants and such whole variables, or
 //   - mid$, left$ or right$ of such a variable, its counts Integer
-//     constants or whole Integer variables.
+//     constants, whole Integer variables or Integer expressions the flat
+//     way computes.
 // The target's working form is appended to or cut in place when it is the
 // join's first operand or the cut's text; otherwise the value is made and
 // put into the target's slot. Declined, with nothing changed, for anything
@@ -35,8 +36,8 @@ int assign_text(CodeUnit* u, int i, KeptRec* r);
 
 // The condition at node, of instruction i, while texts may be held in
 // working form: 1 true, 0 false when decided here (comparisons of two
-// Integers - constants, whole Integer variables, instr of a constant in
-// a UCS-2 text variable - or of two texts - constants, UCS-2 text variables whole or
+// Integers - constants, whole Integer variables - or of two texts -
+// constants, UCS-2 text variables whole or
 // elements, their index a constant, a whole Integer variable or an
 // Integer expression the flat way computes - joined by And, Or, Xor and
 // Not, with comparisons of numbers the flat way translates, read from

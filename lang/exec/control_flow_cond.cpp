@@ -228,6 +228,9 @@ namespace {
 // bytes (cond_true takes what a flat run that called a func handed). Out
 // of line: its frame is no part of a call level's.
 [[gnu::noinline]] int cond_of(CodeUnit* u, int i, int node) {
+  // A condition the text way's memo decides, asked first (as cond_kept).
+  const KeptRec* k = g_exec_short && (g_sum_work & kSumDecimalBits) == 0 ? kept_rec(u, i) : nullptr;
+  if (const int t = k != nullptr && k->way == kWayTextCond ? text_cond_pass(k) : 2; t != 2) return t;
   TypedValue v{};
   if (const int r = g_exec_short ? flat_value(u, i, node, &v, true) : 0; r != 0)
     return r < 0 ? r : v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);

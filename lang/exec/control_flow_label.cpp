@@ -203,8 +203,10 @@ int end_i(CodeUnit* u, int i) {
   const ExecLoader& l = exec_loader();
   TypedValue* obj = l.unit_result != nullptr ? l.unit_result(u) : nullptr;
   if (obj == nullptr) return 0;
-  // An Integer result the flat way makes needs no evaluation.
-  if (int r = flat_value(u, i, ins->op1, obj, true); r != 0) return r > 0 ? 0 : r;
+  // An Integer result the flat way makes needs no evaluation (a text constant is loaded).
+  const int code = ins->op1 <= u->exp.count ? gtep(u, ins->op1)->code : 0;
+  if (int r = code == ND_STR || code == ND_STR16 ? 0 : flat_value(u, i, ins->op1, obj, true); r != 0)
+    return r > 0 ? 0 : r;
   int r = calchk(obj, u, ins->op1);
   eval_hand_end();
   return r < 0 ? r : 0;

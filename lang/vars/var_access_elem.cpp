@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "core/text/wstring_pool.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
@@ -160,10 +161,19 @@ int ld_var(VarDesc* d, const int16_t* idx, int n, TypedValue* v) {
   return ld_val(v, p, d->type, d->sizecode, 0);
 }
 
-// Stores an Integer or raw Decimal element given a value of its own type
-// (what st_val does with it, without the copy and the type dispatch).
-// Returns 1 when done, 0 when the general way decides.
+// Stores an Integer or raw Decimal element given a value of its own type,
+// or a UCS-2 text element given a text (what st_val does with it, without
+// the copy and the type dispatch). Returns 1 when done, 0 when the general
+// way decides.
 inline int store_same(const VarDesc* d, uint8_t* p, const TypedValue* v) {
+  if (d->type == VT_TEXT16 && v->type == VT_LONGTEXT && v->text != nullptr && v->text->text != nullptr) {
+    // At most its declared length, up to the first zero; zero bytes to the
+    // field's end.
+    const int k = d->sizecode;
+    const int n = stuntob(p, v->text->text, v->text->len < k ? v->text->len : k);
+    std::memset(p + 2 * n, 0, static_cast<size_t>(2 * (k - n) + 2));
+    return 1;
+  }
   if (v->type != d->type) return 0;
   if (d->type == VT_INT) {
     wire_put32(p, static_cast<uint32_t>(v->integer));
