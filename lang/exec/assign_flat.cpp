@@ -231,10 +231,8 @@ struct FlatDim {
 // `at`), or a UCS-2 text field of n characters, whole or an element (its
 // index popped by the step).
 struct FlatText {
-  uint8_t* p;      // the field, or the array's first element; null: the constant
-  int32_t n;       // the constant's characters, the field's at most
-  int32_t lower;   // an element: the lower bound
-  uint16_t count;  //   and the element count (0: whole)
+  VarElems e;  // the field, or the elements (e.p null: the constant)
+  int32_t n;   // the constant's characters, the field's at most
   uint8_t at;
 };
 
@@ -579,7 +577,8 @@ class FlatBuilder {
         !text_of(i, depth, &elem, 1))
       return false;
     const FlatText t = plan_->texts[--plan_->ntexts];
-    return t.p != nullptr && step(elem != 0 ? kILenE : kILen, t.lower, t.p, t.count, static_cast<uint8_t>(t.n));
+    return t.e.p != nullptr &&
+           step(elem != 0 ? kILenE : kILen, t.e.lower, t.e.p, static_cast<uint16_t>(t.e.count), static_cast<uint8_t>(t.n));
   }
 
   // instr(start, text, pattern) (node n): its start an Integer, its texts
@@ -601,7 +600,7 @@ class FlatBuilder {
   bool text_of(int i, int depth, uint8_t* elems, uint8_t elem) {
     const ExprNode a = *gtep(u_, i);
     FlatText& t = plan_->texts[plan_->ntexts++];
-    t = FlatText{nullptr, 0, 0, 0, plan_->nchars};
+    t = FlatText{{}, 0, plan_->nchars};
     if ((a.code == ND_STR || a.code == ND_STR16) && g_node_active->fn[a.code] == loadstu) {
       if (u_->stu.buf == nullptr || a.oper < 1 || a.oper > u_->stu.count) return false;
       const auto* cs = static_cast<const char16_t*>(gc_item(&u_->stu, a.oper));
@@ -615,17 +614,12 @@ class FlatBuilder {
     const VarDesc* d = hit(a.oper);
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
     t.n = d->sizecode;
-    VarElems e;
     if (a.first != 0) {
-      if (!indexes(d, a.first, depth, &e)) return false;
       *elems |= elem;
-      t.p = e.p;
-      t.lower = e.lower;
-      t.count = static_cast<uint16_t>(e.count);
-      return true;
+      return indexes(d, a.first, depth, &t.e);
     }
-    t.p = var_field(d);
-    return d->acc == nullptr && (d->flags & kVarOutside) == 0 && t.p != nullptr && zone(var_zone(d));
+    t.e = VarElems{var_field(d), 0, 0, var_zone(d)};
+    return d->acc == nullptr && (d->flags & kVarOutside) == 0 && t.e.p != nullptr && zone(t.e.zone);
   }
 
   // A variable (node i) read before a func: its value kept (an index's
@@ -1054,13 +1048,14 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
   if (a[0] < 0) return -1;
   for (int k = 0, at = 1; k < 2; ++k) {
     const FlatText& t = plan.texts[s.n + k];
-    const uint8_t* p = t.p;
+    const uint8_t* p = t.e.p;
     if (p == nullptr) {
       c[k] = plan.chars + t.at;
       len[k] = t.n;
       continue;
     }
-    if (t.count != 0 && (p = element_at(t.p, t.lower, t.count, a[at++], 2 * t.n + 2)) == nullptr) return -1;
+    if ((s.argc >> k & 1) != 0 && (p = element_at(t.e.p, t.e.lower, t.e.count, a[at++], 2 * t.n + 2)) == nullptr)
+      return -1;
     const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
     c[k] = w != nullptr ? w->c : buf[k];
     len[k] = w != nullptr ? w->len : stbntou(buf[k], p, t.n);

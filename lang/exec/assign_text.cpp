@@ -473,26 +473,20 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
                                             const uint8_t* p, const uint8_t* target,
                                             const char16_t* own_text, int own, char16_t c) {
   int room = k - len;
+  // n native characters from src, as many as there is room for.
+  const auto put = [&](const char16_t* src, int n) {
+    n = n < room ? n : room;
+    std::memmove(dst + len, src, static_cast<size_t>(n) * sizeof(char16_t));
+    return len + n;
+  };
   if (room <= 0) return len;
   if (part.chr != nullptr) {
     if (c != 0) dst[len++] = c;
     return len;
   }
-  if (part.var.p == nullptr) {
-    const int n = part.clen < room ? part.clen : room;
-    std::memcpy(dst + len, part.cs, static_cast<size_t>(n) * sizeof(char16_t));
-    return len + n;
-  }
-  if (p == target && own_text != nullptr) {
-    int n = own < room ? own : room;
-    std::memmove(dst + len, own_text, static_cast<size_t>(n) * sizeof(char16_t));
-    return len + n;
-  }
-  if (const TextWork* w = text_held(p)) {
-    int n = w->len < room ? w->len : room;
-    std::memcpy(dst + len, w->c, static_cast<size_t>(n) * sizeof(char16_t));
-    return len + n;
-  }
+  if (part.var.p == nullptr) return put(part.cs, part.clen);
+  if (p == target && own_text != nullptr) return put(own_text, own);
+  if (const TextWork* w = text_held(p)) return put(w->c, w->len);
   int max = part.var.k < room ? part.var.k : room;
   return len + stbntou(dst + len, p, max);
 }
@@ -506,7 +500,6 @@ int run_join(const TextMemo& m) {
   const int count = m.count;
   const uint8_t* at[kTextJoinParts + 1];
   char16_t chr[kTextJoinParts + 1];  // chr$'s characters (as chr_f refuses: outside 0..65535)
-  at[0] = nullptr;
   for (int k = 0; k < count; ++k) {
     const TextVar& v = m.parts[k].var;
     at[k] = v.p;
@@ -559,44 +552,31 @@ int run_copy(const TextMemo& m) {
 
 int run_cut(const TextMemo& m) {
   int32_t arg[2];
+  int from, count;
   for (int k = 0; k < 2; ++k)
     if (!count_value(m.counts[k], &arg[k])) return 0;
-  int from, count;
-  if (!cut_span(m.cut, 0, arg, &from, &count)) return 0;  // refused whatever the text
   const TextVar& t = m.target;
-  const TextVar& src = m.parts[0].var;
   uint8_t* tp = text_at(t);
-  const uint8_t* sp = text_at(src);
+  const uint8_t* sp = text_at(m.parts[0].var);
   if (tp == nullptr || sp == nullptr) return 0;
-  if (sp == tp) {
-    TextWork* w = text_held(tp);
-    if (w == nullptr) w = text_take(tp, t.zone, t.k);
-    text_in_use();
-    cut_span(m.cut, w->len, arg, &from, &count);
-    if (from > 0) std::memmove(w->c, w->c + from, static_cast<size_t>(count) * sizeof(char16_t));
-    w->len = count;
-    w->dirty = true;
-    return 1;
-  }
-  char16_t value[kTextWorkRoom];
-  const TextWork* held = text_held(sp);
-  if (held != nullptr) {
-    cut_span(m.cut, held->len, arg, &from, &count);
-    std::memcpy(value, held->c + from, static_cast<size_t>(count) * sizeof(char16_t));
-  } else {
-    // Of a field only the characters kept are decoded: its length is
-    // counted up to the cut's end alone.
-    cut_span(m.cut, src.k, arg, &from, &count);
+  // Of a field only the characters kept are decoded: its length is
+  // counted up to the cut's end alone.
+  const TextWork* held = g_text_held != 0 ? text_held(sp) : nullptr;
+  if (!cut_span(m.cut, held != nullptr ? held->len : m.parts[0].var.k, arg, &from, &count)) return 0;
+  if (held == nullptr) {
     const int end = stbnlen(sp, from + count);
     count = end > from ? end - from : 0;
   }
   if (count > t.k) count = t.k;
+  // (A held text copied first: the target's slot may be the one holding it.)
+  char16_t value[kTextWorkRoom];
+  if (held != nullptr) std::memcpy(value, held->c + from, static_cast<size_t>(count) * sizeof(char16_t));
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   if (held != nullptr) {
     std::memcpy(w->c, value, static_cast<size_t>(count) * sizeof(char16_t));
   } else {
-    stbntou(w->c, sp + 2 * from, count);
+    stbntou(w->c, sp + 2 * from, count);  // (a field claimed is not written: its bytes stay)
   }
   w->len = count;
   return 1;

@@ -221,16 +221,22 @@ int cond_true(CodeUnit* u, int node) {
 
 namespace {
 
-// The truth of condition `node` of instruction i: the flat way's when it
-// takes it (Decimals held in working form read through their slots; a
-// func's error is the condition's), else the text way's memo's (Integers
-// and text lengths compared too), else the general way's on the stored
+// The truth of the condition of record r by the text way's memo when the
+// record says it decides it first (it reads no Decimal held in working
+// form: only with none held): 1, 0, or 2.
+inline int text_first(const KeptRec* r) {
+  return r != nullptr && r->way == kWayTextCond && (g_sum_work & kSumDecimalBits) == 0 ? text_cond_pass(r) : 2;
+}
+
+// The truth of condition `node` of instruction i: the text way's memo's
+// first when its record says it decides it; the flat way's when it takes
+// it (Decimals held in working form read through their slots; a func's
+// error is the condition's), else the text way's memo's (Integers and
+// text lengths compared too), else the general way's on the stored
 // bytes (cond_true takes what a flat run that called a func handed). Out
 // of line: its frame is no part of a call level's.
 [[gnu::noinline]] int cond_of(CodeUnit* u, int i, int node) {
-  // A condition the text way's memo decides, asked first (as cond_kept).
-  const KeptRec* k = g_exec_short && (g_sum_work & kSumDecimalBits) == 0 ? kept_rec(u, i) : nullptr;
-  if (const int t = k != nullptr && k->way == kWayTextCond ? text_cond_pass(k) : 2; t != 2) return t;
+  if (const int t = g_exec_short ? text_first(kept_rec(u, i)) : 2; t != 2) return t;
   TypedValue v{};
   if (const int r = g_exec_short ? flat_value(u, i, node, &v, true) : 0; r != 0)
     return r < 0 ? r : v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
@@ -242,18 +248,12 @@ namespace {
 // The truth of the condition of instruction i decided from its memos,
 // inline in cond_held's walks: 1, 0, or -1 when none decides it.
 [[gnu::always_inline]] inline int cond_kept(const CodeUnit* u, int i) {
-  // The text way's memo first when its key says it decides the condition
-  // (it reads no Decimal held in working form: only with none held).
-  const bool texts = (g_sum_work & kSumDecimalBits) == 0;
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return -1;
-  if (texts && r->way == kWayTextCond) {
-    const int t = text_cond_pass(r);
-    if (t != 2) return t;
-  }
+  if (const int t = text_first(r); t != 2) return t;
   int32_t v;
   int t = flat_int_pass(u, r, &v) == 0 ? -1 : v != 0 ? 1 : 0;
-  if (t >= 0 || !texts) return t;
+  if (t >= 0 || (g_sum_work & kSumDecimalBits) != 0) return t;
   t = text_cond_pass(r);
   return t == 2 ? -1 : t;
 }
