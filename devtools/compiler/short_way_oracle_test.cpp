@@ -725,13 +725,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  I1 = instr(2 - K, S1, \"c\")\n  D1 = D1 + I1\nNext\n", 50, "6"},
       // instr into Integers of a text held in working form (grown by a
       // join at each turn: xa€ba to xa€baaaa), of elements (€b, "", ab)
-      // and constants, at computed starts (0 counts as 1; past the end: 0).
+      // and constants, at computed starts (0 counts as 1; the last
+      // character's: found there; past the end: 0).
       {"instr of held texts, elements and constants at computed starts",
        "Char S1(12), A(4)(3)\nS1 = \"xa\" + chr$(8364) + \"b\"\nA(0) = chr$(8364) + \"b\"\nA(2) = \"ab\"\n"
        "For K = 0 To 3\n  S1 = S1 + \"a\"\n  I1 = I1 * 10 + instr(K, S1, A(mod(K, 3)))\n"
-       "  I2 = I2 * 10 + instr(K + 4, S1, \"a\")\n  I3 = I3 * 10 + instr(len(S1) + K - 1, S1, \"\")\nNext\n"
+       "  I2 = I2 * 10 + instr(K + 5, S1, \"a\")\n  I3 = I3 * 10 + instr(len(S1) + K - 1, S1, \"\")\nNext\n"
        "D1 = I1 * 100000000 + I2 * 10000 + I3\n",
-       0, "310355674600"},
+       0, "310356784600"},
       // Texts from a func into a variable of 3 characters (HIGH cut to
       // HIG, "", LO€) and into elements, compared with constants longer
       // and shorter than them: I1 2 (HIG), I2 1 (""), I3 3 (LO€ after
