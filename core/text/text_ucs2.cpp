@@ -100,8 +100,12 @@ int stustr(int start, const char16_t* text, const char16_t* pattern) {
 int stusearch(int start, const char16_t* text, int len, const char16_t* pattern, int plen) {
   if (start < 1) start = 1;
   if (start > len) return 0;
-  for (int i = start - 1; i + plen <= len; ++i) {
-    int j = 0;
+  if (plen == 0) return start;
+  // The places of the pattern's first character, then the rest there.
+  const char16_t first = pattern[0];
+  for (int i = start - 1, last = len - plen; i <= last; ++i) {
+    if (text[i] != first) continue;
+    int j = 1;
     while (j < plen && text[i + j] == pattern[j]) ++j;
     if (j == plen) return i + 1;
   }
