@@ -98,7 +98,7 @@ struct CaseArms {
 MemoPool<CaseArms, kMemoPool> g_case_arms;
 // (Plans are made when `make`, not in a pass; a translation made moves
 // the world count, so the guard is taken last.)
-void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text, bool make) {
+[[gnu::noinline]] void case_arms_take(CaseArms& a, const CodeUnit* u, int i, bool text, bool make) {
   const int count = u->ins.count;
   const NodeFn* fn = g_node_active->fn;
   const Container& pool = text ? u->stu : u->ints;
@@ -195,11 +195,10 @@ int case_held(const CodeUnit* u, int i) {
   // Integer by the flat way's.
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return 0;
-  CaseValue v{};
+  CaseValue v;  // (what the way taken reads is set)
   const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  if (texts && r->way == kWayTextCond && text_case_pass(r, &v.t) != 0) {
-    v.text = true;
-  } else if (flat_int_pass(u, r, &v.n) == 0) {
+  v.text = texts && r->way == kWayTextCond && text_case_pass(r, &v.t) != 0;
+  if (!v.text && flat_int_pass(u, r, &v.n) == 0) {
     if (!texts || text_case_pass(r, &v.t) == 0) return 0;
     v.text = true;
   }
