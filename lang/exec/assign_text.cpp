@@ -127,15 +127,20 @@ struct CondOperand {
   TextVar text;         // the text field
 };
 
-// A step of a condition decided from the memo, in postfix order: a
-// comparison of two Integers or of two texts (cmp, sides), or And, Or,
-// Xor of the two truths before it, Not of the one before it.
-enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepAnd, kStepOr, kStepXor, kStepNot };
+// A step of a condition decided from the memo: a comparison of two
+// Integers or of two texts (cmp, sides), or of numbers by the flat way's
+// plan, and where its truth leads: the step to decide next, or the
+// condition's truth (kCondFalse, kCondTrue). And, Or, Xor and Not are
+// those links alone: And and Or go to their right operand only where the
+// left one does not decide, as the evaluator does; Xor's right operand
+// has steps for each truth of its left one.
+enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat };
+constexpr uint8_t kCondFalse = 254, kCondTrue = 255;
 struct CondStep {
   CondOp op;
-  uint8_t cmp;        // kRel* (assign_work.h)
-  uint8_t left;       // And, Or, Xor: the last step of the left operand
-  const void* plan;   // kStepFlat: the flat way's plan of a comparison of numbers
+  uint8_t cmp;       // kRel* (assign_work.h)
+  uint8_t yes, no;   // where it leads when it holds, when it does not
+  const void* plan;  // kStepFlat: the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
 constexpr int kCondSteps = 7;
@@ -155,8 +160,9 @@ struct TextMemo {
   TextPart parts[kTextJoinParts + 1];
   TextCount counts[2];
   // A condition that keeps: the steps that decide it here (none: the
-  // evaluator decides); a Case's text value: steps[0].sides[0].
-  uint8_t nsteps;
+  // evaluator decides), from steps[first]; a Case's text value:
+  // steps[0].sides[0].
+  uint8_t nsteps, first;
   CondStep steps[kCondSteps];
 };
 
@@ -337,24 +343,25 @@ class TextBuilder {
     return true;
   }
 
-  // The steps of the condition at node, appended: comparisons of two
-  // Integers (constants, variables) or of two texts, joined
-  // by And, Or, Xor and turned by Not; false when it holds anything else.
-  bool cond_steps(int node, int depth) {
+  // The steps of the condition at node, its truth leading to `yes` or
+  // `no`, appended, the first one's index into *first: comparisons of two
+  // Integers (constants, variables) or of two texts, joined by And, Or,
+  // Xor and turned by Not (a right operand's steps made first, so that
+  // the left one's know where they lead); false when it holds anything
+  // else.
+  bool cond_steps(int node, int depth, uint8_t yes, uint8_t no, uint8_t* first) {
     if (node < 1 || node > u_->exp.count || depth > kCondSteps || m_->nsteps == kCondSteps) return false;
     const ExprNode* n = gtep(u_, node);
     if (n->code >= kNodeCodes) return false;
     const NodeFn fn = node_get(n->code);
-    if (fn == and_op || fn == or_op || fn == xor_op || fn == not_op) {
-      if (!cond_steps(n->first, depth + 1)) return false;
-      const int left = m_->nsteps - 1;
-      if (fn != not_op && !cond_steps(n->second, depth + 1)) return false;
-      if (m_->nsteps == kCondSteps) return false;
-      CondStep& st = m_->steps[m_->nsteps++];
-      st.op = fn == and_op ? kStepAnd : fn == or_op ? kStepOr : fn == xor_op ? kStepXor : kStepNot;
-      st.left = static_cast<uint8_t>(left);
-      return true;
-    }
+    uint8_t r = 0, x = 0;  // the right operand's first step (Xor: when the left one holds, when not)
+    if (fn == not_op) return cond_steps(n->first, depth + 1, no, yes, first);
+    if (fn == and_op || fn == or_op)
+      return cond_steps(n->second, depth + 1, yes, no, &r) &&
+             cond_steps(n->first, depth + 1, fn == and_op ? r : yes, fn == and_op ? no : r, first);
+    if (fn == xor_op)
+      return cond_steps(n->second, depth + 1, no, yes, &r) && cond_steps(n->second, depth + 1, yes, no, &x) &&
+             cond_steps(n->first, depth + 1, r, x, first);
     CondStep& st = m_->steps[m_->nsteps];
     st.cmp = 0;
     while (st.cmp <= kRelNe && fn != kRelFns[st.cmp]) ++st.cmp;
@@ -368,7 +375,9 @@ class TextBuilder {
     } else {
       return false;
     }
-    ++m_->nsteps;
+    st.yes = yes;
+    st.no = no;
+    *first = m_->nsteps++;
     return true;
   }
 
@@ -379,7 +388,7 @@ class TextBuilder {
   // outside its array where And or Or would not have read it), which the
   // evaluator decides.
   TextKind condition(int node) {
-    if (!cond_steps(node, 0)) return kTextNot;
+    if (!cond_steps(node, 0, kCondTrue, kCondFalse, &m_->first)) return kTextNot;
     for (int k = 0; k < m_->nsteps; ++k)
       if (m_->steps[k].op == kStepText) return kTextCond;
     return kTextNot;
@@ -670,32 +679,18 @@ template <bool kOrder>
   return rel_holds(s.cmp, s.cmp >= kRelEq ? text_order<false>(a, b) : text_order<true>(a, b));
 }
 
-// The truth of step k of memo m and of its operands, the steps before it
-// (a Not's ends at k - 1; an And's, Or's or Xor's left one at `left`, its
-// right one at k - 1): 1 true, 0 false, 2 when an element read lies
-// outside its variable (the evaluator decides). As the evaluator's, And
-// and Or read their right operand only when the left one does not decide
-// (then its truth is theirs: read on in the same call).
-int step_truth(const TextMemo& m, int k) {
-  for (;;) {
-    const CondStep& s = m.steps[k];
-    if (s.op < kStepAnd) return step_decide(s);
-    const int left = s.op == kStepNot ? k - 1 : s.left;
-    const int l = m.steps[left].op < kStepAnd ? step_decide(m.steps[left]) : step_truth(m, left);
-    if (l == 2 || s.op == kStepNot) return l == 2 ? 2 : 1 - l;
-    if ((s.op == kStepAnd && l == 0) || (s.op == kStepOr && l == 1)) return l;
-    if (s.op == kStepXor) {
-      const int r = step_truth(m, k - 1);
-      return r == 2 ? 2 : l != r ? 1 : 0;
-    }
-    --k;
+// The condition a memo keeps, decided from its first step on: 1, 0, or 2
+// when it has no steps or an element read lies outside its variable (the
+// evaluator decides).
+[[gnu::noinline]] int cond_decide(const TextMemo& m) {
+  if (m.nsteps == 0) return 2;
+  int k = m.first;
+  while (k < kCondFalse) {
+    const int t = step_decide(m.steps[k]);
+    if (t == 2) return 2;
+    k = t != 0 ? m.steps[k].yes : m.steps[k].no;
   }
-}
-
-// The condition a memo keeps, decided: 1, 0, or 2 when it has no steps or
-// step_truth's is 2.
-[[gnu::always_inline]] inline int cond_decide(const TextMemo& m) {
-  return m.nsteps == 0 ? 2 : step_truth(m, m.nsteps - 1);
+  return k - kCondFalse;
 }
 
 // The memo of instruction i of u for a condition or a Case's value at
