@@ -46,18 +46,12 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 // found, the target's indexes evaluated and its name resolved (a plain assignment
 // may declare it with the value's type); then the store or the combination.
 [[gnu::noinline]] int store_found(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t, VarDesc* d) {
-  int clarg = 0, ref = 0, n = 0, r = 0;
+  int n = 0, r = 0;
   int16_t idx[kVarMaxDims] = {};
   if (d == nullptr) {
     // Indexes to evaluate, or a name to resolve (and maybe declare).
-    n = ev_vref(u, ins.op1, &clarg, &ref, idx);
+    n = ev_vdesc(u, ins.op1, ins.variant == 0 ? t : 0, &d, idx);
     if (n < 0) return n;
-    // Still resolved after the indexes' evaluation: no search.
-    if (clarg == 0) d = vref_hit(u, ref);
-    if (d == nullptr) {
-      r = res_vref(u, clarg, ref, &d, ins.variant == 0 ? t : 0);
-      if (r < 0) return r;
-    }
   }
   if (ins.variant == 0) {
     r = st_var(d, idx, n, value);

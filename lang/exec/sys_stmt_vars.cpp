@@ -64,9 +64,8 @@ int kill_item(CodeUnit* u, int, const ExprNode* n) {
   const ClassRef* cr = ref->cla != 0 ? gtcla(u, ref->cla) : nullptr;
   if (ref->ide != 0) {
     VarDesc* d = nullptr;
-    int r = fnd_vref(u, 0, n->oper, &d);
+    int r = res_vref(u, 0, n->oper, &d, 0);  // (an unknown name: error 6)
     if (r < 0) return r;
-    if (r == 0) return err_vref(u, 0, n->oper, E_NOVAR);
     if (current_kind(d->cls) == 0)
       return seterr(E_DEFINED, cr != nullptr ? nm_clref(u, cr->first, cr->second) : dsp_class(d->cls));
     return del_var(d);
@@ -80,13 +79,11 @@ int kill_item(CodeUnit* u, int, const ExprNode* n) {
 
 int raz_item(CodeUnit* u, int node, const ExprNode* n) {
   if (is_ref(u, node)) {
-    int clarg = 0, ref = 0;
     int16_t idx[kVarMaxDims];
-    int count = ev_vref(u, node, &clarg, &ref, idx);
-    if (count < 0) return count == -E_NINDEX ? seterr(E_INVALID, "raz_i") : count;
     VarDesc* d = nullptr;
-    int r = res_vref(u, clarg, ref, &d, 0);
-    return r < 0 ? r : raz_var(d, idx, count);
+    int count = ev_vdesc(u, node, 0, &d, idx);  // (a fifth index is the only error 55 here)
+    if (count < 0) return count == -E_NINDEX ? seterr(E_INVALID, "raz_i") : count;
+    return raz_var(d, idx, count);
   }
   if (n->code != ND_CLASSVAR) return seterr(E_INVALID, "raz_i");
   const VarRef* ref = gtcid(u, n->oper);
