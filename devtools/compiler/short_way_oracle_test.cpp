@@ -123,6 +123,19 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
                                            "  F(mod(K, 20)) = F(mod(K * 3, 20)) - F(mod(K, 20)) * 2\n"
                                            "  D1 = D1 + F(mod(K, 20))\nNext\n",
        0, nullptr},
+      // Loops entered at every turn with totals held in working form: a
+      // Decimal loop variable whose total was just summed, of Integer
+      // bounds (stored by the general way: its slot written back first),
+      // an element at an index read from a total, and a start read
+      // through its slot beside a limit of the general way's.
+      {"inner loops over totals held in working form",
+       "D1 = 0.5\nFor K = 1 To 6\n  D2 = D2 + K\n  For D2 = K To 9 Step 2\n  Next\n  D3 = D3 + D2\n"
+       "  For T(mod(int(D3), 3)) = 1 To 2\n  Next\n  I2 = I2 * 4 + T(0) + T(2) * 2\n  T(0) = 0\n  T(2) = 0\n"
+       "  D1 = D1 + 1.25\n  For I3 = int(D1) To sqr(D1) * 2\n    I1 = I1 + I3\n  Next\nNext\n"
+       "D1 = D1 * 1000 + I1 + D3 + I2\n",
+       0, "15444"},
+      {"a value list of a total held in working form",
+       "For K = 1 To 3\n  D1 = D1 + K\n  For D2 = D1, D1 * 2\n    D3 = D3 + D2\n  Next\nNext\nD1 = D3\n", 0, "30"},
       {"loops moved in their bodies, empty and left", "For K = 1 To 20\n  K = K + 1\n"
                                                       "  For I3 = 1 To K\n  Next\n  I1 = I1 + I3\nNext\n"
                                                       "For K = 1 To 9\n  If K = 4 Then\n    Goto DONE\n"

@@ -403,7 +403,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                              "-2147483646 To -2147483647 Step -1", "5 To 4",
                                              "0 To 6 Step 2", "1 To 6 Step 1.5"};
         std::string range = kInner[b.next(7)];
-        switch (b.next(8)) {
+        switch (b.next(9)) {
           case 0: return "For I3 = " + range + "\n    " + d + " = " + d + " + I3\n  Next";
           // An empty body (Next after Next), then the variable read.
           case 1: return "For I3 = " + range + "\n  Next\n  " + d + " = " + d + " + I3";
@@ -426,6 +426,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             return "For I3 = " + range + "\n    If I3 > 1 Then\n      Goto DONE\n    Endif\n  Next";
           // An element as the loop variable.
           case 6: return "For T(2) = " + range + "\n    " + d + " = " + d + " + T(2)\n  Next";
+          // Bounds reading the Decimal the body sums (held in working form):
+          // an Integer start by the flat way, a Decimal limit by the general.
+          case 7:
+            return "For I3 = int(max(min(" + d + ", 4), -4)) To min(" + d + ", 5)\n    " + d + " = " + d +
+                   " + I3\n  Next";
           // A Decimal loop variable: never Next's memo of Integers.
           default: return "For " + d + " = 0.5 To 3 Step 0.75\n  Next";
         }

@@ -39,6 +39,8 @@ bool is_int_storage(int t) { return t == VT_BYTE || t == VT_SHORT || t == VT_INT
 
 // Evaluates node `node` into v, which must give a number (error 10 "For").
 int eval_number(CodeUnit* u, int node, TypedValue* v) {
+  if (g_exec_short && flat_value(u, -node, node, v) > 0) return 0;  // (an Integer by the flat way)
+  if (g_sum_work != 0) sum_work_flush();  // (the general way reads the stored bytes)
   int r = calchk(v, u, node);
   if (r < 0) return r;
   return is_number(v->type) ? 0 : seterr(E_TYPE, "For");
@@ -62,13 +64,16 @@ int compare_int(const TypedValue& a, int32_t n, int* c) {
   return compare(a, b, c);
 }
 
-// Next's memo of a counted loop's frame f over its variable's field (an
-// Integer, or a raw Decimal when dec): taken for the frame's own
-// reference in a live zone.
-void keep_next_memo(const CodeUnit* u, LoopFrame& f, bool dec) {
-  if (f.clarg != 0 || !g_exec_short || f.zone <= 0) return;
+// Next's memo of a counted loop's frame f over its variable d's field (an
+// Integer, or a raw Decimal when dec): the field found (false: d has an
+// accessor), the memo taken for the frame's own reference in a live zone.
+bool keep_next_memo(const CodeUnit* u, LoopFrame& f, VarDesc* d, bool dec) {
+  if (d->acc != nullptr || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return false;
+  f.zone = var_zone(d);
+  if (f.clarg != 0 || !g_exec_short || f.zone <= 0) return true;
   f.unit = u;
   (dec ? f.dguard : f.guard) = g_guard;
+  return true;
 }
 
 int counted(CodeUnit* u, const InstrRec& ins) {
@@ -94,21 +99,32 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   }
 
   LoopFrame f{};
-  int clarg = 0, ref = 0;
-  int n = ev_vref(u, ins.op1, &clarg, &ref, f.idx);
-  if (n < 0) return n;
-  VarDesc* d = nullptr;
-  r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
-  if (r < 0) return r;
+  VarDesc* d = g_exec_short ? vnode_hit(u, ins.op1) : nullptr;  // (found already: no index, no search)
+  int clarg = 0, ref = d != nullptr ? gtep(u, ins.op1)->oper : 0, n = 0;
+  if (d == nullptr) {
+    if (g_sum_work != 0) sum_work_flush();  // (the general way reads the indexes)
+    n = ev_vref(u, ins.op1, &clarg, &ref, f.idx);
+    if (n < 0) return n;
+    r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
+    if (r < 0) return r;
+  }
   if (is_int_storage(d->type)) {  // (a step whose magnitude is below 1 is refused)
     r = compare_int(step.v, sign, &c);
     if (r < 0) return r;
     if (c * sign < 0) return seterr(E_STEP, "For");
   }
-  r = st_var(d, f.idx, n, &start.v);
-  if (r < 0) return r;
-  r = ld_var(d, f.idx, n, &start.v);
-  if (r < 0) return r;
+  f.nidx = static_cast<uint16_t>(n);
+  f.clarg = static_cast<uint16_t>(clarg);
+  if (d->type == VT_INT && start.v.type == VT_INT && limit.v.type == VT_INT && step.v.type == VT_INT &&
+      clarg == 0 && g_exec_short && keep_next_memo(u, f, d, false)) {
+    wire_put32(f.field, start.v.integer);  // as it is, in place (Next's memo taken)
+  } else {
+    if (g_sum_work != 0) sum_work_flush();  // (the variable may be a Decimal held in working form)
+    r = st_var(d, f.idx, n, &start.v);
+    if (r < 0) return r;
+    r = ld_var(d, f.idx, n, &start.v);
+    if (r < 0) return r;
+  }
   r = compare(start.v, limit.v, &c);
   if (r < 0) return r;
   if (c * sign > 0) return ins.op2;
@@ -117,9 +133,7 @@ int counted(CodeUnit* u, const InstrRec& ins) {
   f.step = step.v;
   f.word = sign;
   f.body = ins.next;
-  f.nidx = static_cast<uint16_t>(n);
   f.kind = kLoopCounted;
-  f.clarg = static_cast<uint16_t>(clarg);
   f.ref = static_cast<uint16_t>(ref);
   r = psh_for(&f);
   return r < 0 ? r : ins.next;
@@ -160,9 +174,8 @@ int loop_end(const InstrRec& ins) {
 
 int next_list(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
   if (f.word == 0) return loop_end(ins);
-  int node = f.word;
   EvalTemp v;
-  int t = calchk(&v.v, u, node);
+  int t = calchk(&v.v, u, f.word);  // (f is the caller's copy: its word stays)
   if (t < 0) return t;
   VarDesc* d = nullptr;
   int r = res_vref(u, f.clarg, f.ref, &d, list_type(t));
@@ -170,7 +183,7 @@ int next_list(CodeUnit* u, const InstrRec& ins, const LoopFrame& f) {
   r = st_var(d, f.idx, f.nidx, &v.v);
   if (r < 0) return r;
   LoopFrame* top = for_at(0);  // the evaluation may have moved the stack
-  if (top != nullptr) top->word = gtep(u, node)->next;
+  if (top != nullptr) top->word = gtep(u, f.word)->next;
   return ins.op3;
 }
 
@@ -221,21 +234,16 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && work_of(f.step, &f.dstep) &&
                    work_of(f.limit, &f.dlimit);
   const bool ints = d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
-  if (d->acc != nullptr || !(dec || ints) || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return 1;
-  f.zone = var_zone(d);
-  keep_next_memo(u, f, dec);
+  if (!(dec || ints) || !keep_next_memo(u, f, d, dec)) return 1;
   int to = 0;
   if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : 1;
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
 
 int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
-  VarDesc* d = f.clarg == 0 ? vref_hit(u, f.ref) : nullptr;
-  int r = 0;
-  if (d == nullptr) {
-    r = res_vref(u, f.clarg, f.ref, &d, VT_DECIMAL);
-    if (r < 0) return r;
-  }
+  VarDesc* d = nullptr;
+  int r = res_vref(u, f.clarg, f.ref, &d, VT_DECIMAL);
+  if (r < 0) return r;
   r = next_held(u, ins, f, d);
   if (r != 1) return r;
   EvalTemp cur;
@@ -275,6 +283,7 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
 
 int for_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
+  if ((ins.variant & ~8) != 1 && g_sum_work != 0) sum_work_flush();  // (counted: where it reads bytes)
   switch (ins.variant & ~8) {
     case 1:
       return counted(u, ins);

@@ -152,13 +152,13 @@ inline bool call_plain(CodeUnit* u, int i) {
 inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
   if ((st.watch & kWatchSums) == 0) return;
-  // Written back before any executor but assign_i, Next's and If's (texts
-  // alone, whose condition reads them through their slots): README.md.
+  // Written back before any executor but assign_i, Next's and For's (which write back what they
+  // read as bytes) and If's (texts alone, whose condition reads them through their slots): README.md.
   int opcode = gtins(u, i)->opcode;
   if (opcode >= kExecSlots) return sum_work_flush();
   ExecFn fn = exec_live.fn[opcode];
   if (opcode == ST_CALL && fn == exec_master.fn[ST_CALL] && call_plain(u, i)) return;
-  if (fn != assign_i && fn != next_i && fn != ins_next &&
+  if (fn != assign_i && fn != next_i && fn != ins_next && fn != for_i &&
       (fn != if_i || (g_sum_work & kSumDecimalBits) != 0))
     sum_work_flush();
 }
