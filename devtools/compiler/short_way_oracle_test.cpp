@@ -746,6 +746,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  I2 = I2 * 10 + instr(K + 5, S1, \"a\")\n  I3 = I3 * 10 + instr(len(S1) + K - 1, S1, \"\")\nNext\n"
        "D1 = I1 * 100000000 + I2 * 10000 + I3\n",
        0, "310356784600"},
+      // ascii of elements (8364 for €b, 0 for "", 97), weighed by the
+      // turn: 42111; of a text held in working form, grown at its front
+      // (b, cb, dcb, edcb): 1234; of constants, "" and Z: 90 a turn.
+      {"ascii of held texts, elements and constants",
+       "Char S1(12), A(4)(3)\nA(0) = chr$(8364) + \"b\"\nA(2) = \"a\"\nFor K = 0 To 3\n"
+       "  S1 = chr$(98 + K) + S1\n  I1 = I1 + ascii(A(mod(K, 3))) * (K + 1)\n"
+       "  I2 = I2 * 10 + ascii(S1) - 97\n  I3 = I3 + ascii(\"\") + ascii(\"Z\")\nNext\n"
+       "D1 = I1 * 100000000 + I2 * 1000 + I3\n",
+       0, "4211101234360"},
       // Texts from a func into a variable of 3 characters (HIGH cut to
       // HIG, "", LO€) and into elements, compared with constants longer
       // and shorter than them: I1 2 (HIG), I2 1 (""), I3 3 (LO€ after

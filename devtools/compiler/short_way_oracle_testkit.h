@@ -353,8 +353,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                (k == 0 ? ", " + place() : std::string()) + ")";
       }
       case 25:
-        // instr of texts of every kind into an Integer, alone or in a sum.
-        return (b.next(2) ? "I2 = " : "I3 = I3 + ") + std::string("instr(") + place() + ", " + ti() + ", " + ti() + ")";
+        // instr and ascii of texts of every kind into an Integer, alone or
+        // in a sum.
+        return (b.next(2) ? "I2 = " : "I3 = I3 + ") +
+               (b.next(4) ? "instr(" + place() + ", " + ti() + ", " + ti() + ")" : "ascii(" + ti() + ")");
       case 26: return "A(mod(" + ix(1) + ", 3)) = func FGRD(" + iv() + ")";
       default: return "Call TAPP(" + t + ")";
     }

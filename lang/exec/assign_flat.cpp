@@ -101,8 +101,8 @@ enum FlatOp : uint8_t {
   kDKeep,
   kILen,   // push len of the UCS-2 text field p of argc characters
   kILenE,  // pop an index; push len of that element of the UCS-2 text array p
-  kIInstr,  // instr of texts[n] and texts[n + 1]: pop the start and their
-            // elements' indexes (argc: bit 1 the text's, bit 2 the pattern's)
+  kIInstr,  // instr of texts[n] and [n + 1] (count 1: ascii of texts[n]): pop the start (ascii:
+            // none), then the elements' indexes (argc: bit 1 the text's, bit 2 the pattern's)
   kEnd,  // the last step of every plan
 };
 
@@ -443,6 +443,9 @@ class FlatBuilder {
       case FN_INSTR:
         *type = kTypeInt;
         return fn == instr_f && last_arg(n, 3) != 0 && instr(n, depth);
+      case FN_ASCII:
+        *type = kTypeInt;
+        return fn == ascii_f && last_arg(n, 1) != 0 && instr(n, depth, true);
       case FN_AR2:
         // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
         if (fn != ar2_f || last_arg(n, 1) == 0 || !node(n.first, type, depth + 1)) return false;
@@ -581,18 +584,18 @@ class FlatBuilder {
            step(elem != 0 ? kILenE : kILen, t.e.lower, t.e.p, static_cast<uint16_t>(t.e.count), static_cast<uint8_t>(t.n));
   }
 
-  // instr(start, text, pattern) (node n): its start an Integer, its texts
-  // constants or UCS-2 text variables in their class's data area, whole or
-  // elements; not before a func (as len).
-  bool instr(const ExprNode& n, int depth) {
+  // instr(start, text, pattern) (node n), or ascii(text): its start an
+  // Integer, its texts constants or UCS-2 text variables in their class's
+  // data area, whole or elements; not before a func (as len).
+  bool instr(const ExprNode& n, int depth, bool ascii = false) {
     FlatType t;
-    const int text = gtep(u_, n.first)->next;
+    const int text = ascii ? n.first : gtep(u_, n.first)->next;
     const int at = plan_->ntexts;
     uint8_t elems = 0;
-    if (keep_until > 0 || at + 2 > kFlatTexts || !node(n.first, &t, depth + 1) || t != kTypeInt ||
-        !text_of(text, depth, &elems, 1) || !text_of(gtep(u_, text)->next, depth, &elems, 2))
+    if (keep_until > 0 || at + 2 > kFlatTexts || (!ascii && (!node(n.first, &t, depth + 1) || t != kTypeInt)) ||
+        !text_of(text, depth, &elems, 1) || (!ascii && !text_of(gtep(u_, text)->next, depth, &elems, 2)))
       return false;
-    return step(kIInstr, at, nullptr, 0, elems);
+    return step(kIInstr, at, nullptr, ascii ? 1 : 0, elems);
   }
 
   // A text operand of instr (node i), the next of the plan's texts; an
@@ -928,7 +931,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDKeep: dpop = dpush = 1; break;
       case kILen: ipush = 1; break;
       case kILenE: ipop = ipush = 1; break;
-      case kIInstr: ipop = 1 + (s.argc & 1) + (s.argc >> 1); ipush = 1; break;
+      case kIInstr: ipop = (s.count == 0) + (s.argc & 1) + (s.argc >> 1); ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -1038,15 +1041,17 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
   return p + pos * size;
 }
 
-// instr's value of step s, its start and its texts' element indexes at a
-// (instr_f's, stustr's search): -1 for a start below 0 or an element
-// outside its variable (the general way reports them).
+// instr's value of step s (instr_f's search), its start and its texts'
+// element indexes at a, or ascii's (the first character's code, 0 for an
+// empty text; that character alone read): -1 for a start below 0 or an
+// element outside its variable (the general way reports them).
 [[gnu::noinline]] int32_t flat_instr(const FlatPlan& plan, const FlatStep& s, const int32_t* a) {
   char16_t buf[2][kTextWorkRoom];
   const char16_t* c[2];
   int len[2];
-  if (a[0] < 0) return -1;
-  for (int k = 0, at = 1; k < 2; ++k) {
+  const int ascii = s.count;
+  if (ascii == 0 && a[0] < 0) return -1;
+  for (int k = 0, at = 1 - ascii; k < 2 - ascii; ++k) {
     const FlatText& t = plan.texts[s.n + k];
     const uint8_t* p = t.e.p;
     if (p == nullptr) {
@@ -1058,8 +1063,9 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
       return -1;
     const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
     c[k] = w != nullptr ? w->c : buf[k];
-    len[k] = w != nullptr ? w->len : stbntou(buf[k], p, t.n);
+    len[k] = w != nullptr ? w->len : stbntou(buf[k], p, ascii != 0 ? 1 : t.n);
   }
+  if (ascii != 0) return len[0] > 0 ? c[0][0] : 0;
   return stusearch(a[0], c[0], len[0], c[1], len[1]);
 }
 
@@ -1473,7 +1479,7 @@ i_len_e: {
   FLAT_NEXT;
 }
 i_instr: {
-  const int c = 1 + (s->argc & 1) + (s->argc >> 1);
+  const int c = (s->count == 0) + (s->argc & 1) + (s->argc >> 1);  // (0: ascii of a whole text, a push)
   *ip = it;
   it = flat_instr(*pp, *s, ip - c + 1);
   if (it < 0) return 0;
