@@ -66,6 +66,16 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog GD(a)\nValue Integer a\nIf a = 2 Then\n  Global Integer GZ\n  GZ = 5\nEndif\nI1 = I1 + a\nEnd\n"
        "Subprog PAD\n",
        0, "30"},
+      // A callee whose local has the name of its caller's, called again
+      // after the caller killed its local and declared it again, and
+      // after it killed its class (list L written again) and declared it.
+      {"a callee's local of its caller's local's name",
+       "For K = 1 To 4\n  Call LSEE(K)\nNext\nD1 = I2 * 1000 + D2\nEnd\n"
+       "Subprog LSEE(a)\nValue Integer a\nLocal Integer q\nq = a * 10\nCall LPEEK(q)\n"
+       "If a = 3 Then\n  Kill q\n  Integer q\n  q = 7\n  Call LPEEK(q)\nEndif\n"
+       "If a = 2 Then\n  Kill [L]\n  Local Integer q\n  q = 21\n  Call LPEEK(q)\nEndif\nD2 = D2 + q\nEnd\n"
+       "Subprog LPEEK(p)\nValue Integer p\nLocal Integer q\nq = p + 1\nI2 = I2 + q\nEnd\nSubprog PAD\n",
+       0, "134078"},
       {"a recursion deeper than the flat way's nesting", "D1 = func DP(120)\nEnd\n"
        "Funprog DP(k)\nValue Integer k\nIf k < 1 Then\n  End 0\nEndif\nEnd func DP(k - 1) + k\nSubprog PAD\n",
        0, "7260"},

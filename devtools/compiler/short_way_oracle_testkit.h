@@ -686,8 +686,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // others on some calls. RBYR passes its Variable parameter
             // down its recursion, to ADD and into an assignment to itself,
             // and its Const parameter down as a Const one or the depth in
-            // its place.)
-            switch (b.next(9)) {
+            // its place. LSEE calls LPEEK, whose local has the name of
+            // LSEE's, also after LSEE killed its local or its class (list
+            // L written again) and declared it again.)
+            switch (b.next(10)) {
+              case 9: return "Call LSEE(" + iv() + ")";
               case 0: return "Call LOCS(" + iv() + ")";
               case 6: return "Call LTXT(" + iv() + ", " + d + ")";
               case 7: return "Call LARR(" + iv() + ", " + d + ")";
@@ -951,6 +954,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog LKIL(n)\nValue Integer n\nLocal Integer a, w\na = mod(n, 7)\nw = a * 3 + 1\n"
        "If mod(n, 3) = 0 Then\n  Kill [L]\n  Local Integer a, w\n  a = 2\n  w = a + 5\nEndif\n"
        "End func NEXTN(w * 2 - 1) + a\n";
+  s += "Subprog LSEE(a)\nValue Integer a\nLocal Integer q\nq = mod(a, 9) + 1\nCall LPEEK(q)\n"
+       "If mod(a, 4) = 1 Then\n  Kill q\n  Integer q\n  q = 7\n  Call LPEEK(q)\nEndif\n"
+       "If mod(a, 4) = 0 Then\n  Kill [L]\n  Local Integer q\n  q = func NEXTN(5)\n  Call LPEEK(q)\nEndif\n"
+       "D2 = D2 + q\nEnd\n";
+  s += "Subprog LPEEK(p)\nValue Integer p\nLocal Integer q\nq = p + 1\nI2 = mod(I2 + q * 3, 1000)\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
   s += "Funprog LRDC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v = 2 Then\n"
