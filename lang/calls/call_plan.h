@@ -280,6 +280,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
       // (a whole variable's record starts at its lower bound; an Integer or a Decimal
       // field's bytes copied as they are, of two sizes known here)
       const uint8_t* s = p.src_cls->data + a->desc->offset + (a->first[0] - a->desc->lower) * p.size;
+      if (p.type == VT_DECIMAL && g_sum_work != 0 && work_hand(f, c->zone, s)) continue;  // (held)
       p.type == VT_TEXT16 ? lcl_text(f, s, p.size) : (void)std::memcpy(f, s, p.size == 4 ? 4 : kDecRawSize);
     }
   }

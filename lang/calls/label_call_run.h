@@ -77,6 +77,16 @@ struct SaveHold {
   }
 };
 
+// The caller's event bindings set aside by the call put back in `current` (the block
+// cleared, then freed: no use is released twice).
+inline void events_back(CallSave* save, EventBlock* current) {
+  if (save->events == nullptr) return;
+  *current = *save->events;
+  std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
+  fre_evt(save->events);
+  save->events = nullptr;
+}
+
 // Keeps the first error.
 inline void keep_first(int* first, int r) {
   if (r < 0 && *first >= 0) *first = r;
@@ -119,12 +129,7 @@ template <bool kept>
   }
   int saved = sv_lev_in(&save->level);
   if (saved < 0) {
-    if (save->events != nullptr) {
-      *current = *save->events;
-      std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
-      fre_evt(save->events);
-      save->events = nullptr;
-    }
+    events_back(save, current);
     return saved;
   }
   g_call_level = (g_call_level + 1) & 0xffff;  // (set_call_lvl)
@@ -142,12 +147,7 @@ template <bool kept>
   // call's level, stay.
   keep_first(&first, cl_lev_in(g_call_level + 1));
   if (current->bound) raz_evt(current);
-  if (save->events != nullptr) {
-    *current = *save->events;
-    std::memset(static_cast<void*>(save->events), 0, sizeof(EventBlock));
-    fre_evt(save->events);  // cleared: no use is released twice
-    save->events = nullptr;
-  }
+  events_back(save, current);
   rs_lev_in(&save->level);
   return first;
 }

@@ -12,6 +12,7 @@
 #include "lang/exec/assign.h"
 #include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
+#include "lang/eval/eval_hand.h"
 #include "lang/parse/parse.h"
 #include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
@@ -365,8 +366,11 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     // have replaced its entry, and the record itself.
     const CallPlan* plan = hint_plan(hint, u);
     if (plan != nullptr) {
+      // (a Call's run, a func step's: the Decimal slots of others' fields handed back at its end)
+      if (result == nullptr || result == g_func_work.want) g_work_hand |= work_hand_bit();
       r = lab_level<true>(u, lname, plan, n > 0 ? args : nullptr, kRunDeclL | kRunNewL, 0, result,
                           &records);
+      g_work_hand &= ~work_hand_bit();
     } else {
       if (site->instr != key || site->stamp.u != u) {
         site = call_site(u, key);
@@ -537,9 +541,7 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 int call_i(CodeUnit* u, int i) {
   const InstrRec& ins = *gtins(u, i);
   if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short && ins.op2 == 0) {
-    ++g_work_depth;  // (the Decimal slots its caller may hold through it: lang/exec watch_step)
     int r = call_own(u, i, ins);
-    --g_work_depth;
     if (r != kNotKept) return r;
   }
   return call_general(u, i);

@@ -623,6 +623,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       // never read: it is bound again below, not emptied.)
       const VarDesc* t = a->desc;
       const bool elem = p.pnd == 0;
+      if (g_sum_work != 0 && t->type == VT_DECIMAL) sum_work_flush();  // (its field is read)
       r = lcl_copy(p.d, a->ndims == 1 || elem ? t : nullptr, c, elem ? a->first : nullptr, a->ndims);
       if (r < 0) return r;
       p.stored = r == 1;

@@ -176,6 +176,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     }
   }
   if (r >= 0 && args != nullptr && kept == 0) {  // (from the call's plan when it has one)
+    if (g_sum_work != 0) sum_work_flush();  // (the arguments' fields are read)
     const bool by_plan = plan != nullptr && plan->start == start && plan->nparams >= 0;
     r = by_plan ? cre_argsp(u, plan, label, args, cls) : cre_args(u, start, label, args, cls);
   }
@@ -233,11 +234,13 @@ template <bool kPlanned>
   int bound = -1;
   const LclFrameHead* pushed = nullptr;  // the copy of a recursion's caller
   int run_at = start;
+  ++g_work_depth;  // (the Decimal slots its caller holds through it: lang/exec sum_work_drop)
   if ((flags & kRunNewL) != 0) {
     cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &pushed,
                                &run_at);
     if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
+      --g_work_depth;
       set_dcl_class(saved_decl);
       return cls;
     }
@@ -251,6 +254,7 @@ template <bool kPlanned>
     const uint8_t* at = c != nullptr ? c->data : nullptr;
     sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr);
   }
+  --g_work_depth;
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)
     while (r == 0 && g_chain_slot != nullptr) {
       CodeUnit* c = g_chain_slot;

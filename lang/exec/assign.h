@@ -270,10 +270,18 @@ extern int g_sum_work;
 void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied unwritten: a call's class,
 // popped once its run ended (execute leaves the slots in use at its end to whoever ran it),
-// and those claimed below g_work_depth, kept: the calls running whose callers hold the slots
-// through them (a func step's, flat_call; a Call's, call_i), each a depth further.
-extern uint8_t g_work_depth;
+// and those claimed below g_work_depth (each run a depth further), kept: the runs whose callers
+// hold the slots through them (a func step's, flat_call; a Call's, call_i). Bit d of
+// g_work_hand (d below 64) marks a run at depth d whose caller reads the slots after it (a
+// kept Call's, a func step's: lang/calls call_kept): its others are handed to that caller.
+extern uint16_t g_work_depth;
+extern uint64_t g_work_hand;
+inline uint64_t work_hand_bit() { return g_work_depth < 63 ? uint64_t{1} << (g_work_depth + 1) : 0; }
 void sum_work_drop(const uint8_t* lo, const uint8_t* hi);
+// Field `to` (a raw Decimal of zone z) given the value of field `from` while a slot holds it:
+// to's own slot, dirty, at g_work_depth (a Value parameter's copy of an argument held through
+// its call, neither written back nor decoded). False, nothing done, when none holds `from`.
+bool work_hand(uint8_t* to, ZoneHandle z, const uint8_t* from);
 
 // Assign (107): the target named at run time. Continue at next.
 int assignv_i(CodeUnit* u, int i);

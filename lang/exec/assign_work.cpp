@@ -10,6 +10,7 @@
 //   field's bytes as they were.
 #include "lang/exec/assign_work.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -22,37 +23,15 @@ namespace tmr {
 
 WorkSlot g_work[kWorkSlots];
 int g_sum_work = 0;
-uint8_t g_work_depth = 0;
+uint16_t g_work_depth = 0;
+uint64_t g_work_hand = 0;
 
 namespace {
-
-// The last two values written back, as bytes and as the forms they were
-// written from (a zero as rawwork makes it): a field taken with one's
-// bytes (a Value parameter's copy of its argument, a total read again
-// after a call) takes its form. (At first two zeros, as workraw writes.)
-struct Written {
-  uint8_t raw[kDecRawSize];
-  DecWork w;
-};
-Written g_written[2] = {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {0, 0, 1}}};
-int g_written_last = 0;
 
 [[gnu::noinline]] void work_write(WorkSlot& s) {
   // The zone is live while a slot is in use (everything that could free it
   // writes the slots back first); checked all the same.
-  if (!s.dirty || tmg_index(s.zone) == 0) return;
-  Written& k = g_written[g_written_last ^= 1];
-  k.w = work_wide(&s);
-  if (k.w.mag == 0) k.w = DecWork{0, 0, 1};
-  workraw(&k.w, s.p);
-  std::memcpy(k.raw, s.p, kDecRawSize);
-}
-
-// The form of the last values written back whose bytes field p holds, or null.
-const DecWork* written_form(const uint8_t* p) {
-  for (const Written& k : g_written)
-    if (std::memcmp(k.raw, p, kDecRawSize) == 0) return &k.w;
-  return nullptr;
+  if (s.dirty && tmg_index(s.zone) != 0) workraw(&work_wide(&s), s.p);
 }
 
 static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_work for two slots");
@@ -71,8 +50,9 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
 
 // Every slot emptied (those of fields within from..to unwritten, the
 // others written back when dirty) but those claimed below depth `held` (a
-// caller's, held through the call whose callee's run ended), left as they are.
-[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held) {
+// caller's, held through the call whose callee's run ended), left as they are,
+// and with `hand` the others outside from..to, the caller's from then on.
+[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held, bool hand) {
   const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   int kept = 0;
@@ -80,7 +60,8 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
     const int b = __builtin_ctz(static_cast<unsigned>(used));
     for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
       const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
-      if (s->p != nullptr && at >= span && s->level < held) {
+      if (s->p != nullptr && at >= span && (s->level < held || hand)) {
+        s->level = static_cast<uint16_t>(std::min<int>(s->level, held - 1));
         kept |= 1 << b;
         continue;
       }
@@ -96,11 +77,7 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
 
 WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
   DecWork w;
-  if (const DecWork* k = written_form(p)) {
-    w = *k;
-  } else if (rawwork(p, &w, kCheckExpMin, kCheckExpMax) <= 0) {
-    return nullptr;
-  }
+  if (rawwork(p, &w, kCheckExpMin, kCheckExpMax) <= 0) return nullptr;
   WorkSlot& s = work_claim(p);
   s = WorkSlot{p, z, false, kFormWide, g_work_depth, 0, w};
   return &s;
@@ -110,13 +87,24 @@ void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
   work_claim(p) = WorkSlot{p, z, true, kFormWide, g_work_depth, 0, w};
 }
 
+bool work_hand(uint8_t* to, ZoneHandle z, const uint8_t* from) {
+  const WorkSlot* s = work_find(from);
+  if (s == nullptr) return false;
+  const WorkSlot held = *s;  // (to's slot may be from's: written back when dirty, then taken)
+  work_claim(to) = WorkSlot{to, z, true, held.forms, g_work_depth, held.v, held.w};
+  return true;
+}
+
 void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   work_claim(p) = WorkSlot{p, z, true, kFormSmall, g_work_depth, v, DecWork{0, scale, 1}};
 }
 
-void sum_work_drop(const uint8_t* from, const uint8_t* to) { work_drop(from, to, g_work_depth); }
+void sum_work_drop(const uint8_t* from, const uint8_t* to) {
+  const int held = g_work_depth;
+  work_drop(from, to, held, held < 64 && (g_work_hand >> held & 1) != 0);
+}
 
-void sum_work_flush() { work_drop(nullptr, nullptr, 0); }
+void sum_work_flush() { work_drop(nullptr, nullptr, 0, false); }
 
 bool g_exec_short = true;
 

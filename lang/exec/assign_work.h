@@ -44,7 +44,7 @@ struct WorkSlot {
   ZoneHandle zone;  // its class's zone
   bool dirty;       // the value is not yet in the field's bytes
   uint8_t forms;    // kFormWide, kFormSmall: which forms hold the value
-  uint8_t level;    // g_work_depth when claimed
+  uint16_t level;   // g_work_depth when claimed
   int64_t v;        // kFormSmall: the value's digits, signed, at w.scale
   DecWork w;        // kFormWide: the value, within the range check's
                     // exponents (w.scale: both forms' scale)

@@ -132,16 +132,26 @@ namespace {
 // The table loops' depth (0 without the tables room).
 inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
-// A Call of a label named by its identifier, whose arguments read no field a slot may hold:
-// its caller holds the slots through it (its callee reads them through the slots; call_i).
-// Kept in its record under the guard words.
+// Whether argument `node` (within the pool) is a whole raw Decimal of one element, no accessor,
+// alone: bound by reference or copied from its slot (lang/calls work_hand), its bytes not read.
+inline bool dec_named(const CodeUnit* u, int node) {
+  const ExprNode& n = *gtep(u, node);
+  const VarDesc* d = n.code == ND_VAR && n.first == 0 && n.second == 0 ? vref_hit(u, n.oper) : nullptr;
+  return d != nullptr && d->type == VT_DECIMAL && d->sizecode == 0 && d->acc == nullptr && d->dim == 1;
+}
+
+// A Call of a label named by its identifier, whose arguments read no field a slot may hold (or
+// name a raw Decimal alone, dec_named): its caller holds the slots through it (its callee reads
+// them through the slots; call_i). Kept in its record under the guard words.
 inline bool call_plain(CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return false;
   if (!kept_holds(*r)) {  // (a new record's guard holds nothing)
     const InstrRec* ins = gtins(u, i);
     int budget = u->exp.count;
-    const bool plain = (ins->variant & 2) == 0 && ins->op2 == 0 && plain_tree(u, ins->op3, true, &budget, true);
+    bool plain = (ins->variant & 2) == 0 && ins->op2 == 0;
+    for (int a = ins->op3; plain && a != 0; a = gtep(u, a)->next)
+      plain = plain_tree(u, a, false, &budget, true) || (a > 0 && a <= gc_len(&u->exp) && dec_named(u, a));
     r->way = plain ? kWayCallHeld : kWayGeneral;
     kept_guard(r);
   }
@@ -153,14 +163,13 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
   if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
   if ((st.watch & kWatchSums) == 0) return;
   // Written back before any executor but assign_i, Next's and For's (which write back what they
-  // read as bytes) and If's (texts alone, whose condition reads them through their slots): README.md.
+  // read as bytes) and If's (whose conditions read them through their slots, else write them
+  // back): README.md.
   int opcode = gtins(u, i)->opcode;
   if (opcode >= kExecSlots) return sum_work_flush();
   ExecFn fn = exec_live.fn[opcode];
   if (opcode == ST_CALL && fn == exec_master.fn[ST_CALL] && call_plain(u, i)) return;
-  if (fn != assign_i && fn != next_i && fn != ins_next && fn != for_i &&
-      (fn != if_i || (g_sum_work & kSumDecimalBits) != 0))
-    sum_work_flush();
+  if (fn != assign_i && fn != next_i && fn != ins_next && fn != for_i && fn != if_i) sum_work_flush();
 }
 
 // End (end_i) done in the loop's pass (README.md), slots held or not: false when the executor
