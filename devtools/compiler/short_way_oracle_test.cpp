@@ -508,6 +508,33 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D1 = D1 + lq\nEnd\n"
        "Funprog SEEN\nLocal Decimal lq\nlq = lq * 3 + K\nEnd lq + 0.5\nSubprog PAD\n",
        0, "17"},
+      // Decimals held in working form through a Call naming them: a Value parameter
+      // doubled (its argument D2 stays), D1 changed through the Variable parameter;
+      // D1 0.5 + 2.5 x 21, D3 0.75 x 21. Then the callee changes D2 and D1 by name too,
+      // and D3, which its caller reads only at the end: 100 x 39.5 + 27.
+      {"Decimals held through a Call given them by name",
+       "D1 = 0.5\nFor K = 1 To 6\n  D2 = D2 + 0.75\n  D1 = D1 + K\n  Call VV(D2, D1)\n  D3 = D3 + D2\nNext\n"
+       "D1 = D1 * 100 + D3\nEnd\nSubprog VV(v, t)\nValue Decimal v\nVariable Decimal t\nv = v * 2\n"
+       "t = t + v\nEnd\nSubprog PAD\n",
+       0, "5315.75"},
+      {"Decimals held through a Call changing them by name",
+       "D1 = 0.5\nFor K = 1 To 4\n  D2 = D2 + 0.75\n  D1 = D1 + K\n  Call VN(D2, D1)\nNext\n"
+       "D1 = D1 * 100 + D3\nEnd\nSubprog VN(v, t)\nValue Decimal v\nVariable Decimal t\nv = v * 2\n"
+       "D2 = D2 + 1\nt = t + v\nD1 = D1 + 0.5\nD3 = D3 + v\nEnd\nSubprog PAD\n",
+       0, "3977"},
+      // The callee fails at K = 2 after changing D1 through its parameter: the caller's
+      // Onerrgo reads D2 as it holds it; 1000 x 15 + 2.
+      {"a callee given held Decimals failing under its caller's Onerrgo",
+       "Onerrgo TRAP\nD1 = 1\nFor K = 1 To 3\n  D2 = D2 + 1\n  Call VE(D2, D1)\n  D1 = D1 + D2\nNext\n"
+       "D1 = D1 * 1000 + D3\nEnd\nTRAP\nD3 = D3 + D2\nResume\nSubprog VE(v, t)\nValue Decimal v\n"
+       "Variable Decimal t\nt = t + v\nv = v / (K - 2)\nt = t + v\nEnd\nSubprog PAD\n",
+       0, "15002"},
+      // Each call of three levels adds 33 v + 63 to D1: 10 x (33 x 3 + 189) + 3.
+      {"a recursion given its own Value parameter",
+       "For K = 1 To 3\n  D2 = K * 0.5\n  Call REC(D2, D1, 3)\n  D3 = D3 + D2\nNext\nD1 = D1 * 10 + D3\nEnd\n"
+       "Subprog REC(v, t, n)\nValue Decimal v\nVariable Decimal t\nValue Integer n\nt = t + v\nv = v + 1\n"
+       "If n > 1 Then\n  Call REC(v, t, n - 1)\nEndif\nt = t + v * 10\nEnd\nSubprog PAD\n",
+       0, "2883"},
       // Texts copied into a shorter one, then picked by a Case whose
       // constants differ by a trailing blank, by their length, after their
       // first four characters; elements compared with the copy:

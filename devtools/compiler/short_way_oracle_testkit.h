@@ -365,7 +365,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(68)) {
+    switch (b.next(69)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -841,6 +841,16 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         if (b.next(4) == 0) return "Call AOPN(" + std::string(kInts[b.next(4)]) + ", " + ix(1) + ")";
         return "Call AREF(" + std::string(kInts[b.next(4)]) + ", " + kDecs[b.next(4)] + ", " + ix(1) + ")";
       }
+      // Decimals just summed (held in working form) given by name to a Call: a Value
+      // parameter changed by the callee (its argument stays), an argument changed by name
+      // and through a Variable parameter (at times the same Decimal as the Value one), a
+      // callee failing on some calls (caught when the program set an Onerrgo) and calling
+      // itself with its own Value parameter.
+      case 68: {
+        const std::string t = dv();
+        return d + " = " + d + " + " + paren(dc()) + "\n  " + t + " = " + t + " - 0.25\n  Call VDN(" + d + ", " + t +
+               ", " + iv() + ")";
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -880,6 +890,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Value Decimal n7\nValue Integer n8\nVariable Decimal n9\n"
        "n2 = mod(n2 + n1 + n4 - n8, 1000)\nn3 = n3 + n5 - n6\nn9 = n9 + n7\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
+  s += "Subprog VDN(v, t, n)\nValue Decimal v\nVariable Decimal t\nValue Integer n\nv = v * 2 + t\nt = t + v\n"
+       "D2 = D2 - 0.5\nIf mod(n, 5) = 3 Then\n  v = v / 0\nEndif\nIf mod(n, 3) = 1 Then\n  Call VDN(v, t, n - 1)\n"
+       "Endif\nt = t - v / 4\nEnd\n";
   s += "Funprog QUOT(x, n)\nValue Decimal x\nValue Integer n\nEnd x / n\n";
   s += "Funprog IQUO(a, n)\nValue Integer a\nValue Integer n\nEnd a / n\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";

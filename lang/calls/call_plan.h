@@ -277,11 +277,11 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
     } else if (p.kind != kParValue) {
       vref_again(p.d, c, a->desc);
     } else {
-      // (a whole variable's record starts at its lower bound; an Integer or a Decimal
-      // field's bytes copied as they are, of two sizes known here)
+      // (a whole variable's record starts at its lower bound; an Integer's field copied as
+      // it is, a Decimal's from its slot while held, else as it is: lang/exec work_copy)
       const uint8_t* s = p.src_cls->data + a->desc->offset + (a->first[0] - a->desc->lower) * p.size;
-      if (p.type == VT_DECIMAL && g_sum_work != 0 && work_hand(f, c->zone, s)) continue;  // (held)
-      p.type == VT_TEXT16 ? lcl_text(f, s, p.size) : (void)std::memcpy(f, s, p.size == 4 ? 4 : kDecRawSize);
+      p.type == VT_TEXT16 ? lcl_text(f, s, p.size)
+      : p.size == 4       ? (void)std::memcpy(f, s, 4) : work_copy(f, c->zone, s);
     }
   }
   return 2;

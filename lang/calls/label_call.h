@@ -156,13 +156,6 @@ constexpr int kNotKept = -200000;
 // errors. On failure the values made so far are freed.
 int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out);
 
-// As ev_args into the caller's `cap` records at `buf`: returns the number
-// of arguments, or kArgsOver (nothing evaluated) when the list needs more
-// than `cap` records with its end record; the same errors otherwise.
-constexpr int kArgsLocal = 9;
-constexpr int kArgsOver = -100000;
-int ev_argsb(CodeUnit* u, int first, ArgRec* buf, int cap, int stmt);
-
 // The arguments of the list at `first` evaluated into records of their
 // own on the frames' stack (lang/vars frm_take: one for each and the end
 // record), *local set to them (null when none were taken): the caller

@@ -311,13 +311,6 @@ int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
   return n;
 }
 
-int ev_argsb(CodeUnit* u, int first, ArgRec* buf, int cap, int stmt) {
-  int n = list_length(u, first);
-  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
-  if (n + 1 > cap) return kArgsOver;
-  return fill_args(u, first, n, buf);
-}
-
 void free_args(ArgRec* args) {
   if (args == nullptr) return;
   for (ArgRec* a = args; a->mode != kArgEnd; ++a) {
@@ -367,10 +360,11 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     const CallPlan* plan = hint_plan(hint, u);
     if (plan != nullptr) {
       // (a Call's run, a func step's: the Decimal slots of others' fields handed back at its end)
-      if (result == nullptr || result == g_func_work.want) g_work_hand |= work_hand_bit();
+      if (result == nullptr || result == g_func_work.want)
+        g_work_hand |= uint64_t{1} << ((g_work_depth + 1) & 63);
       r = lab_level<true>(u, lname, plan, n > 0 ? args : nullptr, kRunDeclL | kRunNewL, 0, result,
                           &records);
-      g_work_hand &= ~work_hand_bit();
+      g_work_hand &= ~(uint64_t{1} << ((g_work_depth + 1) & 63));
     } else {
       if (site->instr != key || site->stamp.u != u) {
         site = call_site(u, key);

@@ -106,7 +106,7 @@ TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
   std::vector<std::string> names;
   for (int k = 1; k <= kPlanParams + 1; ++k) names.push_back("P" + std::to_string(k));
   int_var("A");
-  for (int n : {1, kArgsLocal - 1, kArgsLocal, 12, kPlanParams, kPlanParams + 1}) {
+  for (int n : {1, 8, 9, 12, kPlanParams, kPlanParams + 1}) {
     SCOPED_TRACE(n);
     set("A", -1, 0);
     // Arguments 5 .. 5 then A; the last parameter is a Variable, written
@@ -155,9 +155,13 @@ TEST_F(SP, ArgumentRecordsComeOutWholeWhateverTheirBufferHeld) {
       {kArgByValue, nullptr, 0, 0, 0, VT_LONGTEXT},
       {kArgEnd, nullptr, 0, 0, 0, 0},
   };
-  ArgRec buf[kArgsLocal];
-  std::memset(static_cast<void*>(buf), 0xA5, sizeof buf);
-  ASSERT_EQ(ev_argsb(b.unit(), good, buf, kArgsLocal, ST_CALL), 4) << err_last();
+  // Junk where the records will lie.
+  void* at = frm_take(sizeof(ArgRec) * 5);
+  std::memset(at, 0xA5, sizeof(ArgRec) * 5);
+  frm_give(at);
+  ArgRec* buf = nullptr;
+  ASSERT_EQ(ev_argsf(b.unit(), good, ST_CALL, &buf), 4) << err_last();
+  ASSERT_EQ(static_cast<void*>(buf), at);
   for (size_t k = 0; k < std::size(want); ++k) {
     SCOPED_TRACE(k);
     const ArgRec& r = buf[k];
@@ -180,13 +184,14 @@ TEST_F(SP, ArgumentRecordsComeOutWholeWhateverTheirBufferHeld) {
   }
   EXPECT_EQ(buf[2].value.integer, 5);
   free_args(buf);
+  frm_give(buf);
 
   // A text made, then a reference to no variable: the error, and the text
-  // given back alone (the records after it still hold junk).
-  std::memset(static_cast<void*>(buf), 0xA5, sizeof buf);
+  // given back alone (the records after it still hold the first list's).
   int bad = b.list({b.ctext("cd"), b.var("NOPE"), b.cint(1)});
-  EXPECT_EQ(ev_argsb(b.unit(), bad, buf, kArgsLocal, ST_CALL), -E_NOVAR);
+  EXPECT_EQ(ev_argsf(b.unit(), bad, ST_CALL, &buf), -E_NOVAR);
   EXPECT_EQ(buf[1].mode, kArgEnd);  // what free_args stops at
+  frm_give(buf);
   free_unit(b.unit());
 }
 

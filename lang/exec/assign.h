@@ -276,12 +276,10 @@ void sum_work_flush();
 // kept Call's, a func step's: lang/calls call_kept): its others are handed to that caller.
 extern uint16_t g_work_depth;
 extern uint64_t g_work_hand;
-inline uint64_t work_hand_bit() { return g_work_depth < 63 ? uint64_t{1} << (g_work_depth + 1) : 0; }
 void sum_work_drop(const uint8_t* lo, const uint8_t* hi);
-// Field `to` (a raw Decimal of zone z) given the value of field `from` while a slot holds it:
-// to's own slot, dirty, at g_work_depth (a Value parameter's copy of an argument held through
-// its call, neither written back nor decoded). False, nothing done, when none holds `from`.
-bool work_hand(uint8_t* to, ZoneHandle z, const uint8_t* from);
+// Raw Decimal field `to` (zone z) given the value of field `from`: while a slot holds `from`, in
+// to's own slot, dirty, at g_work_depth (a Value parameter's copy), else from's bytes copied.
+void work_copy(uint8_t* to, ZoneHandle z, const uint8_t* from);
 
 // Assign (107): the target named at run time. Continue at next.
 int assignv_i(CodeUnit* u, int i);

@@ -1069,13 +1069,6 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
   return stusearch(a[0], c[0], len[0], c[1], len[1]);
 }
 
-// The slot of the raw Decimal field p (zone z), taken from its bytes
-// when it is not held: null when they do not load or do not fit the form.
-inline WorkSlot* load_slot(uint8_t* p, ZoneHandle z) {
-  WorkSlot* s = work_find(p);
-  return s != nullptr ? s : work_take(p, z);
-}
-
 // The slot of the whole raw Decimal variable step s reads (its p, through
 // the step's slot), as load_slot gives it.
 inline WorkSlot* step_slot(const FlatStep& s) {

@@ -10,7 +10,6 @@
 //   field's bytes as they were.
 #include "lang/exec/assign_work.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -25,6 +24,7 @@ WorkSlot g_work[kWorkSlots];
 int g_sum_work = 0;
 uint16_t g_work_depth = 0;
 uint64_t g_work_hand = 0;
+int g_work_top = -1;  // no slot in use claimed at a higher depth
 
 namespace {
 
@@ -44,6 +44,7 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
   WorkSlot& s = work_slot_of(p);
   if (s.p != nullptr && s.p != p) [[unlikely]] work_write(s);
   g_sum_work |= slot_bit(&s);
+  if (g_work_depth > g_work_top) g_work_top = g_work_depth;
   exec_state.watch |= kWatchSums;
   return s;
 }
@@ -51,8 +52,10 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
 // Every slot emptied (those of fields within from..to unwritten, the
 // others written back when dirty) but those claimed below depth `held` (a
 // caller's, held through the call whose callee's run ended), left as they are,
-// and with `hand` the others outside from..to, the caller's from then on.
-[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held, bool hand) {
+// and those outside from..to the caller's from then on when the run hands them (g_work_hand).
+[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held) {
+  if (g_work_top < held && (g_sum_work & kSumTextBit) == 0) return;  // (its callers' slots alone)
+  const bool hand = held < 64 && (g_work_hand >> held & 1) != 0;
   const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   int kept = 0;
@@ -61,7 +64,7 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
     for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
       const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
       if (s->p != nullptr && at >= span && (s->level < held || hand)) {
-        s->level = static_cast<uint16_t>(std::min<int>(s->level, held - 1));
+        if (s->level >= held) s->level = static_cast<uint16_t>(held - 1);
         kept |= 1 << b;
         continue;
       }
@@ -70,6 +73,7 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
     }
   }
   g_sum_work = kept;
+  g_work_top = held - 1;
   if (kept == 0) exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
 }
 
@@ -87,24 +91,20 @@ void work_put_new(uint8_t* p, ZoneHandle z, const DecWork& w) {
   work_claim(p) = WorkSlot{p, z, true, kFormWide, g_work_depth, 0, w};
 }
 
-bool work_hand(uint8_t* to, ZoneHandle z, const uint8_t* from) {
-  const WorkSlot* s = work_find(from);
-  if (s == nullptr) return false;
+void work_copy(uint8_t* to, ZoneHandle z, const uint8_t* from) {
+  const WorkSlot* s = g_sum_work != 0 ? work_find(from) : nullptr;
+  if (s == nullptr) return (void)std::memcpy(to, from, kDecRawSize);
   const WorkSlot held = *s;  // (to's slot may be from's: written back when dirty, then taken)
   work_claim(to) = WorkSlot{to, z, true, held.forms, g_work_depth, held.v, held.w};
-  return true;
 }
 
 void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   work_claim(p) = WorkSlot{p, z, true, kFormSmall, g_work_depth, v, DecWork{0, scale, 1}};
 }
 
-void sum_work_drop(const uint8_t* from, const uint8_t* to) {
-  const int held = g_work_depth;
-  work_drop(from, to, held, held < 64 && (g_work_hand >> held & 1) != 0);
-}
+void sum_work_drop(const uint8_t* from, const uint8_t* to) { work_drop(from, to, g_work_depth); }
 
-void sum_work_flush() { work_drop(nullptr, nullptr, 0, false); }
+void sum_work_flush() { work_drop(nullptr, nullptr, 0); }
 
 bool g_exec_short = true;
 

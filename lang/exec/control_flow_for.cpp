@@ -212,8 +212,8 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // value unchanged when the sum is not exact in the form (the general way
 // rounds, or refuses a sum that leaves the value as it was).
 int step_dec(const InstrRec* ins, LoopFrame* f) {
-  WorkSlot* s = work_find(f->field);
-  if (s == nullptr && (s = work_take(f->field, f->zone)) == nullptr) return -1;
+  WorkSlot* s = load_slot(f->field, f->zone);
+  if (s == nullptr) return -1;
   DecWork w = work_wide(s);
   if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return -1;
   work_put(f->field, f->zone, w);

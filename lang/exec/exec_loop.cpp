@@ -132,18 +132,19 @@ namespace {
 // The table loops' depth (0 without the tables room).
 inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
-// Whether argument `node` (within the pool) is a whole raw Decimal of one element, no accessor,
-// alone: bound by reference or copied from its slot (lang/calls work_hand), its bytes not read.
+// Whether argument `node` is a whole raw Decimal of one element, no accessor, alone: bound by
+// reference or copied from its slot (work_copy, by lang/calls), its bytes not read.
 inline bool dec_named(const CodeUnit* u, int node) {
+  if (node < 1 || node > gc_len(&u->exp)) return false;
   const ExprNode& n = *gtep(u, node);
   const VarDesc* d = n.code == ND_VAR && n.first == 0 && n.second == 0 ? vref_hit(u, n.oper) : nullptr;
   return d != nullptr && d->type == VT_DECIMAL && d->sizecode == 0 && d->acc == nullptr && d->dim == 1;
 }
 
-// A Call of a label named by its identifier, whose arguments read no field a slot may hold (or
-// name a raw Decimal alone, dec_named): its caller holds the slots through it (its callee reads
-// them through the slots; call_i). Kept in its record under the guard words.
-inline bool call_plain(CodeUnit* u, int i) {
+// A Call of a label named by its identifier whose arguments read no field a slot may hold, or
+// name a raw Decimal alone (dec_named): its caller holds the slots through it (call_i). Kept in
+// its record under the guard words; out of line, off the loop's frame.
+[[gnu::noinline]] bool call_plain(CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return false;
   if (!kept_holds(*r)) {  // (a new record's guard holds nothing)
@@ -151,7 +152,7 @@ inline bool call_plain(CodeUnit* u, int i) {
     int budget = u->exp.count;
     bool plain = (ins->variant & 2) == 0 && ins->op2 == 0;
     for (int a = ins->op3; plain && a != 0; a = gtep(u, a)->next)
-      plain = plain_tree(u, a, false, &budget, true) || (a > 0 && a <= gc_len(&u->exp) && dec_named(u, a));
+      plain = plain_tree(u, a, false, &budget, true) || dec_named(u, a);
     r->way = plain ? kWayCallHeld : kWayGeneral;
     kept_guard(r);
   }
