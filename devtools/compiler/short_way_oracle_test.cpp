@@ -833,6 +833,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog RP(n)\nValue Integer n\nIf n > 0 Then\n  Kill n\n  Local Decimal n\n  n = 0.5\n"
        "  D2 = func RP(-1)\n  End n + func RP(-5)\nEndif\nEnd n\nSubprog PAD\n",
        0, "-9"},
+      // A callee's End whose value calls funcs, reached before anything
+      // else of its run: a failing one ends that run with its error, caught
+      // above (the caller's statement given up).
+      {"an End calling a failing func, first thing of its run, caught by the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  D1 = D1 + func FE2(K)\nNext\nD1 = D1 + D2 * 1000\n"
+       "End\nTRAP\nD2 = D2 + 1\nResume\n"
+       "Funprog FE2(n)\nValue Integer n\nIf n < 0 Then\n  End 0\nEndif\nEnd func FQ(n) * 10 + func ID(n)\n"
+       "Funprog FQ(n)\nValue Integer n\nEnd 6 / mod(n, 3)\nFunprog ID(n)\nValue Integer n\nEnd n\nSubprog PAD\n",
+       0, "1157"},
       {"an error leaving a recursion, caught by the caller's Onerrgo",
        "Onerrgo TRAP\nFor K = 1 To 4\n  D1 = D1 + func RE(3)\n  D2 = D2 + 1\nNext\nD1 = D1 + D2 * 10 + D3 * 100\n"
        "End\nTRAP\nD3 = D3 + 1\nResume\n"

@@ -779,7 +779,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // caller's Decimals by name, a recursion holding its local through
       // the deeper call, one given an Integer by reference, one that
       // kills and declares again, or clears, a Decimal of its caller's on
-      // some calls, one failing on some calls under its caller's Onerrgo;
+      // some calls, one failing on some calls under its caller's Onerrgo
+      // (and one whose End, first thing of its run, calls such a func);
       // the value of the one that kills a Decimal stored into that Decimal
       // (found again after the calls that declared it anew).
       case 64: {
@@ -995,8 +996,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog GKD(n)\nValue Integer n\nD2 = D2 + n\nIf mod(n, 4) = 1 Then\n  Kill D2\n"
        "  Global Decimal D2\nEndif\nIf mod(n, 4) = 2 Then\n  Raz D3\nEndif\nEnd D2 + 1\n";
   s += "Subprog OEG(a)\nValue Integer a\nOnerrgo OET\nD3 = D3 + 0.5\nD3 = D3 + func FEZ(a)\n"
-       "D1 = D1 + D3\nEnd\nOET\nI1 = mod(I1 + 1, 1000)\nResume\n";
+       "D3 = D3 + func FEND(a)\nD1 = D1 + D3\nEnd\nOET\nI1 = mod(I1 + 1, 1000)\nResume\n";
   s += "Funprog FEZ(n)\nValue Integer n\nD3 = D3 * 2\nEnd D3 / mod(n, 3)\n";
+  s += "Funprog FEND(n)\nValue Integer n\nIf n < -90 Then\n  End 0\nEndif\nEnd func FFAIL(n + 1) * 2 + func NEXTN(n)\n";
   s += "Subprog AREF(a, e, n)\nVariable Integer a(1..)\nVariable Decimal e(0..)\nValue Integer n\nInteger w\n"
        "For w = 1 To 2\n  a(w) = mod(a(w) + n * w, 1000)\n  e(abs(mod(n + w, 2))) = e(abs(mod(n + w, 2))) + a(mod(n, 2) + 1) * 0.5\n"
        "  If a(w) > e(1) Then\n    I2 = mod(I2 + a(w), 1000)\n  Endif\nNext\ne(abs(mod(n, 3))) = e(abs(mod(n, 3))) - a(1)\n"

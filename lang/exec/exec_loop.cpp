@@ -177,20 +177,30 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
 // decides (with the short ways off, for the oracle; a value that calls, as its record says).
 // A text constant is loaded as end_i loads it (end_i itself: it reads nothing of the
 // run's state; out of line, off the run's frame); a load that failed, end_i reports.
-inline bool end_held(CodeUnit* u, int i, const InstrRec* ins) {
+// In the lean start (`ended`: the run's result) its executor runs there while no Onerrgo label
+// is set: the unit hook sees the run meanwhile; an error ends it as the error branch would.
+inline bool end_held(CodeUnit* u, int i, const InstrRec* ins, int report = 0, int* ended = nullptr) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
-  KeptRec* r = kept_rec(u, i);
-  if (r == nullptr || r->way == kWayFlatCall) return false;
-  TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-  return obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0 ||
-         (gtep(u, ins->op1)->code == ND_STR && node_get(ND_STR) == &loadstu && end_i(u, i) == 0);
+  if (KeptRec* r = kept_rec(u, i); r != nullptr && r->way != kWayFlatCall) {
+    TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
+    if (obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0 ||
+        (gtep(u, ins->op1)->code == ND_STR && node_get(ND_STR) == &loadstu && end_i(u, i) == 0))
+      return true;
+  }
+  if (ended == nullptr || exec_state.onerr_lab[0] != '\0') return false;
+  if (g_sum_work != 0) sum_work_flush();  // (as before any such executor)
+  run_hook(u);
+  const int e = end_i(u, i);
+  *ended = e < 0 ? err_brn(u, i, -e, report) : 0;
+  run_hook(nullptr);
+  return true;
 }
 
 // The lean start of a run (README.md): 0 when the run stopped among the
-// steps done before its state is set up (a next of 0, an End), else where
-// the loop goes on: minus an instruction declined, for its executor alone.
-inline int lean_steps(CodeUnit* u, int i) {
+// steps done before its state is set up (a next of 0, an End: *ended), else
+// where the loop goes on: minus an instruction declined, for its executor alone.
+inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   exec_pass_begin();  // a pass of its own: the memos' guards checked anew (assign.h)
   while (i > 0 && i <= u->ins.count && !sig_recorded()) {
     const InstrRec* ins = gtins(u, i);
@@ -201,7 +211,7 @@ inline int lean_steps(CodeUnit* u, int i) {
       KeptRec* r = kept_rec(u, i);
       if (r == nullptr || assign_held_rec(u, r) == 0) return -i;
     } else if (fn == end_i) {
-      return end_held(u, i, ins) ? 0 : -i;
+      return end_held(u, i, ins, report, ended) ? 0 : -i;
     } else if (fn == if_i || fn == case_i) {
       if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = (fn == if_i ? cond_held : case_held)(u, i)) == 0)
         return -i;
@@ -265,23 +275,20 @@ int execute(CodeUnit* u, int start, int report) {
   // where the lean start stopped.
   int fresh = 0;  // the instruction the lean start declined
   if ((st.watch & kWatchPos) == 0 && st.inter == 0 && start > 0) {
-    start = lean_steps(u, start);
-    if (start == 0) return 0;
+    int ended = 0;
+    start = lean_steps(u, start, report, &ended);
+    if (start == 0) return ended;
     if (start < 0) fresh = start = -start;
   }
   const int lpd = get_lpd(), f3d = for3_depth_now(), gsd = get_gsd();
   const RunState saved = st.run;
-  st.run.gos_base = gsd;
-  st.run.goto_held = 0;
-  st.run.err_branches = 0;
-  st.run.pending = nullptr;
+  st.run = RunState{nullptr, gsd, 0, 0};
 
   run_hook(u);
   int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
   int kept = 0;
   int e = start;
   int i = start;
-  st.run.cur_unit = u;  // again at each switch of unit (nested runs put it back)
   while (i > 0) {
     if (sig_recorded()) [[unlikely]] sig_poll();
     if (i > u->ins.count) {
@@ -304,7 +311,6 @@ int execute(CodeUnit* u, int start, int report) {
     }
     fresh = 0;
     const int opcode = ins->opcode;
-    st.run.cur_ins = i;
     if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
     e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
     if (e < 0 || st.inter != 0) {
@@ -321,7 +327,6 @@ int execute(CodeUnit* u, int start, int report) {
         run_hook(nullptr);
         run_hook(p);
         u = p;
-        st.run.cur_unit = u;
       }
     }
     i = e;

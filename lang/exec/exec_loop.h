@@ -157,12 +157,9 @@ constexpr uint8_t kWatchSums = 2;
 // Bookkeeping of the innermost running `execute`, saved whole at its
 // start and put back whole at its end by each nested run.
 struct RunState {
-  // Current position, set before each executor runs (`cur_unit`).
-  CodeUnit* cur_unit;
   // Pending unit switch: becomes current after the executor returns (label
   // branches, Return, Resume, Goto From). Null when none.
   CodeUnit* pending;
-  int32_t cur_ins;
   // The Gosub depth at the run's start, and whether the unit current at
   // that depth holds a use taken by `Goto ... From`.
   int32_t gos_base;

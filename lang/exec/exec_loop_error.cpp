@@ -135,14 +135,7 @@ int errp_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   return 0;
 }
 
-int errp_u(char16_t* out, int cap) {
-  if (cap < 1) return 0;
-  const char* in = exec_state.err_proc;
-  int n = 0;
-  for (; in[n] != '\0' && n < cap - 1; ++n) out[n] = static_cast<unsigned char>(in[n]);
-  out[n] = 0;
-  return n;
-}
+int errp_u(char16_t* out, int cap) { return atostu(out, exec_state.err_proc, cap); }
 
 int errm_u(char16_t* out, int cap) {
   if (cap < 1) return 0;
