@@ -83,7 +83,9 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
     return seterr(E_INVALID, "assign_i");
   }
   EvalTemp value;
-  const int t = calchk(&value.v, u, ins.op2);
+  // (calchk in this frame: NAME = func F(...) reaches the func a frame nearer)
+  int t = calcul(&value.v, u, ins.op2);
+  if (t >= 0) t = val_range(&value.v);
   eval_hand_end();  // (what the flat way handed it is taken)
   return t < 0 ? t : store_target(u, ins, &value.v, t);
 }
