@@ -339,7 +339,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 [[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args) {
   const LclHeld& h = plan->held;
   const int cls = h.cls;
-  if (dft_front(kKindL) != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
+  if (g_dft_lists[kKindL][0] != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
   for (int k = 0; args != nullptr && k < nparams && args[k].mode != kArgEnd; ++k) {
     const ArgRec& a = args[k];
     if (a.mode == kArgByRef && (a.desc == nullptr || a.desc->cls == cls || a.desc->alias != 0))

@@ -161,7 +161,10 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     r = top_dftl(0, kKindEntryL);
     if (r >= 0) r = top_dftl(kKindL, cls);
   } else {
-    r = call_fronts(cls, g_exec_short);  // (the caller's class L steps aside)
+    // The caller's class L steps aside; the entry-L kind put in front of
+    // list 0 after it gives the one new generation both changes need.
+    r = fr_dftl(kKindL, cls);
+    if (r >= 0) r = top_dftl(0, kKindEntryL);
   }
   bool same = false;
   if (r >= 0 && kept != 0) {

@@ -149,7 +149,6 @@ inline int cur_dft(int kind);
 // front and nothing else: most calls change no list but their class L's.
 
 constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
-constexpr int kDftLazy = kDftKept;  // a mark's front_j: a lazy front (call_fronts)
 constexpr int kDftOwn = 24;  // entries a mark holds in its record
 
 // A mark reserves, when it is opened, room for every kept list as long as
@@ -168,7 +167,6 @@ struct DftMark {
   uint8_t copied = 0;  // bit j: the copy of kept list j is taken
   uint8_t linked = 0;  // 1 open, 2 pending (taken, not opened yet)
   int8_t front_j = -1;          // the kept list whose front entry alone changed
-                                // (kDftLazy: list L's, not written yet)
   uint16_t front = 0;           // that entry as the mark found it
   uint16_t room = 0;            // entries of buf
   uint16_t used = 0;            // entries of buf taken by the copies
@@ -207,12 +205,6 @@ inline uint32_t g_dft_changes[kKindCount];
 inline uint32_t g_dft_sole_at[kKindCount];
 inline uint16_t g_dft_sole[kKindCount];
 inline DftMark* g_dft_last = nullptr;  // the last open mark
-// The pending marks whose call's class L stands in front of list L
-// without being written there (front_j kDftLazy: call_fronts), and the
-// newest one's class: the front of list L while there is one. Each lazy
-// mark's `front` is the front it found.
-inline int g_dft_lazy_n = 0;
-inline uint16_t g_dft_lazy_front = 0;
 // The last mark taken and not opened yet (`linked` 2); each links by
 // `prev` to the pending one taken before it (the oldest to none).
 inline DftMark* g_dft_pend = nullptr;
@@ -222,28 +214,13 @@ constexpr int8_t kDftKeptOf[kKindCount] = {0, 1, 2, 3, -1, 4, 5, 5, 6};
 constexpr int kDftKeptKind[kDftKept] = {0, 1, 2, 3, 5, 6, 8};
 
 // The general ways of the routines below (var_ref_lists.cpp).
-void dft_settle_far();
 int top_dftl_far(int kind, int inst);
 int fr_dftl_far(int kind, int inst);
 int cur_dft_far(int kind);
 int dft_save_far(DftMark* m);
 void dft_restore_far(DftMark* m);
 
-// Writes the lazy fronts into list L, oldest first, as fr_dftl would have
-// written them when each was taken (each lazy mark then keeps its front
-// as fr_dftl's short way keeps it): whatever reads a list past its front
-// or changes one calls it first.
-inline void dft_settle() {
-  if (g_dft_lazy_n != 0) [[unlikely]] dft_settle_far();
-}
-
-// The front entry of the list of kind k (kKindG already taken as kKindF).
-inline int dft_front(int k) {
-  return k == kKindL && g_dft_lazy_n != 0 ? g_dft_lazy_front : g_dft_lists[k][0];
-}
-
 inline int top_dftl(int kind, int inst) {
-  dft_settle();
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
     int k = kind == kKindG ? kKindF : kind;
     const uint16_t* f = g_dft_lists[k];
@@ -266,7 +243,6 @@ inline int top_dftl(int kind, int inst) {
 }
 
 inline int fr_dftl(int kind, int inst) {
-  dft_settle();
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
     int k = kind == kKindG ? kKindF : kind;
     uint16_t* f = g_dft_lists[k];
@@ -286,35 +262,9 @@ inline int fr_dftl(int kind, int inst) {
   return fr_dftl_far(kind, inst);
 }
 
-// A call's class L `cls` put in front of list L and the entry-L kind in
-// front of list 0 (with no later copy), with the one new generation both
-// changes need: fr_dftl(kKindL, cls) then top_dftl(0, kKindEntryL). When
-// `lazy`, the newest pending mark has no front of its own yet and list 0
-// already holds the entry-L kind in front alone, the front is only noted
-// in that mark (a lazy front): the mark given back in order drops it, and
-// what reads the lists past their fronts or changes them writes it first
-// (dft_settle). `cls`: a class number.
-[[gnu::always_inline]] inline int call_fronts(int cls, bool lazy) {
-  DftMark* m = g_dft_pend;
-  const int n = g_dft_lazy_n;
-  const int front = n != 0 ? g_dft_lazy_front : g_dft_lists[kKindL][0];
-  // (top_dftl's memo of list 0 holding: the entry-L kind is in front alone.)
-  if (lazy && m != nullptr && m->front_j < 0 && front != 0 && g_dft_sole[0] == kKindEntryL &&
-      g_dft_sole_at[0] == g_dft_changes[0]) {
-    m->front_j = kDftLazy;
-    m->front = static_cast<uint16_t>(front);
-    g_dft_lazy_front = static_cast<uint16_t>(cls);
-    g_dft_lazy_n = n + 1;
-    symgen_lst(0);
-    return 0;
-  }
-  int r = fr_dftl(kKindL, cls);
-  return r < 0 ? r : top_dftl(0, kKindEntryL);
-}
-
 inline int cur_dft(int kind) {
   if (kind >= 0 && kind < kKindCount) {
-    int first = dft_front(kind == kKindG ? kKindF : kind);
+    int first = g_dft_lists[kind == kKindG ? kKindF : kind][0];
     if (first != 0) return first;
   }
   return cur_dft_far(kind);
@@ -336,12 +286,8 @@ inline int dft_save(DftMark* m) {
 
 inline void dft_restore(DftMark* m) {
   if (m == g_dft_pend) {  // nothing changed under it but its front
-    if (const int j = m->front_j; j == kDftLazy) {
-      // (The newest lazy mark: the front it found is the list's again.)
-      g_dft_lazy_front = m->front;
-      --g_dft_lazy_n;
-    } else if (j >= 0) {
-      int k = kDftKeptKind[j];
+    if (m->front_j >= 0) {
+      int k = kDftKeptKind[m->front_j];
       g_dft_lists[k][0] = m->front;
       ++g_dft_changes[k];
     }

@@ -38,7 +38,6 @@ constexpr const int (&kKeptKind)[kDftKept] = kDftKeptKind;
 // The list of a kind, or null for a kind outside 0..8.
 uint16_t* list_of(int kind) {
   if (kind < 0 || kind >= kKindCount) return nullptr;
-  dft_settle();
   return g_lists[kind == kKindG ? kKindF : kind];
 }
 
@@ -174,7 +173,6 @@ void link_open(DftMark* m, int room) {
 // own fronts (each kept in its mark), so the lists' lengths, and the room
 // each reserves in its own entries, are what they were then.
 void open_pending() {
-  dft_settle();
   DftMark* m = g_pend;
   DftMark* later = nullptr;
   for (;;) {  // the chain turned to run oldest first
@@ -339,21 +337,6 @@ int fr_dftl_far(int kind, int inst) {
 }
 
 // ---- lists kept by a call level ----
-
-// The lazy marks lie on the pending chain among marks of no front (a
-// list change settles them first), the newest first; each already keeps
-// the front it found, which fr_dftl's short way would have kept.
-void dft_settle_far() {
-  const int j = kKeptOf[kKindL];
-  for (DftMark* m = g_pend; g_dft_lazy_n != 0 && m != nullptr; m = m->prev) {
-    if (m->front_j != kDftLazy) continue;
-    m->front_j = static_cast<int8_t>(j);
-    --g_dft_lazy_n;
-  }
-  g_dft_lazy_n = 0;
-  g_lists[kKindL][0] = g_dft_lazy_front;
-  ++g_lchanges[kKindL];
-}
 
 int dft_save_far(DftMark* m) {
   if (m->linked != 0) dft_drop(m);

@@ -152,9 +152,7 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
 // Run with short lists (the copies in the marks' own room) and with lists
 // too long for it (each mark's room a block of the default zone), and with
 // changes that mostly only put an entry in front (as calls do: marks then
-// stay unopened over several levels until a change of another kind), a
-// call's fronts among them (call_fronts: class L in front of list L, the
-// entry-L kind of list 0), mostly given back before anything reads a list.
+// stay unopened over several levels until a change of another kind).
 TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
  for (int prefill : {0, 20, -1}) {
   SCOPED_TRACE(prefill);
@@ -178,11 +176,8 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
   };
   auto close = [&](int m, bool restore) {
     if (restore) {
-      // (List 4, which no mark keeps, read as it stands: reading a list
-      // through gt_dftl writes the fronts a mark may still hold unwritten.)
-      std::vector<std::vector<int>> want = copies[m];
-      want[4].clear();
-      for (const uint16_t* e = g_dft_lists[4]; *e != 0; ++e) want[4].push_back(*e);
+      std::vector<std::vector<int>> want = all_lists();
+      for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) want[k] = copies[m][k];
       dft_restore(marks[m].get());
       EXPECT_EQ(all_lists(), want) << "mark " << m;
     } else {
@@ -210,18 +205,6 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
     } else {
       int kind = next(kKindCount), inst = 1 + next(6);
       if (fronts && next(4) != 0) kind = next(2) == 0 ? kKindL : kKindM;
-      if (next(3) == 0) {
-        ASSERT_EQ(call_fronts(inst, next(6) != 0), 0);
-        if (next(4) == 0) {
-          EXPECT_EQ(cur_dft(kKindL), inst);
-          std::vector<int> l = list_of(0);
-          ASSERT_FALSE(l.empty());
-          EXPECT_EQ(l.front(), kKindEntryL);
-          EXPECT_EQ(std::count(l.begin(), l.end(), kKindEntryL), 1) << "step " << step;
-          EXPECT_EQ(list_of(kKindL).front(), inst);
-        }
-        continue;
-      }
       switch (fronts && next(8) != 0 ? 3 : next(5)) {
         case 0: {
           // In front, with no later copy, whatever changed the list since
@@ -342,83 +325,6 @@ TEST_F(VarRefTest, SearchOrderAndLocalsHidingGlobals) {
   ASSERT_EQ(fnd_vref(&u_, 0, plain, &d), 1);
   fnd_var(v_, "X", &global);
   EXPECT_EQ(d, global);
-}
-
-// Two nested calls put their classes L in front (call_fronts, each under
-// its level's mark), with list L read at one point or never (a read
-// writes the fronts a mark holds unwritten): at every point the front of
-// list L, the variable a plain name finds and the list seen are those of
-// the call running, and each level given back leaves what its caller had.
-TEST_F(VarRefTest, CallFrontsReadAtAnyPointOfNestedCalls) {
-  int base = new_class("C", kClassLocal, 64, 4, 1);
-  int outer = new_class("A", kClassLocal, 64, 4, 1);
-  int inner = new_class("B", kClassLocal, 64, 4, 1);
-  VarDesc* x[3];
-  int cls[3] = {base, outer, inner};
-  for (int k = 0; k < 3; ++k) {
-    int_array(cls[k], "X", 1, 0);
-    fnd_var(cls[k], "X", &x[k]);
-  }
-  uint16_t order[] = {kKindEntryL, static_cast<uint16_t>(v_), 0};
-  uint16_t locals[] = {static_cast<uint16_t>(base), 77, 0};
-  int plain = vref(0, "X");
-  for (int read_at = 0; read_at <= 4; ++read_at) {
-    SCOPED_TRACE(read_at);
-    ASSERT_EQ(st_dftl(0, order), 0);
-    ASSERT_EQ(st_dftl(kKindL, locals), 0);
-    ASSERT_EQ(top_dftl(0, kKindEntryL), 0);
-    VarDesc* d = nullptr;
-    ASSERT_EQ(fnd_vref(&u_, 0, plain, &d), 1);  // (resolved in the caller's generation)
-    ASSERT_EQ(d, x[0]);
-    // At step `step` the call of level `lev` runs (0: the caller).
-    auto at = [&](int step, int lev) {
-      EXPECT_EQ(cur_dft(kKindL), cls[lev]) << "step " << step;
-      if (step != read_at) return;
-      VarDesc* found = nullptr;
-      EXPECT_EQ(fnd_vref(&u_, 0, plain, &found), 1);
-      EXPECT_EQ(found, x[lev]) << "step " << step;
-      std::vector<int> l = list_of(kKindL);
-      ASSERT_FALSE(l.empty());
-      EXPECT_EQ(l.front(), cls[lev]) << "step " << step;
-      EXPECT_EQ(list_of(0), (std::vector<int>{kKindEntryL, v_}));
-    };
-    DftMark a, b;
-    ASSERT_EQ(dft_save(&a), 0);
-    uint32_t gen = symgen();
-    ASSERT_EQ(call_fronts(outer, true), 0);
-    EXPECT_NE(symgen(), gen);
-    at(1, 1);
-    ASSERT_EQ(dft_save(&b), 0);
-    ASSERT_EQ(call_fronts(inner, true), 0);
-    at(2, 2);
-    dft_restore(&b);
-    at(3, 1);
-    dft_restore(&a);
-    at(4, 0);
-    EXPECT_EQ(list_of(kKindL), (std::vector<int>{base, 77}));
-    EXPECT_EQ(a.linked | b.linked, 0);
-  }
-  // A deeper level that puts its class in front of the others (the
-  // debugger's, a key's handler) sees the class of the call below it by
-  // name.
-  int_array(outer, "Y", 1, 0);
-  VarDesc* y = nullptr;
-  fnd_var(outer, "Y", &y);
-  int only_outer = vref(0, "Y");
-  DftMark a, b;
-  ASSERT_EQ(dft_save(&a), 0);
-  ASSERT_EQ(call_fronts(outer, true), 0);
-  ASSERT_EQ(dft_save(&b), 0);
-  ASSERT_EQ(top_dftl(0, kKindEntryL), 0);
-  ASSERT_EQ(top_dftl(kKindL, inner), 0);
-  VarDesc* d = nullptr;
-  EXPECT_EQ(fnd_vref(&u_, 0, only_outer, &d), 1);
-  EXPECT_EQ(d, y);
-  EXPECT_EQ(list_of(kKindL), (std::vector<int>{inner, outer, 77}));
-  dft_restore(&b);
-  EXPECT_EQ(cur_dft(kKindL), outer);
-  dft_restore(&a);
-  EXPECT_EQ(list_of(kKindL), (std::vector<int>{base, 77}));
 }
 
 TEST_F(VarRefTest, CacheFollowsTheGeneration) {
