@@ -12,7 +12,6 @@
 #include "lang/exec/assign.h"
 #include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
-#include "lang/eval/eval_hand.h"
 #include "lang/parse/parse.h"
 #include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
@@ -359,12 +358,8 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
     // have replaced its entry, and the record itself.
     const CallPlan* plan = hint_plan(hint, u);
     if (plan != nullptr) {
-      // (a Call's run, a func step's: the Decimal slots of others' fields handed back at its end)
-      if (result == nullptr || result == g_func_work.want)
-        g_work_hand |= uint64_t{1} << ((g_work_depth + 1) & 63);
       r = lab_level<true>(u, lname, plan, n > 0 ? args : nullptr, kRunDeclL | kRunNewL, 0, result,
                           &records);
-      g_work_hand &= ~(uint64_t{1} << ((g_work_depth + 1) & 63));
     } else {
       if (site->instr != key || site->stamp.u != u) {
         site = call_site(u, key);

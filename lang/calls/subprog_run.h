@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "lang/eval/eval_hand.h"
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"
 #include "lang/calls/call_site.h"
@@ -255,7 +256,11 @@ template <bool kPlanned>
   if (g_sum_work != 0) {
     const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
-    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr);
+    // (a kept call's run, a Call's or a func step's, hands the others to its caller, who
+    // reads them through their slots next; not a func's the evaluator called, nor a chain)
+    const auto* result = static_cast<const TypedValue*>(u->loader);
+    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr,
+                  kPlanned && c != nullptr && (result == nullptr || result == g_func_work.want));
   }
   --g_work_depth;
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)

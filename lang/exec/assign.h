@@ -271,12 +271,11 @@ void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied unwritten: a call's class,
 // popped once its run ended (execute leaves the slots in use at its end to whoever ran it),
 // and those claimed below g_work_depth (each run a depth further), kept: the runs whose callers
-// hold the slots through them (a func step's, flat_call; a Call's, call_i). Bit d of
-// g_work_hand (d below 64) marks a run at depth d whose caller reads the slots after it (a
-// kept Call's, a func step's: lang/calls call_kept): its others are handed to that caller.
+// hold the slots through them (a func step's, flat_call; a Call's, call_i). With `hand` (a run
+// whose caller reads the slots after it: a kept Call's, a func step's) the others are handed
+// to that caller.
 extern uint16_t g_work_depth;
-extern uint64_t g_work_hand;
-void sum_work_drop(const uint8_t* lo, const uint8_t* hi);
+void sum_work_drop(const uint8_t* lo, const uint8_t* hi, bool hand);
 // Raw Decimal field `to` (zone z) given the value of field `from`: while a slot holds `from`, in
 // to's own slot, dirty, at g_work_depth (a Value parameter's copy), else from's bytes copied.
 void work_copy(uint8_t* to, ZoneHandle z, const uint8_t* from);

@@ -23,7 +23,6 @@ namespace tmr {
 WorkSlot g_work[kWorkSlots];
 int g_sum_work = 0;
 uint16_t g_work_depth = 0;
-uint64_t g_work_hand = 0;
 int g_work_top = -1;  // no slot in use claimed at a higher depth
 
 namespace {
@@ -52,10 +51,9 @@ inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_wor
 // Every slot emptied (those of fields within from..to unwritten, the
 // others written back when dirty) but those claimed below depth `held` (a
 // caller's, held through the call whose callee's run ended), left as they are,
-// and those outside from..to the caller's from then on when the run hands them (g_work_hand).
-[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held) {
+// and with `hand` those outside from..to, the caller's from then on.
+[[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held, bool hand) {
   if (g_work_top < held && (g_sum_work & kSumTextBit) == 0) return;  // (its callers' slots alone)
-  const bool hand = held < 64 && (g_work_hand >> held & 1) != 0;
   const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   int kept = 0;
@@ -102,9 +100,9 @@ void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   work_claim(p) = WorkSlot{p, z, true, kFormSmall, g_work_depth, v, DecWork{0, scale, 1}};
 }
 
-void sum_work_drop(const uint8_t* from, const uint8_t* to) { work_drop(from, to, g_work_depth); }
+void sum_work_drop(const uint8_t* lo, const uint8_t* hi, bool hand) { work_drop(lo, hi, g_work_depth, hand); }
 
-void sum_work_flush() { work_drop(nullptr, nullptr, 0); }
+void sum_work_flush() { work_drop(nullptr, nullptr, 0, false); }
 
 bool g_exec_short = true;
 
