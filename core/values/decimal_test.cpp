@@ -626,6 +626,16 @@ TEST_F(DecimalTest, RawForm) {
       // working form's bounds below.
       {{0x01, 0x00, 0x01, 0x03, 0x05, 0x07, 0x00}, "+e1[5 7]"},
       {{0x30, 0x00, 0x01, 0x01, 0x05}, "+e48[5]"},
+      // Read in place by rawsmall or left to rawwork: eight digits and
+      // nine, negative ones, integers of units past their last digit
+      // (500, 5e16, 5e18), a small exponent and one past the bounds.
+      {{0x02, 0x00, 0x00, 0x08, 12, 34, 56, 78, 90, 11, 22, 33}, "-e2[12 34 56 78 90 11 22 33]"},
+      {{0x01, 0x00, 0x01, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "+e1[1 2 3 4 5 6 7 8 9]"},
+      {{0x02, 0x00, 0x01, 0x01, 0x05}, "+e2[5]"},
+      {{0x09, 0x00, 0x00, 0x02, 0x05, 0x01}, "-e9[5 1]"},
+      {{0x0A, 0x00, 0x01, 0x01, 0x05}, "+e10[5]"},
+      {{0xFE, 0xFF, 0x01, 0x01, 0x07}, "+e-2[7]"},
+      {{0xC8, 0xFF, 0x00, 0x01, 0x05}, "-e-56[5]"},
   };
   for (const Case& c : cases) {
     uint8_t in[kDecRawSize] = {};
@@ -648,6 +658,16 @@ TEST_F(DecimalTest, RawForm) {
     } else {
       EXPECT_EQ(straight, 1) << spaced_hex(in, 6);
       EXPECT_TRUE(w.mag == want.mag && w.scale == want.scale && w.sign == want.sign) << spaced_hex(in, 6);
+    }
+    // Read in place as a 64-bit value: only what rawwork takes, with the
+    // same value and scale.
+    int64_t v = 0;
+    int32_t scale = 0;
+    if (rawsmall(in, &v, &scale, -40, 40)) {
+      EXPECT_EQ(straight, 1) << spaced_hex(in, 6);
+      const uint64_t m = static_cast<uint64_t>(v);
+      EXPECT_TRUE(want.mag == (v < 0 ? 0 - m : m) && want.scale == scale && want.sign == (v < 0 ? 0 : 1))
+          << spaced_hex(in, 6);
     }
   }
   // The raw form writes 0 beyond the count, whatever the Decimal holds there.

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/values/decimal.h"
+#include "core/values/decimal_small.h"
+#include "core/values/decimal_words.h"
 
 namespace tmr {
 
@@ -113,6 +115,16 @@ inline DecWork intwork(int32_t n) {
   return DecWork{n >= 0 ? un : 0 - un, 0, static_cast<uint8_t>(n >= 0 ? 1 : 0)};
 }
 
+// w brought down to the lower scale `scale` (the same value, its units
+// 100^scale): false, w unchanged, when that needs more than 16 digits.
+inline bool workscale(DecWork* w, int32_t scale) {
+  const int k = w->scale - scale;
+  if (k <= 0 || k >= kDecDigits || w->mag >= kDecPow100Wide.p[kDecDigits - k]) return k == 0;
+  w->mag *= kDecPow100Wide.p[k];
+  w->scale = scale;
+  return true;
+}
+
 // The normal Decimal of w.
 void workdcb(const DecWork* w, Decimal* out);
 
@@ -125,6 +137,32 @@ void workraw(const DecWork* w, uint8_t out[kDecRawSize]);
 // form: 1 when *w holds it, 0 (*w unchanged) when the form could not keep
 // the bounds, or rawdcb's negative error (recorded as rawdcb records it).
 int rawwork(const uint8_t in[kDecRawSize], DecWork* w, int lo, int hi);
+
+// The raw field in as the signed 64-bit value *v x 100^*scale, the very
+// value and scale rawwork gives for the bounds lo..hi, read in place for
+// the common field: zero, or in normal form with at most 8 digits, an
+// integer among them below 100^9. False, *v and *scale unchanged, for any
+// other field: the caller takes rawwork.
+inline bool rawsmall(const uint8_t in[kDecRawSize], int64_t* v, int32_t* scale, int lo, int hi) {
+  const int count = in[3];
+  if (count == 0) {
+    if (1 < lo || kDecDigits > hi) return false;
+    *v = 0;
+    *scale = 0;
+    return true;
+  }
+  if (count > 8 || in[4] == 0 || in[3 + count] == 0) return false;
+  uint64_t w;
+  std::memcpy(&w, in + 4, 8);
+  w = low_bytes(w, count);
+  const int exponent = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
+  const int s = exponent - count > 0 ? 0 : exponent - count;  // an integer's units at scale 0, as work_of
+  if (digit_over(w) != 0 || exponent < kDecExpMin || exponent > 9 || s + 1 < lo || s + kDecDigits > hi) return false;
+  const int64_t m = static_cast<int64_t>(dec_get8(w << (8 * (8 - count))) * kDecPow100[exponent - count - s]);
+  *v = in[2] != 0 ? m : -m;  // (below 100^9)
+  *scale = s;
+  return true;
+}
 
 // ---- results the digit runs round (decimal_work.cpp) ----
 //

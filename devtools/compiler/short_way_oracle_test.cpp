@@ -53,6 +53,35 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
   wide += "  Endif\n  D3 = D1 + D2\nNext\nD1 = D1 * 10000 + D2\n";
   const EdgeCase kCases[] = {
       {"more kept sums in a loop than the memos' pool holds", wide.c_str(), 0, "603005050"},
+      // Decimal elements summed in loops, totals held through the For of
+      // an inner loop: a grid by rows; a total past 32 digits mid-sum
+      // (1e30 + 1.5 rounded at the 32nd digit); an element at a bad index
+      // under an Onerrgo whose handler resumes after it.
+      {"a grid of Decimal elements totalled by rows",
+       "Decimal G(2, 3)\nFor I1 = 0 To 1\n  For I2 = 0 To 2\n    G(I1, I2) = I1 * 10 + I2 + 0.5\n  Next\nNext\n"
+       "For I1 = 0 To 1\n  D2 = D2 + 1\n  E(I1) = 0\n  For I2 = 0 To 2\n    E(I1) = E(I1) + G(I1, I2)\n  Next\n"
+       "  D1 = D1 + E(I1)\nNext\nD1 = D1 * 100 + E(1) + D2 / 100\n",
+       0, "3934.52"},
+      {"elements summed past 32 digits",
+       "D1 = 999999999999999999999999999999\nF(0) = 0.25\nF(1) = 0.75\nF(2) = 1.5\nFor K = 0 To 2\n"
+       "  D1 = D1 + F(K)\nNext\n",
+       0, "1000000000000000000000000000002"},
+      {"an element at a bad index under Onerrgo",
+       "Onerrgo TRAP\nE(0) = 1.5\nE(1) = 2.25\nFor K = 0 To 4\n  D1 = D1 + E(K)\n  D2 = D2 + 1\nNext\n"
+       "D1 = D1 * 100 + D2 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\n",
+       0, "427"},
+      // Decimal loops: negative steps, a start and a limit at other scales
+      // than the step's, a variable held in its slot before the For, a
+      // limit and a bound changed by the body (read once, at the For).
+      {"a Decimal loop of a negative step",
+       "D2 = D2 + 7\nFor D2 = 3 To 0 Step -0.75\n  D1 = D1 + D2\nNext\nD1 = D1 * 100 + D2\n", 0, "749.25"},
+      {"a Decimal loop from an integer down past a limit between its steps",
+       "For D2 = 10 To 1.5 Step -2.25\n  D1 = D1 + D2\nNext\nD1 = D1 * 100 + D2\n", 0, "2651"},
+      {"loops whose bounds change in their bodies",
+       "D3 = 2\nI2 = 3\nE(0) = 0.5\nE(1) = 1.25\nE(2) = 2\nFor K = 1 To I2\n  D1 = D1 + E(mod(K, 3))\n"
+       "  I2 = I2 + 5\nNext\nFor D2 = 0 To D3 Step 0.5\n  D1 = D1 + D2\n  D3 = D3 - 1\nNext\n"
+       "D1 = D1 * 100 + I2 + D3\n",
+       0, "890"},
       // Events between two runs of the caller's kept plans: a process
       // loaded, a callee declaring a global; and a recursion deeper than
       // the nesting the flat way runs in (its plans left to the general

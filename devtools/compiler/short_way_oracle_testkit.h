@@ -365,7 +365,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(69)) {
+    switch (b.next(70)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -851,6 +851,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         const std::string t = dv();
         return d + " = " + d + " + " + paren(dc()) + "\n  " + t + " = " + t + " - 0.25\n  Call VDN(" + d + ", " + t +
                ", " + iv() + ")";
+      }
+      // Totals of Decimal elements over an inner loop, a total held through
+      // its For: a row of G at computed indexes into an element of E, times
+      // a Decimal or less an element of F, up to a bound that reaches past
+      // the row on some turns (error 8 both ways, resumed after OVF).
+      case 69: {
+        std::string t = "E(" + el() + ")";
+        return d + " = " + d + " + 0.5\n  For I3 = 0 To mod(I2, 4)\n    " + t + " = " + t + " + G(mod(K, 2), I3)" +
+               (b.next(2) ? " * " + dv() : " - F(" + ix(1) + ")") + "\n  Next\n  " + d + " = " + d + " + " + t;
       }
       default: return d + " = " + d + " + " + dc();
     }

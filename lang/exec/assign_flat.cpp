@@ -1090,6 +1090,9 @@ struct WideForm {
     *out = work_wide(s);
     return true;
   }
+  // The raw field p read from its bytes (no slot held it): false when it
+  // does not load or does not fit the form (the general way decides).
+  static bool raw(const uint8_t* p, Dec* out) { return rawwork(p, out, kCheckExpMin, kCheckExpMax) > 0; }
   // The store of a into field p's slot (zone z).
   static bool put(uint8_t* p, ZoneHandle z, const Dec& a) {
     work_put(p, z, a);
@@ -1173,6 +1176,9 @@ struct SmallForm {
     *out = SmallDec{s->v, s->w.scale};
     return true;
   }
+  // The raw field p read from its bytes (no slot held it): false when
+  // rawsmall does not read it (the wide form decides).
+  static bool raw(const uint8_t* p, Dec* out) { return rawsmall(p, &out->v, &out->scale, kCheckExpMin, kCheckExpMax); }
   // The store of a into field p's slot (zone z), in the slot's 64-bit
   // form, within the range check's exponents (else the wide form decides).
   static bool put(uint8_t* p, ZoneHandle z, const Dec& a) {
@@ -1584,12 +1590,14 @@ d_var: {
   FLAT_NEXT;
 }
 d_elem: {
+  // An element no slot holds is read from its bytes (its value) with no
+  // slot of its own: elements read once each, as a sum over an array reads
+  // them, would otherwise take a slot apiece and put out the totals held.
   uint8_t* p = element_at(s->p, s->n, s->count, it, kDecRawSize);
   it = *--ip;
-  WorkSlot* w = p != nullptr ? load_slot(p, s->zone) : nullptr;
-  if (w == nullptr) return 0;
+  if (p == nullptr) return 0;
   Dec x;
-  if (!F::load(w, &x)) goto fails;
+  if (WorkSlot* w = work_find(p); w != nullptr ? !F::load(w, &x) : !F::raw(p, &x)) goto fails;
   *dp++ = dt;
   dt = x;
   FLAT_NEXT;

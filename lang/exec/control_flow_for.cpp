@@ -210,10 +210,20 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // the exact sum put there (its bytes written when something else reads
 // them) and compared with the limit. The next instruction; -1 with the
 // value unchanged when the sum is not exact in the form (the general way
-// rounds, or refuses a sum that leaves the value as it was).
+// rounds, or refuses a sum that leaves the value as it was). A value at
+// the step's scale (from its first sum on) is summed in its 64-bit form
+// and compared with the limit brought to that scale (next_held).
 int step_dec(const InstrRec* ins, LoopFrame* f) {
   WorkSlot* s = load_slot(f->field, f->zone);
   if (s == nullptr) return -1;
+  const DecWork &st = f->dstep, &lim = f->dlimit;
+  int64_t v = 0;
+  if (work_small(s) && s->w.scale == st.scale && st.scale == lim.scale && ((st.mag | lim.mag) >> 62) == 0 &&
+      !__builtin_add_overflow(s->v, st.sign != 0 ? int64_t(st.mag) : -int64_t(st.mag), &v)) {
+    work_set_small(s, v, st.scale);
+    const int64_t l = lim.sign != 0 ? int64_t(lim.mag) : -int64_t(lim.mag);
+    return (v > l) - (v < l) == f->word ? loop_end(*ins) : ins->op3;
+  }
   DecWork w = work_wide(s);
   if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return -1;
   work_put(f->field, f->zone, w);
@@ -236,6 +246,7 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   const bool ints = d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
   if (!(dec || ints) || !keep_next_memo(u, f, d, dec)) return 1;
   int to = 0;
+  if (dec) workscale(&f.dlimit, f.dstep.scale);  // (else compared at its own scale)
   if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : 1;
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
@@ -290,10 +301,8 @@ int for_i(CodeUnit* u, int i) {
     case 2:
       return value_list(u, ins);
     case 3:
-    case 4: {
-      const ExecTables& t = exec_tables();
-      return t.for3 != nullptr ? t.for3(u, i) : seterr(E_NOTAVAIL, "For");
-    }
+    case 4:
+      return exec_tables().for3 != nullptr ? exec_tables().for3(u, i) : seterr(E_NOTAVAIL, "For");
     default:
       return seterr(E_INVALID, "for_i");
   }
@@ -307,21 +316,11 @@ namespace {
   LoopFrame* top = for_at(0);
   if (top == nullptr) return seterr(E_STACK, "Next");
   if (g_sum_work != 0) sum_work_flush();  // limits and values are read here
-  switch (top->kind) {
-    case kLoopTable: {
-      const ExecTables& t = exec_tables();
-      return t.next3 != nullptr ? t.next3(u, i) : seterr(E_INVALID, "next3");
-    }
-    case kLoopList: {
-      const LoopFrame f = *top;  // the evaluation may move the stack
-      return next_list(u, ins, f);
-    }
-    default: {
-      // Nothing on this path pushes frames: the top frame is read (and its
-      // memo written) in place.
-      return next_counted(u, ins, *top);
-    }
-  }
+  // Nothing on a counted loop's path pushes frames: the top frame is read
+  // (and its memo written) in place.
+  if (top->kind != kLoopTable && top->kind != kLoopList) return next_counted(u, ins, *top);
+  if (top->kind == kLoopList) return next_list(u, ins, LoopFrame(*top));  // (a copy: the evaluation may move the stack)
+  return exec_tables().next3 != nullptr ? exec_tables().next3(u, i) : seterr(E_INVALID, "next3");
 }
 
 }  // namespace
@@ -367,24 +366,14 @@ int break_i(CodeUnit* u, int i) {
   }
 
   const InstrRec e = *gtins(u, end);
-  int target = 0;
-  if (e.opcode == ST_NEXT || e.opcode == ST_UNTIL) {
-    target = e.next;
-  } else if (e.opcode == ST_WEND && e.op3 >= 1 && e.op3 <= gc_len(&u->ins)) {
-    target = gtins(u, e.op3)->op2;
-  } else {
+  if (e.opcode != ST_NEXT && e.opcode != ST_UNTIL && (e.opcode != ST_WEND || e.op3 < 1 || e.op3 > gc_len(&u->ins)))
     return seterr(E_INVALID, "break_i");
-  }
+  const int target = e.opcode == ST_WEND ? gtins(u, e.op3)->op2 : e.next;  // (Wend: after its While)
 
   // Innermost first: a table loop pops its own frames, a loop frame alone.
   for (uint16_t kind : kinds) {
-    int r = 0;
-    if (kind == kLoopTable) {
-      const ExecTables& t = exec_tables();
-      r = t.brk3 != nullptr ? t.brk3() : seterr(E_STACK, "brk3");
-    } else {
-      r = pop_for();
-    }
+    const ExecTables& t = exec_tables();
+    const int r = kind != kLoopTable ? pop_for() : t.brk3 != nullptr ? t.brk3() : seterr(E_STACK, "brk3");
     if (r < 0) return r;
   }
   return target;
