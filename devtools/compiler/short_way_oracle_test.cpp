@@ -105,6 +105,13 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "If a = 2 Then\n  Kill [L]\n  Local Integer q\n  q = 21\n  Call LPEEK(q)\nEndif\nD2 = D2 + q\nEnd\n"
        "Subprog LPEEK(p)\nValue Integer p\nLocal Integer q\nq = p + 1\nI2 = I2 + q\nEnd\nSubprog PAD\n",
        0, "134078"},
+      // A func called by the evaluator with an argument reading a total
+      // the loop holds in working form: the total is assigned the func's
+      // value, then read again (the third call is the kept one).
+      {"a func of a held total called by the evaluator in a loop",
+       "D2 = 0.0000001\nFor K = 1 To 3\n  D2 = func TWICE(D3 * D2)\n  D2 = D2 + K\n  D2 = D2 + D2\nNext\n"
+       "D1 = D2\nEnd\nFunprog TWICE(x)\nValue Decimal x\nEnd x + x\nSubprog PAD\n",
+       0, "6"},
       {"a recursion deeper than the flat way's nesting", "D1 = func DP(120)\nEnd\n"
        "Funprog DP(k)\nValue Integer k\nIf k < 1 Then\n  End 0\nEndif\nEnd func DP(k - 1) + k\nSubprog PAD\n",
        0, "7260"},

@@ -257,10 +257,14 @@ template <bool kPlanned>
     const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
     // (a kept call's run, a Call's or a func step's, hands the others to its caller, who
-    // reads them through their slots next; not a func's the evaluator called, nor a chain)
+    // reads them through their slots next; not a func's the evaluator called, nor a chain.
+    // The evaluator reads its caller's fields as bytes once the func is back: the slots its
+    // caller took at its own depth, reading the arguments, are written back too.)
     const auto* result = static_cast<const TypedValue*>(u->loader);
-    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr,
-                  kPlanned && c != nullptr && (result == nullptr || result == g_func_work.want));
+    const bool through = result == nullptr || result == g_func_work.want;
+    g_work_depth = static_cast<uint16_t>(g_work_depth - !through);
+    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr, kPlanned && c != nullptr && through);
+    g_work_depth = static_cast<uint16_t>(g_work_depth + !through);
   }
   --g_work_depth;
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)
