@@ -132,8 +132,11 @@ TEST(GuideExamples, TheGuideHoldsTheExamplesOfItsSections) {
   EXPECT_EQ(of_kind("srm", "CLI").size(), 1u);
   EXPECT_EQ(of_kind("4gl", "screen").size(), 1u);
   EXPECT_FALSE(of_kind("4gl", "compile").empty());
-  for (const Block* b : of_kind("4gl"))
-    if (b->arg.empty()) EXPECT_NE(b->out, nullptr) << where(*b) << ": a process that runs says what it writes";
+  for (const Block* b : of_kind("4gl")) {
+    if (b->arg.empty()) {
+      EXPECT_NE(b->out, nullptr) << where(*b) << ": a process that runs says what it writes";
+    }
+  }
 }
 
 // Every process block compiles; those that run write what the guide says.

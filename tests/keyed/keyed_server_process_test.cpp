@@ -324,7 +324,9 @@ class KilledEnd : public KeyedServer, public ::testing::WithParamInterface<Way> 
       return -1;
     }
     int pid = got[0].first;
-    if (way != Way::kDaemon) EXPECT_EQ(maps_rings(pid), way == Way::kRings) << pid;
+    if (way != Way::kDaemon) {
+      EXPECT_EQ(maps_rings(pid), way == Way::kRings) << pid;
+    }
     return pid;
   }
 };

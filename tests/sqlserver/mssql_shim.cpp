@@ -370,10 +370,6 @@ SQLINTEGER native_of(const char* state, SQLINTEGER native) {
   return native;
 }
 
-}  // namespace
-
-extern "C" {
-
 // The text of statement s as PostgreSQL takes it: a select of a locking
 // statement locks its rows.
 std::string stmt_text(SQLHSTMT s, const std::string& text) {
@@ -382,6 +378,10 @@ std::string stmt_text(SQLHSTMT s, const std::string& text) {
   if (locking(s) && std::regex_search(t, sel)) t += " FOR UPDATE";
   return t;
 }
+
+}  // namespace
+
+extern "C" {
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT s, SQLCHAR* text, SQLINTEGER n) {
   std::string t = stmt_text(s, text_of(text, n));
