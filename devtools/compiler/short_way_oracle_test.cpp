@@ -788,6 +788,19 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Onerrgo TRAP\nFor D2 = 0.5 To 2 Step 0.5\n  D1 = D1 + 3 / (D2 - 1)\nNext\nD1 = D1 * 100 + D2 * 10 + D3\nEnd\n"
        "TRAP\nD3 = D3 + D2\nResume\n",
        0, "326"},
+      // A run the loop's pass goes through from plan to plan, under a
+      // tracer of the jumps that end the branches, which Commit switches
+      // on in odd turns of K and off in even ones (the pass steps them
+      // itself while it is off, the inner loop's way found then included,
+      // and leaves them to the tracer while it is on), a Gosub whose Return leads back into the run, a
+      // Case whose When value reads what the Gosub changed (read once, I3
+      // would end 175035007), overflows in five turns caught and resumed.
+      {"a run of plans under a tracer switched from within it, a Gosub, a When value it changes, an error",
+       "Onerrgo OVF\nFor K = 1 To 8\n  Commit\n  For I2 = 1 To 4\n    Gosub BUMP\n    Case mod(K, 3)\n"
+       "    When mod(I1, 3)\n      I3 = I3 * 5000 + K\n    When 2\n      D2 = D2 + 1\n    Endcase\n"
+       "    If I3 > 1000 Then\n      D3 = D3 + 1\n    Else\n      D3 = D3 + 0.5\n    Endif\n  Next\nNext\n"
+       "D1 = I1 * 100000 + I2 * 1000 + I3 + D2 * 10 + D3\nEnd\nBUMP\nI1 = I1 + K\nReturn\nOVF\nI3 = K\nResume\n",
+       0, "14440124.5"},
       {"len of texts in Integer and Decimal values, held, elements, in a target's index",
        "Char S1(12), A(4)(3)\nS1 = \"ab \"\nA(1) = \"xyz\"\nFor K = 1 To 4\n  S1 = S1 + \"c\"\n"
        "  I1 = I1 + len(S1) * 10 + len(A(mod(K, 2)))\n  T(mod(len(S1), 3)) = len(A(1)) - K\nNext\n"
@@ -891,6 +904,7 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  Global Integer GK\n  GK = 20\nEndif\nEnd 0\nSubprog PAD\n",
        6, "2424"},
   };
+  testkit::oracle_trace().opcode = 0;  // (Commit's tracer: of the jumps at the branches' ends)
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(oracle_compile(program(c.body)));

@@ -21,6 +21,8 @@
 // - Besides the program's own process (FZ), a second one (LB, compiled
 //   once per process) holds labels the programs call by Call From, a few
 //   times in a row: a call after the first finds its entry idle.
+// - Commit switches a tracer of one opcode on and off (as the debugger
+//   does, from within the run); the statements it saw are compared too.
 // - No GoogleTest here: the fuzz target uses it too.
 #pragma once
 
@@ -58,6 +60,28 @@ class OracleBytes {
   const uint8_t* p_;
   const uint8_t* end_;
 };
+
+// The tracer a program switches on and off by Commit (as the debugger's
+// switch does, from within the run): the opcode it traces, and how many
+// statements it saw (one the loop went over without its executor shows
+// in the count).
+struct OracleTrace {
+  int opcode = 0;  // (0: the jump the compiler puts at a branch's end)
+  int seen = 0;
+};
+inline OracleTrace& oracle_trace() {
+  static OracleTrace t;
+  return t;
+}
+inline int oracle_traced(CodeUnit* u, int i) {
+  ++oracle_trace().seen;
+  return exec_master_get(gtins(u, i)->opcode)(u, i);
+}
+inline int oracle_switch(CodeUnit* u, int i) {
+  const int op = oracle_trace().opcode;
+  const int r = st_ins(op, exec_get(op) == oracle_traced ? exec_master_get(op) : oracle_traced);
+  return r < 0 ? r : ins_next(u, i);
+}
 
 // The program of `data`: declarations and start values, a counted loop
 // whose body holds one statement per pair of bytes or so, a few
@@ -365,7 +389,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(70)) {
+    switch (b.next(71)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -861,6 +885,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return d + " = " + d + " + 0.5\n  For I3 = 0 To mod(I2, 4)\n    " + t + " = " + t + " + G(mod(K, 2), I3)" +
                (b.next(2) ? " * " + dv() : " - F(" + ix(1) + ")") + "\n  Next\n  " + d + " = " + d + " + " + t;
       }
+      // A run of mixed statements (as case 66's) under a tracer that
+      // Commit switches on and off from within the run (on a statement the
+      // loop's pass would step or jump over itself), a Return, and a Case
+      // whose When value's plan reads what the Gosub just changed.
+      case 70: {
+        static const int kTraced[] = {0, ST_WEND, ST_NEXT, kOpAssign, ST_GOSUB, ST_RETURN, ST_CASE};
+        oracle_trace().opcode = kTraced[b.next(7)];
+        return "Onerrgo OVF\n  Commit\n  Gosub BUMP\n  Case mod(K, 3)\n  When mod(I1, 3)\n    ZN = ZN * 9 + K\n"
+               "  When 1\n    I3 = I3 + 1\n  Endcase\n  While I2 < K\n    I2 = I2 + 2\n  Wend\n  If ZN > 500 Then\n"
+               "    I3 = I3 - 1\n  Else\n    " + d + " = " + d + " + 0.25\n  Endif";
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -1041,6 +1076,7 @@ inline bool oracle_ready() {
       return false;
     exec_reg(ST_CALL, call_i);
     exec_reg(ST_VBCALL, call_i);
+    exec_reg(ST_COMMIT, oracle_switch);
     ExecLoader l{prg_load, rls_prg, use_prg, lab_trc, set_chain, unit_result};
     exec_set_loader(&l);
     if (ini_evt() < 0) return false;
@@ -1109,6 +1145,8 @@ inline OracleRun oracle_run(bool short_ways) {
   }
   raz_err();
   exec_short_ways(short_ways);
+  ld_exec(&exec_master);  // (no tracer)
+  oracle_trace().seen = 0;
   CodeUnit* u = nullptr;
   out.result = prg_load("FZ", &u);
   if (out.result >= 0) {
@@ -1116,8 +1154,10 @@ inline OracleRun oracle_run(bool short_ways) {
     rls_prg(u);
   }
   exec_short_ways(true);
+  ld_exec(&exec_master);
   out.error = err_last();
   raz_err();
+  out.vars += "traced" + std::to_string(oracle_trace().seen) + ";";
   for (const char* name : kNames) {
     VarDesc* d = nullptr;
     out.vars += name;
