@@ -256,15 +256,11 @@ template <bool kPlanned>
   if (g_sum_work != 0) {
     const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
-    // (a kept call's run, a Call's or a func step's, hands the others to its caller, who
-    // reads them through their slots next; not a func's the evaluator called, nor a chain.
-    // The evaluator reads its caller's fields as bytes once the func is back: the slots its
-    // caller took at its own depth, reading the arguments, are written back too.)
-    const auto* result = static_cast<const TypedValue*>(u->loader);
-    const bool through = result == nullptr || result == g_func_work.want;
-    g_work_depth = static_cast<uint16_t>(g_work_depth - !through);
-    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr, kPlanned && c != nullptr && through);
-    g_work_depth = static_cast<uint16_t>(g_work_depth + !through);
+    // (a kept call's run, a Call's or a func step's, hands the others to its caller, who reads
+    // them through their slots next; a func's the evaluator called writes back its caller's too)
+    const bool through = u->loader == nullptr || u->loader == g_func_work.want;
+    sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr, g_work_depth - !through,
+                  kPlanned && c != nullptr && through);
   }
   --g_work_depth;
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)

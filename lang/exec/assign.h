@@ -279,12 +279,13 @@ extern int g_sum_work;
 void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied unwritten: a call's class,
 // popped once its run ended (execute leaves the slots in use at its end to whoever ran it),
-// and those claimed below g_work_depth (each run a depth further), kept: the runs whose callers
-// hold the slots through them (a func step's, flat_call; a Call's, call_i). With `hand` (a run
+// and those claimed below depth `held` (g_work_depth, each run a depth further; one less for a
+// func the evaluator called, whose caller reads bytes next), kept: the runs whose callers hold
+// the slots through them (a func step's, flat_call; a Call's, call_i). With `hand` (a run
 // whose caller reads the slots after it: a kept Call's, a func step's) the others are handed
 // to that caller.
 extern uint16_t g_work_depth;
-void sum_work_drop(const uint8_t* lo, const uint8_t* hi, bool hand);
+void sum_work_drop(const uint8_t* lo, const uint8_t* hi, int held, bool hand);
 // Raw Decimal field `to` (zone z) given the value of field `from`: while a slot holds `from`, in
 // to's own slot, dirty, at g_work_depth (a Value parameter's copy), else from's bytes copied.
 void work_copy(uint8_t* to, ZoneHandle z, const uint8_t* from);

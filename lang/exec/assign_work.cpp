@@ -100,7 +100,7 @@ void work_put_small_new(uint8_t* p, ZoneHandle z, int64_t v, int32_t scale) {
   work_claim(p) = WorkSlot{p, z, true, kFormSmall, g_work_depth, v, DecWork{0, scale, 1}};
 }
 
-void sum_work_drop(const uint8_t* lo, const uint8_t* hi, bool hand) { work_drop(lo, hi, g_work_depth, hand); }
+void sum_work_drop(const uint8_t* lo, const uint8_t* hi, int held, bool hand) { work_drop(lo, hi, held, hand); }
 
 void sum_work_flush() { work_drop(nullptr, nullptr, 0, false); }
 
