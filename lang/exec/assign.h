@@ -216,20 +216,13 @@ struct FlatPass {
   int32_t value;  // the Integer value of the plan run last
 };
 int flat_pass_run(const void* plan, FlatPass* pass);
-// The pass's walk from instruction i, its plain steps taken (pass_plain),
-// to the next kept assignment or condition the flat way's kept plan
-// decides (an Integer value, no call; not one the text way's memo
-// decides), seen in this pass and not `slow`: its record, with pass->i
-// its instruction; else null with pass->i the first instruction the walk
-// does not take (or an index outside the unit, a recorded signal).
-const KeptRec* pass_walk(FlatPass* pass, int i);
 // A Gosub or a Return done in place (0: not), out of its callers' line.
 [[gnu::noinline]] static inline int pass_gosub(CodeUnit* u, const InstrRec* ins) {
   return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
 }
-// The steps of the pass that run no plan (pass_walk's): a Next whose memo
-// holds, a statement without executor, Wend, Gosub and Return in place, a
-// Case the kept ways decide, the text way's kept join or cut. 1 with *to
+// The steps of the pass that run no plan, shared by pass_steps and the
+// flat run's walk: a Next whose memo holds, a statement without executor,
+// Wend, Gosub and Return in place, a Case the kept ways decide. 1 with *to
 // where it leads, -1 when declined (nothing done: the executor decides),
 // 0 when the instruction is none of those.
 [[gnu::always_inline]] static inline int pass_plain(const FlatPass& p, const InstrRec* ins, int i, int* to) {
@@ -243,9 +236,6 @@ const KeptRec* pass_walk(FlatPass* pass, int i);
     if ((*to = pass_gosub(p.u, ins)) == 0) return -1;
   } else if (op == ST_CASE && p.conds) {
     if ((*to = case_held(p.u, i)) == 0) return -1;
-  } else if (op == p.assign_op && p.recs[i].way == kWayText) {
-    if (assign_text_held(&p.recs[i]) == 0) return -1;
-    *to = ins->next;
   } else {
     return 0;
   }

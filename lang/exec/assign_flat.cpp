@@ -1340,21 +1340,6 @@ constexpr uint8_t kWideRuns = 255;
 // stored goes on as the pass would (README.md, "The pass and the flat
 // plans' run"), each plan's steps begun from the same frame.
 inline const FlatPlan* rec_plan(const KeptRec& r) { return static_cast<const FlatPlan*>(r.plan); }
-// The pass's walk (pass_walk, assign.h), in line in the flat run's.
-[[gnu::always_inline]] inline const KeptRec* walk(FlatPass* p, int i) {
-  for (;;) {
-    p->i = i;
-    if (static_cast<unsigned>(i - 1) >= p->count || sig_recorded()) return nullptr;
-    const InstrRec* ins = p->code + i;
-    const int op = ins->opcode;
-    const KeptRec& r = p->recs[i];
-    if (r.seen == g_seen_stamp && !rec_plan(r)->slow &&
-        (op == p->assign_op ? r.way == kWayFlat
-                            : p->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && r.way != kWayTextCond))
-      return &r;
-    if (pass_plain(*p, ins, i, &i) <= 0) return nullptr;
-  }
-}
 template <class F>
 int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
@@ -1827,13 +1812,33 @@ advance:
       }
       if (static_cast<unsigned>(i - 1) >= pass->count) return 0;
     }
-    // Then as the pass goes on (pass_walk), to the next plan.
-    if (const KeptRec* r = walk(pass, i)) {
-      pass->head = pass->i;
-      pp = rec_plan(*r);
-      goto restart;
+    // Then as the pass goes on: a kept assignment or a condition the
+    // flat way's kept plan decides (an Integer value, no call; not one the
+    // text way's memo decides), seen in this pass, run in turn; the pass's
+    // plain steps (pass_plain) and the text way's kept assignments taken.
+    for (;;) {
+      pass->i = i;
+      if (static_cast<unsigned>(i - 1) >= pass->count || sig_recorded()) return 1;
+      ins = pass->code + i;
+      const int op = ins->opcode;
+      KeptRec& r = pass->recs[i];
+      if (r.seen == g_seen_stamp && !rec_plan(r)->slow &&
+          (op == pass->assign_op ? r.way == kWayFlat
+                                 : pass->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL) &&
+                                       r.way != kWayTextCond)) {
+        pass->head = i;
+        pp = rec_plan(r);
+        break;
+      }
+      if (const int k = pass_plain(*pass, ins, i, &i)) {
+        if (k < 0) return 1;
+      } else if (op == pass->assign_op && r.way == kWayText) {  // the text way's kept join or cut
+        if (assign_text_held(&r) == 0) return 1;
+        i = ins->next;
+      } else {
+        return 1;
+      }
     }
-    return 1;
   restart:
     g_flat_value = nullptr;
     ip = ist;
@@ -2007,11 +2012,14 @@ int assign_flat_pass(CodeUnit* u, KeptRec* r) {
 }
 
 int flat_pass_run(const void* plan, FlatPass* pass) {
-  g_flat_value = nullptr;  // (a condition's value: the pass takes it)
-  return flat_run<SmallForm>(*static_cast<const FlatPlan*>(plan), nullptr, pass);
+  const FlatPlan& p = *static_cast<const FlatPlan*>(plan);
+  if (p.slow) {
+    const int r = flat_run<SmallForm>(p, nullptr);
+    if (r != 0) pass->i = pass->code[pass->i].next;
+    return r;
+  }
+  return flat_run<SmallForm>(p, nullptr, pass);
 }
-
-const KeptRec* pass_walk(FlatPass* p, int i) { return walk(p, i); }
 
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {
   if (g_eval_depth >= kFlatDepthRoom || r == nullptr) return 0;

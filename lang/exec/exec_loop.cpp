@@ -233,28 +233,36 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
   const ExecPassOps ops = exec_pass_ops;  // what the pass steps first (exec_table.h)
   FlatPass fp{u, code, kept_recs(u), count, ops.next_op, ops.assign_op, ops.conds, ops.gosubs, 0, 0, 0};
-  if (fp.recs == nullptr && (kept_rec(u, i) == nullptr || (fp.recs = kept_recs(u)) == nullptr)) return -i;
+  const InstrRec* ins = code + i;
   for (;;) {
-    // The plain steps, and the flat plans seen (with all that follows them).
-    if (const KeptRec* r = pass_walk(&fp, i)) {
-      fp.head = fp.i;
-      if (flat_pass_run(r->plan, &fp) == 0) return -fp.head;
-    }
-    i = fp.i;
-    if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) return i;
-    const InstrRec* ins = code + i;
-    const int op = ins->opcode;
     int to = 0;
-    if (op == ST_END && exec_live.fn[ST_END] == end_i) {
+    const int op = ins->opcode;
+    if (op == ops.assign_op) {
+      KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
+      if (r == nullptr) return -i;
+      if (r->way == kWayFlat && r->seen == g_seen_stamp && fp.recs != nullptr) {
+        // (with the Nexts and kept assignments that follow)
+        fp.i = i;
+        fp.head = i;
+        if (flat_pass_run(r->plan, &fp) == 0) return -fp.head;
+        to = fp.i;
+      } else {
+        if (assign_held_rec(u, r) == 0) return -i;
+        if (fp.recs == nullptr) fp.recs = kept_recs(u);
+        to = ins->next;
+      }
+    } else if (const int k = pass_plain(fp, ins, i, &to)) {
+      if (k < 0) return -i;
+    } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
       if (!end_held(u, i, ins)) return -i;  // else the run stops (end_i)
-    } else if (op == ops.assign_op || (ops.conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL))) {
-      // (their memos decide)
-      to = op != ops.assign_op ? cond_held(u, i) : assign_held_rec(u, fp.recs + i) != 0 ? ins->next : 0;
-      if (to == 0) return -i;
+    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && ops.conds) {  // (their memos decide)
+      if ((to = cond_held(u, i)) == 0) return -i;
     } else {
       return -i;
     }
-    i = to;  // (pass_walk tests it)
+    i = to;
+    if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) return i;
+    ins = code + i;
   }
 }
 
