@@ -888,12 +888,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // A run of mixed statements (as case 66's) under a tracer that
       // Commit switches on and off from within the run (on a statement the
       // loop's pass would step or jump over itself), a Return, and a Case
-      // whose When value's plan reads what the Gosub just changed.
+      // whose When value's plan reads what the Gosub just changed (the
+      // While a few turns at most, whatever I2 was drawn as).
       case 70: {
         static const int kTraced[] = {0, ST_WEND, ST_NEXT, kOpAssign, ST_GOSUB, ST_RETURN, ST_CASE};
         oracle_trace().opcode = kTraced[b.next(7)];
         return "Onerrgo OVF\n  Commit\n  Gosub BUMP\n  Case mod(K, 3)\n  When mod(I1, 3)\n    ZN = ZN * 9 + K\n"
-               "  When 1\n    I3 = I3 + 1\n  Endcase\n  While I2 < K\n    I2 = I2 + 2\n  Wend\n  If ZN > 500 Then\n"
+               "  When 1\n    I3 = I3 + 1\n  Endcase\n  While I2 < K And I2 > K - 7\n    I2 = I2 + 2\n  Wend\n  If ZN > 500 Then\n"
                "    I3 = I3 - 1\n  Else\n    " + d + " = " + d + " + 0.25\n  Endif";
       }
       default: return d + " = " + d + " + " + dc();
