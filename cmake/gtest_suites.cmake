@@ -9,6 +9,7 @@
 #   -D TEST_ENV=VAR=value,... -D TEST_LOCK=resource (may be empty)
 #   -D TEST_ALONE=suite,... : suites whose tests each need a process of their
 #   own (one ctest test per test, as without this script)
+#   -D TEST_WRAP=path (may be empty): a program each test runs through
 cmake_minimum_required(VERSION 3.20)
 if(NOT EXISTS "${TEST_EXECUTABLE}")
   message(FATAL_ERROR "test program not found: ${TEST_EXECUTABLE}")
@@ -31,6 +32,10 @@ endif()
 if(TEST_LOCK)
   string(APPEND props " RESOURCE_LOCK ${TEST_LOCK}")
 endif()
+set(wrap "")
+if(TEST_WRAP)
+  set(wrap "[==[${TEST_WRAP}]==] ")
+endif()
 set(script "")
 set(suite "")
 foreach(line IN LISTS lines)
@@ -41,7 +46,7 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     set(name "${TEST_TARGET}/${suite}")
-    string(APPEND script "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    string(APPEND script "add_test([==[${name}]==] ${wrap}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ${props})\n")
   elseif(line MATCHES "^  ([^ ]+)" AND suite IN_LIST alone)
     set(test "${CMAKE_MATCH_1}")
@@ -49,7 +54,7 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     set(name "${suite}.${test}")
-    string(APPEND script "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${name}]==])\n"
+    string(APPEND script "add_test([==[${name}]==] ${wrap}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${name}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ${props} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
   endif()
 endforeach()

@@ -94,11 +94,19 @@ endfunction()
 # suites listed in ALONE keep one process per test (a test that leaves
 # state behind in the process that the next test of its suite would meet).
 # LOCK: tests never run at the same time as other tests holding the same
-# lock (a resource shared between processes).
+# lock (a resource shared between processes). The lock pam_wrapper also
+# runs each test through pam_wrapper_retry.sh (a test failed only because
+# pam_wrapper could not make a process's folder runs again).
+set(TMR_PAM_RETRY ${CMAKE_CURRENT_LIST_DIR}/pam_wrapper_retry.sh)
 option(TMR_TEST_SUITES "One ctest test per GoogleTest suite (else per test)" OFF)
 function(tmr_tests target)
   cmake_parse_arguments(T "" "LOCK" "ENV;ALONE" ${ARGN})
   target_compile_options(${target} PRIVATE ${TMR_TEST_COPTS})
+  set(wrap "")
+  if(T_LOCK STREQUAL "pam_wrapper")
+    set(wrap ${TMR_PAM_RETRY})
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${wrap})
+  endif()
   if(NOT TMR_TEST_SUITES)
     set(lock)
     if(T_LOCK)
@@ -119,7 +127,7 @@ function(tmr_tests target)
     BYPRODUCTS ${base}_suites.cmake
     COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
       -D CTEST_FILE=${base}_suites.cmake -D TEST_ENV=${env} -D TEST_LOCK=${T_LOCK}
-      -D TEST_ALONE=${alone} -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+      -D TEST_ALONE=${alone} -D TEST_WRAP=${wrap} -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
     VERBATIM)
   file(WRITE ${base}_include.cmake
     "if(EXISTS \"${base}_suites.cmake\")\n"
