@@ -500,6 +500,37 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  When Default\n    D1 = D1 + 1000\n  Endcase\n  Case C(mod(K * 3, 6))\n  When \"JPY\"\n"
        "    D2 = D2 + 1\n  Endcase\nNext\nI1 = 7\nCase C(I1 - 2)\nWhen \"x\"\n  D1 = 0\nEndcase\n",
        8, "2352"},
+      // Cuts of elements at computed indexes compared: a count of 0 and
+      // one past the end, mid$ from 0 and past the end, right$ of 1 (the
+      // whole text) and past the end, a trailing blank, an element emptied
+      // after it held a longer text. By turn: 111, 1101, 1001, 0, 1100.
+      {"cuts of elements at computed indexes compared with texts and constants",
+       "Char V(4), C(6)(5)\nC(0) = \"abcdef\"\nC(1) = \"ab\"\nC(2) = \"ab \"\nC(3) = \"xabc\"\n"
+       "C(4) = \"zzzz\"\nC(4) = \"\"\nV = \"ab\"\nFor K = 0 To 4\n  If left$(C(K), 2) = V Then\n"
+       "    D1 = D1 + 1\n  Endif\n  If mid$(C(K), 2, 3) = \"bcd\" Or right$(C(K), 4) = \"bc\" Then\n"
+       "    D1 = D1 + 10\n  Endif\n  If left$(C(K), K) < \"ab\" Then\n    D1 = D1 + 100\n  Endif\n"
+       "  If mid$(C(mod(K + 1, 5)), K + 1, 2) > right$(V, 2) Then\n    D1 = D1 + 1000\n  Endif\nNext\n",
+       0, "3313"},
+      // Cuts of a text held in working form (grown by a join at each
+      // turn) and a Case on a cut of an element; at the fourth turn a
+      // negative count (error 50 both ways): 11, 101, 101, 11.
+      {"cuts of a held text compared and a Case on a cut, then a negative count",
+       "Char S1(12), C(4)(3)\nC(0) = \"EUR\"\nC(1) = \"USD\"\nC(2) = \"GBX\"\nFor K = 0 To 5\n"
+       "  S1 = S1 + C(mod(K, 3))\n"
+       "  If left$(S1, 3 * K + 3) = S1 And right$(S1, len(S1) - 2) = C(mod(K, 3)) Then\n"
+       "    D1 = D1 + 1\n  Endif\n  Case left$(C(mod(K, 3)), 2)\n  When \"EU\"\n    D1 = D1 + 10\n"
+       "  When \"US\", \"GB\"\n    D1 = D1 + 100\n  Endcase\n  If mid$(S1, 4, 2 - K) = \"US\" Then\n"
+       "    D1 = D1 + 1000\n  Endif\nNext\n",
+       50, "224"},
+      // Text conditions (one reading a Decimal total by int) decided while
+      // Decimals are held in working form: D1 0.75, 1.75, 101.75, 103.25,
+      // 105, 205, 305, 305, 405 by turn, D3 their sum.
+      {"text conditions beside Decimals held in working form",
+       "Char V(4), C(4)(3)\nC(0) = \"ab\"\nC(1) = \"cd\"\nC(2) = \"ab\"\nD2 = 0.5\nFor K = 0 To 8\n"
+       "  D2 = D2 + 0.25\n  V = C(mod(K, 3))\n  If V <> C(mod(K + 1, 3)) And int(D2) < 2 Then\n"
+       "    D1 = D1 + D2\n  Elsif left$(V, 1) = \"a\" Then\n    D1 = D1 + 100\n  Endif\n"
+       "  D3 = D3 + D1\nNext\nD1 = D1 + D3\n",
+       0, "1937.5"},
       // A func of Integer arguments alone runs with its caller's Decimals
       // still in working form: a callee writing them, by its own name or
       // through a parameter by reference, the same label again one level

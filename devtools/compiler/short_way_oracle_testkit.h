@@ -252,21 +252,28 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     auto elc = [&]() -> std::string {
       return "A(" + (b.next(4) != 0 ? "mod(" + ix(1) + ", " + (b.next(3) != 0 ? "3" : "4") + ")" : ix(1)) + ")";
     };
-    // A text operand of a comparison or a Case.
-    auto tv = [&]() -> std::string {
-      switch (b.next(5)) {
-        case 0: return tc();
-        case 1: return elc();
-        case 2: return "chr$(" + std::string(b.next(2) ? "97" : "mod(K, 3) + 97") + ")";
-        default: return sv();
-      }
-    };
-    static const char* const kTextRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
     // Integer expressions as a cut's counts and instr's start (negative
     // ones fail: error 50 both ways; large ones reach past any text).
     static const char* const kPlace[] = {"1 + 2 * mod(K, 4)", "I1 - 1", "mod(K, 5) - 1", "len(S1) - 2",
                                          "T(mod(K, 3))", "len(A(mod(K, 3))) + 1"};
     auto place = [&] { return b.next(3) ? std::string(kPlace[b.next(6)]) : cnt(); };
+    // A cut of text t at computed places.
+    static const char* const kCut[] = {"mid$(", "left$(", "right$("};
+    auto cut_of = [&](const std::string& t) {
+      const int k = b.next(3);
+      return kCut[k] + t + ", " + place() + (k == 0 ? ", " + place() : std::string()) + ")";
+    };
+    // A text operand of a comparison or a Case.
+    auto tv = [&]() -> std::string {
+      switch (b.next(6)) {
+        case 0: return tc();
+        case 1: return elc();
+        case 2: return "chr$(" + std::string(b.next(2) ? "97" : "mod(K, 3) + 97") + ")";
+        case 3: return cut_of(b.next(2) ? sv() : elc());
+        default: return sv();
+      }
+    };
+    static const char* const kTextRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
     auto ti = [&] { return b.next(4) ? tv() : "A(mod(" + ix(1) + ", 4))"; };
     switch (b.next(27)) {
       case 0: return t + " = " + t + " + " + tc();
@@ -333,12 +340,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                "\n  Endif";
       }
       case 19: {
-        // A Case on a text variable or element, its When text constants
-        // (a list, Default or not), after the text was made by the text way;
-        // or after a When of eleven more, so that those lists come past the
-        // twelve constants a Case's memo holds.
+        // A Case on a text variable or element (or a cut of one), its When
+        // text constants (a list, Default or not), after the text was made
+        // by the text way; or after a When of eleven more, so that those
+        // lists come past the twelve constants a Case's memo holds.
         std::string v = b.next(2) ? sv() : elc();
-        std::string c = (b.next(2) ? v + " = " + tv() + "\n  " : std::string()) + "Case " + v + "\n" +
+        std::string c = (b.next(2) ? v + " = " + tv() + "\n  " : std::string()) + "Case " +
+                        (b.next(4) == 0 ? cut_of(v) : v) + "\n" +
                         (b.next(2) ? "  When \"k1\", \"k2\", \"k3\", \"k4\", \"k5\", \"k6\", \"k7\", \"k8\", "
                                      "\"k9\", \"k10\", \"ab\"\n    I1 = I1 + 5\n"
                                    : "") +
@@ -369,13 +377,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "If instr(" + cnt() + ", " + (b.next(3) ? t : elc()) + ", " + tc() + ")" + kTextRel[b.next(6)] +
                (b.next(2) ? iv() : cnt()) + " Then\n    I2 = I2 + 1\n  Else\n    " + t + " = " + t + " + " + tc() +
                "\n  Endif";
-      case 24: {
+      case 24:
         // Cuts at computed places, of a variable or an element.
-        static const char* const kCut[] = {"mid$(", "left$(", "right$("};
-        const int k = b.next(3);
-        return (b.next(3) ? t : elc()) + " = " + kCut[k] + (b.next(3) ? sv() : elc()) + ", " + place() +
-               (k == 0 ? ", " + place() : std::string()) + ")";
-      }
+        return (b.next(3) ? t : elc()) + " = " + cut_of(b.next(3) ? sv() : elc());
       case 25:
         // instr and ascii of texts of every kind into an Integer, alone or
         // in a sum.

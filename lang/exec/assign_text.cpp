@@ -102,8 +102,8 @@ inline void text_in_use() {
 
 enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextCond, kTextCase };
 
-// An operand of a join (parts[0] of a cut: its text): a variable's field,
-// or a constant of the string pool.
+// An operand of a join: a variable's field, or a constant of the string
+// pool.
 struct TextPart {
   TextVar var;            // var.p null: the constant cs, or chr$ of chr
   const char16_t* cs;     // the constant's characters in the string pool
@@ -116,15 +116,18 @@ struct TextPart {
 
 // An operand of a condition decided from the memo: an Integer constant,
 // an Integer field; or a text: a constant of the string pool, a UCS-2
-// text field. (A comparison of other Integers, len or instr of texts
-// among them, is a flat way's plan.)
-enum CondKind : uint8_t { kCondConst, kCondInt, kCondStr, kCondText };
+// text field, or a cut (mid$, left$, right$) of one, read in place. (A
+// comparison of other Integers, len or instr of texts among them, is a
+// flat way's plan.)
+enum CondKind : uint8_t { kCondConst, kCondInt, kCondStr, kCondText, kCondCut };
 struct CondOperand {
   CondKind kind;
   const uint8_t* p;     // the Integer field
   int32_t c;            // the constant; a text constant's length
   const char16_t* cs;   // the text constant's characters
-  TextVar text;         // the text field
+  TextVar text;         // the text field (a cut's text)
+  NodeFn cut;           // a cut's built-in
+  TextCount counts[2];  //   and its counts
 };
 
 // A step of a condition decided from the memo: a comparison of two
@@ -134,7 +137,7 @@ struct CondOperand {
 // those links alone: And and Or go to their right operand only where the
 // left one does not decide, as the evaluator does; Xor's right operand
 // has steps for each truth of its left one.
-enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat };
+enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepCut /* texts, a cut among them */ };
 constexpr uint8_t kCondFalse = 254, kCondTrue = 255;
 struct CondStep {
   CondOp op;
@@ -155,13 +158,11 @@ struct TextMemo {
   GuardWords guard;
   TextKind kind;
   uint8_t count;
-  NodeFn cut;
   TextVar target;
   TextPart parts[kTextJoinParts + 1];
-  TextCount counts[2];
   // A condition that keeps: the steps that decide it here (none: the
-  // evaluator decides), from steps[first]; a Case's text value:
-  // steps[0].sides[0].
+  // evaluator decides), from steps[first]; a Case's text value, a cut's
+  // source: steps[0].sides[0].
   uint8_t nsteps, first;
   CondStep steps[kCondSteps];
 };
@@ -287,28 +288,20 @@ class TextBuilder {
     return true;
   }
 
+  // Whether the node at `node` (within the unit) is a cut: mid$, left$ or
+  // right$.
+  bool is_cut(int node) {
+    const int code = gtep(u_, node)->code;
+    return code == FN_MID_S || code == FN_LEFT_S || code == FN_RIGHT_S;
+  }
+
   // What the text way makes of implicit assignment ins.
   TextKind assignment(const InstrRec& ins) {
     if (ins.variant != 0 && ins.variant != '+') return kTextNot;
     if (ins.op2 < 1 || ins.op2 > u_->exp.count) return kTextNot;
-    const ExprNode value = *gtep(u_, ins.op2);
     if (!text_var(ins.op1, &m_->target)) return kTextNot;
-    if (ins.variant == 0 && (value.code == FN_MID_S || value.code == FN_LEFT_S ||
-                             value.code == FN_RIGHT_S)) {
-      NodeFn fn = node_get(value.code);
-      if (fn != mid_f && fn != left_f && fn != right_f) return kTextNot;
-      m_->cut = fn;
-      TextVar src;
-      if (!text_var(value.first, &src)) return kTextNot;
-      m_->parts[0] = TextPart{src, nullptr, 0, nullptr};
-      m_->count = 1;
-      int node = value.first;
-      for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
-        node = gtep(u_, node)->next;
-        if (!integer(node, &m_->counts[k])) return kTextNot;
-      }
-      return kTextCut;
-    }
+    if (ins.variant == 0 && is_cut(ins.op2))
+      return text_operand(ins.op2, &m_->steps[0].sides[0]) ? kTextCut : kTextNot;
     if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, nullptr, 0, nullptr};
     if (!join(ins.op2)) return kTextNot;
     // A value of constants alone keeps nothing decoded: not the text way's.
@@ -322,24 +315,37 @@ class TextBuilder {
     if (node < 1 || node > u_->exp.count) return false;
     TextCount c;
     if (!count(node, &c)) return false;
-    *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}};
+    *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}, nullptr, {}};
     return true;
   }
 
-  // A text operand of a comparison: a constant of the string pool, or a
-  // UCS-2 text variable (whole or an element).
+  // A text operand of a comparison: a constant of the string pool, a
+  // UCS-2 text variable (whole or an element), or a cut of one (its
+  // counts Integers).
   bool text_operand(int node, CondOperand* out) {
+    if (node >= 1 && node <= u_->exp.count && is_cut(node)) {
+      const ExprNode n = *gtep(u_, node);
+      const NodeFn fn = node_get(n.code);
+      *out = CondOperand{kCondCut, nullptr, 0, nullptr, TextVar{}, fn, {}};
+      if ((fn != mid_f && fn != left_f && fn != right_f) || !text_var(n.first, &out->text)) return false;
+      int arg = n.first;
+      for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
+        arg = gtep(u_, arg)->next;
+        if (!integer(arg, &out->counts[k])) return false;
+      }
+      return true;
+    }
     TextPart part;
     if (!this->part(node, &part) || part.chr != nullptr) return false;
     if (part.var.p != nullptr) {
-      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var};
+      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var, nullptr, {}};
       return true;
     }
     // The whole constant (part() stops at a field's room).
     int32_t n = part.clen;
     while (part.cs[n] != 0)
       if (++n > 65535) return false;
-    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}};
+    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}, nullptr, {}};
     return true;
   }
 
@@ -369,7 +375,7 @@ class TextBuilder {
     if (cond_operand(n->first, &st.sides[0]) && cond_operand(n->second, &st.sides[1])) {
       st.op = kStepInt;
     } else if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
-      st.op = kStepText;
+      st.op = st.sides[0].kind == kCondCut || st.sides[1].kind == kCondCut ? kStepCut : kStepText;
     } else if ((st.plan = index_plan(node)) != nullptr) {
       st.op = kStepFlat;  // a comparison of numbers, its truth by the flat way's plan
     } else {
@@ -390,13 +396,13 @@ class TextBuilder {
   TextKind condition(int node) {
     if (!cond_steps(node, 0, kCondTrue, kCondFalse, &m_->first)) return kTextNot;
     for (int k = 0; k < m_->nsteps; ++k)
-      if (m_->steps[k].op == kStepText) return kTextCond;
+      if (m_->steps[k].op == kStepText || m_->steps[k].op == kStepCut) return kTextCond;
     return kTextNot;
   }
 
   // A Case's value, a text read from its field: its operand.
   TextKind case_value(int node) {
-    if (!text_operand(node, &m_->steps[0].sides[0]) || m_->steps[0].sides[0].kind != kCondText)
+    if (!text_operand(node, &m_->steps[0].sides[0]) || m_->steps[0].sides[0].kind < kCondText)
       return kTextNot;
     return kTextCase;
   }
@@ -442,9 +448,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   // callee's assignments, whose generation is new at each call.
   m.kind = kTextNot;
   m.count = 0;
-  m.cut = nullptr;
   m.nsteps = 0;
-  m.counts[0] = m.counts[1] = TextCount{nullptr, 0, nullptr};
   TextBuilder b(u, &m);
   switch (use) {
     case TextUse::kCond: m.kind = b.condition(node); break;
@@ -559,33 +563,42 @@ int run_copy(const TextMemo& m) {
 
 // ---- cuts ----
 
-int run_cut(const TextMemo& m) {
+// The characters cut fn (its counts c) keeps of the text of field p (of
+// k characters, held in a slot or not), where they lie, and their count
+// (of a field's, counted up to the cut's end alone): false for a count
+// the built-in refuses or one the flat way leaves.
+[[gnu::always_inline]] inline bool cut_chars(NodeFn fn, const TextCount* c, const uint8_t* p, int k, TextValue* s) {
   int32_t arg[2];
   int from, count;
-  for (int k = 0; k < 2; ++k)
-    if (!count_value(m.counts[k], &arg[k])) return 0;
-  const TextVar& t = m.target;
-  uint8_t* tp = text_at(t);
-  const uint8_t* sp = text_at(m.parts[0].var);
-  if (tp == nullptr || sp == nullptr) return 0;
-  // Of a field only the characters kept are decoded: its length is
-  // counted up to the cut's end alone.
-  const TextWork* held = g_text_held != 0 ? text_held(sp) : nullptr;
-  if (!cut_span(m.cut, held != nullptr ? held->len : m.parts[0].var.k, arg, &from, &count)) return 0;
-  if (held == nullptr) {
-    const int end = stbnlen(sp, from + count);
-    count = end > from ? end - from : 0;
+  if (!count_value(c[0], &arg[0]) || (fn == mid_f && !count_value(c[1], &arg[1]))) return false;
+  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+  if (!cut_span(fn, w != nullptr ? w->len : k, arg, &from, &count)) return false;
+  if (w != nullptr) {
+    *s = TextValue{w->c + from, nullptr, count, 0};
+  } else {
+    const int end = stbnlen(p, from + count);
+    *s = TextValue{nullptr, p + 2 * from, end > from ? end - from : 0, 0};
   }
-  if (count > t.k) count = t.k;
+  return true;
+}
+
+int run_cut(const TextMemo& m) {
+  const TextVar& t = m.target;
+  const CondOperand& src = m.steps[0].sides[0];
+  uint8_t* tp = text_at(t);
+  const uint8_t* sp = text_at(src.text);
+  TextValue s;
+  if (tp == nullptr || sp == nullptr || !cut_chars(src.cut, src.counts, sp, src.text.k, &s)) return 0;
+  const int count = s.len < t.k ? s.len : t.k;
   // (A held text copied first: the target's slot may be the one holding it.)
   char16_t value[kTextWorkRoom];
-  if (held != nullptr) std::memcpy(value, held->c + from, static_cast<size_t>(count) * sizeof(char16_t));
+  if (s.c != nullptr) std::memcpy(value, s.c, static_cast<size_t>(count) * sizeof(char16_t));
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
-  if (held != nullptr) {
+  if (s.c != nullptr) {
     std::memcpy(w->c, value, static_cast<size_t>(count) * sizeof(char16_t));
   } else {
-    stbntou(w->c, sp + 2 * from, count);  // (a field claimed is not written: its bytes stay)
+    stbntou(w->c, s.p, count);  // (a field claimed is not written: its bytes stay)
   }
   w->len = count;
   return 1;
@@ -625,26 +638,19 @@ namespace {
   return o.kind == kCondInt ? static_cast<int32_t>(wire_get32u(o.p)) : o.c;
 }
 
-// A text operand's characters at run time: native ones (c, n of them:
-// a constant's, a held slot's) or its field's (p, at most n big-endian
-// characters up to the first zero pair).
-struct TextSide {
-  const char16_t* c;
-  const uint8_t* p;
-  int n;
-};
-
-// The side of operand o: false for an element outside its variable (the
-// evaluator reports it).
-[[gnu::always_inline]] inline bool text_side(const CondOperand& o, TextSide* s) {
+// The side of operand o (kCuts: a cut too): false for an element outside
+// its variable (the evaluator reports it) or a cut the evaluator decides.
+template <bool kCuts>
+[[gnu::always_inline]] inline bool text_side(const CondOperand& o, TextValue* s) {
   if (o.kind == kCondStr) {
-    *s = TextSide{o.cs, nullptr, o.c};
+    *s = TextValue{o.cs, nullptr, o.c, 0};
     return true;
   }
   const uint8_t* p = text_at(o.text);
   if (p == nullptr) return false;
+  if (kCuts && o.kind == kCondCut) return cut_chars(o.cut, o.counts, p, o.text.k, s);
   const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
-  *s = w != nullptr ? TextSide{w->c, nullptr, w->len} : TextSide{nullptr, p, o.text.k};
+  *s = w != nullptr ? TextValue{w->c, nullptr, w->len, 0} : TextValue{nullptr, p, o.text.k, 0};
   return true;
 }
 
@@ -653,18 +659,28 @@ struct TextSide {
 // prefix. Native characters hold no zero; a field ends at its first zero
 // pair (core/text's stbncmp, stbnucmp). Without kOrder: 0 equal, not 0 not.
 template <bool kOrder>
-[[gnu::always_inline]] inline int text_order(const TextSide& a, const TextSide& b) {
-  if (a.p != nullptr) return b.p != nullptr ? stbncmp<kOrder>(a.p, a.n, b.p, b.n) : stbnucmp<kOrder>(a.p, a.n, b.c, b.n);
-  if (b.p != nullptr) return -stbnucmp<kOrder>(b.p, b.n, a.c, a.n);
-  const int n = a.n < b.n ? a.n : b.n;
+[[gnu::always_inline]] inline int text_order(const TextValue& a, const TextValue& b) {
+  if (a.p != nullptr)
+    return b.p != nullptr ? stbncmp<kOrder>(a.p, a.len, b.p, b.len) : stbnucmp<kOrder>(a.p, a.len, b.c, b.len);
+  if (b.p != nullptr) return -stbnucmp<kOrder>(b.p, b.len, a.c, a.len);
+  const int n = a.len < b.len ? a.len : b.len;
   int j = 0;
   while (j < n && a.c[j] == b.c[j]) ++j;
   if (j < n) return !kOrder || a.c[j] > b.c[j] ? 1 : -1;
-  return a.n == b.n ? 0 : !kOrder || a.n > b.n ? 1 : -1;
+  return a.len == b.len ? 0 : !kOrder || a.len > b.len ? 1 : -1;
 }
 
+// The comparison of the texts of step s (kCuts: a cut among them).
+template <bool kCuts>
+[[gnu::always_inline]] inline int text_step(const CondStep& s) {
+  TextValue a, b;
+  if (!text_side<kCuts>(s.sides[0], &a) || !text_side<kCuts>(s.sides[1], &b)) return 2;
+  return rel_holds(s.cmp, s.cmp >= kRelEq ? text_order<false>(a, b) : text_order<true>(a, b));
+}
+[[gnu::noinline]] int cut_step(const CondStep& s) { return text_step<true>(s); }
+
 // The comparison of step s: 1 true, 0 false, 2 when an element lies
-// outside its variable (the evaluator decides).
+// outside its variable or a cut's count is refused (the evaluator decides).
 [[gnu::always_inline]] inline int step_decide(const CondStep& s) {
   if (s.op == kStepInt) {
     const int32_t a = cond_value(s.sides[0]), b = cond_value(s.sides[1]);
@@ -674,9 +690,7 @@ template <bool kOrder>
     int32_t t;
     return flat_index_run(s.plan, &t) != 0 ? (t != 0 ? 1 : 0) : 2;
   }
-  TextSide a, b;
-  if (!text_side(s.sides[0], &a) || !text_side(s.sides[1], &b)) return 2;
-  return rel_holds(s.cmp, s.cmp >= kRelEq ? text_order<false>(a, b) : text_order<true>(a, b));
+  return s.op == kStepCut ? cut_step(s) : text_step<false>(s);
 }
 
 // The condition a memo keeps, decided from its first step on: 1, 0, or 2
@@ -726,15 +740,11 @@ namespace {
 // stored form): false when the memo is no Case's or the element lies
 // outside its variable.
 inline bool case_chars(const TextMemo& m, TextValue* out) {
-  TextSide s;
-  if (m.kind != kTextCase || !text_side(m.steps[0].sides[0], &s)) return false;
-  out->c = s.c;
-  out->p = s.p;
-  if (s.p != nullptr) {
-    out->len = stbnhead(s.p, s.n, &out->head);
+  if (m.kind != kTextCase || !text_side<true>(m.steps[0].sides[0], out)) return false;
+  if (out->p != nullptr) {
+    out->len = stbnhead(out->p, out->len, &out->head);
   } else {
-    out->len = s.n;
-    out->head = stuhead(s.c, s.n);
+    out->head = stuhead(out->c, out->len);
   }
   return true;
 }

@@ -39,7 +39,8 @@ int assign_text(CodeUnit* u, int i, KeptRec* r);
 // Integers - constants, whole Integer variables - or of two texts -
 // constants, UCS-2 text variables whole or
 // elements, their index a constant, a whole Integer variable or an
-// Integer expression the flat way computes - joined by And, Or, Xor and
+// Integer expression the flat way computes, mid$, left$ or right$ of such
+// a variable with counts as a cut's above - joined by And, Or, Xor and
 // Not, with comparisons of numbers the flat way translates, read from
 // their fields or slots: what the evaluator would find, texts ordered as
 // cmpval orders them); 2, every slot written back, when the evaluator
@@ -54,9 +55,10 @@ int text_cond(CodeUnit* u, int i, int node);
 // does).
 int text_cond_pass(const KeptRec* r);
 
-// A Case's value read by the text way: its len characters, none zero,
-// native ones (c: a held slot's) or its field's in their stored form (p,
-// big-endian), and its head (core/text stbnhead).
+// A text read by the text way: native characters (c, len of them, none
+// zero: a constant's, a held slot's) or a field's in their stored form (p,
+// big-endian, at most len up to the first zero pair; a Case's value:
+// exactly len), and a Case's value's head (core/text stbnhead).
 struct TextValue {
   const char16_t* c;
   const uint8_t* p;
@@ -66,7 +68,8 @@ struct TextValue {
 
 // The value at node of Case instruction i when it is a UCS-2 text
 // variable served by its storage (whole, or an element of one index as a
-// text way's operand), read from its field or slot: 1 done (*out), 0 when
+// text way's operand) or a cut of one, read from its field or slot: 1
+// done (*out), 0 when
 // the evaluator must decide (what the value is, is kept in the
 // instruction's memo). text_case_pass: from the memo of record r alone, in the
 // execution loop's own pass (as text_cond_pass).

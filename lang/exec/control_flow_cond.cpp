@@ -190,16 +190,14 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool m
 }  // namespace
 
 int case_held(const CodeUnit* u, int i) {
-  // A text read by the text way's memo when its record says so (that memo
-  // reads no Decimal held in working form: only with none held), else an
+  // A text read by the text way's memo when its record says so, else an
   // Integer by the flat way's.
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return 0;
   CaseValue v;  // (what the way taken reads is set)
-  const bool texts = (g_sum_work & kSumDecimalBits) == 0;
-  v.text = texts && r->way == kWayTextCond && text_case_pass(r, &v.t) != 0;
+  v.text = r->way == kWayTextCond && text_case_pass(r, &v.t) != 0;
   if (!v.text && flat_int_pass(u, r, &v.n) == 0) {
-    if (!texts || text_case_pass(r, &v.t) == 0) return 0;
+    if (text_case_pass(r, &v.t) == 0) return 0;
     v.text = true;
   }
   const int to = case_branch(u, i, r, v, false);
@@ -221,10 +219,9 @@ int cond_true(CodeUnit* u, int node) {
 namespace {
 
 // The truth of the condition of record r by the text way's memo when the
-// record says it decides it first (it reads no Decimal held in working
-// form: only with none held): 1, 0, or 2.
+// record says it decides it first: 1, 0, or 2.
 inline int text_first(const KeptRec* r) {
-  return r != nullptr && r->way == kWayTextCond && (g_sum_work & kSumDecimalBits) == 0 ? text_cond_pass(r) : 2;
+  return r != nullptr && r->way == kWayTextCond ? text_cond_pass(r) : 2;
 }
 
 // The truth of condition `node` of instruction i: the text way's memo's
@@ -252,7 +249,7 @@ inline int text_first(const KeptRec* r) {
   if (const int t = text_first(r); t != 2) return t;
   int32_t v;
   int t = flat_int_pass(u, r, &v) == 0 ? -1 : v != 0 ? 1 : 0;
-  if (t >= 0 || (g_sum_work & kSumDecimalBits) != 0) return t;
+  if (t >= 0) return t;
   t = text_cond_pass(r);
   return t == 2 ? -1 : t;
 }
