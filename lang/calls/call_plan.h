@@ -347,7 +347,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   }
   if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
   const LclFrameHead* top = g_lcl_top;
-  const bool again = top != nullptr && h.c != nullptr && top->after == h.c->changed;
+  const bool again = top != nullptr && h.c != nullptr && top->changed == h.c->changed;
   return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams), again);
 }
 

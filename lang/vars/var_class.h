@@ -559,16 +559,23 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
 // are copied by the recursion's first frame and shared by each deeper one
 // taken while the class is as the frame above left it (its `changed`
 // stamp unmoved). The copies taken form a stack (g_lcl_top, the newest:
-// its `after` stamp, unique to its class, tells whose it is).
+// its `changed` stamp, unique to its class, tells whose it is).
+//
+// The deeper call takes the class with the caller's stamps: it binds into
+// the same variables at the same places, and a value stored gives no
+// stamp, so the class's `changed` stamp still being the copy's at the
+// pop says that the deeper call changed only values. (Its own binding
+// recorded may set `kept_tag` to that stamp: the pop puts the caller's
+// back.)
 //
 // The head of a copy: the class copied, the copy taken before it, the
-// class's `changed` stamp as the caller left it and as the deeper call
-// took it (`after`), whether its `kept_tag` was that stamp (a live
-// class's tag counts only when equal to its stamp: any other is as good
-// as 0), the record and descriptors to put back (the copy's own, after
-// the head, or those of the frame above, which the class still had), and
-// where the data in use starts in the copy (the alias entries follow it,
-// 8-byte aligned). Its `birth` is the caller's all along: the deeper
+// class's `changed` stamp as the caller left it, whether its `kept_tag`
+// was that stamp (a live class's tag counts only when equal to its
+// stamp: any other is as good as 0), the record and descriptors to put
+// back (the copy's own, after the head, or those of the frame above,
+// which the class still had), where the data in use starts in the copy
+// and its bytes (the alias entries follow it, 8-byte aligned). Its
+// `birth` is the caller's all along: the deeper
 // level's mark is younger, so a change of the class in the deeper call
 // ages that mark, and its caller gets a new generation unless the pop
 // finds the variables as they were and none of the deeper call's changes
@@ -578,8 +585,8 @@ struct alignas(16) LclFrameHead {
   VarClass* c;                // the class copied
   const LclFrameHead* below;  // the copy taken before it
   uint64_t changed;
-  uint64_t after;
   uint32_t data_at;
+  uint32_t used;
   uint16_t nalias;
   uint8_t frames;
   bool as_bound;  // kept_tag == changed (and not 0)
@@ -652,9 +659,8 @@ void frm_give_far(void* p);
 // in use (the rest of the block is free room: a declaration clears what
 // it takes, and the dimension list is whole), the alias entries, and the
 // record and descriptors unless `shape`, the newest frame's, which the
-// class still has, is shared; then the class stamped as lcl_take stamps
-// a class taken with its binding's variables. Returns the class number,
-// or 0 when memory is short.
+// class still has, is shared. Returns the class number, or 0 when memory
+// is short.
 template <bool kShared>
 [[gnu::always_inline]] inline int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape) {
   const size_t descs = sizeof(VarDesc) * c->count;
@@ -676,14 +682,10 @@ template <bool kShared>
   if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
   auto* head = reinterpret_cast<LclFrameHead*>(p);
   const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  const uint64_t after = ++g_cls_changes;
-  *head = LclFrameHead{shape, c, g_lcl_top, c->changed, after,
-                       static_cast<uint32_t>(sizeof(LclFrameHead) + own), nalias, c->frames,
-                       as_bound};
+  *head = LclFrameHead{shape, c, g_lcl_top, c->changed,
+                       static_cast<uint32_t>(sizeof(LclFrameHead) + own),
+                       static_cast<uint32_t>(used), nalias, c->frames, as_bound};
   ++c->frames;
-  if (c->shaped == c->changed) c->shaped = after;
-  c->changed = after;
-  c->kept_tag = as_bound ? after : 0;
   g_lcl_top = head;
   return h->cls;
 }
@@ -691,16 +693,15 @@ template <bool kShared>
 // Takes the class `h` holds again for a deeper call while it is busy,
 // when it holds the `bound` variables of its owner's binding alone, in
 // one block, with its own alias entries: the class copied onto the
-// frames' stack, then stamped as lcl_take stamps a class taken (the
-// deeper call binds into it as into a kept class). Returns the class
+// frames' stack, its stamps left as they are (the deeper call binds into
+// it as into a kept class). Returns the class
 // number, the copy's head then g_lcl_top, or 0 when it cannot be taken so
 // (or memory is short): the caller makes a class of its own. `again`: the
 // caller found the class as the push of a level above left it (the newest
-// copy's `after` stamp, unique to its class, still its `changed` stamp):
-// what that push checked holds, with its `bound`, and the class is busy
-// in its entry (its zone kept while frames wait for it; a deletion
-// meanwhile only empties it, which takes a new stamp), so it is not
-// checked again.
+// copy's `changed` stamp, unique to its class, still its own): what that
+// push checked holds, with its `bound`, and the class is busy in its
+// entry (its zone kept while frames wait for it; a deletion meanwhile
+// only empties it, which takes a new stamp), so it is not checked again.
 int lcl_push(LclHeld* h, int bound, bool again);
 
 // Puts back what lcl_push copied under `head` (the newest copy) for class
@@ -715,19 +716,17 @@ int lcl_push(LclHeld* h, int bound, bool again);
 void lcl_pop_far(const LclFrameHead* head, int cls);
 [[gnu::always_inline]] inline void lcl_pop(const LclFrameHead* head, int cls) {
   VarClass* c = head->c;
-  if (c->changed != head->after) [[unlikely]] {
+  if (c->changed != head->changed) [[unlikely]] {
     lcl_pop_far(head, cls);
     return;
   }
   g_lcl_top = head->below;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(head) + head->data_at;
-  const size_t used = static_cast<size_t>(head->shape->data_used);
+  const size_t used = head->used;
   lcl_copy_data(c->data, data, used);
   if (const uint16_t nalias = head->nalias; nalias != 0)
     std::memcpy(static_cast<void*>(c->aliases + 1), data + ((used + 7) & ~size_t{7}),
                 sizeof(AliasEntry) * nalias);
-  if (c->shaped == c->changed) c->shaped = head->changed;
-  c->changed = head->changed;
   c->kept_tag = head->as_bound ? head->changed : 0;
   c->frames = head->frames;
   frm_give(const_cast<LclFrameHead*>(head));
