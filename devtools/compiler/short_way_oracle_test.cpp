@@ -522,6 +522,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  When \"US\", \"GB\"\n    D1 = D1 + 100\n  Endcase\n  If mid$(S1, 4, 2 - K) = \"US\" Then\n"
        "    D1 = D1 + 1000\n  Endif\nNext\n",
        50, "224"},
+      // num$ of Integers joined: negative, cut at the target's length, and
+      // past 32 bits (a Decimal's digits, the general way's). By turn:
+      // 10510, 11510, 10410, 10510.
+      {"num$ of Integers joined, negative, cut and past 32 bits",
+       "Char S1(8), S2(4), S3(12)\nFor K = 1 To 4\n  S1 = \"N\" + num$(K * 7 - 15) + \"/\" + num$(K)\n"
+       "  S2 = S2 + num$(K * 1000)\n  S3 = num$(K * 1073741824)\n  If S1 = \"N-1/2\" Then\n"
+       "    D1 = D1 + 1000\n  Endif\n  If S2 = \"1000\" Then\n    D1 = D1 + 10000\n  Endif\n"
+       "  D1 = D1 + len(S1) * 100 + len(S3)\nNext\n",
+       0, "42940"},
       // Text conditions (one reading a Decimal total by int) decided while
       // Decimals are held in working form: D1 0.75, 1.75, 101.75, 103.25,
       // 105, 205, 305, 305, 405 by turn, D3 their sum.

@@ -365,10 +365,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                "\n  Until I3 >= 6 Or " + tv() + kTextRel[b.next(6)] + tv();
       case 21: {
         // Characters joined by chr$ of an Integer (0 none; outside
-        // 0..65535, error 8 both ways; some outside Latin-1).
+        // 0..65535, error 8 both ways; some outside Latin-1), or the
+        // digits of num$ of one (negative, or past 32 bits: a Decimal's).
         static const char* const kCode[] = {"65 + mod(K, 26)", "0", "-1", "65536", "90 - mod(I1, 3)",
                                             "8364 - mod(K, 2) * 8100"};
-        return t + " = " + (b.next(2) ? t + " + " : std::string()) + "chr$(" +
+        return t + " = " + (b.next(2) ? t + " + " : std::string()) + (b.next(3) ? "chr$(" : "num$(") +
                (b.next(4) != 0 ? std::string(kCode[b.next(6)]) : ix(1)) + ")" + (b.next(2) ? " + " + text() : "");
       }
       case 22:

@@ -102,14 +102,14 @@ inline void text_in_use() {
 
 enum TextKind : uint8_t { kTextNot, kTextJoin, kTextCut, kTextCond, kTextCase };
 
-// An operand of a join: a variable's field, or a constant of the string
-// pool.
+// An operand of a join: a variable's field, a constant of the string
+// pool, or chr$ or num$ of an Integer.
 struct TextPart {
-  TextVar var;            // var.p null: the constant cs, or chr$ of chr
+  TextVar var;            // var.p null: the constant cs, or chr$ or num$
   const char16_t* cs;     // the constant's characters in the string pool
   int32_t clen;           //   and how many before its terminator (at most
-                          //   kTextWorkRoom: no field holds more)
-  const void* chr;        // the flat way's plan of chr$'s Integer, or null
+                          //   kTextWorkRoom: no field holds more); num$: 1
+  const void* chr;        // the flat way's plan of chr$'s or num$'s Integer
 };
 
 // The comparisons a memo decides.
@@ -132,17 +132,18 @@ struct CondOperand {
 
 // A step of a condition decided from the memo: a comparison of two
 // Integers or of two texts (cmp, sides), or of numbers by the flat way's
-// plan, and where its truth leads: the step to decide next, or the
-// condition's truth (kCondFalse, kCondTrue). And, Or, Xor and Not are
+// plan, and where each of its outcomes leads: the step to decide next, the
+// condition's truth (kCondFalse, kCondTrue) or the evaluator (kCondEval:
+// an element outside its array, a count refused). And, Or, Xor and Not are
 // those links alone: And and Or go to their right operand only where the
 // left one does not decide, as the evaluator does; Xor's right operand
 // has steps for each truth of its left one.
 enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepCut /* texts, a cut among them */ };
-constexpr uint8_t kCondFalse = 254, kCondTrue = 255;
+constexpr uint8_t kCondEval = 253, kCondFalse = 254, kCondTrue = 255;
 struct CondStep {
   CondOp op;
   uint8_t cmp;       // kRel* (assign_work.h)
-  uint8_t yes, no;   // where it leads when it holds, when it does not
+  uint8_t to[3];     // where it leads when it does not hold, holds, is left
   const void* plan;  // kStepFlat: the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
@@ -222,9 +223,10 @@ class TextBuilder {
         *out = TextPart{TextVar{}, cs, clen, nullptr};
         return true;
       }
-      if (n->code < kNodeCodes && node_get(n->code) == chr_f && n->oper == 1) {
-        // chr$ of an Integer (its character, none for 0).
-        *out = TextPart{TextVar{}, nullptr, 0, index_plan(n->first)};
+      const NodeFn fn = n->code < kNodeCodes ? node_get(n->code) : nullptr;
+      if ((fn == chr_f || fn == num_f) && n->oper == 1) {
+        // chr$ of an Integer (its character, none for 0), num$ of one (its digits).
+        *out = TextPart{TextVar{}, nullptr, fn == num_f ? 1 : 0, index_plan(n->first)};
         return out->chr != nullptr;
       }
     }
@@ -381,8 +383,9 @@ class TextBuilder {
     } else {
       return false;
     }
-    st.yes = yes;
-    st.no = no;
+    st.to[0] = no;
+    st.to[1] = yes;
+    st.to[2] = kCondEval;
     *first = m_->nsteps++;
     return true;
   }
@@ -479,12 +482,23 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
 
 // ---- joins ----
 
-// Appends the operand at field p (null: the constant `part`, or chr$'s
-// character c) to dst (len characters, room up to k); the target's own
-// field reads the first `own` characters of `own_text`.
+// The characters of chr$ (its character, none for 0; as chr_f refuses it
+// outside 0..65535) or num$ (its digits, as valtxt writes an Integer) of
+// part's Integer into c: their count, -1 when the general way decides.
+[[gnu::always_inline]] inline int part_chars(const TextPart& part, char16_t* c) {
+  int32_t x;
+  if (flat_index_run(part.chr, &x) == 0 || (part.clen == 0 && (x < 0 || x > 65535))) return -1;
+  c[0] = static_cast<char16_t>(x);
+  if (part.clen != 0) itostu(c, x, 0);
+  return part.clen != 0 ? stulen(c) : x != 0 ? 1 : 0;
+}
+
+// Appends the operand at field p (null: the constant `part`, or chr$'s or
+// num$'s cn characters c) to dst (len characters, room up to k); the
+// target's own field reads the first `own` characters of `own_text`.
 [[gnu::always_inline]] inline int join_part(char16_t* dst, int len, int k, const TextPart& part,
                                             const uint8_t* p, const uint8_t* target,
-                                            const char16_t* own_text, int own, char16_t c) {
+                                            const char16_t* own_text, int own, const char16_t* c, int cn) {
   int room = k - len;
   // n native characters from src, as many as there is room for.
   const auto put = [&](const char16_t* src, int n) {
@@ -493,10 +507,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
     return len + n;
   };
   if (room <= 0) return len;
-  if (part.chr != nullptr) {
-    if (c != 0) dst[len++] = c;
-    return len;
-  }
+  if (part.chr != nullptr) return put(c, cn);
   if (part.var.p == nullptr) return put(part.cs, part.clen);
   if (p == target && own_text != nullptr) return put(own_text, own);
   if (const TextWork* w = text_held(p)) return put(w->c, w->len);
@@ -512,15 +523,13 @@ int run_join(const TextMemo& m) {
   if (tp == nullptr) return 0;
   const int count = m.count;
   const uint8_t* at[kTextJoinParts + 1];
-  char16_t chr[kTextJoinParts + 1];  // chr$'s characters (as chr_f refuses: outside 0..65535)
+  char16_t chr[kTextJoinParts + 1][12];  // chr$'s and num$'s characters
+  int nchr[kTextJoinParts + 1] = {};
   for (int k = 0; k < count; ++k) {
     const TextVar& v = m.parts[k].var;
     at[k] = v.p;
     if (v.count != 0 && v.p != nullptr && (at[k] = text_at(v)) == nullptr) return 0;
-    int32_t c = 0;
-    if (m.parts[k].chr != nullptr && (flat_index_run(m.parts[k].chr, &c) == 0 || c < 0 || c > 65535))
-      return 0;
-    chr[k] = static_cast<char16_t>(c);
+    if (m.parts[k].chr != nullptr && (nchr[k] = part_chars(m.parts[k], chr[k])) < 0) return 0;
   }
   if (at[0] == tp) {
     // Appended in place: the operands after the first read the target's
@@ -531,7 +540,7 @@ int run_join(const TextMemo& m) {
     const int own = w->len;
     int len = own;
     for (int k = 1; k < count; ++k)
-      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own, chr[k]);
+      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own, chr[k], nchr[k]);
     w->len = len;
     w->dirty = true;
     return 1;
@@ -542,7 +551,7 @@ int run_join(const TextMemo& m) {
   const int own = held != nullptr ? held->len : 0;
   int len = 0;
   for (int k = 0; k < m.count; ++k)
-    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own, chr[k]);
+    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own, chr[k], nchr[k]);
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
@@ -693,18 +702,13 @@ template <bool kCuts>
   return s.op == kStepCut ? cut_step(s) : text_step<false>(s);
 }
 
-// The condition a memo keeps, decided from its first step on: 1, 0, or 2
-// when it has no steps or an element read lies outside its variable (the
-// evaluator decides).
+// The condition a memo keeps (kTextCond: some steps), decided from its
+// first step on: 1, 0, or 2 when an element read lies outside its
+// variable or a count is refused (the evaluator decides).
 [[gnu::noinline]] int cond_decide(const TextMemo& m) {
-  if (m.nsteps == 0) return 2;
   int k = m.first;
-  while (k < kCondFalse) {
-    const int t = step_decide(m.steps[k]);
-    if (t == 2) return 2;
-    k = t != 0 ? m.steps[k].yes : m.steps[k].no;
-  }
-  return k - kCondFalse;
+  while (k < kCondEval) k = m.steps[k].to[step_decide(m.steps[k])];
+  return k == kCondEval ? 2 : k - kCondFalse;
 }
 
 // The memo of instruction i of u for a condition or a Case's value at

@@ -8,7 +8,8 @@
 // whole Integer variable, or an Integer expression the flat way computes:
 // flat_node_plan), and whose value is
 //   - a join `a + b + ...` (at most kTextJoinParts operands) of text
-//     constants and such whole variables, or
+//     constants, such variables, and chr$ or num$ of an Integer the flat
+//     way computes (its character; its digits, as num$ writes them), or
 //   - mid$, left$ or right$ of such a variable, its counts Integer
 //     constants, whole Integer variables or Integer expressions the flat
 //     way computes.

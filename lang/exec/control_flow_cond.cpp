@@ -195,11 +195,8 @@ int case_held(const CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return 0;
   CaseValue v;  // (what the way taken reads is set)
-  v.text = r->way == kWayTextCond && text_case_pass(r, &v.t) != 0;
-  if (!v.text && flat_int_pass(u, r, &v.n) == 0) {
-    if (text_case_pass(r, &v.t) == 0) return 0;
-    v.text = true;
-  }
+  v.text = r->way == kWayTextCond || flat_int_pass(u, r, &v.n) == 0;
+  if (v.text && text_case_pass(r, &v.t) == 0) return 0;
   const int to = case_branch(u, i, r, v, false);
   return to > 0 ? to : 0;
 }
@@ -218,12 +215,6 @@ int cond_true(CodeUnit* u, int node) {
 
 namespace {
 
-// The truth of the condition of record r by the text way's memo when the
-// record says it decides it first: 1, 0, or 2.
-inline int text_first(const KeptRec* r) {
-  return r != nullptr && r->way == kWayTextCond ? text_cond_pass(r) : 2;
-}
-
 // The truth of condition `node` of instruction i: the text way's memo's
 // first when its record says it decides it; the flat way's when it takes
 // it (Decimals held in working form read through their slots; a func's
@@ -232,7 +223,8 @@ inline int text_first(const KeptRec* r) {
 // bytes (cond_true takes what a flat run that called a func handed). Out
 // of line: its frame is no part of a call level's.
 [[gnu::noinline]] int cond_of(CodeUnit* u, int i, int node) {
-  if (const int t = g_exec_short ? text_first(kept_rec(u, i)) : 2; t != 2) return t;
+  if (const KeptRec* r = g_exec_short ? kept_rec(u, i) : nullptr; r != nullptr && r->way == kWayTextCond)
+    if (const int t = text_cond_pass(r); t != 2) return t;
   TypedValue v{};
   if (const int r = g_exec_short ? flat_value(u, i, node, &v, true) : 0; r != 0)
     return r < 0 ? r : v.type == VT_INT ? (v.integer != 0 ? 1 : 0) : val_true(&v);
@@ -242,15 +234,15 @@ inline int text_first(const KeptRec* r) {
 }
 
 // The truth of the condition of instruction i decided from its memos,
-// inline in cond_held's walks: 1, 0, or -1 when none decides it.
+// inline in cond_held's walks: 1, 0, or -1 when none decides it (the text
+// way's first when its record says it decides it: the flat way takes no
+// comparison of texts).
 [[gnu::always_inline]] inline int cond_kept(const CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return -1;
-  if (const int t = text_first(r); t != 2) return t;
   int32_t v;
-  int t = flat_int_pass(u, r, &v) == 0 ? -1 : v != 0 ? 1 : 0;
-  if (t >= 0) return t;
-  t = text_cond_pass(r);
+  if (r->way != kWayTextCond && flat_int_pass(u, r, &v) != 0) return v != 0 ? 1 : 0;
+  const int t = text_cond_pass(r);
   return t == 2 ? -1 : t;
 }
 
