@@ -363,11 +363,11 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   const LclHeld& h = plan->held;
   if (plan->serial != tag) return end_lclk(cls, tag, bound);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
-    const bool live = g_cls_table.slot(cls).zone == h.zone && tmg_live(h.zone) != 0;
-    if (live && h.c->data_used > plan->frame_data) plan->frame_data = h.c->data_used;  // (for the next class)
-    const bool same = plan->nlocals > 0 && bound >= 0 && live && h.c->shaped == h.c->changed;
-    return lcl_give(&plan->held, cls, tag,
-                    same ? bound + plan->nlocals : plan_bound(plan, cls, bound));
+    const int zi = lcl_in_entry(&h, cls);
+    if (zi != 0 && h.c->data_used > plan->frame_data) plan->frame_data = h.c->data_used;  // (for the next class)
+    const bool same = plan->nlocals > 0 && bound >= 0 && zi != 0 && h.c->shaped == h.c->changed;
+    return lcl_give_in(&plan->held, cls, tag,
+                       same ? bound + plan->nlocals : plan_bound(plan, cls, bound), zi);
   }
   return end_lclk(cls, tag, plan_bound(plan, cls, bound));
 }

@@ -481,6 +481,12 @@ struct LclHeld {
   bool busy;  // taken by a call that has not ended yet
 };
 
+// The index of the zone of h's class `cls` while it is still in its entry
+// and live, else 0: looked at first, as before reading any class record.
+[[gnu::always_inline]] inline int lcl_in_entry(const LclHeld* h, int cls) {
+  return g_cls_table.slot(cls).zone == h->zone ? tmg_live(h->zone) : 0;
+}
+
 // The class `h` holds, taken for a call bound under `tag` (not 0): its
 // number, with *kept 1 when it holds the variables of that binding (as
 // cre_lclk gives them: `kept_tag` equal to its new stamp when they were
@@ -498,8 +504,8 @@ int lcl_take_far(LclHeld* h);
   if (c == nullptr || h->busy) return 0;
   // (The entry holds h's zone only while h's class is in it: a handle is
   // never given twice, and giving an entry back clears its zone.)
-  if (g_cls_table.slot(h->cls).zone != h->zone || tmg_live(h->zone) == 0) [[unlikely]]
-    return lcl_take_far(h);
+  const int zi = lcl_in_entry(h, h->cls);
+  if (zi == 0) [[unlikely]] return lcl_take_far(h);
   tmg_keep_in(h->zone);
   h->busy = true;
   // A held class holds the variables of its owner's binding, or nothing
@@ -529,14 +535,12 @@ void lcl_hold(LclHeld* h, int cls);
 // lists back, gives its caller's generation back or a new one, and the
 // next call of the owner stamps the class and takes a generation before
 // it binds); an emptied or ended one gives a new generation. Returns 0 or
-// end_lcl's error.
+// end_lcl's error. (lcl_give_in: `zi` what lcl_in_entry gave.)
 int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
-[[gnu::always_inline]] inline int lcl_give(LclHeld* h, int cls, uint64_t tag, int bound) {
+[[gnu::always_inline]] inline int lcl_give_in(LclHeld* h, int cls, uint64_t tag, int bound,
+                                              int zi) {
   VarClass* c = h->c;
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
-  // (Its zone, kept while it runs, is looked at first, as before reading
-  // any class record.)
-  const int zi = g_cls_table.slot(cls).zone == h->zone ? tmg_live(h->zone) : 0;
   if (zi != 0 && c->count == bound &&
       (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
       c->shape_tune == g_cls_tune) [[likely]] {
@@ -547,6 +551,9 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
     return 0;
   }
   return lcl_give_far(h, cls, tag, bound);
+}
+[[gnu::always_inline]] inline int lcl_give(LclHeld* h, int cls, uint64_t tag, int bound) {
+  return lcl_give_in(h, cls, tag, bound, lcl_in_entry(h, cls));
 }
 
 // A recursion's frame: the busy class a holder holds taken again by a
