@@ -611,6 +611,26 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog REC(v, t, n)\nValue Decimal v\nVariable Decimal t\nValue Integer n\nt = t + v\nv = v + 1\n"
        "If n > 1 Then\n  Call REC(v, t, n - 1)\nEndif\nt = t + v * 10\nEnd\nSubprog PAD\n",
        0, "2883"},
+      // Calls of six parameters: I1 given twice (both aliases see each
+      // other's writes and the callee's by name), K to a Value parameter the
+      // callee changes (the loop's count stays), D2 by reference. Each call
+      // makes I1 (I1 + 1) x 2 + 3: 15, 35, 75; D2 gains K / 2 + 10 K + I1:
+      // 25.5, 81.5, 188. Then I2 by reference gains K (6); then an element
+      // at an index a func computes, once a call (I3 counts them), T(1)
+      // gaining 1 + 3, T(0) 2.
+      {"six parameters of mixed kinds, one variable given twice",
+       "I1 = 5\nFor K = 1 To 3\n  Call SIX(I1, I1, I2, K, K * 0.5, D2)\nNext\nD1 = I1 * 1000 + I2 * 10 + D2\n"
+       "End\nSubprog SIX(a, b, e, v, w, t)\nVariable Integer a, b, e\nValue Integer v\nValue Decimal w\n"
+       "Variable Decimal t\na = a + 1\nb = b * 2\nI1 = I1 + 3\ne = e + v\nv = v * 10\nt = t + w + v + a\nEnd\n"
+       "Subprog PAD\n",
+       0, "75248"},
+      {"six parameters, an element at an index a func computes",
+       "I1 = 5\nFor K = 1 To 3\n  Call SIX(I1, I1, T(func TI(K)), K, K * 0.5, D2)\nNext\n"
+       "D1 = I3 * 10000000 + I1 * 1000 + T(0) * 100 + T(1) * 10 + D2\n"
+       "End\nSubprog SIX(a, b, e, v, w, t)\nVariable Integer a, b, e\nValue Integer v\nValue Decimal w\n"
+       "Variable Decimal t\na = a + 1\nb = b * 2\nI1 = I1 + 3\ne = e + v\nv = v * 10\nt = t + w + v + a\nEnd\n"
+       "Funprog TI(n)\nValue Integer n\nI3 = I3 + 1\nEnd mod(n, 2)\nSubprog PAD\n",
+       0, "30075428"},
       // Texts copied into a shorter one, then picked by a Case whose
       // constants differ by a trailing blank, by their length, after their
       // first four characters; elements compared with the copy:

@@ -394,7 +394,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(71)) {
+    switch (b.next(72)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -902,6 +902,18 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                "  When 1\n    I3 = I3 + 1\n  Endcase\n  While I2 < K And I2 > K - 7\n    I2 = I2 + 2\n  Wend\n  If ZN > 500 Then\n"
                "    I3 = I3 - 1\n  Else\n    " + d + " = " + d + " + 0.25\n  Endif";
       }
+      // A Call of six parameters of mixed kinds, its arguments in the
+      // instruction's own records: an Integer by reference, beside it the
+      // same one again (two aliases of one variable) or an element at a
+      // computed index (past the array at times: error 8 both ways), values
+      // and variables given to Value parameters the callee changes (their
+      // arguments stay), a Decimal by reference; the callee also changes
+      // its arguments by name.
+      case 71: {
+        const std::string p = i == "K" ? std::string("I2") : i;
+        return "Call MIX6(" + p + ", " + (b.next(3) == 0 ? p : "T(" + ex() + ")") + ", " + any(1) + ", " +
+               (b.next(2) ? dv() : dc()) + ", " + (b.next(2) ? d : "E(" + ex() + ")") + ", " + (b.next(2) ? iv() : ix(1)) + ")";
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -940,6 +952,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Variable Decimal n3\nValue Integer n4\nValue Decimal n5\nValue Decimal n6\n"
        "Value Decimal n7\nValue Integer n8\nVariable Decimal n9\n"
        "n2 = mod(n2 + n1 + n4 - n8, 1000)\nn3 = n3 + n5 - n6\nn9 = n9 + n7\nEnd\n";
+  s += "Subprog MIX6(mp, mq, mr, ms, mt, mu)\nVariable Integer mp, mq\nValue Integer mr\nValue Decimal ms\n"
+       "Variable Decimal mt\nValue Integer mu\nmp = mod(mp + mr, 1000)\nmq = mq + 1\nI3 = mod(I3 + mq - mp, 1000)\n"
+       "mr = mr * 2\nms = ms * 3 + mr\nmt = mt + ms - mu\nmu = mu + 7\nD2 = D2 + mu\nEnd\n";
   s += "Funprog TWICE(x)\nValue Decimal x\nEnd x + x\n";
   s += "Subprog VDN(v, t, n)\nValue Decimal v\nVariable Decimal t\nValue Integer n\nv = v * 2 + t\nt = t + v\n"
        "D2 = D2 - 0.5\nIf mod(n, 5) = 3 Then\n  v = v / 0\nEndif\nIf mod(n, 3) = 1 Then\n  Call VDN(v, t, n - 1)\n"

@@ -30,7 +30,9 @@
 
 namespace tmr {
 
-constexpr int kSiteArgs = 4;  // arguments a record keeps records for
+// Arguments a record keeps records for: as many as a binding recorded for
+// bind_quick takes.
+constexpr int kSiteArgs = kBindMemoParams;
 
 struct CallSite {
   UnitStamp stamp;
@@ -61,7 +63,7 @@ struct CallSite {
 };
 
 // The records start as zeros (.bss, no constructor run at start-up: the
-// 58 KB are touched only by the calls that use them). A zeroed record
+// 79 KB are touched only by the calls that use them). A zeroed record
 // belongs to no unit (its stamp's unit is null), so call_site takes it
 // before any other field is read.
 constexpr size_t kSiteSlots = 64;

@@ -171,14 +171,6 @@ int io_const(VarDesc* d, const int16_t* idx, int n, TypedValue* value, TypedValu
   return io_param(d, idx, n, value, work);
 }
 
-// A simple variable of class `cls` holding value v.
-int bind_value(int cls, const char* name, int type, int code, TypedValue* v) {
-  VarDesc* d = nullptr;
-  int r = dcl_vard(cls, name, type, code, nullptr, nullptr, 0, nullptr, &d);
-  if (r < 0) return r;
-  return st_var(d, nullptr, 0, v);
-}
-
 // Copies every element of the argument's range into `d` (declared with
 // the range's shape), the first dimension fastest.
 int copy_range(VarDesc* d, const ArgRec* a, int pnd) {
@@ -296,7 +288,10 @@ int bind_one(const ParamDecl& pd, const char* name, const char* label, int cls, 
   if (by_ref) return bind_ref(cls, name, label, pd, a);
   if (kind != kParValue) return seterr(E_ARGKIND, label);
   if (pd.ndims > 1) return seterr(E_NINDEX, name);
-  return bind_value(cls, name, type, value_code(*value, type), value);
+  // A simple variable of class `cls` holding the value.
+  VarDesc* d = nullptr;
+  r = dcl_vard(cls, name, type, value_code(*value, type), nullptr, nullptr, 0, nullptr, &d);
+  return r < 0 ? r : st_var(d, nullptr, 0, value);
 }
 
 }  // namespace

@@ -195,10 +195,12 @@ inline void exec_pass_begin() {
 }
 
 // The flat way's kept translation of instruction i (record r, way
-// kWayFlat): run at once while its stamp is the pass's, else its memo and
-// guard checked, then the stamp set in r when they hold: 1 done, 0 when
-// the general way must decide.
+// kWayFlat): its memo and guard, then the stamp set in r when they hold:
+// 1 done, 0 when the general way must decide. flat_kept_run: the run of
+// the record's translation, once its stamp is the pass's (apart: the
+// checks' frame cost every kept run about 10 instructions).
 int assign_flat_pass(CodeUnit* u, KeptRec* r);
+int flat_kept_run(const void* plan);
 // The loop's pass as a flat plan's run that goes on sees it, and that run
 // (README.md, "The pass and the flat plans' run"): 1 with pass->i the
 // first instruction left to the pass, 0 with pass->head declined.
@@ -248,7 +250,7 @@ int flat_pass_run(const void* plan, FlatPass* pass);
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
 inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
-  if (r->way == kWayFlat) return assign_flat_pass(u, r);
+  if (r->way == kWayFlat) return r->seen == g_seen_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
   return r->way == kWayText ? assign_text_held(r) : 0;
 }
 

@@ -2001,15 +2001,16 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
 }
 
 int assign_flat_pass(CodeUnit* u, KeptRec* r) {
-  // The plan the stamp stands for, else the guard, then the stamp that
-  // stands for it to the pass's end (kept in the record).
-  if (r->seen == g_seen_stamp) return flat_apply(*rec_plan(*r));
+  // The guard, then the stamp that stands for it to the pass's end (kept
+  // in the record: assign_held_rec runs the translation while it is the pass's).
   const FlatMemo* m = flat_held(r->flat, u);
   if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
   r->seen = g_seen_stamp;
   r->plan = &m->plan;
   return flat_apply(m->plan);
 }
+
+int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
 
 int flat_pass_run(const void* plan, FlatPass* pass) {
   const FlatPlan& p = *static_cast<const FlatPlan*>(plan);
