@@ -12,11 +12,8 @@
 
 #include <cstring>
 
-#include "core/mem/mem.h"
-#include "lang/eval/eval.h"
 #include "lang/exec/assign_text.h"
 #include "lang/exec/exec_loop.h"
-#include "lang/vars/vars.h"
 
 namespace tmr {
 
