@@ -82,6 +82,43 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  I2 = I2 + 5\nNext\nFor D2 = 0 To D3 Step 0.5\n  D1 = D1 + D2\n  D3 = D3 - 1\nNext\n"
        "D1 = D1 * 100 + I2 + D3\n",
        0, "890"},
+      // Inner loops entered at every turn of an outer one: never entered
+      // (the variable left at its start), a limit read once though the body
+      // changes what it reads, the variable moved by the body, steps down,
+      // left by Break, the same variable's loop in a Gosub, a step of 0 and
+      // a bound that fails at a later entry, an Integer up to a quotient,
+      // Decimal loops of computed bounds and one never entered.
+      {"inner loops never entered", "For K = 1 To 3\n  For I2 = K + 1 To K\n    D1 = D1 + 1\n  Next\n"
+       "  D1 = D1 * 10 + I2\nNext\n", 0, "234"},
+      {"an inner limit read once at each entry",
+       "I1 = 3\nFor K = 1 To 2\n  For I2 = 1 To I1\n    I1 = I1 + 1\n    D1 = D1 + 1\n  Next\nNext\n"
+       "D1 = D1 * 100 + I1\n", 0, "912"},
+      {"an inner loop's variable moved by its body",
+       "For K = 1 To 2\n  For I2 = 1 To 10\n    I2 = I2 * 3\n    D1 = D1 + 1\n  Next\n  D1 = D1 * 100 + I2\nNext\n",
+       0, "21513"},
+      {"an inner loop's variable read by its own bounds",
+       "I2 = 5\nFor K = 1 To 2\n  For I2 = I2 - 4 To I2\n    D1 = D1 + 1\n  Next\nNext\nD1 = D1 * 100 + I2\n", 0,
+       "1007"},
+      {"inner loops stepping down from computed bounds",
+       "For K = 1 To 2\n  For I2 = K + 3 To K Step -2\n    D1 = D1 * 10 + I2\n  Next\nNext\n", 0, "4253"},
+      {"inner loops left by Break",
+       "For K = 1 To 3\n  For I2 = 1 To 5\n    If I2 = K Then\n      Break\n    Endif\n    D1 = D1 + 1\n  Next\nNext\n"
+       "D1 = D1 * 10 + I2\n", 0, "33"},
+      {"an inner loop's variable stepped by a loop in a Gosub",
+       "For K = 1 To 2\n  For I2 = 1 To 2\n    Gosub INNER\n    D1 = D1 * 10 + I2\n  Next\nNext\n"
+       "D1 = D1 * 100 + D2\nEnd\nINNER\nFor I2 = 5 To 6\n  D2 = D2 + I2\nNext\nReturn\n", 0, "7722"},
+      {"an inner step of 0 at the second entry",
+       "I1 = 1\nFor K = 1 To 2\n  For I2 = 1 To 2 Step I1\n    D1 = D1 + 1\n  Next\n  I1 = 0\nNext\n", 41, "2"},
+      {"an inner bound failing at the second entry",
+       "I1 = 2\nFor K = 1 To 2\n  For I2 = 1 To 6 / I1\n    D1 = D1 + 1\n  Next\n  I1 = 0\nNext\n", 53, "3"},
+      {"an inner Integer loop up to a quotient",
+       "For K = 1 To 2\n  For I2 = 1 To 7 / 2\n    D1 = D1 + I2\n  Next\nNext\nD1 = D1 * 10 + I2\n", 0, "124"},
+      {"inner Decimal loops of computed bounds",
+       "For K = 1 To 2\n  For D2 = K / 2 To K Step 0.25\n    D1 = D1 + D2\n  Next\nNext\nD1 = D1 * 100 + D2\n", 0,
+       "977.25"},
+      {"inner Decimal loops never entered",
+       "For K = 1 To 2\n  For D2 = K + 0.5 To K Step 0.5\n    D1 = D1 + 1\n  Next\n  D1 = D1 * 10 + D2\nNext\n", 0,
+       "17.5"},
       // Events between two runs of the caller's kept plans: a process
       // loaded, a callee declaring a global; and a recursion deeper than
       // the nesting the flat way runs in (its plans left to the general

@@ -434,7 +434,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                                              "-2147483646 To -2147483647 Step -1", "5 To 4",
                                              "0 To 6 Step 2", "1 To 6 Step 1.5"};
         std::string range = kInner[b.next(7)];
-        switch (b.next(9)) {
+        switch (b.next(11)) {
           case 0: return "For I3 = " + range + "\n    " + d + " = " + d + " + I3\n  Next";
           // An empty body (Next after Next), then the variable read.
           case 1: return "For I3 = " + range + "\n  Next\n  " + d + " = " + d + " + I3";
@@ -461,6 +461,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           // an Integer start by the flat way, a Decimal limit by the general.
           case 7:
             return "For I3 = int(max(min(" + d + ", 4), -4)) To min(" + d + ", 5)\n    " + d + " = " + d +
+                   " + I3\n  Next";
+          // Computed bounds: a limit that is a quotient (a Decimal when not
+          // whole), the loop variable read by its own bounds, a step read
+          // from a variable, a loop never entered.
+          case 9:
+            return "For I3 = mod(I1, 3) To mod(I2, 7) / 2\n    " + d + " = " + d + " + I3\n  Next";
+          case 10:
+            return "For I3 = mod(I3, 4) + " + std::string(b.next(2) ? "4" : "0") + " To mod(I3, 4) + 2 Step " +
+                   std::string(b.next(2) ? "abs(mod(I1, 2)) + 1" : "-1") + "\n    " + d + " = " + d +
                    " + I3\n  Next";
           // A Decimal loop variable: never Next's memo of Integers.
           default: return "For " + d + " = 0.5 To 3 Step 0.75\n  Next";
@@ -833,7 +842,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         std::string v = b.next(4) == 0 ? "E(1)" : d, o = dv(), x = dv();
         if (o == v) o = "F(3)";
         const std::string lim = v == "D2" ? "D3" : "D2";
-        switch (b.next(9)) {
+        switch (b.next(11)) {
           case 0: return "For " + v + " = 0.5 To 3 Step 0.75\n  Next";
           case 1: return "For " + v + " = " + x + " To " + x + " + 2 Step 0.25\n    " + o + " = " + o +
                          " + " + v + "\n  Next";
@@ -849,6 +858,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                          "\n  Next";
           case 7: return "For " + v + " = 99999999999999999999999999999990 To 1e32 Step " +
                          (b.next(2) ? "0.5" : "3") + "\n  Next";
+          // Never entered (the variable left at its start), up and down,
+          // computed bounds of both types.
+          case 9: return "For " + v + " = " + x + " + 0.5 To " + x + "\n    " + o + " = " + o + " + 1\n  Next";
+          case 10: return "For " + v + " = mod(I1, 3) To mod(I1, 3) + " + (b.next(2) ? "1" : "0.25") + " Step " +
+                          (b.next(2) ? "-0.25" : "0.125") + "\n    " + o + " = " + o + " + " + v + "\n  Next";
           default: return "For " + v + " = 0.5 To 2 Step 0.5\n    " + o + " = " + o + " / (" + v + " - 1)\n  Next";
         }
       }

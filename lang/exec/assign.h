@@ -104,12 +104,12 @@ constexpr uint8_t kNeverFlat = 1;
 constexpr uint8_t kNeverText = 2;
 struct KeptRec {
   uint64_t seen;  // the records' stamp the flat plan's guard last held in,
-  const void* plan;  // and that plan (an assignment's, or a condition's)
+  const void* plan;  // and that plan (an assignment's, or a condition's; a For's: its variable's field)
   GuardWords guard;  // of kWayGeneral and `never`: the guard words
                      // (core/mem zone.h) they were decided under
   uint32_t flat;   // the flat memo's handle (assign_flat.cpp), 0: none
   uint32_t text;   // the text memo's (assign_text.cpp)
-  uint32_t other;  // a Case's When values'
+  uint32_t other;  // a Case's When values' (a For's: its variable's zone)
   uint8_t way;
   uint8_t never;
   uint8_t spare[10];  // (48 bytes: the loop indexes records at every step,

@@ -9,8 +9,6 @@
 //   must be a variable reference (error 10 otherwise) and its indexes may
 //   hold constants, variables and operators only, never a built-in call,
 //   so that naming a variable never runs anything.
-#include <cstdio>
-
 #include "core/values/values.h"
 #include "core/mem/mem.h"
 #include "lang/exec/assign.h"

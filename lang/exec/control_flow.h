@@ -66,16 +66,16 @@ constexpr uint16_t kLoopTable = 3;
 constexpr int kStackStep = 5;  // frames added when a stack grows
 
 struct LoopFrame {
-  TypedValue limit;       // counted loop: the limit
-  TypedValue step;        // counted loop: the step
-  int32_t word;           // counted: sign of the step (-1, 1); list: the
+  TypedValue limit{};     // counted loop: the limit
+  TypedValue step{};      // counted loop: the step
+  int32_t word{};         // counted: sign of the step (-1, 1); list: the
                           // node of the next value (0 none left)
-  int16_t idx[kVarMaxDims];  // index values of the loop variable
-  uint16_t body;          // first instruction of the body
-  uint16_t nidx;          // index count
-  uint16_t kind;          // kLoopCounted, kLoopList, kLoopTable
-  uint16_t clarg;         // the loop variable's reference, as ev_vref
-  uint16_t ref;           // gives it (lang/vars/var_ref.h)
+  int16_t idx[kVarMaxDims]{};  // index values of the loop variable
+  uint16_t body{};        // first instruction of the body
+  uint16_t nidx{};        // index count
+  uint16_t kind{};        // kLoopCounted, kLoopList, kLoopTable
+  uint16_t clarg{};       // the loop variable's reference, as ev_vref
+  uint16_t ref{};         // gives it (lang/vars/var_ref.h)
   // Next's memo of a counted loop over an Integer variable stepped by an
   // Integer up to an Integer: the variable's field, good under the guard
   // words it was taken in (core/mem zone.h: its generation 0 when none is
@@ -83,11 +83,11 @@ struct LoopFrame {
   // instructions of `unit`; of a raw Decimal one, under `dguard` instead,
   // in its class's zone `zone`, stepped by `dstep` up to `dlimit` in
   // working form.
-  uint8_t* field;
-  const CodeUnit* unit;
-  GuardWords guard, dguard;
-  ZoneHandle zone;
-  DecWork dstep, dlimit;
+  uint8_t* field{};
+  const CodeUnit* unit{};
+  GuardWords guard{}, dguard{};
+  ZoneHandle zone{};
+  DecWork dstep{}, dlimit{};
 };
 
 struct GosubFrame {

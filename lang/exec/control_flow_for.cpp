@@ -15,8 +15,8 @@
 // the step any more). A sum that an integer variable cannot hold ends the
 // loop when it is past the limit, instead of failing with error 13 or 50:
 // a loop up to 2147483647 ends normally, the variable left at the limit.
-#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/mem/mem.h"
@@ -64,77 +64,80 @@ int compare_int(const TypedValue& a, int32_t n, int* c) {
   return compare(a, b, c);
 }
 
-// Next's memo of a counted loop's frame f over its variable d's field (an
-// Integer, or a raw Decimal when dec): the field found (false: d has an
-// accessor), the memo taken for the frame's own reference in a live zone.
-bool keep_next_memo(const CodeUnit* u, LoopFrame& f, VarDesc* d, bool dec) {
-  if (d->acc != nullptr || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return false;
-  f.zone = var_zone(d);
-  if (f.clarg != 0 || !g_exec_short || f.zone <= 0) return true;
-  f.unit = u;
-  (dec ? f.dguard : f.guard) = g_guard;
-  return true;
+// A counted For over a whole Integer variable found already (README.md):
+// its field and live zone kept in its record, its bounds Integer constants
+// or kept plans, its frame pushed in place with Next's memo. True with *to
+// where the run goes on; false, nothing done, when the general way decides.
+bool for_kept(CodeUnit* u, int i, const InstrRec& ins, int* to) {
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr) return false;
+  if (!kept_holds(*r)) {
+    VarDesc* d = vnode_hit(u, ins.op1);
+    r->plan = d != nullptr && d->type == VT_INT ? var_field(d) : nullptr;
+    r->other = r->plan != nullptr ? static_cast<uint32_t>(var_zone(d)) : 0;
+    if (d != nullptr || gtep(u, ins.op1)->first != 0) kept_guard(r);  // (else resolved by the general way)
+  }
+  Container& c = g_loop_stack;
+  int32_t v[3] = {0, 0, 1};  // start, limit, step (none: 1)
+  int k = 0;
+  for (int node = ins.op3; node != 0 && k < 3 && static_cast<int32_t>(r->other) > 0; node = gtep(u, node)->next, ++k) {
+    const void* plan = nullptr;
+    if (!int_const(u, node, &v[k]) && (flat_node_plan(u, node, false, &plan) != 1 || flat_index_run(plan, &v[k]) == 0))
+      return false;
+  }
+  if (k < 2 || v[2] == 0 || c.count + 1 >= c.cap) return false;
+  const int sign = v[2] > 0 ? 1 : -1;
+  auto* field = static_cast<uint8_t*>(const_cast<void*>(r->plan));
+  wire_put32(field, v[0]);
+  if (((v[0] > v[1]) - (v[0] < v[1])) * sign > 0) return *to = ins.op2, true;
+  LoopFrame& f = reinterpret_cast<LoopFrame*>(c.buf)[++c.count];
+  f = LoopFrame{.word = sign, .body = ins.next, .kind = kLoopCounted, .ref = gtep(u, ins.op1)->oper,
+                .field = field, .unit = u, .guard = g_guard, .zone = static_cast<ZoneHandle>(r->other)};
+  f.limit.type = f.step.type = VT_INT;
+  f.limit.integer = v[1];
+  f.step.integer = v[2];
+  return *to = ins.next, true;
 }
 
 int counted(CodeUnit* u, const InstrRec& ins) {
-  if (ins.op3 < 1 || ins.op3 > gc_len(&u->exp)) return seterr(E_INVALID, "for_i");
-  EvalTemp start, limit, step;
-  int r = eval_number(u, ins.op3, &start.v);
-  if (r < 0) return r;
-  int lim_node = gtep(u, ins.op3)->next;
-  if (lim_node == 0) return seterr(E_INVALID, "for_i");
-  r = eval_number(u, lim_node, &limit.v);
-  if (r < 0) return r;
-  int step_node = gtep(u, lim_node)->next;
-  int sign = 1, c = 0;
-  if (step_node != 0) {
-    r = eval_number(u, step_node, &step.v);
+  EvalTemp b[3];  // start, limit, step (none: 1)
+  val_setint(&b[2].v, 1);
+  int r = 0, c = 0, k = 0;
+  for (int node = ins.op3; node != 0 && k < 3; node = gtep(u, node)->next, ++k) {
+    if (node > gc_len(&u->exp)) return seterr(E_INVALID, "for_i");
+    r = eval_number(u, node, &b[k].v);
     if (r < 0) return r;
-    r = compare_int(step.v, 0, &c);
-    if (r < 0) return r;
-    if (c == 0) return seterr(E_STEP, "For");
-    sign = c > 0 ? 1 : -1;
-  } else {
-    val_setint(&step.v, 1);
   }
+  if (k < 2) return seterr(E_INVALID, "for_i");
+  r = compare_int(b[2].v, 0, &c);
+  if (r < 0) return r;
+  if (c == 0) return seterr(E_STEP, "For");
+  const int sign = c > 0 ? 1 : -1;
 
-  LoopFrame f{};
-  VarDesc* d = g_exec_short ? vnode_hit(u, ins.op1) : nullptr;  // (found already: no index, no search)
-  int clarg = 0, ref = d != nullptr ? gtep(u, ins.op1)->oper : 0, n = 0;
-  if (d == nullptr) {
-    if (g_sum_work != 0) sum_work_flush();  // (the general way reads the indexes)
-    n = ev_vref(u, ins.op1, &clarg, &ref, f.idx);
-    if (n < 0) return n;
-    r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
-    if (r < 0) return r;
-  }
+  int16_t idx[kVarMaxDims] = {};
+  int clarg = 0, ref = 0;
+  if (g_sum_work != 0) sum_work_flush();  // (the indexes, and the variable a Decimal held in working form)
+  const int n = ev_vref(u, ins.op1, &clarg, &ref, idx);
+  if (n < 0) return n;
+  VarDesc* d = nullptr;
+  r = res_vref(u, clarg, ref, &d, VT_DECIMAL);
+  if (r < 0) return r;
   if (is_int_storage(d->type)) {  // (a step whose magnitude is below 1 is refused)
-    r = compare_int(step.v, sign, &c);
+    r = compare_int(b[2].v, sign, &c);
     if (r < 0) return r;
     if (c * sign < 0) return seterr(E_STEP, "For");
   }
-  f.nidx = static_cast<uint16_t>(n);
-  f.clarg = static_cast<uint16_t>(clarg);
-  if (d->type == VT_INT && start.v.type == VT_INT && limit.v.type == VT_INT && step.v.type == VT_INT &&
-      clarg == 0 && g_exec_short && keep_next_memo(u, f, d, false)) {
-    wire_put32(f.field, start.v.integer);  // as it is, in place (Next's memo taken)
-  } else {
-    if (g_sum_work != 0) sum_work_flush();  // (the variable may be a Decimal held in working form)
-    r = st_var(d, f.idx, n, &start.v);
-    if (r < 0) return r;
-    r = ld_var(d, f.idx, n, &start.v);
-    if (r < 0) return r;
-  }
-  r = compare(start.v, limit.v, &c);
+  r = st_var(d, idx, n, &b[0].v);
+  if (r < 0) return r;
+  r = ld_var(d, idx, n, &b[0].v);
+  if (r < 0) return r;
+  r = compare(b[0].v, b[1].v, &c);
   if (r < 0) return r;
   if (c * sign > 0) return ins.op2;
 
-  f.limit = limit.v;
-  f.step = step.v;
-  f.word = sign;
-  f.body = ins.next;
-  f.kind = kLoopCounted;
-  f.ref = static_cast<uint16_t>(ref);
+  LoopFrame f{.limit = b[1].v, .step = b[2].v, .word = sign, .body = ins.next, .nidx = static_cast<uint16_t>(n),
+              .kind = kLoopCounted, .clarg = static_cast<uint16_t>(clarg), .ref = static_cast<uint16_t>(ref)};
+  std::memcpy(f.idx, idx, sizeof idx);
   r = psh_for(&f);
   return r < 0 ? r : ins.next;
 }
@@ -147,21 +150,18 @@ int value_list(CodeUnit* u, const InstrRec& ins) {
   EvalTemp v;
   int t = calchk(&v.v, u, ins.op3);
   if (t < 0) return t;
-  LoopFrame f{};
+  int16_t idx[kVarMaxDims] = {};
   int clarg = 0, ref = 0;
-  int n = ev_vref(u, ins.op1, &clarg, &ref, f.idx);
+  int n = ev_vref(u, ins.op1, &clarg, &ref, idx);
   if (n < 0) return n;
   VarDesc* d = nullptr;
   int r = res_vref(u, clarg, ref, &d, list_type(t));
   if (r < 0) return r;
-  r = st_var(d, f.idx, n, &v.v);
+  r = st_var(d, idx, n, &v.v);
   if (r < 0) return r;
-  f.word = gtep(u, ins.op3)->next;
-  f.body = ins.next;
-  f.nidx = static_cast<uint16_t>(n);
-  f.kind = kLoopList;
-  f.clarg = static_cast<uint16_t>(clarg);
-  f.ref = static_cast<uint16_t>(ref);
+  LoopFrame f{.word = gtep(u, ins.op3)->next, .body = ins.next, .nidx = static_cast<uint16_t>(n), .kind = kLoopList,
+              .clarg = static_cast<uint16_t>(clarg), .ref = static_cast<uint16_t>(ref)};
+  std::memcpy(f.idx, idx, sizeof idx);
   r = psh_for(&f);
   return r < 0 ? r : ins.next;
 }
@@ -213,7 +213,7 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // rounds, or refuses a sum that leaves the value as it was). A value at
 // the step's scale (from its first sum on) is summed in its 64-bit form
 // and compared with the limit brought to that scale (next_held).
-int step_dec(const InstrRec* ins, LoopFrame* f) {
+[[gnu::always_inline]] inline int step_dec(const InstrRec* ins, LoopFrame* f) {
   WorkSlot* s = load_slot(f->field, f->zone);
   if (s == nullptr) return -1;
   const DecWork &st = f->dstep, &lim = f->dlimit;
@@ -244,7 +244,12 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && work_of(f.step, &f.dstep) &&
                    work_of(f.limit, &f.dlimit);
   const bool ints = d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
-  if (!(dec || ints) || !keep_next_memo(u, f, d, dec)) return 1;
+  if (!(dec || ints) || d->acc != nullptr || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return 1;
+  // The memo kept for the frame's own reference in a live zone.
+  if ((f.zone = var_zone(d)) > 0 && f.clarg == 0 && g_exec_short) {
+    f.unit = u;
+    (dec ? f.dguard : f.guard) = g_guard;
+  }
   int to = 0;
   if (dec) workscale(&f.dlimit, f.dstep.scale);  // (else compared at its own scale)
   if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : 1;
@@ -294,6 +299,7 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
 
 int for_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
+  if (int to = 0; (ins.variant & ~8) == 1 && g_exec_short && for_kept(u, i, ins, &to)) return to;
   if ((ins.variant & ~8) != 1 && g_sum_work != 0) sum_work_flush();  // (counted: where it reads bytes)
   switch (ins.variant & ~8) {
     case 1:

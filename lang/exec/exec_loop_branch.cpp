@@ -1,7 +1,6 @@
 // exec_loop_branch.cpp - the branch statements of the running call level
 // (Onerrgo, Onintgo, Inter, Nointer), the interrupt check and Resume.
 #include <cstdio>
-#include <cstring>
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"

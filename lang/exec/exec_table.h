@@ -23,8 +23,6 @@
 // nested execution loop (label calls).
 #pragma once
 
-#include <cstdint>
-
 #include "core/units/units.h"
 
 namespace tmr {
