@@ -559,6 +559,18 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  When \"US\", \"GB\"\n    D1 = D1 + 100\n  Endcase\n  If mid$(S1, 4, 2 - K) = \"US\" Then\n"
        "    D1 = D1 + 1000\n  Endif\nNext\n",
        50, "224"},
+      // Elements at a variable minus a constant: three texts inserted in
+      // order into a Char array by a While shifting the greater ones (And
+      // leaves C(I2 - 1) unread at I2 = 0), the stops 1, 0, 4; "def" found
+      // at 4 of the six joined; then an index whose difference leaves 32
+      // bits (a Decimal, refused; 3 once cut to 32 bits).
+      {"elements at a variable plus or minus a constant, then a difference past 32 bits",
+       "Char V(4), S1(12), C(4)(6)\nC(0) = \"b\"\nC(1) = \"d\"\nC(2) = \"f\"\nI1 = 3\nFor K = 1 To 3\n"
+       "  V = mid$(\"cae\", K, 1)\n  I2 = I1\n  While I2 > 0 And C(I2 - 1) > V\n    C(I2) = C(I2 - 1)\n"
+       "    I2 = I2 - 1\n  Wend\n  C(I2) = V\n  I1 = I1 + 1\n  D1 = D1 * 10 + I2\nNext\n"
+       "S1 = C(0) + C(1) + C(2) + C(3) + C(4) + C(5)\nD1 = D1 * 1000 + instr(1, S1, \"def\")\n"
+       "I1 = -2147483647\nV = C(I1 - 2147483646)\n",
+       50, "104004"},
       // num$ of Integers joined: negative, cut at the target's length, and
       // past 32 bits (a Decimal's digits, the general way's). By turn:
       // 10510, 11510, 10410, 10510.

@@ -294,10 +294,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "If " + t + " = " + sv() + " Or len(" + t + ") < I1 Then\n    I2 = I2 + len(" + t +
                ")\n  Endif";
       case 12: {
-        // Elements by a constant or an Integer variable (K reaches past
-        // the array: error 8 both ways).
-        static const char* const kIndex[] = {"0", "1", "2", "K", "I1", "I3"};
-        std::string a = "A(" + std::string(kIndex[b.next(6)]) + ")";
+        // Elements by a constant, an Integer variable or one plus or minus
+        // a constant (K reaches past the array: error 8 both ways).
+        static const char* const kIndex[] = {"0", "1", "2", "K", "I1", "I3", "K - 2", "I3 + 1"};
+        std::string a = "A(" + std::string(kIndex[b.next(8)]) + ")";
         return a + " = " + a + " + " + text();
       }
       case 13: return (b.next(2) ? "A = A + " : "U = U + ") + text();

@@ -50,18 +50,20 @@ constexpr int kTextDepthRoom = 128;  // the evaluator's nesting below which it r
 // variable or an Integer expression the flat way computes) of a
 // one-dimension variable, found at run time.
 // An Integer read at run time (an element's index, a cut's count): an
-// Integer field, a constant, or the flat way's plan of an Integer
-// expression.
+// Integer field plus a constant (as `j - 1`), a constant, or the flat
+// way's plan of an Integer expression.
 struct TextCount {
-  const uint8_t* p;  // null: the constant c, or the plan's value
+  const uint8_t* p;  // the field; null: the constant c, or the plan's value
   int32_t c;
   const void* plan;  // (flat_node_plan) or null
 };
 
 // The value of c into *out: false when its plan leaves it to the general
-// way.
+// way, or a field's sum leaves 32 bits (the general way fails or makes a
+// Decimal).
 [[gnu::always_inline]] inline bool count_value(const TextCount& c, int32_t* out) {
-  *out = c.p != nullptr ? static_cast<int32_t>(wire_get32u(c.p)) : c.c;
+  if (c.p != nullptr) return !__builtin_add_overflow(static_cast<int32_t>(wire_get32u(c.p)), c.c, out);
+  *out = c.c;
   return c.plan == nullptr || flat_index_run(c.plan, out) != 0;
 }
 
@@ -245,10 +247,19 @@ class TextBuilder {
     return made == 1 ? plan : nullptr;
   }
 
-  // An Integer constant or whole Integer variable, else an Integer
-  // expression the flat way computes.
+  // An Integer constant or whole Integer variable, or such a variable
+  // plus or minus a constant, else an Integer expression the flat way
+  // computes.
   bool integer(int node, TextCount* out) {
     if (count(node, out)) return true;
+    if (node < 1 || node > u_->exp.count) return false;
+    const ExprNode n = *gtep(u_, node);
+    TextCount k;
+    if ((n.code == ND_ADD || n.code == ND_SUB) && node_get(n.code) == (n.code == ND_ADD ? add_op : sub_op) &&
+        count(n.first, out) && out->p != nullptr && count(n.second, &k) && k.p == nullptr && k.c != INT32_MIN) {
+      out->c = n.code == ND_ADD ? k.c : -k.c;
+      return true;
+    }
     *out = TextCount{nullptr, 0, index_plan(node)};
     return out->plan != nullptr;
   }
@@ -265,9 +276,8 @@ class TextBuilder {
     const VarDesc* d = var(node);
     if (d == nullptr || d->type != VT_INT) return false;
     const uint8_t* p = var_field(d);
-    if (p == nullptr || var_zone(d) == 0) return false;
     *out = TextCount{p, 0, nullptr};
-    return true;
+    return p != nullptr && var_zone(d) != 0;
   }
 
   // The operands of the join at node, left to right, after the first
@@ -417,24 +427,16 @@ class TextBuilder {
 
 enum class TextUse { kAssign, kCond, kCase };
 
-// Whether memo m decides a condition or a Case's value by itself.
-inline bool text_decides(const TextMemo& m) {
-  return (m.kind == kTextCond && m.nsteps != 0) || m.kind == kTextCase;
-}
-
 // Record r's way set to memo m's: kWayText for a join or a cut
-// (assign_held_rec), kWayTextCond when it decides a condition or a Case's
-// value (text_cond_pass), else none left to the text way.
+// (assign_held_rec), kWayTextCond when it decides a condition (its steps
+// hold a comparison of texts) or a Case's value (text_cond_pass), else
+// none left to the text way.
 void text_way(KeptRec* r, TextMemo& m) {
   const uint8_t way = m.guard.gen == 0 || &m == &g_text_scratch ? kWayNone
                       : m.kind == kTextJoin || m.kind == kTextCut ? kWayText
-                      : text_decides(m)                            ? kWayTextCond
+                      : m.kind == kTextCond || m.kind == kTextCase ? kWayTextCond
                                                                    : kWayNone;
-  if (way != kWayNone) {
-    r->way = way;
-  } else if (r->way == kWayText || r->way == kWayTextCond) {
-    r->way = kWayNone;
-  }
+  if (way != kWayNone || r->way == kWayText || r->way == kWayTextCond) r->way = way;
 }
 
 // The memo of record r when it holds (the short ways on), else null.
@@ -476,6 +478,15 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   const bool never = m->guard.gen != 0 && m->kind == kTextNot;
   r->never = static_cast<uint8_t>(never ? r->never | kNeverText : r->never & ~kNeverText);
   kept_guard(r);
+  text_way(r, *m);
+  return *m;
+}
+
+// The memo of record r (instruction i of u): held, its record's way set
+// again (another way's take may have left it), or made anew.
+TextMemo& text_memo_of(KeptRec* r, CodeUnit* u, int i, TextUse use, int node) {
+  TextMemo* m = text_memo_held(r);
+  if (m == nullptr) return text_memo_take(r, u, i, use, node);
   text_way(r, *m);
   return *m;
 }
@@ -631,13 +642,8 @@ int assign_text_held(KeptRec* r) {
 
 int assign_text(CodeUnit* u, int i, KeptRec* r) {
   if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
-  TextMemo* m = text_memo_held(r);
-  if (m == nullptr) {
-    m = &text_memo_take(r, u, i, TextUse::kAssign, 0);
-  } else if (m->kind == kTextJoin || m->kind == kTextCut) {
-    text_way(r, *m);  // (the way another way's take left)
-  }
-  return m->kind == kTextJoin || m->kind == kTextCut ? run_text(*m) : 0;
+  const TextMemo& m = text_memo_of(r, u, i, TextUse::kAssign, 0);
+  return m.kind == kTextJoin || m.kind == kTextCut ? run_text(m) : 0;
 }
 
 namespace {
@@ -712,14 +718,10 @@ template <bool kCuts>
 }
 
 // The memo of instruction i of u for a condition or a Case's value at
-// node: held, or made anew; null when it has no record.
+// node (text_memo_of); null when it has no record.
 TextMemo* text_memo_for(CodeUnit* u, int i, TextUse use, int node) {
   KeptRec* r = kept_rec(u, i);
-  if (r == nullptr) return nullptr;
-  TextMemo* m = text_memo_held(r);
-  if (m == nullptr) return &text_memo_take(r, u, i, use, node);
-  if (text_decides(*m)) text_way(r, *m);  // (the way another way's take left)
-  return m;
+  return r != nullptr ? &text_memo_of(r, u, i, use, node) : nullptr;
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 //
 // Taken: a plain implicit assignment (or `+=`) whose target is a UCS-2
 // text variable (378, 1..255 characters) resolved in the current
-// generation, whole or an element of one index (an Integer constant,
-// whole Integer variable, or an Integer expression the flat way computes:
-// flat_node_plan), and whose value is
+// generation, whole or an element of one index (an Integer constant, a
+// whole Integer variable, plus or minus a constant or not, or an Integer
+// expression the flat way computes: flat_node_plan), and whose value is
 //   - a join `a + b + ...` (at most kTextJoinParts operands) of text
 //     constants, such variables, and chr$ or num$ of an Integer the flat
 //     way computes (its character; its digits, as num$ writes them), or
