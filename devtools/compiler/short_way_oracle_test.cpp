@@ -1012,6 +1012,31 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  I2 = func RK(n - 1, v)\n  End v + n\nEndif\nKill GK\nIf K < 3 Then\n"
        "  Global Integer GK\n  GK = 20\nEndif\nEnd 0\nSubprog PAD\n",
        6, "2424"},
+      // A recursion's levels share one class L whose caller's values wait
+      // aside: each level reads its own locals after its deeper call
+      // returns (each read after the func in its expression). 100 levels of
+      // two locals: 3 * (1 + ... + 100). A deeper level's Raz of its local
+      // (odd levels: 0 + n returned): 0, 1, 23, 3, 47. A deeper level's
+      // variable declared by a computed name (Assign of a name not
+      // declared: the class L's), read by that level alone: 0, 1, 9, 12,
+      // 48.
+      {"a recursion 100 levels deep with two locals",
+       "D1 = func RD(100)\nEnd\n"
+       "Funprog RD(n)\nValue Integer n\nLocal Integer a, b\na = n\nb = n * 2\nIf n > 0 Then\n"
+       "  b = func RD(n - 1) + b\nEndif\nEnd b + a\nSubprog PAD\n",
+       0, "15150"},
+      {"a recursion's local cleared by Raz at its deeper levels",
+       "D1 = func RZ(4)\nEnd\n"
+       "Funprog RZ(n)\nValue Integer n\nLocal Integer a\na = n * 10\nIf n > 0 Then\n"
+       "  a = func RZ(n - 1) + a\nEndif\nIf mod(n, 2) = 1 Then\n  Raz a\nEndif\nEnd a + n\n"
+       "Subprog PAD\n",
+       0, "47"},
+      {"a recursion's levels declaring a variable by a computed name",
+       "For K = 1 To 2\n  D1 = D1 * 100 + func RQ(4)\nNext\nEnd\n"
+       "Funprog RQ(n)\nValue Integer n\nLocal Integer a\na = n\nIf n > 0 Then\n"
+       "  a = func RQ(n - 1) + a\nEndif\nIf mod(n, 2) = 0 Then\n  Assign \"Q\" + \"X\" With a * 2\n"
+       "  a = QX + a\nEndif\nEnd a\nSubprog PAD\n",
+       0, "4848"},
   };
   testkit::oracle_trace().opcode = 0;  // (Commit's tracer: of the jumps at the branches' ends)
   for (const EdgeCase& c : kCases) {

@@ -741,7 +741,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
               case 4: return "Call LRD(mod(" + iv() + ", 5), " + d + ")";
               default: return "Call LTTC(" + dv() + ", " + iv() + ", " + d + ")";
             }
-          case 5: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
+          case 5:
+            // (LRAZ clears its local by Raz at odd depths, LRQX declares a
+            // variable by a computed name at even ones, after the deeper
+            // call: the caller's values put back under them.)
+            switch (b.next(3)) {
+              case 1: return "I3 = mod(I3 + func LRAZ(" + iv() + "), 1000)";
+              case 2: return "I3 = mod(I3 + func LRQX(" + iv() + "), 1000)";
+              default: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
+            }
           case 6: return "I3 = mod(I3 + func LRDC(" + iv() + "), 1000)";
           case 7: return "I3 = mod(I3 + func LKIL(" + iv() + "), 1000)";
           case 8: return "I3 = mod(I3 + func LRKL(mod(" + iv() + ", 7)), 1000)";
@@ -1054,6 +1062,11 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LPEEK(p)\nValue Integer p\nLocal Integer q\nq = p + 1\nI2 = mod(I2 + q * 3, 1000)\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
+  s += "Funprog LRAZ(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
+       "  w = func LRAZ(n - 1) + v\nEndif\nIf mod(n, 2) = 1 Then\n  Raz v\nEndif\nEnd v + w\n";
+  s += "Funprog LRQX(n)\nValue Integer n\nLocal Integer v\nv = mod(n, 4)\nIf v > 0 Then\n"
+       "  v = func LRQX(n - 1) + v\nEndif\nIf mod(n, 2) = 0 Then\n  Assign \"LQ\" + \"X\" With v * 2\n"
+       "  v = LQX + v\nEndif\nEnd v\n";
   s += "Funprog LRDC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v = 2 Then\n"
        "  Local Decimal z\n  z = n * 0.5\n  D2 = D2 + z\nEndif\nIf v = 3 Then\n  Local Decimal w\n"
        "  w = n * 0.25\nEndif\nIf v > 0 Then\n"
