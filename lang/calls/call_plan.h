@@ -131,6 +131,16 @@ struct BindMemo {
   KeptParam steps[kBindMemoParams];
 };
 
+// What a call sets aside for its caller for the time of the call
+// (label_call_run.h). The caller's event block is copied only when it holds
+// a binding, into a block made for the call and freed after it: most
+// calls are made from levels that bound nothing, and their callee starts
+// from the same cleared block, so a level's record holds no block.
+struct CallSave {
+  LevelSave level;
+  EventBlock* events = nullptr;
+};
+
 struct CallPlan {
   uint64_t serial;  // new for each plan made (tags the classes L its
                     // bindings filled, var_class.h end_lclk)
@@ -179,6 +189,11 @@ struct CallPlan {
   mutable LclHeld held;
   // The last binding into the held class (zeroed serial: none).
   mutable BindMemo bind;
+  // The record of a call's level while no call uses it (its lists' mark
+  // closed; a recursion's deeper levels take theirs on the frames' stack):
+  // the entry's, whatever plan it holds (an entry never moves), its words
+  // for blocks null between calls, as a new record's (new_save).
+  mutable CallSave save;
 };
 
 // The plan of a call of `label` ("" for the entry) in `u`. Returns the

@@ -1,9 +1,7 @@
 // label_call.cpp - the call level's records and closers, and the label
 // calls `call_lab` and `call_labx` (the level's steps: label_call_run.h).
-#include <cstring>
 #include <algorithm>
 #include <iterator>
-#include <new>
 
 #include "core/mem/mem.h"
 #include "core/mem/zone_reuse.h"
@@ -21,9 +19,8 @@
 namespace tmr {
 
 void free_save_blocks(CallSave* s) {
-  if (s->level.texts != nullptr) tmg_dmemfree(s->level.texts);
+  drop_level_names(&s->level);
   if (s->level.dft.lent != nullptr) tmg_dmemfree(s->level.dft.lent);
-  s->level.texts = nullptr;
   s->level.dft.lent = nullptr;
 }
 

@@ -38,23 +38,14 @@ struct CloserSlot {
 inline CloserSlot g_closers[kClosersMax] = {};
 inline int g_closer_count = 0;
 
-// What a call sets aside for its caller, on the frames' stack for the
-// time of the call. The caller's event block is copied only when it holds
-// a binding, into a block made for the call and freed after it: most
-// calls are made from levels that bound nothing, and their callee starts
-// from the same cleared block, so a level's record holds no block.
-struct CallSave {
-  LevelSave level;
-  EventBlock* events = nullptr;
-};
-
 // Gives back a call's record and the blocks it took (handler names, a
-// copy of long default lists: label_call.cpp).
+// copy of long default lists: label_call.cpp), to the frames' stack
+// unless it is a plan's own (`own`).
 void free_save_blocks(CallSave* s);
-inline void free_save(CallSave* s) {
+inline void free_save(CallSave* s, bool own) {
   if (s->level.texts != nullptr || s->level.dft.lent != nullptr) [[unlikely]]
     free_save_blocks(s);
-  frm_give(s);
+  if (!own) frm_give(s);
 }
 
 // A call's record at `at` (the frames' stack, not cleared): set only what
@@ -72,9 +63,8 @@ inline CallSave* new_save(void* at) {
 // The record of a call, given back when it goes.
 struct SaveHold {
   CallSave* s;
-  ~SaveHold() {
-    if (s != nullptr) free_save(s);
-  }
+  bool own;
+  ~SaveHold() { free_save(s, own); }
 };
 
 // The caller's event bindings set aside by the call put back in `current` (the block
@@ -109,9 +99,10 @@ template <bool kept>
                                             ArgRec* args, int flags, int report,
                                             TypedValue* result, KeptArgs* records = nullptr) {
   if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
-  void* at = frm_take(sizeof(CallSave));
+  CallSave* own = kept && plan->save.level.dft.linked == 0 ? &plan->save : nullptr;
+  void* at = own != nullptr ? own : frm_take(sizeof(CallSave));
   if (at == nullptr) return seterr(E_NOMEM, "call_lab");
-  SaveHold hold{new_save(at)};
+  SaveHold hold{own != nullptr ? own : new_save(at), own != nullptr};
   CallSave* save = hold.s;
   if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
 

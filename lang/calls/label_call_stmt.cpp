@@ -72,9 +72,11 @@ bool arg_flat(const CodeUnit* u, int node) {
 // An argument's value (node `node` of u) as calchk gives it: by the flat
 // way first when the node is no constant (`flat`: lang/exec flat_value,
 // its memo under the key -node, kept also when it declines), else and
-// when it declines by calchk. Returns a negative error or not.
+// when it declines by calchk into v cleared. v holds no text: the flat
+// way writes its type and number alone. Returns a negative error or not.
 [[gnu::always_inline]] inline int arg_value(TypedValue* v, CodeUnit* u, int node, bool flat) {
   if (const int r = flat ? flat_value(u, -node, node, v, true) : 0; r != 0) return r;
+  *v = TypedValue{};
   const int r = calchk(v, u, node);
   eval_hand_end();
   return r;
@@ -223,7 +225,6 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
       }
     } else {
       values |= bit;
-      a->value = TypedValue{};
       r = arg_value(&a->value, u, p, (site->arg_flat & bit) != 0);
     }
     if (r < 0) return fill_failed(site, a, r);
@@ -257,7 +258,6 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     if ((elems >> k & 1) != 0) {
       r = elem_fill(u, site->arg_node[k], a, gen, &moved);
     } else {
-      a->value = TypedValue{};
       r = arg_value(&a->value, u, site->arg_node[k], (site->arg_flat >> k & 1) != 0);
     }
     if (r < 0) return fill_failed(site, a, r);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "core/mem/mem.h"
 #include "lang/eval/eval.h"
@@ -469,10 +470,10 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
   if (plan->nparams == 0) return seterr(E_PARAMS, label);
   // A declared dimension is an expression: its func calls take plans of
   // their own and may take this plan's cache entry. Bind from a copy then.
-  CallPlan copy;
+  std::optional<CallPlan> copy;
   if (plan->any_dims) {
-    copy = *plan;
-    plan = &copy;
+    copy.emplace(*plan);
+    plan = &*copy;
   }
   ArgRec* a = args;
   for (int k = 0; k < plan->nparams; ++k, ++a) {

@@ -6,10 +6,6 @@
 //   then the use is given back, so that the process can be evicted later.
 // - The class L lives in a zone of its own; ending the class frees it, or
 //   sets it aside for the next call (end_lcl).
-#include <cstring>
-#include <memory>
-#include <new>
-
 #include "core/mem/mem.h"
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"

@@ -275,8 +275,7 @@ inline int dft_save(DftMark* m) {
     // Opened at the first change (most calls make none but their front).
     m->copied = 0;
     m->front_j = -1;
-    m->linked = 2;
-    m->next = nullptr;
+    m->linked = 2;  // (its `next` is set when it opens)
     m->prev = g_dft_pend;
     g_dft_pend = m;
     return 0;
@@ -292,7 +291,6 @@ inline void dft_restore(DftMark* m) {
       ++g_dft_changes[k];
     }
     g_dft_pend = m->prev;
-    m->prev = nullptr;
     m->linked = 0;
     return;
   }
