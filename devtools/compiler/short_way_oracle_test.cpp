@@ -680,6 +680,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Variable Decimal t\na = a + 1\nb = b * 2\nI1 = I1 + 3\ne = e + v\nv = v * 10\nt = t + w + v + a\nEnd\n"
        "Funprog TI(n)\nValue Integer n\nI3 = I3 + 1\nEnd mod(n, 2)\nSubprog PAD\n",
        0, "30075428"},
+      // A callee naming by name what its caller gives it by reference, so
+      // that the two resolve one reference of the unit each in its own
+      // generation: an element at an index computed at each call (1, 2, 0,
+      // 1) gains K; I2 through s gains T(1) and itself: 1, 3, 7, 19.
+      {"a callee naming its arguments' variables, an element at a computed index",
+       "For K = 1 To 4\n  Call NB(T(mod(K, 3)), I2)\nNext\nD1 = T(0) * 1000 + T(1) * 100 + T(2) * 10 + I2\n"
+       "End\nSubprog NB(e, s)\nVariable Integer e, s\ne = e + K\ns = s + T(1) + I2\nEnd\nSubprog PAD\n",
+       0, "3539"},
       // Texts copied into a shorter one, then picked by a Case whose
       // constants differ by a trailing blank, by their length, after their
       // first four characters; elements compared with the copy:

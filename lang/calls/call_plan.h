@@ -281,19 +281,18 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   for (int k = 0; k < m.n; ++k) {
     const KeptParam& p = m.steps[k];
     ArgRec* a = &args[k];
-    a->pkind = p.kind;
-    uint8_t* f = c->data + p.d->offset;
     if (!p.by_ref) {
       if (p.vtype == VT_INT) {
-        wire_put32(f, a->value.integer);
+        wire_put32(c->data + p.d->offset, a->value.integer);
       } else {
-        dcbraw(&a->value.decimal, f);
+        dcbraw(&a->value.decimal, c->data + p.d->offset);
       }
     } else if (p.kind != kParValue) {
-      vref_again(p.d, c, a->desc);
+      vref_again(p.d, c, a->desc);  // (the alias's own field is never read)
     } else {
       // (a whole variable's record starts at its lower bound; an Integer's field copied as
       // it is, a Decimal's from its slot while held, else as it is: lang/exec work_copy)
+      uint8_t* f = c->data + p.d->offset;
       const uint8_t* s = p.src_cls->data + a->desc->offset + (a->first[0] - a->desc->lower) * p.size;
       p.type == VT_TEXT16 ? lcl_text(f, s, p.size)
       : p.size == 4       ? (void)std::memcpy(f, s, 4) : work_copy(f, c->zone, s);

@@ -51,7 +51,7 @@ struct CallSite {
   uint32_t fill_gen;       // the generation `args`' references were found
                            // in, the whole filling long (0: none)
   uint32_t arg_whole;      // bit k: argument k is a whole variable found
-                           // by its resolved reference (vref_quick),
+                           // in fill_gen (vref_quick, rg_vref),
   uint32_t arg_elem;       // ... an element found so
   uint32_t arg_value;      // bit k: argument k is a value (while
                            // fill_gen is not 0)

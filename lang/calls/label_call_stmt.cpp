@@ -220,8 +220,14 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
         (q == 1 ? whole : elems) |= bit;
         moved = moved || (q == 2 && (site->arg_elem & bit) == 0);
       } else {
+        // (its callee resolved it in its own generation, one reference of the
+        // unit: found again as it was, the same shape; of no index, kept so)
+        const ArgRec was = *a;
         r = rg_vref(u, p, a);
-        moved = true;
+        moved = moved || a->desc != was.desc || std::memcmp(a->first, was.first, sizeof a->first) != 0 ||
+                std::memcmp(a->count, was.count, sizeof a->count) != 0 || a->ndims != was.ndims;
+        const ExprNode* e = gtep(u, p);
+        if (e->code == ND_VAR && e->first == 0 && e->second == 0) whole |= bit;
       }
     } else {
       values |= bit;

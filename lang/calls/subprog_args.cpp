@@ -229,7 +229,7 @@ int range_dims(const ArgRec* a, int32_t* sizes, int16_t* lowers) {
 }
 
 // Step 5: a by-reference argument.
-int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, ArgRec* a) {
+int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, int kind, ArgRec* a) {
   int32_t sizes[kVarMaxDims] = {};
   int16_t lowers[kVarMaxDims] = {};
   int arg_nd = range_dims(a, sizes, lowers);
@@ -244,7 +244,7 @@ int bind_ref(int cls, const char* name, const char* label, const ParamDecl& pd, 
   }
   int type = pd.found ? pd.type : a->desc->type;
   int code = a->desc->sizecode;
-  switch (a->pkind) {
+  switch (kind) {
     case kParValue: {
       VarDesc* d = nullptr;
       int r = dcl_vard(cls, name, type, code, pnd > 0 ? sizes : nullptr,
@@ -285,8 +285,7 @@ int bind_one(const ParamDecl& pd, const char* name, const char* label, int cls, 
     kind = by_ref ? kParConst : kParValue;
     type = by_ref ? a->desc->type : value->type;
   }
-  a->pkind = static_cast<uint16_t>(kind);
-  if (by_ref) return bind_ref(cls, name, label, pd, a);
+  if (by_ref) return bind_ref(cls, name, label, pd, kind, a);
   if (kind != kParValue) return seterr(E_ARGKIND, label);
   if (pd.ndims > 1) return seterr(E_NINDEX, name);
   // A simple variable of class `cls` holding the value.
@@ -599,7 +598,6 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   for (int k = 0; k < n; ++k) {
     KeptParam& p = kept[k];
     ArgRec* a = &args[k];
-    a->pkind = p.kind;
     int r;
     if (!p.by_ref) {
       // A value of the variable's own type is stored as the variable is

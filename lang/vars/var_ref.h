@@ -506,22 +506,21 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
 
 // set_vref for an alias whose entry already holds `target` with the
 // argument's range, in class `c` (d's, live), served by the accessor it
-// has: what set_vref would leave (the entry's look kept only when it was
-// made for this target, the target remembered) without copying and
-// comparing the target again. The caller compared the entry. No change
+// has: what set_vref would leave (the entry's look kept when it was made
+// for this target, else the target remembered for find_target) without
+// copying and comparing the target again. The caller compared the entry. No change
 // stamp or generation of its own: it serves a kept class L taken again
 // (cre_lclk gave it a new stamp, the call's default lists a new
 // generation, before its binding).
 // (Inline: each by-reference parameter of a kept call binds so.)
 [[gnu::always_inline]] inline void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
   AliasEntry& e = c->aliases[d->alias];
-  if (e.seen == 0 || e.target != target) {
-    e.target = nullptr;
-    e.field = nullptr;
-    e.seen = 0;
-    e.gen = 0;
-    e.field_cls = 0;
-  }
+  if (e.seen != 0 && e.target == target) return;  // (an access takes the look's field first)
+  e.target = nullptr;
+  e.field = nullptr;
+  e.seen = 0;
+  e.gen = 0;
+  e.field_cls = 0;
   seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
 }
 

@@ -27,7 +27,6 @@ struct ArgRec {
   uint16_t node;
   uint16_t mode;      // kArgByRef, kArgByValue, kArgEnd
   uint16_t ndims;     // dimension count of the range
-  uint16_t pkind;     // parameter kind bound to it (102, 103, 104)
   int16_t first[kVarMaxDims];   // first index of each dimension
   uint16_t count[kVarMaxDims];  // element count of each dimension
 };
