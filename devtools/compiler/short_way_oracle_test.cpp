@@ -680,6 +680,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Variable Decimal t\na = a + 1\nb = b * 2\nI1 = I1 + 3\ne = e + v\nv = v * 10\nt = t + w + v + a\nEnd\n"
        "Funprog TI(n)\nValue Integer n\nI3 = I3 + 1\nEnd mod(n, 2)\nSubprog PAD\n",
        0, "30075428"},
+      // A recursion of six parameters, each level passing its own on (aliases
+      // of aliases, an element, a Value Decimal it doubled, which its caller's
+      // level still reads as it gave it): I1 (I1 + 1) x 2 at each of three
+      // levels, 14 then 126; T(K) gains 3 + 2 + 1; D2 gains 2^(3-n) K / 2 on
+      // the way down, n + w on the way back: 20, then 54.
+      {"a recursion of six parameters passing them on",
+       "For K = 1 To 2\n  Call R6(3, I1, I1, T(K), K * 0.5, D2)\nNext\nD1 = I1 * 1000 + T(1) * 100 + T(2) * 10 + D2\n"
+       "End\nSubprog R6(n, a, b, e, w, t)\nValue Integer n\nVariable Integer a, b, e\nValue Decimal w\n"
+       "Variable Decimal t\na = a + 1\nb = b * 2\ne = e + n\nw = w * 2\nt = t + w\nIf n > 1 Then\n"
+       "  Call R6(n - 1, a, b, e, w, t)\nEndif\nt = t + n + w\nEnd\nSubprog PAD\n",
+       0, "126714"},
       // A callee naming by name what its caller gives it by reference, so
       // that the two resolve one reference of the unit each in its own
       // generation: an element at an index computed at each call (1, 2, 0,
