@@ -207,8 +207,16 @@ TEST_F(OdbcServer, LockedRowAnswersOneAtOnceAndTheTimeOutComesBack) {
   // does not wait either.
   EXPECT_EQ(status(read(1, RM_EQ | kModeLock, 1)).first, 0);
   EXPECT_EQ(status(read(1, RM_EQ, 2)).first, 0);
-  // The lock time-out is back to waiting: an update of the held row waits
-  // for the other session, which ends now.
+  // The other session gives the row back (its answer after the rollback
+  // read: the end of a psql alone does not say when its server process
+  // lets go), and the row is read locked again.
+  in = "rollback;\nselect 'freed';\n";
+  ASSERT_EQ(sys_fd_write(other.in_fd, in.data(), static_cast<int>(in.size())), 0);
+  while (out.find("freed\n") == std::string::npos) {
+    int n = sys_read_wait(other.out_fd, buf, sizeof buf, testkit::kRunWaitMs);
+    ASSERT_GT(n, 0) << out;
+    out.append(buf, static_cast<size_t>(n));
+  }
   testkit::finish(&other);
   ASSERT_EQ(status(read(1, RM_EQ | kModeLock, 2)).first, 0);
   EXPECT_EQ(request(h_, TT_UPDATE, image(2, 21, "BB")), Bytes{0});
