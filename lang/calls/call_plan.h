@@ -360,9 +360,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
       return 0;
   }
   if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
-  const LclFrameHead* top = g_lcl_top;
-  const bool again = top != nullptr && h.c != nullptr && top->changed == h.c->changed;
-  return lcl_push(&plan->held, again ? nparams : plan_bound(plan, cls, nparams), again);
+  if (g_lcl_top != nullptr && h.c != nullptr && g_lcl_top->changed == h.c->changed)
+    return lcl_push_again(&plan->held);
+  return lcl_push(&plan->held, plan_bound(plan, cls, nparams));
 }
 
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with

@@ -489,7 +489,7 @@ struct LclHeld {
 
 // The class `h` holds, taken for a call bound under `tag` (not 0): its
 // number, with *kept 1 when it holds the variables of that binding (as
-// cre_lclk gives them: `kept_tag` equal to its new stamp when they were
+// cre_lclk gives them: `kept_tag` equal to its stamp when they were
 // still as the binding its caller recorded left them), 0 when empty.
 // Returns 0 when h holds none, is busy (a recursion: that call makes a
 // class of its own), or lost its class (its zone purged or freed, its
@@ -513,10 +513,9 @@ int lcl_take_far(LclHeld* h);
   const uint64_t was = c->kept_tag;
   const bool with_vars = (was & ~kKeptAsBound) == tag;
   *kept = with_vars ? 1 : 0;
+  // (Its `changed` stamp stays: idle in no list, nothing changed it, and
+  // every change of its variables takes a new one.)
   c->birth = ++g_sym_clock;
-  const bool shaped = c->shaped == c->changed;
-  c->changed = ++g_cls_changes;
-  if (shaped) c->shaped = c->changed;
   c->kept_tag = with_vars && (was & kKeptAsBound) != 0 ? c->changed : 0;
   return h->cls;
 }
@@ -703,13 +702,15 @@ template <bool kShared>
 // frames' stack, its stamps left as they are (the deeper call binds into
 // it as into a kept class). Returns the class
 // number, the copy's head then g_lcl_top, or 0 when it cannot be taken so
-// (or memory is short): the caller makes a class of its own. `again`: the
-// caller found the class as the push of a level above left it (the newest
-// copy's `changed` stamp, unique to its class, still its own): what that
-// push checked holds, with its `bound`, and the class is busy in its
-// entry (its zone kept while frames wait for it; a deletion meanwhile
-// only empties it, which takes a new stamp), so it is not checked again.
-int lcl_push(LclHeld* h, int bound, bool again);
+// (or memory is short): the caller makes a class of its own.
+int lcl_push(LclHeld* h, int bound);
+// lcl_push of a class the caller found as the push of a level above left
+// it (the newest copy's `changed` stamp, unique to its class, still its
+// own): what that push checked holds, with its `bound`, and the class is
+// busy in its entry (its zone kept while frames wait for it; a deletion
+// meanwhile only empties it, which takes a new stamp), so it is not
+// checked again: its copy shares that push's record and descriptors.
+int lcl_push_again(LclHeld* h);
 
 // Puts back what lcl_push copied under `head` (the newest copy) for class
 // `cls`: the class's block and alias

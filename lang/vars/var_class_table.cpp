@@ -561,9 +561,13 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
   return 0;
 }
 
-int lcl_push(LclHeld* h, int bound, bool again) {
+int lcl_push_again(LclHeld* h) {
   VarClass* c = h->c;
-  if (again && c->frames != UINT8_MAX) return lcl_copy_take<true>(h, c, g_lcl_top->shape);
+  return c->frames != UINT8_MAX ? lcl_copy_take<true>(h, c, g_lcl_top->shape) : 0;
+}
+
+int lcl_push(LclHeld* h, int bound) {
+  VarClass* c = h->c;
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (c == nullptr || !h->busy || !held_in_entry(h) || c->count != bound || c->dims_taken != 0 ||
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
