@@ -72,6 +72,10 @@ template <bool kOrder = true>
 [[gnu::always_inline]] inline int stbnucmp(const void* a, int amax, const char16_t* c, int n) {
   const unsigned char* s = static_cast<const unsigned char*>(a);
   const auto at = [](const unsigned char* f, int i) { return static_cast<unsigned>((f[2 * i] << 8) | f[2 * i + 1]); };
+  // An equality knows the length it needs: a field that cannot hold n
+  // characters, or whose character n is no zero, is another text (one
+  // zero before it ends it shorter).
+  if (!kOrder && (n > amax || (n < amax && at(s, n) != 0))) return 1;
   const int m = amax < n ? amax : n;
   int j = 0;
   for (; j + 4 <= m; j += 4) {

@@ -505,20 +505,21 @@ TextMemo& text_memo_of(KeptRec* r, CodeUnit* u, int i, TextUse use, int node) {
 }
 
 // Appends the operand at field p (null: the constant `part`, or chr$'s or
-// num$'s cn characters c) to dst (len characters, room up to k); the
+// num$'s *cn characters c) to dst (len characters, room up to k); the
 // target's own field reads the first `own` characters of `own_text`.
 [[gnu::always_inline]] inline int join_part(char16_t* dst, int len, int k, const TextPart& part,
                                             const uint8_t* p, const uint8_t* target,
-                                            const char16_t* own_text, int own, const char16_t* c, int cn) {
+                                            const char16_t* own_text, int own, const char16_t* c, const int* cn) {
   int room = k - len;
-  // n native characters from src, as many as there is room for.
+  // n native characters from src, as many as there is room for (in line:
+  // most are a few; src never lies at or past dst).
   const auto put = [&](const char16_t* src, int n) {
     n = n < room ? n : room;
-    std::memmove(dst + len, src, static_cast<size_t>(n) * sizeof(char16_t));
+    for (int j = 0; j < n; ++j) dst[len + j] = src[j];
     return len + n;
   };
   if (room <= 0) return len;
-  if (part.chr != nullptr) return put(c, cn);
+  if (part.chr != nullptr) return put(c, *cn);
   if (part.var.p == nullptr) return put(part.cs, part.clen);
   if (p == target && own_text != nullptr) return put(own_text, own);
   if (const TextWork* w = text_held(p)) return put(w->c, w->len);
@@ -535,7 +536,7 @@ int run_join(const TextMemo& m) {
   const int count = m.count;
   const uint8_t* at[kTextJoinParts + 1];
   char16_t chr[kTextJoinParts + 1][12];  // chr$'s and num$'s characters
-  int nchr[kTextJoinParts + 1] = {};
+  int nchr[kTextJoinParts + 1];  // (read for chr$ and num$ alone)
   for (int k = 0; k < count; ++k) {
     const TextVar& v = m.parts[k].var;
     at[k] = v.p;
@@ -551,7 +552,7 @@ int run_join(const TextMemo& m) {
     const int own = w->len;
     int len = own;
     for (int k = 1; k < count; ++k)
-      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own, chr[k], nchr[k]);
+      len = join_part(w->c, len, t.k, m.parts[k], at[k], tp, w->c, own, chr[k], nchr + k);
     w->len = len;
     w->dirty = true;
     return 1;
@@ -562,7 +563,7 @@ int run_join(const TextMemo& m) {
   const int own = held != nullptr ? held->len : 0;
   int len = 0;
   for (int k = 0; k < m.count; ++k)
-    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own, chr[k], nchr[k]);
+    len = join_part(value, len, t.k, m.parts[k], at[k], tp, own_text, own, chr[k], nchr + k);
   TextWork* w = text_claim(tp, t.zone, t.k);
   text_in_use();
   std::memcpy(w->c, value, static_cast<size_t>(len) * sizeof(char16_t));
