@@ -116,6 +116,11 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"inner Decimal loops of computed bounds",
        "For K = 1 To 2\n  For D2 = K / 2 To K Step 0.25\n    D1 = D1 + D2\n  Next\nNext\nD1 = D1 * 100 + D2\n", 0,
        "977.25"},
+      {"a Decimal loop whose sum the working form cannot make, its variable read after it",
+       "D2 = 99999999999999999999999999999999\nD3 = -7\nFor K = 1 To 2\n  For D1 = 2 To 0 Step -(abs(D2) + 0.5)\n  Next\n"
+       "  D3 = D1\nNext\nD1 = D3 + 99999999999999999999999999999990\n", 0, "-8"},
+      {"a Decimal loop whose limit has more places than its step",
+       "For D2 = 0 To 1.125 Step 0.5\n  D1 = D1 + D2\nNext\nD1 = D1 * 100 + D2\n", 0, "151.5"},
       {"inner Decimal loops never entered",
        "For K = 1 To 2\n  For D2 = K + 0.5 To K Step 0.5\n    D1 = D1 + 1\n  Next\n  D1 = D1 * 10 + D2\nNext\n", 0,
        "17.5"},

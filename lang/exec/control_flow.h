@@ -82,12 +82,13 @@ struct LoopFrame {
   // taken; no zone freed since, its class's among them) for Next
   // instructions of `unit`; of a raw Decimal one, under `dguard` instead,
   // in its class's zone `zone`, stepped by `dstep` up to `dlimit` in
-  // working form.
+  // working form (dsv, dlv: in 64 bits at the step's scale; dsv 0: not).
   uint8_t* field{};
   const CodeUnit* unit{};
   GuardWords guard{}, dguard{};
   ZoneHandle zone{};
   DecWork dstep{}, dlimit{};
+  int64_t dsv{}, dlv{};
 };
 
 struct GosubFrame {

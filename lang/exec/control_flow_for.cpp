@@ -212,17 +212,14 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // value unchanged when the sum is not exact in the form (the general way
 // rounds, or refuses a sum that leaves the value as it was). A value at
 // the step's scale (from its first sum on) is summed in its 64-bit form
-// and compared with the limit brought to that scale (next_held).
+// and compared with the limit brought to that scale (next_held: dsv, dlv).
 [[gnu::always_inline]] inline int step_dec(const InstrRec* ins, LoopFrame* f) {
   WorkSlot* s = load_slot(f->field, f->zone);
   if (s == nullptr) return -1;
-  const DecWork &st = f->dstep, &lim = f->dlimit;
   int64_t v = 0;
-  if (work_small(s) && s->w.scale == st.scale && st.scale == lim.scale && ((st.mag | lim.mag) >> 62) == 0 &&
-      !__builtin_add_overflow(s->v, st.sign != 0 ? int64_t(st.mag) : -int64_t(st.mag), &v)) {
-    work_set_small(s, v, st.scale);
-    const int64_t l = lim.sign != 0 ? int64_t(lim.mag) : -int64_t(lim.mag);
-    return (v > l) - (v < l) == f->word ? loop_end(*ins) : ins->op3;
+  if (f->dsv != 0 && work_small(s) && s->w.scale == f->dstep.scale && !__builtin_add_overflow(s->v, f->dsv, &v)) {
+    work_set_small(s, v, s->w.scale);
+    return (v > f->dlv) - (v < f->dlv) == f->word ? loop_end(*ins) : ins->op3;
   }
   DecWork w = work_wide(s);
   if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return -1;
@@ -230,12 +227,12 @@ bool work_of(const TypedValue& v, DecWork* w) {
   return workcmp(&w, &f->dlimit) * f->word > 0 ? loop_end(*ins) : ins->op3;
 }
 
-// Next of an Integer variable stepped by an Integer up to an Integer, the
-// common loop, in place (next_memo_step), or of a raw Decimal variable
-// stepped by an Integer or a Decimal up to either (step_dec): the sum
-// exact, with nothing to convert or read back. Returns 1 when it does not
-// apply (a sum beyond 32 bits or not exact, another type, a variable
-// served by an accessor), so that the general path decides.
+// Next of an Integer variable stepped by an Integer up to an Integer, the common loop, in
+// place (next_memo_step), or of a raw Decimal variable stepped by an Integer or a Decimal up
+// to either (step_dec): the sum exact, with nothing to convert or read back. Returns 1 when
+// it does not apply (a sum beyond 32 bits or not exact, another type, a variable served by an
+// accessor), so that the general path decides (the slot step_dec took put out first: the
+// general path stores the bytes).
 // A frame whose variable came from the reference's resolution in this
 // generation keeps the field for the next runs (next_i's memo, or
 // next_general's of a Decimal: good while the generation, the unit and
@@ -252,7 +249,10 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
   }
   int to = 0;
   if (dec) workscale(&f.dlimit, f.dstep.scale);  // (else compared at its own scale)
-  if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : 1;
+  f.dsv = dec && f.dstep.scale == f.dlimit.scale && ((f.dstep.mag | f.dlimit.mag) >> 62) == 0
+              ? (f.dstep.sign != 0 ? int64_t(f.dstep.mag) : -int64_t(f.dstep.mag)) : 0;  // (0: none; no step is 0)
+  f.dlv = f.dlimit.sign != 0 ? int64_t(f.dlimit.mag) : -int64_t(f.dlimit.mag);
+  if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : (sum_work_flush(), 1);
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
 
