@@ -33,8 +33,6 @@ namespace tmr {
 
 namespace {
 
-bool is_number(int t) { return t == VT_INT || t == VT_DECIMAL || t == VT_DOUBLE; }
-
 bool is_int_storage(int t) { return t == VT_BYTE || t == VT_SHORT || t == VT_INT; }
 
 // Evaluates node `node` into v, which must give a number (error 10 "For").
@@ -43,7 +41,7 @@ int eval_number(CodeUnit* u, int node, TypedValue* v) {
   if (g_sum_work != 0) sum_work_flush();  // (the general way reads the stored bytes)
   int r = calchk(v, u, node);
   if (r < 0) return r;
-  return is_number(v->type) ? 0 : seterr(E_TYPE, "For");
+  return v->type == VT_INT || v->type == VT_DECIMAL || v->type == VT_DOUBLE ? 0 : seterr(E_TYPE, "For");
 }
 
 // a compared with b, without changing either (two Integers in place).
