@@ -68,7 +68,7 @@ int compare_int(const TypedValue& a, int32_t n, int* c) {
 // where the run goes on; false, nothing done, when the general way decides.
 bool for_kept(CodeUnit* u, int i, const InstrRec& ins, int* to) {
   KeptRec* r = kept_rec(u, i);
-  if (r == nullptr) return false;
+  if (r == nullptr || u->exp.buf == nullptr || ins.op1 < 1 || ins.op1 > u->exp.count) return false;
   if (!kept_holds(*r)) {
     VarDesc* d = vnode_hit(u, ins.op1);
     r->plan = d != nullptr && d->type == VT_INT ? var_field(d) : nullptr;
