@@ -334,7 +334,8 @@ int end_lcl(int cls);
 // lcl_empty); any other comes back empty (*kept = 0). A class kept
 // unchanged since a binding its caller recorded (its live `kept_tag` equal
 // to its `changed` stamp when it ended) comes back with `kept_tag` equal
-// to its new stamp; any other with 0. Same errors as cre_lcl.
+// to that stamp, which it keeps (idle in no list, nothing changed it);
+// any other with 0. Same errors as cre_lcl.
 int cre_lclk(const char* name, uint64_t tag, int* kept);
 
 // cre_lclk for a name held as a class holds it (cut to kVarNameLen
@@ -391,9 +392,9 @@ inline bool desc_fits(const VarDesc* d, int type, int sizecode, const int32_t* s
 // Zeroes the data bytes of a variable of one dimension stored in its
 // class's data area (as its declaration left them): for a variable of a
 // local class kept by end_lclk before the next binding stores into it. No
-// new change stamp or symbol generation: the class taken again by
-// cre_lclk has a new stamp, and the call's default lists a new generation,
-// before the binding stores (and a value stored moves no field). Returns
+// new change stamp or symbol generation: a value stored moves no field,
+// and the call's default lists take a new generation before the binding
+// stores. Returns
 // 0; 7 for an invalid class; 26 "lcl_zero" for another variable.
 int lcl_zero(const VarDesc* d);
 

@@ -510,8 +510,8 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
 // for this target, else the target remembered for find_target) without
 // copying and comparing the target again. The caller compared the entry. No change
 // stamp or generation of its own: it serves a kept class L taken again
-// (cre_lclk gave it a new stamp, the call's default lists a new
-// generation, before its binding).
+// (the call's default lists take a new generation before its binding,
+// and an entry bound to another target forgets its look).
 // (Inline: each by-reference parameter of a kept call binds so.)
 [[gnu::always_inline]] inline void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
   AliasEntry& e = c->aliases[d->alias];
