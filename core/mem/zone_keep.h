@@ -37,6 +37,10 @@ extern uint8_t* const g_zone_kept;  // indexed by descriptor
   return tmg_keep(zone);
 }
 
+// tmg_keep of the zone whose descriptor index `i` tmg_live (or tmg_index)
+// has just given for its handle.
+[[gnu::always_inline]] inline void tmg_keep_at(int i) { g_zone_kept[i] = 1; }
+
 // tmg_unkeep of the zone whose descriptor index `i` tmg_live (or
 // tmg_index) has just given for its handle: the default zone stays kept.
 [[gnu::always_inline]] inline void tmg_unkeep_at(int i) {

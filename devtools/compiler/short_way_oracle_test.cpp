@@ -332,6 +332,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a kept Value parameter given values of either type", "For K = 1 To 9\n  Call ADD(K * 3, D1)\n"
                                                            "  Call ADD(K * 0.75 + 2, D1)\n  Call ADD(-K, E(1))\nNext\n",
        0, nullptr},
+      // A func of Value parameters alone given, from one call to the next,
+      // values of another type than its last binding's (K / 2 a Decimal
+      // when K is odd): the second found so after the first is stored, or
+      // the first; then as many values of its types and one more.
+      {"a func's values of other types than its last binding's, then one too many",
+       "For K = 1 To 6\n  D1 = D1 + func FV(K + 0, K / 2)\n  D1 = D1 + func FV(K / 2 * 2, 0.5)\nNext\n"
+       "D2 = func FV(1, 0.5, 3)\nEnd\n"
+       "Funprog FV(a, b)\nValue Integer a\nValue Decimal b\nEnd a * 100 + b\n",
+       E_PARAMS, "4213.5"},
       {"calls kept by their instruction until an argument fails", "For K = 1 To 9\n  Call ADD(K, D1)\n"
                                                                  "  Call ADD(K * 2, E(mod(K, 3)))\n"
                                                                  "  Call ADD(100 / (K - 7), D2)\nNext\n",

@@ -118,7 +118,7 @@ struct KeptParam {
 // `changed` stamp while it lives, var_class.h, set only by the binding),
 // the records are the same, of the same filling (their references as it
 // found them), or, for values alone, each a value and no more, and each
-// value of the type recorded (quick_values).
+// value of the type recorded (bind_quick).
 constexpr int kBindMemoParams = 8;
 
 struct BindMemo {
@@ -127,7 +127,6 @@ struct BindMemo {
   int32_t n;
   uint32_t shape;   // the kept call's filling of the records
   const ArgRec* args;  // ... and that call's records (null: values alone)
-  bool values;      // some parameter is given a value
   KeptParam steps[kBindMemoParams];
 };
 
@@ -259,29 +258,23 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 // cls_get(cls), read by the caller.
 int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
-// Whether each value of args is one, of the type the binding m recorded (a
-// value stored straight goes into a field of that type), and, for a
-// binding of values alone, whatever records hold them, no more follow.
-[[gnu::always_inline]] inline bool quick_values(const BindMemo& m, const ArgRec* args) {
-  for (int k = 0; m.values && k < m.n; ++k) {
-    const ArgRec& a = args[k];
-    if (!m.steps[k].by_ref && (a.mode != kArgByValue || a.value.type != m.steps[k].vtype))
-      return false;
-  }
-  return m.args != nullptr || args[m.n].mode == kArgEnd;
-}
-
 // The binding of a class unchanged since its recorded binding `m`, with the
-// records that binding was made with, their references as it found them
-// and their values of its types (quick_values): each alias bound
+// records that binding was made with, their references as it found them,
+// or with records of values alone as many as m's: each alias bound
 // again, each copy (a whole variable or an element) made from the class
-// found holding it, each value stored into its field. Nothing of the class's variables
-// or aliases changes: its stamps and the record stay as they are. Returns 2.
-[[gnu::always_inline]] inline int bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
+// found holding it, each value stored into its field. Nothing of the
+// class's variables or aliases changes: its stamps and the record stay as
+// they are. False at the first record for a value that holds no value of
+// the type m recorded (a value stored straight goes into a field of that
+// type), and for values alone when more records follow: the fields before
+// it hold their values, the binding is then made again by cre_argsk
+// (which stores every one) or into the class emptied.
+[[gnu::always_inline]] inline bool bind_quick(const BindMemo& m, ArgRec* args, VarClass* c) {
   for (int k = 0; k < m.n; ++k) {
     const KeptParam& p = m.steps[k];
     ArgRec* a = &args[k];
     if (!p.by_ref) {
+      if (a->mode != kArgByValue || a->value.type != p.vtype) return false;
       if (p.vtype == VT_INT) {
         wire_put32(c->data + p.d->offset, a->value.integer);
       } else {
@@ -298,7 +291,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
       : p.size == 4       ? (void)std::memcpy(f, s, 4) : work_copy(f, c->zone, s);
     }
   }
-  return 2;
+  return m.args != nullptr || args[m.n].mode == kArgEnd;
 }
 
 // The class L of a call bound from `plan` under its serial `tag`: the
@@ -354,9 +347,9 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   const LclHeld& h = plan->held;
   const int cls = h.cls;
   if (g_dft_lists[kKindL][0] != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
-  for (int k = 0; args != nullptr && k < nparams && args[k].mode != kArgEnd; ++k) {
-    const ArgRec& a = args[k];
-    if (a.mode == kArgByRef && (a.desc == nullptr || a.desc->cls == cls || a.desc->alias != 0))
+  // (Every record is looked at: one past the plan's parameters fails the binding anyway.)
+  for (const ArgRec* a = args; a != nullptr && a->mode != kArgEnd; ++a) {
+    if (a->mode == kArgByRef && (a->desc == nullptr || a->desc->cls == cls || a->desc->alias != 0))
       return 0;
   }
   if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)

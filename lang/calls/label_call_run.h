@@ -29,13 +29,14 @@
 namespace tmr {
 
 // The closers of a level (add_cl_lev), each with its count of what its
-// layer holds open (null: none), the first g_closer_count in use.
+// layer holds open (null: none), the first g_closer_count in use, the
+// slot after them null (where a level's walk ends).
 constexpr int kClosersMax = 8;
 struct CloserSlot {
   LevelCloser fn;
   const int* open;
 };
-inline CloserSlot g_closers[kClosersMax] = {};
+inline CloserSlot g_closers[kClosersMax + 1] = {};
 inline int g_closer_count = 0;
 
 // Gives back a call's record and the blocks it took (handler names, a
@@ -82,12 +83,11 @@ inline void keep_first(int* first, int r) {
   if (r < 0 && *first >= 0) *first = r;
 }
 
-[[gnu::always_inline]] inline int cl_lev_in(int level) {
-  int first = 0;
-  for (const CloserSlot *c = g_closers, *end = c + g_closer_count; c != end; ++c) {
-    if (c->open == nullptr || *c->open != 0) keep_first(&first, c->fn(level));
+// Runs the closers of `level`, the first error kept in *first.
+[[gnu::always_inline]] inline void cl_lev_in(int level, int* first) {
+  for (const CloserSlot* c = g_closers; c->fn != nullptr; ++c) {
+    if (c->open == nullptr || *c->open != 0) keep_first(first, c->fn(level));
   }
-  return first;
 }
 
 // call_lab; `kept`: a kept call's (call_site.h), in its caller's frame,
@@ -136,7 +136,7 @@ template <bool kept>
   // What the call opened is tagged one above its own level (a local File
   // at level L tags L + 1); the caller's own tables, tagged with the
   // call's level, stay.
-  keep_first(&first, cl_lev_in(g_call_level + 1));
+  cl_lev_in(g_call_level + 1, &first);
   if (current->bound) raz_evt(current);
   events_back(save, current);
   rs_lev_in(&save->level);

@@ -519,7 +519,6 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   m.n = n;
   m.shape = refs ? shape : 0;
   m.args = refs ? args : nullptr;
-  m.values = !refs || std::any_of(kept, kept + n, [](const KeptParam& p) { return !p.by_ref; });
   c->kept_tag = c->changed;
 }
 

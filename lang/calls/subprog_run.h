@@ -40,8 +40,8 @@ inline CodeUnit* g_chain_slot = nullptr;
   const BindMemo& m = plan->bind;
   if (m.serial == plan->serial && c == m.cls && c->kept_tag == c->changed &&
       (m.args == nullptr || (m.args == args && site_shape(args) == m.shape)) &&
-      quick_values(m, args))
-    return bind_quick(m, args, c);
+      bind_quick(m, args, c))
+    return 2;
   return cre_argsk(plan, args, cls, c);
 }
 

@@ -507,7 +507,7 @@ int lcl_take_far(LclHeld* h);
   // never given twice, and giving an entry back clears its zone.)
   const int zi = lcl_in_entry(h, h->cls);
   if (zi == 0) [[unlikely]] return lcl_take_far(h);
-  tmg_keep_in(h->zone);
+  tmg_keep_at(zi);
   h->busy = true;
   // A held class holds the variables of its owner's binding, or nothing
   // (lcl_give).
