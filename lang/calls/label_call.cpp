@@ -37,11 +37,7 @@ int add_cl_lev(LevelCloser fn, const int* open) {
   return 0;
 }
 
-int cl_lev(int level) {
-  int first = 0;
-  cl_lev_in(level, &first);
-  return first;
-}
+int cl_lev(int level) { return cl_lev_in(level); }
 
 int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report) {
   return lab_level<false>(u, label, nullptr, args, flags, report, nullptr);

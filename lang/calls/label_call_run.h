@@ -43,7 +43,7 @@ inline int g_closer_count = 0;
 // copy of long default lists: label_call.cpp), to the frames' stack
 // unless it is a plan's own (`own`).
 void free_save_blocks(CallSave* s);
-inline void free_save(CallSave* s, bool own) {
+[[gnu::always_inline]] inline void free_save(CallSave* s, bool own) {
   if (s->level.texts != nullptr || s->level.dft.lent != nullptr) [[unlikely]]
     free_save_blocks(s);
   if (!own) frm_give(s);
@@ -65,7 +65,7 @@ inline CallSave* new_save(void* at) {
 struct SaveHold {
   CallSave* s;
   bool own;
-  ~SaveHold() { free_save(s, own); }
+  [[gnu::always_inline]] ~SaveHold() { free_save(s, own); }
 };
 
 // The caller's event bindings set aside by the call put back in `current` (the block
@@ -83,11 +83,13 @@ inline void keep_first(int* first, int r) {
   if (r < 0 && *first >= 0) *first = r;
 }
 
-// Runs the closers of `level`, the first error kept in *first.
-[[gnu::always_inline]] inline void cl_lev_in(int level, int* first) {
+// Runs the closers of `level`. Returns `first` when it is an error (one
+// met before them), else the closers' first error or 0.
+[[gnu::always_inline]] inline int cl_lev_in(int level, int first = 0) {
   for (const CloserSlot* c = g_closers; c->fn != nullptr; ++c) {
-    if (c->open == nullptr || *c->open != 0) keep_first(first, c->fn(level));
+    if (c->open == nullptr || *c->open != 0) keep_first(&first, c->fn(level));
   }
+  return first;
 }
 
 // call_lab; `kept`: a kept call's (call_site.h), in its caller's frame,
@@ -136,7 +138,7 @@ template <bool kept>
   // What the call opened is tagged one above its own level (a local File
   // at level L tags L + 1); the caller's own tables, tagged with the
   // call's level, stay.
-  cl_lev_in(g_call_level + 1, &first);
+  first = cl_lev_in(g_call_level + 1, first);
   if (current->bound) raz_evt(current);
   events_back(save, current);
   rs_lev_in(&save->level);

@@ -338,7 +338,9 @@ void args_release(KeptArgs* k) {
   k->args = nullptr;
 }
 
-int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
+// call_kept's body, in line in a Call statement's own frame (call_own).
+[[gnu::always_inline]] inline int kept_run(CodeUnit* u, CallSite* site, int first, int stmt,
+                                           TypedValue* result) {
   const int key = site->instr;
   const char* lname = site->label;
   // (Of the hint, what hint_plan reads.)
@@ -380,6 +382,10 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
   args_done(records.keeper, records.args);
   if (local != nullptr) frm_give(local);
   return r;
+}
+
+int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* result) {
+  return kept_run(u, site, first, stmt, result);
 }
 
 namespace {
@@ -450,7 +456,7 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
     site->label = l;
   }
   const int next = ins.next;
-  int r = call_kept(u, site, ins.op3, ins.opcode, nullptr);
+  int r = kept_run(u, site, ins.op3, ins.opcode, nullptr);
   return r < 0 ? r : next;
 }
 
