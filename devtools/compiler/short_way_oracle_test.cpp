@@ -30,6 +30,7 @@ struct EdgeCase {
   const char* body;
   int error;       // the error number both runs end with (0: none)
   const char* d1;  // D1's value at the end (null: not checked)
+  int traced = 0;  // the opcode whose tracer Commit switches (0: the jumps at the branches' ends)
 };
 
 // Whether a run's variables hold `name` with the raw Decimal `value`.
@@ -1070,10 +1071,37 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  a = func RQ(n - 1) + a\nEndif\nIf mod(n, 2) = 0 Then\n  Assign \"Q\" + \"X\" With a * 2\n"
        "  a = QX + a\nEndif\nEnd a\nSubprog PAD\n",
        0, "4848"},
+      // Runs of kept assignments and conditions the loop's pass goes
+      // through from plan to plan: an If's chain whose first Elsif the
+      // text way decides (the text it reads changed in its branch); a
+      // While on texts of another number of turns at each turn of the
+      // loop, and a Case; a Return back to either of two Gosubs; a
+      // variable declared at each turn and killed before the plan after
+      // it; a tracer put in Endif's place from within the run.
+      {"an If's chain whose Elsif the text way decides",
+       "Char S1(5)\nS1 = \"ab\"\nFor K = 1 To 6\n  I1 = I1 + K\n  If I1 > 15 Then\n    D1 = D1 + 100\n"
+       "  Elsif S1 = \"ab\" Then\n    D1 = D1 + K\n    S1 = \"cd\"\n  Elsif mod(K, 2) = 0 Then\n    D1 = D1 + 10\n"
+       "  Else\n    D1 = D1 + 1\n  Endif\nNext\n",
+       0, "123"},
+      {"a While on texts of other turns at each turn, and a Case",
+       "Char S1(8)\nFor K = 1 To 4\n  S1 = left$(\"aaa\", mod(K, 3))\n  While S1 < \"aaa\"\n    S1 = S1 + \"a\"\n"
+       "    D1 = D1 + 1\n  Wend\n  Case mod(K, 3)\n  When 1\n    D1 = D1 + 10\n  When 2\n    D1 = D1 + 100\n"
+       "  Endcase\nNext\n",
+       0, "128"},
+      {"a Return back to either of two Gosubs",
+       "For K = 1 To 5\n  D1 = D1 + 1\n  Gosub ADDK\n  If mod(K, 2) = 0 Then\n    Gosub ADDK\n    D1 = D1 * 2\n"
+       "  Endif\nNext\nEnd\nADDK\nD1 = D1 + K\nReturn\n",
+       0, "60"},
+      {"a variable declared and killed at each turn, read by the plan after it",
+       "For K = 1 To 4\n  Integer KV\n  KV = KV + K * 2\n  D1 = D1 + KV\n  Kill KV\n  D1 = D1 + 1\nNext\n", 0, "24"},
+      {"a tracer put in Endif's place from within the run",
+       "For K = 1 To 6\n  D1 = D1 + K\n  If K > 2 Then\n    D1 = D1 + 1\n  Endif\n  If K = 3 Then\n    Commit\n"
+       "  Endif\nNext\n",
+       0, "25", ST_ENDIF},
   };
-  testkit::oracle_trace().opcode = 0;  // (Commit's tracer: of the jumps at the branches' ends)
   for (const EdgeCase& c : kCases) {
     SCOPED_TRACE(c.what);
+    testkit::oracle_trace().opcode = c.traced;
     ASSERT_TRUE(oracle_compile(program(c.body)));
     testkit::OracleRun general = oracle_run(false);
     if (c.error >= 0) {

@@ -394,7 +394,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(72)) {
+    switch (b.next(73)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -918,11 +918,25 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // whose When value's plan reads what the Gosub just changed (the
       // While a few turns at most, whatever I2 was drawn as).
       case 70: {
-        static const int kTraced[] = {0, ST_WEND, ST_NEXT, kOpAssign, ST_GOSUB, ST_RETURN, ST_CASE};
-        oracle_trace().opcode = kTraced[b.next(7)];
+        static const int kTraced[] = {0, ST_WEND, ST_NEXT, kOpAssign, ST_GOSUB, ST_RETURN, ST_CASE, ST_ENDIF};
+        oracle_trace().opcode = kTraced[b.next(8)];
         return "Onerrgo OVF\n  Commit\n  Gosub BUMP\n  Case mod(K, 3)\n  When mod(I1, 3)\n    ZN = ZN * 9 + K\n"
                "  When 1\n    I3 = I3 + 1\n  Endcase\n  While I2 < K And I2 > K - 7\n    I2 = I2 + 2\n  Wend\n  If ZN > 500 Then\n"
                "    I3 = I3 - 1\n  Else\n    " + d + " = " + d + " + 0.25\n  Endif";
+      }
+      // A run of mixed statements (as case 70's) under a tracer that
+      // Commit switches from within the run, with a variable declared at
+      // each turn and killed at its end (the plans reading it made again),
+      // an If's chain of an Elsif on texts and one on Integers, an If on
+      // texts, a Case, Gosubs and an Integer that overflows now and then.
+      case 72: {
+        static const int kTraced[] = {0, ST_IF, ST_NEXT, kOpAssign, ST_GOSUB, ST_RETURN, ST_CASE, ST_ENDIF};
+        oracle_trace().opcode = kTraced[b.next(8)];
+        return "Onerrgo OVF\n  Commit\n  Integer KV\n  KV = I1 + K\n  Gosub BUMP\n  If KV > 40 Then\n"
+               "    I3 = I3 + KV\n  Elsif S2 = \"ab\" Then\n    ZN = ZN * 9 + KV\n  Elsif mod(KV, 3) = 1 Then\n    " +
+               d + " = " + d + " + KV\n  Else\n    I2 = mod(I2 + KV, 1000)\n  Endif\n  If S1 > S2 Then\n"
+               "    I1 = I1 - 1\n  Endif\n  Case mod(KV, 4)\n  When 1\n    ZN = ZN * 9 + 1\n  When 2\n"
+               "    Gosub BUMP\n  Endcase\n  Kill KV";
       }
       // A Call of six parameters of mixed kinds, its arguments in the
       // instruction's own records: an Integer by reference, beside it the

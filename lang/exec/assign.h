@@ -201,9 +201,9 @@ inline void exec_pass_begin() {
 // checks' frame cost every kept run about 10 instructions).
 int assign_flat_pass(CodeUnit* u, KeptRec* r);
 int flat_kept_run(const void* plan);
-// The loop's pass as a flat plan's run that goes on sees it, and that run
-// (README.md, "The pass and the flat plans' run"): 1 with pass->i the
-// first instruction left to the pass, 0 with pass->head declined.
+// The loop's pass as a flat plan's run that goes on sees it, and that run from
+// record r's assignment (README.md, "The pass and the flat plans' run"): 1 with
+// pass->i the first instruction left to the pass, 0 with pass->head declined.
 struct FlatPass {
   CodeUnit* u;
   const InstrRec* code;
@@ -215,29 +215,35 @@ struct FlatPass {
   bool gosubs;    // Gosub and Return
   int i;          // the instruction whose plan runs
   int head;       // the one declined when it declines (an Elsif's If)
-  int32_t value;  // the Integer value of the plan run last
 };
-int flat_pass_run(const void* plan, FlatPass* pass);
+int flat_pass_run(KeptRec* r, FlatPass* pass);
 // A Gosub or a Return done in place (0: not), out of its callers' line.
 [[gnu::noinline]] static inline int pass_gosub(CodeUnit* u, const InstrRec* ins) {
   return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
 }
 // The steps of the pass that run no plan, shared by pass_steps and the
-// flat run's walk: a Next whose memo holds, a statement without executor,
-// Wend, Gosub and Return in place, a Case the kept ways decide. 1 with *to
-// where it leads, -1 when declined (nothing done: the executor decides),
-// 0 when the instruction is none of those.
+// flat run's walk: a Next whose memo holds, the text way's kept join or
+// cut, a statement without executor, Wend, Gosub and Return in place, an
+// If, a While, an Until or a Case the kept ways decide. 1 with *to where
+// it leads, -1 when declined (nothing done: the executor decides), 2 for
+// an assignment the flat way keeps (its plan runs: flat_pass_run), 0 when
+// the instruction is none of those.
 [[gnu::always_inline]] static inline int pass_plain(const FlatPass& p, const InstrRec* ins, int i, int* to) {
   const int op = ins->opcode;
   if (op == p.next_op) return next_memo(p.u, ins, to) ? 1 : -1;
-  if (op < kExecSlots && exec_live.fn[op] == ins_next) {
+  if (op == p.assign_op) {
+    const uint8_t way = p.recs != nullptr ? p.recs[i].way : kWayNone;
+    if (way != kWayText) return way == kWayFlat ? 2 : 0;
+    if (assign_text_held(&p.recs[i]) == 0) return -1;
+    *to = ins->next;
+  } else if (op < kExecSlots && exec_live.fn[op] == ins_next) {
     *to = ins->next;  // (Endif, an Elsif or a When ending a branch)
   } else if (op == ST_WEND && p.conds) {
     *to = ins->op3;  // (back to its While)
   } else if ((op == ST_GOSUB || op == ST_RETURN) && p.gosubs) {
     if ((*to = pass_gosub(p.u, ins)) == 0) return -1;
-  } else if (op == ST_CASE && p.conds) {
-    if ((*to = case_held(p.u, i)) == 0) return -1;
+  } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL || op == ST_CASE) && p.conds) {
+    if ((*to = cond_held(p.u, i)) == 0) return -1;
   } else {
     return 0;
   }

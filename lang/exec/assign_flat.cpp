@@ -215,6 +215,7 @@ constexpr int kFlatZones = 4;    // classes of the fields
 constexpr int kFlatDims = 8;     // dimensions of the elements of several
 constexpr int kFlatTexts = 4;    // texts of instr
 constexpr int kFlatChars = 64;   // characters of their constants
+constexpr int kLinkSteps = 4;    // steps a link of the loop's pass keeps
 
 // The position kIPos pushes for an element's first one: the element steps
 // take it as the index of a variable of one dimension of that lower bound
@@ -277,6 +278,19 @@ struct FlatPlan {
   uint8_t nhands;
   uint8_t ncalls;
   const FlatMemo* memo;  // the memo holding the plan (a plan with calls)
+  // Where the loop's pass went from the plan's instruction to the next
+  // plan it ran, after a store or a false condition [0], a true one [1]:
+  // that plan and its instruction, found under the records' stamp
+  // `seen` (flat_run's advance), and the steps between them that are not
+  // jumps alone (Endif, Else, Wend).
+  struct Link {
+    uint64_t seen;
+    const FlatPlan* plan;  // (null: the pass goes on at i, a statement the walk never takes)
+    int32_t i, head;       // its instruction, and the pass's head there (an Elsif's If)
+    uint8_t nmet;  // the steps with effects on the way (a Next, a Gosub, a Return, a condition, a text's join),
+    struct { uint16_t at, to; } met[kLinkSteps];  // each one's instruction and where it led
+  };
+  mutable Link link[2];
 };
 
 // The flat way's memo of an instruction (its record's `flat`): made in
@@ -1325,6 +1339,27 @@ constexpr uint8_t kWideRuns = 255;
   return m.serial == serial && flat_holds(m, log->u) ? 1 : 0;
 }
 
+// The memo of handle h when it holds for u.
+inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
+  const FlatMemo* m = g_flat_memos.of(h);
+  return m != nullptr && flat_holds(*m, u) ? m : nullptr;
+}
+// The plan kept in record r, an assignment's or (`value`) an Integer
+// value's, its memo's guard checked when the pass has not seen it (then
+// the records' stamp kept in r with the plan); null: none holds.
+[[gnu::noinline]] const FlatPlan* flat_first(KeptRec* r, const CodeUnit* u, bool value) {
+  const FlatMemo* m = flat_held(r->flat, u);
+  if (m == nullptr || g_eval_depth >= kFlatDepthRoom ||
+      (value && (m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result)))
+    return nullptr;
+  r->seen = g_seen_stamp;
+  r->plan = &m->plan;
+  return &m->plan;
+}
+inline const FlatPlan* flat_seen(KeptRec* r, const CodeUnit* u, bool value) {
+  return r->seen == g_seen_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_first(r, u, value);
+}
+
 // Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
 // written (the general way decides). Where the 64-bit form cannot go on,
 // the wide form runs the plan again (a form that fails is dropped whole).
@@ -1339,7 +1374,6 @@ constexpr uint8_t kWideRuns = 255;
 // In the loop's own pass (`pass` not null, the 64-bit form) a run that
 // stored goes on as the pass would (README.md, "The pass and the flat
 // plans' run"), each plan's steps begun from the same frame.
-inline const FlatPlan* rec_plan(const KeptRec& r) { return static_cast<const FlatPlan*>(r.plan); }
 template <class F>
 int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
@@ -1359,14 +1393,21 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
+  int32_t it = 0;  // the Integer stack's top
+  Dec dt{};        // the Decimal stack's top
+  int32_t* ip;     // the next free place below each top
+  Dec* dp;
+  const FlatStep* s;
   constexpr bool kThreaded = std::is_same_v<F, SmallForm>;
+start:  // (each plan the pass runs in turn)
+  __attribute__((unused));
   if constexpr (kThreaded) {
     // (One test for both: a plan not threaded yet, runs still to start on
     // the wide form.)
     if (pp->slow != 0) [[unlikely]] {
       if (pp->wide_runs != 0) {
         if (--pp->wide_runs == 0) pp->slow = !pp->threaded;
-        return flat_run<WideForm>(*pp, log);
+        goto wide;
       }
       for (const FlatStep* t = pp->steps;; ++t) {
         const int rank = flat_const_rank(*t);
@@ -1378,15 +1419,10 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     }
   }
 // A plan's store done: the pass's next instruction, or the run's end.
-#define FLAT_DONE                  \
-  do {                             \
-    if constexpr (kThreaded) {     \
-      if (pass != nullptr) {       \
-        pass->value = it;          \
-        goto advance;              \
-      }                            \
-    }                              \
-    return 1;                      \
+#define FLAT_DONE                      \
+  do {                                 \
+    if (pass != nullptr) goto stored;  \
+    return 1;                          \
   } while (0)
 #define FLAT_NEXT                                 \
   do {                                            \
@@ -1444,11 +1480,9 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
-  int32_t it = 0;  // the Integer stack's top
-  Dec dt{};        // the Decimal stack's top
-  int32_t* ip = ist;  // the next free place below each top
-  Dec* dp = dst;
-  const FlatStep* s = pp->steps;
+  ip = ist;
+  dp = dst;
+  s = pp->steps;
   if constexpr (kThreaded) goto *s->go;
   else goto *kGo[s->lab];
 i_const:
@@ -1709,6 +1743,7 @@ d_int: {
   FLAT_NEXT;
 }
 end_int:  // (an Integer value, where the plan's reader takes it)
+  if (pass != nullptr) goto advance;  // (a condition's, which leads the pass)
   if (g_flat_value == nullptr) {
     g_flat_int = it;
   } else {
@@ -1769,82 +1804,107 @@ end: {
   FLAT_DONE;
 }
 fails:
-  if constexpr (std::is_same_v<F, SmallForm>) {
+  if constexpr (kThreaded) {
     pp->wide_runs = kWideRuns;
     pp->slow = true;
     if (log != nullptr && log->calls != 0) return 0;  // (no call twice)
     if (log != nullptr) log->n = 0;
+  }
+wide:  // (in the pass, a plan run on the wide form goes on as the pass would)
+  __attribute__((unused));
+  if constexpr (kThreaded) {
     if (pass == nullptr) return flat_run<WideForm>(*pp, log);
     if (flat_run<WideForm>(*pp, log) == 0) return 0;
-    pass->value = g_flat_int;  // (a condition's value: g_flat_value is null)
+    it = pp->value ? g_flat_int : 0;  // (a condition's value: g_flat_value is null in the pass)
     goto advance;
   }
   return 0;
+stored:  // (an assignment's: its link the first)
+  it = 0;
 advance:
-  __attribute__((unused));
   if constexpr (kThreaded) {
-    // Where the instruction done leads: an assignment to its next; a
-    // condition (its value) as while_i, until_i and cond_held decide, an
-    // If's chain walked from its head (an index outside the unit, an
-    // Elsif the flat way does not decide, send the If to its executor).
-    const InstrRec* ins = pass->code + pass->i;
-    const bool truth = pass->value != 0;
-    int i = ins->next;
-    if (!pp->value) {  // (an assignment's plan: the others are conditions')
-    } else if (ins->opcode == ST_WHILE) {
-      if (!truth) i = ins->op2;
-    } else if (ins->opcode == ST_UNTIL) {
-      if (!truth) i = ins->op3;
-    } else {  // an If's or an Elsif's
-      if (truth) {
+    // The way the pass took from this plan's instruction the last time it
+    // went this way under the same records' stamp (its link): the steps
+    // with effects done again, each where it led then, the signal tested
+    // before each and before the next plan (met, or a step declined: the
+    // pass goes on there).
+    FlatPlan::Link* link = &pp->link[it != 0];
+    FlatPlan::Link found;  // the way the walk takes, for the link
+    int i = 0;
+    if (link->seen == g_seen_stamp) {
+      int k = 0;
+      for (; k < link->nmet; ++k) {
+        if (sig_recorded() || pass_plain(*pass, pass->code + link->met[k].at, link->met[k].at, &i) != 1) break;
+        if (i != link->met[k].to) {  // (a Next that ended its loop, a Return elsewhere)
+          link = nullptr;
+          goto walk;
+        }
+      }
+      pass->i = k < link->nmet ? link->met[k].at : link->i;
+      if (k < link->nmet || link->plan == nullptr || sig_recorded()) return 1;
+      pass->head = link->head;
+      pp = link->plan;
+      goto start;
+    }
+    {
+      found = {g_seen_stamp, nullptr, 0, 0, 0, {}};
+      // Else where the instruction done leads: an assignment to its next; a
+      // condition as while_i, until_i and if_i decide: an Elsif by its
+      // plan, else the rest of the chain by cond_held (one it does not
+      // decide sends the If to its executor, which walks the chain again:
+      // conditions have no side effects).
+      const InstrRec* ins = pass->code + pass->i;
+      i = ins->next;
+      if (!pp->value) {  // (an assignment's plan: the others are conditions')
+      } else if (ins->opcode == ST_WHILE || ins->opcode == ST_UNTIL) {
+        if (it == 0) i = ins->opcode == ST_WHILE ? ins->op2 : ins->op3;
+      } else if (it != 0) {
         i = ins->op2;
       } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSE) {
         i = pass->code[i].op2;
       } else if (static_cast<unsigned>(i - 1) < pass->count && pass->code[i].opcode == ST_ELSIF) {
-        const KeptRec& r = pass->recs[i];
-        if (r.way == kWayTextCond || r.seen != g_seen_stamp || rec_plan(r)->slow) {
-          pass->recs[pass->head].seen = 0;  // (the chain checked by cond_held in the next pass)
-          return 0;
-        }
         pass->i = i;
-        pp = rec_plan(r);
-        goto restart;
+        if (pass->recs[i].way != kWayTextCond && (pp = flat_seen(pass->recs + i, pass->u, true)) != nullptr) {
+          *link = {g_seen_stamp, pp, i, pass->head, 0, {}};
+          goto start;
+        }
+        if ((i = cond_held(pass->u, i)) == 0) return 0;
+        link = nullptr;
       }
-      if (static_cast<unsigned>(i - 1) >= pass->count) return 0;
     }
-    // Then as the pass goes on: a kept assignment or a condition the
-    // flat way's kept plan decides (an Integer value, no call; not one the
-    // text way's memo decides), seen in this pass, run in turn; the pass's
-    // plain steps (pass_plain) and the text way's kept assignments taken.
+    // Then as the pass goes on: a kept assignment, or a condition the flat
+    // way's kept plan decides (an Integer value, no call; not one the text
+    // way's memo decides), run in turn, linked from the plan done; else the
+    // pass's plain steps (pass_plain), those with effects kept for the link.
+  walk:
     for (;;) {
       pass->i = i;
       if (static_cast<unsigned>(i - 1) >= pass->count || sig_recorded()) return 1;
-      ins = pass->code + i;
+      const InstrRec* ins = pass->code + i;
       const int op = ins->opcode;
       KeptRec& r = pass->recs[i];
-      if (r.seen == g_seen_stamp && !rec_plan(r)->slow &&
-          (op == pass->assign_op ? r.way == kWayFlat
-                                 : pass->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL) &&
-                                       r.way != kWayTextCond)) {
+      const bool cond = pass->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL);
+      const bool kept = (op == pass->assign_op && r.way == kWayFlat) || (cond && r.way != kWayTextCond);
+      const FlatPlan* next = kept ? flat_seen(&r, pass->u, cond) : nullptr;
+      int to = 0;
+      const int k = next != nullptr ? 0 : pass_plain(*pass, ins, i, &to);
+      if ((k & 1) == 0 && link != nullptr) {  // (0, 2: none the walk takes)
+        found.plan = next;  // (null: a statement the walk never takes, where the pass goes on)
+        found.i = found.head = i;
+        *link = found;
+      }
+      if (next != nullptr) {
         pass->head = i;
-        pp = rec_plan(r);
-        break;
+        pp = next;
+        goto start;
       }
-      if (const int k = pass_plain(*pass, ins, i, &i)) {
-        if (k < 0) return 1;
-      } else if (op == pass->assign_op && r.way == kWayText) {  // the text way's kept join or cut
-        if (assign_text_held(&r) == 0) return 1;
-        i = ins->next;
-      } else {
-        return 1;
+      if (k != 1) return 1;
+      if (link != nullptr && op != ST_WEND && exec_live.fn[op] != ins_next) {  // (not a jump alone)
+        if (found.nmet == kLinkSteps) link = nullptr;  // (more than a link holds)
+        else found.met[found.nmet++] = {static_cast<uint16_t>(i), static_cast<uint16_t>(to)};
       }
+      i = to;
     }
-  restart:
-    g_flat_value = nullptr;
-    ip = ist;
-    dp = dst;
-    s = pp->steps;
-    goto *s->go;
   }
   return 1;
 #undef FLAT_DONE
@@ -1927,31 +1987,12 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   return made == 1 && (may_call || m->plan.ncalls == 0) ? flat_apply(m->plan) : 0;
 }
 
-// The memo of handle h when it holds for u.
-inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
-  const FlatMemo* m = g_flat_memos.of(h);
-  return m != nullptr && flat_holds(*m, u) ? m : nullptr;
-}
-
-// The plan of an Integer value kept in record r, its guard checked at its
-// first run in the pass, then the stamp alone; null: none.
-[[gnu::noinline]] const FlatPlan* flat_int_first(KeptRec* r, const CodeUnit* u) {
-  const FlatMemo* m = flat_held(r->flat, u);
-  if (m == nullptr || m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result || g_eval_depth >= kFlatDepthRoom)
-    return nullptr;
-  r->seen = g_seen_stamp;
-  r->plan = &m->plan;
-  return &m->plan;
-}
 // Plan p (null: none) run for its Integer value: 1 with *out set, else 0.
 inline int flat_int_out(const FlatPlan* p, int32_t* out) {
   g_flat_value = nullptr;
   if (p == nullptr || flat_apply(*p) <= 0) return 0;
   *out = g_flat_int;
   return 1;
-}
-inline const FlatPlan* flat_int_plan(const CodeUnit* u, KeptRec* r) {
-  return r->seen == g_seen_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_int_first(r, u);
 }
 
 }  // namespace
@@ -1971,7 +2012,7 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, Kep
   return flat_take(keep != nullptr ? &own : r, u, nullptr, node, may_call, keep);
 }
 
-int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_int_plan(u, r), out); }
+int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_seen(r, u, true), out); }
 
 int flat_node_plan(const CodeUnit* u, int node, bool make, const void** plan) {
   const uint32_t* keep = kept_node(u, node);
@@ -2001,25 +2042,16 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
 }
 
 int assign_flat_pass(CodeUnit* u, KeptRec* r) {
-  // The guard, then the stamp that stands for it to the pass's end (kept
-  // in the record: assign_held_rec runs the translation while it is the pass's).
-  const FlatMemo* m = flat_held(r->flat, u);
-  if (g_eval_depth >= kFlatDepthRoom || m == nullptr) return 0;
-  r->seen = g_seen_stamp;
-  r->plan = &m->plan;
-  return flat_apply(m->plan);
+  const FlatPlan* p = flat_first(r, u, false);
+  return p != nullptr ? flat_apply(*p) : 0;
 }
 
 int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
 
-int flat_pass_run(const void* plan, FlatPass* pass) {
-  const FlatPlan& p = *static_cast<const FlatPlan*>(plan);
-  if (p.slow) {
-    const int r = flat_run<SmallForm>(p, nullptr);
-    if (r != 0) pass->i = pass->code[pass->i].next;
-    return r;
-  }
-  return flat_run<SmallForm>(p, nullptr, pass);
+int flat_pass_run(KeptRec* r, FlatPass* pass) {
+  const FlatPlan* p = flat_seen(r, pass->u, false);
+  g_flat_value = nullptr;  // (the conditions' values: the pass takes them)
+  return p != nullptr ? flat_run<SmallForm>(*p, nullptr, pass) : 0;
 }
 
 int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r) {

@@ -283,11 +283,12 @@ int wend_i(CodeUnit* u, int i);    // Wend (6): continue at op3
 int goto_i(CodeUnit* u, int i);    // Goto (11): op3, or the label From op2
 int if_i(CodeUnit* u, int i);      // If (7)
 
-// The If, While or Until at i in the execution loop's own pass (assign.h,
-// exec_pass_begin): the index where its executor would go on when each
-// condition it meets (an If's Elsifs too) is decided from a memo: the text
-// way's when its key says so (text_cond_pass: comparisons of Integers and
-// of texts, read in place), else the flat way's kept plan, else the text
+// The If (an Elsif: the rest of its chain), While, Until or Case at i in
+// the execution loop's own pass (assign.h, exec_pass_begin): the index
+// where its executor would go on when each condition it meets (an If's
+// Elsifs too) or the Case's value is decided from a memo: the text way's
+// when its key says so (text_cond_pass: comparisons of Integers and of
+// texts, read in place), else the flat way's kept plan, else the text
 // way's; 0, with nothing done, when one is not (the executor decides).
 int cond_held(const CodeUnit* u, int i);
 int gosub_i(CodeUnit* u, int i);   // Gosub (12)
@@ -296,12 +297,6 @@ int return_i(CodeUnit* u, int i);  // Return (14)
 int chain_i(CodeUnit* u, int i);   // Chain (58)
 int break_i(CodeUnit* u, int i);   // Break (83)
 int case_i(CodeUnit* u, int i);    // Case (84)
-// The Case at i decided as case_i would in the loop's own pass: its value
-// from the flat way's kept plan (an Integer) or the text way's memo (a
-// UCS-2 text variable), its When values constants of that type; the index
-// where it goes on, or 0 with nothing done when it cannot tell (the
-// executor decides).
-int case_held(const CodeUnit* u, int i);
 int until_i(CodeUnit* u, int i);   // Until (91)
 
 // The truth of a value (integer, decimal or double): 1 true, 0 false, or

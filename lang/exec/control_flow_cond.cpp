@@ -187,11 +187,10 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool m
   return a.more != 0 ? case_rest(u, a, v) : a.other;
 }
 
-}  // namespace
-
+// The Case at i as case_i would decide it (cond_held): its value by the
+// flat way's kept plan (an Integer), or the text way's memo when its record
+// says so (a text), its When values constants of that type; 0: none tells.
 int case_held(const CodeUnit* u, int i) {
-  // A text read by the text way's memo when its record says so, else an
-  // Integer by the flat way's.
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return 0;
   CaseValue v;  // (what the way taken reads is set)
@@ -200,6 +199,8 @@ int case_held(const CodeUnit* u, int i) {
   const int to = case_branch(u, i, r, v, false);
   return to > 0 ? to : 0;
 }
+
+}  // namespace
 
 int val_true(const TypedValue* v) {
   const int z = val_zero(v);
@@ -287,7 +288,8 @@ int if_walk(CodeUnit* u, int i) {
 int cond_held(const CodeUnit* u, int i) {
   const int op = gtins(u, i)->opcode;
   CodeUnit* w = const_cast<CodeUnit*>(u);
-  return op == ST_IF ? if_walk<true>(w, i) : loop_test<true>(w, i, op == ST_UNTIL);
+  if (op == ST_CASE) return case_held(u, i);
+  return op == ST_IF || op == ST_ELSIF ? if_walk<true>(w, i) : loop_test<true>(w, i, op == ST_UNTIL);
 }
 int if_i(CodeUnit* u, int i) { return if_walk<false>(u, i); }
 int while_i(CodeUnit* u, int i) { return loop_test<false>(u, i, false); }

@@ -213,8 +213,7 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
     } else if (fn == end_i) {
       return end_held(u, i, ins, report, ended) ? 0 : -i;
     } else if (fn == if_i || fn == case_i) {
-      if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = (fn == if_i ? cond_held : case_held)(u, i)) == 0)
-        return -i;
+      if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = cond_held(u, i)) == 0) return -i;
     } else if (fn != ins_next) {
       break;  // (a loop, a Gosub, a Next: the set-up run's)
     }
@@ -232,33 +231,17 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
   const ExecPassOps ops = exec_pass_ops;  // what the pass steps first (exec_table.h)
-  FlatPass fp{u, code, kept_recs(u), count, ops.next_op, ops.assign_op, ops.conds, ops.gosubs, 0, 0, 0};
+  FlatPass fp{u, code, kept_recs(u), count, ops.next_op, ops.assign_op, ops.conds, ops.gosubs, 0, 0};
   const InstrRec* ins = code + i;
   for (;;) {
     int to = 0;
-    const int op = ins->opcode;
-    if (op == ops.assign_op) {
-      KeptRec* r = fp.recs != nullptr ? fp.recs + i : kept_rec(u, i);
-      if (r == nullptr) return -i;
-      if (r->way == kWayFlat && r->seen == g_seen_stamp && fp.recs != nullptr) {
-        // (with the Nexts and kept assignments that follow)
-        fp.i = i;
-        fp.head = i;
-        if (flat_pass_run(r->plan, &fp) == 0) return -fp.head;
-        to = fp.i;
-      } else {
-        if (assign_held_rec(u, r) == 0) return -i;
-        if (fp.recs == nullptr) fp.recs = kept_recs(u);
-        to = ins->next;
-      }
-    } else if (const int k = pass_plain(fp, ins, i, &to)) {
-      if (k < 0) return -i;
-    } else if (op == ST_END && exec_live.fn[ST_END] == end_i) {
-      if (!end_held(u, i, ins)) return -i;  // else the run stops (end_i)
-    } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL) && ops.conds) {  // (their memos decide)
-      if ((to = cond_held(u, i)) == 0) return -i;
-    } else {
-      return -i;
+    const int k = pass_plain(fp, ins, i, &to);
+    if (k == 2) {  // (the flat way's plan, with the steps and plans that follow)
+      fp.i = fp.head = i;
+      if (flat_pass_run(fp.recs + i, &fp) == 0) return -fp.head;
+      to = fp.i;
+    } else if (k < 0 || (k == 0 && !(ins->opcode == ST_END && exec_live.fn[ST_END] == end_i && end_held(u, i, ins)))) {
+      return -i;  // (an End that end_held takes stops the run: end_i)
     }
     i = to;
     if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) return i;

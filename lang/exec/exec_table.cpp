@@ -32,8 +32,9 @@ static_assert(ascending(), "rows ascend within 1..256");
 
 bool bad_opcode(int opcode) { return opcode < 0 || opcode >= kExecSlots; }
 
-// Makes exec_pass_ops again after a change of the live table. Returns 0.
+// Makes exec_pass_ops again after a change of the live table and moves the world count (the pass's links). Returns 0.
 int live_changed() {
+  world_moved();
   const ExecFn* f = exec_live.fn;
   exec_pass_ops = {f[ST_NEXT] == next_i ? ST_NEXT : -1, f[kOpAssign] == assign_i ? kOpAssign : -1,
                    f[ST_IF] == if_i && f[ST_WHILE] == while_i && f[ST_UNTIL] == until_i &&
