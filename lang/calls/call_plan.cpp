@@ -5,7 +5,6 @@
 // - Entries are found by a hash of the unit's address and the label and
 //   replaced on collision: a miss only costs the lookups a call made
 //   before the cache existed.
-// - The entry the last call took is tried before the hash (same checks).
 // - An entry is checked against the unit as loaded (call_plan.h
 //   UnitStamp: its ident and the pools' moves) before it is used.
 #include "lang/calls/call_plan.h"
@@ -26,17 +25,11 @@ struct PlanSlot {
   UnitStamp stamp;
   uint32_t hash;
   char label[kLabelMax + 1];
-  const char* at;  // where the label was read in the unit's identifier
-                   // pool (null: elsewhere): while the stamp holds, that
-                   // address holds this label
   CallPlan plan;
 };
 
 PlanSlot g_slots[kPlanSlots];
 uint64_t g_serial = 0;
-// The entry the last call took: tried first (a call of the label called
-// just before needs no hash, length or lookup).
-const PlanSlot* g_last = nullptr;
 // The hint of the caller of the next call_plan (null: none).
 PlanHint* g_hint = nullptr;
 bool g_hint_kept = false;
@@ -63,14 +56,6 @@ int find_start(CodeUnit* u, const char* label) {
   if (label[0] == '\0') return u->entry;
   int ide = fndide(u, label);
   return ide > 0 ? fnd_lab(u, ide, 1) : 0;
-}
-
-// `label` when it lies in u's identifier pool, else null.
-const char* pool_label(const CodeUnit* u, const char* label) {
-  const auto* p = reinterpret_cast<const uint8_t*>(label);
-  const uint8_t* b = u->ide.buf;
-  size_t bytes = static_cast<size_t>(u->ide.count + 1) * static_cast<size_t>(u->ide.esize);
-  return b != nullptr && p >= b && p < b + bytes ? label : nullptr;
 }
 
 }  // namespace
@@ -108,18 +93,8 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
     std::strncpy(s.plan.lname, label, kVarNameLen);
     plan_params(u, &s.plan);
   }
-  s.at = pool_label(u, label);
-  g_last = &s;
   if (hint != nullptr) *hint = PlanHint{&s, &s.plan, s.plan.serial, kept};
   return &s.plan;
-}
-
-// Whether the last call's plan is that of (u, label).
-bool last_is(const CodeUnit* u, const char* label) {
-  // A label read in the unit's pool at the address the last call read it
-  // is that call's label: no compare.
-  return g_last != nullptr && stamp_is(g_last->stamp, u) &&
-         ((g_last->at != nullptr && g_last->at == label) || same_label(g_last->label, label));
 }
 
 // call_plan for a caller that gave its hint.
@@ -129,16 +104,10 @@ const CallPlan* hinted_plan(CodeUnit* u, const char* label, PlanHint* hint, cons
     // the caller's pool is the same label while the entry holds the plan.
     const auto* h = static_cast<const PlanSlot*>(hint->slot);
     if (h->plan.serial == hint->serial && stamp_is(h->stamp, u) &&
-        ((kept != nullptr && hint->at == kept) || (h->at != nullptr && h->at == label) ||
-         same_label(h->label, label))) {
-      g_last = h;
+        ((kept != nullptr && hint->at == kept) || same_label(h->label, label))) {
       hint->at = kept;
       return &h->plan;
     }
-  }
-  if (last_is(u, label)) {
-    *hint = PlanHint{g_last, &g_last->plan, g_last->plan.serial, kept};
-    return &g_last->plan;
   }
   return find_plan(u, label, hint, kept);
 }
@@ -150,7 +119,6 @@ const CallPlan* call_plan(CodeUnit* u, const char* label) {
     g_hint = nullptr;
     return hinted_plan(u, label, hint, g_hint_kept ? label : nullptr);
   }
-  if (last_is(u, label)) return &g_last->plan;
   return find_plan(u, label, nullptr, nullptr);
 }
 

@@ -202,10 +202,9 @@ const CallPlan* call_plan(CodeUnit* u, const char* label);
 
 // What a caller that calls the same label again and again (a Call
 // instruction, call_site.h) keeps of the plan its last call took: tried
-// before the plan of the last call made anywhere (another label may have
-// been called in between), and, while the entry still holds that plan, a
-// label read at the same address as then (`at`, in the caller's pool,
-// which the caller keeps as it is) needs no compare of the characters.
+// before the hash, and, while the entry still holds that plan, a label
+// read at the same address as then (`at`, in the caller's pool, which the
+// caller keeps as it is) needs no compare of the characters.
 // Zeroed: nothing kept.
 struct PlanHint {
   const void* slot;
