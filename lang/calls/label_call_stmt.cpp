@@ -434,7 +434,7 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
   if (r >= 0) {
     // (Its memo's idle entry taken back in this frame.)
     int e = pname == site->proc ? prc_memo_idle(site->memo, &unit) : 0;
-    r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit, pname == site->proc);
+    r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit);
   }
   if (r < 0) return r;
   call_plan_hint(&site->plan, kept);

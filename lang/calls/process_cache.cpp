@@ -227,8 +227,7 @@ int prc_get(const char* name, ProcReader read, CodeUnit** out) {
   return r;
 }
 
-int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
-             bool kept_name) {
+int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out) {
   ProcCache& c = g_cache;
   ProcMemo m = *memo;
   if (m.stamp == c.stamp && c.trace == nullptr && out != nullptr && m.entry >= 1 &&
@@ -238,7 +237,7 @@ int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
     // The memo's entry is the only one with the name: lookup's answer is
     // that entry when it is kept, or when it may be kept again. An idle
     // entry is kept, counted in use, and its unit has no use.
-    if (u != nullptr && u == m.unit && live(e) && (kept_name || std::strcmp(e.name, name) == 0)) {
+    if (u != nullptr && u == m.unit && live(e) && std::strcmp(e.name, name) == 0) {
       if (e.idle) return prc_idle_take(c, e, m.entry, u, out);
       settle(c);
       if (u->uses != UINT32_MAX && hit_at(c, m.entry)) {

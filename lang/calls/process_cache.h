@@ -97,11 +97,8 @@ struct ProcMemo {
 // (hit as prc_get's step 2 would make it, use counts and kept state
 // alike); otherwise prc_get runs and the memo is taken again (or cleared
 // when the name is held by more than one entry). Same results and errors
-// as prc_get. `kept_name`: the caller keeps `name` with the memo (both
-// taken and dropped together, the name never changed in between), so a
-// memo taken for it is one of that name: the names are not compared.
-int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out,
-             bool kept_name = false);
+// as prc_get.
+int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out);
 
 // rls_prg of a unit handed out through `memo` (prc_getm). The last use,
 // while the memo's entry still holds the unit, leaves the zone kept and

@@ -51,8 +51,8 @@ inline int prc_idle_take(ProcCache& c, ProcEntry& e, int entry, CodeUnit* u, Cod
   return entry;
 }
 
-// The hit of a memo taken with its name kept (prc_getm's kept_name) on
-// its idle entry (process_cache.h rls_prgm), in the caller's frame: the
+// The hit of a memo of the caller's own constant name (kept and dropped
+// with the memo, so the memo is one of that name) on its idle entry (process_cache.h rls_prgm), in the caller's frame: the
 // unit taken back with one use, its entry returned. 0: not such a hit
 // (prc_getm then).
 inline int prc_memo_idle(const ProcMemo& m, CodeUnit** out) {

@@ -351,7 +351,7 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool
         CodeUnit* u = nullptr;
         int r = memo ? prc_memo_idle(memos[name], &u) : 0;
         if (r == 0)
-          r = memo ? prg_loadm(name.c_str(), &memos[name], &u, true) : prg_load(name.c_str(), &u);
+          r = memo ? prg_loadm(name.c_str(), &memos[name], &u) : prg_load(name.c_str(), &u);
         trail += "T" + name + "=" + std::to_string(r);
         if (r > 0) {
           trail += ":" + PC::mark_for(u);

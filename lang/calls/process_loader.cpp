@@ -66,8 +66,8 @@ int prg_load(const char* name, CodeUnit** out) {
   return g_loader == kLoaderFiles ? prg_load_trt(name, out) : prg_load_atx(name, out);
 }
 
-int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out, bool kept_name) {
-  return prc_getm(name, g_loader == kLoaderFiles ? rd_prg_trt : rd_prg_atx, memo, out, kept_name);
+int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out) {
+  return prc_getm(name, g_loader == kLoaderFiles ? rd_prg_trt : rd_prg_atx, memo, out);
 }
 
 int prg_load_atx(const char* name, CodeUnit** out) { return prc_get(name, rd_prg_atx, out); }

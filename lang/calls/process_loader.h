@@ -44,9 +44,8 @@ int prg_loader();
 int prg_load(const char* name, CodeUnit** out);
 
 // prg_load handing out the unit with a memo of the last load of the same
-// caller (prc_getm, process_cache.h, with its `kept_name`): the same
-// results and errors.
-int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out, bool kept_name = false);
+// caller (prc_getm, process_cache.h): the same results and errors.
+int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out);
 
 // Each loader alone (what prg_load calls).
 int prg_load_atx(const char* name, CodeUnit** out);
