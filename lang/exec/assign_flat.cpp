@@ -1824,10 +1824,10 @@ stored:  // (an assignment's: its link the first)
 advance:
   if constexpr (kThreaded) {
     // The way the pass took from this plan's instruction the last time it
-    // went this way under the same records' stamp (its link): the steps
-    // with effects done again, each where it led then, the signal tested
-    // before each and before the next plan (met, or a step declined: the
-    // pass goes on there).
+    // went this way under the same records' stamp (its link): the steps with
+    // effects done again, each where it led then, the signal tested before
+    // each and before the next plan but an Elsif's (met, or a step declined:
+    // the pass goes on there; an If's chain is never left at an Elsif).
     FlatPlan::Link* link = &pp->link[it != 0];
     FlatPlan::Link found;  // the way the walk takes, for the link
     int i = 0;
@@ -1841,7 +1841,7 @@ advance:
         }
       }
       pass->i = k < link->nmet ? link->met[k].at : link->i;
-      if (k < link->nmet || link->plan == nullptr || sig_recorded()) return 1;
+      if (k < link->nmet || link->plan == nullptr || (sig_recorded() && link->i == link->head)) return 1;
       pass->head = link->head;
       pp = link->plan;
       goto start;
