@@ -74,8 +74,10 @@ template <bool kOrder = true>
   const auto at = [](const unsigned char* f, int i) { return static_cast<unsigned>((f[2 * i] << 8) | f[2 * i + 1]); };
   // An equality knows the length it needs: a field that cannot hold n
   // characters, or whose character n is no zero, is another text (one
-  // zero before it ends it shorter).
-  if (!kOrder && (n > amax || (n < amax && at(s, n) != 0))) return 1;
+  // zero before it ends it shorter); so is one whose last character of n
+  // differs, read first (texts of one length that differ mostly differ
+  // there: numbered names, codes).
+  if (!kOrder && (n > amax || (n < amax && at(s, n) != 0) || (n > 0 && at(s, n - 1) != c[n - 1]))) return 1;
   const int m = amax < n ? amax : n;
   int j = 0;
   for (; j + 4 <= m; j += 4) {

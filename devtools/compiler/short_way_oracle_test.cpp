@@ -764,6 +764,28 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Char S1(12)\nWhile S1 < \"aaaa\"\n  S1 = S1 + \"a\"\n  D1 = D1 + 1\nWend\n"
        "Repeat\n  S1 = S1 + \"b\"\n  D1 = D1 + 10\nUntil S1 >= \"aaaabbb\" Or len(S1) > 10\n",
        0, "34"},
+      // An array searched for a text held in working form (a cut of W; no
+      // Decimal held beside it, whose write-back would write it back too):
+      // by If and Break, "" found at 2, "a" at 4, "ab" at 1 (not "ab " at
+      // 0), "abc" nowhere, "abcd" at 3, "abcde" (longer than the elements)
+      // nowhere; then by a While up to one past the end (error 8 both
+      // ways, D1 counting the five turns before).
+      {"an array searched for held texts, then past its end",
+       "Char V(12), W(5), C(4)(5)\nW = \"abcde\"\nC(0) = \"ab \"\nC(1) = \"ab\"\nC(3) = \"abcd\"\nC(4) = \"a\"\n"
+       "For K = 0 To 5\n  V = left$(W, K)\n  I2 = -1\n  For I1 = 0 To 4\n    If C(I1) = V Then\n      I2 = I1\n"
+       "      Break\n    Endif\n  Next\n  I3 = I3 * 10 + I2 + 1\nNext\nD1 = I3\nV = W + \"zz\"\n"
+       "For K = 1 To 2\n  I1 = 0\n  While C(I1) <> V\n    I1 = I1 + 1\n    D1 = D1 + 1\n  Wend\nNext\n",
+       8, "352045"},
+      // A While and a Repeat whose texts change in their bodies: a held
+      // text grown up to its field's length (5) while below an element,
+      // 1, 2, then 9 turns (the counter ends "abbbb" < "b"); an element
+      // cut anew until it equals a held "c", at the third turn.
+      {"a While and a Repeat on texts their bodies change",
+       "Char S1(5), W(4), C(3)(4)\nW = \"abcd\"\nC(0) = \"ab\"\nC(1) = \"abb\"\nC(2) = \"b\"\nFor K = 0 To 2\n"
+       "  S1 = left$(W, 1)\n  I1 = 0\n  While S1 < C(K) And I1 < 9\n    S1 = S1 + \"b\"\n    I1 = I1 + 1\n"
+       "  Wend\n  D1 = D1 * 10 + I1\nNext\nS1 = mid$(W, 3, 1)\nRepeat\n  I2 = I2 + 1\n"
+       "  C(2) = mid$(W, I2, 1)\nUntil C(2) = S1 Or I2 >= 5\nD1 = D1 * 10 + I2\n",
+       0, "1293"},
       // Callees whose runs start with an If, a Case, a Gosub, an If whose
       // branch fails, an If chain on a text: each run ends before its
       // state is set up, or goes on from where that stopped.

@@ -357,7 +357,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
       case 20:
         // A While and a Repeat on a comparison of texts, the text grown
-        // by the loop (a Char of 5 stops growing: the counter ends it).
+        // by the loop (a Char of 5 stops growing: the counter ends it); a
+        // While through the array's elements at its counter (one past its
+        // end at times: error 8 both ways).
+        if (b.next(3) == 0)
+          return "I3 = 0\n  While I3 < " + std::string(b.next(4) ? "6" : "7") + " And A(I3)" + kTextRel[b.next(6)] +
+                 tv() + "\n    I3 = I3 + 1\n  Wend";
         if (b.next(2) != 0)
           return "I3 = 0\n  While I3 < 6 And S2" + std::string(kTextRel[b.next(6)]) + tv() +
                  "\n    I3 = I3 + 1\n    S2 = S2 + " + tc() + "\n  Wend";

@@ -180,7 +180,7 @@ inline void kept_guard(KeptRec* r) { r->guard = g_guard; }
 // (assign_text.h): 1 done, 0 when the executor must decide.
 int assign_text_held(KeptRec* r);
 
-// The nesting of evaluations below which the flat way runs.
+// The nesting of evaluations below which the flat and text ways run.
 constexpr int kFlatDepthRoom = 128;
 // The records' stamp (their `seen`, README.md): the guard words (core/mem
 // zone.h) at the start of the execution loop's own pass, or, where the

@@ -25,6 +25,7 @@
 #include "lang/exec/assign_text.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/mem/mem.h"
 #include "core/text/text.h"
@@ -41,8 +42,6 @@
 namespace tmr {
 
 namespace {
-
-constexpr int kTextDepthRoom = 128;  // the evaluator's nesting below which it runs
 
 // A UCS-2 text variable's field, of 1..255 characters, served by its
 // storage (or a whole alias of one), resolved in this generation: the
@@ -139,16 +138,102 @@ struct CondOperand {
 // an element outside its array, a count refused). And, Or, Xor and Not are
 // those links alone: And and Or go to their right operand only where the
 // left one does not decide, as the evaluator does; Xor's right operand
-// has steps for each truth of its left one.
-enum CondOp : uint8_t { kStepInt, kStepText, kStepFlat, kStepCut /* texts, a cut among them */ };
+// has steps for each truth of its left one. Its run (`decide`: 1 true, 0
+// false, 2 left to the evaluator) is chosen when the memo is made, for
+// the kinds of its operands and whether it reads the order, so a run
+// tests neither.
+struct CondStep;
+using StepFn = int (*)(const CondStep&);
 constexpr uint8_t kCondEval = 253, kCondFalse = 254, kCondTrue = 255;
 struct CondStep {
-  CondOp op;
+  StepFn decide;
   uint8_t cmp;       // kRel* (assign_work.h)
   uint8_t to[3];     // where it leads when it does not hold, holds, is left
-  const void* plan;  // kStepFlat: the flat way's plan of a comparison of numbers
+  const void* plan;  // the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
+// A comparison of two Integers (constants, fields); of numbers, by the
+// flat way's plan; of two texts (text_step_fn, below).
+int int_step(const CondStep& s) {
+  const auto at = [](const auto& o) { return o.kind == kCondInt ? static_cast<int32_t>(wire_get32u(o.p)) : o.c; };
+  const int32_t a = at(s.sides[0]), b = at(s.sides[1]);
+  return rel_holds(s.cmp, a < b ? -1 : a > b ? 1 : 0);
+}
+int flat_step(const CondStep& s) {
+  int32_t t;
+  return flat_index_run(s.plan, &t) != 0 ? (t != 0 ? 1 : 0) : 2;
+}
+
+// The characters cut fn (its counts c) keeps of the text of field p (of
+// k characters, held in a slot or not), where they lie, and their count
+// (of a field's, counted up to the cut's end alone): false for a count
+// the built-in refuses or one the flat way leaves.
+[[gnu::always_inline]] inline bool cut_chars(NodeFn fn, const TextCount* c, const uint8_t* p, int k, TextValue* s) {
+  int32_t arg[2];
+  int from, count;
+  if (!count_value(c[0], &arg[0]) || (fn == mid_f && !count_value(c[1], &arg[1]))) return false;
+  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+  if (!cut_span(fn, w != nullptr ? w->len : k, arg, &from, &count)) return false;
+  if (w != nullptr) {
+    *s = TextValue{w->c + from, nullptr, count, 0};
+  } else {
+    const int end = stbnlen(p, from + count);
+    *s = TextValue{nullptr, p + 2 * from, end > from ? end - from : 0, 0};
+  }
+  return true;
+}
+
+// The side of operand o, of kind K (kCondStr, kCondText, kCondCut): false
+// for an element outside its variable (the evaluator reports it) or a cut
+// the evaluator decides.
+template <int K>
+[[gnu::always_inline]] inline bool text_side(const CondOperand& o, TextValue* s) {
+  if (K == kCondStr) {
+    *s = TextValue{o.cs, nullptr, o.c, 0};
+    return true;
+  }
+  const uint8_t* p = text_at(o.text);
+  if (p == nullptr) return false;
+  if (K == kCondCut) return cut_chars(o.cut, o.counts, p, o.text.k, s);
+  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
+  *s = w != nullptr ? TextValue{w->c, nullptr, w->len, 0} : TextValue{nullptr, p, o.text.k, 0};
+  return true;
+}
+
+// The order of two texts as cmpval gives it (stucmp's sign): by the first
+// unequal character as an unsigned 16-bit value, a text after its own
+// prefix. Native characters hold no zero; a field ends at its first zero
+// pair (core/text's stbncmp, stbnucmp). Without kOrder: 0 equal, not 0 not.
+template <bool kOrder>
+[[gnu::always_inline]] inline int text_order(const TextValue& a, const TextValue& b) {
+  if (a.p != nullptr)
+    return b.p != nullptr ? stbncmp<kOrder>(a.p, a.len, b.p, b.len) : stbnucmp<kOrder>(a.p, a.len, b.c, b.len);
+  if (b.p != nullptr) return -stbnucmp<kOrder>(b.p, b.len, a.c, a.len);
+  const int n = a.len < b.len ? a.len : b.len;
+  int j = 0;
+  while (j < n && a.c[j] == b.c[j]) ++j;
+  if (j < n) return !kOrder || a.c[j] > b.c[j] ? 1 : -1;
+  return a.len == b.len ? 0 : !kOrder || a.len > b.len ? 1 : -1;
+}
+
+// The comparison of two texts of kinds kA and kB by their order or
+// (kOrder false: an equality or inequality) their equality alone.
+template <int kA, int kB, bool kOrder>
+int text_step(const CondStep& s) {
+  TextValue a, b;
+  if (!text_side<kA>(s.sides[0], &a) || !text_side<kB>(s.sides[1], &b)) return 2;
+  return rel_holds(s.cmp, text_order<kOrder>(a, b));
+}
+template <int... N>
+StepFn text_step_at(int k, std::integer_sequence<int, N...>) {
+  static constexpr StepFn steps[] = {text_step<kCondStr + N / 6, kCondStr + N / 2 % 3, N % 2 == 0>...};
+  return steps[k];
+}
+StepFn text_step_fn(const CondStep& s) {
+  const int k = (s.sides[0].kind - kCondStr) * 6 + (s.sides[1].kind - kCondStr) * 2 + (s.cmp >= kRelEq ? 1 : 0);
+  return text_step_at(k, std::make_integer_sequence<int, 18>{});
+}
+
 constexpr int kCondSteps = 7;
 
 // The text way's memo of an instruction (its record's `text`): made in
@@ -385,11 +470,11 @@ class TextBuilder {
     while (st.cmp <= kRelNe && fn != kRelFns[st.cmp]) ++st.cmp;
     if (st.cmp > kRelNe) return false;
     if (cond_operand(n->first, &st.sides[0]) && cond_operand(n->second, &st.sides[1])) {
-      st.op = kStepInt;
+      st.decide = int_step;
     } else if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
-      st.op = st.sides[0].kind == kCondCut || st.sides[1].kind == kCondCut ? kStepCut : kStepText;
+      st.decide = text_step_fn(st);
     } else if ((st.plan = index_plan(node)) != nullptr) {
-      st.op = kStepFlat;  // a comparison of numbers, its truth by the flat way's plan
+      st.decide = flat_step;  // a comparison of numbers, its truth by the flat way's plan
     } else {
       return false;
     }
@@ -409,7 +494,7 @@ class TextBuilder {
   TextKind condition(int node) {
     if (!cond_steps(node, 0, kCondTrue, kCondFalse, &m_->first)) return kTextNot;
     for (int k = 0; k < m_->nsteps; ++k)
-      if (m_->steps[k].op == kStepText || m_->steps[k].op == kStepCut) return kTextCond;
+      if (m_->steps[k].decide != int_step && m_->steps[k].decide != flat_step) return kTextCond;
     return kTextNot;
   }
 
@@ -584,25 +669,6 @@ int run_copy(const TextMemo& m) {
 
 // ---- cuts ----
 
-// The characters cut fn (its counts c) keeps of the text of field p (of
-// k characters, held in a slot or not), where they lie, and their count
-// (of a field's, counted up to the cut's end alone): false for a count
-// the built-in refuses or one the flat way leaves.
-[[gnu::always_inline]] inline bool cut_chars(NodeFn fn, const TextCount* c, const uint8_t* p, int k, TextValue* s) {
-  int32_t arg[2];
-  int from, count;
-  if (!count_value(c[0], &arg[0]) || (fn == mid_f && !count_value(c[1], &arg[1]))) return false;
-  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
-  if (!cut_span(fn, w != nullptr ? w->len : k, arg, &from, &count)) return false;
-  if (w != nullptr) {
-    *s = TextValue{w->c + from, nullptr, count, 0};
-  } else {
-    const int end = stbnlen(p, from + count);
-    *s = TextValue{nullptr, p + 2 * from, end > from ? end - from : 0, 0};
-  }
-  return true;
-}
-
 int run_cut(const TextMemo& m) {
   const TextVar& t = m.target;
   const CondOperand& src = m.steps[0].sides[0];
@@ -631,90 +697,12 @@ int run_text(const TextMemo& m) {
   return m.count == 1 && m.parts[0].var.p != nullptr ? run_copy(m) : run_join(m);
 }
 
-}  // namespace
-
-int assign_text_held(KeptRec* r) {
-  // The record's way is the text way's while its memo keeps a join or a
-  // cut (the memo still its own checked with the guard).
-  const TextMemo* m = text_memo_held(r);
-  if (m == nullptr || g_eval_depth >= kTextDepthRoom) return 0;
-  return run_text(*m);
-}
-
-int assign_text(CodeUnit* u, int i, KeptRec* r) {
-  if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
-  const TextMemo& m = text_memo_of(r, u, i, TextUse::kAssign, 0);
-  return m.kind == kTextJoin || m.kind == kTextCut ? run_text(m) : 0;
-}
-
-namespace {
-
-// An Integer operand's value.
-[[gnu::always_inline]] inline int32_t cond_value(const CondOperand& o) {
-  return o.kind == kCondInt ? static_cast<int32_t>(wire_get32u(o.p)) : o.c;
-}
-
-// The side of operand o (kCuts: a cut too): false for an element outside
-// its variable (the evaluator reports it) or a cut the evaluator decides.
-template <bool kCuts>
-[[gnu::always_inline]] inline bool text_side(const CondOperand& o, TextValue* s) {
-  if (o.kind == kCondStr) {
-    *s = TextValue{o.cs, nullptr, o.c, 0};
-    return true;
-  }
-  const uint8_t* p = text_at(o.text);
-  if (p == nullptr) return false;
-  if (kCuts && o.kind == kCondCut) return cut_chars(o.cut, o.counts, p, o.text.k, s);
-  const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
-  *s = w != nullptr ? TextValue{w->c, nullptr, w->len, 0} : TextValue{nullptr, p, o.text.k, 0};
-  return true;
-}
-
-// The order of two texts as cmpval gives it (stucmp's sign): by the first
-// unequal character as an unsigned 16-bit value, a text after its own
-// prefix. Native characters hold no zero; a field ends at its first zero
-// pair (core/text's stbncmp, stbnucmp). Without kOrder: 0 equal, not 0 not.
-template <bool kOrder>
-[[gnu::always_inline]] inline int text_order(const TextValue& a, const TextValue& b) {
-  if (a.p != nullptr)
-    return b.p != nullptr ? stbncmp<kOrder>(a.p, a.len, b.p, b.len) : stbnucmp<kOrder>(a.p, a.len, b.c, b.len);
-  if (b.p != nullptr) return -stbnucmp<kOrder>(b.p, b.len, a.c, a.len);
-  const int n = a.len < b.len ? a.len : b.len;
-  int j = 0;
-  while (j < n && a.c[j] == b.c[j]) ++j;
-  if (j < n) return !kOrder || a.c[j] > b.c[j] ? 1 : -1;
-  return a.len == b.len ? 0 : !kOrder || a.len > b.len ? 1 : -1;
-}
-
-// The comparison of the texts of step s (kCuts: a cut among them).
-template <bool kCuts>
-[[gnu::always_inline]] inline int text_step(const CondStep& s) {
-  TextValue a, b;
-  if (!text_side<kCuts>(s.sides[0], &a) || !text_side<kCuts>(s.sides[1], &b)) return 2;
-  return rel_holds(s.cmp, s.cmp >= kRelEq ? text_order<false>(a, b) : text_order<true>(a, b));
-}
-[[gnu::noinline]] int cut_step(const CondStep& s) { return text_step<true>(s); }
-
-// The comparison of step s: 1 true, 0 false, 2 when an element lies
-// outside its variable or a cut's count is refused (the evaluator decides).
-[[gnu::always_inline]] inline int step_decide(const CondStep& s) {
-  if (s.op == kStepInt) {
-    const int32_t a = cond_value(s.sides[0]), b = cond_value(s.sides[1]);
-    return rel_holds(s.cmp, a < b ? -1 : a > b ? 1 : 0);
-  }
-  if (s.op == kStepFlat) {
-    int32_t t;
-    return flat_index_run(s.plan, &t) != 0 ? (t != 0 ? 1 : 0) : 2;
-  }
-  return s.op == kStepCut ? cut_step(s) : text_step<false>(s);
-}
-
 // The condition a memo keeps (kTextCond: some steps), decided from its
 // first step on: 1, 0, or 2 when an element read lies outside its
 // variable or a count is refused (the evaluator decides).
-[[gnu::noinline]] int cond_decide(const TextMemo& m) {
+inline int cond_decide(const TextMemo& m) {
   int k = m.first;
-  while (k < kCondEval) k = m.steps[k].to[step_decide(m.steps[k])];
+  while (k < kCondEval) k = m.steps[k].to[m.steps[k].decide(m.steps[k])];
   return k == kCondEval ? 2 : k - kCondFalse;
 }
 
@@ -725,7 +713,36 @@ TextMemo* text_memo_for(CodeUnit* u, int i, TextUse use, int node) {
   return r != nullptr ? &text_memo_of(r, u, i, use, node) : nullptr;
 }
 
+// The Case value of memo m into *out (a field's characters left in their
+// stored form): false when the memo is no Case's or the element lies
+// outside its variable.
+inline bool case_chars(const TextMemo& m, TextValue* out) {
+  const CondOperand& o = m.steps[0].sides[0];
+  if (m.kind != kTextCase || !(o.kind == kCondCut ? text_side<kCondCut>(o, out) : text_side<kCondText>(o, out)))
+    return false;
+  if (out->p != nullptr) {
+    out->len = stbnhead(out->p, out->len, &out->head);
+  } else {
+    out->head = stuhead(out->c, out->len);
+  }
+  return true;
+}
+
 }  // namespace
+
+int assign_text_held(KeptRec* r) {
+  // The record's way is the text way's while its memo keeps a join or a
+  // cut (the memo still its own checked with the guard).
+  const TextMemo* m = text_memo_held(r);
+  if (m == nullptr || g_eval_depth >= kFlatDepthRoom) return 0;
+  return run_text(*m);
+}
+
+int assign_text(CodeUnit* u, int i, KeptRec* r) {
+  if (!g_exec_short || g_eval_depth >= kFlatDepthRoom) return 0;
+  const TextMemo& m = text_memo_of(r, u, i, TextUse::kAssign, 0);
+  return m.kind == kTextJoin || m.kind == kTextCut ? run_text(m) : 0;
+}
 
 int text_cond(CodeUnit* u, int i, int node) {
   const TextMemo* m = text_memo_for(u, i, TextUse::kCond, node);
@@ -741,25 +758,8 @@ int text_cond_pass(const KeptRec* r) {
   return m != nullptr && m->kind == kTextCond ? cond_decide(*m) : 2;
 }
 
-namespace {
-
-// The Case value of memo m into *out (a field's characters left in their
-// stored form): false when the memo is no Case's or the element lies
-// outside its variable.
-inline bool case_chars(const TextMemo& m, TextValue* out) {
-  if (m.kind != kTextCase || !text_side<true>(m.steps[0].sides[0], out)) return false;
-  if (out->p != nullptr) {
-    out->len = stbnhead(out->p, out->len, &out->head);
-  } else {
-    out->head = stuhead(out->c, out->len);
-  }
-  return true;
-}
-
-}  // namespace
-
 int text_case(CodeUnit* u, int i, int node, TextValue* out) {
-  if (!g_exec_short || g_eval_depth >= kTextDepthRoom) return 0;
+  if (!g_exec_short || g_eval_depth >= kFlatDepthRoom) return 0;
   const TextMemo* m = text_memo_for(u, i, TextUse::kCase, node);
   return m != nullptr && case_chars(*m, out) ? 1 : 0;
 }
