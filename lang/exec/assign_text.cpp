@@ -83,10 +83,10 @@ struct TextVar {
   int32_t ix;
   if (v.count == 0) return v.p;
   if (!count_value(v.index, &ix)) return nullptr;
-  const int64_t i = ix;
-  const int64_t pos = i - v.lower;
-  if (pos < 0 || pos >= v.count) return nullptr;
-  return v.p + pos * v.esize;
+  // (Below the lower bound too: one unsigned test.)
+  const uint64_t pos = static_cast<uint64_t>(int64_t{ix} - v.lower);
+  if (pos >= static_cast<uint64_t>(v.count)) return nullptr;
+  return v.p + pos * static_cast<uint64_t>(v.esize);
 }
 
 bool served_by_storage(const VarDesc* d) {
