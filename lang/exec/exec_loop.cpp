@@ -175,8 +175,6 @@ inline void watch_step(ExecState& st, CodeUnit* u, int i) {
 
 // End (end_i) done in the loop's pass (README.md), slots held or not: false when the executor
 // decides (with the short ways off, for the oracle; a value that calls, as its record says).
-// A text constant is loaded as end_i loads it (end_i itself: it reads nothing of the
-// run's state; out of line, off the run's frame); a load that failed, end_i reports.
 // In the lean start (`ended`: the run's result) its executor runs there while no Onerrgo label
 // is set: the unit hook sees the run meanwhile; an error ends it as the error branch would.
 inline bool end_held(CodeUnit* u, int i, const InstrRec* ins, int report = 0, int* ended = nullptr) {
@@ -184,9 +182,7 @@ inline bool end_held(CodeUnit* u, int i, const InstrRec* ins, int report = 0, in
   if (ins->op1 == 0) return true;
   if (KeptRec* r = kept_rec(u, i); r != nullptr && r->way != kWayFlatCall) {
     TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-    if (obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0 ||
-        (gtep(u, ins->op1)->code == ND_STR && node_get(ND_STR) == &loadstu && end_i(u, i) == 0))
-      return true;
+    if (obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0) return true;
   }
   if (ended == nullptr || exec_state.onerr_lab[0] != '\0') return false;
   if (g_sum_work != 0) sum_work_flush();  // (as before any such executor)
