@@ -525,8 +525,7 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
 // The first pass of cre_argsk for parameter `pp` and argument `a`: false
 // when the general binding must run (it would declare something else, or
 // report an error).
-bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
-               KeptParam* k) {
+bool kept_fits(int cls, const ParamPlan& pp, const ArgRec* a, KeptParam* k) {
   // (a dimension left to a reference's range of one binds as none would)
   if (pp.dims > 1 || (pp.dims == 1 && a->mode != kArgByRef)) return false;
   if (a->mode == kArgByRef ? a->desc == nullptr : a->mode != kArgByValue) return false;
@@ -535,13 +534,7 @@ bool kept_fits(int cls, const VarClass* c, const ParamPlan& pp, const ArgRec* a,
   bool found = pp.decl > 0;
   k->kind = static_cast<uint16_t>(found ? pp.kind : (k->by_ref ? kParConst : kParValue));
   k->type = static_cast<uint16_t>(found ? pp.type : (k->by_ref ? a->desc->type : a->value.type));
-  // The class holds the parameters alone: each at its name's rank, unless
-  // the names order otherwise (then searched).
-  if (pp.rank >= 0 && pp.rank < c->count && vname_same(c->desc[pp.rank].name, pp.key)) {
-    k->d = &c->desc[pp.rank];
-  } else if (fnd_var(cls, pp.name, &k->d) != 1) {
-    return false;
-  }
+  if (fnd_var(cls, pp.name, &k->d) != 1) return false;
   if (!k->by_ref) {
     if (k->kind != kParValue) return false;
     k->code = value_code(a->value, k->type);
@@ -589,7 +582,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   c->kept_tag = 0;
   KeptParam kept[kPlanParams];
   for (int k = 0; k < n; ++k) {
-    if (!kept_fits(cls, c, plan->params[k], &args[k], &kept[k])) return 0;
+    if (!kept_fits(cls, plan->params[k], &args[k], &kept[k])) return 0;
   }
   if (args[n].mode != kArgEnd) return 0;
   const uint32_t shape = shape_of(args);
