@@ -400,6 +400,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "For K = 1 To 5\n  Call LADD(K, D1) From \"LB\"\n  Call LADD(K, D1) From LB\n  I1 = K\n"
        "  Call LTOT(I1) From \"LB\"\n  D2 = D2 + I1\nNext\n",
        0, "85"},
+      // The second process's labels: leading locals that start at zero at
+      // each call (D1: 2 * (1 + 2 + 3 + 4) + 4 * 0.25), a division by zero
+      // at K = 3 trapped in the callee (D2: 6 + 3 + 1000 + 6), and a
+      // recursion going from one process to the other and back (D3: 30 +
+      // 1 + 20 + 0.5 + 10).
+      {"a second process's locals, trapped error and recursion back into the caller's",
+       "For K = 1 To 4\n  Call LLOC(K, D1) From \"LB\"\n  Call LDIV(K, D2) From \"LB\"\nNext\n"
+       "Call FBAK(D3, 3)\nD1 = D1 * 10000 + D2 * 10 + D3\nEnd\n"
+       "Subprog FBAK(b, a)\nVariable Decimal b\nValue Integer a\nb = b + a * 10\nIf a > 0 Then\n"
+       "  Call LBAK(a - 1, b) From \"LB\"\nEndif\nEnd\n",
+       0, "220211.5"},
       {"a func's value stored into targets of every kind",
        "For K = 1 To 9\n  I1 = func TWO(K)\n  T(mod(K, 3)) = func TWO(K)\n  D1 = func TWO(K) + D1\n"
        "  D2 = func TWO(K)\n  I2 = func HALF(K)\n  E = func TWO(I1)\n  E(mod(K, 3)) = func HALF(K)\nNext\n"

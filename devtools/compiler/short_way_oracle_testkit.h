@@ -1153,11 +1153,19 @@ inline bool oracle_ready() {
   return ready;
 }
 
-// The second process the programs call (LB): labels of parameters alone.
+// The second process the programs call (LB): labels of parameters alone
+// (the generated programs'), and for the edge rows labels with leading
+// locals, an error under Onerrgo, and a call back into FZ's FBAK.
 inline const char* oracle_library() {
   return "#<TmrTL> @(#) 1.0.0.0 Oracle library\nEnd\n"
          "Subprog LADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a * 3 - 0.5\nEnd\n"
-         "Subprog LTOT(n)\nVariable Integer n\nn = mod(n + 7, 1000)\nEnd\n";
+         "Subprog LTOT(n)\nVariable Integer n\nn = mod(n + 7, 1000)\nEnd\n"
+         "Subprog LLOC(a, b)\nValue Integer a\nVariable Decimal b\nLocal Integer w\nLocal Decimal z\n"
+         "w = w + a\nz = z + 0.25\nb = b + w * 2 + z\nEnd\n"
+         "Subprog LDIV(a, b)\nValue Integer a\nVariable Decimal b\nOnerrgo LDTRAP\nb = b + 6 / mod(a, 3)\n"
+         "End\nLDTRAP\nb = b + 1000\nResume\n"
+         "Subprog LBAK(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a * 0.5\n"
+         "Call FBAK(b, a) From \"FZ\"\nEnd\n";
 }
 
 // Compiles `text` into the process `name` of the application folder.

@@ -54,10 +54,6 @@ int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
     int r = use_prg(u);
     if (r < 0) return r;
   }
-  return call_labu(unit, label, args, result);
-}
-
-int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* result) {
   TypedValue* previous = set_unit_result(unit, result);
   int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
   set_unit_result(unit, previous);
@@ -66,11 +62,13 @@ int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* resul
 }
 
 int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args) {
-  TypedValue* previous = set_unit_result(unit, nullptr);
   // (The memo may be its call site's, which the call's own calls may take.)
   ProcMemo m = memo;
-  int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
-  set_unit_result(unit, previous);
+  // A label found runs its level from its plan as a kept call does, the
+  // memo's use holding the unit; a missing one is reported by call_lab.
+  const CallPlan* plan = call_plan(unit, label);
+  int r = plan != nullptr ? lab_level<true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr)
+                          : call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
   rls_prgm_in(unit, m);
   return r;
 }

@@ -114,14 +114,8 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
 int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
               TypedValue* result);
 
-// call_labx's second half, for a unit the caller already holds one use
-// of (which this releases): the unit's result object becomes `result`,
-// call_lab(unit, label, args, flags 3, report 0), the result object put
-// back. Returns 0 or the call's first error.
-int call_labu(CodeUnit* unit, const char* label, ArgRec* args, TypedValue* result);
-
-// call_labu without result object for a unit handed out through `memo`
-// (prc_getm), whose use goes back through rls_prgm.
+// call_labx's call without result object, for a unit handed out through
+// `memo` (prc_getm), whose use goes back through rls_prgm.
 int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
 
 // (lab_level<true>, the kept call's level in its caller's frame:

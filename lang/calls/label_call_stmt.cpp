@@ -438,9 +438,7 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
   }
   if (r < 0) return r;
   call_plan_hint(&site->plan, kept);
-  r = call_labm(unit, site->memo, lname, args);
-  call_plan_hint(nullptr, false);  // (not taken when the call failed before its plan)
-  return r;
+  return call_labm(unit, site->memo, lname, args);  // (its first step takes the hint)
 }
 
 // A Call of a label of u itself named by an identifier, with the short

@@ -257,10 +257,11 @@ template <bool kPlanned>
     const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
     // (a kept call's run, a Call's or a func step's, hands the others to its caller, who reads
-    // them through their slots next; a func's the evaluator called writes back its caller's too)
+    // them through their slots next; a func's the evaluator called writes back its caller's too;
+    // a run of another unit, given no records, writes them back: that unit may go after it)
     const bool through = u->loader == nullptr || u->loader == g_func_work.want;
     sum_work_drop(at, at != nullptr ? at + c->data_cap : nullptr, g_work_depth - !through,
-                  kPlanned && c != nullptr && through);
+                  kept != nullptr && c != nullptr && through);
   }
   --g_work_depth;
   if (g_chain_slot != nullptr) [[unlikely]] {  // (a Chain ended the run)
