@@ -97,7 +97,7 @@ void trs_tables(ExecTables* t) {
 int tbl_cl_lev(int level) { return lib_fils(0, 0, level, -1); }
 
 void trs_test_reset() {
-  if (g_saved) dft_drop(&g_save.dft);
+  if (g_saved) dft_drop(&g_save.mark.dft);
   g_level = 0;
   g_saved = false;
 }

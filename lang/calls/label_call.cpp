@@ -20,8 +20,8 @@ namespace tmr {
 
 void free_save_blocks(CallSave* s) {
   drop_level_names(&s->level);
-  if (s->level.dft.lent != nullptr) tmg_dmemfree(s->level.dft.lent);
-  s->level.dft.lent = nullptr;
+  if (s->level.mark.dft.lent != nullptr) tmg_dmemfree(s->level.mark.dft.lent);
+  s->level.mark.dft.lent = nullptr;
 }
 
 int call_lvl() { return g_call_level; }

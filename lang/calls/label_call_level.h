@@ -46,14 +46,13 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
     int r = sv_names(s);
     if (r < 0) return r;
   }
-  int r = dft_save(&s->dft);
+  int r = call_mark_save(&s->mark);
   if (r < 0) {
     drop_level_names(s);
     return r;
   }
   s->inter = exec_state.inter;
   s->call_level = static_cast<uint16_t>(g_call_level);
-  sym_save(&s->sym);
   return 0;
 }
 
@@ -67,8 +66,7 @@ TMR_LEVEL_STEP void rs_lev_in(LevelSave* s) {
   } else {
     e.onint_lab[0] = e.onint_proc[0] = e.onerr_lab[0] = e.onerr_proc[0] = 0;
   }
-  dft_restore(&s->dft);
-  sym_restore(&s->sym);
+  call_mark_restore(&s->mark);
 }
 
 }  // namespace tmr

@@ -44,7 +44,7 @@ inline int g_closer_count = 0;
 // unless it is a plan's own (`own`).
 void free_save_blocks(CallSave* s);
 [[gnu::always_inline]] inline void free_save(CallSave* s, bool own) {
-  if (s->level.texts != nullptr || s->level.dft.lent != nullptr) [[unlikely]]
+  if (s->level.texts != nullptr || s->level.mark.dft.lent != nullptr) [[unlikely]]
     free_save_blocks(s);
   if (!own) frm_give(s);
 }
@@ -55,8 +55,8 @@ void free_save_blocks(CallSave* s);
 inline CallSave* new_save(void* at) {
   auto* s = static_cast<CallSave*>(at);
   s->level.texts = nullptr;
-  s->level.dft.linked = 0;
-  s->level.dft.lent = nullptr;
+  s->level.mark.dft.linked = 0;
+  s->level.mark.dft.lent = nullptr;
   s->events = nullptr;
   return s;
 }
@@ -101,7 +101,7 @@ template <bool kept>
                                             ArgRec* args, int flags, int report,
                                             TypedValue* result, KeptArgs* records = nullptr) {
   if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
-  CallSave* own = kept && plan->save.level.dft.linked == 0 ? &plan->save : nullptr;
+  CallSave* own = kept && plan->save.level.mark.dft.linked == 0 ? &plan->save : nullptr;
   void* at = own != nullptr ? own : frm_take(sizeof(CallSave));
   if (at == nullptr) return seterr(E_NOMEM, "call_lab");
   SaveHold hold{own != nullptr ? own : new_save(at), own != nullptr};

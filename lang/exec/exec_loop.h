@@ -212,7 +212,7 @@ extern ExecState exec_state;
 // The saved state of a call level (taken and put back by the label-call
 // layer, `sv_lev` / `rs_lev`): the interrupt switch, the call level, the Onintgo and Onerrgo labels with their
 // processes, and the mark of the seven default-instance lists it keeps
-// (lang/vars/var_ref.h: copied aside only when the level changes them; the
+// (lang/vars/var_ref.h CallMark: copied aside only when the level changes them; the
 // mark stays linked from sv_lev to rs_lev, so the record must not move or
 // end in between).
 // The four names are kept, one after the other with their 0s, in `texts`
@@ -223,8 +223,7 @@ struct LevelSave {
   uint8_t named = 0;       // 1: the four names are in texts
   uint16_t call_level = 0;
   char* texts = nullptr;   // a block of the default zone
-  DftMark dft;
-  SymMark sym{};  // the symbol generation's mark (var_class.h)
+  CallMark mark{};  // with the symbol generation's (var_class.h)
 };
 
 // ---- start-up ----------------------------------------------------------------

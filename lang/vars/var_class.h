@@ -18,7 +18,7 @@
 // 32-bit counter wraps).
 //
 // Saved generations: a call level takes a mark when it saves the caller's
-// state (sym_save) and gives it back when the state is put back
+// state (call_mark_save, var_ref.h) and gives it back when the state is put back
 // (sym_restore). When everything changed in between is either a default
 // list (put back with the state) or a local class made during the call,
 // the caller sees exactly the variables it saw before, and the generation
@@ -199,17 +199,19 @@ inline uint64_t g_sym_clock = 0;
 inline SymSave g_sym_marks[kSymSaveMax];
 inline uint32_t g_sym_depth = 0;
 
-// A mark of the generations (sym_save): its place on the stack of marks
-// once opened (0: pending, or none kept), the generation when it was
-// taken, its stamp, and while pending the mark taken before it, pending
-// too. A mark is taken pending, in its taker's record (a call level's):
-// until a change that the marks must tell apart (a new generation for a
-// class, for a change without class or for list 4) opens the pending
+// A mark of the generations, a call level's (var_ref.h `CallMark`, taken
+// with the default lists' mark as one by `call_mark_save`): its place on
+// the stack of marks once opened (0: pending, or none kept), the generation
+// when it was taken, its stamp, and while pending the mark taken before it,
+// pending too. A mark is taken pending, in its taker's record (a call
+// level's): until a change that the marks must tell apart (a new
+// generation for a class, for a change without class or for list 4, or a
+// change of a default list other than a level's front) opens the pending
 // marks, oldest first, as they would have been opened when taken (no
 // such change came in between, so each finds the state its taking left),
 // a level that gives its pending mark back finds nothing older changed
-// and gives its caller's generation back as it stands. The changes of
-// the lists a call level keeps open nothing: that level puts them back.
+// and gives its caller's generation back as it stands. The fronts of the
+// lists a call level keeps open nothing: that level puts them back.
 struct SymMark {
   uint32_t depth;
   uint32_t gen;
@@ -217,6 +219,7 @@ struct SymMark {
   SymMark* prev;
 };
 inline SymMark* g_sym_pend = nullptr;  // the last pending mark
+// Opens the pending marks, both their parts (the default lists' first).
 void sym_open_far();
 inline void sym_open() {
   if (g_sym_pend != nullptr) [[unlikely]] sym_open_far();
@@ -253,10 +256,11 @@ inline void symgen_new() {
   g_guard.gen = g_symlast;
 }
 
-// Takes a mark into *m, pending (a stack of 1,024 open marks at most: a
-// mark opened past it is not kept, and its restore gives a new
-// generation). *m stays where it is until given back.
-inline void sym_save(SymMark* m) {
+// Takes a mark into *m, pending, after the pending ones (a stack of 1,024
+// open marks at most: a mark opened past it is not kept, and its restore
+// gives a new generation). *m stays where it is until given back. Only a
+// call mark is taken so (var_ref.h call_mark_save).
+inline void sym_take(SymMark* m) {
   *m = SymMark{0, g_guard.gen, ++g_sym_clock, g_sym_pend};
   g_sym_pend = m;
 }
@@ -264,14 +268,10 @@ inline void sym_save(SymMark* m) {
 // Gives the mark back, with the marks taken after it and not given back:
 // the generation returns to the mark's when only default lists and local
 // classes made after the mark changed since, else takes a new value. A mark
-// already given back (or never kept) gives a new generation.
+// already given back (or never kept) gives a new generation. (A pending
+// mark on top is given back by var_ref.h call_mark_restore.)
 void sym_restore_far(SymMark* m);  // any mark but the top one
 inline void sym_restore(SymMark* m) {
-  if (m == g_sym_pend) {  // nothing opened it: nothing older changed
-    g_sym_pend = m->prev;
-    g_guard.gen = m->gen;
-    return;
-  }
   if (m->depth != 0 && m->depth == g_sym_depth && g_sym_pend == nullptr &&
       g_sym_marks[m->depth - 1].stamp == m->stamp) {
     const SymSave& s = g_sym_marks[m->depth - 1];

@@ -69,6 +69,10 @@ void vname_copy(char dst[kVarNameLen + 1], const char* src);
 // Also gives c (when not null) a new `changed` stamp.
 void symgen_cls(VarClass* c);
 
+// The default lists' part of the pending call marks opened, oldest first
+// (var_ref_lists.cpp); sym_open_far opens their generations' part next.
+void dft_open_pending();
+
 // A growth step of the tuning parameters, at least 1.
 int32_t var_step(int which);
 

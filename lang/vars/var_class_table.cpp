@@ -241,6 +241,7 @@ void symgen_cls(VarClass* c) {
 }
 
 void sym_open_far() {
+  dft_open_pending();
   uint32_t n = 0;
   for (const SymMark* m = g_sym_pend; m != nullptr; m = m->prev) ++n;
   // The newest at the top; marks past the stack's room are not kept.

@@ -930,8 +930,8 @@ TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
     int old = new_class("OLD", kClassLocal, 64, 4, 1);
     symgen_inc();
     uint32_t before = symgen();
-    SymMark m;
-    sym_save(&m);
+    CallMark m;
+    call_mark_save(&m);
     // The call's own class: a generation handed out during the call never
     // comes back later.
     int own = new_class("OWN", kClassLocal, 64, 4, 1);
@@ -939,7 +939,7 @@ TEST_F(VarClassTest, SavedGenerationComesBackOnlyWhenTheCallerSeesNoChange) {
     uint32_t inside = symgen();
     c.change(v_, old);
     ASSERT_EQ(del_class(own), 0);
-    sym_restore(&m);
+    call_mark_restore(&m);
     EXPECT_EQ(symgen() == before, c.kept);
     symgen_inc();
     EXPECT_NE(symgen(), inside);
@@ -972,21 +972,21 @@ TEST_F(VarClassTest, PendingMarksJudgeChangesAsWhenTaken) {
     SCOPED_TRACE(c.what);
     symgen_inc();
     const uint32_t at_outer = symgen();
-    SymMark outer, inner;
-    sym_save(&outer);
+    CallMark outer, inner;
+    call_mark_save(&outer);
     int mid = new_class("MID", kClassLocal, 64, 4, 1);
     symgen_lst(kKindL);  // (a level's own front change: opens nothing)
     const uint32_t at_inner = symgen();
-    sym_save(&inner);
+    call_mark_save(&inner);
     int r = 0;
     if (c.change == 1) r = top_dftl(kKindL, 900);
     if (c.change == 2) r = top_dftl(4, 900);
     if (c.change == 3) r = dcl_var(v_, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr);
     if (c.change == 4) r = dcl_var(mid, "A", VT_INT, 0, nullptr, nullptr, 0, nullptr);
     ASSERT_EQ(r, 0);
-    sym_restore(&inner);
+    call_mark_restore(&inner);
     EXPECT_EQ(symgen() == at_inner, c.inner_back);
-    sym_restore(&outer);
+    call_mark_restore(&outer);
     EXPECT_EQ(symgen() == at_outer, c.outer_back);
     ASSERT_EQ(del_class(mid), 0);
     if (c.change == 3) {
@@ -999,25 +999,25 @@ TEST_F(VarClassTest, PendingMarksJudgeChangesAsWhenTaken) {
 
 TEST_F(VarClassTest, NestedMarksPassTheirChangesOutward) {
   uint32_t before = symgen();
-  SymMark outer, inner;
-  sym_save(&outer);
-  sym_save(&inner);
+  CallMark outer, inner;
+  call_mark_save(&outer);
+  call_mark_save(&inner);
   ASSERT_EQ(dcl_var(v_, "NEW", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
-  sym_restore(&inner);
-  sym_restore(&outer);
+  call_mark_restore(&inner);
+  call_mark_restore(&outer);
   EXPECT_NE(symgen(), before);  // the inner call's change is the outer's too
 
   // An outer mark given back first takes the inner one with it; the inner
   // one given back afterwards gives a new generation.
   before = symgen();
-  sym_save(&outer);
-  sym_save(&inner);
-  sym_restore(&outer);
+  call_mark_save(&outer);
+  call_mark_save(&inner);
+  call_mark_restore(&outer);
   EXPECT_EQ(symgen(), before);
-  sym_restore(&inner);
+  call_mark_restore(&inner);
   EXPECT_NE(symgen(), before);
   uint32_t after = symgen();
-  sym_restore(&outer);  // given back twice
+  call_mark_restore(&outer);  // given back twice
   EXPECT_NE(symgen(), after);
 }
 

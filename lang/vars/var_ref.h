@@ -130,8 +130,8 @@ inline int cur_dft(int kind);
 
 // ---- lists kept by a call level (var_ref_lists.cpp) ----
 // A call level keeps lists 0, 1, 2, 3, 5, 6 and 8 as it found them, to
-// give them back when it ends. They are copied aside lazily: `dft_save`
-// links the mark behind the marks already open; the first change of a kept
+// give them back when it ends. They are copied aside lazily: its mark
+// (the lists' part of `CallMark`, below) links behind the marks already open; the first change of a kept
 // list while the mark is the last one copies the list into it. The value a
 // mark gives back for a list is its own copy, else the copy of the first
 // later mark that has one, else the list as it stands.
@@ -142,8 +142,9 @@ inline int cur_dft(int kind);
 // it into a copy (the list as it stands with that entry back in front).
 // A mark whose room fits its own entries is not opened when it is taken:
 // it waits (pending, `linked` 2) for the first change of a list other than
-// its own front change, or a close out of order, and the marks taken since
-// the oldest pending one are then opened in the order they were taken, as
+// its own front change, a change the generations' marks must tell apart
+// (var_class.h), or a close out of order, and the marks taken since the
+// oldest pending one are then opened in the order they were taken, as
 // they would have been (no list changed in between but their fronts, each
 // kept in its own mark). A pending mark closed in order puts back its
 // front and nothing else: most calls change no list but their class L's.
@@ -178,15 +179,25 @@ struct DftMark {
 };
 
 
-// Opens the mark after the open ones (a mark still open is first dropped).
-// Returns 0, or error 31 when the room for its copies cannot be had (the
-// mark is then not open; a kept `lent` is left as it was).
-inline int dft_save(DftMark* m);
-// Puts back the lists as they were when the mark was opened and closes it
-// (and nothing for a mark that is not open). Does not bump the generation.
-inline void dft_restore(DftMark* m);
-// Closes the mark without putting anything back (nothing for a mark that is
-// not open).
+// A call level's mark: the default lists' and the generations' (var_class.h
+// SymMark) taken and given back as one. Pending, both parts, while it is
+// linked from g_sym_pend: a change that either part must tell apart opens
+// every pending mark, both parts, oldest first. So a level that changed
+// nothing but its list's front gives its mark back in one step.
+struct CallMark : SymMark {
+  DftMark dft;
+};
+
+// Takes the mark after the open ones (a lists' part still open is first
+// dropped). Returns 0, or error 31 when the room for its copies cannot be
+// had (the mark is then not taken; a kept `lent` is left as it was).
+inline int call_mark_save(CallMark* m);
+// Puts back the lists as they were when the mark was taken and closes it
+// (nothing for a lists' part not open), then gives the generations' mark
+// back (sym_restore).
+inline void call_mark_restore(CallMark* m);
+// Closes the lists' part without putting anything back (nothing for a mark
+// that is not open).
 void dft_drop(DftMark* m);
 
 // The lists' state, read and written by the short ways inline below and
@@ -205,9 +216,6 @@ inline uint32_t g_dft_changes[kKindCount];
 inline uint32_t g_dft_sole_at[kKindCount];
 inline uint16_t g_dft_sole[kKindCount];
 inline DftMark* g_dft_last = nullptr;  // the last open mark
-// The last mark taken and not opened yet (`linked` 2); each links by
-// `prev` to the pending one taken before it (the oldest to none).
-inline DftMark* g_dft_pend = nullptr;
 // The index of a kind's list among the kept lists, -1 for list 4, and the
 // kind of each kept list.
 constexpr int8_t kDftKeptOf[kKindCount] = {0, 1, 2, 3, -1, 4, 5, 5, 6};
@@ -217,8 +225,8 @@ constexpr int kDftKeptKind[kDftKept] = {0, 1, 2, 3, 5, 6, 8};
 int top_dftl_far(int kind, int inst);
 int fr_dftl_far(int kind, int inst);
 int cur_dft_far(int kind);
-int dft_save_far(DftMark* m);
-void dft_restore_far(DftMark* m);
+int call_mark_save_far(CallMark* m);
+void call_mark_restore_far(CallMark* m);
 
 inline int top_dftl(int kind, int inst) {
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
@@ -246,7 +254,7 @@ inline int fr_dftl(int kind, int inst) {
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
     int k = kind == kKindG ? kKindF : kind;
     uint16_t* f = g_dft_lists[k];
-    DftMark* m = g_dft_pend != nullptr ? g_dft_pend : g_dft_last;
+    DftMark* m = g_sym_pend != nullptr ? &static_cast<CallMark*>(g_sym_pend)->dft : g_dft_last;
     int j = kDftKeptOf[kind];
     if (f[0] != 0 && j >= 0 && m != nullptr && (m->copied & (1u << j)) == 0 &&
         (m->front_j < 0 || m->front_j == j)) {
@@ -270,31 +278,33 @@ inline int cur_dft(int kind) {
   return cur_dft_far(kind);
 }
 
-inline int dft_save(DftMark* m) {
-  if (m->linked == 0 && g_dft_kept_len + kDftKept <= kDftOwn) {
+inline int call_mark_save(CallMark* m) {
+  DftMark& d = m->dft;
+  if (d.linked == 0 && g_dft_kept_len + kDftKept <= kDftOwn) {
     // Opened at the first change (most calls make none but their front).
-    m->copied = 0;
-    m->front_j = -1;
-    m->linked = 2;  // (its `next` is set when it opens)
-    m->prev = g_dft_pend;
-    g_dft_pend = m;
+    d.copied = 0;
+    d.front_j = -1;
+    d.linked = 2;  // (its `next` is set when it opens)
+    sym_take(m);
     return 0;
   }
-  return dft_save_far(m);
+  return call_mark_save_far(m);
 }
 
-inline void dft_restore(DftMark* m) {
-  if (m == g_dft_pend) {  // nothing changed under it but its front
-    if (m->front_j >= 0) {
-      int k = kDftKeptKind[m->front_j];
-      g_dft_lists[k][0] = m->front;
+inline void call_mark_restore(CallMark* m) {
+  if (m == g_sym_pend) {  // nothing changed under it but its front
+    DftMark& d = m->dft;
+    if (d.front_j >= 0) {
+      int k = kDftKeptKind[d.front_j];
+      g_dft_lists[k][0] = d.front;
       ++g_dft_changes[k];
     }
-    g_dft_pend = m->prev;
-    m->linked = 0;
+    d.linked = 0;
+    g_sym_pend = m->prev;
+    g_guard.gen = m->gen;
     return;
   }
-  dft_restore_far(m);
+  call_mark_restore_far(m);
 }
 
 // ---- instances (var_ref_lists.cpp) ----

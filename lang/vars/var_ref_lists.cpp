@@ -30,7 +30,6 @@ KindResolver g_resolvers[kKindCount];
 KindHook g_hooks[kKindCount];
 VarAccessor g_fld_acc = nullptr;
 DftMark*& g_last = g_dft_last;
-DftMark*& g_pend = g_dft_pend;
 
 constexpr const int8_t (&kKeptOf)[kKindCount] = kDftKeptOf;
 constexpr const int (&kKeptKind)[kDftKept] = kDftKeptKind;
@@ -111,12 +110,9 @@ void put_back(const DftMark* m, int j) {
   g_len[k] = static_cast<uint16_t>(n);
 }
 
-void open_pending();
-
 // The list of a valid kind (0..8), about to change.
 uint16_t* writable(int kind) {
-  if (g_pend != nullptr) [[unlikely]]
-    open_pending();
+  sym_open();  // (the pending marks, both parts)
   int j = kKeptOf[kind];
   if (j >= 0) keep_aside(j);
   int k = kind == kKindG ? kKindF : kind;
@@ -166,30 +162,6 @@ void link_open(DftMark* m, int room) {
   m->prev = g_last;
   if (g_last != nullptr) g_last->next = m;
   g_last = m;
-}
-
-// Opens the pending marks, oldest first, as if each had been opened when
-// it was taken: since the oldest was taken no list changed but by their
-// own fronts (each kept in its mark), so the lists' lengths, and the room
-// each reserves in its own entries, are what they were then.
-void open_pending() {
-  DftMark* m = g_pend;
-  DftMark* later = nullptr;
-  for (;;) {  // the chain turned to run oldest first
-    DftMark* before = m->prev;
-    m->next = later;
-    if (before == nullptr) break;
-    later = m;
-    m = before;
-  }
-  g_pend = nullptr;
-  int room = g_kept_len + kDftKept;
-  while (m != nullptr) {
-    DftMark* n = m->next;
-    m->buf = m->own;
-    link_open(m, room);
-    m = n;
-  }
 }
 
 // The list, or error 26 named by the routine for a bad kind or instance.
@@ -338,11 +310,12 @@ int fr_dftl_far(int kind, int inst) {
 
 // ---- lists kept by a call level ----
 
-int dft_save_far(DftMark* m) {
+int call_mark_save_far(CallMark* cm) {
+  DftMark* m = &cm->dft;
   if (m->linked != 0) dft_drop(m);
   int room = g_kept_len + kDftKept;
-  if (room <= kDftOwn) return dft_save(m);
-  if (g_pend != nullptr) open_pending();
+  if (room <= kDftOwn) return call_mark_save(cm);
+  sym_open();
   // (A mark not open holds no room: release_room.)
   void* p = tmg_dmalloc(sizeof(uint16_t) * static_cast<size_t>(room));
   if (p == nullptr) {
@@ -353,12 +326,43 @@ int dft_save_far(DftMark* m) {
   m->buf = m->lent;
   m->front_j = -1;
   link_open(m, room);
+  // Its generations' part opened at once too: a pending mark is pending
+  // in both.
+  sym_take(cm);
+  sym_open_far();
   return 0;
 }
 
+// Opens the lists' part of the pending marks, oldest first, as if each had
+// been opened when it was taken: since the oldest was taken no list
+// changed but by their own fronts (each kept in its mark), so the lists'
+// lengths, and the room each reserves in its own entries, are what they
+// were then. (Called by sym_open_far, which opens their generations' part
+// next.)
+void dft_open_pending() {
+  DftMark* first = nullptr;  // the chain turned to run oldest first
+  for (SymMark* s = g_sym_pend; s != nullptr; s = s->prev) {
+    DftMark* m = &static_cast<CallMark*>(s)->dft;
+    if (m->linked != 2) continue;  // (opened at its taking: long lists)
+    m->next = first;
+    first = m;
+  }
+  int room = g_kept_len + kDftKept;
+  for (DftMark* m = first; m != nullptr;) {
+    DftMark* n = m->next;
+    m->buf = m->own;
+    link_open(m, room);
+    m = n;
+  }
+}
+
+namespace {
+
+// Puts back the lists as they were when the mark was taken and closes it
+// (nothing for a mark that is not open).
 void dft_restore_far(DftMark* m) {
   if (m->linked == 0) return;
-  if (g_pend != nullptr) open_pending();
+  sym_open();
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
     if (m->front_j >= 0) {
@@ -384,9 +388,17 @@ void dft_restore_far(DftMark* m) {
   unlink_mark(m);
 }
 
+}  // namespace
+
+// call_mark_restore past a pending mark on top.
+void call_mark_restore_far(CallMark* m) {
+  dft_restore_far(&m->dft);
+  sym_restore(m);
+}
+
 void dft_drop(DftMark* m) {
   if (m->linked == 0) return;
-  if (g_pend != nullptr) open_pending();
+  sym_open();
   settle(g_last);
   hand_down(m);
   unlink_mark(m);

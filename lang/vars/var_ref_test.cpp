@@ -102,16 +102,16 @@ TEST_F(VarRefTest, DefaultListsMoveAndBumpTheGeneration) {
   for (bool by_mark : {false, true}) {
     SCOPED_TRACE(by_mark ? "given back by a mark" : "stored anew");
     uint16_t twice[] = {8, 6, 8, 0};
-    DftMark mark;
+    CallMark mark;
     ASSERT_EQ(st_dftl(kKindM, twice), 0);
     if (by_mark) {
-      ASSERT_EQ(dft_save(&mark), 0);
+      ASSERT_EQ(call_mark_save(&mark), 0);
     }
     ASSERT_EQ(top_dftl(kKindM, 8), 0);
     ASSERT_EQ(top_dftl(kKindM, 8), 0);  // in front with no later copy
     EXPECT_EQ(list_of(kKindM), (std::vector<int>{8, 6}));
     if (by_mark) {
-      dft_restore(&mark);
+      call_mark_restore(&mark);
     } else {
       ASSERT_EQ(st_dftl(kKindM, twice), 0);
     }
@@ -165,10 +165,10 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
     ASSERT_EQ(st_dftl(k, l.data()), 0);
   }
   constexpr int kMarks = 5;
-  std::vector<std::unique_ptr<DftMark>> marks;
+  std::vector<std::unique_ptr<CallMark>> marks;
   std::vector<std::vector<std::vector<int>>> copies(kMarks);
   std::vector<int> open;  // marks in the order they were opened
-  for (int m = 0; m < kMarks; ++m) marks.push_back(std::make_unique<DftMark>());
+  for (int m = 0; m < kMarks; ++m) marks.push_back(std::make_unique<CallMark>());
   auto all_lists = [] {
     std::vector<std::vector<int>> l;
     for (int k = 0; k < kKindCount; ++k) l.push_back(list_of(k));
@@ -178,10 +178,10 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
     if (restore) {
       std::vector<std::vector<int>> want = all_lists();
       for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) want[k] = copies[m][k];
-      dft_restore(marks[m].get());
+      call_mark_restore(marks[m].get());
       EXPECT_EQ(all_lists(), want) << "mark " << m;
     } else {
-      dft_drop(marks[m].get());
+      dft_drop(&marks[m]->dft);
     }
     open.erase(std::find(open.begin(), open.end(), m));
   };
@@ -195,7 +195,7 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
     if (what < 2 && open.size() < static_cast<size_t>(kMarks)) {
       int m = next(kMarks);  // an open mark taken again is dropped first
       if (std::find(open.begin(), open.end(), m) != open.end()) close(m, false);
-      ASSERT_EQ(dft_save(marks[m].get()), 0);
+      ASSERT_EQ(call_mark_save(marks[m].get()), 0);
       copies[m] = all_lists();
       open.push_back(m);
     } else if (what < 4 && !open.empty()) {
@@ -230,7 +230,7 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
   std::vector<std::vector<int>> now = all_lists();
   top_dftl(kKindC, 3);
   now[kKindC] = list_of(kKindC);
-  dft_restore(marks[0].get());  // closed already: nothing is put back
+  call_mark_restore(marks[0].get());  // closed already: nothing is put back
   EXPECT_EQ(all_lists(), now);
  }
 }
