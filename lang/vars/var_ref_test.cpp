@@ -235,6 +235,56 @@ TEST_F(VarRefTest, CallLevelMarksGiveBackTheListsAsFound) {
  }
 }
 
+// A call mark is pending in both its parts or in neither: a change that
+// either part must tell apart opens both, and each level gives back the
+// lists as it found them (its own front too) and the generation by the
+// marks' rule. Two levels, each putting its own entry in front of list L
+// as a call does, one change inside the inner one, then another front.
+TEST_F(VarRefTest, CallMarksOpenBothPartsTogether) {
+  struct Case {
+    const char* what;
+    void (*change)();
+    bool inner_back, outer_back;  // each caller's generation given back
+  };
+  const Case cases[] = {
+      {"fronts alone", [] {}, true, true},
+      {"a kept list written", [] { top_dftl(kKindM, 77); }, true, true},
+      {"a change without class", [] { symgen_inc(); }, false, false},
+      {"list 4", [] { top_dftl(4, 77); }, false, false},
+  };
+  auto kept_lists = [] {
+    std::vector<std::vector<int>> l;
+    for (int k : {0, 1, 2, 3, 5, 6, 8}) l.push_back(list_of(k));
+    return l;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint16_t l[] = {5, 6, 0}, m[] = {8, 0};
+    ASSERT_EQ(st_dftl(kKindL, l), 0);
+    ASSERT_EQ(st_dftl(kKindM, m), 0);
+    symgen_inc();
+    const uint32_t at_outer = symgen();
+    const auto lists_outer = kept_lists();
+    CallMark outer, inner;
+    ASSERT_EQ(call_mark_save(&outer), 0);
+    ASSERT_EQ(fr_dftl(kKindL, 40), 0);
+    symgen_lst(kKindL);
+    const uint32_t at_inner = symgen();
+    const auto lists_inner = kept_lists();
+    ASSERT_EQ(call_mark_save(&inner), 0);
+    ASSERT_EQ(fr_dftl(kKindL, 41), 0);
+    symgen_lst(kKindL);
+    c.change();
+    ASSERT_EQ(fr_dftl(kKindL, 42), 0);
+    call_mark_restore(&inner);
+    EXPECT_EQ(kept_lists(), lists_inner);
+    EXPECT_EQ(symgen() == at_inner, c.inner_back);
+    call_mark_restore(&outer);
+    EXPECT_EQ(kept_lists(), lists_outer);
+    EXPECT_EQ(symgen() == at_outer, c.outer_back);
+  }
+}
+
 TEST_F(VarRefTest, InstancesThroughResolversAndHooks) {
   struct Case {
     int kind;
