@@ -761,8 +761,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 9: return "I3 = mod(I3 + func LERR(mod(" + iv() + ", 3) + 4), 1000)";
           default: return "S1 = func FTXT(" + iv() + ")";
         }
-      // Branches and loops on conditions of any shape: If, Elsif and
-      // Else; Case on an Integer or a Decimal; While and Repeat with a
+      // Branches and loops on conditions of any shape: If, one Elsif or
+      // two, Else or not; Case on an Integer or a Decimal; While and Repeat with a
       // counter of their own (I3, which the body leaves alone) beside the
       // condition, after a Decimal total (its working form read by the
       // condition).
@@ -770,7 +770,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         switch (b.next(3)) {
           case 0:
             return "If " + cond(0) + " Then\n    " + d + " = " + d + " + " + iv() + "\n  Elsif " + cond(0) +
-                   " Then\n    I1 = I1 + 1\n  Else\n    " + d + " = " + d + " - " + paren(dc()) + "\n  Endif";
+                   " Then\n    I1 = I1 + 1\n" + (b.next(2) ? "  Elsif " + cond(0) + " Then\n    I2 = I2 + 1\n" : "") +
+                   (b.next(3) ? "  Else\n    " + d + " = " + d + " - " + paren(dc()) + "\n" : "") + "  Endif";
           case 1: {
             // When lists of Integer constants alone (with or without
             // Default), or with a Decimal and a variable, or of Integer

@@ -221,6 +221,15 @@ int flat_pass_run(KeptRec* r, FlatPass* pass);
 [[gnu::noinline]] static inline int pass_gosub(CodeUnit* u, const InstrRec* ins) {
   return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
 }
+// The If (an Elsif: the rest of its chain), While, Until or Case at i in
+// the execution loop's own pass (exec_pass_begin): the index
+// where its executor would go on when each condition it meets (an If's
+// Elsifs too) or the Case's value is decided from a memo: the text way's
+// when its record says so (text_cond_pass: comparisons of Integers and of
+// texts, read in place), else the flat way's kept plan; 0, with nothing
+// done, when one is not (the executor decides). recs: u's records
+// (kept_recs; null: none, nothing decided).
+int cond_held(const CodeUnit* u, int i, KeptRec* recs);
 // The steps of the pass that run no plan, shared by pass_steps and the
 // flat run's walk: a Next whose memo holds, the text way's kept join or
 // cut, a statement without executor, Wend, Gosub and Return in place, an
@@ -243,7 +252,7 @@ int flat_pass_run(KeptRec* r, FlatPass* pass);
   } else if ((op == ST_GOSUB || op == ST_RETURN) && p.gosubs) {
     if ((*to = pass_gosub(p.u, ins)) == 0) return -1;
   } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL || op == ST_CASE) && p.conds) {
-    if ((*to = cond_held(p.u, i)) == 0) return -1;
+    if ((*to = cond_held(p.u, i, p.recs)) == 0) return -1;
   } else {
     return 0;
   }

@@ -1868,7 +1868,7 @@ advance:
           *link = {g_seen_stamp, pp, i, pass->head, 0, {}};
           goto start;
         }
-        if ((i = cond_held(pass->u, i)) == 0) return 0;
+        if ((i = cond_held(pass->u, i, pass->recs)) == 0) return 0;
         link = nullptr;
       }
     }

@@ -754,8 +754,10 @@ int text_cond(CodeUnit* u, int i, int node) {
 }
 
 int text_cond_pass(const KeptRec* r) {
-  const TextMemo* m = text_memo_held(r);
-  return m != nullptr && m->kind == kTextCond ? cond_decide(*m) : 2;
+  // (A record the text way keeps exists only while the short ways run,
+  // and a condition's memo whose record says so keeps a condition.)
+  const TextMemo* m = g_text_memos.of(r->text);
+  return m != nullptr && guard_holds(m->guard) ? cond_decide(*m) : 2;
 }
 
 int text_case(CodeUnit* u, int i, int node, TextValue* out) {

@@ -49,7 +49,7 @@ int assign_text(CodeUnit* u, int i, KeptRec* r);
 // the condition is, is kept in the instruction's memo.
 int text_cond(CodeUnit* u, int i, int node);
 
-// The condition of instruction i (its record r) decided in the execution
+// The condition of instruction i (its record r, whose way is kWayTextCond) decided in the execution
 // loop's own pass (assign.h, exec_pass_begin) from its memo alone, as
 // text_cond decides it: 1 true, 0 false; 2, with nothing done, when no
 // memo of its holds or the memo does not decide it (the If's executor

@@ -283,14 +283,6 @@ int wend_i(CodeUnit* u, int i);    // Wend (6): continue at op3
 int goto_i(CodeUnit* u, int i);    // Goto (11): op3, or the label From op2
 int if_i(CodeUnit* u, int i);      // If (7)
 
-// The If (an Elsif: the rest of its chain), While, Until or Case at i in
-// the execution loop's own pass (assign.h, exec_pass_begin): the index
-// where its executor would go on when each condition it meets (an If's
-// Elsifs too) or the Case's value is decided from a memo: the text way's
-// when its key says so (text_cond_pass: comparisons of Integers and of
-// texts, read in place), else the flat way's kept plan, else the text
-// way's; 0, with nothing done, when one is not (the executor decides).
-int cond_held(const CodeUnit* u, int i);
 int gosub_i(CodeUnit* u, int i);   // Gosub (12)
 int end_i(CodeUnit* u, int i);     // End (13) and Endstor (168)
 int return_i(CodeUnit* u, int i);  // Return (14)

@@ -187,12 +187,10 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool m
   return a.more != 0 ? case_rest(u, a, v) : a.other;
 }
 
-// The Case at i as case_i would decide it (cond_held): its value by the
-// flat way's kept plan (an Integer), or the text way's memo when its record
-// says so (a text), its When values constants of that type; 0: none tells.
-int case_held(const CodeUnit* u, int i) {
-  KeptRec* r = kept_rec(u, i);
-  if (r == nullptr) return 0;
+// The Case at i (its record r) as case_i would decide it (cond_held): its
+// value by the flat way's kept plan (an Integer), or the text way's memo when
+// its record says so (a text), its When values constants of that type; 0: none tells.
+[[gnu::noinline]] int case_held(const CodeUnit* u, int i, KeptRec* r) {
   CaseValue v;  // (what the way taken reads is set)
   v.text = r->way == kWayTextCond || flat_int_pass(u, r, &v.n) == 0;
   if (v.text && text_case_pass(r, &v.t) == 0) return 0;
@@ -234,50 +232,32 @@ namespace {
   return t != 2 ? t : cond_true(u, node);
 }
 
-// The truth of the condition of instruction i decided from its memos,
-// inline in cond_held's walks: 1, 0, or -1 when none decides it (the text
-// way's first when its record says it decides it: the flat way takes no
-// comparison of texts).
-[[gnu::always_inline]] inline int cond_kept(const CodeUnit* u, int i) {
-  KeptRec* r = kept_rec(u, i);
-  if (r == nullptr) return -1;
-  int32_t v;
-  if (r->way != kWayTextCond && flat_int_pass(u, r, &v) != 0) return v != 0 ? 1 : 0;
-  const int t = text_cond_pass(r);
-  return t == 2 ? -1 : t;
-}
-
 // While's and Until's: the next instruction when the condition holds,
-// else the index in op2 (While) or op3 (Until); with kHeld cond_held's.
-template <bool kHeld>
+// else the index in op2 (While) or op3 (Until).
 int loop_test(CodeUnit* u, int i, bool until) {
   const InstrRec ins = *gtins(u, i);
-  const int t = kHeld ? cond_kept(u, i) : cond_of(u, i, ins.op1);
-  if (t < 0) return kHeld ? 0 : t;
+  const int t = cond_of(u, i, ins.op1);
+  if (t < 0) return t;
   return t != 0 ? ins.next : until ? ins.op3 : ins.op2;
 }
 
-// The walk of an If's chain from i, if_i's; with kHeld cond_held's, whose
-// conditions the memos decide (cond_kept): 0 where one does not, and for
-// a chain that loops back on itself or an index outside the unit.
-template <bool kHeld>
+// The walk of an If's chain from i (if_i).
 int if_walk(CodeUnit* u, int i) {
-  const int count = u->ins.count;
   int k = i;
   for (int steps = 0;; ++steps) {
-    if (steps > count) return kHeld ? 0 : seterr(E_INVALID, "if_i");
+    if (steps > u->ins.count) return seterr(E_INVALID, "if_i");
     const InstrRec ins = *gtins(u, k);
     bool taken = k != i && ins.op1 == 0;  // (an Else)
     if (ins.op1 != 0) {
       // (Texts in working form stay only through a condition that reads
       // them through their slots: the loop lets an If keep them.)
-      const int t = kHeld ? cond_kept(u, k) : cond_of(u, k, ins.op1);
-      if (t < 0) return kHeld ? 0 : t;
+      const int t = cond_of(u, k, ins.op1);
+      if (t < 0) return t;
       taken = t != 0;
     }
-    if (taken) return !kHeld || (ins.op2 >= 1 && ins.op2 <= count) ? ins.op2 : 0;
+    if (taken) return ins.op2;
     k = ins.next;
-    if (!inside(u, k)) return kHeld ? 0 : k;
+    if (!inside(u, k)) return k;
     const int op = gtins(u, k)->opcode;
     if (op != ST_ELSIF && op != ST_ELSE) return k;
   }
@@ -285,16 +265,30 @@ int if_walk(CodeUnit* u, int i) {
 
 }  // namespace
 
-int cond_held(const CodeUnit* u, int i) {
-  const int op = gtins(u, i)->opcode;
-  CodeUnit* w = const_cast<CodeUnit*>(u);
-  if (op == ST_CASE) return case_held(u, i);
-  return op == ST_IF || op == ST_ELSIF ? if_walk<true>(w, i) : loop_test<true>(w, i, op == ST_UNTIL);
+int cond_held(const CodeUnit* u, int i, KeptRec* recs) {
+  if (recs == nullptr) return 0;
+  KeptRec* r = recs + i;
+  const InstrRec* ins = gtins(u, i);
+  if (ins->opcode == ST_CASE) return case_held(u, i, r);
+  // (The text way's memo alone when the record says it decides the
+  // condition: the flat way takes no comparison of texts.)
+  int32_t v;
+  const int t = r->way == kWayTextCond ? text_cond_pass(r) : flat_int_pass(u, r, &v) == 0 ? 2 : v != 0 ? 1 : 0;
+  if (t == 2) return 0;
+  if (ins->opcode == ST_WHILE || ins->opcode == ST_UNTIL)
+    return t != 0 ? ins->next : ins->opcode == ST_UNTIL ? ins->op3 : ins->op2;
+  // (An If or an Elsif: its branch, else an Else's, else the next Elsif's
+  // by its own record; the chain's links go forward, a damaged one declines.)
+  const int k = t != 0 ? ins->op2 : ins->next;
+  const InstrRec* at = inside(u, k) ? gtins(u, k) : nullptr;
+  if (at == nullptr || t != 0 || (at->opcode != ST_ELSE && at->opcode != ST_ELSIF)) return at != nullptr ? k : 0;
+  if (at->opcode == ST_ELSE) return inside(u, at->op2) ? at->op2 : 0;
+  return k > i ? cond_held(u, k, recs) : 0;
 }
-int if_i(CodeUnit* u, int i) { return if_walk<false>(u, i); }
-int while_i(CodeUnit* u, int i) { return loop_test<false>(u, i, false); }
+int if_i(CodeUnit* u, int i) { return if_walk(u, i); }
+int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
-int until_i(CodeUnit* u, int i) { return loop_test<false>(u, i, true); }
+int until_i(CodeUnit* u, int i) { return loop_test(u, i, true); }
 
 int case_i(CodeUnit* u, int i) {
   EvalTemp value;

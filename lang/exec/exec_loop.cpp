@@ -209,7 +209,7 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
     } else if (fn == end_i) {
       return end_held(u, i, ins, report, ended) ? 0 : -i;
     } else if (fn == if_i || fn == case_i) {
-      if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = cond_held(u, i)) == 0) return -i;
+      if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = cond_held(u, i, kept_recs(u))) == 0) return -i;
     } else if (fn != ins_next) {
       break;  // (a loop, a Gosub, a Next: the set-up run's)
     }
