@@ -234,14 +234,17 @@ inline int top_dftl(int kind, int inst) {
     const uint16_t* f = g_dft_lists[k];
     if (f[0] == inst) {  // already in front (each call's case)
       bool sole = g_dft_sole[k] == inst && g_dft_sole_at[k] == g_dft_changes[k];
-      int n = g_dft_len[k];
-      int r = 1;
       if (!sole) {
+        int n = g_dft_len[k];
+        int r = 1;
         while (r < n && f[r] != inst) ++r;
+        sole = r >= n;
+        if (sole) {  // noted for the next time
+          g_dft_sole[k] = static_cast<uint16_t>(inst);
+          g_dft_sole_at[k] = g_dft_changes[k];
+        }
       }
-      if (sole || r >= n) {  // no later copy: nothing changes
-        g_dft_sole[k] = static_cast<uint16_t>(inst);
-        g_dft_sole_at[k] = g_dft_changes[k];
+      if (sole) {  // no later copy: nothing changes
         symgen_lst(kind);
         return 0;
       }
