@@ -202,13 +202,17 @@ int strnum(TypedValue* v);
 // "old_date" when v is not a text.
 int old_date(TypedValue* v);
 
-// ---- setters (typed_value_set.cpp) ----
+// ---- setters (typed_value_set.cpp; val_setint in line) ----
 // Each makes v a value of one type. The text setters keep v's own text
 // object (made with room for kValTextRoom characters when missing, grown as
 // needed) and return 0 or the memory error (v's type then unchanged); the
 // others return 0.
 
-int val_setint(TypedValue* v, int32_t i);
+inline int val_setint(TypedValue* v, int32_t i) {
+  v->type = VT_INT;
+  v->integer = i;
+  return 0;
+}
 int val_setdbl(TypedValue* v, double x);
 int val_setdate(TypedValue* v, DateNum d);  // no range check
 // The text of `len` UCS-2 characters at s (len < 0: up to its terminator);

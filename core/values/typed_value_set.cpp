@@ -7,12 +7,6 @@
 
 namespace tmr {
 
-int val_setint(TypedValue* v, int32_t i) {
-  v->type = VT_INT;
-  v->integer = i;
-  return 0;
-}
-
 int val_setdbl(TypedValue* v, double x) {
   v->type = VT_DOUBLE;
   v->real = x;

@@ -375,6 +375,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog BIG(n)\nValue Integer n\nIf n < 0 Then\n  End T(n)\nEndif\nEnd n * 536870912 + 1\n"
        "Subprog PAD\n",
        8, "5368709124"},
+      // Values of one operation of two Integer operands (an argument, an
+      // End) made with no run of their plan, past 32 bits: the product and
+      // the difference go on as Decimals, the sum fails.
+      {"a func's argument and End of one operation past 32 bits",
+       "For K = 1 To 4\n  D1 = D1 + func PM(K - 1)\nNext\nFor K = 1 To 4\n  D2 = D2 + func PD(-K)\nNext\n"
+       "I1 = 2147483647\nD3 = func PS(I1)\nEnd\nFunprog PM(n)\nValue Integer n\nEnd n * 1073741824\n"
+       "Funprog PD(n)\nValue Integer n\nEnd n - 2147483646\nFunprog PS(n)\nValue Integer n\nEnd n + 1\n"
+       "Subprog PAD\n",
+       13, "6442450944"},
       {"a func's Decimal result past the range check, another below it",
        "D1 = 1e70\nD2 = 3e-70\nFor K = 1 To 12\n  D2 = func TENTH(D2)\n  D1 = func TEN(D1) + 0\nNext\nEnd\n"
        "Funprog TEN(x)\nValue Decimal x\nEnd x * 10\nFunprog TENTH(x)\nValue Decimal x\nEnd x / 10\n"

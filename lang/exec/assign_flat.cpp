@@ -269,7 +269,7 @@ struct FlatPlan {
   bool value;           // no target: an Integer value put into g_flat_value
   bool int_whole;       // the value is two Integers' quotient: an Integer
                         // when whole within 32 bits
-  bool pair;            // a value comparing two Integers, each a whole variable or a constant
+  bool pair;            // an Integer value of one operand, or of one operation of two, each a whole variable or a constant
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
   // The nodes of the funcs called and the variables read before the last
@@ -971,8 +971,9 @@ void flat_finish(FlatPlan* plan) {
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
   const FlatStep* s = plan->steps;
-  plan->pair = plan->value && plan->nsteps == 2 && (s[0].op == kIVar || s[0].op == kIConst) &&
-               s[1].op == kIRel && (s[1].argc == kRightInt || s[1].argc == kRightField);
+  plan->pair = plan->value && (s[0].op == kIVar || s[0].op == kIConst) &&
+               (plan->nsteps == 1 || (plan->nsteps == 2 && (s[1].op == kIRel || (s[1].op >= kIAdd && s[1].op <= kIMul)) &&
+                                      (s[1].argc == kRightInt || s[1].argc == kRightField)));
 }
 
 // 1 when the plan of assignment `ins` was made (ins null: of the Integer
@@ -1744,12 +1745,8 @@ d_int: {
 }
 end_int:  // (an Integer value, where the plan's reader takes it)
   if (pass != nullptr) goto advance;  // (a condition's, which leads the pass)
-  if (g_flat_value == nullptr) {
-    g_flat_int = it;
-  } else {
-    g_flat_value->type = VT_INT;
-    g_flat_value->integer = it;
-  }
+  g_flat_int = it;
+  if (g_flat_value != nullptr) val_setint(g_flat_value, it);
   FLAT_DONE;
 end_slot:
   if constexpr (kThreaded) {
@@ -1930,11 +1927,14 @@ advance:
   return r;
 }
 
-// (A pair's comparison is made with no run of the plan once a run threaded it.)
-inline int flat_apply(const FlatPlan& plan) {
+// (A pair is made with no run of its plan once a run threaded it; beyond 32 bits 0, as the run.)
+[[gnu::always_inline]] inline int flat_apply(const FlatPlan& plan) {
   if (plan.pair && !plan.slow) {
     const FlatStep &a = plan.steps[0], &b = plan.steps[1];
-    g_flat_int = int_rel(b.count, a.op == kIVar ? get_int(a.p) : a.n, b.argc == kRightInt ? b.n : get_int(b.p));
+    const int32_t x = a.op == kIVar ? get_int(a.p) : a.n, y = b.op == kEnd ? 0 : b.argc == kRightInt ? b.n : get_int(b.p);
+    const int64_t v = b.op == kIRel ? int_rel(b.count, x, y) : b.op == kIMul ? int64_t{x} * y : b.op == kISub ? int64_t{x} - y : int64_t{x} + y;
+    if (!fits32(v) || (b.op == kIMul && v == INT32_MIN)) return 0;
+    g_flat_int = static_cast<int32_t>(v);
     return g_flat_value == nullptr ? 1 : (val_setint(g_flat_value, g_flat_int), 1);
   }
   return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : flat_calls(plan);
