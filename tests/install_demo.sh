@@ -14,10 +14,14 @@ trap 'rm -rf "$work"' EXIT
 dir=$work/opt/tamrol
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The unit's port: one that nothing listens on now (bash's /dev/tcp).
+# The unit's port: one that nothing listens on now (bash's /dev/tcp),
+# taken below the ports the other tests' servers are handed (20000-31999,
+# tests/support/free_port.h) and below the system's range for outgoing
+# connections (32768 and up), so neither can take it before the daemon
+# binds it.
 port=0
 for try in 1 2 3 4 5 6 7 8; do
-  p=$((20000 + (RANDOM % 20000)))
+  p=$((12000 + (RANDOM % 8000)))
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
 done
 [ "$port" -gt 0 ] || fail "no free port"
