@@ -24,11 +24,6 @@ ArrBlockFn block_fn = nullptr;
 ArrChangeFn change_fn = nullptr;
 bool busy = false;
 
-void arr_clr() {
-  arr_descs.clear();
-  arr_descs.shrink_to_fit();
-}
-
 }  // namespace
 
 void set_arr_block(ArrBlockFn fn) { block_fn = fn; }
@@ -67,7 +62,8 @@ ArrGuard::ArrGuard() : refused(busy) { busy = true; }
 ArrGuard::~ArrGuard() {
   if (!refused) {
     busy = false;
-    arr_clr();
+    arr_descs.clear();
+    arr_descs.shrink_to_fit();
   }
 }
 

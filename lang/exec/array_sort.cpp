@@ -108,11 +108,6 @@ int write_array(Moved* m) {
   return first;
 }
 
-void free_moved(std::vector<Moved>* all) {
-  for (Moved& m : *all)
-    for (TypedValue& v : m.values) tmp_free(&v);
-}
-
 // Sorts n 32-bit keys by their bytes, lowest first, using `other` (n
 // words) as the second buffer (a pass whose byte is the same in every key
 // is skipped); the sorted keys end in `keys`.
@@ -207,7 +202,8 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
     int w = write_array(&all[a]);
     if (w < 0 && first >= 0) first = w;
   }
-  free_moved(&all);
+  for (Moved& m : all)
+    for (TypedValue& v : m.values) tmp_free(&v);
   return first;
 }
 

@@ -1025,8 +1025,6 @@ int32_t g_flat_int;
 
 inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
-inline int32_t get_int(const uint8_t* p) { return static_cast<int32_t>(wire_get32u(p)); }
-
 // Whether w is a whole number within -2147483648..2147483647, into *out
 // (a quotient of two Integers the general way keeps an Integer).
 bool work_int32(const DecWork& w, int32_t* out) {
@@ -1209,16 +1207,14 @@ struct SmallForm {
   static const Dec* constant(const FlatPlan&, const FlatStep& s) { return &s.sc; }
   // a and b of two scales brought to the lower one (b's value into *bv).
   [[gnu::always_inline]] static bool align(Dec* a, const Dec* b, int64_t* bv) {
-    static constexpr int64_t kPow[] = {1, 100, 10000, 1000000, 100000000, 10000000000,
-                                       1000000000000, 100000000000000, 10000000000000000};
     if (a->scale > b->scale) {
       const int k = a->scale - b->scale;
-      if (k > 8 || __builtin_mul_overflow(a->v, kPow[k], &a->v)) return false;
+      if (k > 8 || __builtin_mul_overflow(a->v, static_cast<int64_t>(kDecPow100[k]), &a->v)) return false;
       a->scale = b->scale;
       return true;
     }
     const int k = b->scale - a->scale;
-    return k <= 8 && !__builtin_mul_overflow(b->v, kPow[k], bv);
+    return k <= 8 && !__builtin_mul_overflow(b->v, static_cast<int64_t>(kDecPow100[k]), bv);
   }
   // (A form that fails is dropped whole: a may be left changed.)
   [[gnu::always_inline]] static bool add(Dec* a, const Dec* b, int sub) {
@@ -1237,9 +1233,8 @@ struct SmallForm {
   }
   [[gnu::always_inline]] static bool add_int(Dec* a, int32_t n, int sub) {
     // At a scale of -4 to 0 n times 100^-scale stays below 2^58.
-    static constexpr int64_t kStep[] = {1, 100, 10000, 1000000, 100000000};
     if (a->scale <= 0 && a->scale >= -4) {
-      const int64_t bv = int64_t{n} * kStep[-a->scale];
+      const int64_t bv = int64_t{n} * static_cast<int64_t>(kDecPow100[-a->scale]);
       return sub != 0 ? !__builtin_sub_overflow(a->v, bv, &a->v)
                       : !__builtin_add_overflow(a->v, bv, &a->v);
     }
@@ -1447,7 +1442,7 @@ start:  // (each plan the pass runs in turn)
     FLAT_NEXT;                                       \
   }                                                  \
   L##_f : {                                          \
-    const int32_t b = get_int(s->p);                 \
+    const int32_t b = wire_get32(s->p);              \
     __VA_ARGS__                                      \
     FLAT_NEXT;                                       \
   }
@@ -1492,12 +1487,12 @@ i_const:
   FLAT_NEXT;
 i_var:
   *ip++ = it;
-  it = get_int(s->p);
+  it = wire_get32(s->p);
   FLAT_NEXT;
 i_elem: {
   const uint8_t* p = element_at(s->p, s->n, s->count, it, 4);
   if (p == nullptr) return 0;
-  it = get_int(p);
+  it = wire_get32(p);
   FLAT_NEXT;
 }
 i_len:
@@ -1931,7 +1926,7 @@ advance:
 [[gnu::always_inline]] inline int flat_apply(const FlatPlan& plan) {
   if (plan.pair && !plan.slow) {
     const FlatStep &a = plan.steps[0], &b = plan.steps[1];
-    const int32_t x = a.op == kIVar ? get_int(a.p) : a.n, y = b.op == kEnd ? 0 : b.argc == kRightInt ? b.n : get_int(b.p);
+    const int32_t x = a.op == kIVar ? wire_get32(a.p) : a.n, y = b.op == kEnd ? 0 : b.argc == kRightInt ? b.n : wire_get32(b.p);
     const int64_t v = b.op == kIRel ? int_rel(b.count, x, y) : b.op == kIMul ? int64_t{x} * y : b.op == kISub ? int64_t{x} - y : int64_t{x} + y;
     if (!fits32(v) || (b.op == kIMul && v == INT32_MIN)) return 0;
     g_flat_int = static_cast<int32_t>(v);

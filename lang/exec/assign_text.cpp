@@ -61,7 +61,7 @@ struct TextCount {
 // way, or a field's sum leaves 32 bits (the general way fails or makes a
 // Decimal).
 [[gnu::always_inline]] inline bool count_value(const TextCount& c, int32_t* out) {
-  if (c.p != nullptr) return !__builtin_add_overflow(static_cast<int32_t>(wire_get32u(c.p)), c.c, out);
+  if (c.p != nullptr) return !__builtin_add_overflow(wire_get32(c.p), c.c, out);
   *out = c.c;
   return c.plan == nullptr || flat_index_run(c.plan, out) != 0;
 }
@@ -155,7 +155,7 @@ struct CondStep {
 // A comparison of two Integers (constants, fields); of numbers, by the
 // flat way's plan; of two texts (text_step_fn, below).
 int int_step(const CondStep& s) {
-  const auto at = [](const auto& o) { return o.kind == kCondInt ? static_cast<int32_t>(wire_get32u(o.p)) : o.c; };
+  const auto at = [](const auto& o) { return o.kind == kCondInt ? wire_get32(o.p) : o.c; };
   const int32_t a = at(s.sides[0]), b = at(s.sides[1]);
   return rel_holds(s.cmp, a < b ? -1 : a > b ? 1 : 0);
 }
@@ -365,8 +365,8 @@ class TextBuilder {
     return p != nullptr && var_zone(d) != 0;
   }
 
-  // The operands of the join at node, left to right, after the first
-  // `from` parts: false when the text way does not take it.
+  // The operands of the join at node, left to right, after the parts
+  // already there: false when the text way does not take it.
   bool join(int node) {
     int right[kTextJoinParts];
     int n = 0;
@@ -409,7 +409,6 @@ class TextBuilder {
 
   // An operand of a comparison decided from the memo.
   bool cond_operand(int node, CondOperand* out) {
-    if (node < 1 || node > u_->exp.count) return false;
     TextCount c;
     if (!count(node, &c)) return false;
     *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}, nullptr, {}};

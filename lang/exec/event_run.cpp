@@ -1,7 +1,7 @@
 // event_run.cpp - looking key and event bindings up (in the order event.h
 // gives) and running them.
 #include <cstring>
-#include <initializer_list>
+#include <cstddef>
 
 #include "core/mem/mem.h"
 #include "lang/exec/assign.h"
@@ -12,20 +12,15 @@ namespace tmr {
 
 namespace {
 
-// The entry of event ev in the first block holding it, null when none.
-const EvtEntry* find_event(EventBlock* b, int ev) {
-  for (EventBlock* x : {b, evt_current(), evt_global()}) {
-    if (x != nullptr && evt_entry_set(x->events[ev])) return &x->events[ev];
-  }
-  return nullptr;
-}
-
-// The key entry of slot s, and whether it came from the global block only.
-const EvtKey* find_key(EventBlock* b, int s, bool* global) {
+// Entry n of a block's `entries` (its events or its keys) in the first of
+// b, the current and the global block that holds it set, null when none;
+// *global (when asked) whether it came from the global block only.
+template <class Entry, size_t N>
+const Entry* find_entry(EventBlock* b, Entry (EventBlock::*entries)[N], int n, bool* global = nullptr) {
   EventBlock* const in[] = {b, evt_current(), evt_global()};
   for (int k = 0; k < 3; ++k) {
-    *global = k == 2;
-    if (in[k] != nullptr && evt_entry_set(in[k]->keys[s])) return &in[k]->keys[s];
+    if (global != nullptr) *global = k == 2;
+    if (in[k] != nullptr && evt_entry_set((in[k]->*entries)[n])) return &(in[k]->*entries)[n];
   }
   return nullptr;
 }
@@ -46,13 +41,13 @@ int run_lab(CodeUnit* u, int label, EventBlock* b) {
 
 int run_evt(EventBlock* b, int ev) {
   if (ev < 1 || ev > kEvtEvents) return seterr(E_INVALID, "run_evt");
-  const EvtEntry* e = find_event(b, ev);
+  const EvtEntry* e = find_entry(b, &EventBlock::events, ev);
   return e != nullptr ? run_lab(e->unit, e->label, b) : 0;
 }
 
 int fnd_onevt(EventBlock* b, int ev) {
   if (ev < 1 || ev > kEvtEvents) return 0;
-  const EvtEntry* e = find_event(b, ev);
+  const EvtEntry* e = find_entry(b, &EventBlock::events, ev);
   return e != nullptr ? e->label : 0;
 }
 
@@ -61,7 +56,7 @@ int fnd_onkey(int code, EventBlock* b, char16_t* name) {
   int s = key_slot(code);
   if (s == 0) return 0;
   bool global = false;
-  const EvtKey* k = find_key(b, s, &global);
+  const EvtKey* k = find_entry(b, &EventBlock::keys, s, &global);
   if (k == nullptr) return 0;
   if (name != nullptr && !global) {
     std::memcpy(name, k->name, sizeof k->name);
@@ -83,7 +78,7 @@ int tchact(EventBlock* b, int code) {
     return -2;
   }
   bool global = false;
-  const EvtKey* k = find_key(b, s, &global);
+  const EvtKey* k = find_entry(b, &EventBlock::keys, s, &global);
   if (k == nullptr) return 0;
   int r = run_lab(k->unit, k->label, b);
   if (r < 0) {

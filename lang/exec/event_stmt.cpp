@@ -35,7 +35,7 @@ int bind(EventBlock* block, Entry* e, CodeUnit* u, int label) {
   } else {
     std::memset(static_cast<void*>(e), 0, sizeof *e);
   }
-  if (old.unit != nullptr && tmg_index(old.zone) != 0) exec_rls_prg(old.unit);
+  if (evt_entry_set(old)) exec_rls_prg(old.unit);
   return 0;
 }
 

@@ -58,16 +58,13 @@ void exec_store_rows(ExecTable* t) {
 struct ExecTablesFilled {
   ExecTablesFilled() { ini_exec_table(); }
 };
+ExecTablesFilled g_exec_tables_filled;
 
 }  // namespace
 
 ExecTable exec_master;
 ExecTable exec_live;
 ExecPassOps exec_pass_ops;
-
-namespace {
-ExecTablesFilled g_exec_tables_filled;
-}  // namespace
 
 int ini_exec_table() {
   exec_store_rows(&exec_master);
