@@ -209,10 +209,7 @@ struct FlatPass {
   const InstrRec* code;
   KeptRec* recs;
   unsigned count;
-  int next_op;    // the opcodes the pass steps (-1: a tracer's executor)
-  int assign_op;
-  bool conds;     // If, While, Until, Wend and Case run by their own executors
-  bool gosubs;    // Gosub and Return
+  ExecPassOps ops;  // what the pass steps itself (exec_table.h)
   int i;          // the instruction whose plan runs
   int head;       // the one declined when it declines (an Elsif's If)
 };
@@ -239,19 +236,19 @@ int cond_held(const CodeUnit* u, int i, KeptRec* recs);
 // the instruction is none of those.
 [[gnu::always_inline]] static inline int pass_plain(const FlatPass& p, const InstrRec* ins, int i, int* to) {
   const int op = ins->opcode;
-  if (op == p.next_op) return next_memo(p.u, ins, to) ? 1 : -1;
-  if (op == p.assign_op) {
+  if (op == p.ops.next_op) return next_memo(p.u, ins, to) ? 1 : -1;
+  if (op == p.ops.assign_op) {
     const uint8_t way = p.recs != nullptr ? p.recs[i].way : kWayNone;
     if (way != kWayText) return way == kWayFlat ? 2 : 0;
     if (assign_text_held(&p.recs[i]) == 0) return -1;
     *to = ins->next;
   } else if (op < kExecSlots && exec_live.fn[op] == ins_next) {
     *to = ins->next;  // (Endif, an Elsif or a When ending a branch)
-  } else if (op == ST_WEND && p.conds) {
+  } else if (op == ST_WEND && p.ops.conds) {
     *to = ins->op3;  // (back to its While)
-  } else if ((op == ST_GOSUB || op == ST_RETURN) && p.gosubs) {
+  } else if ((op == ST_GOSUB || op == ST_RETURN) && p.ops.gosubs) {
     if ((*to = pass_gosub(p.u, ins)) == 0) return -1;
-  } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL || op == ST_CASE) && p.conds) {
+  } else if ((op == ST_IF || op == ST_WHILE || op == ST_UNTIL || op == ST_CASE) && p.ops.conds) {
     if ((*to = cond_held(p.u, i, p.recs)) == 0) return -1;
   } else {
     return 0;

@@ -1875,8 +1875,8 @@ advance:
       const InstrRec* ins = pass->code + i;
       const int op = ins->opcode;
       KeptRec& r = pass->recs[i];
-      const bool cond = pass->conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL);
-      const bool kept = (op == pass->assign_op && r.way == kWayFlat) || (cond && r.way != kWayTextCond);
+      const bool cond = pass->ops.conds && (op == ST_IF || op == ST_WHILE || op == ST_UNTIL);
+      const bool kept = (op == pass->ops.assign_op && r.way == kWayFlat) || (cond && r.way != kWayTextCond);
       const FlatPlan* next = kept ? flat_seen(&r, pass->u, cond) : nullptr;
       int to = 0;
       const int k = next != nullptr ? 0 : pass_plain(*pass, ins, i, &to);

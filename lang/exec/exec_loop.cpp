@@ -226,8 +226,7 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
-  const ExecPassOps ops = exec_pass_ops;  // what the pass steps first (exec_table.h)
-  FlatPass fp{u, code, kept_recs(u), count, ops.next_op, ops.assign_op, ops.conds, ops.gosubs, 0, 0};
+  FlatPass fp{u, code, kept_recs(u), count, exec_pass_ops, 0, 0};  // (what the pass steps, read once)
   const InstrRec* ins = code + i;
   for (;;) {
     int to = 0;

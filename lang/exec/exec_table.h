@@ -47,8 +47,8 @@ extern ExecTable exec_live;
 // What the loop's pass steps itself (-1 or false: a tracer took an
 // executor's place), made again at each change of the live table.
 struct ExecPassOps {
-  int next_op, assign_op;
-  bool conds, gosubs;
+  int next_op, assign_op;  // Next's and the implicit assignment's opcodes
+  bool conds, gosubs;      // If, While, Until, Wend and Case; Gosub and Return
 };
 extern ExecPassOps exec_pass_ops;
 
