@@ -11,6 +11,7 @@
 //   so that naming a variable never runs anything.
 #include "core/values/values.h"
 #include "core/mem/mem.h"
+#include "core/text/text.h"
 #include "lang/exec/assign.h"
 #include "lang/exec/sys_stmt.h"
 #include "lang/eval/eval.h"
@@ -71,9 +72,7 @@ int target_text(CodeUnit* u, int node, char* out, int cap) {
   char16_t ymd[kDateCompactLen + 1];
   int r = date_ymd8(name.v.date, ymd, kDateCompactLen + 1);
   if (r < 0) return seterr(-r, "Assign");
-  int k = 0;
-  for (; ymd[k] != 0 && k + 1 < cap - 1; ++k) out[1 + k] = static_cast<char>(ymd[k]);
-  out[1 + k] = '\0';
+  stutoa(out + 1, ymd, cap - 1);
   return 0;
 }
 

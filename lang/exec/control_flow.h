@@ -271,9 +271,6 @@ void drop_frame(CodeUnit* u, const GosubFrame& f);
 // offset outside it or an identifier not ended within it.
 const char* ins_ide(const CodeUnit* u, int off);
 
-// Copies at most size - 1 bytes of `in` into `out`, terminated (size >= 1).
-void cpy_cut(char* out, size_t size, const char* in);
-
 // ---- executors (control_flow_*.cpp) ----
 
 int for_i(CodeUnit* u, int i);     // For (1)

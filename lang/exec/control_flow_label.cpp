@@ -22,17 +22,6 @@ namespace tmr {
 
 namespace {
 
-// Gives back a use of a unit that keeps another (the process cache
-// unkeeps its zone at the last use only) in place; the last through the
-// loader.
-void rls_counted(CodeUnit* u) {
-  if (u != nullptr && u->uses > 1) {
-    --u->uses;
-    return;
-  }
-  exec_rls_prg(u);
-}
-
 // Takes the unit of process `proc` with one use: the current unit itself
 // when the name is empty or is its own (a use of a unit in use is a count
 // alone, taken in place: the process cache keeps its zone at the first).
@@ -53,13 +42,6 @@ int find_label(const CodeUnit* t, const char* label) {
   int id = fndide(t, label);
   int ix = id > 0 ? fnd_lab(t, id, 1) : 0;
   return ix > 0 ? ix : seterr(E_NOLABEL, label);
-}
-
-void cpy_cut(char* out, size_t size, const char* in) {
-  size_t n = std::strlen(in);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(out, in, n);
-  out[n] = '\0';
 }
 
 const char* ins_ide(const CodeUnit* u, int off) {
@@ -144,7 +126,10 @@ void drop_frame(CodeUnit* u, const GosubFrame& f) {
 void back_to(CodeUnit* u, const GosubFrame& f) {
   exec_state.run.pending = f.unit;
   if (f.unit != u) run_hook(nullptr);
-  rls_counted(u);
+  // u's use given back in place while it keeps another (the process cache
+  // unkeeps its zone at the last use only), the last through the loader.
+  if (u != nullptr && u->uses > 1) --u->uses;
+  else exec_rls_prg(u);
 }
 
 int eval_name(CodeUnit* u, int node, char* out, int cap, const char* stmt) {

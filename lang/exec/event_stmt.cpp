@@ -47,13 +47,7 @@ int label_name(CodeUnit* u, int node, char16_t* out) {
   int r = calchk(&t.v, u, node);
   if (r < 0) return r;
   if (t.v.type != VT_LONGTEXT) return seterr(E_TYPE, "Onkey");
-  const char16_t* s = wst_buf(t.v.text);
-  int n = 0;
-  while (s != nullptr && s[n] != 0 && n < kEvtLabelMax) {
-    out[n] = s[n];
-    ++n;
-  }
-  out[n] = 0;
+  if (const char16_t* s = wst_buf(t.v.text); s != nullptr) stuncpy(out, s, kEvtLabelMax + 1);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/exec/exec_loop.h"
@@ -22,10 +23,10 @@ int set_branch(CodeUnit* u, int i, char* label, char* proc, const char* stmt) {
     int r = eval_name(u, ins.op2, p, sizeof p, stmt);
     if (r < 0) return r;
   } else {
-    cpy_cut(p, sizeof p, u->name);
+    cpyn(p, u->name, sizeof p);
   }
-  cpy_cut(label, kLabelLen + 1, ins_ide(u, ins.op1));
-  cpy_cut(proc, kProcLen + 1, label[0] != '\0' ? p : "");
+  cpyn(label, ins_ide(u, ins.op1), kLabelLen + 1);
+  cpyn(proc, label[0] != '\0' ? p : "", kProcLen + 1);
   return ins.next;
 }
 
@@ -102,7 +103,7 @@ int int_chk(CodeUnit* u, int i, int next) {
   ExecState& st = exec_state;
   if (st.inter == 0) return next;
   ins_pos(u, i, &st.err_lineno, nullptr);
-  cpy_cut(st.err_proc, sizeof st.err_proc, u != nullptr ? u->name : "");
+  cpyn(st.err_proc, u != nullptr ? u->name : "", sizeof st.err_proc);
   if (st.onint_lab[0] != '\0' && u != nullptr) {
     return goto_lab(u, st.onint_proc, st.onint_lab, 0, -i);
   }
@@ -120,7 +121,7 @@ int int_chk(CodeUnit* u, int i, int next) {
 int resume_i(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   char label[kLabelLen + 1];
-  cpy_cut(label, sizeof label, ins_ide(u, ins.op1));
+  cpyn(label, ins_ide(u, ins.op1), sizeof label);
   char proc[kProcLen + 1] = "";
   if (label[0] != '\0' && ins.op2 != 0) {
     int r = eval_name(u, ins.op2, proc, sizeof proc, "Resume");

@@ -11,6 +11,7 @@
 
 #include "core/mem/mem.h"
 #include "core/files/files.h"
+#include "core/text/text.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
 #include "lang/builtins/builtins.h"
@@ -25,7 +26,7 @@ constexpr char kSrcHeader[] = "#<TmrT";
 // The source file of u: TRT/<name without suffix>.src.
 int src_ref(const CodeUnit* u, FileRef& ref) {
   char base[sizeof u->name];
-  cpy_cut(base, sizeof base, u->name);
+  cpyn(base, u->name, sizeof base);
   char* dollar = std::strrchr(base, '$');
   if (dollar != nullptr) *dollar = '\0';
   return fn_build(ref, "TRT", base, "src", "", "", nullptr);
@@ -48,7 +49,7 @@ void append_line(int slot, int want) {
     const char* p = buf;
     while (*p == ' ' || *p == '\t') ++p;
     size_t used = std::strlen(exec_state.err_line);
-    cpy_cut(exec_state.err_line + used, sizeof exec_state.err_line - used, p);
+    cpyn(exec_state.err_line + used, p, sizeof exec_state.err_line - used);
     return;
   }
 }
@@ -71,7 +72,7 @@ int err_brn(CodeUnit* u, int i, int n, int report) {
   ExecState& st = exec_state;
   if (st.err_line[0] == '\0') {
     ins_pos(u, i, &st.err_lineno, nullptr);
-    cpy_cut(st.err_proc, sizeof st.err_proc, u->name);
+    cpyn(st.err_proc, u->name, sizeof st.err_proc);
   }
   if (st.onerr_lab[0] == '\0' || st.run.err_branches >= kErrBranchMax) return err_rep(u, n, report);
   int r = goto_lab(u, st.onerr_proc, st.onerr_lab, 0, -i);
@@ -97,7 +98,7 @@ void err_src(CodeUnit* u) {
   if (st.err_line[0] != '\0' || u == nullptr) return;
   char head[sizeof u->name + 24];
   std::snprintf(head, sizeof head, "%s(%d) : ", u->name, st.err_lineno);
-  cpy_cut(st.err_line, sizeof st.err_line, head);
+  cpyn(st.err_line, head, sizeof st.err_line);
   int16_t saved = err_last();
   FileRef ref;
   int slot = src_ref(u, ref) < 0 ? -1 : tmf_open(tmg_dzone(), ref, "r");
