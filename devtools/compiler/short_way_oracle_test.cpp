@@ -125,6 +125,29 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"inner Decimal loops never entered",
        "For K = 1 To 2\n  For D2 = K + 0.5 To K Step 0.5\n    D1 = D1 + 1\n  Next\n  D1 = D1 * 10 + D2\nNext\n", 0,
        "17.5"},
+      // Decimal loops entered again: their memo lost in the body (a
+      // declaration: the general Next goes on from the bounds kept in
+      // working form), a limit failing at the second entry under Onerrgo
+      // (the variable not yet given its start), left by Goto three times
+      // (their frames left there), and one in a func, its locals new at
+      // each call.
+      {"an inner Decimal loop whose memo a declaration in its body loses",
+       "For K = 1 To 2\n  For D2 = 0.5 To 1.75 Step 0.25\n    If D2 = 1 Then\n      Kill D3\n      Decimal D3\n"
+       "    Endif\n    D1 = D1 + D2\n  Next\nNext\nD1 = D1 * 100 + D2\n",
+       0, "1352"},
+      {"an inner Decimal loop's limit failing at its second entry under Onerrgo",
+       "Onerrgo TRAP\nI1 = 2\nFor K = 1 To 2\n  For D2 = 0.5 To 3 / (I1 * 2 - K * 2) Step 0.5\n    D1 = D1 + D2\n"
+       "  Next\nNext\nD1 = D1 * 100 + D2 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\n",
+       0, "321"},
+      {"a Decimal loop left by Goto and entered again",
+       "AGAIN\nK = K + 1\nFor D2 = K * 2 To 20 Step 0.5\n  If D2 > K * 2 + 0.75 Then\n    Goto OUT\n  Endif\n"
+       "  D1 = D1 + D2\nNext\nOUT\nIf K < 3 Then\n  Goto AGAIN\nEndif\nD1 = D1 * 100 + D2\n",
+       0, "2557"},
+      {"a Decimal loop in a func whose caller takes its result in working form",
+       "For K = 1 To 3\n  D1 = D1 + func FDL(K) * 2\nNext\nEnd\n"
+       "Funprog FDL(n)\nValue Integer n\nDecimal s, x\nFor x = 0.5 To n Step 0.5\n  s = s + x\nNext\nEnd s + 0.25\n"
+       "Subprog PAD\n",
+       0, "35.5"},
       // Events between two runs of the caller's kept plans: a process
       // loaded, a callee declaring a global; and a recursion deeper than
       // the nesting the flat way runs in (its plans left to the general

@@ -848,15 +848,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       }
       // A Decimal loop variable: constant, computed and negative steps of either
       // type, a bound read once though the body changes its variable,
-      // the variable moved by the body, left by Break, a step the
-      // value cannot take exactly near 32 digits, a body that fails.
+      // the variable moved by the body, left by Break or Goto, a step the
+      // value cannot take exactly near 32 digits, a bound or a body that fails.
       case 65: {
         // (o, which the body sums into, and the bound's D2 are never the
         // loop variable: the loops end within a few turns.)
         std::string v = b.next(4) == 0 ? "E(1)" : d, o = dv(), x = dv();
         if (o == v) o = "F(3)";
         const std::string lim = v == "D2" ? "D3" : "D2";
-        switch (b.next(11)) {
+        switch (b.next(12)) {
           case 0: return "For " + v + " = 0.5 To 3 Step 0.75\n  Next";
           case 1: return "For " + v + " = " + x + " To " + x + " + 2 Step 0.25\n    " + o + " = " + o +
                          " + " + v + "\n  Next";
@@ -872,11 +872,22 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                          "\n  Next";
           case 7: return "For " + v + " = 99999999999999999999999999999990 To 1e32 Step " +
                          (b.next(2) ? "0.5" : "3") + "\n  Next";
+          // Left by Goto (its frame and the outer loop's still there), a
+          // limit that fails where I1 is a multiple of 4 and lies below
+          // the start where I1 is negative (never entered).
+          case 8:
+            if (after_loop) return "For " + v + " = " + x + " To " + x + " + 3 / mod(I1, 4)\n  Next";
+            return "For " + v + " = " + x + " To " + x + " + 3 / mod(I1, 4) Step 0.5\n    " + o + " = " + o +
+                   " + " + v + "\n    If " + v + " > " + x + " + 1 Then\n      Goto DONE\n    Endif\n  Next";
           // Never entered (the variable left at its start), up and down,
-          // computed bounds of both types.
+          // computed bounds of both types; a computed step of 0 where I1 is
+          // a multiple of 3 (error 41).
           case 9: return "For " + v + " = " + x + " + 0.5 To " + x + "\n    " + o + " = " + o + " + 1\n  Next";
-          case 10: return "For " + v + " = mod(I1, 3) To mod(I1, 3) + " + (b.next(2) ? "1" : "0.25") + " Step " +
-                          (b.next(2) ? "-0.25" : "0.125") + "\n    " + o + " = " + o + " + " + v + "\n  Next";
+          case 10: {
+            static const char* const kSteps[] = {"-0.25", "0.125", "mod(I1, 3) * 0.25"};
+            return "For " + v + " = mod(I1, 3) To mod(I1, 3) + " + (b.next(2) ? "1" : "0.25") + " Step " +
+                   kSteps[b.next(3)] + "\n    " + o + " = " + o + " + " + v + "\n  Next";
+          }
           default: return "For " + v + " = 0.5 To 2 Step 0.5\n    " + o + " = " + o + " / (" + v + " - 1)\n  Next";
         }
       }

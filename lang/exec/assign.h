@@ -112,7 +112,8 @@ struct KeptRec {
   uint32_t other;  // a Case's When values' (a For's: its variable's zone)
   uint8_t way;
   uint8_t never;
-  uint8_t spare[10];  // (48 bytes: the loop indexes records at every step,
+  bool dec;  // a For's variable is a raw Decimal (else an Integer)
+  uint8_t spare[9];  // (48 bytes: the loop indexes records at every step,
                       // a multiple of 16 costs it one instruction less)
 };
 

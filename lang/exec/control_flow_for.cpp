@@ -62,19 +62,70 @@ int compare_int(const TypedValue& a, int32_t n, int* c) {
   return compare(a, b, c);
 }
 
-// A counted For over a whole Integer variable found already (README.md):
-// its field and live zone kept in its record, its bounds Integer constants
-// or kept plans, its frame pushed in place with Next's memo. True with *to
-// where the run goes on; false, nothing done, when the general way decides.
+// The Integer or Decimal v in working form into *w: false for another
+// type or a Decimal the form does not take.
+bool work_of(const TypedValue& v, DecWork* w) {
+  if (v.type == VT_INT) *w = intwork(v.integer);
+  return v.type == VT_INT || (v.type == VT_DECIMAL && dcbwork(&v.decimal, w, kCheckExpMin, kCheckExpMax));
+}
+
+// Next's memo of a raw Decimal variable in frame f: its step and limit
+// in working form, the limit brought to the step's scale (else compared
+// at its own), both in 64 bits when they fit (dsv, dlv; dsv 0: not, no
+// step being 0). False when either does not take the form.
+bool dec_memo(LoopFrame* f) {
+  DecWork &s = f->dstep, &l = f->dlimit;
+  if (!work_of(f->step, &s) || !work_of(f->limit, &l)) return false;
+  workscale(&l, s.scale);
+  f->dsv = l.scale == s.scale && ((s.mag | l.mag) >> 62) == 0 ? (s.sign != 0 ? int64_t(s.mag) : -int64_t(s.mag)) : 0;
+  f->dlv = l.sign != 0 ? int64_t(l.mag) : -int64_t(l.mag);
+  return true;
+}
+
+// for_kept over a raw Decimal variable: its bounds Integer constants or
+// the flat way's values, its start put into the field's working slot at
+// the step's scale (dirty: its bytes written when something reads them)
+// and compared with the limit, its frame pushed with Next's memo.
+bool for_dec(CodeUnit* u, const InstrRec& ins, const KeptRec& r, int* to) {
+  TypedValue v[3] = {{}, {}, {}};  // start, limit, step (none: 1)
+  val_setint(&v[2], 1);
+  int k = 0;
+  for (int node = ins.op3; node != 0 && k < 3; node = gtep(u, node)->next, ++k) {
+    v[k].type = VT_INT;
+    if (!int_const(u, node, &v[k].integer) && flat_value(u, -node, node, &v[k]) <= 0) return false;
+  }
+  Container& c = g_loop_stack;
+  DecWork w;
+  if (k < 2 || c.count + 1 >= c.cap || !work_of(v[0], &w)) return false;
+  LoopFrame& f = reinterpret_cast<LoopFrame*>(c.buf)[c.count + 1];  // (pushed once entered)
+  f = LoopFrame{.limit = v[1], .step = v[2], .body = ins.next, .kind = kLoopCounted, .ref = gtep(u, ins.op1)->oper,
+                .field = static_cast<uint8_t*>(const_cast<void*>(r.plan)), .unit = u, .dguard = g_guard,
+                .zone = static_cast<ZoneHandle>(r.other)};
+  if (!dec_memo(&f) || f.dstep.mag == 0) return false;
+  f.word = f.dstep.sign != 0 ? 1 : -1;
+  workscale(&w, f.dstep.scale);  // (its first sum in 64 bits)
+  work_put(f.field, f.zone, w);
+  if (workcmp(&w, &f.dlimit) * f.word > 0) return *to = ins.op2, true;
+  ++c.count;
+  return *to = ins.next, true;
+}
+
+// A counted For over a whole Integer or raw Decimal variable found
+// already (README.md): its field and live zone kept in its record, its
+// bounds Integer constants or kept plans, its frame pushed in place with
+// Next's memo (a Decimal's: for_dec). True with *to where the run goes on;
+// false, nothing done, when the general way decides.
 bool for_kept(CodeUnit* u, int i, const InstrRec& ins, int* to) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr || u->exp.buf == nullptr || ins.op1 < 1 || ins.op1 > u->exp.count) return false;
   if (!kept_holds(*r)) {
     VarDesc* d = vnode_hit(u, ins.op1);
-    r->plan = d != nullptr && d->type == VT_INT ? var_field(d) : nullptr;
+    r->dec = d != nullptr && d->type == VT_DECIMAL && d->sizecode == 0;
+    r->plan = d != nullptr && (d->type == VT_INT || r->dec) ? var_field(d) : nullptr;
     r->other = r->plan != nullptr ? static_cast<uint32_t>(var_zone(d)) : 0;
     if (d != nullptr || gtep(u, ins.op1)->first != 0) kept_guard(r);  // (else resolved by the general way)
   }
+  if (r->dec) return static_cast<int32_t>(r->other) > 0 && for_dec(u, ins, *r, to);
   Container& c = g_loop_stack;
   int32_t v[3] = {0, 0, 1};  // start, limit, step (none: 1)
   int k = 0;
@@ -196,13 +247,6 @@ int out_of_storage(int type, const TypedValue& sum) {
   return c1 < 0 || c2 > 0 ? 1 : 0;
 }
 
-// The Integer or Decimal v in working form into *w: false for another
-// type or a Decimal the form does not take.
-bool work_of(const TypedValue& v, DecWork* w) {
-  if (v.type == VT_INT) *w = intwork(v.integer);
-  return v.type == VT_INT || (v.type == VT_DECIMAL && dcbwork(&v.decimal, w, kCheckExpMin, kCheckExpMax));
-}
-
 // The step of frame f's raw Decimal field in working form, as the flat way
 // runs `d = d + step`: the field held in its working slot (assign_work.h),
 // the exact sum put there (its bytes written when something else reads
@@ -210,7 +254,7 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // value unchanged when the sum is not exact in the form (the general way
 // rounds, or refuses a sum that leaves the value as it was). A value at
 // the step's scale (from its first sum on) is summed in its 64-bit form
-// and compared with the limit brought to that scale (next_held: dsv, dlv).
+// and compared with the limit brought to that scale (dec_memo: dsv, dlv).
 [[gnu::always_inline]] inline int step_dec(const InstrRec* ins, LoopFrame* f) {
   WorkSlot* s = load_slot(f->field, f->zone);
   if (s == nullptr) return -1;
@@ -236,8 +280,7 @@ bool work_of(const TypedValue& v, DecWork* w) {
 // next_general's of a Decimal: good while the generation, the unit and
 // the class's zone hold).
 int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
-  const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && work_of(f.step, &f.dstep) &&
-                   work_of(f.limit, &f.dlimit);
+  const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && dec_memo(&f);
   const bool ints = d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
   if (!(dec || ints) || d->acc != nullptr || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return 1;
   // The memo kept for the frame's own reference in a live zone.
@@ -246,10 +289,6 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     (dec ? f.dguard : f.guard) = g_guard;
   }
   int to = 0;
-  if (dec) workscale(&f.dlimit, f.dstep.scale);  // (else compared at its own scale)
-  f.dsv = dec && f.dstep.scale == f.dlimit.scale && ((f.dstep.mag | f.dlimit.mag) >> 62) == 0
-              ? (f.dstep.sign != 0 ? int64_t(f.dstep.mag) : -int64_t(f.dstep.mag)) : 0;  // (0: none; no step is 0)
-  f.dlv = f.dlimit.sign != 0 ? int64_t(f.dlimit.mag) : -int64_t(f.dlimit.mag);
   if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : (sum_work_flush(), 1);
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
