@@ -68,13 +68,6 @@ int get_dest(CodeUnit* u, int node, Dest* out) {
   return 0;
 }
 
-// The list of values under the source's node of code 0, or 0.
-int source_list(const CodeUnit* u, int node) {
-  if (node < 1 || node > u->exp.count) return 0;
-  const ExprNode* n = gtep(u, node);
-  return n->code == ND_NONE ? n->first : 0;
-}
-
 // Values joined into a large text.
 int set_long(CodeUnit* u, int list, Dest& dst) {
   TypedValue acc{};
@@ -134,7 +127,9 @@ int setlb(CodeUnit* u, int i) {
   if (guard.refused) return seterr(E_INVALID, "Setlob");
   Dest dst;
   int r = get_dest(u, in.op1, &dst);
-  int list = source_list(u, in.op2);
+  // The list of values under the source's node of code 0 (0: none).
+  const ExprNode* src = in.op2 >= 1 && in.op2 <= u->exp.count ? gtep(u, in.op2) : nullptr;
+  const int list = src != nullptr && src->code == ND_NONE ? src->first : 0;
   if (r >= 0 && list == 0) r = seterr(E_BOUNDS, "Setlob");
   if (r >= 0) r = dst.d->type == VT_LONGTEXT ? set_long(u, list, dst) : set_pieces(u, list, dst);
   return r < 0 ? r : in.next;

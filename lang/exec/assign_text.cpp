@@ -89,10 +89,6 @@ struct TextVar {
   return v.p + pos * static_cast<uint64_t>(v.esize);
 }
 
-bool served_by_storage(const VarDesc* d) {
-  return (d->acc == nullptr || d->acc == io_param) && (d->flags & kVarOutside) == 0;
-}
-
 // Marks the text slots in use for the flush points.
 inline void text_in_use() {
   g_sum_work |= kSumTextBit;
@@ -277,7 +273,8 @@ class TextBuilder {
     }
     const VarDesc* d = vref_hit(u_, n->oper);
     if (d == nullptr) unresolved = true;
-    return d != nullptr && served_by_storage(d) ? d : nullptr;
+    // (Served by its storage: no accessor but the parameter's, in its class's data area.)
+    return d != nullptr && (d->acc == nullptr || d->acc == io_param) && (d->flags & kVarOutside) == 0 ? d : nullptr;
   }
 
   // A UCS-2 text variable of 1..255 characters, whole or an element of
