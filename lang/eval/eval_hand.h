@@ -63,10 +63,11 @@ void hand_over(HandLog* log, const ExprNode* at, TypedValue* last);
 // with the log's values, and recorded for func_type), or the func's error.
 int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w);
 
-// A func's Decimal result in working form: hand_func names the value it
-// asks the func for (`want`, null when none); the flat way's End that
-// makes that very value leaves its working form in `w` and sets `given`
-// in place of making its Decimal.
+// A Decimal value in working form: its reader names the value it asks
+// for (`want`, null when none: hand_func a func's result, a For over a
+// Decimal its bounds); the flat way's plan of a value (an End's, a
+// node's) that makes that very value leaves its working form in `w` and
+// sets `given` in place of making its Decimal.
 struct FuncWork {
   const TypedValue* want;
   bool given;

@@ -1765,7 +1765,7 @@ end: {
       FLAT_DONE;
     }
     g_flat_value->type = VT_DECIMAL;
-    if (g_flat_value == g_func_work.want) {  // (a func's result its caller reads so)
+    if (g_flat_value == g_func_work.want) {  // (a value its reader takes so: a func's result, a For's bound)
       g_func_work.w = w;
       g_func_work.given = true;
       return 1;

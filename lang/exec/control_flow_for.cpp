@@ -25,6 +25,7 @@
 #include "lang/exec/assign_work.h"
 #include "lang/exec/control_flow.h"
 #include "lang/eval/eval.h"
+#include "lang/eval/eval_hand.h"
 #include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
@@ -69,43 +70,46 @@ bool work_of(const TypedValue& v, DecWork* w) {
   return v.type == VT_INT || (v.type == VT_DECIMAL && dcbwork(&v.decimal, w, kCheckExpMin, kCheckExpMax));
 }
 
-// Next's memo of a raw Decimal variable in frame f: its step and limit
-// in working form, the limit brought to the step's scale (else compared
-// at its own), both in 64 bits when they fit (dsv, dlv; dsv 0: not, no
-// step being 0). False when either does not take the form.
-bool dec_memo(LoopFrame* f) {
+// Next's memo of a raw Decimal variable in frame f from its step and
+// limit in working form (dstep, dlimit): the limit brought to the step's
+// scale (else compared at its own), both in 64 bits when they fit (dsv,
+// dlv; dsv 0: not, no step being 0).
+void dec_memo(LoopFrame* f) {
   DecWork &s = f->dstep, &l = f->dlimit;
-  if (!work_of(f->step, &s) || !work_of(f->limit, &l)) return false;
   workscale(&l, s.scale);
   f->dsv = l.scale == s.scale && ((s.mag | l.mag) >> 62) == 0 ? (s.sign != 0 ? int64_t(s.mag) : -int64_t(s.mag)) : 0;
   f->dlv = l.sign != 0 ? int64_t(l.mag) : -int64_t(l.mag);
-  return true;
 }
 
 // for_kept over a raw Decimal variable: its bounds Integer constants or
-// the flat way's values, its start put into the field's working slot at
-// the step's scale (dirty: its bytes written when something reads them)
-// and compared with the limit, its frame pushed with Next's memo.
-bool for_dec(CodeUnit* u, const InstrRec& ins, const KeptRec& r, int* to) {
-  TypedValue v[3] = {{}, {}, {}};  // start, limit, step (none: 1)
-  val_setint(&v[2], 1);
-  int k = 0;
-  for (int node = ins.op3; node != 0 && k < 3; node = gtep(u, node)->next, ++k) {
-    v[k].type = VT_INT;
-    if (!int_const(u, node, &v[k].integer) && flat_value(u, -node, node, &v[k]) <= 0) return false;
+// the flat way's values, a Decimal handed in working form as a func's
+// result is to its caller (g_func_work), its start put into the field's
+// working slot at the step's scale (dirty: its bytes written when
+// something reads them) and compared with the limit, its frame pushed
+// with Next's memo (the limit and the step in working form alone: the
+// general Next makes their values when it needs them).
+[[gnu::noinline]] bool for_dec(CodeUnit* u, const InstrRec& ins, const KeptRec& r, int* to) {
+  DecWork w[3] = {{}, {}, intwork(1)};  // start, limit, step (none: 1)
+  const FuncWork outer = g_func_work;  // (a func's caller may wait for its result so)
+  TypedValue v{};
+  int k = 0, node = ins.op3;
+  for (; node != 0 && k < 3; node = gtep(u, node)->next, ++k) {
+    g_func_work = FuncWork{&v, false, {}};
+    v.type = VT_INT;  // (not given: an Integer)
+    if (!int_const(u, node, &v.integer) && flat_value(u, -node, node, &v) <= 0) break;
+    w[k] = g_func_work.given ? g_func_work.w : intwork(v.integer);
   }
+  g_func_work = outer;
   Container& c = g_loop_stack;
-  DecWork w;
-  if (k < 2 || c.count + 1 >= c.cap || !work_of(v[0], &w)) return false;
+  if (node != 0 || k < 2 || w[2].mag == 0 || c.count + 1 >= c.cap) return false;
   LoopFrame& f = reinterpret_cast<LoopFrame*>(c.buf)[c.count + 1];  // (pushed once entered)
-  f = LoopFrame{.limit = v[1], .step = v[2], .body = ins.next, .kind = kLoopCounted, .ref = gtep(u, ins.op1)->oper,
+  f = LoopFrame{.word = w[2].sign != 0 ? 1 : -1, .body = ins.next, .kind = kLoopCounted, .ref = gtep(u, ins.op1)->oper,
                 .field = static_cast<uint8_t*>(const_cast<void*>(r.plan)), .unit = u, .dguard = g_guard,
-                .zone = static_cast<ZoneHandle>(r.other)};
-  if (!dec_memo(&f) || f.dstep.mag == 0) return false;
-  f.word = f.dstep.sign != 0 ? 1 : -1;
-  workscale(&w, f.dstep.scale);  // (its first sum in 64 bits)
-  work_put(f.field, f.zone, w);
-  if (workcmp(&w, &f.dlimit) * f.word > 0) return *to = ins.op2, true;
+                .zone = static_cast<ZoneHandle>(r.other), .dstep = w[2], .dlimit = w[1]};
+  dec_memo(&f);
+  workscale(&w[0], f.dstep.scale);  // (its first sum in 64 bits)
+  work_put(f.field, f.zone, w[0]);
+  if (workcmp(&w[0], &f.dlimit) * f.word > 0) return *to = ins.op2, true;
   ++c.count;
   return *to = ins.next, true;
 }
@@ -280,7 +284,8 @@ int out_of_storage(int type, const TypedValue& sum) {
 // next_general's of a Decimal: good while the generation, the unit and
 // the class's zone hold).
 int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
-  const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && dec_memo(&f);
+  const bool dec = g_exec_short && d->type == VT_DECIMAL && d->sizecode == 0 && work_of(f.step, &f.dstep) &&
+                   work_of(f.limit, &f.dlimit);
   const bool ints = d->type == VT_INT && f.step.type == VT_INT && f.limit.type == VT_INT;
   if (!(dec || ints) || d->acc != nullptr || (f.field = adr_var(d, f.idx, f.nidx)) == nullptr) return 1;
   // The memo kept for the frame's own reference in a live zone.
@@ -289,11 +294,17 @@ int next_held(CodeUnit* u, const InstrRec& ins, LoopFrame& f, VarDesc* d) {
     (dec ? f.dguard : f.guard) = g_guard;
   }
   int to = 0;
+  if (dec) dec_memo(&f);
   if (dec) return f.zone > 0 && (to = step_dec(&ins, &f)) >= 0 ? to : (sum_work_flush(), 1);
   return next_memo_step(&f, &ins, &to) ? to : 1;
 }
 
 int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
+  if (f.step.type == 0) {  // (for_dec's frame: its limit and step as values)
+    workdcb(&f.dstep, &f.step.decimal);
+    workdcb(&f.dlimit, &f.limit.decimal);
+    f.step.type = f.limit.type = VT_DECIMAL;
+  }
   VarDesc* d = nullptr;
   int r = res_vref(u, f.clarg, f.ref, &d, VT_DECIMAL);
   if (r < 0) return r;
