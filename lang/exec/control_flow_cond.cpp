@@ -241,8 +241,10 @@ int loop_test(CodeUnit* u, int i, bool until) {
   return t != 0 ? ins.next : until ? ins.op3 : ins.op2;
 }
 
-// The walk of an If's chain from i (if_i).
-int if_walk(CodeUnit* u, int i) {
+}  // namespace
+
+// The walk of an If's chain from i.
+int if_i(CodeUnit* u, int i) {
   int k = i;
   for (int steps = 0;; ++steps) {
     if (steps > u->ins.count) return seterr(E_INVALID, "if_i");
@@ -262,8 +264,6 @@ int if_walk(CodeUnit* u, int i) {
     if (op != ST_ELSIF && op != ST_ELSE) return k;
   }
 }
-
-}  // namespace
 
 int cond_held(const CodeUnit* u, int i, KeptRec* recs) {
   if (recs == nullptr) return 0;
@@ -285,7 +285,6 @@ int cond_held(const CodeUnit* u, int i, KeptRec* recs) {
   if (at->opcode == ST_ELSE) return inside(u, at->op2) ? at->op2 : 0;
   return k > i ? cond_held(u, k, recs) : 0;
 }
-int if_i(CodeUnit* u, int i) { return if_walk(u, i); }
 int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
 int until_i(CodeUnit* u, int i) { return loop_test(u, i, true); }

@@ -33,12 +33,6 @@ ExecCalls g_calls{};
 
 const char* stmt_name(int keyword) { return kw_name(KW_STATEMENT, keyword); }
 
-// True for the client calls whose answer is one value (stored converted to
-// the result variable's type), not lines of text.
-bool value_answer(int keyword) {
-  return keyword == ST_REPORT || keyword == ST_SEND || keyword == ST_ASKUI;
-}
-
 // Stores the value v into element k of the range, converted to the
 // variable's type.
 int store_value(ResRange* rng, int k, TypedValue* v) {
@@ -208,7 +202,9 @@ int system_i(CodeUnit* u, int i) {
   ResRange* rng = nullptr;
   if (n->code == ND_EQ) {
     if (n->first == 0) return seterr(E_INVALID, "system_i");
-    int r = get_rng(u, n->first, &range, value_answer(in->opcode) ? 0 : VT_LONGTEXT);
+    // (A call whose answer is one value stores it converted to the variable's type; the others, lines of text.)
+    const bool value = in->opcode == ST_REPORT || in->opcode == ST_SEND || in->opcode == ST_ASKUI;
+    int r = get_rng(u, n->first, &range, value ? 0 : VT_LONGTEXT);
     if (r < 0) return r;
     rng = &range;
     cmd_node = n->second;
