@@ -258,19 +258,27 @@ int out_of_storage(int type, const TypedValue& sum) {
 // value unchanged when the sum is not exact in the form (the general way
 // rounds, or refuses a sum that leaves the value as it was). A value at
 // the step's scale (from its first sum on) is summed in its 64-bit form
-// and compared with the limit brought to that scale (dec_memo: dsv, dlv).
-[[gnu::always_inline]] inline int step_dec(const InstrRec* ins, LoopFrame* f) {
+// and compared with the limit brought to that scale (dec_memo: dsv, dlv),
+// in line with no call, the frame popped in place (f is the top frame):
+// any other step is step_wide's, out of line.
+[[gnu::noinline]] int step_wide(const InstrRec* ins, LoopFrame* f) {
   WorkSlot* s = load_slot(f->field, f->zone);
   if (s == nullptr) return -1;
-  int64_t v = 0;
-  if (f->dsv != 0 && work_small(s) && s->w.scale == f->dstep.scale && !__builtin_add_overflow(s->v, f->dsv, &v)) {
-    work_set_small(s, v, s->w.scale);
-    return (v > f->dlv) - (v < f->dlv) == f->word ? loop_end(*ins) : ins->op3;
-  }
   DecWork w = work_wide(s);
   if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return -1;
   work_put(f->field, f->zone, w);
   return workcmp(&w, &f->dlimit) * f->word > 0 ? loop_end(*ins) : ins->op3;
+}
+[[gnu::always_inline]] inline int step_dec(const InstrRec* ins, LoopFrame* f) {
+  WorkSlot* s = work_find(f->field);
+  int64_t v = 0;
+  if (s == nullptr || f->dsv == 0 || !work_small(s) || s->w.scale != f->dstep.scale ||
+      __builtin_add_overflow(s->v, f->dsv, &v))
+    return step_wide(ins, f);
+  work_set_small(s, v, s->w.scale);
+  if ((v > f->dlv) - (v < f->dlv) != f->word) return ins->op3;
+  --g_loop_stack.count;  // pop_for: the frame is there
+  return ins->next;
 }
 
 // Next of an Integer variable stepped by an Integer up to an Integer, the common loop, in
