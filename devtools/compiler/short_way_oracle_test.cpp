@@ -960,6 +960,22 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Call SUMB(a, n)\nEnd\nSubprog SUMB(b, n)\nVariable Integer b()\nValue Integer n\nD2 = D2 + b(n)\n"
        "End\nSubprog PAD\n",
        8, "2030400107"},
+      // An element of an array by reference passed to funcs in a loop, by
+      // reference (changed there) and by value (reading the change): an
+      // array of lower bound 0, one of lower bound 2, the first killed and
+      // declared again of other bounds between two calls; a range whose
+      // index past it fails (at the third turn) though the target has that
+      // element.
+      {"an element of an array by reference as a func's argument",
+       "Integer R(2..5), S(3)\nFor K = 2 To 5\n  R(K) = K\nNext\nFor K = 0 To 2\n  S(K) = K + 5\nNext\n"
+       "For K = 1 To 4\n  If K = 3 Then\n    Kill S\n    Integer S(1..4)\n    S(3) = 4\n  Endif\n"
+       "  If K = 1 Then\n    Call ELA(S, -1)\n  Elsif K = 2 Then\n    Call ELA(R, 1)\n  Else\n"
+       "    Call ELA(S, 0)\n  Endif\nNext\nCall ELA(R(3..4), 2)\nEnd\n"
+       "Subprog ELA(a, n)\nVariable Integer a()\nValue Integer n\nInteger w\nFor w = 1 To 3\n"
+       "  I1 = func ELR(a(n + w))\n  D1 = D1 * 10 + func ELV(a(n + w))\nNext\nEnd\n"
+       "Funprog ELV(x)\nValue Integer x\nEnd x\nFunprog ELR(y)\nVariable Integer y\ny = y + 1\nEnd y\n"
+       "Subprog PAD\n",
+       8, "67834511522656"},
       {"len of elements of a text array by reference",
        "Char A(4)(4)\nA(1) = \"ab\"\nA(2) = \"xyz\"\nFor K = 1 To 3\n  Call BYT(A, K)\nNext\nEnd\n"
        "Subprog BYT(t, n)\nVariable Char t()(1..)\nValue Integer n\nInteger w\nFor w = 1 To 2\n"

@@ -901,8 +901,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // Arrays by reference: whole, a range of them, of lower bounds 0, 1
       // and 2 (R), taken by parameters of their own lower bounds or of the
       // argument's (a()), read and written at computed indexes (outside
-      // the range on some calls: error 8 both ways), passed on; texts'
-      // lengths.
+      // the range on some calls: error 8 both ways), passed on, their
+      // elements passed to funcs by value and by reference (changed
+      // there); texts' lengths.
       case 67: {
         static const char* const kInts[] = {"T", "T(1..2)", "R", "R(3..5)"};
         static const char* const kDecs[] = {"E", "F", "F(5..8)", "E(1..2)"};
@@ -1127,7 +1128,9 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "  If a(w) > e(1) Then\n    I2 = mod(I2 + a(w), 1000)\n  Endif\nNext\ne(abs(mod(n, 3))) = e(abs(mod(n, 3))) - a(1)\n"
        "Call AOWN(a, n)\nEnd\n";
   s += "Subprog AOPN(a, n)\nVariable Integer a()\nValue Integer n\nInteger w\nFor w = 1 To 2\n"
-       "  a(2) = mod(a(2) + n * w, 1000)\n  I3 = mod(I3 + a(2), 1000)\nNext\nCall AOWN(a, n)\nEnd\n";
+       "  a(2) = mod(a(2) + n * w, 1000)\n  I3 = mod(I3 + a(2), 1000)\nNext\nFor w = 1 To 3\n"
+       "  I3 = mod(I3 + func NEXTN(a(abs(mod(n + w, 4)) + 1)), 1000)\n  D3 = D3 + func VIR(a(2))\nNext\n"
+       "Call AOWN(a, n)\nEnd\n";
   s += "Subprog AOWN(b, n)\nVariable Integer b(5..)\nValue Integer n\nb(mod(n, 2) + 5) = b(mod(n, 2) + 5) - 1\n"
        "D3 = D3 + b(5) * 0.5 + b(6)\nEnd\n";
   s += "Subprog ATXT(c, n)\nVariable Char c()(0..)\nValue Integer n\n"

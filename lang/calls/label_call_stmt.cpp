@@ -97,19 +97,20 @@ bool elem_at(CodeUnit* u, const VarDesc* d, int x, ArgRec* a) {
 // A reference argument naming a variable of one dimension that its
 // reference already resolved in the current generation: the record rg_vref
 // would fill, without its evaluation, for the whole variable (1: the whole
-// extent, the variable an alias reaches) or, no alias, one element by one
-// index the flat way computes without a call (2). 0 when the general way
-// must run (an index outside the variable, which it reports; an index the
-// flat way leaves, evaluated again: it has no side effects).
+// extent) or one element by one index the flat way computes without a call
+// (2), of the variable an alias reaches (of the alias's bounds). 0 when the
+// general way must run (an index outside the variable, which it reports;
+// an index the flat way leaves, evaluated again: it has no side effects).
 [[gnu::always_inline]] inline int vref_quick(CodeUnit* u, int node, ArgRec* a) {
   const ExprNode* n = gtep(u, node);
   if (n->code != ND_VAR || n->second != 0) return 0;
   VarDesc* d = vref_hit(u, n->oper);
   if (d == nullptr || d->ndims != 1) return 0;
-  if (n->first != 0 &&
-      (d->acc != nullptr || gtep(u, n->first)->next != 0 || !elem_at(u, d, n->first, a)))
+  VarDesc* t = vref_final(d);
+  if (n->first != 0 && (t->acc != nullptr || t->lower != d->lower || t->dim != d->dim ||
+                        gtep(u, n->first)->next != 0 || !elem_at(u, t, n->first, a)))
     return 0;
-  a->desc = n->first == 0 ? vref_final(d) : d;
+  a->desc = t;
   a->mode = kArgByRef;
   a->ndims = 1;
   if (n->first == 0) a->first[0] = static_cast<int16_t>(d->lower);
