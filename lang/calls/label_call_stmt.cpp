@@ -205,8 +205,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     return n;
   }
   const bool same_gen = site->fill_gen == gen;
-  uint32_t whole = 0, elems = 0;
-  uint32_t values = 0;
+  uint32_t whole = 0, elems = 0, values = 0;
   bool moved = !same_gen;
   for (int k = 0; k < n; ++k) {
     ArgRec* a = &args[k];
