@@ -173,13 +173,11 @@ struct CallPlan {
   // so that it is kept with them (cre_lclkn).
   mutable int32_t frame_data;
   int32_t frame_desc;
-  // The last binding from this plan (subprog_run.cpp make_local): the
-  // class L it filled and that class's number, the run's flags, the
-  // caller's generation before the call and the one the callee started in.
-  mutable const VarClass* gen_cls;
-  mutable int32_t gen_slot;
-  mutable int32_t gen_flags;
-  mutable uint32_t gen_caller;
+  // The last binding from this plan (subprog_run.h make_local): the class
+  // L's `changed` stamp as it left it (0: none), the run's flags with the
+  // caller's generation before the call, and the one the callee started in.
+  mutable uint64_t gen_changed;
+  mutable uint64_t gen_from;
   mutable uint32_t gen_callee;
   // The class L its bindings fill, held from one call to the next in its
   // table entry (lang/vars LclHeld): taken by a call bound from the plan,
@@ -299,7 +297,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // as cre_lclk gives it; *c the class's record (null when not valid).
 [[gnu::always_inline]] inline int plan_lcl(const CallPlan* plan, uint64_t tag, int* kept,
                                            VarClass** c) {
-  int cls = lcl_take(&plan->held, tag, kept);
+  int cls = lcl_take(&plan->held, kept);
   if (cls != 0) {
     *c = plan->held.c;
     return cls;
@@ -361,19 +359,21 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // `bound` parameters (-1: the binding failed): given back to the plan that
 // holds it (the plan's entry may have gone to another plan since: its
 // serial tells), else end_lclk; kept with the leading locals too while the
-// plan is the call's (plan_bound). While the held class's locals are as
-// found at its stamp (`shaped`, locals_made), it holds them and the
-// parameters as plan_bound found them when it was kept.
+// plan is the call's (plan_bound), with nothing compared again while its
+// `changed` stamp is the one it was taken with (lang/vars LclHeld::took).
+// While the held class's locals are as found at its stamp (`shaped`,
+// locals_made), it holds them and the parameters as plan_bound found them
+// when it was kept.
 [[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
                                                int bound) {
-  const LclHeld& h = plan->held;
+  LclHeld& h = plan->held;
   if (plan->serial != tag) return end_lclk(cls, tag, bound);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
     const int zi = lcl_in_entry(&h, cls);
+    if (lcl_give_same(&h, zi, bound)) [[likely]] return 0;
     if (zi != 0 && h.c->data_used > plan->frame_data) plan->frame_data = h.c->data_used;  // (for the next class)
     const bool same = plan->nlocals > 0 && bound >= 0 && zi != 0 && h.c->shaped == h.c->changed;
-    return lcl_give_in(&plan->held, cls, tag,
-                       same ? bound + plan->nlocals : plan_bound(plan, cls, bound), zi);
+    return lcl_give_in(&h, cls, same ? bound + plan->nlocals : plan_bound(plan, cls, bound), zi);
   }
   return end_lclk(cls, tag, plan_bound(plan, cls, bound));
 }

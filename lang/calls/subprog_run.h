@@ -47,24 +47,21 @@ inline CodeUnit* g_chain_slot = nullptr;
 
 // A call whose class L was bound again exactly as the last binding from
 // its plan left it (the same class under the same number, the same alias
-// entries, the same default lists' steps), from the caller's same
-// generation, starts the callee in the generation that binding gave: what
-// the callee's references resolved then holds again. Every binding from
-// the plan is recorded for the next. (The plan's entry may have been
-// taken meanwhile: `serial` tells.)
-[[gnu::always_inline]] inline void replay_call_gen(const CallPlan* plan, uint64_t serial, int cls,
+// entries: its `changed` stamp the one that binding left; the same default
+// lists' steps), from the caller's same generation, starts the callee in
+// the generation that binding gave: what the callee's references resolved
+// then holds again. Every other binding from the plan is recorded for the
+// next. (The plan's entry may have been taken meanwhile: `serial` tells.)
+[[gnu::always_inline]] inline void replay_call_gen(const CallPlan* plan, uint64_t serial,
                                                    const VarClass* c, int flags,
                                                    uint32_t caller_gen, bool same) {
   if (plan->serial != serial) return;
-  if (same && plan->gen_cls == c && plan->gen_slot == cls &&
-      plan->gen_flags == flags && plan->gen_caller == caller_gen) {
-    // The record stays as it is when the callee starts in its generation.
-    if (symgen_back(plan->gen_callee, caller_gen)) return;
-  }
-  plan->gen_cls = c;
-  plan->gen_slot = cls;
-  plan->gen_flags = flags;
-  plan->gen_caller = caller_gen;
+  const uint64_t from = uint64_t{static_cast<uint32_t>(flags)} << 32 | caller_gen;
+  if (same && plan->gen_changed == c->changed && plan->gen_from == from &&
+      symgen_back(plan->gen_callee, caller_gen))
+    return;
+  plan->gen_changed = c->changed;
+  plan->gen_from = from;
   plan->gen_callee = symgen();
 }
 
@@ -198,7 +195,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   if (planned && !pushed) {
     *tag = serial;
     *bound = nparams;
-    replay_call_gen(plan, serial, cls, lc, flags, caller_gen, same);
+    replay_call_gen(plan, serial, lc, flags, caller_gen, same);
   }
   return cls;
 }

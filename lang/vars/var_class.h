@@ -474,12 +474,21 @@ inline VarClass* cls_get(int cls) { return cls_live(cls); }
 // in its own table entry: nothing unlinked, named or parked at each call.
 // Idle, its zone is unkept (a purge for memory takes it like a class set
 // aside) and no list names it; taken, it is the running call's class L.
-// Zeroed: none held.
+// Its `kept_tag` stays in its live form throughout (equal to its
+// `changed` stamp while its variables are as a binding its owner
+// recorded left them): idle, nothing changes the class, so the two still
+// agree when it is taken again. Zeroed: none held.
 struct LclHeld {
   VarClass* c;
   ZoneHandle zone;
   int32_t cls;
   bool busy;  // taken by a call that has not ended yet
+  bool vars;  // idle: it holds the variables of its owner's last binding
+  // Taken holding them: the class's `changed` stamp then (0: taken
+  // empty). The class ends the call with that stamp only when nothing of
+  // its variables, data area or aliases changed, so it holds what it was
+  // last kept with, as lcl_give found it then.
+  uint64_t took;
 };
 
 // The index of the zone of h's class `cls` while it is still in its entry
@@ -488,19 +497,17 @@ struct LclHeld {
   return g_cls_table.slot(cls).zone == h->zone ? tmg_live(h->zone) : 0;
 }
 
-// The class `h` holds, taken for a call bound under `tag` (not 0): its
-// number, with *kept 1 when it holds the variables of that binding (as
-// cre_lclk gives them: `kept_tag` equal to its stamp when they were
-// still as the binding its caller recorded left them), 0 when empty.
-// Returns 0 when h holds none, is busy (a recursion: that call makes a
-// class of its own), or lost its class (its zone purged or freed, its
-// entry given back): the held class is then dropped.
-// (Inline: each call of a plan takes its class; the cases past the short
-// way, out of line.)
+// The class `h` holds, taken for a call of its owner: its number, with
+// *kept 1 when it holds the variables of the owner's last binding (as
+// cre_lclk gives them), 0 when empty. Returns 0 when h holds none, is busy
+// (a recursion: that call makes a class of its own), or lost its class
+// (its zone purged or freed, its entry given back): the held class is
+// then dropped. (Inline: each call of a plan takes its class; the cases
+// past the short way, out of line.)
 inline uint64_t g_cls_changes = 0;  // the last `changed` stamp handed out
 inline uint32_t g_cls_tune = 0;     // counts the changes of the tuning
 int lcl_take_far(LclHeld* h);
-[[gnu::always_inline]] inline int lcl_take(LclHeld* h, uint64_t tag, int* kept) {
+[[gnu::always_inline]] inline int lcl_take(LclHeld* h, int* kept) {
   VarClass* c = h->c;
   if (c == nullptr || h->busy) return 0;
   // (The entry holds h's zone only while h's class is in it: a handle is
@@ -509,15 +516,11 @@ int lcl_take_far(LclHeld* h);
   if (zi == 0) [[unlikely]] return lcl_take_far(h);
   tmg_keep_at(zi);
   h->busy = true;
-  // A held class holds the variables of its owner's binding, or nothing
-  // (lcl_give).
-  const uint64_t was = c->kept_tag;
-  const bool with_vars = (was & ~kKeptAsBound) == tag;
-  *kept = with_vars ? 1 : 0;
-  // (Its `changed` stamp stays: idle in no list, nothing changed it, and
-  // every change of its variables takes a new one.)
+  // (Its stamps stay: idle in no list, nothing changed it, and every
+  // change of its variables takes a new one.)
+  *kept = h->vars ? 1 : 0;
+  h->took = h->vars ? c->changed : 0;
   c->birth = ++g_sym_clock;
-  c->kept_tag = with_vars && (was & kKeptAsBound) != 0 ? c->changed : 0;
   return h->cls;
 }
 
@@ -526,8 +529,8 @@ int lcl_take_far(LclHeld* h);
 void lcl_hold(LclHeld* h, int cls);
 
 // Ends the call of class `cls` taken from `h` (h->busy, h->cls == cls):
-// kept in its entry with the `bound` variables of the binding tagged
-// `tag` when it holds them alone (as end_lclk would set it aside), else
+// kept in its entry with the `bound` variables of its owner's binding
+// when it holds them alone (as end_lclk would set it aside), else
 // emptied; a class that cannot be kept so is ended by end_lcl and h holds
 // none. A class kept so takes no new generation: it stays in its entry
 // and in the lists with the same variables, so every reference resolved
@@ -536,24 +539,39 @@ void lcl_hold(LclHeld* h, int cls);
 // next call of the owner stamps the class and takes a generation before
 // it binds); an emptied or ended one gives a new generation. Returns 0 or
 // end_lcl's error. (lcl_give_in: `zi` what lcl_in_entry gave.)
-int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound);
-[[gnu::always_inline]] inline int lcl_give_in(LclHeld* h, int cls, uint64_t tag, int bound,
-                                              int zi) {
-  VarClass* c = h->c;
+int lcl_give_far(LclHeld* h, int cls, int bound);
+// The class given back idle with the variables it holds.
+[[gnu::always_inline]] inline void lcl_idle(LclHeld* h, int zi) {
+  tmg_unkeep_at(zi);
+  h->busy = false;
+  h->vars = true;
+}
+[[gnu::always_inline]] inline int lcl_give_in(LclHeld* h, int cls, int bound, int zi) {
+  const VarClass* c = h->c;
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   if (zi != 0 && c->count == bound &&
       (c->aliases == nullptr || c->aliases == c->alias_own) && c->inblock == kAll &&
       c->shape_tune == g_cls_tune) [[likely]] {
-    tmg_unkeep_at(zi);
-    h->busy = false;
-    const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-    c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
+    lcl_idle(h, zi);
     return 0;
   }
-  return lcl_give_far(h, cls, tag, bound);
+  return lcl_give_far(h, cls, bound);
 }
-[[gnu::always_inline]] inline int lcl_give(LclHeld* h, int cls, uint64_t tag, int bound) {
-  return lcl_give_in(h, cls, tag, bound, lcl_in_entry(h, cls));
+[[gnu::always_inline]] inline int lcl_give(LclHeld* h, int cls, int bound) {
+  return lcl_give_in(h, cls, bound, lcl_in_entry(h, cls));
+}
+// The class taken with its variables given back idle as lcl_give_in would
+// keep it, when its `changed` stamp is still the one it was taken with
+// (none of its variables, data area or aliases changed: it holds what it
+// was last kept with, with the same bound) under the same tuning. False
+// when it is not so, or for a failed binding (`bound` -1): lcl_give_in
+// decides. `zi` as for lcl_give_in.
+[[gnu::always_inline]] inline bool lcl_give_same(LclHeld* h, int zi, int bound) {
+  if (zi != 0 && bound >= 0 && h->c->changed == h->took && h->c->shape_tune == g_cls_tune) {
+    lcl_idle(h, zi);
+    return true;
+  }
+  return false;
 }
 
 // A recursion's frame: the busy class a holder holds taken again by a

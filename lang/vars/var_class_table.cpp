@@ -536,10 +536,10 @@ int lcl_take_far(LclHeld* h) {
 void lcl_hold(LclHeld* h, int cls) {
   if (h->c != nullptr) return;
   const ClassSlot& s = g_cls_table.slot(cls);
-  *h = LclHeld{s.cls, s.zone, cls, true};
+  *h = LclHeld{s.cls, s.zone, cls, true, false, 0};
 }
 
-int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
+int lcl_give_far(LclHeld* h, int cls, int bound) {
   VarClass* c = h->c;
   h->busy = false;
   if (!held_in_entry(h)) [[unlikely]] {
@@ -547,12 +547,12 @@ int lcl_give_far(LclHeld* h, int cls, uint64_t tag, int bound) {
     return end_lcl(cls);
   }
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
-  bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   if (c->count == bound && (c->aliases == nullptr || c->aliases == c->alias_own) &&
       c->inblock == kAll && c->shape_tune == g_tune_serial) {
-    c->kept_tag = tag | (as_bound ? kKeptAsBound : 0);
+    h->vars = true;
   } else if (still_new(c) && empty_local(c)) {
     c->kept_tag = 0;
+    h->vars = false;
     bump(c->birth);
   } else {
     *h = LclHeld{};

@@ -730,20 +730,20 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
     SCOPED_TRACE(k.what);
     LclHeld h{};
     int kept = -1;
-    EXPECT_EQ(lcl_take(&h, 9, &kept), 0);  // none held yet
+    EXPECT_EQ(lcl_take(&h, &kept), 0);  // none held yet
     int a = cre_lclk("CALL", 9, &kept);
     ASSERT_GT(a, 0);
     lcl_hold(&h, a);
     ASSERT_TRUE(h.busy);
     ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
-    EXPECT_EQ(lcl_take(&h, 9, &kept), 0);  // busy
+    EXPECT_EQ(lcl_take(&h, &kept), 0);  // busy
     if (k.change == 1) {
       ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
     }
     // Kept with its variable, it stays in its entry as its references
     // found it: no new generation; emptied, its references must go.
     uint32_t gen = symgen();
-    ASSERT_EQ(lcl_give(&h, a, 9, 1), 0);
+    ASSERT_EQ(lcl_give(&h, a, 1), 0);
     EXPECT_EQ(symgen() != gen, k.change == 1);
     EXPECT_FALSE(h.busy);
     if (k.change == 2) tmg_purge(0, 0);
@@ -751,7 +751,7 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
       ASSERT_EQ(del_class(a), 0);
     }
     kept = -1;
-    int b = lcl_take(&h, 9, &kept);
+    int b = lcl_take(&h, &kept);
     if (!k.taken) {
       EXPECT_EQ(b, 0);
       EXPECT_EQ(h.c, nullptr);
@@ -766,9 +766,88 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
       ASSERT_EQ(fnd_var(b, "A", &d), 1);
       EXPECT_EQ(d->cls, b);
     }
-    ASSERT_EQ(lcl_give(&h, b, 9, k.kept), 0);
+    ASSERT_EQ(lcl_give(&h, b, k.kept), 0);
     lcl_drop(&h);
     EXPECT_EQ(h.c, nullptr);
+    EXPECT_EQ(cls_exists(a), 0);
+  }
+}
+
+// A held class taken with its variables goes back idle with nothing
+// compared again only while its call changed none of them (its `changed`
+// stamp is the one it was taken with) under the same tuning; any change
+// of its variables, or a class taken empty, is left to lcl_give, which
+// empties what does not hold its binding alone. The values stored by the
+// call stay either way.
+TEST_F(VarClassTest, AHeldClassGoesBackAsTakenOnlyWhenItsCallChangedNoVariable) {
+  struct Case {
+    const char* what;
+    int change;  // 0: a value stored; 1: a variable declared; 2: one deleted;
+                 // 3: the class emptied; 4: the tuning changed; 5: taken empty
+    bool same;   // given back by lcl_give_same
+    int count;   // variables it holds idle afterwards
+  };
+  const Case cases[] = {
+      {"a value stored", 0, true, 1},   {"a variable declared", 1, false, 0},
+      {"a variable deleted", 2, false, 0}, {"emptied", 3, false, 0},
+      {"the tuning changed", 4, false, 0}, {"taken empty", 5, false, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int32_t tune = var_tune(kTuneDescStep);
+    LclHeld h{};
+    int kept = -1;
+    int a = cre_lclk("CALL", 9, &kept);
+    ASSERT_GT(a, 0);
+    lcl_hold(&h, a);
+    if (k.change != 5) {
+      ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
+    }
+    ASSERT_EQ(lcl_give(&h, a, k.change == 5 ? 0 : 1), 0);
+    if (k.change == 5) {  // taken empty once, given back with a variable
+      ASSERT_EQ(lcl_take(&h, &kept), a);
+      EXPECT_EQ(kept, 1);  // (kept with none: its binding's none)
+      ASSERT_EQ(lcl_give(&h, a, 5), 0);  // (another count: emptied)
+      ASSERT_EQ(lcl_take(&h, &kept), a);
+      EXPECT_EQ(kept, 0);
+      ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
+    } else {
+      ASSERT_EQ(lcl_take(&h, &kept), a);
+      EXPECT_EQ(kept, 1);
+    }
+    VarDesc* d = nullptr;
+    ASSERT_EQ(fnd_var(a, "A", &d), 1);
+    ASSERT_EQ(put_int(d, {0}, 42), 0);
+    if (k.change == 1) {
+      ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    } else if (k.change == 2) {
+      ASSERT_EQ(del_var(d), 0);
+    } else if (k.change == 3) {
+      ASSERT_EQ(lcl_empty(a), 0);
+    } else if (k.change == 4) {
+      ASSERT_EQ(set_var_tune(kTuneDescStep, tune + 1), 0);
+    }
+    const int zi = lcl_in_entry(&h, a);
+    ASSERT_NE(zi, 0);
+    const bool same = lcl_give_same(&h, zi, 1);
+    EXPECT_EQ(same, k.same);
+    if (!same) {
+      EXPECT_TRUE(h.busy);
+      ASSERT_EQ(lcl_give(&h, a, 1), 0);
+    }
+    if (k.change == 4) {
+      ASSERT_EQ(set_var_tune(kTuneDescStep, tune), 0);
+    }
+    EXPECT_FALSE(h.busy);
+    ASSERT_EQ(lcl_take(&h, &kept), a);
+    EXPECT_EQ(inf_class(a, 1), k.count);
+    EXPECT_EQ(kept, k.count);
+    if (k.count == 1) {
+      ASSERT_EQ(fnd_var(a, "A", &d), 1);
+      EXPECT_EQ(get_int(d, {0}), 42);
+    }
+    ASSERT_EQ(lcl_give(&h, a, k.count), 0);
+    lcl_drop(&h);
     EXPECT_EQ(cls_exists(a), 0);
   }
 }
