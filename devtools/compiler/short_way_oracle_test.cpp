@@ -289,6 +289,11 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"calls through the process cache", "D1 = 0.5\nFor K = 1 To 9\n  Call ADD(K, D1) From \"FZ\"\n"
                                           "  Call ADD(K * 2, D1) From = \"F\" + \"Z\"\nNext\n",
        0, "135.5"},
+      // A name evaluated at each call that stays or changes: FZ, LB, LB,
+      // FZ, FZ, LB (FZ's ADD adds a; LB's takes 2a off and adds 0.25).
+      {"calls by a name that stays or changes",
+       "For K = 1 To 6\n  Call ADD(K, D1) From = mid$(\"FZFZLBLB\", 1 + 2 * mod(K, 4), 2)\nNext\n", 0,
+       "-11.25"},
       {"arr of a step that is no power of ten", "D2 = 1.37\nFor K = 1 To 9\n  D1 = arr(D2 * K, 0.25)\n"
                                                 "  D3 = arr(D2 * K, 0)\n  I1 = arr(K * 7, 10)\nNext\n",
        0, "12.25"},

@@ -556,7 +556,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             return "Call LADD(" + iv() + ", " + d + ") From \"LB\"\n  Call LADD(" + ix(1) + ", " + dv() +
                    ") From \"LB\"\n  Call LTOT(" + (i == "K" ? std::string("I2") : i) + ") From LB";
         }
-      case 40: return "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\"";
+      // By a name evaluated at each call: a constant one, and one that
+      // stays or changes between the two processes from call to call.
+      case 40:
+        return b.next(2) == 0 ? "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\""
+                              : "Call ADD(" + iv() + ", " + d + ") From = mid$(\"FZLB\", 1 + 2 * abs(mod(" +
+                                    iv() + ", 2)), 2)";
       // Four parameters whose names share their first eight characters,
       // an array bound by reference or an element, a value or a variable,
       // from call to call; and an array of two dimensions bound by
@@ -1169,12 +1174,14 @@ inline bool oracle_ready() {
 }
 
 // The second process the programs call (LB): labels of parameters alone
-// (the generated programs'), and for the edge rows labels with leading
-// locals, an error under Onerrgo, and a call back into FZ's FBAK.
+// (the generated programs', ADD as FZ's with another body), and for the
+// edge rows labels with leading locals, an error under Onerrgo, and a
+// call back into FZ's FBAK.
 inline const char* oracle_library() {
   return "#<TmrTL> @(#) 1.0.0.0 Oracle library\nEnd\n"
          "Subprog LADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a * 3 - 0.5\nEnd\n"
          "Subprog LTOT(n)\nVariable Integer n\nn = mod(n + 7, 1000)\nEnd\n"
+         "Subprog ADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b - a * 2 + 0.25\nEnd\n"
          "Subprog LLOC(a, b)\nValue Integer a\nVariable Decimal b\nLocal Integer w\nLocal Decimal z\n"
          "w = w + a\nz = z + 0.25\nb = b + w * 2 + z\nEnd\n"
          "Subprog LDIV(a, b)\nValue Integer a\nVariable Decimal b\nOnerrgo LDTRAP\nb = b + 6 / mod(a, 3)\n"

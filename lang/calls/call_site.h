@@ -37,8 +37,8 @@ constexpr int kSiteArgs = kBindMemoParams;
 struct CallSite {
   UnitStamp stamp;
   int32_t instr;
-  bool named;           // proc holds the process name (a constant)
-  char proc[kProcLen + 1];
+  bool named;           // proc holds the instruction's constant name
+  char proc[kProcLen + 1];  // the memo's name: the constant, or the last evaluated
   ProcMemo memo;        // the last load of the process
   PlanHint plan;        // the plan its last call took
   const char* label;    // the label read in the unit's identifier pool

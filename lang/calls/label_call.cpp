@@ -11,7 +11,6 @@
 #include "lang/calls/label_call_level.h"
 #include "lang/calls/label_call_run.h"
 #include "lang/calls/process_cache.h"
-#include "lang/calls/process_cache_state.h"
 #include "lang/calls/process_loader.h"
 #include "lang/calls/subprog.h"
 #include "lang/calls/subprog_run.h"
@@ -58,18 +57,6 @@ int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
   int r = call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
   set_unit_result(unit, previous);
   rls_prg(unit);
-  return r;
-}
-
-int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args) {
-  // (The memo may be its call site's, which the call's own calls may take.)
-  ProcMemo m = memo;
-  // A label found runs its level from its plan as a kept call does, the
-  // memo's use holding the unit; a missing one is reported by call_lab.
-  const CallPlan* plan = call_plan(unit, label);
-  int r = plan != nullptr ? lab_level<true>(unit, label, plan, args, kRunDeclL | kRunNewL, 0, nullptr)
-                          : call_lab(unit, label, args, kRunDeclL | kRunNewL, 0);
-  rls_prgm_in(unit, m);
   return r;
 }
 

@@ -114,10 +114,6 @@ int call_lab(CodeUnit* u, const char* label, ArgRec* args, int flags, int report
 int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
               TypedValue* result);
 
-// call_labx's call without result object, for a unit handed out through
-// `memo` (prc_getm), whose use goes back through rls_prgm.
-int call_labm(CodeUnit* unit, const ProcMemo& memo, const char* label, ArgRec* args);
-
 // (lab_level<true>, the kept call's level in its caller's frame:
 // label_call_run.h.)
 

@@ -391,8 +391,8 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
 namespace {
 
 // Fills `proc` with the process name of Call instruction `ins` (its
-// expression evaluated, or its identifier), kept in `site` when it is a
-// constant. Returns 0 or the evaluation's error.
+// expression evaluated, or its identifier), kept in `site` (when given)
+// when it is a constant. Returns 0 or the evaluation's error.
 int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kProcLen + 1]) {
   if ((ins.variant & 1) != 0) {
     int r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
@@ -402,43 +402,85 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
     if (p == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
     copy_name(proc, p);
   }
+  if (site == nullptr) return 0;
   std::memcpy(site->proc, proc, strnlen(proc, kProcLen) + 1);
   site->named = true;
   return 0;
 }
 
-// A Call From with the short ways on, once its arguments are evaluated:
-// `site` the record of (u, i) its run took, `pname` its process name (the
-// record's constant, or made in `proc`), `lname` its label (`kept`: read in
-// the unit's pool, where it stays). Returns 0 or the first error.
-[[gnu::always_inline]] inline int from_memo(CodeUnit* u, int i, const InstrRec& ins,
-                                            CallSite* site, const char* pname,
-                                            char (&proc)[kProcLen + 1], const char* lname,
-                                            bool kept, ArgRec* args) {
-  int r = 0;
-  // The arguments' funcs may have taken the site's record for their own
-  // Calls: then a record of ours is taken again (a constant name read
-  // into it again; an evaluated one is not evaluated twice).
-  if (site->instr != i || site->stamp.u != u || (pname != proc && !site->named)) {
-    bool constant = pname != proc;
+// *lname: the label of Call instruction `ins`, read in the unit's pool
+// (which stays while the unit runs) when an identifier short enough names
+// it, kept in `site` when given; else evaluated or cut into `label`.
+// Returns 0 or an error.
+int call_label(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&label)[kLabelLen + 1],
+               const char** lname) {
+  *lname = label;
+  if ((ins.variant & 2) != 0) return eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
+  size_t len = 0;
+  const char* l = stmt_ide_at(u, ins.op1, &len);
+  if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
+  if (len > kLabelLen) {
+    copy_name(label, l);
+  } else {
+    *lname = l;
+    if (site != nullptr) site->label = l;
+  }
+  return 0;
+}
+
+// prg_loadm of `pname` through the memo of `site`, whose `proc` then
+// names the memo's load (an evaluated name is kept there too). A memo
+// taken again drops the record's plan hint: the hint is of the memo's
+// load (a unit freed and another loaded at its address would not be told
+// from it).
+int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
+  const ProcMemo was = site->memo;
+  const int r = prg_loadm(pname, &site->memo, unit);
+  if (pname != site->proc) std::memcpy(site->proc, pname, strnlen(pname, kProcLen) + 1);
+  if (site->memo.stamp == 0 || site->memo.stamp != was.stamp || site->memo.entry != was.entry)
+    site->plan = PlanHint{};
+  return r;
+}
+
+// A Call From with the short ways on, once its arguments `args` (n) are
+// evaluated: `site` the record of (u, i) its run took, `constant`: its
+// process name is the record's constant (else made in `proc`), `lname`
+// its label (read in the unit's pool unless it is `label`). The process
+// is taken through the record's memo of its last load; a label read in
+// the pool runs its level in this frame from the plan of the record's
+// hint while that memo holds, as a kept call's (the memo's use holding
+// the unit through it). Returns 0 or the first error.
+[[gnu::always_inline]] inline int from_run(CodeUnit* u, int i, const InstrRec& ins,
+                                           CallSite* site, bool constant,
+                                           char (&proc)[kProcLen + 1], const char* lname,
+                                           const char* label, int n, ArgRec* args) {
+  // The arguments' funcs may have taken the record for their own Calls:
+  // then a record of ours is taken again (a constant name read into it
+  // again; an evaluated one is not evaluated twice).
+  if (site->instr != i || site->stamp.u != u || (constant && !site->named)) [[unlikely]] {
     site = call_site(u, i);
-    if (constant) {
-      r = site_name(u, ins, site, proc);
-      pname = proc;
-    }
+    if (const int e = constant ? site_name(u, ins, site, proc) : 0; e < 0) return e;
   }
-  // The process of this Call is found again through the site's memo of
+  site->nargs = n;
+  // The process of this Call is found again through the record's memo of
   // its last load (its name looked up when the cache changed since); a
-  // memo of the site's own constant name needs no compare of the names.
+  // memo of the name the record keeps, its constant or the name an
+  // evaluation gave last, needs no compare of the entry's name (its idle
+  // entry taken back in this frame).
   CodeUnit* unit = nullptr;
-  if (r >= 0) {
-    // (Its memo's idle entry taken back in this frame.)
-    int e = pname == site->proc ? prc_memo_idle(site->memo, &unit) : 0;
-    r = e > 0 ? e : prg_loadm(pname, &site->memo, &unit);
-  }
+  int r = constant || std::strcmp(proc, site->proc) == 0 ? prc_memo_idle(site->memo, &unit) : 0;
+  if (r == 0) r = site_load(site, constant ? site->proc : proc, &unit);
   if (r < 0) return r;
-  call_plan_hint(&site->plan, kept);
-  return call_labm(unit, site->memo, lname, args);  // (its first step takes the hint)
+  const ProcMemo m = site->memo;
+  const CallPlan* plan = lname != label ? hint_plan(site->plan, unit) : nullptr;
+  if (plan == nullptr) {
+    call_plan_hint(&site->plan, lname != label);
+    plan = call_plan(unit, lname);  // (the hint tried first, then left there)
+  }
+  r = plan != nullptr ? lab_level<true>(unit, lname, plan, args, kRunDeclL | kRunNewL, 0, nullptr)
+                      : call_lab(unit, lname, args, kRunDeclL | kRunNewL, 0);  // (it reports)
+  rls_prgm_in(unit, m);
+  return r;
 }
 
 // A Call of a label of u itself named by an identifier, with the short
@@ -460,75 +502,43 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 
 // call_i's general way, out of line (its buffers off a kept call's
 // recursion's machine stack): Call From, a label evaluated or too long,
-// Vbcall, the short ways off.
+// Vbcall, the short ways off. With the short ways on, a Call From keeps
+// in its record its constant process name (else the name is made in
+// `proc`), its label when read in the unit's pool, its arguments' count
+// and records, as a kept call's (call_kept), and goes on by from_run.
 [[gnu::noinline]] int call_general(CodeUnit* u, int i) {
   const InstrRec ins = *gtins(u, i);
   char proc[kProcLen + 1];
   char label[kLabelLen + 1];
   proc[0] = '\0';
-  label[0] = '\0';
-  // The label named by an identifier short enough is read in the unit's
-  // pool, which stays while the unit runs.
-  const char* lname = label;
-  int r = 0;
-  // The process: a constant name is read in the instruction's record
-  // (`pname`), else made in `proc`.
-  CallSite* site = nullptr;
-  const char* pname = proc;
-  if (ins.op2 != 0) {
-    site = call_site(u, i);
-    if (site->named) {
-      pname = site->proc;
-    } else {
-      r = site_name(u, ins, site, proc);
-    }
-  }
+  CallSite* site = ins.op2 != 0 && g_exec_short ? call_site(u, i) : nullptr;
+  const char* lname = site != nullptr ? site->label : nullptr;
+  int r = ins.op2 == 0 || (site != nullptr && site->named) ? 0 : site_name(u, ins, site, proc);
+  if (r >= 0 && lname == nullptr) r = call_label(u, ins, site, label, &lname);
   if (r < 0) return r;
-  if ((ins.variant & 2) != 0) {
-    r = eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
-    if (r < 0) return r;
-  } else if (site != nullptr && site->label != nullptr) {
-    lname = site->label;  // read there by the last run
-  } else {
-    size_t len = 0;
-    const char* l = stmt_ide_at(u, ins.op1, &len);
-    if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
-    if (len <= kLabelLen) {
-      lname = l;
-      if (site != nullptr) site->label = l;
-    } else {
-      copy_name(label, l);
-    }
-  }
-  // The arguments are evaluated into records on the frames' stack; a Call
-  // From counted by an earlier run fills its record's own records as a
-  // kept call does (call_kept).
+  if (site != nullptr && (site->named ? site->proc : proc)[0] == '\0') site = nullptr;  // (u itself)
+  const bool constant = site != nullptr && site->named;
   ArgRec* local = nullptr;
   ArgRec* args = nullptr;
   CallSite* keeper = nullptr;  // the record whose `args` this call uses
   int n = 0;
   if (ins.op3 != 0) {
-    if (site != nullptr && g_exec_short && site->nargs > 0 && site->nargs <= kSiteArgs &&
-        !site->args_busy) {
+    if (site != nullptr && site->nargs > 0 && site->nargs <= kSiteArgs && !site->args_busy) {
       keeper = site;
-      n = fill_taken(u, keeper, ins.op3, site->nargs, &args);
+      n = fill_taken(u, site, ins.op3, site->nargs, &args);
     } else {
       n = ev_argsf(u, ins.op3, ins.opcode, &local);
-      if (n >= 0) {
-        args = local;
-        // (the arguments' funcs may have taken the record)
-        if (site != nullptr && site->instr == i && site->stamp.u == u) site->nargs = n;
-      }
+      if (n >= 0) args = local;
     }
   }
   if (n < 0) {
     r = n;
   } else if (ins.opcode == ST_VBCALL) {
     r = seterr(E_NOTAVAIL, "Vbcall");
-  } else if (site != nullptr && pname[0] != '\0' && g_exec_short) {
-    r = from_memo(u, i, ins, site, pname, proc, lname, lname != label, n > 0 ? args : nullptr);
+  } else if (site != nullptr) {
+    r = from_run(u, i, ins, site, constant, proc, lname, label, n, n > 0 ? args : nullptr);
   } else {
-    r = call_labx(u, pname, lname, n > 0 ? args : nullptr, nullptr);
+    r = call_labx(u, proc, lname, n > 0 ? args : nullptr, nullptr);
   }
   args_done(keeper, args);
   if (local != nullptr) frm_give(local);
@@ -539,7 +549,7 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
 
 int call_i(CodeUnit* u, int i) {
   const InstrRec& ins = *gtins(u, i);
-  if ((ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short && ins.op2 == 0) {
+  if (ins.op2 == 0 && (ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short) {
     int r = call_own(u, i, ins);
     if (r != kNotKept) return r;
   }

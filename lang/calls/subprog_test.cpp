@@ -394,7 +394,9 @@ TEST_F(SP, CallIntoAnotherProcessTakesAndGivesBackItsUse) {
 
 // A Call From keeps the plan of its process's label while the cache holds
 // that process as it was loaded: the process freed and loaded again binds
-// by its new declarations, from the second call on as from the first.
+// by its new declarations, from the second call on as from the first. The
+// versions are built first and the old unit is freed last, so that the
+// new one may be loaded where the old one was, the Call's record kept.
 TEST_F(SP, ACallFromBindsByTheDeclarationsOfItsProcessAsLoadedNow) {
   int_var("A");
   ProcBuilder b;
@@ -407,9 +409,23 @@ TEST_F(SP, ACallFromBindsByTheDeclarationsOfItsProcessAsLoadedNow) {
     int kind;   // SUB's parameter
     int32_t a;  // A after two runs of MAIN
   };
+  const Case cases[] = {{kParVariable, 2}, {kParValue, 2}, {kParVariable, 4}, {kParValue, 4}};
+  ProcBuilder libs[std::size(cases)];
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    ProcBuilder& l = libs[k];
+    l.end();
+    int sub = l.ins(kStSubprog, 0, 0, 0, l.ident("P"), 0);
+    l.label("SUB", sub);
+    int d = l.ins(ST_INTEGER, VT_INT, 0, 0, cases[k].kind, l.var("P"));
+    gtins(l.unit(), sub)->op3 = static_cast<uint16_t>(d);
+    gtins(l.unit(), sub)->next = static_cast<uint16_t>(l.count() + 1);
+    l.assign(l.var("P"), newep(l.unit(), ND_ADD, 0, l.var("P"), l.cint(1), 0, 0));
+    l.end();
+  }
   set("A", -1, 0);
-  for (const Case& c : {Case{kParVariable, 2}, Case{kParValue, 2}, Case{kParVariable, 4}}) {
-    SCOPED_TRACE(c.kind);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    put_proc("LIBP", libs[k]);
     CodeUnit* old = nullptr;
     if (prg_load("LIBP", &old) > 0) {
       ZoneHandle z = old->zone;
@@ -417,18 +433,9 @@ TEST_F(SP, ACallFromBindsByTheDeclarationsOfItsProcessAsLoadedNow) {
       ASSERT_GE(tmg_free(z), 0);
     }
     raz_err();
-    ProcBuilder l;
-    l.end();
-    int sub = l.ins(kStSubprog, 0, 0, 0, l.ident("P"), 0);
-    l.label("SUB", sub);
-    int d = l.ins(ST_INTEGER, VT_INT, 0, 0, c.kind, l.var("P"));
-    gtins(l.unit(), sub)->op3 = static_cast<uint16_t>(d);
-    gtins(l.unit(), sub)->next = static_cast<uint16_t>(l.count() + 1);
-    l.assign(l.var("P"), newep(l.unit(), ND_ADD, 0, l.var("P"), l.cint(1), 0, 0));
-    l.end();
-    put_proc("LIBP", l);
-    for (int k = 0; k < 2; ++k) EXPECT_EQ(call_lab(m, "", nullptr, kRunNewL, 0), 0) << err_last();
-    EXPECT_EQ(get("A"), c.a);
+    // (The Call run twice alone: nothing else takes its records between.)
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(call_i(m, 1), 2) << err_last();
+    EXPECT_EQ(get("A"), cases[k].a);
   }
   rls_prg(m);
 }
