@@ -1180,6 +1180,24 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        0, "60"},
       {"a variable declared and killed at each turn, read by the plan after it",
        "For K = 1 To 4\n  Integer KV\n  KV = KV + K * 2\n  D1 = D1 + KV\n  Kill KV\n  D1 = D1 + 1\nNext\n", 0, "24"},
+      // A Funprog's first If, whose Elsifs the compiler lays before it
+      // (the chain walked back): 3 * 100 + 2 * 10 + 1 + 4 * 1000. An If
+      // and a Case met after a Call's executor, and an If of a func's
+      // value, which the loop's pass leaves to its executor:
+      // K = 3, 6 give 10 each, K = 5 100; the Case 1 for even K, 1000 for
+      // odd; the func's If 10000 for K >= 4.
+      {"a Funprog's If whose Elsifs lie before it",
+       "For K = 0 To 9\n  D1 = D1 + func GR(K)\nNext\nEnd\n"
+       "Funprog GR(n)\nValue Integer n\nIf n >= 7 Then\n  End 100\nElsif n < 2 Then\n  End 10\n"
+       "Elsif n = 4 Then\n  End 1\nEndif\nEnd 1000\nSubprog PAD\n",
+       0, "4321"},
+      {"an If and a Case after a Call, and an If of a func",
+       "For K = 1 To 6\n  Call ADD(K, D2)\n  If mod(K, 3) = 0 Then\n    D1 = D1 + 10\n  Elsif K > 4 Then\n"
+       "    D1 = D1 + 100\n  Endif\n  Call ADD(1, D2)\n  Case mod(K, 2)\n  When 0\n    D1 = D1 + 1\n"
+       "  When Default\n    D1 = D1 + 1000\n  Endcase\n  Call ADD(1, D2)\n  If func GR(K) > 500 Then\n"
+       "    D1 = D1 + 10000\n  Endif\nNext\nEnd\n"
+       "Funprog GR(n)\nValue Integer n\nIf n >= 4 Then\n  End 1000\nEndif\nEnd n\nSubprog PAD\n",
+       0, "33123"},
       {"a tracer put in Endif's place from within the run",
        "For K = 1 To 6\n  D1 = D1 + K\n  If K > 2 Then\n    D1 = D1 + 1\n  Endif\n  If K = 3 Then\n    Commit\n"
        "  Endif\nNext\n",

@@ -1342,15 +1342,14 @@ inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
 }
 // The plan kept in record r, an assignment's or (`value`) an Integer
 // value's, its memo's guard checked when the pass has not seen it (then
-// the records' stamp kept in r with the plan); null: none holds.
+// the records' stamp kept in r with the plan, or with none for a value of
+// calls or of no Integer, which the pass leaves at once); null: none holds.
 [[gnu::noinline]] const FlatPlan* flat_first(KeptRec* r, const CodeUnit* u, bool value) {
   const FlatMemo* m = flat_held(r->flat, u);
-  if (m == nullptr || g_eval_depth >= kFlatDepthRoom ||
-      (value && (m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result)))
-    return nullptr;
+  if (m == nullptr || g_eval_depth >= kFlatDepthRoom) return nullptr;
   r->seen = g_seen_stamp;
-  r->plan = &m->plan;
-  return &m->plan;
+  r->plan = value && (m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result) ? nullptr : &m->plan;
+  return static_cast<const FlatPlan*>(r->plan);
 }
 inline const FlatPlan* flat_seen(KeptRec* r, const CodeUnit* u, bool value) {
   return r->seen == g_seen_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_first(r, u, value);

@@ -278,12 +278,13 @@ int cond_held(const CodeUnit* u, int i, KeptRec* recs) {
   if (ins->opcode == ST_WHILE || ins->opcode == ST_UNTIL)
     return t != 0 ? ins->next : ins->opcode == ST_UNTIL ? ins->op3 : ins->op2;
   // (An If or an Elsif: its branch, else an Else's, else the next Elsif's
-  // by its own record; the chain's links go forward, a damaged one declines.)
+  // by its own record; the links go forward but an If's, which a Funprog's
+  // first If lays back to its Elsif: a damaged chain declines.)
   const int k = t != 0 ? ins->op2 : ins->next;
   const InstrRec* at = inside(u, k) ? gtins(u, k) : nullptr;
   if (at == nullptr || t != 0 || (at->opcode != ST_ELSE && at->opcode != ST_ELSIF)) return at != nullptr ? k : 0;
   if (at->opcode == ST_ELSE) return inside(u, at->op2) ? at->op2 : 0;
-  return k > i ? cond_held(u, k, recs) : 0;
+  return k > i || ins->opcode == ST_IF ? cond_held(u, k, recs) : 0;
 }
 int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
