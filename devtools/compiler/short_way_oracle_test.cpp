@@ -676,6 +676,28 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog RA(n)\nValue Integer n\nLocal Decimal q\nIf n > 0 Then\n  q = q + n * 0.25\n"
        "  q = func RA(n - 1) - q\nEndif\nEnd q * 2\nSubprog PAD\n",
        0, "28"},
+      // Recursions whose levels each set their own locals before the
+      // deeper calls and read them after: a tree's walk with a Decimal and
+      // a text (TW(1) = (1.5 + 3.5 + 4.5) * 10, TW(2) = 2.5 + 5.5 + 6.5,
+      // TW(0) = 0.5 + 95 + 14.5); locals past 64 bytes (BG(n) = (1.5n +
+      // BG(n - 1)) * 10 + n + 1, BG(0) = 1); and a walk deep enough to
+      // cross its frames' first block, made three times (3 * fib(15)).
+      {"a tree's walk, each level's Decimal and text its own",
+       "D1 = func TW(0)\nEnd\nFunprog TW(n)\nValue Integer n\nLocal Decimal s\nLocal Char t(4)\n"
+       "t = chr$(65 + n) + num$(n)\ns = n + 0.5\nIf n > 2 Then\n  End s\nEndif\n"
+       "s = s + func TW(2 * n + 1) + func TW(2 * n + 2)\nIf left$(t, 1) = \"B\" Then\n  s = s * 10\nEndif\n"
+       "End s\nSubprog PAD\n",
+       0, "110"},
+      {"a recursion's locals past 64 bytes",
+       "D1 = func BG(3)\nEnd\nFunprog BG(n)\nValue Integer n\nLocal Char u(70)\nLocal Decimal a\n"
+       "u = left$(\"abcdefgh\", n + 1)\na = n * 1.5\nIf n > 0 Then\n  a = a + func BG(n - 1)\nEndif\n"
+       "End a * 10 + len(u)\nSubprog PAD\n",
+       0, "3079"},
+      {"a recursion across its frames' first block, three times",
+       "For K = 1 To 3\n  D1 = D1 + func FL(15)\nNext\nEnd\nFunprog FL(k)\nValue Integer k\n"
+       "Local Integer a, b\nIf k < 2 Then\n  End k\nEndif\na = func FL(k - 1)\nb = func FL(k - 2)\n"
+       "End a + b\nSubprog PAD\n",
+       0, "1830"},
       {"an error in a func caught by its caller's Onerrgo",
        "Onerrgo TRAP\nFor K = 1 To 6\n  D1 = D1 + 0.5\n  D1 = D1 + func FE(K)\n  D2 = D2 + D1\nNext\nEnd\n"
        "TRAP\nD3 = D3 + D1\nResume\n"

@@ -754,10 +754,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           case 5:
             // (LRAZ clears its local by Raz at odd depths, LRQX declares a
             // variable by a computed name at even ones, after the deeper
-            // call: the caller's values put back under them.)
-            switch (b.next(3)) {
+            // call: the caller's values put back under them. LRTW walks a
+            // tree, each level setting its Decimal and text before its two
+            // deeper calls and reading them after; LRBG's locals take more
+            // than 64 bytes.)
+            switch (b.next(5)) {
               case 1: return "I3 = mod(I3 + func LRAZ(" + iv() + "), 1000)";
               case 2: return "I3 = mod(I3 + func LRQX(" + iv() + "), 1000)";
+              case 3: return "D2 = D2 + func LRTW(abs(mod(" + iv() + ", 4)))";
+              case 4: return "D3 = D3 - func LRBG(abs(mod(" + iv() + ", 9)))";
               default: return "I3 = mod(I3 + func LREC(" + iv() + "), 1000)";
             }
           case 6: return "I3 = mod(I3 + func LRDC(" + iv() + "), 1000)";
@@ -1099,6 +1104,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LPEEK(p)\nValue Integer p\nLocal Integer q\nq = p + 1\nI2 = mod(I2 + q * 3, 1000)\nEnd\n";
   s += "Funprog LREC(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LREC(n - 1)\nEndif\nEnd v + w\n";
+  s += "Funprog LRTW(n)\nValue Integer n\nLocal Decimal s\nLocal Char t(4)\nt = chr$(65 + mod(n, 5)) + num$(n)\n"
+       "s = n * 0.25 + D1\nIf n > 12 Then\n  End s\nEndif\ns = s + func LRTW(2 * n + 1) + func LRTW(2 * n + 2)\n"
+       "If left$(t, 1) = \"B\" Then\n  s = s * 2\nEndif\nEnd s + len(t)\n";
+  s += "Funprog LRBG(n)\nValue Integer n\nLocal Char u(70)\nLocal Decimal a, c\nLocal Integer w\n"
+       "u = left$(\"abcdefghij\", n + 1) + num$(D2)\na = n * 1.5\nw = n * 3\nIf n > 0 Then\n"
+       "  c = func LRBG(n - 1)\nEndif\nEnd a + c * 2 + w + len(u)\n";
   s += "Funprog LRAZ(n)\nValue Integer n\nLocal Integer v, w\nv = mod(n, 5)\nIf v > 0 Then\n"
        "  w = func LRAZ(n - 1) + v\nEndif\nIf mod(n, 2) = 1 Then\n  Raz v\nEndif\nEnd v + w\n";
   s += "Funprog LRQX(n)\nValue Integer n\nLocal Integer v\nv = mod(n, 4)\nIf v > 0 Then\n"

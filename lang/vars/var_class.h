@@ -597,10 +597,13 @@ int lcl_give_far(LclHeld* h, int cls, int bound);
 // class's `changed` stamp as the caller left it, whether its `kept_tag`
 // was that stamp (a live class's tag counts only when equal to its
 // stamp: any other is as good as 0), the record and descriptors to put
-// back (the copy's own, after the head, or those of the frame above,
-// which the class still had), where the data in use starts in the copy
-// and its bytes (the alias entries follow it, 8-byte aligned). Its
-// `birth` is the caller's all along: the deeper
+// back (the copy's own, after its alias entries, or those of the frame
+// above, which the class still had), the bytes of the data area copied
+// (the data in use, to a whole 16 when the area has them: the bytes past
+// the data in use are free room, which nothing writes while the class's
+// stamp stays) and the bytes of the copy but its record and descriptors.
+// The data follows the head, the alias entries the data. Its `birth` is
+// the caller's all along: the deeper
 // level's mark is younger, so a change of the class in the deeper call
 // ages that mark, and its caller gets a new generation unless the pop
 // finds the variables as they were and none of the deeper call's changes
@@ -610,11 +613,12 @@ struct alignas(16) LclFrameHead {
   VarClass* c;                // the class copied
   const LclFrameHead* below;  // the copy taken before it
   uint64_t changed;
-  uint32_t data_at;
-  uint32_t used;
+  uint32_t size;  // head, data and alias entries: a deeper copy's bytes while the class stays
+  uint32_t span;  // the data's bytes copied
   uint16_t nalias;
   uint8_t frames;
   bool as_bound;  // kept_tag == changed (and not 0)
+  bool quick;     // no alias entry, the data of whole 16-byte moves (lcl_move)
 };
 inline const LclFrameHead* g_lcl_top = nullptr;
 
@@ -626,15 +630,17 @@ inline const LclFrameHead* g_lcl_top = nullptr;
 // it belongs to); the stack emptied, the view stays on its first block,
 // and a record taken then is taken inline while the zone state is the
 // same (a zone set-up, made only while no call runs, took the blocks with
-// the default zone). A record that does not fit, or given back emptying a
-// block above the first or the first while an emptied block is kept
-// aside, goes the far way.
+// the default zone). A block above the first, emptied, stays the block in
+// use while records lie under it (a recursion across its end takes it
+// again inline). A record that does not fit, one given back from a block
+// under the one in use, or given back emptying the stack while a block is
+// kept aside, goes the far way.
 struct FrameTop {
   uint8_t* base = nullptr;
   uint8_t* top = nullptr;
   uint8_t* end = nullptr;
   uint32_t stamp = 0;  // the zone state of the blocks
-  bool first = false;  // the block in use is the first, no block kept aside
+  bool keep = false;   // the block emptied stays in use (var_frames.cpp)
 };
 inline FrameTop g_frame_top;
 void* frm_take_far(size_t n);
@@ -653,31 +659,41 @@ void frm_give_far(void* p);
 [[gnu::always_inline]] inline void frm_give(void* p) {
   FrameTop& f = g_frame_top;
   auto* q = static_cast<uint8_t*>(p);
-  if ((q > f.base || (q == f.base && f.first)) && q <= f.top) [[likely]] {
+  if ((q > f.base || (q == f.base && f.keep)) && q <= f.top) [[likely]] {
     f.top = q;
     return;
   }
   frm_give_far(p);
 }
 
-// memcpy of a recursion's data in use, in line when it is at most 16
-// bytes (two copies that may overlap: no byte outside either area).
-[[gnu::always_inline]] inline void lcl_copy_data(uint8_t* d, const uint8_t* s, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else {
-    std::memcpy(d, s, n);
+// The copy of a recursion's data of `n` bytes, a whole number of 16 up to
+// 64 (a copy's usual span, lcl_span): whole 16-byte moves.
+[[gnu::always_inline]] inline void lcl_move16(uint8_t* d, const uint8_t* s) {
+  uint64_t a, b;
+  std::memcpy(&a, s, 8);
+  std::memcpy(&b, s + 8, 8);
+  std::memcpy(d, &a, 8);
+  std::memcpy(d + 8, &b, 8);
+}
+[[gnu::always_inline]] inline void lcl_move(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n != 0) {
+    lcl_move16(d, s);
+    if (n > 16) {
+      lcl_move16(d + 16, s + 16);
+      if (n > 32) {
+        lcl_move16(d + 32, s + 32);
+        if (n > 48) lcl_move16(d + 48, s + 48);
+      }
+    }
   }
+}
+
+// The bytes of class c's data area a recursion's copy takes: the data in
+// use, to a whole 16 when the area has them.
+[[gnu::always_inline]] inline size_t lcl_span(const VarClass* c) {
+  const size_t used = static_cast<size_t>(c->data_used);
+  const size_t whole = (used + 15) & ~size_t{15};
+  return whole <= static_cast<size_t>(c->data_cap) ? whole : used;
 }
 
 // The deeper call's copy of h's class c onto the frames' stack: the data
@@ -686,34 +702,7 @@ void frm_give_far(void* p);
 // record and descriptors unless `shape`, the newest frame's, which the
 // class still has, is shared. Returns the class number, or 0 when memory
 // is short.
-template <bool kShared>
-[[gnu::always_inline]] inline int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape) {
-  const size_t descs = sizeof(VarDesc) * c->count;
-  const size_t used = static_cast<size_t>(c->data_used);
-  const size_t data = (used + 7) & ~size_t{7};
-  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
-  const size_t own = kShared ? 0 : sizeof(VarClass) + descs;
-  auto* p = static_cast<uint8_t*>(
-      frm_take(sizeof(LclFrameHead) + own + data + sizeof(AliasEntry) * nalias));
-  if (p == nullptr) [[unlikely]] return 0;
-  uint8_t* q = p + sizeof(LclFrameHead);
-  if constexpr (!kShared) {
-    std::memcpy(q, static_cast<const void*>(c), sizeof(VarClass));
-    std::memcpy(q + sizeof(VarClass), c->desc, descs);
-    shape = reinterpret_cast<const VarClass*>(q);
-    q += own;
-  }
-  lcl_copy_data(q, c->data, used);
-  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  *head = LclFrameHead{shape, c, g_lcl_top, c->changed,
-                       static_cast<uint32_t>(sizeof(LclFrameHead) + own),
-                       static_cast<uint32_t>(used), nalias, c->frames, as_bound};
-  ++c->frames;
-  g_lcl_top = head;
-  return h->cls;
-}
+int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape);
 
 // Takes the class `h` holds again for a deeper call while it is busy,
 // when it holds the `bound` variables of its owner's binding alone, in
@@ -728,7 +717,9 @@ int lcl_push(LclHeld* h, int bound);
 // own): what that push checked holds, with its `bound`, and the class is
 // busy in its entry (its zone kept while frames wait for it; a deletion
 // meanwhile only empties it, which takes a new stamp), so it is not
-// checked again: its copy shares that push's record and descriptors.
+// checked again: its copy shares that push's record and descriptors, and
+// has the newest copy's bytes (the class's data in use and alias entries
+// as they were then).
 int lcl_push_again(LclHeld* h);
 
 // Puts back what lcl_push copied under `head` (the newest copy) for class
@@ -739,21 +730,17 @@ int lcl_push_again(LclHeld* h);
 // else its stamps are the caller's again. A class deleted meanwhile is
 // only emptied while frames wait for it (del_class). (Inline: a deeper
 // call that changed only values, the class live as its stamp says, gets
-// them back in the level's frame.)
+// them back in the level's frame, when they are of whole 16-byte moves
+// and no alias entry.)
 void lcl_pop_far(const LclFrameHead* head, int cls);
 [[gnu::always_inline]] inline void lcl_pop(const LclFrameHead* head, int cls) {
   VarClass* c = head->c;
-  if (c->changed != head->changed) [[unlikely]] {
+  if (c->changed != head->changed || !head->quick) [[unlikely]] {
     lcl_pop_far(head, cls);
     return;
   }
   g_lcl_top = head->below;
-  const uint8_t* data = reinterpret_cast<const uint8_t*>(head) + head->data_at;
-  const size_t used = head->used;
-  lcl_copy_data(c->data, data, used);
-  if (const uint16_t nalias = head->nalias; nalias != 0)
-    std::memcpy(static_cast<void*>(c->aliases + 1), data + ((used + 7) & ~size_t{7}),
-                sizeof(AliasEntry) * nalias);
+  lcl_move(c->data, reinterpret_cast<const uint8_t*>(head + 1), head->span);
   c->kept_tag = head->as_bound ? head->changed : 0;
   c->frames = head->frames;
   frm_give(const_cast<LclFrameHead*>(head));

@@ -562,9 +562,57 @@ int lcl_give_far(LclHeld* h, int cls, int bound) {
   return 0;
 }
 
+int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape) {
+  const size_t descs = sizeof(VarDesc) * c->count;
+  const size_t span = lcl_span(c);
+  const size_t data = (span + 15) & ~size_t{15};
+  const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
+  const size_t size = (sizeof(LclFrameHead) + data + sizeof(AliasEntry) * nalias + 15) & ~size_t{15};
+  auto* p = static_cast<uint8_t*>(frm_take(size + (shape != nullptr ? 0 : sizeof(VarClass) + descs)));
+  if (p == nullptr) [[unlikely]] return 0;
+  if (shape == nullptr) {
+    std::memcpy(p + size, static_cast<const void*>(c), sizeof(VarClass));
+    std::memcpy(p + size + sizeof(VarClass), c->desc, descs);
+    shape = reinterpret_cast<const VarClass*>(p + size);
+  }
+  uint8_t* q = p + sizeof(LclFrameHead);
+  std::memcpy(q, c->data, span);
+  if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
+  auto* head = reinterpret_cast<LclFrameHead*>(p);
+  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
+  *head = LclFrameHead{shape, c, g_lcl_top, c->changed, static_cast<uint32_t>(size),
+                       static_cast<uint32_t>(span), nalias, c->frames, as_bound,
+                       nalias == 0 && (span & 15) == 0 && span <= 64};
+  ++c->frames;
+  g_lcl_top = head;
+  return h->cls;
+}
+
+// The class unchanged since the newest copy (its stamp), the deeper copy
+// has that copy's bytes: in the usual case (data of whole 16-byte moves,
+// no alias entry, room in the block in use) taken here with no call, so
+// that the routine keeps no register of its caller's. (The stack holds
+// the newest copy: no zone set-up was made since, and its view needs no
+// check of the zone state.)
 int lcl_push_again(LclHeld* h) {
-  VarClass* c = h->c;
-  return c->frames != UINT8_MAX ? lcl_copy_take<true>(h, c, g_lcl_top->shape) : 0;
+  const LclFrameHead* top = g_lcl_top;
+  VarClass* c = top->c;
+  FrameTop& f = g_frame_top;
+  uint8_t* p = f.top;
+  const size_t size = top->size;
+  const size_t span = top->span;
+  if (c->frames == UINT8_MAX) [[unlikely]] return 0;
+  if (!top->quick || static_cast<size_t>(f.end - p) < size) [[unlikely]]
+    return lcl_copy_take(h, c, top->shape);
+  f.top = p + size;
+  auto* head = reinterpret_cast<LclFrameHead*>(p);
+  lcl_move(p + sizeof(LclFrameHead), c->data, span);
+  const uint64_t changed = top->changed;
+  *head = LclFrameHead{top->shape, c, top, changed, static_cast<uint32_t>(size),
+                       static_cast<uint32_t>(span), 0, c->frames, c->kept_tag == changed, true};
+  ++c->frames;
+  g_lcl_top = head;
+  return h->cls;
 }
 
 int lcl_push(LclHeld* h, int bound) {
@@ -574,7 +622,7 @@ int lcl_push(LclHeld* h, int bound) {
       c->inblock != kAll || c->shape_tune != g_tune_serial || c->frames == UINT8_MAX ||
       (c->aliases != nullptr && c->aliases != c->alias_own))
     return 0;
-  return lcl_copy_take<false>(h, c, nullptr);
+  return lcl_copy_take(h, c, nullptr);
 }
 
 namespace {
@@ -587,8 +635,8 @@ void put_back(const LclFrameHead* head, int cls, VarClass* c) {
   const auto* copy = reinterpret_cast<const uint8_t*>(head);
   const VarClass* s = head->shape;
   const auto* descs = reinterpret_cast<const uint8_t*>(s + 1);
-  const uint8_t* data = copy + head->data_at;
-  const uint8_t* aliases = data + ((static_cast<size_t>(s->data_used) + 7) & ~size_t{7});
+  const uint8_t* data = copy + sizeof(LclFrameHead);
+  const uint8_t* aliases = data + ((static_cast<size_t>(head->span) + 15) & ~size_t{15});
   const uint16_t nalias = head->nalias;
   bool same = c->desc == s->desc && c->data == s->data && c->dims == s->dims &&
               c->count == s->count && c->data_used == s->data_used && c->dims_taken == 0 &&
@@ -630,7 +678,19 @@ void put_back(const LclFrameHead* head, int cls, VarClass* c) {
 
 void lcl_pop_far(const LclFrameHead* head, int cls) {
   g_lcl_top = head->below;
-  put_back(head, cls, head->c);
+  VarClass* c = head->c;
+  if (c->changed != head->changed) {
+    put_back(head, cls, c);
+  } else {  // (only values changed: the data and alias entries back)
+    const auto* data = reinterpret_cast<const uint8_t*>(head + 1);
+    const size_t span = head->span;
+    std::memcpy(c->data, data, span);
+    if (const uint16_t nalias = head->nalias; nalias != 0)
+      std::memcpy(static_cast<void*>(c->aliases + 1), data + ((span + 15) & ~size_t{15}),
+                  sizeof(AliasEntry) * nalias);
+    c->kept_tag = head->as_bound ? head->changed : 0;
+    c->frames = head->frames;
+  }
   frm_give(const_cast<LclFrameHead*>(head));
 }
 

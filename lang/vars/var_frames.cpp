@@ -8,11 +8,17 @@
 // NOTES
 // - A record stays where it was taken until it is given back: a record
 //   that does not fit the block in use starts a new block on top of it
-//   (never a move of the records below). A block emptied is kept aside
-//   for the next one needed (a recursion going up and down across a
-//   block's end makes no block each time), the one kept before it freed;
-//   the first block emptied frees the one kept, so that a deep recursion
-//   leaves nothing held but the first block.
+//   (never a move of the records below). A block above the first,
+//   emptied, stays the block in use while records lie under it: the next
+//   record is taken in it again, so a recursion going up and down across
+//   a block's end leaves it and comes back to it only when its level
+//   below does, not at each call of its deepest level. A block left so
+//   is kept aside for the next one needed (the one kept before it freed).
+//   The stack emptied keeps one block, its first from then on: the
+//   largest it had of at most a next block's size (8 KB), so that calls
+//   that go as deep again, each time the stack empties, need no block
+//   made and cross no block's end; a deep recursion leaves nothing else
+//   held.
 // - The stack empty, the inline view stays on the first block, with the
 //   zone state it belongs to: a record taken then is taken inline while
 //   that state holds. A new zone set-up (a second start-up, a test's) is
@@ -45,15 +51,46 @@ FrameBlock* g_spare = nullptr;  // an emptied block kept aside
 
 uint8_t* bytes(FrameBlock* b) { return reinterpret_cast<uint8_t*>(b + 1); }
 
+// Whether block b, emptied, stays the block in use (its base given back
+// inline): a block above the first while records lie under it, the first
+// while no block is kept aside.
+bool keeps_base(const FrameBlock* b) {
+  const FrameBlock* below = b->below;
+  return below == nullptr ? g_spare == nullptr : below->top != 0 || below->below != nullptr;
+}
+
 void use_block(FrameBlock* b, uint32_t top) {
   g_block = b;
   g_frame_top = FrameTop{bytes(b), bytes(b) + top, bytes(b) + b->cap, g_frame_top.stamp,
-                         b->below == nullptr && g_spare == nullptr};
+                         keeps_base(b)};
 }
 
 void free_spare() {
   if (g_spare != nullptr) tmg_dmemfree(g_spare);
   g_spare = nullptr;
+}
+
+// The stack emptied, from block `top` down: of its blocks and the one
+// kept aside, one stays as its first, the others freed: the largest of at
+// most a next block's size (the first block when none is larger), so that
+// the next calls as deep cross no block's end. Returns it.
+FrameBlock* one_block(FrameBlock* top) {
+  FrameBlock* first = top;
+  while (first->below != nullptr) first = first->below;
+  FrameBlock* keep = first;
+  auto offer = [&keep](FrameBlock* b) {
+    if (b->cap <= kNextBlock && b->cap > keep->cap) std::swap(keep, b);
+    tmg_dmemfree(b);
+  };
+  for (FrameBlock* b = top; b != first;) {
+    FrameBlock* below = b->below;
+    offer(b);
+    b = below;
+  }
+  if (g_spare != nullptr) offer(g_spare);
+  g_spare = nullptr;
+  *keep = FrameBlock{nullptr, keep->cap, 0};
+  return keep;
 }
 
 }  // namespace
@@ -91,24 +128,31 @@ void* frm_take_far(size_t n) {
 
 void frm_give_far(void* p) {
   FrameBlock* b = g_block;
-  if (p == nullptr || b == nullptr || g_frame_top.stamp != tmg_stamp() || p != g_frame_top.base)
-    return;
-  // The block in use emptied. The stack emptied too (the first block
-  // empty, or under it an empty first block: its first record did not
-  // fit it) leaves the view on the first block, empty.
-  FrameBlock* below = b->below;
-  free_spare();
-  if (below == nullptr) {
-    use_block(b, 0);
+  if (p == nullptr || b == nullptr || g_frame_top.stamp != tmg_stamp()) return;
+  // The block p lies in (a record of the stack: anything else is left).
+  const auto* q = static_cast<const uint8_t*>(p);
+  FrameBlock* at = b;
+  const uint8_t* top = g_frame_top.top;
+  while (q < bytes(at) || q > top) {
+    at = at->below;
+    if (at == nullptr) return;
+    top = bytes(at) + at->top;
+  }
+  // The blocks above it emptied: the lowest of them kept aside.
+  while (b != at) {
+    FrameBlock* below = b->below;
+    free_spare();
+    g_spare = b;
+    b = below;
+  }
+  const auto off = static_cast<uint32_t>(q - bytes(at));
+  bool empty = off == 0;
+  for (const FrameBlock* d = at->below; empty && d != nullptr; d = d->below) empty = d->top == 0;
+  if (empty) {
+    use_block(one_block(at), 0);
     return;
   }
-  if (below->top == 0 && below->below == nullptr) {
-    tmg_dmemfree(b);
-    use_block(below, 0);
-    return;
-  }
-  g_spare = b;
-  use_block(below, below->top);
+  use_block(at, off);
 }
 
 }  // namespace tmr

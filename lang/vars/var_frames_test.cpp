@@ -1,9 +1,11 @@
 // var_frames_test.cpp - the stack of call frames' records: records stay
 // where they were taken while others come and go, blocks start and end
-// as records cross them, a deep stack leaves only its first block held,
-// and a zone state set up anew takes the stack with it.
+// as records cross them, a deep stack leaves one block held (of at most
+// 8 KB, kept for the next stack as deep), and a zone state set up anew
+// takes the stack with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -52,6 +54,7 @@ TEST_F(FramesTest, RecordsStayWhereTakenAndComeBackInOrder) {
   frm_give(first);
   const uint32_t idle = held();
   EXPECT_GT(idle, before);
+  uint32_t kept = 0;
 
   for (int round = 0; round < 3; ++round) {
     std::vector<Taken> stack;
@@ -64,22 +67,77 @@ TEST_F(FramesTest, RecordsStayWhereTakenAndComeBackInOrder) {
       fill(stack.back());
     }
     for (size_t k = 0; k < stack.size(); ++k) EXPECT_TRUE(intact(stack[k])) << "record " << k;
-    // Back down, each record given back taken again at once at the same
-    // place (a recursion going up and down), the ones below untouched.
+    // Back down, each record above the first given back taken again at
+    // once at the same place (a recursion going up and down), the ones
+    // below untouched; the first given back empties the stack.
     while (!stack.empty()) {
       const Taken t = stack.back();
       frm_give(t.p);
-      EXPECT_EQ(frm_take(t.n), t.p);
-      frm_give(t.p);
       stack.pop_back();
       if (!stack.empty()) {
+        EXPECT_EQ(frm_take(t.n), t.p);
+        frm_give(t.p);
         EXPECT_TRUE(intact(stack.back())) << stack.size();
       }
     }
-    EXPECT_EQ(held(), idle) << "round " << round;
+    // One block stays held, the same after each round: no more than a
+    // next block's 8 KB (beside its header) over the first block's 2 KB.
+    if (round == 0) {
+      kept = held();
+      EXPECT_LE(kept, idle + 8192);
+      first = frm_take(16);
+      frm_give(first);
+    }
+    EXPECT_EQ(held(), kept) << "round " << round;
   }
   EXPECT_EQ(frm_take(16), first);
   frm_give(first);
+}
+
+TEST_F(FramesTest, ARecursionAcrossABlocksEndKeepsItsRecordsAndOneBlock) {
+  // Levels of 400 bytes (five fill the first block) go up and down across
+  // the first block's end as a tree's walk does, the stack emptied after
+  // each walk: a level taken again lies where its depth lay before, the
+  // levels below stay intact, and each walk after the first leaves held
+  // what the first left (one block, made once).
+  constexpr size_t kLevel = 400;
+  const int depths[] = {8, 6, 8, 7, 8, 4, 8, 1, 8, 5, 6};
+  std::vector<Taken> stack;
+  std::vector<uint8_t*> at(8, nullptr);
+  uint32_t kept = 0;
+  for (int walk = 0; walk < 3; ++walk) {
+    SCOPED_TRACE(walk);
+    for (int depth : depths) {
+      while (static_cast<int>(stack.size()) > depth) {
+        frm_give(stack.back().p);
+        stack.pop_back();
+      }
+      while (static_cast<int>(stack.size()) < depth) {
+        const size_t d = stack.size();
+        auto* p = static_cast<uint8_t*>(frm_take(kLevel));
+        ASSERT_NE(p, nullptr);
+        if (at[d] != nullptr) {
+          EXPECT_EQ(p, at[d]) << "depth " << d;
+        }
+        at[d] = p;
+        stack.push_back({p, kLevel, static_cast<uint8_t>(d + 1)});
+        fill(stack.back());
+      }
+      for (size_t k = 0; k < stack.size(); ++k) ASSERT_TRUE(intact(stack[k])) << "depth " << k;
+    }
+    while (!stack.empty()) {
+      frm_give(stack.back().p);
+      stack.pop_back();
+    }
+    if (walk == 0) {
+      // The block kept is the stack's first from now on: the levels lie
+      // in it.
+      kept = held();
+      std::fill(at.begin(), at.end(), nullptr);
+    } else {
+      EXPECT_EQ(held(), kept);
+    }
+  }
 }
 
 TEST_F(FramesTest, ANewZoneStateTakesTheStackWithIt) {
