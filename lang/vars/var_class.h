@@ -728,23 +728,12 @@ int lcl_push_again(LclHeld* h);
 // the block freed). A class whose variables the deeper call changed
 // (declared, deleted, emptied) gets a new change stamp and generation;
 // else its stamps are the caller's again. A class deleted meanwhile is
-// only emptied while frames wait for it (del_class). (Inline: a deeper
-// call that changed only values, the class live as its stamp says, gets
-// them back in the level's frame, when they are of whole 16-byte moves
-// and no alias entry.)
-void lcl_pop_far(const LclFrameHead* head, int cls);
-[[gnu::always_inline]] inline void lcl_pop(const LclFrameHead* head, int cls) {
-  VarClass* c = head->c;
-  if (c->changed != head->changed || !head->quick) [[unlikely]] {
-    lcl_pop_far(head, cls);
-    return;
-  }
-  g_lcl_top = head->below;
-  lcl_move(c->data, reinterpret_cast<const uint8_t*>(head + 1), head->span);
-  c->kept_tag = head->as_bound ? head->changed : 0;
-  c->frames = head->frames;
-  frm_give(const_cast<LclFrameHead*>(head));
-}
+// only emptied while frames wait for it (del_class). (A deeper call that
+// changed only values, the class live as its stamp says, of whole 16-byte
+// moves and no alias entry, gets them back with no call made and no
+// register of the caller's kept: out of line, the level's frame, in line
+// in every call's, stays as small.)
+void lcl_pop(const LclFrameHead* head, int cls);
 
 // Frees the class `h` holds when idle, and forgets it (a busy one is
 // ended by its call, through end_lclk).

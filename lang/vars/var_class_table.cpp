@@ -676,7 +676,10 @@ void put_back(const LclFrameHead* head, int cls, VarClass* c) {
 
 }  // namespace
 
-void lcl_pop_far(const LclFrameHead* head, int cls) {
+namespace {
+
+// lcl_pop past its short way.
+[[gnu::noinline]] void pop_far(const LclFrameHead* head, int cls) {
   g_lcl_top = head->below;
   VarClass* c = head->c;
   if (c->changed != head->changed) {
@@ -691,6 +694,19 @@ void lcl_pop_far(const LclFrameHead* head, int cls) {
     c->kept_tag = head->as_bound ? head->changed : 0;
     c->frames = head->frames;
   }
+  frm_give(const_cast<LclFrameHead*>(head));
+}
+
+}  // namespace
+
+void lcl_pop(const LclFrameHead* head, int cls) {
+  VarClass* c = head->c;
+  if (c->changed != head->changed || !head->quick) [[unlikely]]
+    return pop_far(head, cls);
+  g_lcl_top = head->below;
+  lcl_move(c->data, reinterpret_cast<const uint8_t*>(head + 1), head->span);
+  c->kept_tag = head->as_bound ? head->changed : 0;
+  c->frames = head->frames;
   frm_give(const_cast<LclFrameHead*>(head));
 }
 
