@@ -1003,6 +1003,16 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog ELV(x)\nValue Integer x\nEnd x\nFunprog ELR(y)\nVariable Integer y\ny = y + 1\nEnd y\n"
        "Subprog PAD\n",
        8, "67834511522656"},
+      // Decimals held in working form through Calls whose arguments read
+      // texts (an element, a whole text the text way holds) but no Decimal
+      // field, the callee adding to a global one; an argument reading a
+      // held Decimal written back before it.
+      {"Decimals held through Calls of text arguments",
+       "Char C(3)(4), S(8)\nC(0) = \"ab\"\nC(1) = \"cde\"\nC(2) = \"f\"\nFor K = 1 To 6\n  D2 = D2 + 1\n"
+       "  S = S + \"y\"\n  Call TADD(0, 0, S)\n  Call TADD(K, D2 + 0, C(mod(K, 3)))\nNext\nD1 = D1 * 100 + I1\nEnd\n"
+       "Subprog TADD(k, d, c)\nValue Integer k\nValue Decimal d\nValue Char c\nI1 = I1 + k + len(c)\n"
+       "D1 = D1 + d * 0.25\nc = c + \"z\"\nEnd\nSubprog PAD\n",
+       0, "579"},
       {"len of elements of a text array by reference",
        "Char A(4)(4)\nA(1) = \"ab\"\nA(2) = \"xyz\"\nFor K = 1 To 3\n  Call BYT(A, K)\nNext\nEnd\n"
        "Subprog BYT(t, n)\nVariable Char t()(1..)\nValue Integer n\nInteger w\nFor w = 1 To 2\n"

@@ -298,8 +298,8 @@ void work_copy(uint8_t* to, ZoneHandle z, const uint8_t* from);
 // Assign (107): the target named at run time. Continue at next.
 int assignv_i(CodeUnit* u, int i);
 // True when the subtree at `node` (and, with `list`, those chained after it) holds only
-// constants, variables, operators and sub-expressions; with `ints`, mod too and no variable
-// but a plain Integer (none a slot holds). `budget` bounds the walk (the pool's node count).
+// constants, variables, operators and sub-expressions; with `ints`, mod too and no Decimal nor
+// variable served by an accessor (none a slot holds). `budget` bounds the walk (the pool's node count).
 bool plain_tree(const CodeUnit* u, int node, bool list, int* budget, bool ints);
 
 // The declaration executor shared by the type keywords. Continue at next.

@@ -38,7 +38,7 @@ bool plain_tree(const CodeUnit* u, int node, bool list, int* budget, bool ints) 
         break;
       case ND_VAR:
       case ND_SYSVAR:
-        if ((ints && (d == nullptr || d->type != VT_INT || d->acc != nullptr)) ||
+        if ((ints && (d == nullptr || d->type == VT_DECIMAL || d->acc != nullptr)) ||
             !plain_tree(u, n.first, true, budget, ints) || !plain_tree(u, n.second, true, budget, ints)) {
           return false;
         }
