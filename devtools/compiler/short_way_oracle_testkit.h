@@ -596,12 +596,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       // elements (at computed indexes too) and values, changed by their
       // callee (which fails on some calls); Funprogs whose Ends in each
       // branch give texts and Decimals; a func changing a Decimal total by
-      // name (failing on some calls) between two reads of a total.
+      // name (failing on some calls) between two reads of a total; a func
+      // of a text (a variable, an element) changing a global Decimal.
       case 47:
         switch (b.next(9)) {
           case 0: return "ZN = mod(K, 4)\n  Call ZREC";
           case 1: return d + " = " + d + " + func DEEP(mod(" + iv() + ", 5))";
-          case 2: return "Call TPICK(" + text() + ")";
+          case 2:
+            if (b.next(2) != 0) return d + " = " + d + " + func TLEN(" + text() + ")";
+            return "Call TPICK(" + text() + ")";
           case 3: return "Call CPICK(mod(" + iv() + ", 4))";
           case 5:
             return "Call VMIX(" + (b.next(2) ? iv() : "T(" + (b.next(2) ? el() : ix(1)) + ")") + ", " +
@@ -1034,6 +1037,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog TXS(a)\nValue Integer a\nS1 = S1 + \"x\"\nS1 = right$(S1, 5)\nD3 = D3 + a\nEnd\n";
   s += "Subprog TXN\nS2 = \"ab\" + S2\nS2 = left$(S2, 4)\nD2 = D2 - 0.25\nEnd\n";
   s += "Subprog ZREC\nIf ZN > 0 Then\n  ZN = ZN - 1\n  D3 = D3 + ZN\n  Call ZREC\nEndif\nEnd\n";
+  s += "Funprog TLEN(t)\nValue Char t\nD2 = D2 + len(t) * 0.5\nEnd len(t) - 1\n";
   s += "Subprog TPICK(t)\nValue Char t\nIf t = \"ab\" Then\n  I1 = I1 + 1\nElsif t < S1 Then\n  I2 = I2 + 1\n"
        "Else\n  D1 = D1 + 0.5\nEndif\nEnd\n";
   // (VMIX's parameters named apart from the caller's variables, K and E
