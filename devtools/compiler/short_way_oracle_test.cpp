@@ -1189,6 +1189,53 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  a = func RQ(n - 1) + a\nEndif\nIf mod(n, 2) = 0 Then\n  Assign \"Q\" + \"X\" With a * 2\n"
        "  a = QX + a\nEndif\nEnd a\nSubprog PAD\n",
        0, "4848"},
+      // Locals declared after a statement of the body, called again and
+      // again (the class given back without them, each declared again at
+      // its place): u of another type on calls 3 and 6, w of another
+      // length on even calls (D1 2 + 4 + 0.75 + 8 + 10 + 1.5, D2 21, I1
+      // 3 + 5 + 3 + 5 + 3 + 5); a Local of a loop's body, cleared at each
+      // turn (6a a call); a Local shadowing a global after the global was
+      // read, given by reference to a callee (D2 10 + 20 + 30, D3 3 + 5 +
+      // 7, the global read after each call); a name declared at run time
+      // between two Locals (WA on even calls, WB on odd ones); a
+      // recursion's levels with their own Locals (0.75 n (n + 1)); an
+      // error between two declarations on even calls, caught by the
+      // caller's Onerrgo (D1 2 + 4).
+      {"Locals after a statement, declared again of another type or length",
+       "For K = 1 To 6\n  Call LMA(K)\nNext\nD1 = (D1 * 1000 + D2) * 100 + I1\nEnd\n"
+       "Subprog LMA(a)\nValue Integer a\nLocal Integer t\nt = t + a\nLocal Integer u\nu = u + t * 2\n"
+       "Local Char w(3)\nw = w + \"abcd\"\nIf mod(a, 3) = 0 Then\n  Local Decimal u\n  u = u + a / 4\nEndif\n"
+       "If mod(a, 2) = 0 Then\n  Local Char w(5)\n  w = w + \"abcdefg\"\nEndif\n"
+       "D1 = D1 + u\nD2 = D2 + t\nI1 = I1 + len(w)\nEnd\nSubprog PAD\n",
+       0, "2627124"},
+      {"a Local of a loop's body in a callee",
+       "For K = 1 To 4\n  Call LLA(K)\nNext\nEnd\n"
+       "Subprog LLA(a)\nValue Integer a\nLocal Integer j\nFor j = 1 To 3\n  Local Integer v\n  v = v + a * j\n"
+       "  D1 = D1 + v\nNext\nEnd\nSubprog PAD\n",
+       0, "60"},
+      {"a Local shadowing a global after reading it, given by reference",
+       "For K = 1 To 3\n  I2 = K * 10\n  Call LSA(K)\n  D1 = D1 * 100 + I2\nNext\n"
+       "D1 = D1 * 1000 + D2 * 10 + D3\nEnd\n"
+       "Subprog LSA(a)\nValue Integer a\nD2 = D2 + I2\nLocal Integer I2\nI2 = a\nCall LVA(I2)\nD3 = D3 + I2\nEnd\n"
+       "Subprog LVA(v)\nVariable Integer v\nv = v * 2 + 1\nEnd\nSubprog PAD\n",
+       0, "102030615"},
+      {"a name declared at run time between two Locals",
+       "For K = 1 To 4\n  Call LNA(K)\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Subprog LNA(a)\nValue Integer a\nLocal Integer t\nt = a\nAssign \"W\" + chr$(65 + mod(a, 2)) With t * 3\n"
+       "Local Integer u\nu = u + t\nD1 = D1 * 10 + u\nIf mod(a, 2) = 0 Then\n  D2 = D2 + WA\nElse\n"
+       "  D2 = D2 + WB\nEndif\nEnd\nSubprog PAD\n",
+       0, "123430"},
+      {"a recursion's levels declaring Locals after a statement",
+       "For K = 1 To 4\n  D1 = D1 * 100 + func RMA(K + 1)\nNext\nEnd\n"
+       "Funprog RMA(n)\nValue Integer n\nIf n < 1 Then\n  End 0\nEndif\nLocal Integer x\nx = x + n\n"
+       "Local Decimal y\ny = func RMA(n - 1) + x * 0.5\nEnd y + x\nSubprog PAD\n",
+       0, "4591522.5"},
+      {"an error between two Locals caught by the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  Call LEA(K)\n  D2 = D2 + 1\nNext\nD1 = D1 * 100 + D2 * 10 + D3\nEnd\n"
+       "TRAP\nD3 = D3 + 1\nResume\n"
+       "Subprog LEA(a)\nValue Integer a\nLocal Integer t\nt = a\nI1 = 6 / mod(a, 2)\nLocal Integer u\nu = t + 1\n"
+       "D1 = D1 + u\nEnd\nSubprog PAD\n",
+       0, "642"},
       // Runs of kept assignments and conditions the loop's pass goes
       // through from plan to plan: an If's chain whose first Elsif the
       // text way decides (the text it reads changed in its branch); a

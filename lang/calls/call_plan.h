@@ -313,14 +313,14 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 
 // The variables class cls of a call bound from `plan` with `bound`
 // parameters holds to be kept with: the parameters and the plan's leading
-// locals when it holds exactly those at their names' places (the next
-// binding checks the parameters' shapes, the declarations the locals'),
-// else the parameters alone (a class holding more is emptied).
+// locals when it holds those at their names' places (the next binding
+// checks the parameters' shapes, the declarations the locals'; what it
+// holds past them is taken out or emptied), else the parameters alone.
 [[gnu::always_inline]] inline int plan_bound(const CallPlan* plan, int cls, int bound) {
   const int n = plan->nlocals;
   if (n == 0 || bound < 0) return bound;
   const VarClass* c = cls_get(cls);
-  if (c == nullptr || c->count != bound + n) return bound;
+  if (c == nullptr || c->count < bound + n) return bound;
   for (int k = 0; k < n; ++k) {
     const LocalPlan& l = plan->locals[k];
     if (!vname_same(c->desc[l.rank].name, l.key)) return bound;

@@ -65,15 +65,18 @@ bool same_shape(const VarDesc* d, int type, const Shape& s) {
 // A plain name (no class or index, a length of no evaluation) resolved in
 // the current generation to a variable of the scope's class with the
 // declared shape (each call's Local of a class L kept with its locals):
-// cleared, as the general way would clear it. 1 done, 0 the general way.
+// cleared, as the general way would clear it; not resolved, declared as
+// the general way would declare it from what its class's last call took
+// out at its end (lang/vars lcl_redo). 1 done, 0 the general way.
 int declare_again(CodeUnit* u, int node, int type, int scope) {
   const ExprNode* e = gtep(u, node);
   if (e->code != ND_VAR || e->first != 0 || e->second != 0) return 0;
   VarDesc* d = vref_hit(u, e->oper);
-  if (d == nullptr || gtcid(u, e->oper)->cla != 0 || d->cls != scope_class(scope)) return 0;
   Shape s;
   s.sizecode = plain_sizecode(u, node, type);
-  if (s.sizecode < 0 || !same_shape(d, type, s)) return 0;
+  const int cls = scope_class(scope);
+  if (d == nullptr) return cls > 0 && s.sizecode >= 0 ? lcl_redo(cls, u, e->oper, type, s.sizecode) : 0;
+  if (gtcid(u, e->oper)->cla != 0 || d->cls != cls || s.sizecode < 0 || !same_shape(d, type, s)) return 0;
   int r = raz_var(d, nullptr, 0);
   return r < 0 ? r : 1;
 }

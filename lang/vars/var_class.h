@@ -357,6 +357,21 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept, int3
 // class). Otherwise as end_lcl. Returns what end_lcl returns.
 int end_lclk(int cls, uint64_t tag, int bound);
 
+// The run of appends of local class cls, record c (plain variables of
+// one dimension declared one after the other at the end of its data, no
+// other change between them): its last count - keep declarations taken
+// out when the run still holds and counts them (at most kUndoMax), the
+// class's arrays in its block: their fields off the data in use, their
+// descriptors kept past the last in use, in the order declared, for
+// lcl_redo (var_ref.h). A run begun while the class was as its binding
+// left it, taken out whole, gives the class back the stamp it had then
+// (it is as it was); else a new stamp. A new generation either way.
+// False when nothing was taken out. Only for a class whose call ends (a
+// call's variables declared after its binding, lang/calls).
+constexpr int kUndoMax = 16;
+bool lcl_undo(int cls, VarClass* c, int keep);
+
+
 // Empties a local class (its variables, data and aliases; the class stays
 // in its table entry, with its name) and gives a new symbol generation.
 // Returns 0, 7 for an invalid class, 26 "lcl_empty" for another kind.

@@ -17,9 +17,11 @@
 #include <limits>
 
 #include "core/mem/mem.h"
+#include "core/units/code_unit.h"
 #include "lang/vars/var_access.h"
 #include "lang/vars/var_class.h"
 #include "lang/vars/var_class_internal.h"
+#include "lang/vars/var_ref.h"
 
 namespace tmr {
 namespace {
@@ -232,6 +234,10 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
   int place = bsr_in(c, name);
   if (place >= 0) return seterr(E_DECLARED, name);
   place = -place - 1;
+  const uint64_t was = c->changed;
+  const uint32_t gen = symgen();
+  const VarDesc* const descs = c->desc;
+  const uint8_t* const data = c->data;
   symgen_cls(c);
 
   // A length below 0 or beyond any that fits the data (read from a
@@ -268,6 +274,11 @@ int dcl_vard(int cls, const char* name, int type, int sizecode, const int32_t* s
     d.dim = static_cast<uint16_t>(first);
   }
   VarDesc* nd = insert_desc(c, place, d);
+  if (ndims <= 1 && acc == nullptr && c->kind == kClassLocal) {
+    run_on(cls, c, was);
+    class_run(cls).undone = 0;  // (the insertion wrote over the first kept)
+    nd->made = descs != c->desc || data != c->data ? 0 : uint64_t{gen} << 32 | symgen();
+  }
   c->data_used += static_cast<int32_t>(total);
   if (out != nullptr) *out = nd;
   if (acc != nullptr) return acc(nd, nullptr, 0, nullptr, nullptr);
@@ -384,6 +395,123 @@ int add_var_shown(int cls, const char* name, const char* shown, int type, int si
   d.flags = kVarOutside;
   insert_desc(c, place, d);
   return 0;
+}
+
+// ---- a run of appends taken out and declared again ----
+
+namespace {
+
+// Whether name `held` (a class's: zeros after its end) is `name`, read at
+// most `room` bytes far, cut to kVarNameLen characters.
+bool vname_held(const char (&held)[kVarNameLen + 1], const char* name, int room) {
+  for (int i = 0; i < kVarNameLen; ++i) {
+    const char x = i < room ? name[i] : '\0';
+    if (x != held[i]) return false;
+    if (x == '\0') return true;
+  }
+  return true;
+}
+
+ClassRun g_runs[kClassCount + 1];
+
+}  // namespace
+
+ClassRun& class_run(int cls) {
+  static ClassRun none;
+  if (cls >= 1 && cls <= kClassCount) return g_runs[cls];
+  none = ClassRun{};
+  return none;
+}
+
+void run_on(int cls, VarClass* c, uint64_t was) {
+  ClassRun& r = class_run(cls);
+  if (was != r.appended || was == c->kept_tag || r.n >= kUndoMax) {
+    r.n = 0;
+    r.from_bound = was == c->kept_tag;
+  }
+  ++r.n;
+  r.appended = c->changed;
+}
+
+bool lcl_undo(int cls, VarClass* c, int keep) {
+  constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+  ClassRun& run = class_run(cls);
+  const int k = c->count - keep;
+  if (k <= 0 || keep < 0 || k > run.n || run.appended != c->changed || c->kind != kClassLocal ||
+      c->inblock != kAll)
+    return false;
+  // The run's last k declarations: the variables of the k highest offsets,
+  // found from the highest down (taken out in the order declared).
+  int at[kUndoMax];
+  for (int j = k - 1, above = INT32_MAX; j >= 0; --j) {
+    at[j] = -1;
+    for (int i = 0; i < c->count; ++i) {
+      const int32_t o = c->desc[i].offset;
+      if ((c->desc[i].flags & kVarOutside) == 0 && o < above && (at[j] < 0 || o > c->desc[at[j]].offset))
+        at[j] = i;
+    }
+    if (at[j] < 0) return false;
+    above = c->desc[at[j]].offset;
+  }
+  const int32_t cut = c->desc[at[0]].offset;
+  VarDesc out[kUndoMax];
+  for (int j = 0; j < k; ++j) out[j] = c->desc[at[j]];
+  int to = 0;
+  for (int i = 0; i < c->count; ++i) {
+    if ((c->desc[i].flags & kVarOutside) != 0 || c->desc[i].offset < cut) c->desc[to++] = c->desc[i];
+  }
+  std::memcpy(static_cast<void*>(&c->desc[to]), out, sizeof(VarDesc) * static_cast<size_t>(k));
+  c->count = static_cast<uint16_t>(to);
+  c->data_used = cut;
+  // The whole run taken out leaves the class as it was before it: as its
+  // binding left it, when the run began so.
+  const bool bound = k == run.n && run.from_bound && c->kept_tag != 0;
+  c->changed = bound ? c->kept_tag : ++g_cls_changes;
+  run.appended = c->changed;
+  run.n = static_cast<uint16_t>(run.n - k);
+  run.undone = static_cast<uint16_t>(k);
+  symgen_young(c);
+  return true;
+}
+
+int lcl_redo(int cls, const CodeUnit* u, int ref, int type, int sizecode) {
+  VarClass* c = cls_get(cls);
+  if (c == nullptr || c->count >= c->desc_cap) return 0;
+  ClassRun& run = class_run(cls);
+  if (run.undone == 0 || run.appended != c->changed) return 0;
+  const VarDesc& v = c->desc[c->count];
+  const VarRef* r = u->cid.buf != nullptr && ref >= 1 && ref <= u->cid.count
+                        ? reinterpret_cast<const VarRef*>(u->cid.buf) + ref
+                        : nullptr;
+  if (r == nullptr || r->cla != 0 || r->ide < 1 || r->ide > u->ide.count) return 0;
+  // (The pool's names end with a zero byte: the compare stops there or past 12.)
+  const char* name = reinterpret_cast<const char*>(u->ide.buf) + r->ide;
+  const int64_t total = valsiz(type, sizecode);
+  if (v.offset != c->data_used || v.cls != cls || v.type != type || v.sizecode != sizecode ||
+      v.dim != 1 || v.lower != 0 || v.ndims != 1 || v.acc != nullptr || v.alias != 0 ||
+      v.flags != 0 || total < 1 || total > int64_t{c->data_cap} - c->data_used ||
+      !vname_held(v.name, name, u->ide.count - r->ide))
+    return 0;
+  const int place = bsr_in(c, v.name);
+  if (place >= 0) return 0;
+  const VarDesc d = v;  // (the insertion moves the descriptors up to it)
+  VarDesc* nd = insert_desc(c, -place - 1, d);
+  std::memset(c->data + d.offset, 0, static_cast<size_t>(total));
+  const uint64_t was = c->changed;
+  c->changed = ++g_cls_changes;
+  run_on(cls, c, was);
+  c->data_used += static_cast<int32_t>(total);
+  --run.undone;
+  // Declared again from the generation its last declaration was made in,
+  // it takes the generation that one gave: the class is as it was then
+  // (what was resolved since holds again). Else a new one, kept for the
+  // next time.
+  const uint32_t gen = symgen();
+  if (static_cast<uint32_t>(d.made >> 32) == gen && symgen_back(static_cast<uint32_t>(d.made), gen))
+    return 1;
+  symgen_young(c);
+  nd->made = uint64_t{gen} << 32 | symgen();
+  return 1;
 }
 
 // ---- deletion ----

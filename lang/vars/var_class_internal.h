@@ -69,6 +69,35 @@ void vname_copy(char dst[kVarNameLen + 1], const char* src);
 // Also gives c (when not null) a new `changed` stamp.
 void symgen_cls(VarClass* c);
 
+// A local class's run of appends: plain variables of one dimension
+// declared one after the other at the end of its data in use, with no
+// other change of the class between them (lcl_undo, lcl_redo), kept by
+// class number beside the table. It holds while `appended` is the class's
+// `changed` stamp (unique to the class and the change: what a class left
+// under its number never holds for another).
+struct ClassRun {
+  uint64_t appended;  // the class's stamp after the run's last declaration
+  uint16_t n;         // its declarations: the variables of the highest offsets
+  uint16_t undone;    // descriptors taken out of the run's end, kept in the
+                      // order declared past the last in use
+  bool from_bound;    // begun while the class was as its binding left it
+                      // (`kept_tag` its stamp then, and since)
+};
+ClassRun& class_run(int cls);
+
+// The run of appends of local class cls (record c) going on by a
+// declaration at the end of its data in use, the class's `changed` stamp
+// `was` before it and its own now: it begins when something else changed
+// the class since the run's last declaration, or when the class was as
+// its binding left it (taken out, the run leaves it so again).
+void run_on(int cls, VarClass* c, uint64_t was);
+
+// A new generation for a change of the variables of local class c that
+// no mark must tell apart when c was made after the newest mark, pending
+// or open (the change is younger than each: none is opened), else as
+// symgen_cls. The `changed` stamp is the caller's.
+void symgen_young(VarClass* c);
+
 // The default lists' part of the pending call marks opened, oldest first
 // (var_ref_lists.cpp); sym_open_far opens their generations' part next.
 void dft_open_pending();

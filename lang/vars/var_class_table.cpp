@@ -67,6 +67,15 @@ int class_table() {
   return g_table;
 }
 
+// A new `changed` stamp for class cls set aside and taken back as it was
+// (in the entry it had): its run of appends goes on under the new stamp.
+void restamp(int cls, VarClass* c) {
+  ClassRun& run = class_run(cls);
+  const bool on = run.appended == c->changed;
+  c->changed = ++g_changes;
+  if (on) run.appended = c->changed;
+}
+
 void slot_clear(int cls) {
   g_entries[cls] = nullptr;
   g_cls_table.slot(cls) = ClassSlot{nullptr, 0};
@@ -240,6 +249,17 @@ void symgen_cls(VarClass* c) {
   bump(c != nullptr && c->kind == kClassLocal ? c->birth : 0);
 }
 
+void symgen_young(VarClass* c) {
+  const uint64_t newest = g_sym_pend != nullptr ? g_sym_pend->stamp
+                          : g_sym_depth > 0     ? g_sym_marks[g_sym_depth - 1].stamp
+                                                : 0;
+  if (c->kind == kClassLocal && c->birth > newest) {
+    symgen_new();
+    return;
+  }
+  bump(c->kind == kClassLocal ? c->birth : 0);
+}
+
 void sym_open_far() {
   dft_open_pending();
   uint32_t n = 0;
@@ -409,7 +429,7 @@ namespace {
     }
     if (!vname_same(c->name, held)) std::memcpy(c->name, held, sizeof c->name);
     c->birth = ++g_sym_clock;
-    c->changed = ++g_changes;
+    restamp(cls, c);
     c->kept_tag = as_bound ? c->changed : 0;
     g_cls_table.slot(cls) = ClassSlot{c, p.zone};
     g_entries[cls] = &g_cls_table.slot(cls);
@@ -454,7 +474,7 @@ int cre_lclkn(const char (&held)[kVarNameLen + 1], uint64_t tag, int* kept, int3
       *kept = 1;
       if (!vname_same(c->name, held)) std::memcpy(c->name, held, sizeof c->name);
       c->birth = ++g_sym_clock;
-      c->changed = ++g_changes;
+      restamp(cls, c);
       c->kept_tag = (c->kept_tag & kKeptAsBound) != 0 ? c->changed : 0;
       g_cls_table.slot(cls) = ClassSlot{c, zone};
       g_entries[cls] = &g_cls_table.slot(cls);
@@ -476,6 +496,7 @@ namespace {
   if (g_parked_count == kParkedMax || tmg_index(slot.zone) == 0 || !still_new(slot.cls))
     return del_class(cls);
   VarClass* c = slot.cls;
+  if (tag != 0 && c->count > bound) lcl_undo(cls, c, bound);  // (as lcl_give_far)
   bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
   c->kept_tag = 0;
   if (tag != 0 && c->count == bound && bound >= 0 &&
@@ -547,6 +568,9 @@ int lcl_give_far(LclHeld* h, int cls, int bound) {
     return end_lcl(cls);
   }
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
+  // (The variables the call declared after its binding, one after the
+  // other, are taken out: its next call declares them again.)
+  if (c->count > bound) lcl_undo(cls, c, bound);
   if (c->count == bound && (c->aliases == nullptr || c->aliases == c->alias_own) &&
       c->inblock == kAll && c->shape_tune == g_tune_serial) {
     h->vars = true;

@@ -512,8 +512,9 @@ TEST_F(VarClassTest, ALocalClassOutgrowsItsBlockKeepingItsVariables) {
 
 // A local class set aside with the variables of its arguments' binding
 // (end_lclk) comes back with them only to a binding of the same tag, and
-// only when it holds exactly those variables, of one dimension; otherwise
-// it comes back empty, as a new one would.
+// only when it holds exactly those variables, or more declared after them
+// one after the other (taken out); otherwise it comes back empty, as a new
+// one would.
 TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
   VarDesc* x = int_array(v_, "X", 4, 0);
   VarDesc* y = int_array(v_, "Y", 4, 0);
@@ -522,7 +523,8 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
   struct Case {
     const char* what;
     int extra_dims;   // 0: nothing more; 1: a variable declared by the body;
-                      // 2: a variable of two dimensions
+                      // 2: a variable of two dimensions; 3: such a variable
+                      // declared by the body
     uint64_t end_tag;
     uint64_t new_tag;
     bool purge;
@@ -533,8 +535,9 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
       {"another tag", 0, 5, 6, false, 0},
       {"a call without tag", 0, 5, 0, false, 0},
       {"ended without tag", 0, 0, 5, false, 0},
-      {"a variable more", 1, 5, 5, false, 0},
+      {"a variable more", 1, 5, 5, false, 1},
       {"two dimensions", 2, 5, 5, false, 1},
+      {"a variable of two dimensions more", 3, 5, 5, false, 0},
       {"purged meanwhile", 0, 5, 5, true, 0},
   };
   for (const Case& k : cases) {
@@ -550,10 +553,10 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
     int bound = 2;
     if (k.extra_dims == 1) {
       ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
-    } else if (k.extra_dims == 2) {
+    } else if (k.extra_dims >= 2) {
       int32_t sz[2] = {2, 2};
       ASSERT_EQ(dcl_var(a, "M", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
-      bound = 3;
+      bound = k.extra_dims == 2 ? 3 : 2;
     }
     uint32_t gen = symgen();
     ASSERT_EQ(end_lclk(a, k.end_tag, bound), 0);
@@ -567,6 +570,7 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
     EXPECT_STREQ(cls_name(b), "AGAIN");
     EXPECT_EQ(inf_class(b, 1), k.kept != 0 ? bound : 0);
     if (k.kept != 0) {
+      EXPECT_EQ(fnd_var(b, "B", nullptr), 0);  // (taken out)
       // A variable of two dimensions keeps its entries of the list.
       VarDesc* m = nullptr;
       int32_t sz[2] = {2, 2};
@@ -611,8 +615,10 @@ TEST_F(VarClassTest, ALocalClassKeptWithItsBindingComesBackToTheSameTagOnly) {
 
 // A class whose binding its caller recorded (its live kept_tag set to its
 // `changed` stamp) comes back from end_lclk and cre_lclk marked so only
-// when nothing but values changed meanwhile; an alias bound anew, a
-// variable more, another tag or a class never recorded come back unmarked.
+// when nothing but values changed meanwhile (or variables were declared
+// after the binding, taken out at the end); an alias bound anew, an array
+// declared after a variable, another tag or a class never recorded come
+// back unmarked.
 TEST_F(VarClassTest, AKeptClassIsMarkedAsItsRecordedBindingLeftItOnlyWhileUnchanged) {
   VarDesc* x = int_array(v_, "X", 4, 0);
   VarDesc* y = int_array(v_, "Y", 4, 0);
@@ -620,7 +626,8 @@ TEST_F(VarClassTest, AKeptClassIsMarkedAsItsRecordedBindingLeftItOnlyWhileUnchan
     const char* what;
     bool recorded;
     int change;  // 0: none; 1: a value stored; 2: the alias bound to another
-                 // target; 3: a variable declared (not kept then)
+                 // target; 3: a variable declared (taken out at the end);
+                 // 4: then one of two dimensions (not kept then)
     uint64_t new_tag;
     bool marked;
   };
@@ -628,7 +635,8 @@ TEST_F(VarClassTest, AKeptClassIsMarkedAsItsRecordedBindingLeftItOnlyWhileUnchan
       {"unchanged", true, 0, 4, true},
       {"a value stored", true, 1, 4, true},
       {"an alias bound anew", true, 2, 4, false},
-      {"a variable more", true, 3, 4, false},
+      {"a variable more", true, 3, 4, true},
+      {"a variable more, then an array", true, 4, 4, false},
       {"another tag", true, 0, 5, false},
       {"never recorded", false, 0, 4, false},
   };
@@ -653,15 +661,19 @@ TEST_F(VarClassTest, AKeptClassIsMarkedAsItsRecordedBindingLeftItOnlyWhileUnchan
       ArgRec to_y{};
       ASSERT_EQ(set_rng(y, &first, &count, 1, &to_y), 1);
       ASSERT_EQ(set_vref(p, y, VT_INT, 0, io_param, &to_y), 0);
-    } else if (k.change == 3) {
+    } else if (k.change >= 3) {
       ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+      int32_t sz[2] = {2, 2};
+      if (k.change == 4) {
+        ASSERT_EQ(dcl_var(a, "M", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
+      }
     }
     ASSERT_EQ(end_lclk(a, 4, 2), 0);
     int kept = -1;
     int b = cre_lclk("CALL", k.new_tag, &kept);
     ASSERT_GT(b, 0);
     c = cls_get(b);
-    EXPECT_EQ(kept, k.new_tag == 4 && k.change != 3 ? 1 : 0);
+    EXPECT_EQ(kept, k.new_tag == 4 && k.change != 4 ? 1 : 0);
     if (k.marked) {
       EXPECT_EQ(c->kept_tag, c->changed);
     } else {
@@ -708,23 +720,26 @@ TEST_F(VarClassTest, AKeptClassBackUnderAnotherNumberServesItsOwnVariables) {
 }
 
 // A class its owner holds (LclHeld) stays in its entry from one call to
-// the next: taken back under its number with its binding's variables, or
-// empty after a call that declared more; a busy one is not taken twice
+// the next: taken back under its number with its binding's variables (a
+// variable the call declared after them taken out), or empty after a call
+// that declared an array of two dimensions; a busy one is not taken twice
 // (a recursion makes its own); one whose zone a purge took or whose entry
 // was given back while idle is dropped, and the owner makes another.
 TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
   struct Case {
     const char* what;
     int change;  // 0: none; 1: a variable more declared by the call;
-                 // 2: purged while idle; 3: deleted while idle
+                 // 2: purged while idle; 3: deleted while idle; 4: an
+                 // array of two dimensions declared by the call
     bool taken;
     int kept;
   };
   const Case cases[] = {
       {"unchanged", 0, true, 1},
-      {"a variable more", 1, true, 0},
+      {"a variable more", 1, true, 1},
       {"purged while idle", 2, false, 0},
       {"deleted while idle", 3, false, 0},
+      {"an array of two dimensions more", 4, true, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -737,14 +752,18 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
     ASSERT_TRUE(h.busy);
     ASSERT_NE(int_array(a, "A", 1, 0), nullptr);
     EXPECT_EQ(lcl_take(&h, &kept), 0);  // busy
+    int32_t sz[2] = {2, 2};
     if (k.change == 1) {
       ASSERT_EQ(dcl_var(a, "B", VT_INT, 0, nullptr, nullptr, 0, nullptr), 0);
+    } else if (k.change == 4) {
+      ASSERT_EQ(dcl_var(a, "M", VT_INT, 0, sz, nullptr, 2, nullptr), 0);
     }
     // Kept with its variable, it stays in its entry as its references
-    // found it: no new generation; emptied, its references must go.
+    // found it: no new generation; one taken out or emptied, its
+    // references must go.
     uint32_t gen = symgen();
     ASSERT_EQ(lcl_give(&h, a, 1), 0);
-    EXPECT_EQ(symgen() != gen, k.change == 1);
+    EXPECT_EQ(symgen() != gen, k.change == 1 || k.change == 4);
     EXPECT_FALSE(h.busy);
     if (k.change == 2) tmg_purge(0, 0);
     if (k.change == 3) {
@@ -777,8 +796,9 @@ TEST_F(VarClassTest, AHeldClassComesBackInItsEntryUntilItIsLost) {
 // compared again only while its call changed none of them (its `changed`
 // stamp is the one it was taken with) under the same tuning; any change
 // of its variables, or a class taken empty, is left to lcl_give, which
-// empties what does not hold its binding alone. The values stored by the
-// call stay either way.
+// takes out a variable declared after the binding and empties what does
+// not hold its binding alone. The values stored by the call stay either
+// way.
 TEST_F(VarClassTest, AHeldClassGoesBackAsTakenOnlyWhenItsCallChangedNoVariable) {
   struct Case {
     const char* what;
@@ -788,7 +808,7 @@ TEST_F(VarClassTest, AHeldClassGoesBackAsTakenOnlyWhenItsCallChangedNoVariable) 
     int count;   // variables it holds idle afterwards
   };
   const Case cases[] = {
-      {"a value stored", 0, true, 1},   {"a variable declared", 1, false, 0},
+      {"a value stored", 0, true, 1},   {"a variable declared", 1, false, 1},
       {"a variable deleted", 2, false, 0}, {"emptied", 3, false, 0},
       {"the tuning changed", 4, false, 0}, {"taken empty", 5, false, 1},
   };

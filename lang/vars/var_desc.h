@@ -61,7 +61,12 @@ constexpr uint8_t kVarOutside = 0x01;  // registered at `addr`, not in the data 
 
 struct VarDesc {
   VarAccessor acc;    // null for a variable served by its storage
-  uint8_t* addr;      // storage of a variable registered outside the data area
+  union {
+    uint8_t* addr;    // storage of a variable registered outside the data area
+    uint64_t made;    // a plain variable of a local class: the symbol generations
+                      // before and after its declaration (high and low words),
+                      // 0 when it moved the class's arrays (lcl_redo)
+  };
   int32_t offset;     // first element in the class's data area (kVarOutside:
                       // free for the owner of the variable)
   uint16_t cls;       // class number

@@ -390,6 +390,15 @@ inline VarDesc* vnode_hit(const CodeUnit* u, int node) {
   return n->code == ND_VAR && n->first == 0 ? vref_hit(u, n->oper) : nullptr;
 }
 
+// The declaration of one element of storage type `type` and size code
+// `sizecode` named by VarRef `ref` of unit u (a name of no class) in class
+// cls, made by putting back the first descriptor lcl_undo kept there when
+// it is that variable's at the end of the data in use and the name is not
+// declared: its field cleared, a new stamp, and the generation its last
+// declaration gave when made from the generation of now (VarDesc::made),
+// else a new one. Returns 1 when done, 0 when dcl_var must decide.
+int lcl_redo(int cls, const CodeUnit* u, int ref, int type, int sizecode);
+
 // Records error `err` named by the reference's variable name (a system
 // variable by its keyword). Returns -err.
 int err_vref(const CodeUnit* u, int clarg, int ref, int err);
