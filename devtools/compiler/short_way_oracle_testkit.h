@@ -739,8 +739,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // and its Const parameter down as a Const one or the depth in
             // its place. LSEE calls LPEEK, whose local has the name of
             // LSEE's, also after LSEE killed its local or its class (list
-            // L written again) and declared it again.)
-            switch (b.next(10)) {
+            // L written again) and declared it again. LMID declares its
+            // locals after statements: one of a global's name after
+            // reading the global, one in a loop's body, one again of
+            // another type on some calls, a text.)
+            switch (b.next(11)) {
+              case 10: return "Call LMID(" + iv() + ")";
               case 9: return "Call LSEE(" + iv() + ")";
               case 0: return "Call LOCS(" + iv() + ")";
               case 6: return "Call LTXT(" + iv() + ", " + d + ")";
@@ -1095,6 +1099,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Subprog LDCL(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e\nv = v + mod(a, 7)\n"
        "If mod(a, 3) = 0 Then\n  Local Integer z\n  z = v + 1\n  I2 = mod(I2 + z, 1000)\nEndif\n"
        "If mod(a, 5) = 0 Then\n  Local Decimal v\n  v = a * 0.5\nEndif\ne = e + v\nD1 = D1 + e\nEnd\n";
+  s += "Subprog LMID(a)\nValue Integer a\nI2 = mod(I2 + a, 1000)\nLocal Integer I2\nI2 = mod(a, 7)\n"
+       "Local Integer j\nFor j = 1 To mod(a, 3) + 1\n  Local Decimal w\n  w = w + I2 * 0.5 + j\n  D1 = D1 + w\nNext\n"
+       "If mod(a, 4) = 1 Then\n  Local Decimal I2\n  I2 = a * 0.25\nEndif\nLocal Char c(3)\nc = c + num$(a)\n"
+       "D2 = D2 + I2 + len(c)\nEnd\n";
   s += "Subprog LRD(n, b)\nValue Integer n\nVariable Decimal b\nLocal Decimal q\nq = b * 0.5 + n\n"
        "If n > 2 Then\n  Call LRD(n - 1, D3)\nEndif\nIf n = 2 Then\n  Call LRD(1, q)\nEndif\n"
        "If n = 1 Then\n  Call ADD(n, q)\nEndif\nb = b + q / 4\nEnd\n";
