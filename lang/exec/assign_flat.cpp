@@ -787,8 +787,13 @@ class FlatBuilder {
     return dcbcmp(&one, &dcb_one) == 0;
   }
 
+  // (In a generation given back, a local of the class L resolved in another is found again as
+  // the general way finds it: a Local declared after a statement gives each call two.)
   VarDesc* hit(int ref) {
     VarDesc* d = vref_hit(u_, ref);
+    if (d == nullptr && symgen() != g_symlast && ref >= 1 && ref <= u_->cid.count && gtcid(u_, ref)->cla == 0 &&
+        (fnd_vref(const_cast<CodeUnit*>(u_), 0, ref, &d) != 1 || d->cls != cur_dft(kKindL)))
+      d = nullptr;
     if (d == nullptr) unresolved = true;
     return d;
   }
