@@ -350,7 +350,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
       return 0;
   }
   if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
-  if (g_lcl_top != nullptr && h.c != nullptr && g_lcl_top->changed == h.c->changed)
+  if (g_lcl_top != nullptr && g_lcl_top->changed == h.c->changed)  // (a busy class is held)
     return lcl_push_again(&plan->held);
   return lcl_push(&plan->held, plan_bound(plan, cls, nparams));
 }

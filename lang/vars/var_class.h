@@ -241,8 +241,9 @@ inline void symgen_lst(int kind) {
 // for a call whose class L is bound again exactly as an earlier call of
 // the same label bound it, from the same caller's generation `after`
 // (what was resolved in `gen` then holds again). Returns true when set.
+// (A generation is never 0: `after` is one.)
 inline bool symgen_back(uint32_t gen, uint32_t after) {
-  if (gen <= after || gen > g_symlast || after == 0) return false;
+  if (gen <= after || gen > g_symlast) return false;
   g_guard.gen = gen;
   return true;
 }

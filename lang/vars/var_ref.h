@@ -257,9 +257,12 @@ inline int fr_dftl(int kind, int inst) {
   if (kind >= 0 && kind < kKindCount && inst >= 1 && inst <= 65535) {
     int k = kind == kKindG ? kKindF : kind;
     uint16_t* f = g_dft_lists[k];
-    DftMark* m = g_sym_pend != nullptr ? &static_cast<CallMark*>(g_sym_pend)->dft : g_dft_last;
+    // (The last mark: a pending one, always the last, copies nothing
+    // before it opens.)
+    const bool pending = g_sym_pend != nullptr;
+    DftMark* m = pending ? &static_cast<CallMark*>(g_sym_pend)->dft : g_dft_last;
     int j = kDftKeptOf[kind];
-    if (f[0] != 0 && j >= 0 && m != nullptr && (m->copied & (1u << j)) == 0 &&
+    if (f[0] != 0 && j >= 0 && m != nullptr && (pending || (m->copied & (1u << j)) == 0) &&
         (m->front_j < 0 || m->front_j == j)) {
       if (m->front_j < 0) {  // the first change under the mark (each call's case)
         m->front_j = static_cast<int8_t>(j);
@@ -284,8 +287,8 @@ inline int cur_dft(int kind) {
 inline int call_mark_save(CallMark* m) {
   DftMark& d = m->dft;
   if (d.linked == 0 && g_dft_kept_len + kDftKept <= kDftOwn) {
-    // Opened at the first change (most calls make none but their front).
-    d.copied = 0;
+    // Opened at the first change (most calls make none but their front):
+    // its copies start then (link_open).
     d.front_j = -1;
     d.linked = 2;  // (its `next` is set when it opens)
     sym_take(m);
