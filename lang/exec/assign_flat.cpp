@@ -1894,7 +1894,7 @@ advance:
         pp = next;
         goto start;
       }
-      if (k != 1) return 1;
+      if (k != 1) return k == 0 ? 1 : (pass->head = i, 0);  // (declined: its executor decides, not the pass again)
       if (link != nullptr && op != ST_WEND && exec_live.fn[op] != ins_next) {  // (not a jump alone)
         if (found.nmet == kLinkSteps) link = nullptr;  // (more than a link holds)
         else found.met[found.nmet++] = {static_cast<uint16_t>(i), static_cast<uint16_t>(to)};
