@@ -631,9 +631,11 @@ int lcl_push_again(LclHeld* h) {
   f.top = p + size;
   auto* head = reinterpret_cast<LclFrameHead*>(p);
   lcl_move(p + sizeof(LclFrameHead), c->data, span);
-  const uint64_t changed = top->changed;
-  *head = LclFrameHead{top->shape, c, top, changed, static_cast<uint32_t>(size),
-                       static_cast<uint32_t>(span), 0, c->frames, c->kept_tag == changed, true};
+  // (The newest copy's head but for what is the caller's own.)
+  std::memcpy(static_cast<void*>(head), top, sizeof(LclFrameHead));
+  head->below = top;
+  head->frames = c->frames;
+  head->as_bound = c->kept_tag == top->changed;
   ++c->frames;
   g_lcl_top = head;
   return h->cls;
