@@ -557,11 +557,17 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                    ") From \"LB\"\n  Call LTOT(" + (i == "K" ? std::string("I2") : i) + ") From LB";
         }
       // By a name evaluated at each call: a constant one, and one that
-      // stays or changes between the two processes from call to call.
+      // stays or changes between the two processes from call to call,
+      // made there or read from a Char variable.
       case 40:
-        return b.next(2) == 0 ? "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\""
-                              : "Call ADD(" + iv() + ", " + d + ") From = mid$(\"FZLB\", 1 + 2 * abs(mod(" +
-                                    iv() + ", 2)), 2)";
+        switch (b.next(3)) {
+          case 0: return "Call ACC(" + d + ", " + any(1) + ") From = \"F\" + \"Z\"";
+          case 1:
+            return "Call ADD(" + iv() + ", " + d + ") From = mid$(\"FZLB\", 1 + 2 * abs(mod(" + iv() + ", 2)), 2)";
+          default:
+            return "S2 = mid$(\"FZLB\", 1 + 2 * abs(mod(" + iv() + ", 2)), 2)\n  Call ADD(" + iv() + ", " + d +
+                   ") From = S2";
+        }
       // Four parameters whose names share their first eight characters,
       // an array bound by reference or an element, a value or a variable,
       // from call to call; and an array of two dimensions bound by

@@ -134,28 +134,20 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
 // What a kept way returns when the general way must run instead.
 constexpr int kNotKept = -200000;
 
-// Evaluates the argument list starting at node `first` of `u` into an
-// array of ArgRec allocated in `zone` (ended by a record of mode 0): a
-// variable reference (node 309 or 310) becomes a by-reference record with
-// its index ranges, any other node a by-value record of its value (whose
-// text lives in its own zone, freed with free_args). `stmt` names the
-// errors: a statement number (its keyword), or 0 for "func". Returns the
-// number of arguments; *out is the array (an array of one end record for
-// no argument). Errors: 26 (the statement) for a list that ends early (a
-// node 0 or outside the pool, or a cycle); the evaluation's errors; zone
-// errors. On failure the values made so far are freed.
-int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out);
-
-// The arguments of the list at `first` evaluated into records of their
-// own on the frames' stack (lang/vars frm_take: one for each and the end
-// record), *local set to them (null when none were taken): the caller
-// gives them back (frm_give) after freeing their values. Returns the
-// count, or the evaluation's error (the values made so far freed), error
-// 26 for a broken list, E_NOMEM.
+// Evaluates the argument list starting at node `first` of `u` into
+// records of their own on the frames' stack (lang/vars frm_take: one for
+// each and the end record, of mode 0), *local set to them (null when none
+// were taken): a variable reference (node 309 or 310) becomes a
+// by-reference record with its index ranges, any other node a by-value
+// record of its value. The caller gives them back (frm_give) after
+// freeing their values (free_args). `stmt` names the errors: a statement
+// number (its keyword), or 0 for "func". Returns the count, or the
+// evaluation's error (the values made so far freed), error 26 for a list
+// that ends early (a node 0 or outside the pool, or a cycle), E_NOMEM.
 int ev_argsf(CodeUnit* u, int first, int stmt, ArgRec** local);
 
-// Frees the texts of the by-value records of an ev_args array (the array
-// itself goes with its zone).
+// Frees the texts of the by-value records of an argument array (not the
+// array itself).
 void free_args(ArgRec* args);
 
 // Executor of Call (99) and Vbcall (172): variant bit 1 (value 1): op2 is

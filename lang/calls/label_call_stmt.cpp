@@ -1,5 +1,5 @@
 // label_call_stmt.cpp - the Call and Vbcall statements and the evaluation
-// of a call's arguments (`ev_args`).
+// of a call's arguments (`ev_argsf`).
 //
 // NOTES
 // - The argument list comes from a loaded unit: it is walked at most as
@@ -305,17 +305,6 @@ bool constant_name(const CodeUnit* u, int node) {
 
 }  // namespace
 
-int ev_args(CodeUnit* u, int first, ZoneHandle zone, int stmt, ArgRec** out) {
-  *out = nullptr;
-  int n = list_length(u, first);
-  if (n < 0) return seterr(E_INVALID, stmt_name(stmt));
-  auto* args = static_cast<ArgRec*>(tmg_malloc(zone, sizeof(ArgRec) * static_cast<size_t>(n + 1)));
-  if (args == nullptr) return -err_last();
-  n = fill_args(u, first, n, args);
-  if (n >= 0) *out = args;
-  return n;
-}
-
 void free_args(ArgRec* args) {
   if (args == nullptr) return;
   for (ArgRec* a = args; a->mode != kArgEnd; ++a) {
@@ -390,11 +379,32 @@ int call_kept(CodeUnit* u, CallSite* site, int first, int stmt, TypedValue* resu
 
 namespace {
 
+// A process name given by a whole UCS-2 text variable that its reference
+// resolved in the current generation, read into `proc` from its field as
+// eval_name makes it from its value (the characters up to the first zero
+// one, each by its low byte, at most kProcLen), no text value made. False
+// for any other name, and for a field held in working form.
+bool name_field(CodeUnit* u, int node, char (&proc)[kProcLen + 1]) {
+  auto at = [u](int i) { return i >= 1 && i <= u->exp.count ? gtep(u, i) : nullptr; };
+  const ExprNode* n = at(node);
+  if (n != nullptr && n->code == ND_SUBEXP && node_get(ND_SUBEXP) == loadexp) n = at(n->oper);  // (its root)
+  const VarDesc* d = n != nullptr && n->code == ND_VAR && n->first == 0 && g_text_held == 0 &&
+                             node_get(ND_VAR) == ld_vref ? vref_hit(u, n->oper) : nullptr;
+  const uint8_t* p = d != nullptr && d->type == VT_TEXT16 ? var_field(d) : nullptr;
+  if (p == nullptr) return false;
+  const int k = d->sizecode < kProcLen ? d->sizecode : kProcLen;
+  int i = 0;
+  for (; i < k && (p[2 * i] | p[2 * i + 1]) != 0; ++i) proc[i] = static_cast<char>(p[2 * i + 1]);
+  proc[i] = '\0';
+  return true;
+}
+
 // Fills `proc` with the process name of Call instruction `ins` (its
 // expression evaluated, or its identifier), kept in `site` (when given)
 // when it is a constant. Returns 0 or the evaluation's error.
 int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kProcLen + 1]) {
   if ((ins.variant & 1) != 0) {
+    if (name_field(u, ins.op2, proc)) return 0;
     int r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
     if (r < 0 || !constant_name(u, ins.op2)) return r;
   } else {

@@ -3,7 +3,7 @@
 // by Optmrd (a call request in the client's answer format, then the loop
 // up to the end of the call, 19/1).
 //
-//   arguments (ev_args) --> descriptor + values blocks
+//   arguments (ev_argsf) --> descriptor + values blocks
 //   client:  WireMessage 17 11 | the field operand's designation (of no
 //            field without one) | target, Block, Block --> the
 //            client's answer (value, values, body whose head is a CallAns
@@ -371,15 +371,12 @@ int exe_calliu(TypedValue* result, CodeUnit* u, int field, int target, int args,
   ZoneHandle zone = tmg_new(nullptr, nullptr);
   if (zone == 0) return -E_NOMEM;
   ArgRec* recs = nullptr;
-  int n = args != 0 ? ev_args(u, args, zone, ST_CALLIU, &recs) : 0;
-  if (n < 0) {
+  int n = args != 0 ? ev_argsf(u, args, ST_CALLIU, &recs) : 0;
+  if (n < 0 || n > kCallArgsMax) {
+    if (n > 0) free_args(recs);
+    if (recs != nullptr) frm_give(recs);
     tmg_free(zone);
-    return n;
-  }
-  if (n > kCallArgsMax) {
-    free_args(recs);
-    tmg_free(zone);
-    return seterr(E_PARAMS, kKw);
+    return n < 0 ? n : seterr(E_PARAMS, kKw);
   }
   OutArg outs[kCallArgsMax];
   CallBuf desc, vals;
@@ -408,7 +405,10 @@ int exe_calliu(TypedValue* result, CodeUnit* u, int field, int target, int args,
     r = seterrw(E_REMOTE, errs);
   }
   rrt_errs_free();
-  if (recs != nullptr) free_args(recs);
+  if (recs != nullptr) {
+    free_args(recs);
+    frm_give(recs);
+  }
   tmg_free(zone);
   return r < 0 ? r : 0;
 }
