@@ -2,7 +2,6 @@
 // runs, found by a hash of the unit's address and the instruction.
 #include "lang/calls/call_site.h"
 
-
 namespace tmr {
 
 CallSite g_call_sites[kSiteSlots];

@@ -40,7 +40,6 @@
 namespace tmr {
 
 struct LevelSave;  // lang/exec/exec_loop.h
-struct ProcMemo;   // lang/calls/process_cache.h
 
 // Deepest call level a label call may open.
 constexpr int kCallDepthMax = 500;
