@@ -343,6 +343,9 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a difference cut below the 17th digit, not rounded", "D2 = 1\nD3 = -0.000000000000000000000000000000006\n"
                                                              "For K = 1 To 3\n  D1 = D2 + D3\n  E(1) = D3 * K + D2\nNext\n",
        0, "1"},
+      // I1 / I1 is the Integer 1: its sum with 2147483647 overflows.
+      {"a whole quotient of two Integers added to an Integer past 32 bits",
+       "I1 = 2147483647\nI2 = 6\nFor K = 1 To 3\n  D1 = I2 / 3 + K + I2 / K\nNext\nD1 = I1 / I1 + I1\n", 13, "7"},
       {"a quotient of 17 digits rounded before arr rounds it",
        "D2 = 0.12345678901234567890123456789495\nFor K = 1 To 3\n"
        "  D1 = arr(D2, 0.00000000000000000000000000001)\n  E(1) = arr(-D2 * K, 0.00000000000000000000000000001)\nNext\n",
@@ -1208,6 +1211,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "If mod(a, 2) = 0 Then\n  Local Char w(5)\n  w = w + \"abcdefg\"\nEndif\n"
        "D1 = D1 + u\nD2 = D2 + t\nI1 = I1 + len(w)\nEnd\nSubprog PAD\n",
        0, "2627124"},
+      // A leading Local declared again of another type after a Local of
+      // the body: the class's later variables are not the run of appends
+      // its end would take out (the next call must still find v).
+      {"a leading Local declared again of another type after a Local of the body",
+       "For K = 1 To 3\n  Call LDA(K)\nNext\nEnd\n"
+       "Subprog LDA(a)\nValue Integer a\nLocal Integer v\nLocal Decimal e\nv = v + a\nLocal Integer z\nz = v + 1\n"
+       "If a = 1 Then\n  Local Decimal v\n  v = 0.5\nEndif\ne = e + v\nD1 = D1 * 10 + e + z\nEnd\nSubprog PAD\n",
+       0, "307"},
       {"a Local of a loop's body in a callee",
        "For K = 1 To 4\n  Call LLA(K)\nNext\nEnd\n"
        "Subprog LLA(a)\nValue Integer a\nLocal Integer j\nFor j = 1 To 3\n  Local Integer v\n  v = v + a * j\n"

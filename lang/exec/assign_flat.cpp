@@ -488,7 +488,12 @@ class FlatBuilder {
     const int left_at = plan_->nsteps;
     if (!node(first, &a, depth + 1)) return false;
     const int right_at = plan_->nsteps;
+    const bool qa = int_quotient && int_quotient_end == right_at;
     if (!node(second, &b, depth + 1)) return false;
+    // A whole quotient of two Integers is an Integer the general way: its sum with an
+    // Integer fails past 32 bits (error 13) where a Decimal's would not.
+    const bool qb = int_quotient && int_quotient_end == plan_->nsteps;
+    if (code == ND_ADD && ((qa && (b == kTypeInt || qb)) || (qb && a == kTypeInt))) return false;
     if (a == kTypeInt && b == kTypeInt) {
       *type = kTypeInt;
       return take_right(code == ND_ADD ? kIAdd : code == ND_SUB ? kISub : kIMul);

@@ -437,6 +437,10 @@ bool lcl_undo(int cls, VarClass* c, int keep) {
   constexpr uint8_t kAll = kInBlockDesc | kInBlockData | kInBlockDims | kInBlockNew;
   ClassRun& run = class_run(cls);
   const int k = c->count - keep;
+  if (run.deleted) {  // (until the next call's end)
+    run = ClassRun{};
+    return false;
+  }
   if (k <= 0 || keep < 0 || k > run.n || run.appended != c->changed || c->kind != kClassLocal ||
       c->inblock != kAll)
     return false;
@@ -521,6 +525,7 @@ int del_var(VarDesc* d) {
   if (c == nullptr) return seterr(E_NOCLASS, nullptr);
   if (c->count == 0 || d < c->desc || d >= c->desc + c->count) return seterr(E_INVALID, "del_var");
   if (c->extensible == 0 || d->alias != 0 || d->acc != nullptr) return err_bracket(E_DEFINED, c);
+  if (c->kind == kClassLocal) class_run(d->cls).deleted = true;
   symgen_cls(c);
   if ((d->flags & kVarOutside) == 0) {
     int32_t size = siz_var(d);

@@ -82,6 +82,9 @@ struct ClassRun {
                       // order declared past the last in use
   bool from_bound;    // begun while the class was as its binding left it
                       // (`kept_tag` its stamp then, and since)
+  bool deleted;       // a variable deleted since (a name declared again of
+                      // another shape): the class before the run is not
+                      // what the binding left, nothing is taken out
 };
 ClassRun& class_run(int cls);
 
