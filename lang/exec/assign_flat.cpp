@@ -183,6 +183,14 @@ struct SmallDec {
   int32_t scale;
 };
 
+// w as a SmallDec into *out, when its magnitude fits 63 bits.
+inline bool small_of(const DecWork& w, SmallDec* out) {
+  if ((w.mag >> 63) != 0) return false;
+  const int64_t v = static_cast<int64_t>(w.mag);
+  *out = SmallDec{w.sign != 0 ? v : -v, w.scale};
+  return true;
+}
+
 struct FlatStep {
   uint8_t op;
   uint8_t argc;    // min, max: the arguments; binary steps: kRight*
@@ -490,8 +498,7 @@ class FlatBuilder {
     const int right_at = plan_->nsteps;
     const bool qa = int_quotient && int_quotient_end == right_at;
     if (!node(second, &b, depth + 1)) return false;
-    // A whole quotient of two Integers is an Integer the general way: its sum with an
-    // Integer fails past 32 bits (error 13) where a Decimal's would not.
+    // A whole quotient of two Integers is an Integer the general way: its sum with one fails past 32 bits.
     const bool qb = int_quotient && int_quotient_end == plan_->nsteps;
     if (code == ND_ADD && ((qa && (b == kTypeInt || qb)) || (qb && a == kTypeInt))) return false;
     if (a == kTypeInt && b == kTypeInt) {
@@ -765,11 +772,7 @@ class FlatBuilder {
     if (plan_->nconsts == kFlatConsts) return false;
     DecWork& w = plan_->consts[plan_->nconsts];
     if (!dcbwork(&d, &w, kCheckExpMin, kCheckExpMax)) return false;
-    if ((w.mag >> 63) == 0) {
-      const int64_t v = static_cast<int64_t>(w.mag);
-      plan_->small[plan_->nconsts] = SmallDec{w.sign != 0 ? v : -v, w.scale};
-      plan_->small_ok |= static_cast<uint8_t>(1u << plan_->nconsts);
-    }
+    if (small_of(w, &plan_->small[plan_->nconsts])) plan_->small_ok |= static_cast<uint8_t>(1u << plan_->nconsts);
     return step(kDConst, plan_->nconsts++);
   }
 
@@ -1256,12 +1259,7 @@ struct SmallForm {
     return mul(a, &b);
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
-  static bool from_work(const DecWork& w, Dec* out) {
-    if ((w.mag >> 63) != 0) return false;
-    const int64_t v = static_cast<int64_t>(w.mag);
-    *out = SmallDec{w.sign != 0 ? v : -v, w.scale};
-    return true;
-  }
+  static bool from_work(const DecWork& w, Dec* out) { return small_of(w, out); }
   // a / b: a whole quotient of the two values at the scales' difference
   // in place, else on the working forms, kept when the quotient has 63
   // bits.
