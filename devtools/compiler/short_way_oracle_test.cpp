@@ -343,6 +343,13 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a difference cut below the 17th digit, not rounded", "D2 = 1\nD3 = -0.000000000000000000000000000000006\n"
                                                              "For K = 1 To 3\n  D1 = D2 + D3\n  E(1) = D3 * K + D2\nNext\n",
        0, "1"},
+      // instr's texts beside an instr of their own: in the first text's
+      // index (2, A(2) = "xz": 2) and in the start (1: 2), each turn 22.
+      {"an instr in another instr's index and start",
+       "Char S1(12)\nChar A(6)(3)\nS1 = \"bab\"\nA(2) = \"xz\"\nFor K = 1 To 3\n"
+       "  I1 = instr(1, A(instr(1, S1, \"a\")), \"z\")\n  I2 = instr(instr(1, S1, \"b\"), A(2), \"z\")\n"
+       "  D1 = D1 * 100 + I1 * 10 + I2\nNext\n",
+       0, "222222"},
       // I1 / I1 is the Integer 1: its sum with 2147483647 overflows.
       {"a whole quotient of two Integers added to an Integer past 32 bits",
        "I1 = 2147483647\nI2 = 6\nFor K = 1 To 3\n  D1 = I2 / 3 + K + I2 / K\nNext\nD1 = I1 / I1 + I1\n", 13, "7"},

@@ -616,10 +616,11 @@ class FlatBuilder {
   bool instr(const ExprNode& n, int depth, bool ascii = false) {
     FlatType t;
     const int text = ascii ? n.first : gtep(u_, n.first)->next;
-    const int at = plan_->ntexts;
     uint8_t elems = 0;
-    if (keep_until > 0 || at + 2 > kFlatTexts || (!ascii && (!node(n.first, &t, depth + 1) || t != kTypeInt)) ||
-        !text_of(text, depth, &elems, 1) || (!ascii && !text_of(gtep(u_, text)->next, depth, &elems, 2)))
+    if (keep_until > 0 || (!ascii && (!node(n.first, &t, depth + 1) || t != kTypeInt))) return false;
+    const int at = plan_->ntexts;  // (its texts side by side: an instr in an index between them declines)
+    if (at + 2 > kFlatTexts || !text_of(text, depth, &elems, 1) ||
+        (!ascii && (plan_->ntexts != at + 1 || !text_of(gtep(u_, text)->next, depth, &elems, 2))))
       return false;
     return step(kIInstr, at, nullptr, ascii ? 1 : 0, elems);
   }
