@@ -404,7 +404,7 @@ bool name_field(CodeUnit* u, int node, char (&proc)[kProcLen + 1]) {
 // when it is a constant. Returns 0 or the evaluation's error.
 int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kProcLen + 1]) {
   if ((ins.variant & 1) != 0) {
-    if (name_field(u, ins.op2, proc)) return 0;
+    if (site != nullptr && name_field(u, ins.op2, proc)) return 0;  // (the short ways on)
     int r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
     if (r < 0 || !constant_name(u, ins.op2)) return r;
   } else {
