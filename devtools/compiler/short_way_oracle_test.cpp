@@ -178,6 +178,14 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D2 = 0.0000001\nFor K = 1 To 3\n  D2 = func TWICE(D3 * D2)\n  D2 = D2 + K\n  D2 = D2 + D2\nNext\n"
        "D1 = D2\nEnd\nFunprog TWICE(x)\nValue Decimal x\nEnd x + x\nSubprog PAD\n",
        0, "6"},
+      // A func that changes a variable, called after a min over that
+      // variable, in a condition the flat way leaves to the evaluator in
+      // its first turn (a Decimal past 64 bits): the func runs once a turn.
+      {"a func after a min of the variable it changes",
+       "D2 = 99999999999999999999999999999999\nI1 = 7\nFor K = 1 To 3\n"
+       "  If (min(I1, 5) >= func LESS3(0)) Or (D2 > 0) Then\n    I1 = I1 + 1\n  Endif\nNext\nD1 = I1\n"
+       "End\nFunprog LESS3(n)\nValue Integer n\nI1 = I1 - 3\nEnd I1 * 2 + n\nSubprog PAD\n",
+       0, "1"},
       {"a recursion deeper than the flat way's nesting", "D1 = func DP(120)\nEnd\n"
        "Funprog DP(k)\nValue Integer k\nIf k < 1 Then\n  End 0\nEndif\nEnd func DP(k - 1) + k\nSubprog PAD\n",
        0, "7260"},

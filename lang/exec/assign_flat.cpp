@@ -883,7 +883,9 @@ class FlatBuilder {
     for (int a = n.first; a != 0; ++argc) {
       if (argc == kFlatStack - 1 || a < 1 || a > u_->exp.count) return false;
       const ExprNode arg = *gtep(u_, a);
-      if (arg.code == ND_SYSVAR) return false;
+      // (The evaluator reads a variable argument itself, not by its node:
+      // one read before a func could not be handed the value read first.)
+      if (arg.code == ND_SYSVAR || (arg.code == ND_VAR && index_depth_ == 0 && funcs < keep_until)) return false;
       if (arg.code == ND_VAR && arg.first == 0) {
         const VarDesc* d = hit(arg.oper);
         if (d == nullptr || d->ndims != 1 || d->dim != 1) return false;
