@@ -450,7 +450,9 @@ TEST_F(Tamrol, SignalsEndTheSession) {
 // folder and user written), a second Checkin claims nothing more, and a
 // session ended by a signal, a crash included, is listed no more.
 TEST_F(Tamrol, CheckedInSessionIsListedByPstmrUntilItEnds) {
-  compile("MENU", "Checkin\nCheckin\nL\nGoto L\n");
+  // The session's record is listed as soon as it is claimed, and filled
+  // after: the file UP, opened after both Checkins, tells that they ran.
+  compile("MENU", "Checkin\nCheckin\nOpeno \"UP\", 0\nL\nGoto L\n");
   auto pstmr = [this](const std::vector<std::string>& args) {
     std::vector<std::string> words = {TMR_PSTMR};
     words.insert(words.end(), args.begin(), args.end());
@@ -469,9 +471,11 @@ TEST_F(Tamrol, CheckedInSessionIsListedByPstmrUntilItEnds) {
     return out;
   };
   for (int signo : {kSigTerm, kSigSegv}) {
+    fs::remove(inst_ + "/APP/UP");
     start({"-a", "-b", "-o", "alice", "APP"});
     ASSERT_TRUE(wait_session()) << signo;
-    std::string out = listed(1);
+    ASSERT_TRUE(wait_spinning("UP")) << signo;
+    std::string out = pstmr({});
     EXPECT_NE(out.find("1 session(s) active(s)"), std::string::npos) << out;
     EXPECT_NE(out.find("BATCH"), std::string::npos) << out;
     std::string app = pstmr({"-b", "APP", "-t"});

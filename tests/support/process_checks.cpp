@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/wait.h>
 
+#include "core/sys/sys.h"
+
 namespace tmr::testkit {
 
 int open_fd_count() {
@@ -18,6 +20,16 @@ int open_fd_count() {
 bool has_child() {
   siginfo_t info = {};
   return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+bool wait_unreaped(int pid, int ms) {
+  for (int64_t end = sys_mono_ms() + ms;;) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == pid) return true;
+    if (sys_mono_ms() >= end) return false;
+    sys_sleep_ms(5);
+  }
 }
 
 }  // namespace tmr::testkit

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sys/sys.h"
+#include "tests/support/process_checks.h"
 #include "tests/support/program_run.h"
 #include "tools/common/tool_run_testkit.h"
 
@@ -76,7 +77,9 @@ TEST_F(Killtmr, AllSilentEndsOnlyTheListedPrograms) {
   r = kill({"-a", "-s"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  // Killed but not yet reaped: ended all the same.
+  // Killed but not yet reaped: ended all the same. The kill takes effect
+  // when the sleeper next runs: its end is awaited, without reaping it.
+  ASSERT_TRUE(testkit::wait_unreaped(sys, 20000));
   EXPECT_EQ(kill({"-e", std::to_string(sys)}).out, "");
   EXPECT_EQ(ended(sys), -9);
   EXPECT_EQ(ended(tam), -9);
