@@ -64,8 +64,14 @@ class ArchiveConcurrency : public ArchiveWriterTest {
         .count();
   }
 
-  // The writer: replaces the shared units and adds names of its own.
+  // The writer: replaces the shared units and adds names of its own, once
+  // the reader has begun (on a loaded machine the writers could otherwise
+  // be done before the reader's first load).
   void write_units() {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(root_ + "/reading") && std::chrono::steady_clock::now() < limit)
+      sys_sleep_ms(1);
+    ASSERT_TRUE(std::filesystem::exists(root_ + "/reading"));
     AtxCtx ctx;
     open(&ctx, keep_);
     for (int i = 0; i < kIterations; ++i) {
@@ -137,13 +143,15 @@ TEST_F(ArchiveConcurrency, WritersAndAReaderAtOnce) {
   }
   sys_setenv("TMR_ATX_CHILD", nullptr);
 
-  // Load while they write (bounded: the writers end long before).
+  // Load while they write (bounded: the writers end long before); they
+  // begin once the first loads are done.
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int loads = 0;
-  while (!all_done() && std::chrono::steady_clock::now() < limit && !HasFailure()) {
+  bool begun = false;
+  do {
     for (int i = 0; i < kShared; ++i) load_whole(shared_name(i));
-    loads += kShared;
-  }
+    if (!begun) std::ofstream(root_ + "/reading") << "reading";
+    begun = true;
+  } while (!all_done() && std::chrono::steady_clock::now() < limit && !HasFailure());
   for (std::FILE* out : writers) {
     std::string text;
     char buf[512];
@@ -152,7 +160,6 @@ TEST_F(ArchiveConcurrency, WritersAndAReaderAtOnce) {
     EXPECT_EQ(pclosew32(out), 0) << text;
   }
   EXPECT_TRUE(all_done());
-  EXPECT_GT(loads, 0);
 
   // Afterwards: the free space is consistent, every block in use belongs to
   // a unit of the index, no name was added twice, every unit loads whole.
