@@ -163,9 +163,15 @@ TEST_F(DaemonTest, TwoDaemonsTakeTwoSlotsAndADeadOnesSlotIsFreed) {
   EXPECT_EQ(sys_byte_held(d->fd, 1), 1);
   sys_kill(a, 9);
   int st;
-  sys_wait(a, 5000, &st);
+  ASSERT_EQ(sys_wait(a, 20000, &st), 1);
   inst_.forget(a);
-  EXPECT_EQ(sys_byte_held(d->fd, 0), 0);  // kill -9 frees the slot
+  // kill -9 frees the slot. A launcher the daemon was starting when it was
+  // killed shares its open of the block until that child ends (at once,
+  // its gate closed): the slot is free once the child is gone.
+  int held = 1;
+  for (int64_t end = sys_mono_ms() + 20000; (held = sys_byte_held(d->fd, 0)) == 1 && sys_mono_ms() < end;)
+    sys_sleep_ms(5);
+  EXPECT_EQ(held, 0);
   int third = free_port();
   inst_.start("tmrd", {"-s", std::to_string(third)}, third);
   EXPECT_EQ(le_get32(d->view + kDsPort), static_cast<uint32_t>(third));
