@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -152,6 +153,44 @@ class Hostile : public ::testing::Test {
     uint8_t st = 0;
     EXPECT_EQ(r_raw(c_, &st, 1), 0);
     return st;
+  }
+
+  // Starts the daemon with args and "-s PORT" on a free port, and waits
+  // until it accepts (at most kWaitMs: a loaded machine starts slowly).
+  // A port taken between its choice and the daemon's bind (the daemon ends
+  // saying so) is replaced by another. True when it listens; *d is the
+  // daemon (its pid -1 when it ended).
+  bool start_daemon(const std::vector<std::string>& args, const std::vector<std::string>& env, SysChild* d) {
+    for (int tries = 0; tries < 5; ++tries) {
+      int port = testkit::free_port();
+      if (port < 0) return false;
+      std::vector<std::string> words = {TMR_TMRD};
+      words.insert(words.end(), args.begin(), args.end());
+      words.insert(words.end(), {"-s", std::to_string(port)});
+      if (testkit::spawn(words, env, 1, d) != 0) return false;
+      int st = 0;
+      bool ended = false;
+      for (int64_t end = sys_mono_ms() + kWaitMs; !ended && sys_mono_ms() < end;) {
+        int s = sys_tcp_connect("127.0.0.1", port);
+        if (s < 0) raz_err();
+        if (s >= 0) sys_sock_close(s);
+        // Ended: its bind failed (a connection just made was another's).
+        ended = sys_wait(d->pid, 0, &st) == 1;
+        if (s >= 0 && !ended) return true;
+        if (!ended) sys_sleep_ms(10);
+      }
+      if (!ended) return false;  // neither listening nor ended
+      d->pid = -1;
+      std::string err = testkit::read_all(d->err_fd, 2000);
+      sys_child_close(d);
+      raz_err();
+      if (err.find("ecoutsok[" + std::to_string(EADDRINUSE) + "] : port " + std::to_string(port)) ==
+          std::string::npos) {
+        ADD_FAILURE() << "tmrd ended (" << st << "): " << err;
+        return false;
+      }
+    }
+    return false;
   }
 
   testkit::TempDir top_{"tmrhostile"};
@@ -295,27 +334,18 @@ TEST_F(Hostile, DaemonFolders) {
   std::string chain = root_;
   for (int i = 0; i < 10; ++i) chain += "/..";
   for (const std::string& dir : {decoy_, root_ + "/APP/decoy", chain + decoy_}) {
-    int port = testkit::free_port();
     std::vector<std::string> env = env_;
     for (const std::string& e : {"TMRDIR=" + root_, "TMRDTRA=" + dir, "TMRDLOG=" + dir}) env.push_back(e);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-v", "-s", std::to_string(port)},
-          {"-t", dir, "-l", dir, "-s", std::to_string(port)}}) {
+         {std::vector<std::string>{"-v"}, {"-t", dir, "-l", dir}}) {
       SysChild d;
-      std::vector<std::string> words = {TMR_TMRD};
-      words.insert(words.end(), args.begin(), args.end());
-      ASSERT_EQ(testkit::spawn(words, env, 1, &d), 0);
       // Listening: the trace and the log were set up before.
-      int s = -1;
-      for (int i = 0; i < 200 && s < 0; ++i) {
-        s = sys_tcp_connect("127.0.0.1", port);
-        if (s < 0) sys_sleep_ms(25);
+      EXPECT_TRUE(start_daemon(args, env, &d)) << dir;
+      if (d.pid > 0) {
+        sys_kill(d.pid, 15);
+        int st;
+        sys_wait(d.pid, kWaitMs, &st);
       }
-      EXPECT_GE(s, 0) << dir;
-      if (s >= 0) sys_sock_close(s);
-      sys_kill(d.pid, 15);
-      int st;
-      sys_wait(d.pid, kWaitMs, &st);
       sys_child_close(&d);
       raz_err();
       expect_untouched("tmrd " + dir);
