@@ -11,7 +11,17 @@
 # PAM then has no service and every logon of that process fails. The rerun
 # is for that failure alone, told by pam_wrapper's own message; any other
 # failure is the test's result.
+#
+# Those folders are the machine's, whatever TMPDIR says: the test runs
+# while this script holds a lock on /tmp/tmr_pam_wrapper.lock (not handed
+# to the test, whose daemons may outlive it), so that no other such test of
+# any run on this machine (another build tree's ctest, a second run beside
+# the first) starts processes beside it. ctest's RESOURCE_LOCK only keeps
+# apart the tests of one run.
 set -u
+if [ -z "${TMR_PAM_LOCKED:-}" ] && command -v flock >/dev/null; then
+  TMR_PAM_LOCKED=1 exec flock -o /tmp/tmr_pam_wrapper.lock "$0" "$@"
+fi
 out=$(mktemp "${TMPDIR:-/tmp}/pwrap_retry.XXXXXX") || exit 1
 trap 'rm -f "$out"' EXIT
 rc=1
