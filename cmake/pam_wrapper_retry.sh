@@ -8,9 +8,10 @@
 # and made without a lock: two processes started at the same moment (a
 # listener's launcher and the session it starts, or two tests' daemons) may
 # both find the same character free, and the second one's mkdir fails; its
-# PAM then has no service and every logon of that process fails. The rerun
-# is for that failure alone, told by pam_wrapper's own message; any other
-# failure is the test's result.
+# PAM then has no service and every logon of that process fails, or it ends
+# at once when it cannot copy its files into the folder. The rerun is for
+# that failure alone, told by pam_wrapper's own messages; any other failure
+# is the test's result.
 #
 # Those folders are the machine's, whatever TMPDIR says: the test runs
 # while this script holds a lock on /tmp/tmr_pam_wrapper.lock (not handed
@@ -30,7 +31,8 @@ for attempt in 1 2 3; do
   rc=$?
   cat "$out"
   if [ "$rc" -eq 0 ] || ! grep -q -e "Failed to create pam_wrapper config dir" \
-      -e "Failed to find a possible path to create pam_wrapper config dir" "$out"; then
+      -e "Failed to find a possible path to create pam_wrapper config dir" \
+      -e "Failed to copy config files" "$out"; then
     exit "$rc"
   fi
   [ "$attempt" -lt 3 ] && echo "== pam_wrapper could not make a process's folder: the test runs again"

@@ -69,12 +69,15 @@ std::string refusal(int code, const std::string& text) {
 class DaemonTest : public ::testing::Test {
  protected:
   FrontInstall inst_;
-  int port_ = free_port();
+  int port_ = 0;
+  // Starts tmrd on a port of its own (into *port): another port is taken
+  // when the one chosen was taken before the daemon could bind it.
+  int listen(int* port) { return inst_.start_listener("tmrd", {}, port); }
   std::string desc_prefix() { return "(client=127.0.0.1,port="; }
 };
 
 TEST_F(DaemonTest, ClassicLogonStartsTheRuntimeWithTheUserAndWithoutThePassword) {
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(listen(&port_), 0);
   Report r = parse(talk(port_, byte(107) + cred("bob", "bob", "secret")));
   ASSERT_EQ(r.argv.size(), 9u) << r.fields["argv"];
   EXPECT_EQ(r.argv[0], "tamrol");
@@ -97,7 +100,7 @@ TEST_F(DaemonTest, ClassicLogonStartsTheRuntimeWithTheUserAndWithoutThePassword)
 }
 
 TEST_F(DaemonTest, ACryptPasswordIsUnscrambledBeforeTheLogon) {
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(listen(&port_), 0);
   char scrambled[kPwSize];
   ASSERT_EQ(pwcode("secret", nullptr, scrambled), 0);
   std::string pw = std::string("CRYPT:") + scrambled;
@@ -108,7 +111,7 @@ TEST_F(DaemonTest, ACryptPasswordIsUnscrambledBeforeTheLogon) {
 
 TEST_F(DaemonTest, ARefusedLogonAnswersTheUserAndIsCounted) {
   inst_.set("PERFCNT=1");
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(listen(&port_), 0);
   EXPECT_EQ(talk(port_, byte(107) + cred("bob", "bob", "wrong")), refusal(1, "bob"));
   EXPECT_EQ(talk(port_, byte(101) + cred("nobody-here", "x", "secret")), refusal(1, "nobody-here"));
   // The counters library sees the daemon and its two refusals.
@@ -129,11 +132,11 @@ TEST_F(DaemonTest, ARefusedLogonAnswersTheUserAndIsCounted) {
 }
 
 TEST_F(DaemonTest, SecurityModeZeroIsRefusedUnlessTheKindIsAllowed) {
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(listen(&port_), 0);
   EXPECT_EQ(talk(port_, byte(3) + cred("", "", "")), refusal(27, "security mode unavailable"));
-  int other = free_port();
+  int other = 0;
   inst_.set("TMRMODE0=9, 3");
-  inst_.start("tmrd", {"-s", std::to_string(other)}, other);
+  ASSERT_GT(listen(&other), 0);
   Report r = parse(talk(other, byte(3) + cred("", "", "")));
   ASSERT_EQ(r.argv.size(), 5u) << r.fields["argv"];
   EXPECT_EQ(r.argv[0], "stmora");
@@ -142,16 +145,17 @@ TEST_F(DaemonTest, SecurityModeZeroIsRefusedUnlessTheKindIsAllowed) {
 }
 
 TEST_F(DaemonTest, KindsOutsideTheTableCloseTheConnectionWithoutAnAnswer) {
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(listen(&port_), 0);
   EXPECT_EQ(talk(port_, byte(13)), "");
   EXPECT_EQ(talk(port_, byte(100)), "");
 }
 
 TEST_F(DaemonTest, TwoDaemonsTakeTwoSlotsAndADeadOnesSlotIsFreed) {
   inst_.set("PERFCNT=1");
-  int a = inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
-  int other = free_port();
-  inst_.start("tmrd", {"-s", std::to_string(other)}, other);
+  int a = listen(&port_);
+  ASSERT_GT(a, 0);
+  int other = 0;
+  ASSERT_GT(listen(&other), 0);
   std::string out;
   EXPECT_EQ(inst_.run("tmrd", {"-s", std::to_string(port_)}, &out), 1);  // the port is taken
   sys_setenv("TMRSHMNS", inst_.ns().c_str());
@@ -172,8 +176,8 @@ TEST_F(DaemonTest, TwoDaemonsTakeTwoSlotsAndADeadOnesSlotIsFreed) {
   for (int64_t end = sys_mono_ms() + 20000; (held = sys_byte_held(d->fd, 0)) == 1 && sys_mono_ms() < end;)
     sys_sleep_ms(5);
   EXPECT_EQ(held, 0);
-  int third = free_port();
-  inst_.start("tmrd", {"-s", std::to_string(third)}, third);
+  int third = 0;
+  ASSERT_GT(listen(&third), 0);
   EXPECT_EQ(le_get32(d->view + kDsPort), static_cast<uint32_t>(third));
   EXPECT_EQ(sys_byte_held(d->fd, 0), 1);
   shclose();
@@ -196,7 +200,7 @@ TEST_F(DaemonTest, AStartWithoutInstallationOrPortSaysWhichAndEnds) {
     std::vector<std::string> env, args;
     const char* said;
   } const cases[] = {
-      {{"TMRDIR"}, {"-s", std::to_string(port_)}, "tmrd : TMRDIR non defini"},
+      {{"TMRDIR"}, {"-s", std::to_string(free_port())}, "tmrd : TMRDIR non defini"},
       {{"TMRSVCPORT"}, {"-s", "tmr-no-such-service"}, "tmrd : service tmr-no-such-service inconnu"},
       {{"TMRSVCPORT"}, {"-s", "tmr-no-such-service"}, "TMRSVCPORT"},
   };
