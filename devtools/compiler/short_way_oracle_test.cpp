@@ -730,6 +730,31 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog FA(n)\nValue Integer n\nD3 = D3 + n\nIf mod(n, 2) = 0 Then\n  Global Decimal D3\n"
        "Endif\nEnd D3 + 1\nSubprog PAD\n",
        0, nullptr},
+      // One label called from two Calls in turn (each binding of the class
+      // it keeps not the last one's), its parameter named as the caller's
+      // K: the callee reads its own. Even turns add 11 x K to D1, odd ones
+      // 11 x K + 10 to D2: 132 and 129.
+      {"a kept class bound from two Calls in turn, a parameter of the caller's name",
+       "For I1 = 1 To 6\n  K = 100\n  If mod(I1, 2) = 0 Then\n    Call SK(I1, D1)\n  Else\n"
+       "    Call SK(I1 + 1, D2)\n  Endif\n  I2 = I2 + K\nNext\nD1 = D1 * 1000 + D2 + I2 - 600\nEnd\n"
+       "Subprog SK(K, b)\nValue Integer K\nVariable Decimal b\nb = b + K * 10 + I1\nEnd\nSubprog PAD\n",
+       0, "132129"},
+      // An error three levels down caught by the Onerrgo of the level two
+      // up, which resumes after its Call: the by-reference change made
+      // before the error stays (K = 2 adds 21), the others add 111 and
+      // 131; then a recursion failing at its deepest level, caught by the
+      // program's Onerrgo: each level's local comes back at the next
+      // call (RF(2) = -12 + 1 + 2, RF(4) = 12 + 10).
+      {"errors unwinding several levels at once to a handler above them",
+       "For K = 1 To 3\n  Call LV1(K)\nNext\nD1 = D1 * 10 + D2\nOnerrgo TRAP\nFor K = 1 To 3\n"
+       "  D1 = D1 + func RF(K + 1)\nNext\nD1 = D1 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\n"
+       "Subprog LV1(a)\nValue Integer a\nLocal Integer q\nOnerrgo HND\nq = a * 10\nCall LV2(a, q)\n"
+       "D1 = D1 + q\nEnd\nHND\nD2 = D2 + 1\nResume\n"
+       "Subprog LV2(b, r)\nValue Integer b\nVariable Integer r\nr = r + 1\nCall LV3(b)\nr = r + 100\nEnd\n"
+       "Subprog LV3(c)\nValue Integer c\nD3 = D3 + 12 / (c - 2)\nEnd\n"
+       "Funprog RF(n)\nValue Integer n\nLocal Integer w\nw = n\nIf n = 0 Then\n  End 12 / (K - 2)\nEndif\n"
+       "End func RF(n - 1) + w\nSubprog PAD\n",
+       0, "26441"},
       {"a caller's Local Decimal held through a func declaring a local of its name",
        "For K = 1 To 4\n  Call LS(K)\nNext\nEnd\n"
        "Subprog LS(a)\nValue Integer a\nLocal Decimal lq\nlq = a * 0.5\nlq = lq + func SEEN\n"

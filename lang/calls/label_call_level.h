@@ -39,8 +39,7 @@ void drop_level_names(LevelSave* s);
 
 TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
   const ExecState& e = exec_state;
-  s->named = 0;
-  s->texts = nullptr;
+  s->named = 0;  // (its `texts` null: as made, and as rs_lev leaves it)
   // No handler set (most levels): no name to measure.
   if ((e.onint_lab[0] | e.onint_proc[0] | e.onerr_lab[0] | e.onerr_proc[0]) != 0) {
     int r = sv_names(s);

@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
-#include "core/mem/zone_reuse.h"
 #include "lang/exec/exec.h"
 #include "lang/calls/call_plan.h"
 #include "lang/calls/label_call.h"

@@ -49,17 +49,19 @@ inline CodeUnit* g_chain_slot = nullptr;
 // its plan left it (the same class under the same number, the same alias
 // entries: its `changed` stamp the one that binding left; the same default
 // lists' steps), from the caller's same generation, starts the callee in
-// the generation that binding gave: what the callee's references resolved
-// then holds again. Every other binding from the plan is recorded for the
-// next. (The plan's entry may have been taken meanwhile: `serial` tells.)
+// the generation that binding gave, which stands for the lists' change
+// too: what the callee's references resolved then holds again. Any other
+// takes the lists' new generation if still due (gen_due), and is recorded
+// for the next. (The plan's entry may have been taken meanwhile: `serial`.)
 [[gnu::always_inline]] inline void replay_call_gen(const CallPlan* plan, uint64_t serial,
                                                    const VarClass* c, int flags,
-                                                   uint32_t caller_gen, bool same) {
-  if (plan->serial != serial) return;
+                                                   uint32_t caller_gen, bool same, bool* due) {
   const uint64_t from = uint64_t{static_cast<uint32_t>(flags)} << 32 | caller_gen;
-  if (same && plan->gen_changed == c->changed && plan->gen_from == from &&
-      symgen_back(plan->gen_callee, caller_gen))
+  if (plan->serial == serial && same && plan->gen_changed == c->changed &&
+      plan->gen_from == from && symgen_back(plan->gen_callee, caller_gen))
     return;
+  gen_due(due);
+  if (plan->serial != serial) return;
   plan->gen_changed = c->changed;
   plan->gen_from = from;
   plan->gen_callee = symgen();
@@ -130,6 +132,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   int nparams = planned ? plan->nparams : -1;
   uint32_t caller_gen = symgen();
   int kept = 0;
+  bool due = false;  // (the lists' new generation, left to the binding: entry_l_front)
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
   VarClass* lc = nullptr;
@@ -162,7 +165,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     // The caller's class L steps aside; the entry-L kind put in front of
     // list 0 after it gives the one new generation both changes need.
     r = fr_dftl(kKindL, cls);
-    if (r >= 0) r = top_dftl(0, kKindEntryL);
+    if (r >= 0) r = kept != 0 ? entry_l_front(&due) : top_dftl(0, kKindEntryL);
   }
   bool same = false;
   if (r >= 0 && kept != 0) {
@@ -195,7 +198,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   if (planned && !pushed) {
     *tag = serial;
     *bound = nparams;
-    replay_call_gen(plan, serial, lc, flags, caller_gen, same);
+    replay_call_gen(plan, serial, lc, flags, caller_gen, same, &due);
   }
   return cls;
 }

@@ -276,6 +276,27 @@ inline int fr_dftl(int kind, int inst) {
   return fr_dftl_far(kind, inst);
 }
 
+// top_dftl(0, kKindEntryL) after a call level's fr_dftl of its class L,
+// the new generation both changes need left to the caller (*due, taken by
+// gen_due) when the entry-L kind stands alone in front of list 0 already
+// (each call's case): nothing else changes. The caller takes it before
+// anything resolves a reference, or sets a generation of its own that
+// stands for the change (a call bound again as its last call, replayed);
+// a call whose binding fails leaves it to its level's mark, which puts
+// the lists and the caller's generation back before anything resolves.
+[[gnu::always_inline]] inline int entry_l_front(bool* due) {
+  if (g_dft_lists[0][0] == kKindEntryL && g_dft_sole[0] == kKindEntryL &&
+      g_dft_sole_at[0] == g_dft_changes[0]) {
+    *due = true;
+    return 0;
+  }
+  return top_dftl(0, kKindEntryL);
+}
+[[gnu::always_inline]] inline void gen_due(bool* due) {
+  if (*due) symgen_lst(0);
+  *due = false;
+}
+
 inline int cur_dft(int kind) {
   if (kind >= 0 && kind < kKindCount) {
     int first = g_dft_lists[kind == kKindG ? kKindF : kind][0];
