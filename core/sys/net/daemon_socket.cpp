@@ -58,11 +58,15 @@ int sys_peer_name(int s, int resolve, int timeout_ms, char* name, int size, int*
   if (::pipe2(p, O_CLOEXEC) != 0) return 0;
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(p[0]);
+    // The child keeps none of the daemon's descriptors but its pipe's end
+    // (as 3): a lookup that outlives a daemon killed meanwhile must not
+    // hold its listening socket nor its slot's lock.
+    if (p[1] != 3 && ::dup2(p[1], 3) != 3) ::_exit(0);
+    ::close_range(4, ~0U, 0);
     char host[NI_MAXHOST];
     if (::getnameinfo(reinterpret_cast<struct sockaddr*>(a), sizeof *a, host, sizeof host, nullptr, 0,
                       NI_NAMEREQD) == 0) {
-      ssize_t w = ::write(p[1], host, std::strlen(host));
+      ssize_t w = ::write(3, host, std::strlen(host));
       (void)w;
     }
     ::_exit(0);
