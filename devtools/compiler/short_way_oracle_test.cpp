@@ -1046,6 +1046,64 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog ELV(x)\nValue Integer x\nEnd x\nFunprog ELR(y)\nVariable Integer y\ny = y + 1\nEnd y\n"
        "Subprog PAD\n",
        8, "67834511522656"},
+      // An element at a computed index bound to a Variable parameter,
+      // another element of the same array at each call: the callee's
+      // change in the caller's element; a Decimal element of an array by
+      // reference passed on, the callee reading the same element by its
+      // own name (D2 stays 0); an index past the array (error 8, what the
+      // callee did before it kept); the array killed and declared again
+      // of other bounds between calls, another array's element between
+      // two of the same; a recursion binding another element at each
+      // level, each level writing its own after the deeper calls; a
+      // callee failing under the caller's Onerrgo after writing; elements
+      // of texts; elements of two arrays in turn, then one of another type
+      // (error 10).
+      {"elements at computed indexes bound to a Variable parameter",
+       "For K = 1 To 6\n  Call BMP(T(mod(K * 2, 3)), K)\nNext\nD1 = (T(0) * 10000 + T(1) * 100 + T(2)) * 100 + D2\n"
+       "End\nSubprog BMP(x, v)\nVariable Integer x\nValue Integer v\nx = x * 2 + v\nD2 = D2 + x\nEnd\n"
+       "Subprog PAD\n",
+       0, "12090633"},
+      {"a Decimal element of an array by reference passed on, read by name too",
+       "For K = 1 To 5\n  Call EOUT(E, K)\nNext\nD1 = E(0) * 10000 + E(1) * 100 + E(2) + D2\nEnd\n"
+       "Subprog EOUT(a, n)\nVariable Decimal a()\nValue Integer n\nCall EIN(a(mod(n, 3)), n)\nEnd\n"
+       "Subprog EIN(x, n)\nVariable Decimal x\nValue Integer n\nx = x + n * 0.5\nD2 = D2 + x - E(mod(n, 3))\n"
+       "End\nSubprog PAD\n",
+       0, "15253.5"},
+      {"an element bound past its array",
+       "For K = 1 To 5\n  Call BMD(T(K - 1), K)\nNext\nEnd\n"
+       "Subprog BMD(x, v)\nVariable Integer x\nValue Integer v\nx = x * 2 + v\nD1 = D1 * 10 + x\nEnd\n"
+       "Subprog PAD\n",
+       8, "123"},
+      {"elements of an array declared again between calls and of another array",
+       "Integer U(2..4)\nFor K = 1 To 6\n  If K = 4 Then\n    Kill U\n    Integer U(1..5)\n  Endif\n"
+       "  If K = 5 Then\n    Call BMD(T(2), K)\n  Else\n    Call BMD(U(min(K + 1, 5)), K)\n  Endif\nNext\n"
+       "D1 = D1 * 100 + U(5) + T(2) * 1000000000\nEnd\n"
+       "Subprog BMD(x, v)\nVariable Integer x\nValue Integer v\nx = x * 2 + v\nD1 = D1 * 10 + x\nEnd\n"
+       "Subprog PAD\n",
+       0, "5012346414"},
+      {"a recursion binding another element at each level",
+       "For K = 1 To 2\n  D1 = D1 * 1000 + func RX(3, T(mod(K, 3)))\nNext\n"
+       "D1 = D1 * 1000 + T(0) * 100 + T(1) * 10 + T(2)\nEnd\n"
+       "Funprog RX(n, v)\nValue Integer n\nVariable Integer v\nIf n > 0 Then\n"
+       "  I2 = func RX(n - 1, T(mod(n, 3)))\nEndif\nv = v + n\nEnd v\nSubprog PAD\n",
+       0, "3005435"},
+      {"a callee failing under Onerrgo after writing its element",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  Call BDV(T(mod(K, 3)), K)\nNext\n"
+       "D1 = (D1 * 1000 + T(0) * 100 + T(1) * 10 + T(2)) * 10 + D2\nEnd\nTRAP\nD2 = D2 + 1\nResume\n"
+       "Subprog BDV(x, v)\nVariable Integer x\nValue Integer v\nx = x + v\nD1 = D1 * 10 + 6 / mod(v, 2)\n"
+       "x = x + 1\nEnd\nSubprog PAD\n",
+       0, "664622"},
+      {"elements of a text array bound to a Variable parameter",
+       "Char C(4)(3)\nFor K = 1 To 5\n  Call CAP(C(mod(K, 3)))\nNext\n"
+       "D1 = len(C(0)) * 100 + len(C(1)) * 10 + len(C(2))\nEnd\n"
+       "Subprog CAP(t)\nVariable Char t\nt = t + \"ab\"\nEnd\nSubprog PAD\n",
+       0, "244"},
+      {"elements of two Integer arrays in turn, then a Decimal element",
+       "Integer U(3)\nFor K = 1 To 6\n  If K = 6 Then\n    Call BMD(E(0), K)\n  Elsif K = 3 Or K = 4 Then\n"
+       "    Call BMD(U(K - 3), K)\n  Else\n    Call BMD(T(mod(K, 3)), K)\n  Endif\nNext\nEnd\n"
+       "Subprog BMD(x, v)\nVariable Integer x\nValue Integer v\nx = x * 2 + v\nD1 = D1 * 10 + x\nEnd\n"
+       "Subprog PAD\n",
+       10, "12349"},
       // Decimals held in working form through Calls whose arguments read
       // texts (an element, a whole text the text way holds) but no Decimal
       // field, the callee adding to a global one; an argument reading a

@@ -392,7 +392,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return (b.next(2) ? "I2 = " : "I3 = I3 + ") +
                (b.next(4) ? "instr(" + place() + ", " + ti() + ", " + ti() + ")" : "ascii(" + ti() + ")");
       case 26: return "A(mod(" + ix(1) + ", 3)) = func FGRD(" + iv() + ")";
-      default: return "Call TAPP(" + t + ")";
+      default: return "Call TAPP(" + (b.next(3) != 0 ? t : elc()) + ")";  // (an element: a Variable parameter)
     }
   };
   bool after_loop = false;  // statements after the main loop (and its label DONE)
@@ -1163,7 +1163,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Call AOWN(a, n)\nEnd\n";
   s += "Subprog AOPN(a, n)\nVariable Integer a()\nValue Integer n\nInteger w\nFor w = 1 To 2\n"
        "  a(2) = mod(a(2) + n * w, 1000)\n  I3 = mod(I3 + a(2), 1000)\nNext\nFor w = 1 To 3\n"
-       "  I3 = mod(I3 + func NEXTN(a(abs(mod(n + w, 4)) + 1)), 1000)\n  D3 = D3 + func VIR(a(2))\nNext\n"
+       "  I3 = mod(I3 + func NEXTN(a(abs(mod(n + w, 4)) + 1)), 1000)\n  D3 = D3 + func VIR(a(2))\n"
+       "  D3 = D3 + func VIR(a(abs(mod(n * w, 3)) + 1))\nNext\n"
        "Call AOWN(a, n)\nEnd\n";
   s += "Subprog AOWN(b, n)\nVariable Integer b(5..)\nValue Integer n\nb(mod(n, 2) + 5) = b(mod(n, 2) + 5) - 1\n"
        "D3 = D3 + b(5) * 0.5 + b(6)\nEnd\n";

@@ -507,8 +507,8 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   bool refs = false;
   for (int k = 0; k < n; ++k) {
     const KeptParam& p = kept[k];
-    // (an alias of an element: its range is another at each filling of the same shape)
-    if (p.by_ref ? (p.kind == kParValue ? p.src_cls == nullptr : p.pnd == 0) : !p.stored) return;
+    // (an alias of an element: of the same variable at each filling of the same shape)
+    if (p.by_ref ? p.kind == kParValue && p.src_cls == nullptr : !p.stored) return;
     refs = refs || p.by_ref;
   }
   if (refs && shape == 0) return;
@@ -554,15 +554,6 @@ bool kept_fits(int cls, const ParamPlan& pp, const ArgRec* a, KeptParam* k) {
   if (k->kind != kParVariable && k->kind != kParConst) return false;
   // set_vref checks the types as add_vref does.
   return t->ndims == 1 && desc_fits(k->d, k->type, k->code, sizes, lowers, pnd, true);
-}
-
-// Whether alias entry a is what binding target b with the range (lower,
-// dim) makes of it (set_vref): the same target, the same range.
-bool same_entry(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim) {
-  return a.acc == b.acc && a.addr == b.addr && a.offset == b.offset && a.cls == b.cls &&
-         a.type == b.type && a.dim == dim && a.lower == lower && a.alias == b.alias &&
-         a.sizecode == b.sizecode && a.ndims == b.ndims && a.flags == b.flags &&
-         vname_same(a.name, b.name);
 }
 
 // The class whose data area holds field q of plain variable t, else null.
@@ -627,12 +618,13 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       // what set_vref would make of it: the type and length were checked
       // when it was made (desc_fits holds).
       if (e > 0 && e <= c->alias_count && p.d->acc == acc &&
-          same_entry(c->aliases[e].range, *a->desc, a->first[0], a->count[0])) {
+          alias_same(c->aliases[e].range, *a->desc, a->first[0], a->count[0])) {
         vref_again(p.d, c, a->desc);
         continue;
       }
+      // (another element of the same array: the generation stays)
       r = set_vref(p.d, a->desc, p.type, p.code, acc, a);
-      same = false;
+      same = same && r == 1;
     }
     if (r < 0) return r;
   }

@@ -1,8 +1,8 @@
 // assign_alias_test.cpp - NAME = NAME + e and NAME += e where NAME is a
 // by-reference alias (a Variable parameter): the flat way, on the field
 // of the variable the alias stands for, gives the bytes the general way
-// gives through the alias, or declines; an alias of an element is always
-// left to the general way.
+// gives through the alias, or declines; an alias of an element is read
+// and written as that element, at the index its alias entry holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +28,7 @@ struct Case {
   char kind;            // e: 'i' integer constant, 'd' decimal constant, 'V' V itself
   const char* operand;  // e's value
   const char* result;   // W after the general way, or "E<n>"
-  bool taken;           // the flat way applies (to a whole alias)
+  bool taken;           // the flat way applies
 };
 
 class AssignAliasTest : public ExecTest {
@@ -101,7 +101,7 @@ void AssignAliasTest::check(const Case& c, Shape shape) {
                 : a.assign(target, e, c.op);
   int r = run(a);
   expect_sum_as_general(
-      a.unit(), sum, r, v, c.start, c.result, c.taken && shape != Shape::kElement,
+      a.unit(), sum, r, v, c.start, c.result, c.taken,
       [&] { return bytes(shape); },
       [&] { return var("W", shape == Shape::kElement ? 2 : INT32_MIN); });
 }

@@ -669,8 +669,8 @@ class FlatBuilder {
     VarDesc* d = hit(n.oper);
     if (d == nullptr || !flat_type(d)) return false;
     plan_->dec_target = d->type == VT_DECIMAL;
-    plan_->elem = n.first != 0;
     VarElems e{var_field(d), 0, 0, var_zone(d)};
+    plan_->elem = n.first != 0 || e.p == nullptr;  // (its index first: an alias of one element's too)
     if (plan_->elem && !indexes(d, n.first, 0, &e)) return false;
     plan_->target = e.p;
     plan_->target_zone = e.zone;
@@ -826,12 +826,8 @@ class FlatBuilder {
     VarDesc* d = hit(n.oper);
     if (d == nullptr || !flat_type(d)) return false;
     *type = d->type == VT_INT ? kTypeInt : kTypeDec;
-    if (n.first == 0) {
-      uint8_t* p = var_field(d);
-      return p != nullptr && zone(var_zone(d)) &&
-             step(*type == kTypeInt ? kIVar : kDVar, 0, p, 0, 0, var_zone(d));
-    }
-    VarElems e;
+    VarElems e{n.first == 0 ? var_field(d) : nullptr, 0, 0, var_zone(d)};
+    if (e.p != nullptr) return zone(e.zone) && step(*type == kTypeInt ? kIVar : kDVar, 0, e.p, 0, 0, e.zone);
     return indexes(d, n.first, depth, &e) &&
            step(*type == kTypeInt ? kIElem : kDElem, e.lower, e.p, static_cast<uint16_t>(e.count), 0, e.zone);
   }
@@ -841,7 +837,9 @@ class FlatBuilder {
   // reach into *e (its zone one of the plan's): of one dimension its index
   // (var_elems: an alias's too); of several their element's position
   // (kIPos, the dimensions as var_dims reads them), a variable of up to
-  // 65535 elements.
+  // 65535 elements; of none (an alias of one element, alias_elem) the
+  // index its alias entry holds, read as a field: a binding to another
+  // element of the same array keeps the plan.
   bool indexes(const VarDesc* d, int first, int depth, VarElems* e) {
     ++index_depth_;
     const bool made = index_steps(d, first, depth, e);
@@ -849,6 +847,8 @@ class FlatBuilder {
   }
   bool index_steps(const VarDesc* d, int first, int depth, VarElems* e) {
     FlatType t;
+    ZoneHandle z = 0;
+    if (uint8_t* at = first == 0 ? alias_elem(d, e, &z) : nullptr) return zone(z) && step(kIVar, 0, at, 0, 0, z);
     if (first < 1 || first > u_->exp.count) return false;
     if (d->ndims == 1) {
       return var_elems(d, e) && e->count <= 65535 && gtep(u_, first)->next == 0 &&

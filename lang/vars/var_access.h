@@ -57,6 +57,16 @@ struct VarElems {
 };
 bool var_elems(const VarDesc* d, VarElems* out);
 
+// For a writable by-reference alias of one element (a scalar parameter
+// given an element of an array, or of an alias of one dimension, of its
+// own type and size code): where its alias entry keeps that element's
+// index, as an Integer field holds it, with *out the array's elements
+// (var_elems) and *zone the zone holding the entry; null for anything
+// else. The index moves with each binding to another element of the same
+// array (set_vref: no new generation); what *out gives holds as var_elems'
+// does.
+uint8_t* alias_elem(const VarDesc* d, VarElems* out, ZoneHandle* zone);
+
 // The zone of the variable's class when the class is live, else 0 (for a
 // whole by-reference alias that var_field serves, of the class holding its
 // target's field). A field address taken from adr_var or var_field stays

@@ -73,6 +73,10 @@ constexpr int kClassLocal = 8;   // L: locals of a subprogram call
 // the general way serves it). The look holds while the class `field_cls`
 // is live and its `changed` stamp is still `seen`, or else while the
 // generation is still `gen` (an alias of an alias: two classes involved).
+// `at` holds the range's first index as an Integer field holds it: an
+// alias of one element of an array is read by the flat way as that
+// array's element at the index `at` holds (alias_elem), so a binding to
+// another element of the same array only writes it (set_vref).
 struct AliasEntry {
   VarDesc range;
   const VarDesc* target;  // the target found by the look
@@ -80,6 +84,7 @@ struct AliasEntry {
   uint64_t seen;       // the target class's `changed` at the look, 0: none
   uint32_t gen;        // generation of the look, 0: not looked at since bound
   uint16_t field_cls;  // the class holding the field (or the target)
+  uint8_t at[4];       // range.lower, big-endian (wire_put32)
 };
 
 struct VarClass {

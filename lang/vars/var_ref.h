@@ -544,11 +544,23 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
 // record's range, served by `acc`: what add_vref(target, d's class, d's
 // name, type, sizecode, ...) would have made of the same declaration (the
 // caller checked d with desc_fits), without declaring it again. Only for a
-// target of one dimension. Returns 0; error 10 (d's name) when `type` and
-// `sizecode` do not suit the target as for add_vref; 26 "set_vref" when d
-// has no alias entry or the target has several dimensions.
+// target of one dimension. Returns 0, or 1 when the entry held another
+// element of the same variable (one element each, the same accessor):
+// only its index moved, and no generation was taken. Error 10 (d's name)
+// when `type` and `sizecode` do not suit the target as for add_vref; 26
+// "set_vref" when d has no alias entry or the target has several
+// dimensions.
 int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor acc,
              const ArgRec* a);
+
+// Whether alias entry range a is what binding target b with the range
+// (lower, dim) makes of it (set_vref): the same target, the same range.
+inline bool alias_same(const VarDesc& a, const VarDesc& b, int16_t lower, uint16_t dim) {
+  return a.acc == b.acc && a.addr == b.addr && a.offset == b.offset && a.cls == b.cls &&
+         a.type == b.type && a.dim == dim && a.lower == lower && a.alias == b.alias &&
+         a.sizecode == b.sizecode && a.ndims == b.ndims && a.flags == b.flags &&
+         vname_same(a.name, b.name);
+}
 
 // set_vref for an alias whose entry already holds `target` with the
 // argument's range, in class `c` (d's, live), served by the accessor it
@@ -568,6 +580,15 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   e.gen = 0;
   e.field_cls = 0;
   seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
+}
+
+// An alias of one element bound to the element `index` of the variable
+// its entry holds an element of (in class `c`, d's, live): only the index
+// moves (set_vref's case of no new generation).
+inline void vref_move(VarDesc* d, VarClass* c, int16_t index) {
+  AliasEntry& e = c->aliases[d->alias];
+  e.range.lower = index;
+  wire_put32(e.at, index);
 }
 
 // The variable an argument naming `d` reaches: for an alias served by

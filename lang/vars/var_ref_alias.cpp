@@ -234,6 +234,21 @@ VarDesc* vref_final(VarDesc* d) {
 
 bool var_elems(const VarDesc* d, VarElems* out) { return elems_at(d, out, 0); }
 
+uint8_t* alias_elem(const VarDesc* d, VarElems* out, ZoneHandle* zone) {
+  const VarClass* c = cls_live(d->cls);
+  if (d->acc != io_param || c == nullptr || d->alias <= 0 || d->alias > c->alias_count ||
+      d->ndims != 1 || d->dim != 1)
+    return nullptr;
+  AliasEntry& e = c->aliases[d->alias];
+  const VarDesc* t = find_target(d, e.range);
+  if (t == nullptr || e.range.ndims != 1 || e.range.dim != 0 || t->type != d->type ||
+      t->sizecode != d->sizecode || e.range.type != d->type || e.range.sizecode != d->sizecode ||
+      !elems_at(t, out, 1))
+    return nullptr;
+  *zone = c->zone;
+  return e.at;
+}
+
 uint8_t* alias_field(const VarDesc* d) {
   uint16_t cls;
   return look_chain(d, &cls, 0);
@@ -277,7 +292,8 @@ int add_vref(VarDesc* target, int cls, const char* name, int type, int sizecode,
     return r;
   }
   int entry = ++c->alias_count;
-  c->aliases[entry] = AliasEntry{copy, nullptr, nullptr, 0, 0, 0};
+  c->aliases[entry] = AliasEntry{copy, nullptr, nullptr, 0, 0, 0, {}};
+  wire_put32(c->aliases[entry].at, copy.lower);
   d->alias = static_cast<int16_t>(entry);
   d->acc = acc;
   seen_slot(d) = TargetSeen{d, target};
@@ -295,9 +311,19 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   VarDesc copy = *target;
   copy.lower = a->first[0];
   copy.dim = a->count[0];
+  AliasEntry& e = c->aliases[d->alias];
+  seen_slot(d) = TargetSeen{d, target};
+  // Another element of the variable the entry holds one element of (the
+  // same descriptor in the same place of the same class): only the index
+  // moves. Nothing found under a generation depends on it (a look finds
+  // no field for an element, var_elems none; the flat way reads the index
+  // where the entry keeps it, alias_elem), so no generation is taken.
+  if (copy.dim == 0 && d->acc == acc && alias_same(e.range, *target, e.range.lower, 0)) {
+    vref_move(d, c, copy.lower);
+    return 1;
+  }
   // The same target and range as the binding before: the look made then
   // still holds while the target's class is unchanged.
-  AliasEntry& e = c->aliases[d->alias];
   bool again = e.seen != 0 && e.target == target && e.range.cls == copy.cls &&
                e.range.lower == copy.lower && e.range.dim == copy.dim &&
                e.range.type == copy.type && e.range.sizecode == copy.sizecode &&
@@ -305,10 +331,10 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   if (again) {
     e.range = copy;
   } else {
-    e = AliasEntry{copy, nullptr, nullptr, 0, 0, 0};
+    e = AliasEntry{copy, nullptr, nullptr, 0, 0, 0, {}};
   }
+  wire_put32(e.at, copy.lower);
   d->acc = acc;
-  seen_slot(d) = TargetSeen{d, target};
   symgen_cls(c);
   return 0;
 }
