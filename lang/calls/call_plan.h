@@ -278,8 +278,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
         dcbraw(&a->value.decimal, c->data + p.d->offset);
       }
     } else if (p.kind != kParValue) {
-      vref_again(p.d, c, a->desc);  // (the alias's own field is never read)
-      if (p.pnd == 0) vref_move(p.d, c, a->first[0]);  // (of one element: its index)
+      vref_again(p.d, c, a->desc, a->first[0]);  // (the alias's own field is never read)
     } else {
       // (a whole variable's record starts at its lower bound; an Integer's field copied as
       // it is, a Decimal's from its slot while held, else as it is: lang/exec work_copy)

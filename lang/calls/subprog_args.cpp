@@ -619,12 +619,11 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
       // when it was made (desc_fits holds).
       if (e > 0 && e <= c->alias_count && p.d->acc == acc &&
           alias_same(c->aliases[e].range, *a->desc, a->first[0], a->count[0])) {
-        vref_again(p.d, c, a->desc);
+        vref_again(p.d, c, a->desc, a->first[0]);
         continue;
       }
-      // (another element of the same array: the generation stays)
       r = set_vref(p.d, a->desc, p.type, p.code, acc, a);
-      same = same && r == 1;
+      same = same && r == 1;  // (1: another element of the same variable, no new generation)
     }
     if (r < 0) return r;
   }

@@ -563,15 +563,18 @@ inline bool alias_same(const VarDesc& a, const VarDesc& b, int16_t lower, uint16
 }
 
 // set_vref for an alias whose entry already holds `target` with the
-// argument's range, in class `c` (d's, live), served by the accessor it
-// has: what set_vref would leave (the entry's look kept when it was made
-// for this target, else the target remembered for find_target) without
-// copying and comparing the target again. The caller compared the entry. No change
-// stamp or generation of its own: it serves a kept class L taken again
-// (the call's default lists take a new generation before its binding,
-// and an entry bound to another target forgets its look).
+// argument's range, its first index `index` (an alias of one element: of
+// the same variable, at this index or another), in class `c` (d's, live),
+// served by the accessor it has: what set_vref would leave (the entry's
+// look kept when it was made for this target, else the target remembered
+// for find_target; an alias of one element, whose look keeps nothing,
+// `seen` 0, takes the index) without copying and comparing the
+// target again. The caller compared the entry. No change stamp or
+// generation of its own: it serves a kept class L taken again (the call's
+// default lists take a new generation before its binding, and an entry
+// bound to another target forgets its look).
 // (Inline: each by-reference parameter of a kept call binds so.)
-[[gnu::always_inline]] inline void vref_again(VarDesc* d, VarClass* c, const VarDesc* target) {
+[[gnu::always_inline]] inline void vref_again(VarDesc* d, VarClass* c, const VarDesc* target, int16_t index) {
   AliasEntry& e = c->aliases[d->alias];
   if (e.seen != 0 && e.target == target) return;  // (an access takes the look's field first)
   e.target = nullptr;
@@ -580,13 +583,6 @@ inline bool alias_same(const VarDesc& a, const VarDesc& b, int16_t lower, uint16
   e.gen = 0;
   e.field_cls = 0;
   seen_slot(d) = TargetSeen{d, const_cast<VarDesc*>(target)};
-}
-
-// An alias of one element bound to the element `index` of the variable
-// its entry holds an element of (in class `c`, d's, live): only the index
-// moves (set_vref's case of no new generation).
-inline void vref_move(VarDesc* d, VarClass* c, int16_t index) {
-  AliasEntry& e = c->aliases[d->alias];
   e.range.lower = index;
   wire_put32(e.at, index);
 }

@@ -147,8 +147,10 @@ uint8_t* look_chain(const VarDesc* d, uint16_t* cls, int depth) {
   uint8_t* field = nullptr;
   uint16_t fcls = al.cls;
   // Without a chain, what was found holds while the target's class is
-  // unchanged (a target missing from a live class stays missing).
-  uint64_t seen = tc != nullptr ? tc->changed : 0;
+  // unchanged (a target missing from a live class stays missing). An
+  // element's look (no field) holds by the generation: `seen` 0 tells
+  // vref_again to bind its index again.
+  uint64_t seen = tc != nullptr && al.dim != 0 ? tc->changed : 0;
   const VarDesc* t = find_target(d, al);
   // A whole access of the alias reaches the target's whole variable.
   bool whole = t != nullptr && t->type == al.type && t->sizecode == al.sizecode &&
@@ -319,7 +321,7 @@ int set_vref(VarDesc* d, VarDesc* target, int type, int sizecode, VarAccessor ac
   // no field for an element, var_elems none; the flat way reads the index
   // where the entry keeps it, alias_elem), so no generation is taken.
   if (copy.dim == 0 && d->acc == acc && alias_same(e.range, *target, e.range.lower, 0)) {
-    vref_move(d, c, copy.lower);
+    vref_again(d, c, target, copy.lower);
     return 1;
   }
   // The same target and range as the binding before: the look made then
