@@ -189,6 +189,27 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a recursion deeper than the flat way's nesting", "D1 = func DP(120)\nEnd\n"
        "Funprog DP(k)\nValue Integer k\nIf k < 1 Then\n  End 0\nEndif\nEnd func DP(k - 1) + k\nSubprog PAD\n",
        0, "7260"},
+      // Funcs whose Integer arguments their caller's plan makes: one read after an
+      // earlier func of the same sum changed it, a recursion of two made beside one by
+      // reference (its body starting with an If and an Elsif), an element outside its
+      // array under an Onerrgo whose handler resumes after it, a sum past 32 bits.
+      {"a func's argument read after an earlier func changed it",
+       "For K = 1 To 3\n  I1 = K\n  D1 = D1 * 100 + func SETI(I1) + func INC(I1 + 1)\nNext\nEnd\n"
+       "Funprog SETI(n)\nValue Integer n\nI1 = I1 + n\nEnd I1 * 2\nFunprog INC(a)\nValue Integer a\nEnd a + 1\n"
+       "Subprog PAD\n",
+       0, "81420"},
+      {"a recursion of made arguments beside one by reference",
+       "D1 = func FB(12, 3, D2)\nD1 = D1 * 1000 + D2\nEnd\nFunprog FB(k, s, t)\nValue Integer k\nValue Integer s\n"
+       "Variable Decimal t\nIf k < 2 Then\n  t = t + 1\n  End k * s\nElsif k = 2 Then\n  t = t + 1\n  End s\nEndif\n"
+       "End func FB(k - 1, s, t) + func FB(k - 2, s, t)\nSubprog PAD\n",
+       0, "432144"},
+      {"a func's argument outside its array under Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  D1 = D1 + func INC(T(K) + 1)\n  D2 = D2 + 1\nNext\n"
+       "D1 = D1 * 100 + D2 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\nFunprog INC(a)\nValue Integer a\nEnd a + 1\n"
+       "Subprog PAD\n",
+       0, "442"},
+      {"a func's argument past 32 bits", "I1 = 2147483647\nD1 = 5 + func INC(I1 + 1)\nEnd\n"
+       "Funprog INC(a)\nValue Integer a\nEnd a + 1\nSubprog PAD\n", 13, nullptr},
       {"a total past 32 digits rounds", "D1 = 99999999999999999999999999999990\n"
                                         "For K = 1 To 20\n  D1 = D1 + K\n  D2 = D2 - 0.5\nNext\n", 0, nullptr},
       {"a total past the range check", "D1 = 9.99999999999999e79\nD2 = 1e78\n"

@@ -399,7 +399,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(73)) {
+    switch (b.next(74)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -991,6 +991,23 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
         return "Call MIX6(" + p + ", " + (b.next(3) == 0 ? p : "T(" + ex() + ")") + ", " + any(1) + ", " +
                (b.next(2) ? dv() : dc()) + ", " + (b.next(2) ? d : "E(" + ex() + ")") + ", " + (b.next(2) ? iv() : ix(1)) + ")";
       }
+      // Funcs whose arguments their caller's plan makes (sums, products, an element at a
+      // computed index, past the array at times: error 8 both ways), beside variables
+      // passed by reference and constants the call loads; in a condition; with a Decimal or
+      // a func among them (the call evaluates them all then). The callee starts with
+      // conditions of Integers and Decimals joined by And and Or in an Elsif chain.
+      case 73: {
+        const std::string t = i == "K" ? "I2" : i;
+        switch (b.next(5)) {
+          case 0: return d + " = " + d + " + func FCND(" + ix(1) + ", " + dv() + ", " + iv() + ")";
+          case 1: return t + " = mod(" + t + " + func FCND(" + iv() + " * 3, " + dv() + ", T(" + ex() + ") - 1), 1000)";
+          case 2:
+            return "If func FCND(" + ix(1) + ", " + d + ", " + t + ") > " + ic() + " Then\n    " + d + " = " + d +
+                   " + 1\n  Endif";
+          case 3: return d + " = " + d + " - func FCND(K - 1, " + d + " * 2, func NEXTN(" + iv() + "))";
+          default: return t + " = mod(" + t + " + func FCND(2, " + dv() + ", " + ic() + "), 1000)";
+        }
+      }
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -1039,6 +1056,8 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   s += "Funprog QUOT(x, n)\nValue Decimal x\nValue Integer n\nEnd x / n\n";
   s += "Funprog IQUO(a, n)\nValue Integer a\nValue Integer n\nEnd a / n\n";
   s += "Funprog NEXTN(a)\nValue Integer a\nEnd a + 1\n";
+  s += "Funprog FCND(n, d, m)\nValue Integer n\nValue Decimal d\nValue Integer m\nIf d > 1.5 And n < 4 Then\n"
+       "  End n * 2 + m\nElsif n = 3 Or d < 0 Then\n  End n + 7\nElsif mod(m, 4) = 1 Then\n  End m - n\nEndif\nEnd n + m\n";
   s += "Subprog NOP\nI1 = I1 + K\nD1 = D1 + 0.5\nEnd\n";
   s += "Subprog NOPL\nI2 = I2 + clanbs([L], 1)\nIf mod(K, 3) = 0 Then\n  Integer W\n  W = K\n  I3 = I3 + W\nEndif\nD2 = D2 - K\nEnd\n";
   s += "Funprog ONE\nEnd K - 1\n";

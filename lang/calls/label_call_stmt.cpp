@@ -70,12 +70,12 @@ bool arg_flat(const CodeUnit* u, int node) {
 }
 
 // An argument's value (node `node` of u) as calchk gives it: by the flat
-// way first when the node is no constant (`flat`: lang/exec flat_value,
-// its memo under the key -node, kept also when it declines), else and
+// way first when the node is no constant (`flat`: the value a func's caller made, func_arg_take,
+// else lang/exec flat_value, its memo under the key -node, kept also when it declines), else and
 // when it declines by calchk into v cleared. v holds no text: the flat
 // way writes its type and number alone. Returns a negative error or not.
 [[gnu::always_inline]] inline int arg_value(TypedValue* v, CodeUnit* u, int node, bool flat) {
-  if (const int r = flat ? flat_value(u, -node, node, v, true) : 0; r != 0) return r;
+  if (const int r = !flat ? 0 : func_arg_take(u, v) ? 1 : flat_value(u, -node, node, v, true); r != 0) return r;
   *v = TypedValue{};
   const int r = calchk(v, u, node);
   eval_hand_end();

@@ -112,6 +112,28 @@ inline void eval_hand_end() {
   if (g_handed_count != 0) eval_hand_drop();
 }
 
+// The Integer values of a func's arguments that its caller's flat way made
+// before the call (hand_func, eval_hand.h): those of the arguments whose
+// filling of the call's records (lang/calls) asks the flat way for them,
+// each value that is no variable (passed by reference) nor a constant (the
+// evaluator's own load): func_arg_made. The filling takes them in order
+// (func_arg_take), as it meets them, in place of the flat way's runs.
+// They name the unit and the evaluation's depth of that call (its callee's
+// statements run at that depth too: the count ends them).
+struct FuncArgs {
+  const CodeUnit* u;
+  int depth;  // g_eval_depth at the call
+  int n;      // the values left
+  const int32_t* v;
+};
+extern FuncArgs g_func_args;
+inline bool func_arg_made(int code) {
+  return code != ND_VAR && code != ND_SYSVAR && code != ND_INT && code != ND_DCB && code != ND_STR;
+}
+// (Out of line but its first test: the fillings of Calls' records pass here.)
+bool func_arg_taken(const CodeUnit* u, TypedValue* v);
+inline bool func_arg_take(const CodeUnit* u, TypedValue* v) { return g_func_args.n != 0 && func_arg_taken(u, v); }
+
 // ---- value helpers (eval_value.cpp) ----
 
 // Negates an integer, decimal or double in place (the integer -2147483648

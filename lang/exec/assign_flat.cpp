@@ -95,8 +95,8 @@ enum FlatOp : uint8_t {
   kIAndJump,  // And's (Or's) left value 0 (not 0): 0 (1) on top, on at step
   kIOrJump,   // n further; else popped, the right operand's truth the result
   kITruth,    // 1 for a value not 0, else 0
-  kIFunc,  // push the Integer (kDFunc: Decimal) of func hands[n] (hand_func at depth count);
-  kDFunc,  // argc 1: its arguments read fields a slot may hold (written back first)
+  kIFunc,  // push the Integer (kDFunc: Decimal) of func hands[n] (hand_func at depth count), its
+  kDFunc,  // arguments' zone values popped; argc 1: they read fields a slot may hold (written back)
   kIKeep,  // keep the Integer (kDKeep: Decimal) on top, variable hands[n], for the hand-off
   kDKeep,
   kILen,   // push len of the UCS-2 text field p of argc characters
@@ -549,10 +549,11 @@ class FlatBuilder {
 
   // A quotient of two Integers was met (see quotient), the last one's
   // step the one before int_quotient_end (the last of the plan when the
-  // value is that quotient).
+  // value is that quotient); none of an index's or an argument's.
   bool int_quotient = false;
   int int_quotient_end = 0;
   void int_quotient_met() {
+    if (index_depth_ > 0) return;
     int_quotient = true;
     int_quotient_end = plan_->nsteps;
   }
@@ -585,16 +586,24 @@ class FlatBuilder {
     const int t = func_type(u_, at);
     if (t == VT_LONGTEXT || plan_->elem || index_depth_ > 0 || plan_->nhands == kHandLog)
       return false;
-    *type = t == VT_DECIMAL ? kTypeDec : kTypeInt;
     ++funcs;
     ++plan_->ncalls;
     plan_->hands[plan_->nhands] = at;
-    // (Its binding reads the arguments' fields: the slots are held through it when they read none.)
+    // Its binding reads the arguments' fields (the slots held through it when they read none); the
+    // values its call asks the flat way for, when all Integers without a func, are made here for it.
     int budget = u_->exp.count;
     const bool plain = at->first >= 1 && at->first <= u_->exp.count &&
                        gtep(u_, at->first)->code == ND_ROUTINE && plain_tree(u_, at->second, true, &budget, true);
+    int from = plan_->nsteps, args = 0;
+    ++index_depth_;  // (as an index's: no func, no variable kept for the hand-off)
+    for (int a = at->second; a != 0 && args >= 0; a = args >= 0 ? gtep(u_, a)->next : 0)
+      if (a < 1 || a > u_->exp.count || func_arg_made(gtep(u_, a)->code))
+        args = node(a, type, depth + 1) && *type == kTypeInt ? args + 1 : -1;
+    --index_depth_;
+    if (args <= 0) plan_->nsteps = static_cast<uint8_t>(from);
+    *type = t == VT_DECIMAL ? kTypeDec : kTypeInt;
     return step(*type == kTypeInt ? kIFunc : kDFunc, plan_->nhands++, nullptr,
-                static_cast<uint16_t>(depth), plain ? 0 : 1);
+                static_cast<uint16_t>(depth), plain ? 0 : 1, args > 0 ? args : 0);
   }
 
   // len of a UCS-2 text variable in its class's data area (node i), whole
@@ -955,8 +964,8 @@ bool stacks_fit(const FlatPlan& plan) {
       case kIAndJump:
       case kIOrJump: ipop = 1; break;  // (where it jumps: the depths its operation leaves)
       case kITruth: ipop = ipush = 1; break;
-      case kIFunc: ipush = 1; break;
-      case kDFunc: dpush = 1; break;
+      case kIFunc: ipop = s.zone; ipush = 1; break;
+      case kDFunc: ipop = s.zone; dpush = 1; break;
       case kIKeep: ipop = ipush = 1; break;
       case kDKeep: dpop = dpush = 1; break;
       case kILen: ipush = 1; break;
@@ -1332,14 +1341,14 @@ constexpr uint8_t kWideRuns = 255;
 // Step s's call (hand_func; the slots written back first when its arguments read fields, else
 // held through it): 1 to go on (a Decimal's working form in *w), 0 when the run cannot (the
 // memo taken anew or its guard broken by the call), or the func's error.
-[[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w) {
+[[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w, const int32_t* args) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
   if (g_sum_work != 0 && s.argc != 0) sum_work_flush();
   TypedValue* const out = g_flat_value;
   const uint32_t serial = m.serial;
   const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
-  const int r = hand_func(log, node, s.count, want, w);
+  const int r = hand_func(log, node, s.count, want, w, args, s.zone);
   g_flat_value = out;
   if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
   if (r <= 0) return r;
@@ -1569,7 +1578,9 @@ pop:
 i_func:
 d_func: {
   DecWork w;
-  const int r = flat_call(*pp, *s, log, &w);
+  *ip = it;  // (its arguments' values, from ip - zone + 1 on, popped)
+  it = *(ip -= s->zone);
+  const int r = flat_call(*pp, *s, log, &w, ip + 1);
   if (r <= 0) return r;
   if (s->op == kIFunc) {
     *ip++ = it;
