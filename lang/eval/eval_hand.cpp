@@ -139,15 +139,13 @@ bool func_arg_taken(const CodeUnit* u, TypedValue* v) {
   return true;
 }
 
-int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w, const int32_t* args,
-              int nargs) {
+int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w) {
   EvalTemp v;
   const int base = g_eval_depth;
   g_eval_depth = base + depth;
   const TypedValue* const outer = g_func_work.want;
   g_func_work.want = &v.v;
   g_func_work.given = false;
-  g_func_args = FuncArgs{log->u, g_eval_depth, nargs, args};
   const int r = g_node_active->fn[FN_FUNC](&v.v, const_cast<CodeUnit*>(log->u), node);
   g_func_args.n = 0;  // (not all taken: a call that failed first)
   const bool given = g_func_work.given;

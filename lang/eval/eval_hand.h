@@ -61,10 +61,9 @@ void hand_over(HandLog* log, const ExprNode* at, TypedValue* last);
 // `depth`: its value logged. 1 when it is of type `want` (VT_INT, or
 // VT_DECIMAL within the working form: *w), 0 when it is not (handed then,
 // with the log's values, and recorded for func_type), or the func's error.
-// `args`: the values of its nargs arguments that are no variable, made by
-// the caller (g_func_args, for the call alone).
-int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w,
-              const int32_t* args = nullptr, int nargs = 0);
+// The values its caller made of its arguments, g_func_args, are for the
+// call alone (the count ends them after it).
+int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w);
 
 // A Decimal value in working form: its reader names the value it asks
 // for (`want`, null when none: hand_func a func's result, a For over a

@@ -1348,7 +1348,8 @@ constexpr uint8_t kWideRuns = 255;
   TypedValue* const out = g_flat_value;
   const uint32_t serial = m.serial;
   const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
-  const int r = hand_func(log, node, s.count, want, w, args, s.zone);
+  if (s.zone != 0) g_func_args = FuncArgs{log->u, g_eval_depth + s.count, s.zone, args};  // (for its call alone)
+  const int r = hand_func(log, node, s.count, want, w);
   g_flat_value = out;
   if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
   if (r <= 0) return r;
