@@ -153,19 +153,16 @@ int goto_i(CodeUnit* u, int i) {
 }
 
 int gosub_i(CodeUnit* u, int i) {
-  if (const InstrRec* in = gtins(u, i); in->op2 == 0) {  // nothing evaluated: read in place
-    if (const int to = gosub_held(u, in); to > 0) return to;
-    const char* label = ins_ide(u, in->op1);
-    exec_lab_trc(u->name, label, 2);
-    return goto_lab(u, "", label, in->op3, in->next);
-  }
+  if (const int to = gosub_held(u, gtins(u, i)); to > 0) return to;  // (a process to evaluate: not so)
   const InstrRec ins = *gtins(u, i);
   const char* label = ins_ide(u, ins.op1);
-  char proc[kProcLen + 1];
-  int r = eval_name(u, ins.op2, proc, sizeof proc, "Gosub");
-  if (r < 0) return r;
-  exec_lab_trc(proc, label, 2);
-  return goto_lab(u, proc, label, 0, ins.next);
+  char proc[kProcLen + 1] = "";
+  if (ins.op2 != 0) {
+    int r = eval_name(u, ins.op2, proc, sizeof proc, "Gosub");
+    if (r < 0) return r;
+  }
+  exec_lab_trc(ins.op2 != 0 ? proc : u->name, label, 2);
+  return goto_lab(u, proc, label, ins.op2 != 0 ? 0 : ins.op3, ins.next);
 }
 
 int return_i(CodeUnit* u, int) {
