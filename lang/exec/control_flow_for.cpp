@@ -45,12 +45,8 @@ int eval_number(CodeUnit* u, int node, TypedValue* v) {
   return v->type == VT_INT || v->type == VT_DECIMAL || v->type == VT_DOUBLE ? 0 : seterr(E_TYPE, "For");
 }
 
-// a compared with b, without changing either (two Integers in place).
+// a compared with b, without changing either.
 int compare(const TypedValue& a, const TypedValue& b, int* c) {
-  if (a.type == VT_INT && b.type == VT_INT) {
-    *c = (a.integer > b.integer) - (a.integer < b.integer);
-    return 0;
-  }
   TypedValue x = a;
   TypedValue y = b;
   return cmpval(&x, &y, c);

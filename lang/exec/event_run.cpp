@@ -77,8 +77,7 @@ int tchact(EventBlock* b, int code) {
     }
     return -2;
   }
-  bool global = false;
-  const EvtKey* k = find_entry(b, &EventBlock::keys, s, &global);
+  const EvtKey* k = find_entry(b, &EventBlock::keys, s);
   if (k == nullptr) return 0;
   int r = run_lab(k->unit, k->label, b);
   if (r < 0) {

@@ -22,11 +22,9 @@ int set_branch(CodeUnit* u, int i, char* label, char* proc, const char* stmt) {
   if (ins.op2 != 0) {
     int r = eval_name(u, ins.op2, p, sizeof p, stmt);
     if (r < 0) return r;
-  } else {
-    cpyn(p, u->name, sizeof p);
   }
   cpyn(label, ins_ide(u, ins.op1), kLabelLen + 1);
-  cpyn(proc, label[0] != '\0' ? p : "", kProcLen + 1);
+  cpyn(proc, label[0] == '\0' ? "" : ins.op2 != 0 ? p : u->name, kProcLen + 1);
   return ins.next;
 }
 

@@ -41,9 +41,7 @@ int renew_class(int old, int kind) {
     del_class(cls);
     return r;
   }
-  rpl_dftl(0, old, cls);
-  rpl_dftl(kKindV, old, cls);
-  rpl_dftl(kKindL, old, cls);
+  for (const int kind : {0, kKindV, kKindL}) rpl_dftl(kind, old, cls);
   if (decl) set_dcl_class(cls);
   return 0;
 }
