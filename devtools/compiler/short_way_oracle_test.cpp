@@ -1360,6 +1360,36 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog RMA(n)\nValue Integer n\nIf n < 1 Then\n  End 0\nEndif\nLocal Integer x\nx = x + n\n"
        "Local Decimal y\ny = func RMA(n - 1) + x * 0.5\nEnd y + x\nSubprog PAD\n",
        0, "4591522.5"},
+      // Locals declared in a While's body, turn after turn, and after a
+      // statement, two names a declaration, more than a class's first
+      // block holds (six), one of a global's name read before it (D2 1 +
+      // 2 + 3): z is 0 after each declaration (I2 0); the digits' sums 10,
+      // 11, 3 and the digits past 4 counted 1, 1, 0.
+      {"Locals of a While's body and after a statement, two names a declaration",
+       "For K = 1 To 3\n  I3 = K\n  Call LWA(K * 37)\nNext\nD1 = ((D1 * 1000 + I1) * 10 + I2) * 10 + D2\nEnd\n"
+       "Subprog LWA(a)\nValue Integer a\nLocal Integer n\nn = a\nD2 = D2 + I3\nLocal Integer s, I3\nWhile n > 0\n"
+       "  Local Integer d, z\n  I2 = I2 + z\n  d = mod(n, 10)\n  z = d\n  s = s + d\n  If d > 4 Then\n"
+       "    I3 = I3 + 1\n  Endif\n  n = int(n / 10)\nWend\nD1 = D1 * 100 + s\nI1 = I1 * 10 + I3\nEnd\nSubprog PAD\n",
+       0, "10110311006"},
+      // A Local of a loop's body declared again as a Decimal on some turns
+      // (the Integer declared again after it), and a Decimal total held
+      // through the loop cleared by its declaration again at turn 3 (D2
+      // the totals then, 6.25 + 5.75; e 7.5, then 7).
+      {"a Local of a loop's body of another type on some turns, a total cleared",
+       "For K = 1 To 2\n  Call LWB(K)\nNext\nD1 = D1 * 100 + D2\nEnd\n"
+       "Subprog LWB(a)\nValue Integer a\nLocal Integer j\nLocal Decimal e\nWhile j < 5\n  j = j + 1\n"
+       "  Local Integer v\n  v = v + j\n  If mod(j, 3) = a Then\n    Local Decimal v\n    v = v + j * 0.5\n"
+       "  Endif\n  e = e + v + 0.25\n  If j = 3 Then\n    D2 = D2 + e\n    Local Decimal e\n  Endif\nWend\n"
+       "D1 = D1 * 100 + e\nEnd\nSubprog PAD\n",
+       0, "75712"},
+      // A While's condition reading a global at its first test and the
+      // Local of the same name its body declares at the next ones: 1 < 2
+      // until the sixth turn's guard, 2 and 3 end the loop at once.
+      {"a While's condition reading a global, then the Local its body declares",
+       "For K = 1 To 3\n  I3 = 0\n  Call LWC(K)\nNext\nEnd\n"
+       "Subprog LWC(a)\nValue Integer a\nLocal Integer t\nWhile I3 < 2\n  Local Integer I3\n  I3 = I3 + a\n"
+       "  t = t + 1\n  If t > 5 Then\n    I3 = 9\n  Endif\nWend\nD1 = D1 * 10 + t\nEnd\nSubprog PAD\n",
+       0, "611"},
       {"an error between two Locals caught by the caller's Onerrgo",
        "Onerrgo TRAP\nFor K = 1 To 4\n  Call LEA(K)\n  D2 = D2 + 1\nNext\nD1 = D1 * 100 + D2 * 10 + D3\nEnd\n"
        "TRAP\nD3 = D3 + 1\nResume\n"

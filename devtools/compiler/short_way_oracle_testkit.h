@@ -748,9 +748,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
             // L written again) and declared it again. LMID declares its
             // locals after statements: one of a global's name after
             // reading the global, one in a loop's body, one again of
-            // another type on some calls, a text.)
+            // another type on some calls, a text. LWHL declares them in a
+            // While's body, two a declaration, more than a first block
+            // holds: a Decimal total's again, one of another type on some
+            // turns.)
             switch (b.next(11)) {
-              case 10: return "Call LMID(" + iv() + ")";
+              case 10: return b.next(2) ? "Call LMID(" + iv() + ")" : "Call LWHL(" + iv() + ", " + d + ")";
               case 9: return "Call LSEE(" + iv() + ")";
               case 0: return "Call LOCS(" + iv() + ")";
               case 6: return "Call LTXT(" + iv() + ", " + d + ")";
@@ -1128,6 +1131,12 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "Local Integer j\nFor j = 1 To mod(a, 3) + 1\n  Local Decimal w\n  w = w + I2 * 0.5 + j\n  D1 = D1 + w\nNext\n"
        "If mod(a, 4) = 1 Then\n  Local Decimal I2\n  I2 = a * 0.25\nEndif\nLocal Char c(3)\nc = c + num$(a)\n"
        "D2 = D2 + I2 + len(c)\nEnd\n";
+  s += "Subprog LWHL(a, b)\nValue Integer a\nVariable Decimal b\nLocal Integer m\nm = abs(mod(a, 900)) + 1\n"
+       "Local Integer s, c\nLocal Decimal e\nWhile m > 0\n  Local Integer d, q\n  d = mod(m, 10) + q\n  s = s + d\n"
+       "  If d > 4 Then\n    Local Decimal h, p\n    h = h + d * 0.5 + p\n    c = c + 1\n    e = e + h\n  Endif\n"
+       "  If mod(a + m, 7) = 3 Then\n    Local Decimal d\n    d = m * 0.25\n    e = e + d\n  Endif\n"
+       "  If mod(m, 3) = 2 Then\n    b = b + e\n    Local Decimal e\n  Endif\n  m = int(m / 10)\nWend\n"
+       "b = b + e + s * 2 + c\nEnd\n";
   s += "Subprog LRD(n, b)\nValue Integer n\nVariable Decimal b\nLocal Decimal q\nq = b * 0.5 + n\n"
        "If n > 2 Then\n  Call LRD(n - 1, D3)\nEndif\nIf n = 2 Then\n  Call LRD(1, q)\nEndif\n"
        "If n = 1 Then\n  Call ADD(n, q)\nEndif\nb = b + q / 4\nEnd\n";

@@ -172,7 +172,7 @@ struct CallPlan {
   // bytes, descriptors): a class made for a call has it from the start,
   // so that it is kept with them (cre_lclkn).
   mutable int32_t frame_data;
-  int32_t frame_desc;
+  mutable int32_t frame_desc;
   // The last binding from this plan (subprog_run.h make_local): the class
   // L's `changed` stamp as it left it (0: none), the run's flags with the
   // caller's generation before the call, and the one the callee started in.
@@ -371,6 +371,12 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
     const int zi = lcl_in_entry(&h, cls);
     if (lcl_give_same(&h, zi, bound)) [[likely]] return 0;
+    // (Locals declared after the leading ones taken out first, the next class given room for them)
+    if (zi != 0 && bound >= 0 && h.c->count > bound + plan->nlocals) {
+      plan->frame_desc = std::max<int32_t>(plan->frame_desc, h.c->count);
+      lcl_undo(cls, h.c, bound + plan->nlocals);
+      if (lcl_give_same(&h, zi, bound)) return 0;
+    }
     if (zi != 0 && h.c->data_used > plan->frame_data) plan->frame_data = h.c->data_used;  // (for the next class)
     const bool same = plan->nlocals > 0 && bound >= 0 && zi != 0 && h.c->shaped == h.c->changed;
     return lcl_give_in(&h, cls, same ? bound + plan->nlocals : plan_bound(plan, cls, bound), zi);

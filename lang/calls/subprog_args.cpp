@@ -440,9 +440,7 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
   // local's at its declared one; a parameter of no declaration or of dimensions adds none).
   const int all = n + plan->nlocals;
   for (int k = 0; k < all; ++k) {
-    const int type = k < n ? (plan->params[k].decl > 0 && !plan->params[k].dims
-                                  ? plan->params[k].type : 0)
-                           : plan->locals[k - n].type;
+    const int type = k < n && plan->params[k].decl > 0 && !plan->params[k].dims ? plan->params[k].type : 0;
     plan->frame_data += k < n ? valsiz(type, plain_sizecode(u, 0, type)) : plan->locals[k - n].size;
   }
   plan->frame_desc = all;
@@ -454,11 +452,7 @@ int plan_params(CodeUnit* u, CallPlan* plan) {
     for (int j = 0; j < all; ++j) {
       if (std::strncmp(key(j), key(k), kVarNameLen) < 0) ++rank;
     }
-    if (k < n) {
-      plan->params[k].rank = static_cast<int16_t>(rank);
-    } else {
-      plan->locals[k - n].rank = static_cast<int16_t>(rank);
-    }
+    (k < n ? plan->params[k].rank : plan->locals[k - n].rank) = static_cast<int16_t>(rank);
   }
   plan->nparams = n;
   return 0;

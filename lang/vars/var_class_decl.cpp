@@ -445,18 +445,18 @@ bool lcl_undo(int cls, VarClass* c, int keep) {
       c->inblock != kAll)
     return false;
   // The run's last k declarations: the variables of the k highest offsets,
-  // found from the highest down (taken out in the order declared).
+  // found in one pass, lowest first (taken out in the order declared).
   int at[kUndoMax];
-  for (int j = k - 1, above = INT32_MAX; j >= 0; --j) {
-    at[j] = -1;
-    for (int i = 0; i < c->count; ++i) {
-      const int32_t o = c->desc[i].offset;
-      if ((c->desc[i].flags & kVarOutside) == 0 && o < above && (at[j] < 0 || o > c->desc[at[j]].offset))
-        at[j] = i;
-    }
-    if (at[j] < 0) return false;
-    above = c->desc[at[j]].offset;
+  int m = 0;
+  for (int i = 0; i < c->count; ++i) {
+    const int32_t o = c->desc[i].offset;
+    if ((c->desc[i].flags & kVarOutside) != 0 || (m == k && o <= c->desc[at[0]].offset)) continue;
+    int j = m < k ? m++ : 0;  // (full: the lowest one goes)
+    for (; j > 0 && c->desc[at[j - 1]].offset > o; --j) at[j] = at[j - 1];
+    for (; m == k && j < k - 1 && c->desc[at[j + 1]].offset < o; ++j) at[j] = at[j + 1];
+    at[j] = i;
   }
+  if (m < k) return false;
   const int32_t cut = c->desc[at[0]].offset;
   VarDesc out[kUndoMax];
   for (int j = 0; j < k; ++j) out[j] = c->desc[at[j]];
