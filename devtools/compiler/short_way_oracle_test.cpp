@@ -1224,6 +1224,44 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  I2 = I2 * 10 + ascii(S1) - 97\n  I3 = I3 + ascii(\"\") + ascii(\"Z\")\nNext\n"
        "D1 = I1 * 100000000 + I2 * 1000 + I3\n",
        0, "4211101234360"},
+      // ascii, len and val of cuts at computed places of a text holding a
+      // character outside Latin-1 (a, €, 9, 0, 7), K from 0 to 6: mid$
+      // from 0 and past the end empty (ascii 0), 97 + 8364 + 57 + 48 + 55
+      // = 8621; right$ of 0 and 1 whole, then shorter: 5543210; val of 9,
+      // 90, then 907 five times: 4634.
+      {"ascii, len and val of cuts at computed places",
+       "Char S1(12)\nS1 = \"a\" + chr$(8364) + \"907\"\nFor K = 0 To 6\n  I1 = I1 + ascii(mid$(S1, K, 1))\n"
+       "  I2 = I2 * 10 + len(right$(S1, K))\n  I3 = I3 + val(mid$(S1, 3, K + 1))\nNext\n"
+       "D1 = I1 * 100000000000 + I2 * 10000 + I3\n",
+       0, "862155432104634"},
+      // val of cut elements, digits alone (leading zeros) and not: a
+      // Decimal, a sign, ten digits past 32 bits, each met twice:
+      // 2 x (42 + 12.5 - 3 + 2147483648).
+      {"val of cuts that are not digits alone",
+       "Char A(12)(4)\nA(0) = \"0042\"\nA(1) = \"12.5\"\nA(2) = \"-3\"\nA(3) = \"2147483648\"\n"
+       "For K = 0 To 7\n  D1 = D1 + val(left$(A(mod(K, 4)), 10))\nNext\n",
+       0, "4294967399"},
+      // A cut's computed count below 0 at the third and fourth turns,
+      // under an Onerrgo resuming after it (I1 kept): 97 + 0 + 0 + 0, two
+      // errors.
+      {"ascii of a cut whose computed count falls below 0 under Onerrgo",
+       "Onerrgo TRAP\nChar S1(12)\nS1 = \"abc\"\nFor K = 1 To 4\n  I1 = ascii(mid$(S1, K, 2 - K))\n"
+       "  D1 = D1 + I1\nNext\nD1 = D1 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\n",
+       0, "972"},
+      // instr of an element whose index is an instr of its own (2: z
+      // found at 3 each turn), and ascii of a cut whose start is one, of an
+      // element and of a constant (its start's pattern a constant too: z
+      // each turn, 122).
+      {"texts whose index or count holds a text of its own",
+       "Char S1(12), A(4)(3)\nS1 = \"abc\"\nA(2) = \"xyz\"\nFor K = 1 To 3\n"
+       "  I1 = I1 + instr(1, A(instr(1, S1, \"b\")), \"z\")\n  I2 = I2 + ascii(mid$(A(2), instr(1, S1, \"c\"), 1))\n"
+       "  I3 = I3 + ascii(mid$(\"xyz\", instr(1, S1, \"c\"), 1))\nNext\nD1 = I1 * 1000000 + I2 * 1000 + I3\n",
+       0, "9366366"},
+      // A cut of an element outside its array (A(3) at the third turn):
+      // yz, "", each plus 0.5.
+      {"len of a cut of an element outside its array",
+       "Char A(4)(3)\nA(1) = \"xyz\"\nFor K = 1 To 5\n  D1 = D1 + len(mid$(A(K), 2, 5)) + 0.5\nNext\n",
+       8, "3"},
       // Texts from a func into a variable of 3 characters (HIGH cut to
       // HIG, "", LO€) and into elements, compared with constants longer
       // and shorter than them: I1 2 (HIG), I2 1 (""), I3 3 (LO€ after

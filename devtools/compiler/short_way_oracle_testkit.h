@@ -386,11 +386,13 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
       case 24:
         // Cuts at computed places, of a variable or an element.
         return (b.next(3) ? t : elc()) + " = " + cut_of(b.next(3) ? sv() : elc());
-      case 25:
-        // instr and ascii of texts of every kind into an Integer, alone or
-        // in a sum.
+      case 25: {
+        // instr, ascii, len and val of texts of every kind into an Integer
+        // (cuts at computed places among them), alone or in a sum.
+        static const char* const kOfText[] = {"ascii(", "len(", "val("};
         return (b.next(2) ? "I2 = " : "I3 = I3 + ") +
-               (b.next(4) ? "instr(" + place() + ", " + ti() + ", " + ti() + ")" : "ascii(" + ti() + ")");
+               (b.next(3) ? "instr(" + place() + ", " + ti() + ", " + ti() + ")" : kOfText[b.next(3)] + ti() + ")");
+      }
       case 26: return "A(mod(" + ix(1) + ", 3)) = func FGRD(" + iv() + ")";
       default: return "Call TAPP(" + (b.next(3) != 0 ? t : elc()) + ")";  // (an element: a Variable parameter)
     }

@@ -101,8 +101,8 @@ enum FlatOp : uint8_t {
   kDKeep,
   kILen,   // push len of the UCS-2 text field p of argc characters
   kILenE,  // pop an index; push len of that element of the UCS-2 text array p
-  kIInstr,  // instr of texts[n] and [n + 1] (count 1: ascii of texts[n]): pop the start (ascii:
-            // none), then the elements' indexes (argc: bit 1 the text's, bit 2 the pattern's)
+  kIInstr,  // count kTextInstr: instr of texts[n] and [n + 1]; else ascii, len or val of texts[n]:
+            // pop argc Integers (instr's start, then each text's cut's counts and index)
   kEnd,  // the last step of every plan
 };
 
@@ -236,14 +236,27 @@ struct FlatDim {
   int32_t size;
 };
 
-// A text instr reads: a constant (its characters in the plan's chars from
+// A text kIInstr reads: a constant (its characters in the plan's chars from
 // `at`), or a UCS-2 text field of n characters, whole or an element (its
-// index popped by the step).
+// index popped by the step); the characters left$, right$ or mid$ (cut)
+// keeps of it, its counts popped before the index.
 struct FlatText {
   VarElems e;  // the field, or the elements (e.p null: the constant)
   int32_t n;   // the constant's characters, the field's at most
   uint8_t at;
+  bool elem;
+  uint8_t cut;  // kCutFns' rank: 0 the whole text
 };
+
+// The cuts a FlatText reads, by rank; mid$ takes two counts, the others one.
+constexpr NodeFn kCutFns[] = {nullptr, left_f, right_f, mid_f};
+constexpr uint8_t kCutMid = 3;
+
+// What kIInstr gives of its texts (its count), and the built-ins after
+// len's number that give them.
+enum : uint8_t { kTextInstr, kTextLen, kTextVal, kTextAscii };
+static_assert(FN_VAL == FN_LEN + 1 && FN_ASCII == FN_LEN + 2, "");
+constexpr NodeFn kTextFns[] = {len_f, val_f, ascii_f};
 
 struct FlatMemo;
 
@@ -459,15 +472,14 @@ class FlatBuilder {
       case FN_MIN:
       case FN_MAX:
         return fn == (n.code == FN_MIN ? min_f : max_f) && extreme(n, type, depth);
-      case FN_LEN:
-        *type = kTypeInt;
-        return fn == len_f && n.oper == 1 && len_of(n.first, depth);
       case FN_INSTR:
-        *type = kTypeInt;
-        return fn == instr_f && last_arg(n, 3) != 0 && instr(n, depth);
       case FN_ASCII:
+      case FN_LEN:
+      case FN_VAL:
+        // (val of a text of digits alone, an Integer; else the general way.)
         *type = kTypeInt;
-        return fn == ascii_f && last_arg(n, 1) != 0 && instr(n, depth, true);
+        return fn == (n.code == FN_INSTR ? instr_f : kTextFns[n.code - FN_LEN]) && last_arg(n, n.code == FN_INSTR ? 3 : 1) != 0 &&
+               instr(n, depth, static_cast<uint8_t>(n.code == FN_INSTR ? int{kTextInstr} : n.code - FN_LEN + 1));
       case FN_AR2:
         // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
         if (fn != ar2_f || last_arg(n, 1) == 0 || !node(n.first, type, depth + 1)) return false;
@@ -606,43 +618,49 @@ class FlatBuilder {
                 static_cast<uint16_t>(depth), plain ? 0 : 1, args > 0 ? args : 0);
   }
 
-  // len of a UCS-2 text variable in its class's data area (node i), whole
-  // or an element; not before a func (no value of it is kept for the
-  // hand-off).
-  bool len_of(int i, int depth) {
-    uint8_t elem = 0;
-    if (i < 1 || i > u_->exp.count || keep_until > 0 || gtep(u_, i)->next != 0 || plan_->ntexts == kFlatTexts ||
-        !text_of(i, depth, &elem, 1))
+  // instr(start, text, pattern) (node n), or ascii, len or val of a text
+  // (what): its start an Integer, its texts constants or UCS-2 text
+  // variables in their class's data area, whole or elements, or a cut of
+  // one, side by side in the plan's texts (a cut's counts may hold texts of
+  // their own); len of a variable its own step. Not before a func (no value
+  // of it kept for the hand-off).
+  bool instr(const ExprNode& n, int depth, uint8_t what) {
+    FlatType type;
+    FlatText t[2];
+    const int text = what != kTextInstr ? n.first : gtep(u_, n.first)->next, count = what == kTextInstr ? 2 : 1;
+    int pops = what == kTextInstr;
+    if (keep_until > 0 || (what == kTextInstr && (!node(n.first, &type, depth + 1) || type != kTypeInt)) ||
+        !text_of(text, depth, t[0]) || (what == kTextInstr && !text_of(gtep(u_, text)->next, depth, t[1])) ||
+        plan_->ntexts + count > kFlatTexts)
       return false;
-    const FlatText t = plan_->texts[--plan_->ntexts];
-    return t.e.p != nullptr &&
-           step(elem != 0 ? kILenE : kILen, t.e.lower, t.e.p, static_cast<uint16_t>(t.e.count), static_cast<uint8_t>(t.n));
+    if (what == kTextLen && t->e.p != nullptr && t->cut == 0)
+      return step(t->elem ? kILenE : kILen, t->e.lower, t->e.p, static_cast<uint16_t>(t->e.count), static_cast<uint8_t>(t->n));
+    for (int k = 0; k < count; ++k) {
+      pops += t[k].elem + (t[k].cut == kCutMid ? 2 : t[k].cut != 0);
+      plan_->texts[plan_->ntexts++] = t[k];
+    }
+    return step(kIInstr, plan_->ntexts - count, nullptr, what, static_cast<uint8_t>(pops));
   }
 
-  // instr(start, text, pattern) (node n), or ascii(text): its start an
-  // Integer, its texts constants or UCS-2 text variables in their class's
-  // data area, whole or elements; not before a func (as len).
-  bool instr(const ExprNode& n, int depth, bool ascii = false) {
-    FlatType t;
-    const int text = ascii ? n.first : gtep(u_, n.first)->next;
-    uint8_t elems = 0;
-    if (keep_until > 0 || (!ascii && (!node(n.first, &t, depth + 1) || t != kTypeInt))) return false;
-    const int at = plan_->ntexts;  // (its texts side by side: an instr in an index between them declines)
-    if (at + 2 > kFlatTexts || !text_of(text, depth, &elems, 1) ||
-        (!ascii && (plan_->ntexts != at + 1 || !text_of(gtep(u_, text)->next, depth, &elems, 2))))
-      return false;
-    return step(kIInstr, at, nullptr, ascii ? 1 : 0, elems);
-  }
-
-  // A text operand of instr (node i), the next of the plan's texts; an
-  // element's index steps pushed (bit `elem` set in *elems).
-  bool text_of(int i, int depth, uint8_t* elems, uint8_t elem) {
-    const ExprNode a = *gtep(u_, i);
-    FlatText& t = plan_->texts[plan_->ntexts++];
-    t = FlatText{{}, 0, plan_->nchars};
+  // A text operand of instr (node i) into t: a cut's counts pushed
+  // (Integers; neither way's values have effects, so that they may go
+  // before the text's), then an element's index steps.
+  bool text_of(int i, int depth, FlatText& t) {
+    ExprNode a = *gtep(u_, i);
+    FlatType c;
+    t = FlatText{{}, 0, 0, false, 0};
+    for (uint8_t k = 1; k <= kCutMid; ++k)
+      if (a.code < kNodeCodes && g_node_active->fn[a.code] == kCutFns[k]) t.cut = k;
+    if (t.cut != 0) {
+      if (last_arg(a, t.cut == kCutMid ? 3 : 2) == 0) return false;
+      for (int k = gtep(u_, a.first)->next; k != 0; k = gtep(u_, k)->next)
+        if (!node(k, &c, depth + 1) || c != kTypeInt) return false;
+      a = *gtep(u_, a.first);
+    }
     if ((a.code == ND_STR || a.code == ND_STR16) && g_node_active->fn[a.code] == loadstu) {
       if (u_->stu.buf == nullptr || a.oper < 1 || a.oper > u_->stu.count) return false;
       const auto* cs = static_cast<const char16_t*>(gc_item(&u_->stu, a.oper));
+      t.at = plan_->nchars;  // (after the counts' own constants)
       while (cs[t.n] != 0) {
         if (plan_->nchars == kFlatChars) return false;
         plan_->chars[plan_->nchars++] = cs[t.n++];
@@ -654,7 +672,7 @@ class FlatBuilder {
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
     t.n = d->sizecode;
     if (a.first != 0) {
-      *elems |= elem;
+      t.elem = true;
       return indexes(d, a.first, depth, &t.e);
     }
     t.e = VarElems{var_field(d), 0, 0, var_zone(d)};
@@ -970,7 +988,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDKeep: dpop = dpush = 1; break;
       case kILen: ipush = 1; break;
       case kILenE: ipop = ipush = 1; break;
-      case kIInstr: ipop = (s.count == 0) + (s.argc & 1) + (s.argc >> 1); ipush = 1; break;
+      case kIInstr: ipop = s.argc; ipush = 1; break;
       default: return false;
     }
     if (is < ipop || ds < dpop) return false;
@@ -1080,31 +1098,51 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
 }
 
 // instr's value of step s (instr_f's search), its start and its texts'
-// element indexes at a, or ascii's (the first character's code, 0 for an
-// empty text; that character alone read): -1 for a start below 0 or an
-// element outside its variable (the general way reports them).
+// counts and indexes at a, or ascii's (the first character's code, 0 for
+// an empty text; that character alone read), len's, or val's of a text of
+// digits alone: -1 for a start below 0, an element outside its variable,
+// a count cut_span refuses (the general way reports them) or another val.
 [[gnu::noinline]] int32_t flat_instr(const FlatPlan& plan, const FlatStep& s, const int32_t* a) {
   char16_t buf[2][kTextWorkRoom];
   const char16_t* c[2];
   int len[2];
-  const int ascii = s.count;
-  if (ascii == 0 && a[0] < 0) return -1;
-  for (int k = 0, at = 1 - ascii; k < 2 - ascii; ++k) {
+  const int what = s.count;
+  const int32_t* arg = a + (what == kTextInstr);
+  if (what == kTextInstr && a[0] < 0) return -1;
+  const auto read = [&](int k) __attribute__((always_inline)) {
     const FlatText& t = plan.texts[s.n + k];
     const uint8_t* p = t.e.p;
-    if (p == nullptr) {
-      c[k] = plan.chars + t.at;
-      len[k] = t.n;
-      continue;
+    const TextWork* w = nullptr;
+    // (A field's cut taken on its room, its characters read up to the
+    // cut's end alone; ascii reads one.)
+    int from = 0, count = t.n;
+    const int32_t* counts = arg;
+    arg += t.cut == kCutMid ? 2 : t.cut != 0;
+    if (p != nullptr) {
+      if (t.elem && (p = element_at(t.e.p, t.e.lower, t.e.count, *arg++, 2 * t.n + 2)) == nullptr) return false;
+      if (g_text_held != 0 && (w = text_held(p)) != nullptr) count = w->len;
     }
-    if ((s.argc >> k & 1) != 0 && (p = element_at(t.e.p, t.e.lower, t.e.count, a[at++], 2 * t.n + 2)) == nullptr)
-      return -1;
-    const TextWork* w = g_text_held != 0 ? text_held(p) : nullptr;
-    c[k] = w != nullptr ? w->c : buf[k];
-    len[k] = w != nullptr ? w->len : stbntou(buf[k], p, ascii != 0 ? 1 : t.n);
+    if (t.cut != 0 && !cut_span(kCutFns[t.cut], count, counts, &from, &count)) return false;
+    c[k] = (p == nullptr ? plan.chars + t.at : w != nullptr ? w->c : buf[k]) + from;
+    len[k] = count;
+    if (p != nullptr && w == nullptr) {
+      const int end = what == kTextLen ? stbnlen(p, from + count)
+                                       : stbntou(buf[k], p, from + (what == kTextAscii && count > 1 ? 1 : count));
+      len[k] = end > from ? end - from : 0;
+    }
+    return true;
+  };
+  if (!read(0) || (what == kTextInstr && !read(1))) return -1;
+  if (what == kTextInstr) return stusearch(a[0], c[0], len[0], c[1], len[1]);
+  if (what == kTextAscii) return len[0] > 0 ? c[0][0] : 0;
+  if (what == kTextLen) return len[0];
+  int32_t v = 0;
+  if (len[0] < 1 || len[0] > 9) return -1;
+  for (int k = 0; k < len[0]; ++k) {
+    if (c[0][k] < u'0' || c[0][k] > u'9') return -1;
+    v = 10 * v + (c[0][k] - u'0');
   }
-  if (ascii != 0) return len[0] > 0 ? c[0][0] : 0;
-  return stusearch(a[0], c[0], len[0], c[1], len[1]);
+  return v;
 }
 
 // The slot of the whole raw Decimal variable step s reads (its p, through
@@ -1526,7 +1564,7 @@ i_len_e: {
   FLAT_NEXT;
 }
 i_instr: {
-  const int c = (s->count == 0) + (s->argc & 1) + (s->argc >> 1);  // (0: ascii of a whole text, a push)
+  const int c = s->argc;  // (0: a text read whole, a push)
   *ip = it;
   it = flat_instr(*pp, *s, ip - c + 1);
   if (it < 0) return 0;
