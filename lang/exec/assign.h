@@ -223,8 +223,8 @@ int flat_pass_run(KeptRec* r, FlatPass* pass);
 // the execution loop's own pass (exec_pass_begin): the index
 // where its executor would go on when each condition it meets (an If's
 // Elsifs too) or the Case's value is decided from a memo: the text way's
-// when its record says so (text_cond_pass: comparisons of Integers and of
-// texts, read in place), else the flat way's kept plan; 0, with nothing
+// when its record says so (text_cond_pass: comparisons of texts, read in
+// place, and of numbers), else the flat way's kept plan; 0, with nothing
 // done, when one is not (the executor decides). recs: u's records
 // (kept_recs; null: none, nothing decided).
 int cond_held(const CodeUnit* u, int i, KeptRec* recs);

@@ -99,8 +99,7 @@ enum FlatOp : uint8_t {
   kDFunc,  // arguments' zone values popped; argc 1: they read fields a slot may hold (written back)
   kIKeep,  // keep the Integer (kDKeep: Decimal) on top, variable hands[n], for the hand-off
   kDKeep,
-  kILen,   // push len of the UCS-2 text field p of argc characters
-  kILenE,  // pop an index; push len of that element of the UCS-2 text array p
+  kILen,   // push len of the UCS-2 text field p of argc characters (count not 0: of the element popped)
   kIInstr,  // count kTextInstr: instr of texts[n] and [n + 1]; else ascii, len or val of texts[n]:
             // pop argc Integers (instr's start, then each text's cut's counts and index)
   kEnd,  // the last step of every plan
@@ -142,7 +141,7 @@ enum FlatLab : uint8_t {
   kLIDivS, kLIDivN, kLIDivF, kLDDivS, kLDDivC, kLDDivF, kLDDivIS, kLDDivIN, kLDDivIF,
   kLDRDivIS, kLDRDivIN, kLDRDivIF, kLIPos,
   kLIAndJump, kLIOrJump, kLITruth,
-  kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen, kLILenE, kLIInstr,
+  kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen, kLIInstr,
   kLEnd,
   kLEndSlot, kLEndInt,  // kEnd of a plan with a dec_slot, of a plan of an Integer value
   kFlatLabs
@@ -160,8 +159,7 @@ constexpr uint8_t flat_lab(uint8_t op, uint8_t argc) {
                                 kLDNeg,   kLDAbs,  kLDRound, kLDMin,  kLDMax,  kLDInt, 0,
                                 0,        kLDFromI, kLINot,  kLDAr2,  0,
                                 0,        0,       0,        kLIPos,  kLIAndJump,
-                                kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen,
-                                kLILenE,  kLIInstr, kLEnd};
+                                kLIOrJump, kLITruth, kLIFunc, kLDFunc, kLIKeep, kLDKeep, kLILen, kLIInstr, kLEnd};
   static_assert(sizeof kPlain == kEnd + 1, "one label a step");
   constexpr uint8_t kDecPlace[] = {0, 0, 2, 1};  // S, C, F: a Decimal step's right operand
   if (op == kIDiv) return static_cast<uint8_t>(kLIDivS + argc);
@@ -241,10 +239,9 @@ struct FlatDim {
 // index popped by the step); the characters left$, right$ or mid$ (cut)
 // keeps of it, its counts popped before the index.
 struct FlatText {
-  VarElems e;  // the field, or the elements (e.p null: the constant)
+  VarElems e;  // the field, or the elements (e.count not 0; e.p null: the constant)
   int32_t n;   // the constant's characters, the field's at most
   uint8_t at;
-  bool elem;
   uint8_t cut;  // kCutFns' rank: 0 the whole text
 };
 
@@ -634,9 +631,9 @@ class FlatBuilder {
         plan_->ntexts + count > kFlatTexts)
       return false;
     if (what == kTextLen && t->e.p != nullptr && t->cut == 0)
-      return step(t->elem ? kILenE : kILen, t->e.lower, t->e.p, static_cast<uint16_t>(t->e.count), static_cast<uint8_t>(t->n));
+      return step(kILen, t->e.lower, t->e.p, static_cast<uint16_t>(t->e.count), static_cast<uint8_t>(t->n));
     for (int k = 0; k < count; ++k) {
-      pops += t[k].elem + (t[k].cut == kCutMid ? 2 : t[k].cut != 0);
+      pops += (t[k].e.count != 0) + (t[k].cut == kCutMid ? 2 : t[k].cut != 0);
       plan_->texts[plan_->ntexts++] = t[k];
     }
     return step(kIInstr, plan_->ntexts - count, nullptr, what, static_cast<uint8_t>(pops));
@@ -648,7 +645,7 @@ class FlatBuilder {
   bool text_of(int i, int depth, FlatText& t) {
     ExprNode a = *gtep(u_, i);
     FlatType c;
-    t = FlatText{{}, 0, 0, false, 0};
+    t = FlatText{{}, 0, 0, 0};
     for (uint8_t k = 1; k <= kCutMid; ++k)
       if (a.code < kNodeCodes && g_node_active->fn[a.code] == kCutFns[k]) t.cut = k;
     if (t.cut != 0) {
@@ -671,10 +668,7 @@ class FlatBuilder {
     const VarDesc* d = hit(a.oper);
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
     t.n = d->sizecode;
-    if (a.first != 0) {
-      t.elem = true;
-      return indexes(d, a.first, depth, &t.e);
-    }
+    if (a.first != 0) return indexes(d, a.first, depth, &t.e);
     t.e = VarElems{var_field(d), 0, 0, var_zone(d)};
     return d->acc == nullptr && (d->flags & kVarOutside) == 0 && t.e.p != nullptr && zone(t.e.zone);
   }
@@ -742,7 +736,6 @@ class FlatBuilder {
     --plan_->nsteps;
     return step(op, left.n, left.p, 0, left.op == kIConst ? kRightInt : kRightField, left.zone);
   }
-
 
   // The Integer just pushed made a Decimal: a constant one made one of the
   // plan's Decimal constants (which a binary step then takes itself).
@@ -986,8 +979,7 @@ bool stacks_fit(const FlatPlan& plan) {
       case kDFunc: ipop = s.zone; dpush = 1; break;
       case kIKeep: ipop = ipush = 1; break;
       case kDKeep: dpop = dpush = 1; break;
-      case kILen: ipush = 1; break;
-      case kILenE: ipop = ipush = 1; break;
+      case kILen: ipop = s.count != 0; ipush = 1; break;
       case kIInstr: ipop = s.argc; ipush = 1; break;
       default: return false;
     }
@@ -1119,7 +1111,7 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
     const int32_t* counts = arg;
     arg += t.cut == kCutMid ? 2 : t.cut != 0;
     if (p != nullptr) {
-      if (t.elem && (p = element_at(t.e.p, t.e.lower, t.e.count, *arg++, 2 * t.n + 2)) == nullptr) return false;
+      if (t.e.count != 0 && (p = element_at(t.e.p, t.e.lower, t.e.count, *arg++, 2 * t.n + 2)) == nullptr) return false;
       if (g_text_held != 0 && (w = text_held(p)) != nullptr) count = w->len;
     }
     if (t.cut != 0 && !cut_span(kCutFns[t.cut], count, counts, &from, &count)) return false;
@@ -1442,8 +1434,7 @@ int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
       &&i_rel_n, &&i_rel_f, &&d_rel_s, &&d_rel_c, &&d_rel_f, &&d_fromi, &&i_not, &&d_ar2, &&i_div_s,
       &&i_div_n, &&i_div_f, &&d_div_s, &&d_div_c, &&d_div_f, &&d_divi_s, &&d_divi_n, &&d_divi_f,
       &&d_rdivi_s, &&d_rdivi_n, &&d_rdivi_f, &&i_pos, &&i_and_jump, &&i_or_jump, &&i_truth,
-      &&i_func, &&d_func, &&i_keep, &&d_keep, &&i_len, &&i_len_e, &&i_instr, &&end, &&end_slot,
-      &&end_int};
+      &&i_func, &&d_func, &&i_keep, &&d_keep, &&i_len, &&i_instr, &&end, &&end_slot, &&end_int};
   static_assert(sizeof kGo / sizeof kGo[0] == kFlatLabs, "one label a FlatLab");
   int32_t ist[kFlatStack + 1];
   Dec dst[kFlatStack + 1];
@@ -1553,13 +1544,10 @@ i_elem: {
   it = wire_get32(p);
   FLAT_NEXT;
 }
-i_len:
-  *ip++ = it;
-  it = text_len(s->p, s->argc);
-  FLAT_NEXT;
-i_len_e: {
-  const uint8_t* p = element_at(s->p, s->n, s->count, it, 2 * s->argc + 2);
-  if (p == nullptr) return 0;
+i_len: {
+  uint8_t* p = s->p;
+  if (s->count == 0) *ip++ = it;
+  else if ((p = element_at(p, s->n, s->count, it, 2 * s->argc + 2)) == nullptr) return 0;
   it = text_len(p, s->argc);
   FLAT_NEXT;
 }

@@ -111,25 +111,22 @@ struct TextPart {
 
 // The comparisons a memo decides.
 
-// An operand of a condition decided from the memo: an Integer constant,
-// an Integer field; or a text: a constant of the string pool, a UCS-2
-// text field, or a cut (mid$, left$, right$) of one, read in place. (A
-// comparison of other Integers, len or instr of texts among them, is a
-// flat way's plan.)
-enum CondKind : uint8_t { kCondConst, kCondInt, kCondStr, kCondText, kCondCut };
+// A text operand of a condition decided from the memo: a constant of the
+// string pool, a UCS-2 text field, or a cut (mid$, left$, right$) of one,
+// read in place. (A comparison of numbers, len or instr of texts among
+// them, is a flat way's plan.)
+enum CondKind : uint8_t { kCondStr, kCondText, kCondCut };
 struct CondOperand {
   CondKind kind;
-  const uint8_t* p;     // the Integer field
-  int32_t c;            // the constant; a text constant's length
+  int32_t c;            // a text constant's length
   const char16_t* cs;   // the text constant's characters
   TextVar text;         // the text field (a cut's text)
   NodeFn cut;           // a cut's built-in
   TextCount counts[2];  //   and its counts
 };
 
-// A step of a condition decided from the memo: a comparison of two
-// Integers or of two texts (cmp, sides), or of numbers by the flat way's
-// plan, and where each of its outcomes leads: the step to decide next, the
+// A step of a condition decided from the memo: a comparison of two texts
+// (cmp, sides), or of numbers by the flat way's plan, and where each of its outcomes leads: the step to decide next, the
 // condition's truth (kCondFalse, kCondTrue) or the evaluator (kCondEval:
 // an element outside its array, a count refused). And, Or, Xor and Not are
 // those links alone: And and Or go to their right operand only where the
@@ -148,13 +145,8 @@ struct CondStep {
   const void* plan;  // the flat way's plan of a comparison of numbers
   CondOperand sides[2];
 };
-// A comparison of two Integers (constants, fields); of numbers, by the
-// flat way's plan; of two texts (text_step_fn, below).
-int int_step(const CondStep& s) {
-  const auto at = [](const auto& o) { return o.kind == kCondInt ? wire_get32(o.p) : o.c; };
-  const int32_t a = at(s.sides[0]), b = at(s.sides[1]);
-  return rel_holds(s.cmp, a < b ? -1 : a > b ? 1 : 0);
-}
+// A comparison of numbers, by the flat way's plan; of two texts
+// (text_step_fn, below).
 int flat_step(const CondStep& s) {
   int32_t t;
   return flat_index_run(s.plan, &t) != 0 ? (t != 0 ? 1 : 0) : 2;
@@ -382,20 +374,13 @@ class TextBuilder {
     return true;
   }
 
-  // Whether the node at `node` (within the unit) is a cut: mid$, left$ or
-  // right$.
-  bool is_cut(int node) {
-    const int code = gtep(u_, node)->code;
-    return code == FN_MID_S || code == FN_LEFT_S || code == FN_RIGHT_S;
-  }
-
   // What the text way makes of implicit assignment ins.
   TextKind assignment(const InstrRec& ins) {
     if (ins.variant != 0 && ins.variant != '+') return kTextNot;
     if (ins.op2 < 1 || ins.op2 > u_->exp.count) return kTextNot;
     if (!text_var(ins.op1, &m_->target)) return kTextNot;
-    if (ins.variant == 0 && is_cut(ins.op2))
-      return text_operand(ins.op2, &m_->steps[0].sides[0]) ? kTextCut : kTextNot;
+    CondOperand& src = m_->steps[0].sides[0];
+    if (ins.variant == 0 && text_operand(ins.op2, &src) && src.kind == kCondCut) return kTextCut;
     if (ins.variant == '+') m_->parts[m_->count++] = TextPart{m_->target, nullptr, 0, nullptr};
     if (!join(ins.op2)) return kTextNot;
     // A value of constants alone keeps nothing decoded: not the text way's.
@@ -404,23 +389,16 @@ class TextBuilder {
     return kTextNot;
   }
 
-  // An operand of a comparison decided from the memo.
-  bool cond_operand(int node, CondOperand* out) {
-    TextCount c;
-    if (!count(node, &c)) return false;
-    *out = CondOperand{c.p != nullptr ? kCondInt : kCondConst, c.p, c.c, nullptr, TextVar{}, nullptr, {}};
-    return true;
-  }
-
   // A text operand of a comparison: a constant of the string pool, a
   // UCS-2 text variable (whole or an element), or a cut of one (its
   // counts Integers).
   bool text_operand(int node, CondOperand* out) {
-    if (node >= 1 && node <= u_->exp.count && is_cut(node)) {
+    const int code = node >= 1 && node <= u_->exp.count ? gtep(u_, node)->code : kNodeCodes;
+    const NodeFn fn = code < kNodeCodes ? node_get(code) : nullptr;
+    if (fn == mid_f || fn == left_f || fn == right_f) {
       const ExprNode n = *gtep(u_, node);
-      const NodeFn fn = node_get(n.code);
-      *out = CondOperand{kCondCut, nullptr, 0, nullptr, TextVar{}, fn, {}};
-      if ((fn != mid_f && fn != left_f && fn != right_f) || !text_var(n.first, &out->text)) return false;
+      *out = CondOperand{kCondCut, 0, nullptr, TextVar{}, fn, {}};
+      if (!text_var(n.first, &out->text)) return false;
       int arg = n.first;
       for (int k = 0; k < (fn == mid_f ? 2 : 1); ++k) {
         arg = gtep(u_, arg)->next;
@@ -431,23 +409,22 @@ class TextBuilder {
     TextPart part;
     if (!this->part(node, &part) || part.chr != nullptr) return false;
     if (part.var.p != nullptr) {
-      *out = CondOperand{kCondText, nullptr, 0, nullptr, part.var, nullptr, {}};
+      *out = CondOperand{kCondText, 0, nullptr, part.var, nullptr, {}};
       return true;
     }
     // The whole constant (part() stops at a field's room).
     int32_t n = part.clen;
     while (part.cs[n] != 0)
       if (++n > 65535) return false;
-    *out = CondOperand{kCondStr, nullptr, n, part.cs, TextVar{}, nullptr, {}};
+    *out = CondOperand{kCondStr, n, part.cs, TextVar{}, nullptr, {}};
     return true;
   }
 
   // The steps of the condition at node, its truth leading to `yes` or
   // `no`, appended, the first one's index into *first: comparisons of two
-  // Integers (constants, variables) or of two texts, joined by And, Or,
-  // Xor and turned by Not (a right operand's steps made first, so that
-  // the left one's know where they lead); false when it holds anything
-  // else.
+  // texts or of numbers (the flat way's plans), joined by And, Or, Xor and
+  // turned by Not (a right operand's steps made first, so that the left
+  // one's know where they lead); false when it holds anything else.
   bool cond_steps(int node, int depth, uint8_t yes, uint8_t no, uint8_t* first) {
     if (node < 1 || node > u_->exp.count || depth > kCondSteps || m_->nsteps == kCondSteps) return false;
     const ExprNode* n = gtep(u_, node);
@@ -465,9 +442,7 @@ class TextBuilder {
     st.cmp = 0;
     while (st.cmp <= kRelNe && fn != kRelFns[st.cmp]) ++st.cmp;
     if (st.cmp > kRelNe) return false;
-    if (cond_operand(n->first, &st.sides[0]) && cond_operand(n->second, &st.sides[1])) {
-      st.decide = int_step;
-    } else if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
+    if (text_operand(n->first, &st.sides[0]) && text_operand(n->second, &st.sides[1])) {
       st.decide = text_step_fn(st);
     } else if ((st.plan = index_plan(node)) != nullptr) {
       st.decide = flat_step;  // a comparison of numbers, its truth by the flat way's plan
@@ -490,7 +465,7 @@ class TextBuilder {
   TextKind condition(int node) {
     if (!cond_steps(node, 0, kCondTrue, kCondFalse, &m_->first)) return kTextNot;
     for (int k = 0; k < m_->nsteps; ++k)
-      if (m_->steps[k].decide != int_step && m_->steps[k].decide != flat_step) return kTextCond;
+      if (m_->steps[k].decide != flat_step) return kTextCond;
     return kTextNot;
   }
 
@@ -750,10 +725,9 @@ int text_cond(CodeUnit* u, int i, int node) {
 }
 
 int text_cond_pass(const KeptRec* r) {
-  // (A record the text way keeps exists only while the short ways run,
-  // and a condition's memo whose record says so keeps a condition.)
-  const TextMemo* m = g_text_memos.of(r->text);
-  return m != nullptr && guard_holds(m->guard) ? cond_decide(*m) : 2;
+  // (A condition's memo whose record says so keeps a condition.)
+  const TextMemo* m = text_memo_held(r);
+  return m != nullptr ? cond_decide(*m) : 2;
 }
 
 int text_case(CodeUnit* u, int i, int node, TextValue* out) {

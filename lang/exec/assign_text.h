@@ -37,16 +37,15 @@ int assign_text(CodeUnit* u, int i, KeptRec* r);
 
 // The condition at node, of instruction i, while texts may be held in
 // working form: 1 true, 0 false when decided here (comparisons of two
-// Integers - constants, whole Integer variables - or of two texts -
-// constants, UCS-2 text variables whole or
-// elements, their index a constant, a whole Integer variable or an
-// Integer expression the flat way computes, mid$, left$ or right$ of such
-// a variable with counts as a cut's above - joined by And, Or, Xor and
-// Not, with comparisons of numbers the flat way translates, read from
-// their fields or slots: what the evaluator would find, texts ordered as
-// cmpval orders them); 2, every slot written back, when the evaluator
-// must decide it (an element outside its variable, anything else). What
-// the condition is, is kept in the instruction's memo.
+// texts - constants, UCS-2 text variables whole or elements, their index
+// a constant, a whole Integer variable or an Integer expression the flat
+// way computes, mid$, left$ or right$ of such a variable with counts as a
+// cut's above - joined by And, Or, Xor and Not, with comparisons of
+// numbers the flat way translates, read from their fields or slots: what
+// the evaluator would find, texts ordered as cmpval orders them); 2,
+// every slot written back, when the evaluator must decide it (an element
+// outside its variable, anything else). What the condition is, is kept in
+// the instruction's memo.
 int text_cond(CodeUnit* u, int i, int node);
 
 // The condition of instruction i (its record r, whose way is kWayTextCond) decided in the execution

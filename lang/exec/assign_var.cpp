@@ -25,10 +25,8 @@ int combine(int op, TypedValue* cur, TypedValue* value) {
       return val_sub(cur, value);
     case '*':
       return val_mul(cur, value);
-    case '/':
+    default:  // '/' (assign_general refused any other operator before the value)
       return val_div(cur, value);
-    default:
-      return seterr(E_INVALID, "assign_i");
   }
 }
 
