@@ -275,15 +275,14 @@ class TextBuilder {
     int index = 0;
     const VarDesc* d = var(node, &index);
     if (d == nullptr || d->type != VT_TEXT16 || d->sizecode < 1) return false;
-    uint8_t* p = var_field(d);
-    const ZoneHandle z = var_zone(d);
-    if (p == nullptr || z == 0) return false;
-    *out = TextVar{p, z, d->sizecode, {}, 0, 0, 0};
+    VarElems e{var_field(d), d->lower, 0, var_zone(d)};
+    ZoneHandle z = 0;  // (an alias of one element: its array's element at the index its entry holds)
+    uint8_t* at = e.p == nullptr && index == 0 ? alias_elem(d, &e, &z) : nullptr;
+    if (e.p == nullptr || e.zone == 0) return false;
+    *out = TextVar{e.p, e.zone, d->sizecode, {at, 0, nullptr}, e.lower, e.count, var_esize(d)};
     if (index == 0) return true;
     if (d->acc != nullptr || d->ndims != 1 || d->dim < 1 || !integer(index, &out->index)) return false;
-    out->lower = d->lower;
     out->count = d->dim;
-    out->esize = var_esize(d);
     return true;
   }
 

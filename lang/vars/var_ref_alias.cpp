@@ -243,10 +243,12 @@ uint8_t* alias_elem(const VarDesc* d, VarElems* out, ZoneHandle* zone) {
     return nullptr;
   AliasEntry& e = c->aliases[d->alias];
   const VarDesc* t = find_target(d, e.range);
+  VarElems te;
   if (t == nullptr || e.range.ndims != 1 || e.range.dim != 0 || t->type != d->type ||
       t->sizecode != d->sizecode || e.range.type != d->type || e.range.sizecode != d->sizecode ||
-      !elems_at(t, out, 1))
+      !elems_at(t, &te, 1))
     return nullptr;
+  *out = te;
   *zone = c->zone;
   return e.at;
 }
