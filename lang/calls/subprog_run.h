@@ -174,7 +174,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     // class of no parameters holds nothing, as the last call left it).
     r = nparams == 0 ? 2 : bind_kept(plan, args, cls, lc);
     same = r == 2;
-    if (r == 0) {
+    if (r == 0) [[unlikely]] {
       r = lcl_empty(cls);
       kept = 0;
     }
@@ -184,7 +184,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     const bool by_plan = plan != nullptr && plan->start == start && plan->nparams >= 0;
     r = by_plan ? cre_argsp(u, plan, label, args, cls) : cre_args(u, start, label, args, cls);
   }
-  if (r < 0) {
+  if (r < 0) [[unlikely]] {
     if (pushed) {
       lcl_pop(*pushed_at, cls);
     } else if (planned) {
