@@ -571,8 +571,9 @@ inline bool alias_same(const VarDesc& a, const VarDesc& b, int16_t lower, uint16
 // `seen` 0, takes the index) without copying and comparing the
 // target again. The caller compared the entry. No change stamp or
 // generation of its own: it serves a kept class L taken again (the call's
-// default lists take a new generation before its binding, and an entry
-// bound to another target forgets its look).
+// default lists take a new generation before its run, unless the one its
+// replay gives stands for it, and an entry bound to another target
+// forgets its look).
 // (Inline: each by-reference parameter of a kept call binds so.)
 [[gnu::always_inline]] inline void vref_again(VarDesc* d, VarClass* c, const VarDesc* target, int16_t index) {
   AliasEntry& e = c->aliases[d->alias];
