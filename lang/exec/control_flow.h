@@ -101,6 +101,12 @@ struct GosubFrame {
 // Creates the stacks' memory zone (freeing the previous one) and empties
 // both stacks. Returns 0 or error 31 when the zone cannot be had.
 int ini_stk();
+// Gives back the room of both stacks when both are empty and hold more
+// than kStackKeep bytes (a deep recursion, a handler that kept failing):
+// ini_stk again, so that what one run grew is not held for the next.
+// Returns 0 or ini_stk's error.
+constexpr int64_t kStackKeep = 4096;
+int trm_stk();
 
 // Pushes a copy of the frame. Returns 0; error 31 beyond 65535 frames or
 // when memory cannot be had (stack unchanged).

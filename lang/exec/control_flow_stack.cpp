@@ -38,6 +38,14 @@ int ini_stk() {
   return 0;
 }
 
+int trm_stk() {
+  const Container& l = g_loop_stack;
+  const Container& g = g_gosub_stack;
+  if (l.count != 0 || g.count != 0 || int64_t{l.cap} * l.esize + int64_t{g.cap} * g.esize <= kStackKeep)
+    return 0;
+  return ini_stk();
+}
+
 // ---- loop stack ----
 
 int psh_for(const LoopFrame* f) {

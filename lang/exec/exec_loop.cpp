@@ -317,6 +317,7 @@ int execute(CodeUnit* u, int start, int report) {
   if (get_lpd() != lpd) keep_err(&kept, unw_for(lpd));
   CodeUnit* last = u;  // (u itself stays in a register through the loop)
   if (get_gsd() != gsd) keep_err(&kept, unw_gos(&last, gsd));
+  if (lpd == 0 && gsd == 0) keep_err(&kept, trm_stk());
   if (st.run.goto_held != 0) exec_rls_prg(last);
   run_hook(nullptr);
 

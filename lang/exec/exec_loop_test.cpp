@@ -534,6 +534,46 @@ TEST_F(ExecLoopTest, TheRunUnwindsWhatItPushed) {
   EXPECT_EQ(pop_for(), 0);
 }
 
+TEST_F(ExecLoopTest, ARunGivesBackTheStackRoomItGrew) {
+  // A handler that keeps failing (an error frame a branch) and a Gosub
+  // recursion 500 deep that returns: what the stacks grew to is not held
+  // for the runs after, whichever way the run ended.
+  struct Case {
+    const char* what;
+    int result;
+  };
+  const Case cases[] = {{"failing handler", -E_TYPE}, {"deep Gosub", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitAssembler a;
+    if (c.result != 0) {
+      a.assign(a.var("Y"), a.integer(0));
+      a.onerrgo("H");
+      a.assign(a.var("Y"), a.op(ND_DIV, a.integer(1), a.integer(0)));
+      a.end();
+      a.label("H");
+      a.assign(a.var("Y"), a.text("x"), '*');
+      a.resume();
+    } else {
+      a.assign(a.var("N"), a.integer(0));
+      a.gosub("SUB");
+      a.end();
+      a.label("SUB");
+      a.assign(a.var("N"), a.integer(1), '+');
+      a.if_(a.op(ND_LT, a.var("N"), a.integer(500)));
+      a.gosub("SUB");
+      a.endif();
+      a.ret();
+    }
+    ASSERT_EQ(ini_stk(), 0);  // (each case from stacks without room)
+    const uint32_t before = tmg_used();
+    EXPECT_EQ(run(a), c.result);
+    EXPECT_EQ(get_gsd(), 0);
+    // (the run's other memory, a few hundred bytes, stays: the variables)
+    EXPECT_LT(tmg_used(), before + 500 * sizeof(GosubFrame));
+  }
+}
+
 TEST_F(ExecLoopTest, ErrpGivesTheProcessOfTheLastError) {
   UnitAssembler a("PROC7");
   a.assign(a.var("Y"), a.op(ND_DIV, a.integer(1), a.integer(0)));
