@@ -304,8 +304,9 @@ TEST_F(ExecLoopTest, AnErrorInTheHandlerTakesTheBranchAgain) {
   EXPECT_EQ(var("N"), "1");
 }
 
-TEST_F(ExecLoopTest, AHandlerThatAlwaysFailsEndsWithItsError) {
-  UnitAssembler a;
+// A handler whose statement fails again: it branches to itself at every
+// failure.
+void failing_handler(UnitAssembler& a) {
   a.assign(a.var("Y"), a.integer(0));
   a.onerrgo("H");
   a.assign(a.var("Y"), a.op(ND_DIV, a.integer(1), a.integer(0)));
@@ -313,6 +314,11 @@ TEST_F(ExecLoopTest, AHandlerThatAlwaysFailsEndsWithItsError) {
   a.label("H");
   a.assign(a.var("Y"), a.text("x"), '*');
   a.resume();
+}
+
+TEST_F(ExecLoopTest, AHandlerThatAlwaysFailsEndsWithItsError) {
+  UnitAssembler a;
+  failing_handler(a);
   EXPECT_EQ(run(a, 1), -E_TYPE);
   EXPECT_EQ(client.errs, std::vector<int>{E_TYPE});
   EXPECT_EQ(get_gsd(), 0);
@@ -547,13 +553,7 @@ TEST_F(ExecLoopTest, ARunGivesBackTheStackRoomItGrew) {
     SCOPED_TRACE(c.what);
     UnitAssembler a;
     if (c.result != 0) {
-      a.assign(a.var("Y"), a.integer(0));
-      a.onerrgo("H");
-      a.assign(a.var("Y"), a.op(ND_DIV, a.integer(1), a.integer(0)));
-      a.end();
-      a.label("H");
-      a.assign(a.var("Y"), a.text("x"), '*');
-      a.resume();
+      failing_handler(a);
     } else {
       a.assign(a.var("N"), a.integer(0));
       a.gosub("SUB");
