@@ -475,7 +475,8 @@ class FlatBuilder {
       case FN_VAL:
         // (val of a text of digits alone, an Integer; else the general way.)
         *type = kTypeInt;
-        return fn == (n.code == FN_INSTR ? instr_f : kTextFns[n.code - FN_LEN]) && last_arg(n, n.code == FN_INSTR ? 3 : 1) != 0 &&
+        return fn == (n.code == FN_INSTR ? instr_f : kTextFns[n.code - FN_LEN]) &&
+               last_arg(n, n.code == FN_INSTR ? 3 : 1) != 0 &&
                instr(n, depth, static_cast<uint8_t>(n.code == FN_INSTR ? int{kTextInstr} : n.code - FN_LEN + 1));
       case FN_AR2:
         // ar2 of an Integer is that Integer; of a Decimal, rounded at 2 places.
@@ -1371,7 +1372,8 @@ constexpr uint8_t kWideRuns = 255;
 // Step s's call (hand_func; the slots written back first when its arguments read fields, else
 // held through it): 1 to go on (a Decimal's working form in *w), 0 when the run cannot (the
 // memo taken anew or its guard broken by the call), or the func's error.
-[[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w, const int32_t* args) {
+[[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w,
+                                            const int32_t* args) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
   if (g_sum_work != 0 && s.argc != 0) sum_work_flush();

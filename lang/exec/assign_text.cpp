@@ -126,15 +126,15 @@ struct CondOperand {
 };
 
 // A step of a condition decided from the memo: a comparison of two texts
-// (cmp, sides), or of numbers by the flat way's plan, and where each of its outcomes leads: the step to decide next, the
-// condition's truth (kCondFalse, kCondTrue) or the evaluator (kCondEval:
-// an element outside its array, a count refused). And, Or, Xor and Not are
-// those links alone: And and Or go to their right operand only where the
-// left one does not decide, as the evaluator does; Xor's right operand
-// has steps for each truth of its left one. Its run (`decide`: 1 true, 0
-// false, 2 left to the evaluator) is chosen when the memo is made, for
-// the kinds of its operands and whether it reads the order, so a run
-// tests neither.
+// (cmp, sides), or of numbers by the flat way's plan, and where each of its
+// outcomes leads: the step to decide next, the condition's truth
+// (kCondFalse, kCondTrue) or the evaluator (kCondEval: an element outside
+// its array, a count refused). And, Or, Xor and Not are those links alone:
+// And and Or go to their right operand only where the left one does not
+// decide, as the evaluator does; Xor's right operand has steps for each
+// truth of its left one. Its run (`decide`: 1 true, 0 false, 2 left to the
+// evaluator) is chosen when the memo is made, for the kinds of its operands
+// and whether it reads the order, so a run tests neither.
 struct CondStep;
 using StepFn = int (*)(const CondStep&);
 constexpr uint8_t kCondEval = 253, kCondFalse = 254, kCondTrue = 255;
