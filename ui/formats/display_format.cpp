@@ -225,7 +225,11 @@ namespace {
 
 int lay_number(std::u16string* out, TypedValue* value, const char* opts, const Picture& pic,
                const char16_t* sep) {
-  double x = 0;
+  // The number's text form (valtxt: a Decimal's own digits, a double's ten
+  // significant ones); its decimals beyond the picture's are cut, so that
+  // every Decimal shows its own digits, never those of a nearby double.
+  TypedValue num{};
+  char text[kValTextSize] = "0";
   bool empty = value->type == 0;
   if (value->type == VT_LONGTEXT) {
     std::string t;
@@ -236,21 +240,32 @@ int lay_number(std::u16string* out, TypedValue* value, const char* opts, const P
     size_t i = 0;
     while (i < t.size() && t[i] == ' ') ++i;
     char* end = nullptr;
-    std::string num = t.substr(i);
-    for (char& ch : num)
+    std::string digits = t.substr(i);
+    for (char& ch : digits)
       if (ch == ',') ch = '.';
-    x = std::strtod(num.c_str(), &end);
-    if (end == num.c_str()) return kRefused;
-  } else if (!empty) {
-    TypedValue copy = *value;
-    copy.text = nullptr;
-    if (todbl(&copy) < 0) {
+    std::strtod(digits.c_str(), &end);
+    if (end == digits.c_str()) return kRefused;
+    num.type = VT_DECIMAL;
+    if (dcbasc(&num.decimal, digits.c_str()) < 0) {
       raz_err();
       return kRefused;
     }
-    x = copy.real;
+  } else if (!empty) {
+    if (value->type != VT_INT && value->type != VT_DECIMAL && value->type != VT_DOUBLE)
+      return kRefused;
+    num = *value;
+    num.text = nullptr;
   }
-  if (has(opts + 1, '+') && x < 0) return kRefused;
+  int form = 0;  // valtxt's exponent mark: 1 too large, 2 too small to show
+  if (!empty && (form = valtxt(&num, text)) < 0) {
+    raz_err();
+    return kRefused;
+  }
+  if (form == 2) std::snprintf(text, sizeof text, "0");
+  std::string d = text[0] == '-' ? text + 1 : text;
+  size_t dot = d.find('.');
+  const bool nonzero = d.find_first_not_of("0.") != std::string::npos;
+  if (has(opts + 1, '+') && text[0] == '-') return kRefused;
   // The picture's number positions: integer ones left of the point,
   // decimal ones right of it; literals stand between them.
   std::vector<int> int_at;
@@ -266,26 +281,22 @@ int lay_number(std::u16string* out, TypedValue* value, const char* opts, const P
   const int ipos = static_cast<int>(int_at.size());
   const bool keep = has(opts, 'A');
   const bool blank = has(opts, 'B');
-  const bool zblank = has(opts, 'z') && (empty || x == 0);
+  const bool zblank = has(opts, 'z') && (empty || !nonzero);
   const char16_t fill = blank ? u' ' : has(opts, '*') ? sep[5] : has(opts, '0') ? u'0' : u' ';
   const char16_t over = keep ? u' ' : sep[4];
-  char digits[400];
-  std::snprintf(digits, sizeof digits, "%.*f", dpos, std::fabs(x));
-  std::string d = digits;
-  size_t dot = d.find('.');
   std::string ipart = dot == std::string::npos ? d : d.substr(0, dot);
-  std::string fpart = dot == std::string::npos ? "" : d.substr(dot + 1);
+  std::string fpart = dot == std::string::npos ? "" : d.substr(dot + 1, static_cast<size_t>(dpos));
   if (ipart == "0") ipart = "";
   const int ndig = static_cast<int>(ipart.size());
-  const bool negative = x < 0 && d.find_first_not_of("0.") != std::string::npos;
-  const char16_t sign = negative ? u'-' : (has(opts + 1, '-') && x > 0 ? u'+' : 0);
+  const bool negative = text[0] == '-' && (ipart + fpart).find_first_not_of('0') != std::string::npos;
+  const char16_t sign = negative ? u'-' : (has(opts + 1, '-') && text[0] != '-' && nonzero ? u'+' : 0);
   const bool sign_after = has(opts, 'D');
   const bool thousands = has(opts, '3');
   // Integer positions used: the digits, or the "0" before the point; a
   // sign before the number needs one more (a negative number never shows
   // without its sign).
   int used = ndig > 0 ? ndig : (ipos > 0 ? 1 : 0);
-  bool overflow = ndig > ipos || (sign != 0 && !sign_after && used >= ipos);
+  bool overflow = form == 1 || ndig > ipos || (sign != 0 && !sign_after && used >= ipos);
   // A digit shown at picture position i, or false when it refuses it.
   auto digit = [&](int i, char c, std::u16string* into) {
     char16_t shown;
@@ -342,7 +353,7 @@ int lay_number(std::u16string* out, TypedValue* value, const char* opts, const P
   if (sign_after && sign != 0) res.insert(after_number, 1, sign);
   if (zblank) res.assign(res.size(), u' ');
   *out = res;
-  return overflow ? kOverflow : 0;
+  return overflow || form == 2 ? kOverflow : 0;
 }
 
 int lay_text(std::u16string* out, const std::u16string& text, const char* opts, const Picture& pic,

@@ -52,6 +52,14 @@ TEST_F(Formats, Table) {
       {"format$(\"N3:9.2\", 12)", "t:         12,00"},  // the width of 1 234 567,00
       {"format$(\"N3*:7\", 12)", "t:*******12"},
       {"format$(\"N3:4\", 12345)", "t:*****"},
+      // A number's decimals beyond the picture's are cut from its own digits.
+      {"format$(\"N:5.2\", 2.665)", "t:    2,66"},
+      {"format$(\"N:5.2\", 2.675)", "t:    2,67"},
+      {"format$(\"N:5.2\", 0.375)", "t:    0,37"},
+      {"format$(\"N:5\", 7.5)", "t:    7"},
+      {"format$(\"N:5.2\", -0.001)", "t:    0,00"},
+      {"format$(\"N:5.2\", \"1,999\")", "t:    1,99"},
+      {"format$(\"N:18.2\", 1234567890123456.78)", "t:  1234567890123456,78"},
       {"format$(\"D:DD[/]MM[/]YYYY\", gdat$(14, 7, 2004))", "t:14/07/2004"},
       {"format$(\"D:DD[ ]MMM[ ]YY\", gdat$(14, 7, 2004))", "t:14 JUL 04"},
       {"format$(\"D:DD MM\", gdat$(14, 7, 2004))", "t:     "},
