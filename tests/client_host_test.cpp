@@ -101,7 +101,7 @@ class ClientHost : public ::testing::Test {
 
   FrontInstall inst_;
   std::string reports_;
-  int port_ = testing::free_port();
+  int port_ = 0;
 };
 
 // Two calls on a host: each opens its own connection to server kind 5
@@ -109,6 +109,9 @@ class ClientHost : public ::testing::Test {
 // Version, then the call; the answers are the process's results; 18/2
 // ends each call there. The client itself sees none of it but the naps.
 TEST_F(ClientHost, CallsOnAnotherHostRunOnServerKindFiveThroughTheDaemon) {
+  inst_.set("UICPEER_ANSWERS=;vu|deux");
+  inst_.set("UICPEER_TEXT=42");
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
   std::string host = "127.0.0.1:" + std::to_string(port_);
   menu("Char R(40)(3)\n"
        "Callui R = \"" + host + "@UIAction=Go\" With \"x=1\", \"y\"\n"
@@ -123,9 +126,6 @@ TEST_F(ClientHost, CallsOnAnotherHostRunOnServerKindFiveThroughTheDaemon) {
        "Else\n"
        "  Nap \"askui faux\"\n"
        "Endif\n");
-  inst_.set("UICPEER_ANSWERS=;vu|deux");
-  inst_.set("UICPEER_TEXT=42");
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
 
   uic::Client client;
   ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
@@ -165,6 +165,7 @@ TEST_F(ClientHost, CallsOnAnotherHostRunOnServerKindFiveThroughTheDaemon) {
 // A host whose launcher refuses the user: the call fails with the
 // launcher's refusal and the session goes on to its end.
 TEST_F(ClientHost, ARefusedHostCallFailsTheStatement) {
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
   std::string host = "127.0.0.1:" + std::to_string(port_);
   menu("Char R(40)(3)\n"
        "Onerrgo REFUS\n"
@@ -174,7 +175,6 @@ TEST_F(ClientHost, ARefusedHostCallFailsTheStatement) {
        "REFUS\n"
        "Nap \"refuse\"\n"
        "End\n");
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
   uic::Client client;
   ASSERT_TRUE(client.start(TMR_TAMROL, {"APP"}, runtime_env())) << client.error;
   auto lines = start_lines();

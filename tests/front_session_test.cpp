@@ -92,11 +92,11 @@ class FrontSession : public ::testing::Test {
   }
 
   FrontInstall inst_;
-  int port_ = testing::free_port();
+  int port_ = 0;
 };
 
 TEST_F(FrontSession, TheRuntimeStartedForAClientRunsMenuAndEnds) {
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
   int s = sys_tcp_connect("127.0.0.1", port_);
   ASSERT_GE(s, 0);
   std::string hello = std::string(1, static_cast<char>(cnx_qkind(kKindTamrol, kAuthPassword))) +
@@ -117,7 +117,7 @@ TEST_F(FrontSession, TheRuntimeStartedForAClientRunsMenuAndEnds) {
 
 TEST_F(FrontSession, TmrdwhatThroughTheDaemonPrintsTmrdir) {
   inst_.set("TMRMODE0=9");
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
   std::string out;
   EXPECT_EQ(inst_.run("tmrdwhat", {std::to_string(port_)}, &out), 0);
   EXPECT_EQ(out, "TMRDIR : " + inst_.root() + "\n");
@@ -141,7 +141,7 @@ TEST_F(FrontSession, AKerberosClientGetsARuntimeThatStartsOnItsDelegatedTicket) 
   inst_.set("KRB5_CONFIG=" + session_config);
   inst_.set("KRB5_KTNAME=" + kdc.keytab());
   inst_.set("TMPDIR=" + inst_.root());  // where the launcher keeps the delegated ticket
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
   ASSERT_EQ(inicred(), 0);
   ASSERT_EQ(krbget(0, nullptr), 0) << err_name();
   int s = -1;

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -158,39 +159,24 @@ class Hostile : public ::testing::Test {
   // Starts the daemon with args and "-s PORT" on a free port, and waits
   // until it accepts (at most kWaitMs: a loaded machine starts slowly).
   // A port taken between its choice and the daemon's bind (the daemon ends
-  // saying so) is replaced by another. True when it listens; *d is the
-  // daemon (its pid -1 when it ended).
+  // saying so) is replaced by another; any other end is a failure. True
+  // when it listens; *d is the daemon (its pid -1 when it does not).
   bool start_daemon(const std::vector<std::string>& args, const std::vector<std::string>& env, SysChild* d) {
-    for (int tries = 0; tries < 5; ++tries) {
-      int port = testkit::free_port();
-      if (port < 0) return false;
-      std::vector<std::string> words = {TMR_TMRD};
-      words.insert(words.end(), args.begin(), args.end());
-      words.insert(words.end(), {"-s", std::to_string(port)});
-      if (testkit::spawn(words, env, 1, d) != 0) return false;
-      int st = 0;
-      bool ended = false;
-      for (int64_t end = sys_mono_ms() + kWaitMs; !ended && sys_mono_ms() < end;) {
-        int s = sys_tcp_connect("127.0.0.1", port);
-        if (s < 0) raz_err();
-        if (s >= 0) sys_sock_close(s);
-        // Ended: its bind failed (a connection just made was another's).
-        ended = sys_wait(d->pid, 0, &st) == 1;
-        if (s >= 0 && !ended) return true;
-        if (!ended) sys_sleep_ms(10);
-      }
-      if (!ended) return false;  // neither listening nor ended
-      d->pid = -1;
-      std::string err = testkit::read_all(d->err_fd, 2000);
-      sys_child_close(d);
-      raz_err();
-      if (err.find("ecoutsok[" + std::to_string(EADDRINUSE) + "] : port " + std::to_string(port)) ==
-          std::string::npos) {
-        ADD_FAILURE() << "tmrd ended (" << st << "): " << err;
-        return false;
-      }
-    }
-    return false;
+    testkit::Listening l = testkit::start_on_free_ports(
+        1,
+        [&](std::span<const int> ports, SysChild* child) {
+          std::vector<std::string> words = {TMR_TMRD};
+          words.insert(words.end(), args.begin(), args.end());
+          words.insert(words.end(), {"-s", std::to_string(ports[0])});
+          return testkit::spawn(words, env, 1, child);
+        },
+        [](std::span<const int> ports, int, const std::string& err) {
+          return err.find("ecoutsok[" + std::to_string(EADDRINUSE) + "] : port " + std::to_string(ports[0])) !=
+                 std::string::npos;
+        },
+        d, kWaitMs);
+    if (!l.why.empty()) ADD_FAILURE() << "tmrd: " << l.why;
+    return l.why.empty();
   }
 
   testkit::TempDir top_{"tmrhostile"};

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/sys/sys.h"
 #include "frontend/testing/front_testkit.h"
 #include "tests/support/app_testkit.h"
+#include "tests/support/free_port.h"
 #include "tests/support/test_support.h"
 
 namespace tmr {
@@ -80,21 +82,22 @@ class Slapd {
     testkit::RunResult r =
         testkit::run({"/usr/sbin/slapadd", "-f", dir_ + "/slapd.conf", "-l", dir_ + "/data.ldif"}, {}, 1);
     EXPECT_EQ(r.status, 0) << r.err;
-    plain = testing::free_port();
-    secure = testing::free_port();
-    std::string urls = "ldap://127.0.0.1:" + std::to_string(plain) + "/ ldaps://127.0.0.1:" + std::to_string(secure) + "/";
-    EXPECT_EQ(testkit::spawn({"/usr/sbin/slapd", "-f", dir_ + "/slapd.conf", "-h", urls, "-d", "0"}, {}, 1, &child_), 0);
-    for (int64_t end = sys_mono_ms() + kWaitMs; sys_mono_ms() < end;) {
-      int a = sys_tcp_connect("127.0.0.1", plain);
-      int b = a >= 0 ? sys_tcp_connect("127.0.0.1", secure) : -1;
-      if (a >= 0) sys_sock_close(a);
-      if (b >= 0) {
-        sys_sock_close(b);
-        return;
-      }
-      sys_sleep_ms(20);
+    // slapd ends with code 1, silent at debug level 0, when it cannot bind
+    // one of its ports.
+    testkit::Listening l = testkit::start_on_free_ports(
+        2,
+        [&](std::span<const int> ports, SysChild* child) {
+          std::string urls = "ldap://127.0.0.1:" + std::to_string(ports[0]) + "/ ldaps://127.0.0.1:" +
+                             std::to_string(ports[1]) + "/";
+          return testkit::spawn({"/usr/sbin/slapd", "-f", dir_ + "/slapd.conf", "-h", urls, "-d", "0"}, {}, 1, child);
+        },
+        [](std::span<const int>, int status, const std::string&) { return status == 1; }, &child_, kWaitMs);
+    if (!l.why.empty()) {
+      ADD_FAILURE() << "slapd did not start: " << l.why;
+      return;
     }
-    ADD_FAILURE() << "slapd did not start";
+    plain = l.ports[0];
+    secure = l.ports[1];
   }
   ~Slapd() {
     if (child_.pid > 0) sys_kill(child_.pid, 15);

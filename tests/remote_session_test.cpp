@@ -130,7 +130,6 @@ class RemoteSessions : public ::testing::Test {
     ASSERT_EQ(a.why, "");
     inst_.set("TMRNOAR=1");
     inst_.put_program("tamrol", TMR_TAMROL);
-    server_ = "127.0.0.1:" + std::to_string(port_);
     compile("SRV", kSrv);
   }
 
@@ -185,14 +184,13 @@ class RemoteSessions : public ::testing::Test {
   }
 
   FrontInstall inst_;
-  int port_ = testing::free_port();
-  std::string server_;
+  int port_ = 0;
 };
 
 TEST_F(RemoteSessions, ARuntimeDrivesAnotherThroughTheDaemonAndCallsItsLabels) {
   std::string errfile = inst_.root() + "/err129.txt";
-  menu_is(menu(server_, errfile));
-  inst_.start("tmrd", {"-s", std::to_string(port_)}, port_);
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
+  menu_is(menu("127.0.0.1:" + std::to_string(port_), errfile));
   uic::Client client;
   ASSERT_NO_FATAL_FAILURE(start(client, "150066", "bob", "secret"));  // the server's user and password
   std::vector<std::string> naps;

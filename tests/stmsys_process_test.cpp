@@ -67,7 +67,6 @@ class SysServer : public ::testing::Test {
     ASSERT_EQ(a.why, "");
     inst_.put_program("stmsys", TMR_STMSYS);
     inst_.put_program("tmrd", TMR_TMRD);
-    port_ = testing::free_port();
   }
 
   std::vector<std::string> runtime_env() const {
@@ -76,9 +75,9 @@ class SysServer : public ::testing::Test {
   }
 
   std::string run(const std::string& source) {
+    EXPECT_GT(inst_.start_listener("tmrd", {}, &port_), 0);
     testkit::RunResult c = testkit::app_compile(TMR_PRCOMP, runtime_env(), inst_.root(), "MENU", source);
     EXPECT_EQ(c.status, 0) << c.out;
-    EXPECT_GT(inst_.start("tmrd", {"-s", std::to_string(port_)}, port_), 0);
     testkit::RunResult r =
         testkit::run({TMR_TAMROL, "-x", "bob", "-y", "secret", "-a", "-b", "APP"}, runtime_env(), 1, "", kWaitMs);
     EXPECT_EQ(r.status, 0) << r.err;

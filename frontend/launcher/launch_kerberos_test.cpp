@@ -71,8 +71,8 @@ class KerberosLaunch : public ::testing::Test {
 
 TEST_F(KerberosLaunch, AForwardableTicketStartsTheProgramWithItsOwnCache) {
   logon(true);
-  int port = testing::free_port();
-  inst_.start("tmrd", {"-s", std::to_string(port)}, port);
+  int port = 0;
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port), 0);
   int s = -1;
   ASSERT_EQ(connect(port, kKindTamrol, &s), 0) << err_name();
   std::string rest = testing::drain(s);
@@ -98,8 +98,8 @@ TEST_F(KerberosLaunch, AForwardableTicketStartsTheProgramWithItsOwnCache) {
 
 TEST_F(KerberosLaunch, ATicketThatCannotBeForwardedIsRefusedWith97) {
   logon(false);
-  int port = testing::free_port();
-  inst_.start("tmrd", {"-s", std::to_string(port)}, port);
+  int port = 0;
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port), 0);
   int s = -1;
   EXPECT_EQ(connect(port, kKindStmora, &s), -E_NODELEG);
   EXPECT_EQ(testing::drain(s), "");  // nothing more: no program started

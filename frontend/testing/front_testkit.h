@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,47 +80,31 @@ class FrontInstall {
   const std::string& root() const { return root_; }
   const std::string& ns() const { return ns_; }
 
-  // Starts `program` (tmrd, tmrdsrv) with args; when port > 0 waits until
-  // `port` accepts (at most 60 s: a loaded machine starts slowly) while the
-  // program runs. Returns the pid (kept for the stop at the end), or -1
-  // when the program ended without accepting (its port was taken).
-  int start(const char* program, std::vector<std::string> args, int port) {
-    args.insert(args.begin(), build_path((std::string("frontend/") + program).c_str()));
+  // Starts a listener `program` (tmrd, tmrdsrv) with args and "-s PORT"
+  // on a free port (into *port), on another one when the port chosen was
+  // taken before the program could bind it (the daemon then ends with
+  // code 1, its standard error being the sessions' and not read here).
+  // Returns the pid (kept for the stop at the end), or -1.
+  int start_listener(const char* program, const std::vector<std::string>& args, int* port) {
     SysChild c;
-    EXPECT_EQ(testkit::spawn(args, env_, 0, &c), 0);
+    testkit::Listening l = testkit::start_on_free_ports(
+        1,
+        [&](std::span<const int> ports, SysChild* child) {
+          std::vector<std::string> words = {build_path((std::string("frontend/") + program).c_str())};
+          words.insert(words.end(), args.begin(), args.end());
+          words.insert(words.end(), {"-s", std::to_string(ports[0])});
+          return testkit::spawn(words, env_, 0, child);
+        },
+        [](std::span<const int>, int status, const std::string&) { return status == 1; }, &c);
+    if (!l.why.empty()) {
+      ADD_FAILURE() << program << ": " << l.why;
+      *port = -1;
+      return -1;
+    }
     sys_child_close(&c);
     daemons_.push_back(c.pid);
-    if (port <= 0) return c.pid;
-    for (int64_t end = sys_mono_ms() + 60000; sys_mono_ms() < end;) {
-      int st;
-      if (sys_wait(c.pid, 0, &st) == 1) {
-        forget(c.pid);
-        return -1;
-      }
-      int s = sys_tcp_connect("127.0.0.1", port);
-      if (s >= 0) {
-        sys_sock_close(s);
-        return c.pid;
-      }
-      raz_err();
-      sys_sleep_ms(10);
-    }
+    *port = l.ports[0];
     return c.pid;
-  }
-  // Starts a listener `program` with args and "-s PORT" on a free port
-  // (into *port), taking another one when the port chosen was taken
-  // before the program could bind it. Returns the pid, or -1.
-  int start_listener(const char* program, const std::vector<std::string>& args, int* port) {
-    for (int tries = 0; tries < 5; ++tries) {
-      *port = free_port();
-      if (*port < 0) break;
-      std::vector<std::string> a = args;
-      a.insert(a.end(), {"-s", std::to_string(*port)});
-      int pid = start(program, a, *port);
-      if (pid > 0) return pid;
-    }
-    ADD_FAILURE() << program << " could not listen on a free port";
-    return -1;
   }
   // Runs `program` to its end; its output into *out. Returns the exit code.
   // With `err`, standard error is captured into it too.

@@ -203,10 +203,10 @@ TEST_F(KeyedServer, TablesOfTheLocalServerReachTheProgramTheLauncherStartsOnPipe
 // listener daemon, whose launcher logs bob on (PAM) and starts the server
 // program on the connection; one connection for both tables.
 TEST_F(KeyedServer, TablesOfANamedServerReachTheProgramItsDaemonStarts) {
-  int port = testing::free_port();
+  int port = 0;
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port), 0);
   tables("127.0.0.1:" + std::to_string(port));
   menu(kReadWrite);
-  inst_.start("tmrd", {"-s", std::to_string(port)}, port);
   testkit::RunResult r = run({"-x", "bob", "-y", "secret"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(output(), kReadWriteOut) << r.err;
@@ -227,7 +227,8 @@ TEST_F(KeyedServer, TablesOfANamedServerReachTheProgramItsDaemonStarts) {
 // One table on each server: the transaction's commands and the session's
 // end reach both connections.
 TEST_F(KeyedServer, BroadcastsReachEveryConnection) {
-  int port = testing::free_port();
+  int port = 0;
+  ASSERT_GT(inst_.start_listener("tmrd", {}, &port), 0);
   std::ofstream(inst_.root() + "/APP/FIL/ART.fde", std::ios::binary) << table_fde("ART", "");
   std::ofstream(inst_.root() + "/APP/FIL/CLI.fde", std::ios::binary)
       << table_fde("CLI", "127.0.0.1:" + std::to_string(port));
@@ -242,7 +243,6 @@ Trbegin "ART" [ART], "CLI" [CLI]
 Rollback
 End
 )");
-  inst_.start("tmrd", {"-s", std::to_string(port)}, port);
   testkit::RunResult r = run({"-x", "bob", "-y", "secret"});
   EXPECT_EQ(r.status, 0) << r.err;
   auto got = servers(settled_journal());
@@ -306,14 +306,12 @@ class KilledEnd : public KeyedServer, public ::testing::WithParamInterface<Way> 
   // where its server (whose pid is given back) waits for the next request.
   int start_session(SysChild* c) {
     Way way = GetParam();
-    int port = way == Way::kDaemon ? testing::free_port() : 0;
+    int port = 0;
+    if (way == Way::kDaemon && inst_.start_listener("tmrd", {}, &port) < 0) return -1;
     tables(way == Way::kDaemon ? "127.0.0.1:" + std::to_string(port) : "");
     menu(kKilledProgram);
     std::vector<std::string> words = {TMR_TAMROL, "-a", "-b", "APP"};
-    if (way == Way::kDaemon) {
-      inst_.start("tmrd", {"-s", std::to_string(port)}, port);
-      words.insert(words.begin() + 1, {"-x", "bob", "-y", "secret"});
-    }
+    if (way == Way::kDaemon) words.insert(words.begin() + 1, {"-x", "bob", "-y", "secret"});
     std::vector<std::string> env = runtime_env();
     env.push_back(way == Way::kPipes ? "TMRPIPES=1" : "TMRPIPES");
     if (testkit::spawn(words, env, 1, c) != 0) return -1;

@@ -2,6 +2,7 @@
 #include "tests/support/kdc.h"
 
 #include <fstream>
+#include <span>
 
 #include "core/mem/mem.h"
 #include "core/sys/sys.h"
@@ -35,26 +36,32 @@ int run_tool(const std::vector<std::string>& words, const std::vector<std::strin
   return st;
 }
 
+// The realm's client configuration (krb5.conf) and the KDC's (kdc.conf),
+// the KDC on 127.0.0.1:port (TCP and UDP).
+void write_configs(const TempDir& dir, int port) {
+  std::string addr = "127.0.0.1:" + std::to_string(port);
+  std::ofstream(dir.file("krb5.conf")) << "[libdefaults]\n default_realm = " << Kdc::kRealm
+                                       << "\n dns_lookup_kdc = false\n dns_lookup_realm = false\n rdns = false\n"
+                                          " dns_canonicalize_hostname = false\n udp_preference_limit = 1\n"
+                                          " forwardable = true\n"
+                                          "[realms]\n "
+                                       << Kdc::kRealm << " = {\n  kdc = " << addr
+                                       << "\n }\n[domain_realm]\n localhost = " << Kdc::kRealm << "\n";
+  std::ofstream(dir.file("kdc.conf")) << "[kdcdefaults]\n kdc_listen = " << addr << "\n kdc_tcp_listen = " << addr
+                                      << "\n[realms]\n " << Kdc::kRealm << " = {\n  database_name = "
+                                      << dir.file("principal") << "\n  key_stash_file = " << dir.file("stash")
+                                      << "\n  acl_file = " << dir.file("acl") << "\n  kdc_listen = " << addr
+                                      << "\n  kdc_tcp_listen = " << addr << "\n }\n[logging]\n kdc = FILE:"
+                                      << dir.file("kdc.log") << "\n";
+}
+
 }  // namespace
 
 Kdc::Kdc(const std::vector<std::string>& users, const std::string& password) : password_(password) {
   if (!dir_.ok() || !executable(kKdc) || !executable(kKdbUtil) || !executable(kKinit)) return;
-  int port = free_port();
-  if (port < 0) return;
-  std::string addr = "127.0.0.1:" + std::to_string(port);
-  std::ofstream(config()) << "[libdefaults]\n default_realm = " << kRealm
-                          << "\n dns_lookup_kdc = false\n dns_lookup_realm = false\n rdns = false\n"
-                             " dns_canonicalize_hostname = false\n udp_preference_limit = 1\n"
-                             " forwardable = true\n"
-                             "[realms]\n "
-                          << kRealm << " = {\n  kdc = " << addr << "\n }\n[domain_realm]\n localhost = " << kRealm
-                          << "\n";
-  std::ofstream(dir_.file("kdc.conf")) << "[kdcdefaults]\n kdc_listen = " << addr << "\n kdc_tcp_listen = " << addr
-                                       << "\n[realms]\n " << kRealm << " = {\n  database_name = "
-                                       << dir_.file("principal") << "\n  key_stash_file = " << dir_.file("stash")
-                                       << "\n  acl_file = " << dir_.file("acl") << "\n  kdc_listen = " << addr
-                                       << "\n  kdc_tcp_listen = " << addr << "\n }\n[logging]\n kdc = FILE:"
-                                       << dir_.file("kdc.log") << "\n";
+  // The tools that make the database read its files from kdc.conf and
+  // never reach the KDC: the KDC's port is written at its start.
+  write_configs(dir_, 0);
   std::ofstream(dir_.file("acl")).flush();
   std::vector<std::string> env = {"KRB5_CONFIG=" + config(), "KRB5_KDC_PROFILE=" + dir_.file("kdc.conf")};
   if (run_tool({kKdbUtil, "-r", kRealm, "create", "-s", "-P", "maitre"}, env) != 0) return;
@@ -62,23 +69,24 @@ Kdc::Kdc(const std::vector<std::string>& users, const std::string& password) : p
     if (run_tool({kKadmin, "-r", kRealm, "-q", "addprinc -pw " + password + " " + u}, env) != 0) return;
   if (run_tool({kKadmin, "-r", kRealm, "-q", "addprinc -randkey host/localhost"}, env) != 0) return;
   if (run_tool({kKadmin, "-r", kRealm, "-q", "ktadd -k " + dir_.file("keytab") + " host/localhost"}, env) != 0) return;
+  // A KDC that cannot bind its port (TCP or UDP) ends with code 1 and logs
+  // "Address already in use - Cannot bind server socket on
+  // 127.0.0.1.PORT"; it writes nothing on its standard streams.
   SysChild kdc;
-  if (spawn({kKdc, "-n", "-r", kRealm}, env, 0, &kdc) < 0) return;
-  sys_child_close(&kdc);
-  for (int i = 0; i < 100; ++i) {
-    int s = sys_tcp_connect("127.0.0.1", port);
-    if (s >= 0) {
-      sys_sock_close(s);
-      pid_ = kdc.pid;
-      break;
-    }
-    raz_err();
-    sys_sleep_ms(50);
-  }
-  if (pid_ < 0) {
-    sys_kill(kdc.pid, 9);
-    int st;
-    sys_wait(kdc.pid, 5000, &st);
+  Listening l = start_on_free_ports(
+      1,
+      [&](std::span<const int> ports, SysChild* child) {
+        write_configs(dir_, ports[0]);
+        return spawn({kKdc, "-n", "-r", kRealm}, env, 0, child);
+      },
+      [&](std::span<const int> ports, int status, const std::string&) {
+        std::string bind = "Cannot bind server socket on 127.0.0.1." + std::to_string(ports[0]);
+        return status == 1 && dir_.read("kdc.log").find(bind) != std::string::npos;
+      },
+      &kdc);
+  if (l.why.empty()) {
+    sys_child_close(&kdc);
+    pid_ = kdc.pid;
   }
   raz_err();
 }

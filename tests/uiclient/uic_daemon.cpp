@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "core/auth/auth.h"
 #include "core/connect/connect.h"
@@ -55,47 +56,25 @@ bool Daemon::prepare(const std::string& root, const std::string& inst, const std
 }
 
 bool Daemon::start(const std::string& tmrd, const std::vector<std::string>& env, int ms, std::string* why) {
-  // A port chosen free may be taken before tmrd binds it: tmrd then ends,
-  // and another port is tried.
-  for (int tries = 0; tries < 5; ++tries) {
-    port_ = tmr::testkit::free_port();
-    if (port_ < 0) {
-      tmr::raz_err();
-      *why = "no free port";
-      return false;
-    }
-    tmr::SysChild c;
-    if (tmr::testkit::spawn({tmrd, "-s", std::to_string(port_)}, env, 0, &c) != 0) {
-      tmr::raz_err();
-      *why = "cannot start " + tmrd;
-      return false;
-    }
-    tmr::sys_child_close(&c);
-    pid_ = c.pid;
-    bool ended = false;
-    // A loaded machine may start tmrd slowly: at least a minute.
-    for (int64_t end = tmr::sys_mono_ms() + std::max(ms, 60000); tmr::sys_mono_ms() < end;) {
-      int st;
-      if (tmr::sys_wait(pid_, 0, &st) == 1) {
-        pid_ = -1;
-        *why = "tmrd ended with " + std::to_string(st);
-        ended = true;
-        break;
-      }
-      int t = tmr::sys_tcp_connect("127.0.0.1", port_);
-      if (t >= 0) {
-        tmr::sys_sock_close(t);
-        return true;
-      }
-      tmr::raz_err();
-      tmr::sys_sleep_ms(10);
-    }
-    if (!ended) {
-      *why = "tmrd does not accept on port " + std::to_string(port_);
-      return false;
-    }
+  // A port chosen free may be taken before tmrd binds it: tmrd then ends
+  // with code 1, and another port is tried. A loaded machine may start
+  // tmrd slowly: at least a minute.
+  tmr::SysChild c;
+  tmr::testkit::Listening l = tmr::testkit::start_on_free_ports(
+      1,
+      [&](std::span<const int> ports, tmr::SysChild* child) {
+        return tmr::testkit::spawn({tmrd, "-s", std::to_string(ports[0])}, env, 0, child);
+      },
+      [](std::span<const int>, int status, const std::string&) { return status == 1; }, &c,
+      std::max(ms, tmr::testkit::kListenWaitMs));
+  if (!l.why.empty()) {
+    *why = "tmrd: " + l.why;
+    return false;
   }
-  return false;
+  tmr::sys_child_close(&c);
+  pid_ = c.pid;
+  port_ = l.ports[0];
+  return true;
 }
 
 int Daemon::open_session(int ms, int* pid, std::string* why) {
