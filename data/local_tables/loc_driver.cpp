@@ -9,6 +9,7 @@
 //   read decodes into it and the answer sends it; an insert finds the
 //   client's image there.
 #include <cstring>
+#include <vector>
 
 #include "core/files/files.h"
 #include "core/mem/mem.h"
@@ -104,6 +105,42 @@ int range_kind(int kind, int h, int keyword, int parts, const uint8_t* kv1, cons
   return r;
 }
 
+// Counts the records that pass the formulas of the link (rowcount), read
+// from the first, and leaves the table as it found it: the read position,
+// the current record and the reader's view of what is committed. The next
+// read seeks back to its place; an insert seeks to the end.
+int count_kind(int kind, int h, int32_t link, int32_t* out) {
+  LocTable* lt = state(kind, h);
+  FsrTable* t = tbl_ptr(h);
+  if (lt == nullptr || t == nullptr) return seterr(E_NOTFOUND, "tbl_ok");
+  const int64_t rdpos = lt->rdpos, limit = lt->limit;
+  const int32_t left = lt->left;
+  const int8_t counter = lt->counter, tcounter = t->counter;
+  std::vector<uint8_t> rec(lt->rec, lt->rec + lt->reclen + 1);
+  int32_t n = 0;
+  int r = lt_read(lt, RM_FIRST);
+  for (; r == 0; r = lt_read(lt, RM_NEXT)) {
+    int pass = loc_pass(t, link);
+    if (pass < 0) {
+      r = pass;
+      break;
+    }
+    n += pass;
+  }
+  lt->rdpos = rdpos;
+  lt->counter = counter;
+  lt->limit = limit;
+  lt->left = left;
+  lt->wrote = true;
+  lt->at_end = false;
+  lt->has_ahead = false;
+  t->counter = tcounter;
+  std::memcpy(lt->rec, rec.data(), rec.size());
+  if (r < 0) return r;
+  *out = n;
+  return 0;
+}
+
 // Operations of kind 0.
 int tif_open(int, DrvOpenBlock* blk) { return open_kind(0, blk); }
 int tiv_open(int, DrvOpenBlock* blk) { return open_kind(1, blk); }
@@ -139,6 +176,8 @@ int tiv_count(int h, int32_t* out) {
   LocTable* lt = state(1, h);
   return lt == nullptr ? seterr(E_NOTFOUND, "tbl_ok") : lt_count(lt, out);
 }
+int tif_countif(int h, int32_t link, int32_t* out) { return count_kind(0, h, link, out); }
+int tiv_countif(int h, int32_t link, int32_t* out) { return count_kind(1, h, link, out); }
 int tif_close(int h, int) { return close_kind(0, h); }
 int tiv_close(int h, int) { return close_kind(1, h); }
 int loc_exists(int, const char* name, const char*) { return lt_exists(name); }
@@ -187,6 +226,7 @@ int tif_reg() {
   drv_put<DRV_READ>(ops, tif_read);
   drv_put<DRV_INSERT>(ops, tif_insert);
   drv_put<DRV_COUNT>(ops, tif_count);
+  drv_put<DRV_COUNTIF>(ops, tif_countif);
   drv_put<DRV_CLOSE>(ops, tif_close);
   drv_put<DRV_SELECT>(ops, tif_range);
   drv_put<DRV_DUPCHK>(ops, tif_dupchk);
@@ -202,6 +242,7 @@ int tiv_reg() {
   drv_put<DRV_READ>(ops, tiv_read);
   drv_put<DRV_INSERT>(ops, tiv_insert);
   drv_put<DRV_COUNT>(ops, tiv_count);
+  drv_put<DRV_COUNTIF>(ops, tiv_countif);
   drv_put<DRV_CLOSE>(ops, tiv_close);
   drv_put<DRV_SELECT>(ops, tiv_range);
   drv_put<DRV_DUPCHK>(ops, tiv_dupchk);
