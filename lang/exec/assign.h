@@ -171,11 +171,6 @@ inline KeptRec* kept_recs(const CodeUnit* u) {
   const auto* t = static_cast<const KeptTable*>(u->plans);
   return t != nullptr && t->epoch == g_kept_epoch && t->count > u->ins.count ? t->rec : nullptr;
 }
-// Whether the record's guard holds, and the record's guard set now: the
-// generation, the units' pools and the node table are as they were while
-// the guard words stand (a zone dropped moves them too).
-inline bool kept_holds(const KeptRec& r) { return guard_holds(r.guard); }
-inline void kept_guard(KeptRec* r) { r->guard = g_guard; }
 
 // The run of the kept join or cut of record r (kWayText) of the text way
 // (assign_text.h): 1 done, 0 when the executor must decide.

@@ -2024,7 +2024,7 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   }
   if (keep != nullptr) *keep = r->flat;
   r->never = static_cast<uint8_t>(made == 0 ? r->never | kNeverFlat : r->never & ~kNeverFlat);
-  kept_guard(r);
+  r->guard = g_guard;
   // (A plan with calls never runs in a pass, nor a value's: kWayFlatCall.)
   if (ins != nullptr ? made == 1 || r->way == kWayFlat || r->way == kWayFlatCall
                      : keep == nullptr && (r->way == kWayNone || r->way == kWayFlatCall))

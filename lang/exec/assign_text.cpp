@@ -532,7 +532,7 @@ void text_make(TextMemo& m, CodeUnit* u, int i, TextUse use, int node) {
   }
   const bool never = m->guard.gen != 0 && m->kind == kTextNot;
   r->never = static_cast<uint8_t>(never ? r->never | kNeverText : r->never & ~kNeverText);
-  kept_guard(r);
+  r->guard = g_guard;
   text_way(r, *m);
   return *m;
 }

@@ -92,7 +92,7 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 // declined its instruction under the record's guard.
 [[gnu::noinline]] void key_general(KeptRec* r, const InstrRec& ins) {
   const uint8_t never = ins.variant == VW_CLASSASSIGN ? kNeverText : kNeverText | kNeverFlat;
-  if (g_exec_short && (r->never & never) == never && kept_holds(*r)) r->way = kWayGeneral;
+  if (g_exec_short && (r->never & never) == never && guard_holds(r->guard)) r->way = kWayGeneral;
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ int assign_i(CodeUnit* u, int i) {
   if (r->way == kWayFlat || r->way == kWayFlatCall) {
     const int d = assign_flat_held(u, r);
     if (d != kFlatStale) return d > 0 ? next : d < 0 ? d : assign_general(u, i);
-  } else if (r->way == kWayGeneral && kept_holds(*r)) {
+  } else if (r->way == kWayGeneral && guard_holds(r->guard)) {
     return assign_general(u, i);
   }
   // (A join of texts has a sum's shape: the text way goes first.)

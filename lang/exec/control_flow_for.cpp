@@ -118,12 +118,12 @@ void dec_memo(LoopFrame* f) {
 bool for_kept(CodeUnit* u, int i, const InstrRec& ins, int* to) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr || u->exp.buf == nullptr || ins.op1 < 1 || ins.op1 > u->exp.count) return false;
-  if (!kept_holds(*r)) {
+  if (!guard_holds(r->guard)) {
     VarDesc* d = vnode_hit(u, ins.op1);
     r->dec = d != nullptr && d->type == VT_DECIMAL && d->sizecode == 0;
     r->plan = d != nullptr && (d->type == VT_INT || r->dec) ? var_field(d) : nullptr;
     r->other = r->plan != nullptr ? static_cast<uint32_t>(var_zone(d)) : 0;
-    if (d != nullptr || gtep(u, ins.op1)->first != 0) kept_guard(r);  // (else resolved by the general way)
+    if (d != nullptr || gtep(u, ins.op1)->first != 0) r->guard = g_guard;  // (else resolved by the general way)
   }
   if (r->dec) return static_cast<int32_t>(r->other) > 0 && for_dec(u, ins, *r, to);
   Container& c = g_loop_stack;

@@ -147,14 +147,14 @@ inline bool dec_named(const CodeUnit* u, int node) {
 [[gnu::noinline]] bool call_plain(CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return false;
-  if (!kept_holds(*r)) {  // (a new record's guard holds nothing)
+  if (!guard_holds(r->guard)) {  // (a new record's guard holds nothing)
     const InstrRec* ins = gtins(u, i);
     int budget = u->exp.count;
     bool plain = (ins->variant & 2) == 0 && ins->op2 == 0;
     for (int a = ins->op3; plain && a != 0; a = gtep(u, a)->next)
       plain = plain_tree(u, a, false, &budget, true) || dec_named(u, a);
     r->way = plain ? kWayCallHeld : kWayGeneral;
-    kept_guard(r);
+    r->guard = g_guard;
   }
   return r->way == kWayCallHeld;
 }
