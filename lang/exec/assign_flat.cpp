@@ -1181,10 +1181,6 @@ struct WideForm {
   static bool add_int(Dec* a, int32_t n, int sub) {
     return workaddl_any(a, n, sub, kCheckExpMin, kCheckExpMax);
   }
-  static bool mul_int(Dec* a, int32_t n) {
-    const DecWork x = intwork(n);
-    return mul(a, &x);
-  }
   static Dec from_int(int32_t n) { return intwork(n); }
   static bool from_work(const DecWork& w, Dec* out) {
     *out = w;
@@ -1296,10 +1292,6 @@ struct SmallForm {
     }
     const SmallDec b{n, 0};
     return add(a, &b, sub);
-  }
-  [[gnu::always_inline]] static bool mul_int(Dec* a, int32_t n) {
-    const SmallDec b{n, 0};
-    return mul(a, &b);
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
   static bool from_work(const DecWork& w, Dec* out) { return small_of(w, out); }
@@ -1702,7 +1694,8 @@ FLAT_INT_RIGHT(d_rsubi, {
   if (!F::add_int(&dt, b, 1) || !F::neg(&dt)) goto fails;
 })
 FLAT_INT_RIGHT(d_muli, {
-  if (!F::mul_int(&dt, b)) goto fails;
+  const Dec d = F::from_int(b);
+  if (!F::mul(&dt, &d)) goto fails;
 })
 // Quotients: two Integers' (a the left one, b the right one: the stack's
 // top popped, the step's n or field p) pushed as a Decimal; a Decimal by
