@@ -1553,16 +1553,8 @@ i_instr: {
   ip -= c - 1;
   FLAT_NEXT;
 }
-FLAT_INT_STEP(i_add, {
-  const int64_t r = int64_t{a} + b;
-  if (!fits32(r)) return 0;
-  it = static_cast<int32_t>(r);
-})
-FLAT_INT_STEP(i_sub, {
-  const int64_t r = int64_t{a} - b;
-  if (!fits32(r)) return 0;
-  it = static_cast<int32_t>(r);
-})
+FLAT_INT_STEP(i_add, { if (__builtin_add_overflow(a, b, &it)) return 0; })
+FLAT_INT_STEP(i_sub, { if (__builtin_sub_overflow(a, b, &it)) return 0; })
 FLAT_INT_STEP(i_mul, {
   const int64_t r = int64_t{a} * b;
   if (r < -INT32_MAX || r > INT32_MAX) return 0;  // the general way makes a Decimal
