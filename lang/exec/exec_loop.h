@@ -289,9 +289,7 @@ void ins_pos(const CodeUnit* u, int i, int* line, int* second);
 // that line in a second error box (cli_errtxt), and clears the line.
 void aff_err(int n);
 
-// The name of the process of the last recorded error.
-const char* errp_name();
-// Built-in errp (3): that name as a text. Returns 0 or a memory error.
+// Built-in errp (3): the name of the process of the last recorded error as a text. Returns 0 or a memory error.
 int errp_f(TypedValue* v, CodeUnit* u, const ExprNode* n);
 // The same name, and the formatted text of the last error (errtxt), as
 // UCS-2 text of at most cap - 1 characters, terminated. Return the length.

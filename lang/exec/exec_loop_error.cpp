@@ -125,8 +125,6 @@ void aff_err(int n) {
   }
 }
 
-const char* errp_name() { return exec_state.err_proc; }
-
 int errp_f(TypedValue* v, CodeUnit*, const ExprNode*) {
   int r = val_text(v, kProcLen);
   if (r < 0) return r;

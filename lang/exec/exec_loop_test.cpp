@@ -137,7 +137,7 @@ TEST_F(ExecLoopTest, TopLevelErrorShowsTwoBoxesNestedOnlyPreparesTheLine) {
       EXPECT_STREQ(exec_state.err_line, "PROC(11) : ");
       expect_error(E_DIVZERO, "");
     }
-    EXPECT_STREQ(errp_name(), "PROC");
+    EXPECT_STREQ(exec_state.err_proc, "PROC");
   }
 }
 
