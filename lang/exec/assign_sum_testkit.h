@@ -2,8 +2,7 @@
 // after the general way ran a sum instruction, the flat way given the
 // same instruction from the same start leaves the same bytes, or declines
 // and leaves the field untouched.
-#ifndef TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
-#define TMR_LANG_EXEC_ASSIGN_SUM_TEST_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -49,5 +48,3 @@ void expect_sum_as_general(CodeUnit* u, int sum, int r, VarDesc* v, const char* 
 }
 
 }  // namespace tmr
-
-#endif
