@@ -28,21 +28,6 @@ int set_branch(CodeUnit* u, int i, char* label, char* proc, const char* stmt) {
   return ins.next;
 }
 
-// The user's answer to the interrupt question.
-int int_ask(const CodeUnit* u, int i) {
-  char text[3 * 256 + 16];
-  if (i != 0) {
-    int line = 0;
-    ins_pos(u, i, &line, nullptr);
-    std::snprintf(text, sizeof text, "%s%d\n%s", get_mess(0, 21, 3), line, get_mess(0, 21, 4));
-  } else {
-    std::snprintf(text, sizeof text, "%s\n%s", get_mess(0, 21, 52), get_mess(0, 21, 4));
-  }
-  const ExecClient& c = exec_client();
-  if (c.cli_box == nullptr) return seterr(E_CHANNEL, "cli_box");
-  return c.cli_box(4, nullptr, text, 2, 0);
-}
-
 // Where execution goes on after failing instruction j of unit f.
 int after_failure(const CodeUnit* f, int j) {
   int count = gc_len(&f->ins);
@@ -105,7 +90,16 @@ int int_chk(CodeUnit* u, int i, int next) {
   if (st.onint_lab[0] != '\0' && u != nullptr) {
     return goto_lab(u, st.onint_proc, st.onint_lab, 0, -i);
   }
-  int a = int_ask(u, i);
+  // The user's answer to the interrupt question (its line the one recorded above).
+  char text[3 * 256 + 16];
+  if (i != 0) {
+    std::snprintf(text, sizeof text, "%s%d\n%s", get_mess(0, 21, 3), st.err_lineno, get_mess(0, 21, 4));
+  } else {
+    std::snprintf(text, sizeof text, "%s\n%s", get_mess(0, 21, 52), get_mess(0, 21, 4));
+  }
+  const ExecClient& c = exec_client();
+  if (c.cli_box == nullptr) return seterr(E_CHANNEL, "cli_box");
+  const int a = c.cli_box(4, nullptr, text, 2, 0);
   if (a < 0) return a;
   if (a != 4 && a != 5) return next;
   const ExecTables& t = exec_tables();
