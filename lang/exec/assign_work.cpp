@@ -32,14 +32,11 @@ namespace {
 
 static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_work for two slots");
 
-// The bit of g_sum_work that marks slot s (and the one 16 slots away).
-inline int slot_bit(const WorkSlot* s) { return 1 << (static_cast<int>(s - g_work) & 15); }
-
 // The slot of p, emptied of another field's value, marked in use.
 [[gnu::always_inline]] inline WorkSlot& work_claim(uint8_t* p) {
   WorkSlot& s = work_slot_of(p);
   if (s.p != nullptr && s.p != p) [[unlikely]] work_write(s);
-  g_sum_work |= slot_bit(&s);
+  g_sum_work |= 1 << (static_cast<int>(&s - g_work) & 15);  // (its bit marks the slot 16 away too)
   if (g_work_depth > g_work_top) g_work_top = g_work_depth;
   exec_state.watch |= kWatchSums;
   return s;

@@ -16,16 +16,6 @@ constexpr const char* kEventNames[kEvtEvents + 1] = {
     "", "BEFORE_AREA", "INIT_AREA", "BEFORE_INPUT", "CONTROL", "AFTER_AREA",
     "AFTER_CHANGE", "BEFORE_LINE", "AFTER_LINE", "ITM_MENU"};
 
-// Gives back the use each set entry of the block holds.
-void evt_release(const EventBlock* b) {
-  for (int i = 1; i <= kEvtEvents; ++i) {
-    if (evt_entry_set(b->events[i])) exec_rls_prg(b->events[i].unit);
-  }
-  for (int i = 1; i < kEvtKeySlots; ++i) {
-    if (evt_entry_set(b->keys[i])) exec_rls_prg(b->keys[i].unit);
-  }
-}
-
 }  // namespace
 
 int key_slot(int code) {
@@ -60,7 +50,12 @@ EventBlock* new_evt() {
 int raz_evt(EventBlock* b) {
   if (b == nullptr) b = &g_evt_current;
   if (!b->bound) return 0;  // nothing bound: nothing to release or clear
-  evt_release(b);
+  for (int i = 1; i <= kEvtEvents; ++i) {
+    if (evt_entry_set(b->events[i])) exec_rls_prg(b->events[i].unit);
+  }
+  for (int i = 1; i < kEvtKeySlots; ++i) {
+    if (evt_entry_set(b->keys[i])) exec_rls_prg(b->keys[i].unit);
+  }
   std::memset(static_cast<void*>(b), 0, sizeof *b);
   return 0;
 }

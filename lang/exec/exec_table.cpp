@@ -43,16 +43,6 @@ int live_changed() {
   return 0;
 }
 
-// The list's contents written into `t` by code: the executors' addresses
-// are taken where the code runs, so no table of them is kept in the image
-// for the loader to relocate at every start.
-void exec_store_rows(ExecTable* t) {
-  for (auto& f : t->fn) f = ins_next;
-#define TMR_EXEC_STORE(opcode, executor) t->fn[opcode] = executor;
-  TMR_EXEC_ROWS(TMR_EXEC_STORE)
-#undef TMR_EXEC_STORE
-}
-
 // The tables start as zeros (.bss) and are filled before main, so that the
 // loop works before any start-up, as when they were constants.
 struct ExecTablesFilled {
@@ -67,7 +57,13 @@ ExecTable exec_live;
 ExecPassOps exec_pass_ops;
 
 int ini_exec_table() {
-  exec_store_rows(&exec_master);
+  // The list's contents written by code: the executors' addresses are taken
+  // where the code runs, so no table of them is kept in the image for the
+  // loader to relocate at every start.
+  for (auto& f : exec_master.fn) f = ins_next;
+#define TMR_EXEC_STORE(opcode, executor) exec_master.fn[opcode] = executor;
+  TMR_EXEC_ROWS(TMR_EXEC_STORE)
+#undef TMR_EXEC_STORE
   return ld_exec(&exec_master);
 }
 

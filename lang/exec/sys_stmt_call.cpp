@@ -113,13 +113,6 @@ int send_args(CodeUnit* u, int with) {
   return r < 0 ? r : 0;
 }
 
-bool calls_ready() {
-  return g_calls.cli_call != nullptr && g_calls.cli_argval != nullptr &&
-         g_calls.cli_endarg != nullptr && g_calls.cli_rdlin != nullptr &&
-         g_calls.cli_rdint != nullptr && g_calls.cli_rdval != nullptr &&
-         g_calls.cli_endcall != nullptr;
-}
-
 int client_answer(int keyword, ResRange* rng) {
   if (keyword == ST_REPORT || keyword == ST_SEND) {
     TypedValue v{};
@@ -155,7 +148,10 @@ int client_answer(int keyword, ResRange* rng) {
 
 int client_call(CodeUnit* u, const InstrRec* in, const char* text, ResRange* rng) {
   int keyword = in->opcode;
-  if (!calls_ready()) return seterr(E_NOTAVAIL, stmt_name(keyword));
+  if (g_calls.cli_call == nullptr || g_calls.cli_argval == nullptr || g_calls.cli_endarg == nullptr ||
+      g_calls.cli_rdlin == nullptr || g_calls.cli_rdint == nullptr || g_calls.cli_rdval == nullptr ||
+      g_calls.cli_endcall == nullptr)
+    return seterr(E_NOTAVAIL, stmt_name(keyword));
   if (keyword == ST_ASKUI && (g_calls.cli_level == nullptr || g_calls.cli_level() < kAskuiLevel))
     return seterr(E_NOTAVAIL, "Askui");
   if (rng == nullptr && keyword != ST_REPORT && keyword != ST_SEND)
