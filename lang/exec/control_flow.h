@@ -58,7 +58,6 @@
 
 namespace tmr {
 
-// Loop kinds.
 constexpr uint16_t kLoopCounted = 1;
 constexpr uint16_t kLoopList = 2;
 constexpr uint16_t kLoopTable = 3;
@@ -119,7 +118,6 @@ LoopFrame* for_at(int n);
 // The loop stack itself (frames 1..count of LoopFrame).
 extern Container g_loop_stack;
 
-// The loop depth.
 inline int get_lpd() { return g_loop_stack.count; }
 
 // Next's memo of the innermost loop frame, for Next instruction `ins` of
@@ -156,7 +154,6 @@ inline bool next_memo(const CodeUnit* u, const InstrRec* ins, int* to) {
 // The Gosub stack itself (frames 1..count of GosubFrame).
 extern Container g_gosub_stack;
 
-// The Gosub depth.
 inline int get_gsd() { return g_gosub_stack.count; }
 
 // Pushes a Gosub frame through the stack's growth (out of line).

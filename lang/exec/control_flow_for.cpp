@@ -52,7 +52,6 @@ int compare(const TypedValue& a, const TypedValue& b, int* c) {
   return cmpval(&x, &y, c);
 }
 
-// a compared with the Integer n.
 int compare_int(const TypedValue& a, int32_t n, int* c) {
   TypedValue b{};
   val_setint(&b, n);
@@ -215,7 +214,6 @@ int value_list(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
-// The loop's end: its frame popped, on after the loop.
 int loop_end(const InstrRec& ins) {
   pop_for();
   return ins.next;

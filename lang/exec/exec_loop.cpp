@@ -47,7 +47,6 @@ void refresh_pos(CodeUnit* u, int i) {
 // A run's second not read yet: most runs (each label call's) never poll.
 constexpr int64_t kNoSecond = -1;
 
-// Keeps in *kept the first error r.
 inline void keep_err(int* kept, int r) {
   if (r < 0 && *kept == 0) *kept = r;
 }
@@ -129,7 +128,6 @@ int ini_exec(UnitHook hook) {
 
 namespace {
 
-// The table loops' depth (0 without the tables room).
 inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
 // Whether argument `node` is a whole raw Decimal of one element, no accessor, alone: bound by

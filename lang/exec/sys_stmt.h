@@ -41,7 +41,6 @@ struct ExecCalls {
 // Installs the calls (copied; null puts every member back to null).
 void exec_set_calls(const ExecCalls* s);
 
-// A result range.
 struct ResRange {
   VarDesc* d;
   int16_t idx[4];
