@@ -270,10 +270,7 @@ struct FlatPlan {
   mutable bool threaded;        // each step's go set
   mutable bool slow;            // wide_runs not 0, or not threaded
   ZoneHandle zones[kFlatZones];  // 0: none
-  uint8_t* target;               // whole target's field, or the first element
-  ZoneHandle target_zone;        // its class's zone
-  int32_t lower;                 // element target: lower bound
-  uint16_t count;                //   and element count
+  VarElems target;  // whole target's field, or the first element, its lower bound and count; its class's zone
   uint8_t nsteps;
   uint8_t nconsts;
   uint8_t nzones;
@@ -694,10 +691,7 @@ class FlatBuilder {
     VarElems e{var_field(d), 0, 0, var_zone(d)};
     plan_->elem = n.first != 0 || e.p == nullptr;  // (its index first: an alias of one element's too)
     if (plan_->elem && !indexes(d, n.first, 0, &e)) return false;
-    plan_->target = e.p;
-    plan_->target_zone = e.zone;
-    plan_->lower = e.lower;
-    plan_->count = static_cast<uint16_t>(e.count);
+    plan_->target = e;
     return e.p != nullptr && zone(e.zone);
   }
 
@@ -1047,7 +1041,7 @@ int flat_translate(const CodeUnit* u, const InstrRec* ins, int node, FlatPlan* p
   if ((plan->dec_result && !plan->dec_target && !plan->int_whole && (ins != nullptr || b.int_quotient)) ||
       !stacks_fit(*plan))
     return 0;
-  if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target);
+  if (plan->dec_target && plan->dec_result && !plan->elem) plan->dec_slot = &work_slot_of(plan->target.p);
   flat_finish(plan);
   return 1;
 }
@@ -1782,7 +1776,7 @@ end_slot:
   if constexpr (kThreaded) {
     // A whole Decimal target given a Decimal, its slot holding it (the
     // commonest store): work_put_small's.
-    if (pp->dec_slot->p == pp->target) {
+    if (pp->dec_slot->p == pp->target.p) {
       if (!F::storable(dt)) goto fails;
       work_set_small(pp->dec_slot, dt.v, dt.scale);
       FLAT_DONE;
@@ -1808,11 +1802,11 @@ end: {
     workdcb(&w, &g_flat_value->decimal);
     FLAT_DONE;
   }
-  uint8_t* p = pp->target;
+  uint8_t* p = pp->target.p;
   if (pp->elem) {
     // The index: the Integer stack's first value (below an Integer result).
     const int32_t index = pp->dec_result ? it : ist[1];
-    p = element_at(p, pp->lower, pp->count, index, pp->dec_target ? kDecRawSize : 4);
+    p = element_at(p, pp->target.lower, pp->target.count, index, pp->dec_target ? kDecRawSize : 4);
     if (p == nullptr) return 0;
   }
   if (!pp->dec_target) {
@@ -1824,8 +1818,8 @@ end: {
     FLAT_DONE;
   }
   if (!pp->dec_result) {
-    work_put_small(p, pp->target_zone, it, 0);
-  } else if (!F::put(p, pp->target_zone, dt)) {
+    work_put_small(p, pp->target.zone, it, 0);
+  } else if (!F::put(p, pp->target.zone, dt)) {
     goto fails;
   }
   FLAT_DONE;
