@@ -96,9 +96,7 @@ int err_rep(CodeUnit* u, int n, int report) {
 void err_src(CodeUnit* u) {
   ExecState& st = exec_state;
   if (st.err_line[0] != '\0' || u == nullptr) return;
-  char head[sizeof u->name + 24];
-  std::snprintf(head, sizeof head, "%s(%d) : ", u->name, st.err_lineno);
-  cpyn(st.err_line, head, sizeof st.err_line);
+  std::snprintf(st.err_line, sizeof st.err_line, "%s(%d) : ", u->name, st.err_lineno);
   int16_t saved = err_last();
   FileRef ref;
   int slot = src_ref(u, ref) < 0 ? -1 : tmf_open(tmg_dzone(), ref, "r");
