@@ -3,11 +3,8 @@
 // unwinding, and the executor table.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "core/units/units.h"
 #include "core/files/files.h"

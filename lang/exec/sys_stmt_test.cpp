@@ -1,6 +1,5 @@
 // sys_stmt_test.cpp - System with a real shell, the calls to the client
 // without a client, Blk against a recorded client, Raz and Kill.
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
