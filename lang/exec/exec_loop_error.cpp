@@ -23,15 +23,6 @@ namespace {
 
 constexpr char kSrcHeader[] = "#<TmrT";
 
-// The source file of u: TRT/<name without suffix>.src.
-int src_ref(const CodeUnit* u, FileRef& ref) {
-  char base[sizeof u->name];
-  cpyn(base, u->name, sizeof base);
-  char* dollar = std::strrchr(base, '$');
-  if (dollar != nullptr) *dollar = '\0';
-  return fn_build(ref, "TRT", base, "src", "", "", nullptr);
-}
-
 // Appends line `want` of the open source (counting after a "#<TmrT"
 // header line) to the error line.
 void append_line(int slot, int want) {
@@ -98,8 +89,13 @@ void err_src(CodeUnit* u) {
   if (st.err_line[0] != '\0' || u == nullptr) return;
   std::snprintf(st.err_line, sizeof st.err_line, "%s(%d) : ", u->name, st.err_lineno);
   int16_t saved = err_last();
+  // The source file: TRT/<name without suffix>.src.
+  char base[sizeof u->name];
+  cpyn(base, u->name, sizeof base);
+  char* dollar = std::strrchr(base, '$');
+  if (dollar != nullptr) *dollar = '\0';
   FileRef ref;
-  int slot = src_ref(u, ref) < 0 ? -1 : tmf_open(tmg_dzone(), ref, "r");
+  int slot = fn_build(ref, "TRT", base, "src", "", "", nullptr) < 0 ? -1 : tmf_open(tmg_dzone(), ref, "r");
   if (slot > 0) {
     append_line(slot, st.err_lineno);
     tmf_close(slot);
