@@ -275,7 +275,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
     };
     static const char* const kTextRel[] = {" > ", " >= ", " < ", " <= ", " = ", " <> "};
     auto ti = [&] { return b.next(4) ? tv() : "A(mod(" + ix(1) + ", 4))"; };
-    switch (b.next(27)) {
+    switch (b.next(31)) {
       case 0: return t + " = " + t + " + " + tc();
       case 1: return t + " = " + t + " + " + text() + " + " + text();
       case 2: return t + " += " + tc();
@@ -394,6 +394,41 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
                (b.next(3) ? "instr(" + place() + ", " + ti() + ", " + ti() + ")" : kOfText[b.next(3)] + ti() + ")");
       }
       case 26: return "A(mod(" + ix(1) + ", 3)) = func FGRD(" + iv() + ")";
+      // Joins of cuts of variables and elements at computed places, into
+      // a variable, an element or the array's first element, a number's
+      // digits among them.
+      case 27: {
+        std::string to = b.next(3) == 0 ? "A" : b.next(2) ? t : elc();
+        std::string r = cut_of(b.next(2) ? sv() : elc()) + " + " + cut_of(tv());
+        if (b.next(2)) r += " + num$(" + (b.next(2) ? ix(1) : any(1)) + ")";
+        return to + " = " + (b.next(3) == 0 ? to + " + " : std::string()) + r;
+      }
+      // Numbers read from texts (val of cuts and of a number's digits, instr
+      // and len of cuts) into Decimals and Integers, in sums.
+      case 28:
+        switch (b.next(4)) {
+          case 0: return dv() + " = " + dv() + " + val(" + cut_of(tv()) + ")";
+          case 1: return dv() + " = val(num$(" + any(1) + ")) - " + dv();
+          case 2: return "I2 = mod(I2 + instr(" + place() + ", " + tv() + ", " + cut_of(tv()) + ") * 3, 1000)";
+          default: return "I3 = len(" + cut_of(tv()) + ") + len(" + tv() + " + " + tv() + ")";
+        }
+      // A Case on a cut, a join or a number's digits, and on an Integer
+      // read from a text.
+      case 29: {
+        static const char* const kTexts[] = {"\"ab\"", "\"a\"", "\"\"", "\"1\"", "\"7\"", "\"-3\"", "\"Zz\""};
+        if (b.next(2)) {
+          std::string sel = b.next(3) == 0 ? "num$(" + ix(1) + ")" : b.next(2) ? cut_of(tv()) : tv() + " + " + tc();
+          return "Case " + sel + "\n  When " + kTexts[b.next(7)] + ", " + kTexts[b.next(7)] + "\n    I1 = I1 + 1\n  When " +
+                 kTexts[b.next(7)] + "\n    " + t + " = " + t + " + " + tc() + "\n  When Default\n    I2 = I2 + 1\n  Endcase";
+        }
+        return "Case " + std::string(b.next(2) ? "len(" + cut_of(tv()) + ")" : "instr(1, " + tv() + ", " + tc() + ")") +
+               "\n  When 0\n    I1 = I1 + 1\n  When 1, 2\n    " + t + " = " + t + " + " + tc() + "\n  When 3, " + ix(1) +
+               "\n    I3 = I3 + 2\n  Endcase";
+      }
+      // A text grown and cut by a loop (a counter of its own ends it).
+      case 30:
+        return "I3 = 0\n  Repeat\n    I3 = I3 + 1\n    " + t + " = mid$(" + t + ", 2, 20) + chr$(96 + I3)\n  Until I3 >= 5 Or instr(1, " +
+               t + ", " + tc() + ") > " + cnt();
       default: return "Call TAPP(" + (b.next(3) != 0 ? t : elc()) + ")";  // (an element: a Variable parameter)
     }
   };
@@ -401,7 +436,7 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   auto stmt = [&]() -> std::string {
     std::string d = dv(), i = iv();
     if (b.next(3) == 0) return text_stmt();
-    switch (b.next(74)) {
+    switch (b.next(79)) {
       case 0: return d + " = " + d + " + " + dv();
       case 1: return d + " = " + d + " - " + iv();
       case 2: return d + " += " + dc();
@@ -1013,6 +1048,53 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
           default: return t + " = mod(" + t + " + func FCND(2, " + dv() + ", " + ic() + "), 1000)";
         }
       }
+      // Locals declared in a While's and a Repeat's body, each turn.
+      case 74:
+        if (b.next(2) != 0)
+          return "I3 = 0\n  While I3 < 3\n    Local Integer LW\n    Local Decimal LD\n    LW = LW + I3 + K\n"
+                 "    LD = LD + LW * 0.5\n    " + d + " = " + d + " + LD\n    I3 = I3 + 1\n  Wend";
+        return "I3 = 0\n  Repeat\n    Local Decimal LD\n    LD = LD + " + any(1) + "\n    I3 = I3 + 1\n    " + d + " = " +
+               d + " - LD\n  Until I3 >= 2 Or LD > " + dv();
+      // Variable parameters bound to elements at computed indexes (past
+      // their array at times: error 8 both ways), beside the callee's
+      // writes of those arrays by name; of two dimensions too.
+      case 75:
+        switch (b.next(4)) {
+          case 0: return "Call VELM(T(" + ex() + "), E(" + ex() + "), " + ix(1) + ")";
+          case 1: return "Call ADD(" + ix(1) + ", F(mod(" + ix(1) + ", 20)))";
+          case 2: return "Call ACC(G(" + ix2(1, 2) + ", " + ix2(1, 3) + "), " + any(1) + ")";
+          default: return "Call LTOT(T(" + ex() + ")) From \"LB\"";
+        }
+      // Decimals through arr, ar2, int and abs, compared with Integers
+      // either way round.
+      case 76:
+        switch (b.next(3)) {
+          case 0:
+            return "If int(" + d + ") = " + d + " Then\n    I1 = I1 + 1\n  Elsif abs(" + d + ") < " + iv() +
+                   " Then\n    " + d + " = " + d + " * 2\n  Elsif ar2(" + d + " * " + paren(ic()) + ") >= " + iv() +
+                   " + 0.5 Then\n    I2 = I2 + 1\n  Endif";
+          case 1: return d + " = ar2(" + d + " / " + dv() + ") + int(" + any(1) + ") - abs(" + iv() + " - " + d + ")";
+          default:
+            return (i == "K" ? std::string("I1") : i) + " = int(arr(" + any(1) + ", " + kStep[b.next(16)] + ")) + (" +
+                   iv() + " > " + dv() + ")";
+        }
+      // Funcs inside conditions and inside sums, in an If and a While.
+      case 77:
+        switch (b.next(3)) {
+          case 0:
+            return "If func TWICE(" + d + ") > func NEXTN(" + iv() + ") + " + d + " Then\n    " + d + " = " + d +
+                   " + func FMIX(" + iv() + ") * func NEXTN(" + iv() + ")\n  Endif";
+          case 1:
+            return "I3 = 0\n  While I3 < 3 And func NEXTN(I3) <= func FCND(" + ix(1) + ", " + dv() + ", " + iv() +
+                   ")\n    I3 = I3 + 1\n    " + d + " = " + d + " - func TWICE(" + dv() + ") * 0.25\n  Wend";
+          default:
+            return d + " = " + d + " + func TWICE(" + d + ") - func FDSET(" + iv() + ") + func NEXTN(" + iv() + ") * 0.5";
+        }
+      // Gosubs within a Subprog and a Funprog: in a loop over a local, one
+      // Gosub inside another, a recursion called from the Gosub's label.
+      case 78:
+        if (b.next(2) != 0) return "Call GSUB(" + iv() + ", " + d + ")";
+        return d + " = " + d + " + func GFN(abs(mod(" + iv() + ", 4)))";
       default: return d + " = " + d + " + " + dc();
     }
   };
@@ -1087,6 +1169,15 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
        "When Default\n  I2 = mod(I2 + c, 1000)\nEndcase\nEnd\n";
   s += "Subprog LOOPS(a)\nValue Integer a\na = mod(a, 9)\nRepeat\n  a = a - 1\n  D1 = D1 + a\nUntil a < 3\nWhile a > -2\n"
        "  a = a - 1\n  I2 = mod(I2 + 100 / mod(a, 4), 1000)\nWend\nEnd\n";
+  s += "Subprog VELM(p, q, n)\nVariable Integer p\nVariable Decimal q\nValue Integer n\n"
+       "T(abs(mod(n, 4))) = T(abs(mod(n, 4))) + 1\np = mod(p * 2 + n, 1000)\nq = q + p + E(1)\n"
+       "E(abs(mod(n, 3))) = E(abs(mod(n, 3))) - 0.5\nq = q + 0.25\nEnd\n";
+  s += "Subprog GSUB(a, b)\nValue Integer a\nVariable Decimal b\nLocal Integer w\nLocal Decimal z\n"
+       "For w = 1 To abs(mod(a, 3)) + 1\n  Gosub GS1\nNext\nIf mod(a, 2) = 0 Then\n  Gosub GS2\nEndif\n"
+       "b = b + z\nEnd\nGS1\nz = z + w * 0.5 + a\nI2 = mod(I2 + w, 1000)\nReturn\n"
+       "GS2\nGosub GS1\nz = z * 2\nb = b - a\nReturn\n";
+  s += "Funprog GFN(n)\nValue Integer n\nLocal Decimal r\nr = n * 0.5\nGosub GF1\nEnd r\n"
+       "GF1\nIf n > 0 Then\n  r = r + func GFN(n - 1)\nEndif\nReturn\n";
   s += "Funprog DEEP(n)\nValue Integer n\nIf n <= 0 Then\n  End 0.5\nEndif\nEnd n + func DEEP(n - 1)\n";
   s += "Funprog SELF(n, m)\nValue Integer n\nValue Integer m\nIf n <= 0 Then\n  End m\nEndif\n"
        "End func SELF(n - 1, func SELF(n - 1, m)) + n\n";
