@@ -272,8 +272,8 @@ inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
 extern bool g_exec_short;
 void exec_short_ways(bool on);
 
-// Decimals in working form (assign_work.h, README.md): g_sum_work holds a
-// bit per slot in use; sum_work_flush writes every slot given a value back
+// Decimals in working form (assign_work.h, README.md): g_sum_work is not 0
+// while a slot is in use; sum_work_flush writes every slot given a value back
 // to its field and empties them all, before anything else sees a field.
 extern int g_sum_work;
 void sum_work_flush();

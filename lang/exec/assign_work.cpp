@@ -30,13 +30,18 @@ namespace {
   if (s.dirty && tmg_index(s.zone) != 0) workraw(&work_wide(&s), s.p);
 }
 
-static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_work for two slots");
+// The slots in use, a bit each (g_sum_work's bit 0 says whether any is).
+uint64_t g_work_used = 0;
+static_assert(kWorkSlots == 64, "one bit of g_work_used a slot");
 
-// The slot of p, emptied of another field's value, marked in use.
+// The slot of p (the one holding it, else a free one, else the other way's when clean),
+// emptied of another field's value, marked in use.
 [[gnu::always_inline]] inline WorkSlot& work_claim(uint8_t* p) {
-  WorkSlot& s = work_slot_of(p);
+  WorkSlot* h = &work_slot_of(p), *o = h + 32;
+  WorkSlot& s = h->p != p && (o->p == p || (h->p != nullptr && (o->p == nullptr || !o->dirty))) ? *o : *h;
   if (s.p != nullptr && s.p != p) [[unlikely]] work_write(s);
-  g_sum_work |= 1 << (static_cast<int>(&s - g_work) & 15);  // (its bit marks the slot 16 away too)
+  g_work_used |= uint64_t{1} << (&s - g_work);
+  g_sum_work |= 1;
   if (g_work_depth > g_work_top) g_work_top = g_work_depth;
   exec_state.watch |= kWatchSums;
   return s;
@@ -50,21 +55,20 @@ static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_w
   if (g_work_top < held && (g_sum_work & kSumTextBit) == 0) return;  // (its callers' slots alone)
   const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
-  int kept = 0;
-  for (int used = g_sum_work & kSumDecimalBits; used != 0; used &= used - 1) {
-    const int b = __builtin_ctz(static_cast<unsigned>(used));
-    for (WorkSlot* s = &g_work[b]; s < g_work + kWorkSlots; s += 16) {
-      const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
-      if (s->p != nullptr && at >= span && (s->level < held || hand)) {
-        if (s->level >= held) s->level = static_cast<uint16_t>(held - 1);
-        kept |= 1 << b;
-        continue;
-      }
-      if (s->p != nullptr && s->dirty && at >= span) work_write(*s);
-      s->p = nullptr;
+  uint64_t kept = 0;
+  for (uint64_t used = g_work_used; used != 0; used &= used - 1) {
+    WorkSlot* s = &g_work[__builtin_ctzll(used)];
+    const auto at = reinterpret_cast<uintptr_t>(s->p) - lo;  // below span: within from..to
+    if (at >= span && (s->level < held || hand)) {
+      if (s->level >= held) s->level = static_cast<uint16_t>(held - 1);
+      kept |= used & (0 - used);
+      continue;
     }
+    if (s->dirty && at >= span) work_write(*s);
+    s->p = nullptr;
   }
-  g_sum_work = kept;
+  g_work_used = kept;
+  g_sum_work = kept != 0 ? 1 : 0;
   g_work_top = held - 1;
   if (kept == 0) exec_state.watch &= static_cast<uint8_t>(~kWatchSums);
 }
@@ -72,6 +76,7 @@ static_assert(kWorkSlots == 32 && kSumDecimalBits == 0xFFFF, "one bit of g_sum_w
 }  // namespace
 
 WorkSlot* work_take(uint8_t* p, ZoneHandle z) {
+  if (WorkSlot* h = work_find(p)) return h;  // (held by its home's other way)
   DecWork w;
   if (rawwork(p, &w, kCheckExpMin, kCheckExpMax) <= 0) return nullptr;
   WorkSlot& s = work_claim(p);

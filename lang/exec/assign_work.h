@@ -7,7 +7,7 @@
 // an array are one field, hence one slot. A slot is clean when it was taken
 // to be read (the field's bytes are its value) and dirty once a value was
 // put into it (the field's bytes are stale until it is written back). The
-// slots in use are the bits of g_sum_work (assign.h); sum_work_flush
+// slots in use are marked in g_sum_work (assign.h); sum_work_flush
 // writes the dirty ones back and empties every slot, so that whatever
 // reads the bytes afterwards reads the value.
 #pragma once
@@ -73,25 +73,23 @@ inline bool work_small(WorkSlot* s) {
   return true;
 }
 
-// Slots, one per address class: the elements of an array of up to 32 lie
-// in distinct slots; another field found in the slot of p puts it out
-// (written back when dirty). g_sum_work has 16 bits for them: bit b is set
-// while slot b or slot b + 16 is in use.
-constexpr int kWorkSlots = 32;
+// Slots, two per address class (slot b, its home, and slot b + 32): the
+// elements of an array of up to 32 lie in distinct homes, and two fields of
+// one class (a caller's and its callee's at one offset of their blocks) are
+// held at once; a third puts one out (written back when dirty).
+constexpr int kWorkSlots = 64;
 extern WorkSlot g_work[kWorkSlots];
 
-inline WorkSlot& work_slot_of(const uint8_t* p) {
-  return g_work[(reinterpret_cast<uintptr_t>(p) >> 2) % kWorkSlots];
-}
+inline WorkSlot& work_slot_of(const uint8_t* p) { return g_work[(reinterpret_cast<uintptr_t>(p) >> 2) % 32]; }
 
 // The slot of field p, or null when p is not held.
 inline WorkSlot* work_find(const uint8_t* p) {
-  WorkSlot& s = work_slot_of(p);
-  return s.p == p ? &s : nullptr;
+  WorkSlot* s = &work_slot_of(p);
+  return s->p == p ? s : s[32].p == p ? s + 32 : nullptr;
 }
 
-// A clean slot for field p (zone z) taken from its bytes, or null (nothing
-// changed) when the stored value does not load or does not fit the form.
+// The slot holding field p, else a clean one (zone z) taken from its bytes, or null
+// (nothing changed) when the stored value does not load or does not fit the form.
 WorkSlot* work_take(uint8_t* p, ZoneHandle z);
 // The slot of field p (zone z), taken from its bytes when it is not held (work_take).
 inline WorkSlot* load_slot(uint8_t* p, ZoneHandle z) {
