@@ -276,6 +276,7 @@ void exec_short_ways(bool on);
 // while a slot is in use; sum_work_flush writes every slot given a value back
 // to its field and empties them all, before anything else sees a field.
 extern int g_sum_work;
+constexpr int kSumTextBit = 1 << 16;  // (texts' slots: assign_text.h)
 void sum_work_flush();
 // sum_work_flush but for the slots of fields within lo..hi, emptied unwritten: a call's class,
 // popped once its run ended (execute leaves the slots in use at its end to whoever ran it),
@@ -284,8 +285,11 @@ void sum_work_flush();
 // the slots through them (a func step's, flat_call; a Call's, call_i). With `hand` (a run
 // whose caller reads the slots after it: a kept Call's, a func step's) the others are handed
 // to that caller.
+// sum_work_due: whether it has any to look at (a slot claimed at depth `held` or deeper, texts).
 extern uint16_t g_work_depth;
+extern int g_work_top;  // the deepest a slot in use was claimed at
 void sum_work_drop(const uint8_t* lo, const uint8_t* hi, int held, bool hand);
+inline bool sum_work_due(int held) { return g_work_top >= held || (g_sum_work & kSumTextBit) != 0; }
 // Raw Decimal field `to` (zone z) given the value of field `from`: while a slot holds `from`, in
 // to's own slot, dirty, at g_work_depth (a Value parameter's copy), else from's bytes copied.
 void work_copy(uint8_t* to, ZoneHandle z, const uint8_t* from);

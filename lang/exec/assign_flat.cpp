@@ -1133,7 +1133,7 @@ inline uint8_t* element_at(uint8_t* p, int32_t lower, int count, int32_t index, 
 }
 
 // The slot of the whole raw Decimal variable step s reads (its p, through
-// the step's slot), as load_slot gives it.
+// the step's slot), as work_take gives it.
 inline WorkSlot* step_slot(const FlatStep& s) {
   return s.slot->p == s.p ? s.slot : s.slot[32].p == s.p ? s.slot + 32 : work_take(s.p, s.zone);
 }

@@ -24,9 +24,8 @@
 
 namespace tmr {
 
-// The bit of g_sum_work that says text slots are in use (the Decimal
-// slots hold the bits below it).
-constexpr int kSumTextBit = 1 << 16;
+// kSumTextBit (assign.h): the bit of g_sum_work that says text slots are
+// in use (the Decimal slots hold the bits below it).
 constexpr int kSumDecimalBits = kSumTextBit - 1;
 
 constexpr int kTextJoinParts = 8;

@@ -20,7 +20,7 @@ namespace tmr {
 WorkSlot g_work[kWorkSlots];
 int g_sum_work = 0;
 uint16_t g_work_depth = 0;
-int g_work_top = -1;  // no slot in use claimed at a higher depth
+int g_work_top = -1;
 
 namespace {
 
@@ -52,7 +52,6 @@ static_assert(kWorkSlots == 64, "one bit of g_work_used a slot");
 // caller's, held through the call whose callee's run ended), left as they are,
 // and with `hand` those outside from..to, the caller's from then on.
 [[gnu::always_inline]] inline void work_drop(const uint8_t* from, const uint8_t* to, int held, bool hand) {
-  if (g_work_top < held && (g_sum_work & kSumTextBit) == 0) return;  // (its callers' slots alone)
   const auto lo = reinterpret_cast<uintptr_t>(from), span = reinterpret_cast<uintptr_t>(to) - lo;
   if ((g_sum_work & kSumTextBit) != 0) text_flush();  // the texts' working forms too
   uint64_t kept = 0;

@@ -91,11 +91,6 @@ inline WorkSlot* work_find(const uint8_t* p) {
 // The slot holding field p, else a clean one (zone z) taken from its bytes, or null
 // (nothing changed) when the stored value does not load or does not fit the form.
 WorkSlot* work_take(uint8_t* p, ZoneHandle z);
-// The slot of field p (zone z), taken from its bytes when it is not held (work_take).
-inline WorkSlot* load_slot(uint8_t* p, ZoneHandle z) {
-  WorkSlot* s = work_find(p);
-  return s != nullptr ? s : work_take(p, z);
-}
 
 // The slot of p given the value w (within the range check's exponents),
 // dirty: the store of the field, written to its bytes at the write-back.

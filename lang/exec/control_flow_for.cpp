@@ -256,7 +256,7 @@ int out_of_storage(int type, const TypedValue& sum) {
 // in line with no call, the frame popped in place (f is the top frame):
 // any other step is step_wide's, out of line.
 [[gnu::noinline]] int step_wide(const InstrRec* ins, LoopFrame* f) {
-  WorkSlot* s = load_slot(f->field, f->zone);
+  WorkSlot* s = work_take(f->field, f->zone);
   if (s == nullptr) return -1;
   DecWork w = work_wide(s);
   if (!workadd(&w, &f->dstep, 0, kCheckExpMin)) return -1;
