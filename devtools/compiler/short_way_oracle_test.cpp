@@ -1434,6 +1434,29 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog LEA(a)\nValue Integer a\nLocal Integer t\nt = a\nI1 = 6 / mod(a, 2)\nLocal Integer u\nu = t + 1\n"
        "D1 = D1 + u\nEnd\nSubprog PAD\n",
        0, "642"},
+      // A Local array whose size is a parameter, smaller and larger from
+      // call to call (3, 1, 4, 2 elements), each element cleared by the
+      // declaration: the sums 6, 1, 10, 3.
+      {"a Local array sized by a parameter, of another size at each call",
+       "For K = 1 To 4\n  Call LAD(mod(K * 3, 5))\nNext\nEnd\n"
+       "Subprog LAD(a)\nValue Integer a\nLocal Integer j, s\nLocal Integer t(a)\nFor j = 0 To a - 1\n"
+       "  t(j) = t(j) + j + 1\n  s = s + t(j)\nNext\nD1 = D1 * 100 + s\nEnd\nSubprog PAD\n",
+       0, "6011003"},
+      // A Local of a global's name declared on odd calls only: the even
+      // calls read the global (10 K) after the If.
+      {"a Local declared on some calls only, the global read on the others",
+       "For K = 1 To 4\n  I2 = K * 10\n  Call LIF(K)\nNext\nEnd\n"
+       "Subprog LIF(a)\nValue Integer a\nIf mod(a, 2) = 1 Then\n  Local Integer I2\n  I2 = a\nEndif\n"
+       "D1 = D1 * 100 + I2\nEnd\nSubprog PAD\n",
+       0, "1200340"},
+      // Each level of a recursion reads the global I2 (100 K) before it
+      // declares a Local of that name, after its deeper level declared
+      // one: RW(n) = RW(n - 1) + 100 K + n + 1, RW(0) = 100 K + 1.
+      {"a recursion's deeper Local not seen by the level above",
+       "For K = 1 To 2\n  I2 = 100 * K\n  D1 = D1 * 1000 + func RW(2)\nNext\nEnd\n"
+       "Funprog RW(n)\nValue Integer n\nLocal Integer r\nIf n > 0 Then\n  r = func RW(n - 1)\nEndif\n"
+       "r = r + I2\nLocal Integer I2\nI2 = n + 1\nEnd r + I2\nSubprog PAD\n",
+       0, "306606"},
       // Runs of kept assignments and conditions the loop's pass goes
       // through from plan to plan: an If's chain whose first Elsif the
       // text way decides (the text it reads changed in its branch); a
