@@ -110,10 +110,11 @@ struct KeptRec {
   uint32_t flat;   // the flat memo's handle (assign_flat.cpp), 0: none
   uint32_t text;   // the text memo's (assign_text.cpp)
   uint32_t other;  // a Case's When values' (a For's: its variable's zone)
+  uint32_t flat_alt;  // the flat memo of the generation before `flat`'s (flat_take)
   uint8_t way;
   uint8_t never;
   bool dec;  // a For's variable is a raw Decimal (else an Integer)
-  uint8_t spare[9];  // (48 bytes: the loop indexes records at every step,
+  uint8_t spare[5];  // (48 bytes: the loop indexes records at every step,
                       // a multiple of 16 costs it one instruction less)
 };
 

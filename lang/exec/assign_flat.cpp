@@ -1995,7 +1995,14 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   if (g_sum_work != 0) sum_work_flush();
   if (!g_exec_short) return 0;
   FlatMemo* m = g_flat_memos.of(r->flat);
-  int made = flat_make(m != nullptr ? *m : g_flat_scratch, u, ins, node);
+  // A plan for each of two generations run in turn (README.md): the other one taken when it
+  // holds, else translated into, the plan that no longer holds kept as the other.
+  if (keep == nullptr && m != nullptr && m->guard.gen != 0) {
+    std::swap(r->flat, r->flat_alt);
+    m = g_flat_memos.of(r->flat);
+  }
+  int made = m != nullptr && flat_holds(*m, u) ? m->runs != 0
+             : flat_make(m != nullptr ? *m : g_flat_scratch, u, ins, node);
   // (A value's memo kept also when it declines: no record's way says so.)
   if (m == nullptr && (made == 1 || (made == 0 && ins == nullptr))) {
     m = &g_flat_memos.take(&r->flat);
