@@ -162,7 +162,6 @@ int sort_run(CodeUnit* u, const InstrRec& in) {
   if (r < 0) return r;
   if (n < 0) return seterr(E_BOUNDS, "Sorta");
   if (n <= 1) return 0;
-  // every array must hold n elements before anything is read or moved
   r = short_array(n);
   if (r < 0) return r;
   int dir = in.variant == ST_DESC ? -1 : 1;

@@ -31,12 +31,10 @@ int dimensions(CodeUnit* u, int node, int clarg, int ref, const int16_t* idx, in
   int b = gtep(u, node)->second;
   for (int k = 0; k < n; ++k) {
     if (b > gc_len(&u->exp)) return seterr(E_INVALID, "decla_i");
-    // An index with a bound is the lower bound, else the size.
     const bool ranged = b != 0 && gtep(u, b)->code != 0;
     int32_t upper = 0;
     if (const int r = ranged ? calint(u, b, &upper) : 0; r < 0) return r;
     const int64_t size = ranged ? int64_t{upper} - idx[k] + 1 : idx[k];
-    // Both forms hold at most 65535 elements per dimension.
     if (size > kMaxSize) return err_vref(u, clarg, ref, E_BOUNDS);
     if (size < 1) return err_vref(u, clarg, ref, E_INDEX);
     s->sizes[k] = static_cast<int32_t>(size);
@@ -128,7 +126,6 @@ int declare_one(CodeUnit* u, int node, int type, int check, int scope) {
 
 int plain_sizecode(const CodeUnit* u, int node, int type) {
   const bool text = type == VT_TEXT8 || type == VT_TEXT16;
-  // (Only a text's or a binary's length is read.)
   const int l = node != 0 && (text || type == VT_BINARY || type == VT_LONGTEXT) ? gtep(u, node)->vtype : 0;
   int32_t len = 0;
   if ((l != 0 && !int_const(u, l, &len)) || len < 0 || len > kMaxLength) return -1;

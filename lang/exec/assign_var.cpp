@@ -51,15 +51,14 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
     n = ev_vdesc(u, ins.op1, ins.variant == 0 ? t : 0, &d, idx);
     if (n < 0) return n;
   }
-  if (ins.variant == 0) {
-    r = st_var(d, idx, n, value);
-    return r < 0 ? r : ins.next;
+  EvalTemp cur;  // (an operator assignment's combination, stored as a plain one's value)
+  if (ins.variant != 0) {
+    r = ld_var(d, idx, n, &cur.v);
+    if (r >= 0) r = combine(ins.variant, &cur.v, value);
+    if (r < 0) return r;
+    value = &cur.v;
   }
-  EvalTemp cur;
-  r = ld_var(d, idx, n, &cur.v);
-  if (r >= 0) r = combine(ins.variant, &cur.v, value);
-  if (r < 0) return r;
-  r = st_var(d, idx, n, &cur.v);
+  r = st_var(d, idx, n, value);
   return r < 0 ? r : ins.next;
 }
 

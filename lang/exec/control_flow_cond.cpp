@@ -232,8 +232,6 @@ namespace {
   return t != 2 ? t : cond_true(u, node);
 }
 
-// While's and Until's: the next instruction when the condition holds,
-// else the index in op2 (While) or op3 (Until).
 int loop_test(CodeUnit* u, int i, bool until) {
   const InstrRec ins = *gtins(u, i);
   const int t = cond_of(u, i, ins.op1);
@@ -243,7 +241,6 @@ int loop_test(CodeUnit* u, int i, bool until) {
 
 }  // namespace
 
-// The walk of an If's chain from i.
 int if_i(CodeUnit* u, int i) {
   int k = i;
   for (int steps = 0;; ++steps) {
