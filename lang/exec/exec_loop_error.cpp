@@ -87,7 +87,7 @@ int err_rep(CodeUnit* u, int n, int report) {
 void err_src(CodeUnit* u) {
   ExecState& st = exec_state;
   if (st.err_line[0] != '\0' || u == nullptr) return;
-  std::snprintf(st.err_line, sizeof st.err_line, "%s(%d) : ", u->name, st.err_lineno);
+  std::snprintf(st.err_line, sizeof st.err_line, "%.*s(%d) : ", kErrLineLen - 20, u->name, st.err_lineno);
   int16_t saved = err_last();
   // The source file: TRT/<name without suffix>.src.
   char base[sizeof u->name];
