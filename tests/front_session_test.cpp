@@ -129,6 +129,7 @@ TEST_F(FrontSession, TmrdwhatThroughTheDaemonPrintsTmrdir) {
 // credential from that cache before it runs MENU.
 TEST_F(FrontSession, AKerberosClientGetsARuntimeThatStartsOnItsDelegatedTicket) {
   testkit::Kdc kdc({"bob"}, "secret");
+  ASSERT_EQ(kdc.why(), "");
   if (!kdc.ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
   std::string ccname = "FILE:" + kdc.dir() + "/client-cache";
   ASSERT_EQ(kdc.kinit("bob", ccname), 0);

@@ -688,6 +688,7 @@ TEST_F(Fsq, SocketModeHandshakeHasATimeLimit) {
 
 TEST_F(Fsq, SocketModeServesAKerberosClientOfItsOwnAccountOnly) {
   testkit::Kdc kdc({me_, "intrus"}, "secret");
+  ASSERT_EQ(kdc.why(), "");
   if (!kdc.ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
   testkit::EnvGuard config("KRB5_CONFIG", kdc.config());
   testkit::EnvGuard cache("KRB5CCNAME");

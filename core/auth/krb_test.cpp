@@ -56,6 +56,7 @@ class Krb : public ::testing::Test {
     g_kdc.reset();
   }
   void SetUp() override {
+    ASSERT_EQ(g_kdc->why(), "");
     if (!g_kdc->ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
     sys_setenv("KRB5CCNAME", ("FILE:" + g_kdc->dir() + "/ccache").c_str());
     libcrd(0);

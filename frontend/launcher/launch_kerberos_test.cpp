@@ -33,6 +33,7 @@ class KerberosLaunch : public ::testing::Test {
   static void SetUpTestSuite() { g_kdc = std::make_unique<testkit::Kdc>(std::vector<std::string>{"bob"}, "secret"); }
   static void TearDownTestSuite() { g_kdc.reset(); }
   void SetUp() override {
+    ASSERT_EQ(g_kdc->why(), "");
     if (!g_kdc->ok()) GTEST_SKIP() << "no KDC (krb5-kdc not installed?)";
     inst_.set("KRB5_CONFIG=" + g_kdc->config());
     inst_.set("KRB5_KTNAME=" + g_kdc->keytab());

@@ -58,17 +58,29 @@ void write_configs(const TempDir& dir, int port) {
 }  // namespace
 
 Kdc::Kdc(const std::vector<std::string>& users, const std::string& password) : password_(password) {
-  if (!dir_.ok() || !executable(kKdc) || !executable(kKdbUtil) || !executable(kKinit)) return;
+  if (!executable(kKdc) || !executable(kKdbUtil) || !executable(kKinit)) return;
+  if (!dir_.ok()) {
+    why_ = "no folder for the realm";
+    return;
+  }
   // The tools that make the database read its files from kdc.conf and
   // never reach the KDC: the KDC's port is written at its start.
   write_configs(dir_, 0);
   std::ofstream(dir_.file("acl")).flush();
   std::vector<std::string> env = {"KRB5_CONFIG=" + config(), "KRB5_KDC_PROFILE=" + dir_.file("kdc.conf")};
-  if (run_tool({kKdbUtil, "-r", kRealm, "create", "-s", "-P", "maitre"}, env) != 0) return;
+  auto make = [&](const std::vector<std::string>& words) {
+    RunResult r = run(words, env, 1);
+    raz_err();
+    if (r.status == 0) return true;
+    for (const auto& w : words) why_ += w + " ";
+    why_ += "ended with " + std::to_string(r.status) + ": " + r.err;
+    return false;
+  };
+  if (!make({kKdbUtil, "-r", kRealm, "create", "-s", "-P", "maitre"})) return;
   for (const auto& u : users)
-    if (run_tool({kKadmin, "-r", kRealm, "-q", "addprinc -pw " + password + " " + u}, env) != 0) return;
-  if (run_tool({kKadmin, "-r", kRealm, "-q", "addprinc -randkey host/localhost"}, env) != 0) return;
-  if (run_tool({kKadmin, "-r", kRealm, "-q", "ktadd -k " + dir_.file("keytab") + " host/localhost"}, env) != 0) return;
+    if (!make({kKadmin, "-r", kRealm, "-q", "addprinc -pw " + password + " " + u})) return;
+  if (!make({kKadmin, "-r", kRealm, "-q", "addprinc -randkey host/localhost"})) return;
+  if (!make({kKadmin, "-r", kRealm, "-q", "ktadd -k " + dir_.file("keytab") + " host/localhost"})) return;
   // A KDC that cannot bind its port (TCP or UDP) ends with code 1 and logs
   // "Address already in use - Cannot bind server socket on
   // 127.0.0.1.PORT"; it writes nothing on its standard streams.
@@ -87,6 +99,8 @@ Kdc::Kdc(const std::vector<std::string>& users, const std::string& password) : p
   if (l.why.empty()) {
     sys_child_close(&kdc);
     pid_ = kdc.pid;
+  } else {
+    why_ = "krb5kdc: " + l.why;
   }
   raz_err();
 }

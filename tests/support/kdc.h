@@ -28,13 +28,15 @@ class Kdc {
   static constexpr const char* kRealm = "TMR.TEST";
 
   // Makes the realm and starts the KDC. ok() tells whether it runs (false
-  // also when krb5-kdc is not installed).
+  // also when krb5-kdc is not installed); why() why it does not although
+  // krb5-kdc is installed (empty when it runs or is not installed).
   Kdc(const std::vector<std::string>& users, const std::string& password);
   ~Kdc();
   Kdc(const Kdc&) = delete;
   Kdc& operator=(const Kdc&) = delete;
 
   bool ok() const { return pid_ > 0; }
+  const std::string& why() const { return why_; }
   const std::string& dir() const { return dir_.path(); }
   // Path of the client configuration (KRB5_CONFIG).
   std::string config() const { return dir_.file("krb5.conf"); }
@@ -48,6 +50,7 @@ class Kdc {
  private:
   TempDir dir_{"tmrkdc"};
   std::string password_;
+  std::string why_;
   int pid_ = -1;
 };
 
