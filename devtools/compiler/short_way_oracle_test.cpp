@@ -52,8 +52,52 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
   wide += "  If K = 2 Then\n";
   for (int n = 1; n <= 100; ++n) wide += "    D2 = D2 + " + std::to_string(n) + "\n";
   wide += "  Endif\n  D3 = D1 + D2\nNext\nD1 = D1 * 10000 + D2\n";
+  // Calls whose arguments hold variables while a func among them declares
+  // globals: FDCL declares AW (before every name of the class, so that all
+  // its descriptors move) when its argument is 3, GN forty globals (past the
+  // room of the class's descriptors and data).
+  auto declaring = [](const std::string& main) {
+    return main +
+           "End\nFunprog FDCL(n)\nValue Integer n\nIf n = 3 Then\n  Global Integer AW\nEndif\nEnd n\n"
+           "Funprog GN(n)\nValue Integer n\nIf n = 3 Then\n  Global Integer A01, A02, A03, A04, A05, A06, A07, A08\n"
+           "  Global Integer A09, A10, A11, A12, A13, A14, A15, A16, A17, A18, A19, A20, A21, A22, A23, A24\n"
+           "  Global Integer A25, A26, A27, A28, A29, A30, A31, A32, A33, A34, A35, A36, A37, A38, A39, A40\n"
+           "  Global Integer AB(2000)\nEndif\nEnd n\n"
+           "Subprog PUT(n, m)\nValue Integer n\nValue Integer m\nD1 = D1 + n * m\nEnd\n"
+           "Subprog PUTV(n, m)\nValue Integer n\nVariable Integer m\nm = m + n\nEnd\n"
+           "Subprog PUTE(m, n)\nVariable Integer m\nValue Integer n\nm = m + n\nEnd\n"
+           "Subprog P9(a, b, c, d, e, f, g, h, i)\nValue Integer a, b, c, d, e, f, g, h, i\nD1 = D1 + a * b\nEnd\n"
+           "Subprog PAD\n";
+  };
+  // `calls` three times for each K of 1 to 4 (I2 = K * 10), `tail` after
+  // each K's calls, `last` after the loop.
+  auto turns = [&declaring](const std::string& calls, const std::string& tail, const std::string& last) {
+    return declaring("For K = 1 To 4\n  I2 = K * 10\n  For I3 = 1 To 3\n" + calls + "  Next\n" + tail + "Next\n" +
+                     last);
+  };
+  const std::string after = turns("    Call PUT(func FDCL(K), I2)\n", "", "");
+  const std::string before = turns("    Call PUT(I2, func FDCL(K))\n", "", "");
+  const std::string nine = turns("    Call P9(I2, func FDCL(K), I1, I1, I1, I1, I1, I1, I1)\n"
+                                 "    Call P9(func FDCL(K), I2, I1, I1, I1, I1, I1, I1, I1)\n", "", "");
+  const std::string written =
+      turns("    Call PUTV(func FDCL(K), I2)\n", "  D1 = D1 * 100 + I2\n", "D1 = D1 * 10 + AW\n");
+  const std::string grown = turns("    Call PUTV(func GN(K), I2)\n", "  D1 = D1 * 100 + I2\n", "D1 = D1 * 10 + A01\n");
+  const std::string element = turns("    Call PUTE(T(I3 - 1), func FDCL(K))\n", "",
+                                    "D1 = T(0) * 10000 + T(1) * 100 + T(2)\n");
+  const std::string sorted = declaring("For K = 0 To 19\n  F(K) = 20 - K\nNext\nSorta func FDCL(3) F\n"
+                                       "D1 = F(0) * 100 + F(2) + F(3) / 100\n");
+  const std::string opened = declaring("For K = 0 To 19\n  F(K) = K\nNext\nInsa func FDCL(3) F\n"
+                                       "D1 = F(2) * 10000 + F(3) * 100 + F(4)\n");
   const EdgeCase kCases[] = {
       {"more kept sums in a loop than the memos' pool holds", wide.c_str(), 0, "603005050"},
+      {"a kept call's argument after a func that declares", after.c_str(), 0, "900"},
+      {"a kept call's argument before a func that declares", before.c_str(), 0, "900"},
+      {"nine arguments around a func that declares, in either order", nine.c_str(), 0, "1800"},
+      {"a Variable parameter after a func that declares, written by its callee", written.c_str(), 0, "132639520"},
+      {"a Variable parameter after a func that declares past the class's room", grown.c_str(), 0, "132639520"},
+      {"an element by reference before a func that declares", element.c_str(), 0, "101010"},
+      {"a Sorta count given by a func that declares", sorted.c_str(), 0, "1820.17"},
+      {"an Insa position given by a func that declares", opened.c_str(), 0, "20003"},
       // Decimal elements summed in loops, totals held through the For of
       // an inner loop: a grid by rows; a total past 32 digits mid-sum
       // (1e30 + 1.5 rounded at the 32nd digit); an element at a bad index

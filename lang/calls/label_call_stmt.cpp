@@ -111,6 +111,7 @@ bool elem_at(CodeUnit* u, const VarDesc* d, int x, ArgRec* a) {
                         gtep(u, n->first)->next != 0 || !elem_at(u, t, n->first, a)))
     return 0;
   a->desc = t;
+  a->cls = d->cls;
   a->mode = kArgByRef;
   a->ndims = 1;
   if (n->first == 0) a->first[0] = static_cast<int16_t>(d->lower);
@@ -135,6 +136,7 @@ bool elem_at(CodeUnit* u, const VarDesc* d, int x, ArgRec* a) {
 // by (the binding reads a reference's descriptor, unit, node and range, a
 // value's value, every record's kind), not a clearing of the whole array.
 int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
+  const uint32_t gen = symgen();
   int k = 0;
   for (int p = first; p != 0; p = gtep(u, p)->next, ++k) {
     ArgRec* a = &args[k];
@@ -160,7 +162,10 @@ int fill_args(CodeUnit* u, int first, int n, ArgRec* args) {
     }
   }
   args[k] = ArgRec{};  // (its mode kArgEnd)
-  return n;
+  // (An argument's func that declared moved the descriptors the records hold.)
+  const int r = symgen() != gen ? rg_again(args) : 0;
+  if (r < 0) free_args(args);
+  return r < 0 ? r : n;
 }
 
 // A new serial for a filling of a record's arguments (never 0).
@@ -235,9 +240,10 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     }
     if (r < 0) return fill_failed(site, a, r);
   }
-  // An argument's func that declared something took a new generation:
-  // the references found before it say nothing of the next filling.
+  // An argument's func that declared something took a new generation: the
+  // references found before it are found again, and say nothing of the next filling.
   const bool held = symgen() == gen;
+  if (const int r = held ? 0 : rg_again(args); r < 0) return fill_failed(site, &args[n], r);
   site->fill_gen = held ? gen : 0;
   site->arg_whole = whole;
   site->arg_elem = elems;
@@ -269,6 +275,8 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     if (r < 0) return fill_failed(site, a, r);
   }
   if (moved || symgen() != gen) {
+    const int r = symgen() != gen ? rg_again(site->args) : 0;
+    if (r < 0) return fill_failed(site, &site->args[n], r);
     site->fill_gen = site->quick_gen = 0;
     site->shape = new_shape();
   }

@@ -26,11 +26,8 @@ int next_of(const CodeUnit* u, int node) {
 
 int shift_run(CodeUnit* u, const InstrRec& in) {
   const char* name = in.opcode == ST_INSA ? "Insa" : "Dela";
-  int r = arr_list(u, in.op2);
-  if (r < 0) return r;
-  if (arr_items().empty()) return 0;
-  int32_t a, k = 1, c;
-  r = calint(u, in.op1, &a);
+  int32_t a, k = 1, c = 0;
+  int r = calint(u, in.op1, &a);
   if (r < 0) return r;
   int kn = next_of(u, in.op1);
   if (kn != 0) {
@@ -39,13 +36,13 @@ int shift_run(CodeUnit* u, const InstrRec& in) {
     if (k <= 0) return seterr(E_BOUNDS, name);
   }
   int cn = kn != 0 ? next_of(u, kn) : 0;
-  if (cn != 0) {
-    r = calint(u, cn, &c);
-    if (r < 0) return r;
-  } else {
-    VarDesc* d = arr_items()[0];
-    c = d->lower + d->dim - 1;
-  }
+  if (cn != 0 && (r = calint(u, cn, &c)) < 0) return r;
+  // The arrays are found after the operands: a func of theirs may declare,
+  // which moves the descriptors.
+  r = arr_list(u, in.op2);
+  if (r < 0) return r;
+  if (arr_items().empty()) return 0;
+  if (cn == 0) c = arr_items()[0]->lower + arr_items()[0]->dim - 1;
   for (VarDesc* d : arr_items()) {
     if (a < d->lower) return arr_index_err(E_INDEX, d, a);
     if (int64_t{c} >= int64_t{d->lower} + d->dim) return arr_index_err(E_INDEX, d, c);

@@ -154,12 +154,12 @@ int sort_int_array(VarDesc* d, int n, int dir) {
 }
 
 int sort_run(CodeUnit* u, const InstrRec& in) {
-  int r = arr_list(u, in.op1);
+  int32_t n = 0;  // (the count before the arrays: a func of it may declare, moving their descriptors)
+  int r = in.op3 != 0 ? calint(u, in.op3, &n) : 0;
+  if (r >= 0) r = arr_list(u, in.op1);
   if (r < 0) return r;
   if (arr_items().empty()) return 0;
-  int32_t n;
-  r = in.op3 != 0 ? calint(u, in.op3, &n) : givedim(arr_items()[0], 1, &n);
-  if (r < 0) return r;
+  if (in.op3 == 0 && (r = givedim(arr_items()[0], 1, &n)) < 0) return r;
   if (n < 0) return seterr(E_BOUNDS, "Sorta");
   if (n <= 1) return 0;
   r = short_array(n);

@@ -446,6 +446,15 @@ int ev_vdesc(CodeUnit* u, int node, int type, VarDesc** d, int16_t idx[kVarMaxDi
 // The descriptor is the variable the argument reaches (vref_final).
 int rg_vref(CodeUnit* u, int node, ArgRec* a);
 
+// The reference records of `args` (ended by a record of mode 0) after an
+// evaluation made while they were filled declared or deleted a variable,
+// which moves the descriptors of its class (or their block): each one's
+// variable found again by name in the class its reference found it in
+// (ArgRec::cls), followed as rg_vref follows it, its range kept (no index
+// evaluated again, no name resolved again). Returns 0, or error 6 named by
+// the variable when that class no longer holds it.
+int rg_again(ArgRec* args);
+
 // Sets the range of an argument record: for each of the n given indexes
 // first[i] and count[i] (checked against the dimension), the dimensions
 // without index taking their whole extent. Returns the dimension count, or

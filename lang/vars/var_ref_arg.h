@@ -29,6 +29,10 @@ struct ArgRec {
   uint16_t ndims;     // dimension count of the range
   int16_t first[kVarMaxDims];   // first index of each dimension
   uint16_t count[kVarMaxDims];  // element count of each dimension
+  uint16_t cls;       // the class its reference found the variable in (before
+                      // an alias was followed): the variable is found there
+                      // again by name when a declaration moved the
+                      // descriptors (rg_again)
 };
 
 }  // namespace tmr

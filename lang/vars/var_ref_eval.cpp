@@ -161,11 +161,13 @@ int named_range(CodeUnit* u, int node, ArgRec* a) {
   int16_t idx[kVarMaxDims];
   int count = ev_vref(u, node, &clarg, &ref, idx);
   if (count < 0) return count;
-  VarDesc* d;
-  int r = res_vref(u, clarg, ref, &d, 0);
-  if (r < 0) return r;
+  // (Resolved after the bounds: a func among them may declare, which moves
+  // the descriptors.)
   int32_t cnt[kVarMaxDims];
-  r = eval_bounds(u, node, clarg, ref, idx, count, cnt);
+  int r = eval_bounds(u, node, clarg, ref, idx, count, cnt);
+  if (r < 0) return r;
+  VarDesc* d;
+  r = res_vref(u, clarg, ref, &d, 0);
   if (r < 0) return r;
   int32_t first[kVarMaxDims];
   for (int k = 0; k < count; ++k) first[k] = idx[k];
@@ -179,6 +181,23 @@ int rg_vref(CodeUnit* u, int node, ArgRec* a) {
   int r = named_range(u, node, a);
   if (r >= 0) a->desc = vref_final(a->desc);
   return r;
+}
+
+int rg_again(ArgRec* args) {
+  for (ArgRec* a = args; a->mode != kArgEnd; ++a) {
+    ExprNode n;
+    if (a->mode != kArgByRef || a->unit == nullptr || !eval_node_at(a->unit, a->node, &n) || !is_ref(n))
+      continue;
+    const int clarg = clarg_of(n);
+    char token[4];
+    const char* vname;
+    const int r = inf_vref(a->unit, clarg, n.oper, nullptr, nullptr, &vname, token);
+    if (r < 0) return r;
+    VarDesc* d;
+    if (fnd_var(a->cls, vname, &d) == 0) return err_vref(a->unit, clarg, n.oper, E_NOVAR);
+    a->desc = vref_final(d);
+  }
+  return 0;
 }
 
 int bind_dims(CodeUnit* u, int node, const int32_t* sizes, int32_t* first, int32_t* count,

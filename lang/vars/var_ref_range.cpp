@@ -29,6 +29,7 @@ int set_rng(VarDesc* d, const int32_t* first, const int32_t* count, int n, ArgRe
       return seterr(E_INDEX, d->name);
   }
   a->desc = d;
+  a->cls = d->cls;
   a->mode = kArgByRef;
   a->ndims = static_cast<uint16_t>(nd);
   for (int k = 0; k < nd; ++k) {
