@@ -11,9 +11,7 @@
 // walking the parameter and declaration nodes by name each time.
 //
 // NOTES
-// - An entry is valid for one unit as loaded: it keeps the unit's ident
-//   (new at each load or build) and the units' pool moves number, so a
-//   unit freed, reloaded or grown past its pools' room afterwards misses.
+// - An entry is valid for one unit as loaded (UnitStamp, below).
 // - A missing label is not kept: each call looks it up again and fails
 //   the same way.
 // - A dimension a declaration gives is evaluated by each call, as before:
@@ -330,29 +328,6 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
     if (!vname_same(c->desc[p.rank].name, p.key)) return bound;
   }
   return bound + n;
-}
-
-// The class the plan holds, busy in its caller's level, taken again for
-// a recursion from that level (lcl_push, its caller's variables copied
-// onto the frames' stack): only while the lists are as that level's call
-// left them (its class in front of list L, the entry-L kind in front of
-// list 0) and no argument reads a variable of the class or an alias (a
-// by-reference parameter would see the deeper call's own variables). Below a level
-// that took it so, unchanged since, that level's push counted the class's
-// names (plan_bound). Returns the class, or 0: plan_lcl decides.
-[[gnu::always_inline]] inline int plan_push(const CallPlan* plan, int nparams, const ArgRec* args) {
-  const LclHeld& h = plan->held;
-  const int cls = h.cls;
-  if (g_dft_lists[kKindL][0] != cls || g_dft_lists[0][0] != kKindEntryL) return 0;
-  // (Every record is looked at: one past the plan's parameters fails the binding anyway.)
-  for (const ArgRec* a = args; a != nullptr && a->mode != kArgEnd; ++a) {
-    if (a->mode == kArgByRef && (a->desc == nullptr || a->desc->cls == cls || a->desc->alias != 0))
-      return 0;
-  }
-  if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
-  if (g_lcl_top != nullptr && g_lcl_top->changed == h.c->changed)  // (a busy class is held)
-    return lcl_push_again(&plan->held);
-  return lcl_push(&plan->held, plan_bound(plan, cls, nparams));
 }
 
 // Ends class `cls` made by plan_lcl for a call bound under `tag` with

@@ -2,15 +2,8 @@
 // caller's record, its event block, `sv_lev`/`rs_lev`, the closers) and
 // its run, inline, so that the kept call of a label of the caller's own
 // unit (label_call_stmt.cpp call_kept) runs the level in its own frame;
-// call_lab and its family (label_call.cpp) use the same steps.
-//
-// NOTES
-// - The caller's event block and level state are kept off the machine
-//   stack (each nested level would otherwise cost some kilobytes of it):
-//   a call's record is taken on the frames' stack (lang/vars frm_take) and
-//   given back after it with whatever blocks it took (handler names, a
-//   long copy of the default lists), so that a recursion leaves nothing
-//   held in the session's memory but the stack's first block.
+// call_lab and its family (label_call.cpp) use the same steps. (Where a
+// level keeps its record: README.md.)
 #pragma once
 
 #include <cstring>

@@ -2,14 +2,6 @@
 // level (the class L of the call, the run and its chained runs), inline so
 // that a kept call (label_call_run.h lab_level) runs its level and its run in
 // one frame, while prg_run (subprog_run.cpp) stays callable.
-//
-// NOTES
-// - `kPlanned`: the caller runs from its plan's own start (a kept call):
-//   the plan's start, subprogram flags and label are then taken as they
-//   are, without comparing the start.
-// - The class L a run makes is in front of list L when the run starts (the
-//   binding put it there, or the whole run failed): the run's declaration
-//   class is that class without asking the list; a chained run asks.
 #pragma once
 
 #include <cstdint>
@@ -90,18 +82,78 @@ inline CodeUnit* g_chain_slot = nullptr;
   return true;
 }
 
+// make_local's commonest cases in one step: the class its plan holds taken
+// idle with its last binding's variables and put in front of list L while
+// the lists are as most calls find them (lcl_take, fr_dftl, entry_l_front),
+// or taken again for a recursion from the level of its busy class (lcl_push,
+// its caller's variables copied onto the frames' stack) while the lists
+// are as that level's call left them and no argument reads a variable of
+// the class or an alias (a by-reference parameter would see the deeper
+// call's own; below a level that took it so, unchanged since, that push
+// counted its names: plan_bound); then bound as make_local binds it.
+// 0: not at hand so, nothing done.
+template <bool kPlanned>
+TMR_LEVEL_STEP int frame_take(CodeUnit* u, const CallPlan* plan, int start, const char* label, int flags,
+                              ArgRec* args, uint64_t* tag, int* bound, const LclFrameHead** pushed_at,
+                              int* run_at) {
+  if (!kPlanned && (plan == nullptr || plan->start != start || !g_exec_short || (flags & kRunDeclL) == 0))
+    return 0;
+  LclHeld& h = plan->held;
+  const int nparams = plan->nparams;
+  if ((args != nullptr ? nparams <= 0 : nparams != 0 || plan->sub_params) || h.c == nullptr ||
+      (plan->subprog && u->loader != nullptr) || g_dft_lists[0][0] != kKindEntryL)
+    return 0;
+  const uint32_t caller_gen = symgen();
+  int cls = 0;
+  bool due = false;
+  if (h.busy && g_dft_lists[kKindL][0] == h.cls) {
+    const ArgRec* a = args;  // (each record: one past the parameters fails the binding anyway)
+    while (a != nullptr && a->mode != kArgEnd &&
+           (a->mode != kArgByRef || (a->desc != nullptr && a->desc->cls != h.cls && a->desc->alias == 0)))
+      ++a;
+    if (a != nullptr && a->mode != kArgEnd) return 0;
+    if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
+    cls = g_lcl_top != nullptr && g_lcl_top->changed == h.c->changed  // (a busy class is held)
+              ? lcl_push_again(&h) : lcl_push(&h, plan_bound(plan, h.cls, nparams));
+    if (cls != 0) *pushed_at = g_lcl_top;
+  } else if (!h.busy && (flags & kRunLFront) == 0) {
+    cls = lcl_take_front(&h);
+    due = true;
+  }
+  if (cls == 0) return 0;
+  VarClass* c = h.c;
+  const uint64_t serial = plan->serial;
+  int r = nparams == 0 ? 2 : bind_kept(plan, args, cls, c);
+  const bool same = r == 2, emptied = r == 0;
+  if (emptied) [[unlikely]] {
+    r = lcl_empty(cls);
+    if (r >= 0 && g_sum_work != 0) sum_work_flush();
+    if (r >= 0) r = cre_argsp(u, plan, label, args, cls);
+  }
+  if (r < 0) [[unlikely]] {
+    *pushed_at != nullptr ? lcl_pop(*pushed_at, cls) : (void)plan_lcl_end(plan, cls, serial, -1);
+    return r;
+  }
+  if (!emptied && plan->nlocals > 0 && locals_made(plan, c, nparams)) *run_at = plan->body;
+  if (*pushed_at == nullptr) {
+    *tag = serial;
+    *bound = nparams;
+    replay_call_gen(plan, serial, c, flags, caller_gen, same, &due);
+  }
+  return cls;
+}
+
 // The class L of the call, with its arguments bound. Returns its class
 // number or an error (nothing left behind). *tag: the plan's serial when
 // the arguments were bound from it (the class may then be set aside with
 // their *bound variables), else 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
-// *pushed_at: the copy's head when it took its caller's class (lcl_push).
-// (The plan itself may be replaced by the calls the run makes: its serial
-// and count are taken now.)
+// (The plan may be replaced by the calls the run makes: its serial and
+// count are taken now. A recursion of the class it holds: frame_take.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                               ArgRec* args, const CallPlan* plan, uint64_t* tag, int* bound,
-                              const LclFrameHead** pushed_at, int* run_at) {
+                              int* run_at) {
   *tag = 0;
   *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
@@ -136,29 +188,14 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
   VarClass* lc = nullptr;
-  // The plan holds the label as the class's name is held (no copy to cut
-  // and pad it), whether or not it binds.
-  // A recursion from the level of the class the plan holds takes that
-  // class again, its caller's variables copied onto the frames' stack:
-  // the lists, the generation and every resolved reference stay.
-  int cls = planned && plan->held.busy ? plan_push(plan, nparams, args) : 0;
-  const bool pushed = cls != 0;
-  if (pushed) {
-    kept = 1;
-    *pushed_at = g_lcl_top;
-    lc = g_lcl_top->c;
-  } else {
-    cls = planned ? plan_lcl(plan, serial, &kept, &lc)
-          : kPlanned || plan != nullptr
-              ? cre_lclkn(plan->lname, 0, nullptr, plan->frame_data, plan->frame_desc)
-              : cre_lcl(label);
-  }
+  const int cls = planned ? plan_lcl(plan, serial, &kept, &lc)
+                  : kPlanned || plan != nullptr
+                      ? cre_lclkn(plan->lname, 0, nullptr, plan->frame_data, plan->frame_desc)
+                      : cre_lcl(label);
   if (cls < 0) return cls;
   if (!planned) lc = cls_get(cls);
   int r = 0;
-  if (pushed) {
-    // (The lists stand as the call needs them.)
-  } else if ((flags & kRunLFront) != 0) {
+  if ((flags & kRunLFront) != 0) {
     r = top_dftl(0, kKindEntryL);
     if (r >= 0) r = top_dftl(kKindL, cls);
   } else {
@@ -185,17 +222,11 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     r = by_plan ? cre_argsp(u, plan, label, args, cls) : cre_args(u, start, label, args, cls);
   }
   if (r < 0) [[unlikely]] {
-    if (pushed) {
-      lcl_pop(*pushed_at, cls);
-    } else if (planned) {
-      plan_lcl_end(plan, cls, serial, -1);
-    } else {
-      end_lcl(cls);
-    }
+    planned ? (void)plan_lcl_end(plan, cls, serial, -1) : (void)end_lcl(cls);
     return r;
   }
   if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) *run_at = plan->body;
-  if (planned && !pushed) {
+  if (planned) {
     *tag = serial;
     *bound = nparams;
     replay_call_gen(plan, serial, lc, flags, caller_gen, same, &due);
@@ -227,7 +258,8 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
 }
 
 // prg_run once its start is known; `kept`: a kept call's records, given
-// back once bound.
+// back once bound; `kPlanned`: the caller runs from its plan's own start (a
+// kept call), taken as it is.
 template <bool kPlanned>
 [[gnu::always_inline]] inline int run_from(CodeUnit* u, const char* label, const CallPlan* plan,
                                            int start, int flags, ArgRec* args, int report,
@@ -240,8 +272,8 @@ template <bool kPlanned>
   int run_at = start;
   ++g_work_depth;  // (the Decimal slots its caller holds through it: lang/exec sum_work_drop)
   if ((flags & kRunNewL) != 0) {
-    cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &pushed,
-                               &run_at);
+    cls = frame_take<kPlanned>(u, plan, start, label, flags, args, &tag, &bound, &pushed, &run_at);
+    if (cls == 0) cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &run_at);
     if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
       --g_work_depth;

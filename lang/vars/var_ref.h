@@ -297,6 +297,31 @@ inline int fr_dftl(int kind, int inst) {
   *due = false;
 }
 
+// lcl_take of h's class for a call level whose mark is pending with no
+// change yet, fr_dftl of it to the front of list L and entry_l_front, in
+// one step, when each would take its short way: h holds its class idle
+// with its owner's last binding (*kept 1), the entry-L kind stands alone
+// in front of list 0. The new generation is left to the caller (as
+// entry_l_front leaves it). Returns the class, or 0 with nothing done.
+[[gnu::always_inline]] inline int lcl_take_front(LclHeld* h) {
+  uint16_t* f = g_dft_lists[kKindL];
+  auto* m = static_cast<CallMark*>(g_sym_pend);
+  if (h->busy || !h->vars || m == nullptr || m->dft.front_j >= 0 || f[0] == 0 ||
+      g_dft_lists[0][0] != kKindEntryL || g_dft_sole[0] != kKindEntryL || g_dft_sole_at[0] != g_dft_changes[0])
+    return 0;
+  const int zi = lcl_in_entry(h, h->cls);
+  if (zi == 0) return 0;
+  tmg_keep_at(zi);
+  h->busy = true;
+  h->took = h->c->changed;
+  h->c->birth = ++g_sym_clock;
+  m->dft.front_j = kDftKeptOf[kKindL];
+  m->dft.front = f[0];
+  f[0] = static_cast<uint16_t>(h->cls);
+  ++g_dft_changes[kKindL];
+  return h->cls;
+}
+
 inline int cur_dft(int kind) {
   if (kind >= 0 && kind < kKindCount) {
     int first = g_dft_lists[kind == kKindG ? kKindF : kind][0];
