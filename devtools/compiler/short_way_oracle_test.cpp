@@ -67,6 +67,7 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
            "Subprog PUTV(n, m)\nValue Integer n\nVariable Integer m\nm = m + n\nEnd\n"
            "Subprog PUTE(m, n)\nVariable Integer m\nValue Integer n\nm = m + n\nEnd\n"
            "Subprog P9(a, b, c, d, e, f, g, h, i)\nValue Integer a, b, c, d, e, f, g, h, i\nD1 = D1 + a * b\nEnd\n"
+           "Subprog PUTD(t, m)\nVariable Integer t(func FDCL(K) - K + 3)\nVariable Integer m\nm = m + 1\nEnd\n"
            "Subprog PAD\n";
   };
   // `calls` three times for each K of 1 to 4 (I2 = K * 10), `tail` after
@@ -82,6 +83,7 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
   const std::string written =
       turns("    Call PUTV(func FDCL(K), I2)\n", "  D1 = D1 * 100 + I2\n", "D1 = D1 * 10 + AW\n");
   const std::string grown = turns("    Call PUTV(func GN(K), I2)\n", "  D1 = D1 * 100 + I2\n", "D1 = D1 * 10 + A01\n");
+  const std::string dimmed = turns("    Call PUTD(T, I2)\n", "  D1 = D1 * 100 + I2\n", "D1 = D1 * 10 + AW\n");
   const std::string element = turns("    Call PUTE(T(I3 - 1), func FDCL(K))\n", "",
                                     "D1 = T(0) * 10000 + T(1) * 100 + T(2)\n");
   const std::string sorted = declaring("For K = 0 To 19\n  F(K) = 20 - K\nNext\nSorta func FDCL(3) F\n"
@@ -96,6 +98,7 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a Variable parameter after a func that declares, written by its callee", written.c_str(), 0, "132639520"},
       {"a Variable parameter after a func that declares past the class's room", grown.c_str(), 0, "132639520"},
       {"an element by reference before a func that declares", element.c_str(), 0, "101010"},
+      {"a parameter's dimension given by a func that declares", dimmed.c_str(), 0, "132333430"},
       {"a Sorta count given by a func that declares", sorted.c_str(), 0, "1820.17"},
       {"an Insa position given by a func that declares", opened.c_str(), 0, "20003"},
       // Decimal elements summed in loops, totals held through the For of

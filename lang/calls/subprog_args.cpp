@@ -276,19 +276,12 @@ int bind_one(const ParamDecl& pd, const char* name, const char* label, int cls, 
   } else if (a->mode != kArgByRef && a->mode != kArgByValue) {
     return bad();
   }
-  int kind;
-  int type;
-  if (pd.found) {
-    kind = pd.kind;
-    type = pd.type;
-  } else {
-    kind = by_ref ? kParConst : kParValue;
-    type = by_ref ? a->desc->type : value->type;
-  }
+  const int kind = pd.found ? pd.kind : by_ref ? kParConst : kParValue;
   if (by_ref) return bind_ref(cls, name, label, pd, kind, a);
   if (kind != kParValue) return seterr(E_ARGKIND, label);
   if (pd.ndims > 1) return seterr(E_NINDEX, name);
   // A simple variable of class `cls` holding the value.
+  const int type = pd.found ? pd.type : value->type;
   VarDesc* d = nullptr;
   r = dcl_vard(cls, name, type, value_code(*value, type), nullptr, nullptr, 0, nullptr, &d);
   return r < 0 ? r : st_var(d, nullptr, 0, value);
@@ -311,8 +304,10 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
     ParamDecl pd;
     int type = 0, kind = 0;
+    const uint32_t gen = symgen();
     int r = find_decl_node(u, s->op3, name, &type, &kind);
     if (r >= 0) r = decl_of(u, r, type, kind, &pd);
+    if (r >= 0 && symgen() != gen) r = rg_again(a);  // (a func of its dimensions declared)
     if (r >= 0) r = bind_one(pd, name, label, cls, a);
     if (r < 0) return r;
     ++a;
@@ -473,7 +468,9 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
     const ParamPlan& pp = plan->params[k];
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
     ParamDecl pd;
+    const uint32_t gen = symgen();
     int r = decl_of(u, pp.decl, pp.type, pp.kind, &pd);
+    if (r >= 0 && symgen() != gen) r = rg_again(a);  // (a func of its dimensions declared)
     if (r >= 0) r = bind_one(pd, pp.name, label, cls, a);
     if (r < 0) return r;
   }

@@ -477,7 +477,8 @@ int rg_vref(CodeUnit* u, int node, ArgRec* a);
 // variable found again by name in the class its reference found it in
 // (ArgRec::cls), followed as rg_vref follows it, its range kept (no index
 // evaluated again, no name resolved again). Returns 0, or error 6 named by
-// the variable when that class no longer holds it.
+// the variable when that class no longer holds it, set_rng's when the range
+// no longer lies in it.
 int rg_again(ArgRec* args);
 
 // Sets the range of an argument record: for each of the n given indexes

@@ -195,6 +195,14 @@ int rg_again(ArgRec* args) {
     if (r < 0) return r;
     VarDesc* d;
     if (fnd_var(a->cls, vname, &d) == 0) return err_vref(a->unit, clarg, n.oper, E_NOVAR);
+    // (Its range checked against the variable found: a func may have
+    // declared the name again with other dimensions.)
+    int32_t first[kVarMaxDims], count[kVarMaxDims];
+    for (int k = 0; k < a->ndims && k < kVarMaxDims; ++k) {
+      first[k] = a->first[k];
+      count[k] = a->count[k];
+    }
+    if (const int e = set_rng(d, first, count, std::min<int>(a->ndims, kVarMaxDims), a); e < 0) return e;
     a->desc = vref_final(d);
   }
   return 0;
