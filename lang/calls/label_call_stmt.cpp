@@ -186,6 +186,17 @@ int fill_failed(CallSite* site, ArgRec* a, int r) {
   return r;
 }
 
+// The end of a filling of the records of `site` that found a reference again
+// or saw the generation move (`again`: the references are then found again,
+// rg_again): that filling is not kept. Returns n or the first error.
+[[gnu::noinline]] int fill_moved(CallSite* site, int n, bool again) {
+  const int r = again ? rg_again(site->args) : 0;
+  if (r < 0) return fill_failed(site, &site->args[n], r);
+  site->fill_gen = site->quick_gen = 0;
+  site->shape = new_shape();
+  return n;
+}
+
 // Evaluates the n arguments of a kept call into the records of `site`:
 // from their second filling on (args_kept == n) only the values, the
 // fixed fields being those the last filling wrote (call_site.h); in the
@@ -240,16 +251,15 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     }
     if (r < 0) return fill_failed(site, a, r);
   }
-  // An argument's func that declared something took a new generation: the
-  // references found before it are found again, and say nothing of the next filling.
-  const bool held = symgen() == gen;
-  if (const int r = held ? 0 : rg_again(args); r < 0) return fill_failed(site, &args[n], r);
-  site->fill_gen = held ? gen : 0;
   site->arg_whole = whole;
   site->arg_elem = elems;
   site->arg_value = values;
-  site->quick_gen = held && (whole | values | elems) == (1u << n) - 1 ? gen : 0;
-  if (moved || !held) site->shape = new_shape();
+  // An argument's func that declared something took a new generation: the
+  // references found before it are found again, and say nothing of the next filling.
+  if (symgen() != gen) return fill_moved(site, n, true);
+  site->fill_gen = gen;
+  site->quick_gen = (whole | values | elems) == (1u << n) - 1 ? gen : 0;
+  if (moved) site->shape = new_shape();
   return n;
 }
 
@@ -274,13 +284,7 @@ int fill_site_all(CodeUnit* u, CallSite* site, int first, int n) {
     }
     if (r < 0) return fill_failed(site, a, r);
   }
-  if (moved || symgen() != gen) {
-    const int r = symgen() != gen ? rg_again(site->args) : 0;
-    if (r < 0) return fill_failed(site, &site->args[n], r);
-    site->fill_gen = site->quick_gen = 0;
-    site->shape = new_shape();
-  }
-  return n;
+  return moved || symgen() != gen ? fill_moved(site, n, symgen() != gen) : n;
 }
 
 // A call's n arguments filled into the records of `site`, which stay busy
