@@ -570,6 +570,20 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "  Local Integer t(2..4)\n  Local Decimal d(1, 4)\n  t(4) = a\n  d(0, 3) = a\nEndif\n"
        "D1 = D1 * 100 + sum(t) + sum(d) * 10\n",
        0, "62218443066"},
+      // A func alone assigned whose type changes from call to call (an
+      // Integer on odd calls, a whole Decimal on even ones) into an
+      // Integer and a Decimal; a func in an element's index; a Decimal
+      // func assigned to a local of its own recursion; an Integer func
+      // into a text at the end (error 10 both ways).
+      {"a func alone assigned, of a type changing between calls, in an index, down a recursion",
+       "Char S(8)\nFor K = 1 To 4\n  I1 = func MIX(K)\n  D2 = func MIX(K)\n"
+       "  T(func IDX(K)) = func MIX(K) + K\n  D1 = D1 * 10 + I1 + D2\nNext\nD3 = func RD(3)\n"
+       "D1 = (D1 * 1000 + T(0) * 100 + T(1)) * 100 + D3\nS = func MIX(3)\nEnd\n"
+       "Funprog MIX(n)\nValue Integer n\nIf mod(n, 2) = 0 Then\n  End n * 0.5\nEndif\nEnd n\n"
+       "Funprog IDX(n)\nValue Integer n\nEnd mod(n, 2)\n"
+       "Funprog RD(n)\nValue Integer n\nLocal Decimal a\nIf n = 0 Then\n  End 0.5\nEndif\n"
+       "a = func RD(n - 1)\nEnd a * 2 + n\nSubprog PAD\n",
+       10, "226460615"},
       {"a func writing its own target, declaring a global, then failing",
        "For K = 1 To 6\n  I1 = func FSET(K)\n  NV = func FDCL(K)\n  D1 = I1 * 100 + NV\n"
        "  I3 = func FFAIL(K)\nNext\nEnd\n"

@@ -70,24 +70,11 @@ int hand_node(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   return saved->fn[n->code](v, u, n);
 }
 
-HandLog g_hand_logs[kHandLogs];
-int g_hand_logs_used = 0;
-
 }  // namespace
 
+HandLog g_hand_logs[kHandLogs];
+int g_hand_logs_used = 0;
 int g_handed_count = 0;
-
-HandLog* hand_take(const CodeUnit* u) {
-  if (g_hand_logs_used == kHandLogs) return nullptr;
-  HandLog* log = &g_hand_logs[g_hand_logs_used++];
-  log->u = u;
-  log->n = 0;
-  log->calls = 0;
-  log->handed = false;
-  return log;
-}
-
-void hand_give() { --g_hand_logs_used; }
 
 void eval_hand_begin() {
   eval_hand_drop();

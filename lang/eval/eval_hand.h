@@ -43,10 +43,23 @@ struct HandLog {
 // for a run on u, or null when kHandLogs are in use (the run then leaves
 // the whole expression to the evaluator); hand_give gives it back.
 constexpr int kHandLogs = 64;
-HandLog* hand_take(const CodeUnit* u);
-void hand_give();
+extern HandLog g_hand_logs[kHandLogs];
+extern int g_hand_logs_used;
+inline HandLog* hand_take(const CodeUnit* u) {
+  if (g_hand_logs_used == kHandLogs) return nullptr;
+  HandLog* log = &g_hand_logs[g_hand_logs_used++];
+  log->u = u;
+  log->n = 0;
+  log->calls = 0;
+  log->handed = false;
+  return log;
+}
+inline void hand_give() { --g_hand_logs_used; }
 inline void hand_int(HandLog* log, const ExprNode* node, int32_t x) {
-  log->v[log->n++] = HandValue{node, false, 0, x, 0, 0};
+  HandValue& h = log->v[log->n++];  // (an Integer's magnitude words are never read)
+  h.node = node;
+  h.dec = false;
+  h.scale = x;
 }
 inline void hand_dec(HandLog* log, const ExprNode* node, const DecWork& w) {
   const auto lo = static_cast<uint64_t>(w.mag), hi = static_cast<uint64_t>(w.mag >> 64);

@@ -65,8 +65,7 @@ int assign_flat_held(CodeUnit* u, KeptRec* r);
 // The translation is kept per instruction as an assignment's. A plan
 // calling a func runs when `may_call` (not in a pass): its error
 // returned; a 0 may hand values (the caller evaluates, then eval_hand_end).
-// `rec`: i's record when the caller holds it (kept_rec).
-int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false, KeptRec* rec = nullptr);
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call = false);
 
 // The Integer value of the expression of instruction i (an If's, Elsif's,
 // While's or Until's condition, a Case's value) by the flat way
@@ -191,12 +190,12 @@ inline void exec_pass_begin() {
   g_seen_stamp = g_eval_depth < kFlatDepthRoom ? guard_word() : uint64_t{1} << 32;
 }
 
-// The flat way's kept translation of instruction i (record r, way
-// kWayFlat): its memo and guard, then the stamp set in r when they hold:
-// 1 done, 0 when the general way must decide. flat_kept_run: the run of
-// the record's translation, once its stamp is the pass's (apart: the
-// checks' frame cost every kept run about 10 instructions).
-int assign_flat_pass(CodeUnit* u, KeptRec* r);
+// The flat way's kept plan of record r (`value` 0: an assignment's, way kWayFlat; 2: End's,
+// an Integer or a Decimal into *out) run as the pass sees it: its memo and guard when the
+// stamp in r is not the pass's, then the stamp set in r when they hold: 1 done, 0 when the
+// general way must decide. flat_kept_run: the run of the record's plan, once its stamp is
+// the pass's (apart: the checks' frame cost every kept run about 10 instructions).
+int flat_seen_run(const CodeUnit* u, KeptRec* r, int value, TypedValue* out = nullptr);
 int flat_kept_run(const void* plan);
 // The loop's pass as a flat plan's run that goes on sees it, and that run from
 // record r's assignment (README.md, "The pass and the flat plans' run"): 1 with
@@ -259,7 +258,7 @@ int cond_held(const CodeUnit* u, int i, KeptRec* recs);
 // nothing changed when the executor must decide (assign_i, which looks
 // again and takes memos).
 inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
-  if (r->way == kWayFlat) return r->seen == g_seen_stamp ? flat_kept_run(r->plan) : assign_flat_pass(u, r);
+  if (r->way == kWayFlat) return r->seen == g_seen_stamp ? flat_kept_run(r->plan) : flat_seen_run(u, r, 0);
   return r->way == kWayText ? assign_text_held(r) : 0;
 }
 

@@ -285,6 +285,7 @@ struct FlatPlan {
   bool int_whole;       // the value is two Integers' quotient: an Integer
                         // when whole within 32 bits
   bool pair;            // an Integer value of one operand, or of one operation of two, each a whole variable or a constant
+  bool call;            // an assignment of a func alone (its arguments made by its call): no run
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
   // The nodes of the funcs called and the variables read before the last
@@ -364,6 +365,7 @@ class FlatBuilder {
   // with funcs is translated again with keep_until their number).
   int funcs = 0;
   int keep_until = 0;
+  int whole = 0;  // an assignment's value (a func that is the whole of it: no steps of its arguments)
 
   // A reference met was not resolved in this generation (the general way
   // resolves it: the translation is tried again then).
@@ -601,7 +603,7 @@ class FlatBuilder {
     int budget = u_->exp.count;
     const bool plain = at->first >= 1 && at->first <= u_->exp.count &&
                        gtep(u_, at->first)->code == ND_ROUTINE && plain_tree(u_, at->second, true, &budget, true);
-    int from = plan_->nsteps, args = 0;
+    int from = plan_->nsteps, args = i == whole ? -1 : 0;
     ++index_depth_;  // (as an index's: no func, no variable kept for the hand-off)
     for (int a = at->second; a != 0 && args >= 0; a = args >= 0 ? gtep(u_, a)->next : 0)
       if (a < 1 || a > u_->exp.count || func_arg_made(gtep(u_, a)->code))
@@ -1001,6 +1003,7 @@ void flat_finish(FlatPlan* plan) {
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
   const FlatStep* s = plan->steps;
+  plan->call = !plan->value && plan->nsteps == 1 && (s[0].op == kIFunc || s[0].op == kDFunc);
   plan->pair = plan->value && (s[0].op == kIVar || s[0].op == kIConst) &&
                (plan->nsteps == 1 || (plan->nsteps == 2 && (s[1].op == kIRel || (s[1].op >= kIAdd && s[1].op <= kIMul)) &&
                                       (s[1].argc == kRightInt || s[1].argc == kRightField)));
@@ -1010,17 +1013,13 @@ void flat_finish(FlatPlan* plan) {
 // value of expression `node`, a plan without target), 0 when the flat way
 // cannot take it, -1 when it cannot yet (a reference still to resolve).
 int flat_translate(const CodeUnit* u, const InstrRec* ins, int node, FlatPlan* plan, int keep_until = 0) {
-  // (NAME = func F(...) is the general way's: a call level of a
-  // recursion through it holds less of the machine stack.)
-  if (u->exp.buf == nullptr ||
-      (ins != nullptr && ((ins->variant != 0 && ins->variant != '+' && ins->variant != '-') ||
-                          (ins->variant == 0 && ins->op2 >= 1 && ins->op2 <= u->exp.count &&
-                           gtep(u, ins->op2)->code == FN_FUNC))))
+  if (u->exp.buf == nullptr || (ins != nullptr && ins->variant != 0 && ins->variant != '+' && ins->variant != '-'))
     return 0;
   *plan = FlatPlan{};
   plan->value = ins == nullptr;
   FlatBuilder b(u, plan);
   b.keep_until = keep_until;
+  b.whole = ins != nullptr && ins->variant == 0 ? ins->op2 : 0;
   FlatType t;
   // NAME += e and NAME -= e as NAME = NAME + e and NAME = NAME - e: the
   // target is read first, as the general way reads it.
@@ -1379,18 +1378,18 @@ inline const FlatMemo* flat_held(uint32_t h, const CodeUnit* u) {
   const FlatMemo* m = g_flat_memos.of(h);
   return m != nullptr && flat_holds(*m, u) ? m : nullptr;
 }
-// The plan kept in record r, an assignment's or (`value`) an Integer
-// value's, its memo's guard checked when the pass has not seen it (then
-// the records' stamp kept in r with the plan, or with none for a value of
-// calls or of no Integer, which the pass leaves at once); null: none holds.
-[[gnu::noinline]] const FlatPlan* flat_first(KeptRec* r, const CodeUnit* u, bool value) {
+// The plan kept in record r, an assignment's or (`value` 1) an Integer
+// value's (2: End's, an Integer or a Decimal), its memo's guard checked when the pass has not
+// seen it (then the records' stamp kept in r with the plan, or with none for a value of
+// calls or of another type, which the pass leaves at once); null: none holds.
+[[gnu::noinline]] const FlatPlan* flat_first(KeptRec* r, const CodeUnit* u, int value) {
   const FlatMemo* m = flat_held(r->flat, u);
   if (m == nullptr || g_eval_depth >= kFlatDepthRoom) return nullptr;
   r->seen = g_seen_stamp;
-  r->plan = value && (m->runs % 2 == 0 || !m->plan.value || m->plan.dec_result) ? nullptr : &m->plan;
+  r->plan = value && (m->runs % 2 == 0 || !m->plan.value || (m->plan.dec_result && value == 1)) ? nullptr : &m->plan;
   return static_cast<const FlatPlan*>(r->plan);
 }
-inline const FlatPlan* flat_seen(KeptRec* r, const CodeUnit* u, bool value) {
+inline const FlatPlan* flat_seen(KeptRec* r, const CodeUnit* u, int value) {
   return r->seen == g_seen_stamp ? static_cast<const FlatPlan*>(r->plan) : flat_first(r, u, value);
 }
 
@@ -1940,11 +1939,18 @@ advance:
 // kWideRuns runs start there: values grown past 63 bits mostly stay
 // there; both forms give the same value, so this decides the speed
 // alone).
-// A plan with calls: a run that cannot finish after one hands what it met.
+// A plan with calls: a run that cannot finish after one hands what it met. An assignment of a
+// func alone calls it with no run's frame below it (a recursion's level), then stores its value.
 [[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
   HandLog* log = hand_take(plan.memo->u);
   if (log == nullptr) return 0;
-  const int r = flat_run<SmallForm>(plan, log);
+  DecWork w;
+  int r = plan.call ? flat_call(plan, plan.steps[0], log, &w, nullptr) : flat_run<SmallForm>(plan, log);
+  if (plan.call && r > 0) {  // (a Decimal into the target's slot, an Integer into its field or slot)
+    if (plan.dec_result) work_put(plan.target.p, plan.target.zone, w);
+    else if (plan.dec_target) work_put_small(plan.target.p, plan.target.zone, log->v[0].scale, 0);
+    else wire_put32(plan.target.p, static_cast<uint32_t>(log->v[0].scale));
+  }
   if (r == 0 && log->calls != 0 && !log->handed) hand_over(log, nullptr, nullptr);
   if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
   hand_give();
@@ -2028,11 +2034,11 @@ inline int flat_int_out(const FlatPlan* p, int32_t* out) {
 
 }  // namespace
 
-int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, KeptRec* rec) {
+int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
   if (g_eval_depth >= kFlatDepthRoom) return 0;
   // (i = -node: a node's value keeps its memo's handle alone, kept_node.)
   uint32_t* keep = i < 0 ? kept_node(u, -i) : nullptr;
-  KeptRec* r = rec != nullptr ? rec : i >= 0 ? kept_rec(u, i) : nullptr;
+  KeptRec* r = i >= 0 ? kept_rec(u, i) : nullptr;
   if (r == nullptr && keep == nullptr) return 0;
   g_flat_value = out;
   if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))  // (a value's memo)
@@ -2044,6 +2050,11 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call, Kep
 }
 
 int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_seen(r, u, true), out); }
+
+int flat_seen_run(const CodeUnit* u, KeptRec* r, int value, TypedValue* out) {
+  const FlatPlan* p = flat_seen(r, u, value);
+  return p != nullptr ? (g_flat_value = out, flat_apply(*p)) : 0;
+}
 
 int flat_node_plan(const CodeUnit* u, int node, bool make, const void** plan) {
   const uint32_t* keep = kept_node(u, node);
@@ -2070,11 +2081,6 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
   const FlatMemo* m = flat_held(r->flat, u);
   if (m == nullptr) return kFlatStale;
   return g_eval_depth >= kFlatDepthRoom ? 0 : flat_apply(m->plan);
-}
-
-int assign_flat_pass(CodeUnit* u, KeptRec* r) {
-  const FlatPlan* p = flat_first(r, u, false);
-  return p != nullptr ? flat_apply(*p) : 0;
 }
 
 int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }

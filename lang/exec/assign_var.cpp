@@ -42,8 +42,9 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
 // Stores `value` (of type t, as calchk gave it) into the target of instruction
 // ins, a plain or an operator assignment: unless d is the whole variable already
 // found, the target's indexes evaluated and its name resolved (a plain assignment
-// may declare it with the value's type); then the store or the combination.
-[[gnu::noinline]] int store_found(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t, VarDesc* d) {
+// may declare it with the value's type); then the store or the combination. Out
+// of the frame that holds a call.
+[[gnu::noinline]] int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t, VarDesc* d) {
   int n = 0, r = 0;
   int16_t idx[kVarMaxDims] = {};
   if (d == nullptr) {
@@ -62,14 +63,6 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
-// A plain store into a whole variable found already: no frame of indexes and names.
-[[gnu::noinline]] int store_target(CodeUnit* u, const InstrRec& ins, TypedValue* value, int t) {
-  VarDesc* d = vnode_hit(u, ins.op1);
-  if (d == nullptr || ins.variant != 0) return store_found(u, ins, value, t, d);
-  const int r = st_var(d, nullptr, 0, value);
-  return r < 0 ? r : ins.next;
-}
-
 // Every implicit assignment that no short way made.
 [[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
   if (g_sum_work != 0) sum_work_flush();  // the fields' bytes are read and stored here
@@ -84,7 +77,7 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   int t = calcul(&value.v, u, ins.op2);
   if (t >= 0) t = val_range(&value.v);
   eval_hand_end();  // (what the flat way handed it is taken)
-  return t < 0 ? t : store_target(u, ins, &value.v, t);
+  return t < 0 ? t : store_target(u, ins, &value.v, t, vnode_hit(u, ins.op1));
 }
 
 // Gives record r the general way when every short way's translation

@@ -180,7 +180,7 @@ inline bool end_held(CodeUnit* u, int i, const InstrRec* ins, int report = 0, in
   if (ins->op1 == 0) return true;
   if (KeptRec* r = kept_rec(u, i); r != nullptr && r->way != kWayFlatCall) {
     TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-    if (obj == nullptr || flat_value(u, i, ins->op1, obj, false, r) > 0) return true;
+    if (obj == nullptr || flat_seen_run(u, r, 2, obj) > 0 || flat_value(u, i, ins->op1, obj) > 0) return true;
   }
   if (ended == nullptr || exec_state.onerr_lab[0] != '\0') return false;
   if (g_sum_work != 0) sum_work_flush();  // (as before any such executor)
