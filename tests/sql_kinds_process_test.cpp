@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/tables/tables.h"
+#include "tests/support/app_install.h"
 #include "tests/support/mssql_standin.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/runtime_app.h"
@@ -545,6 +548,65 @@ Wrseq "delete", fstat, tmrdlrec
         << traces;
     EXPECT_EQ(rows(kind, "select code_0, nom_0 from app.art where code_0 > 6 order by 1"),
               "7|x\u00ac\n");
+  }
+}
+
+// With TMRTRS set, the read requests of each statement that reads carry
+// its position, the process's unit name (its file in the folder APP) and
+// its line (counted from 1 after the header line), and both SQL servers show it as a comment of their select
+// text in their traces: a Read, a Look and the For of MENU, the Rewrite
+// in its Gosub (which reads the record again), the Read of a Subprog of
+// LIB. A Next fetches on the loop's cursor (no text). Without TMRTRS no
+// position travels.
+TEST_F(SqlKinds, TheTraceShowsThePositionOfEachStatementThatReads) {
+  const char* menu = R"(#<TmrTL> @(#) 1.0.0.0 Pos
+File "ART" [ART]
+[ART]CODE = 1
+[ART]DAT = [2024/2/27]
+Write [ART]
+[ART]CODE = 2
+Write [ART]
+Read [ART]ARTK = 1
+Look [ART]ARTK = 2
+Gosub G
+For [ART] Where [ART]CODE >= 1
+Next
+Call S From "LIB"
+End
+G
+[ART]NOM = "b"
+Rewrite [ART]ARTK = 2
+Return
+)";
+  const char* lib = R"(#<TmrTL> @(#) 1.0.0.0 Lib
+End
+Subprog S
+Read [ART]ARTN First
+End
+)";
+  // The positions found in the comments of the traces.
+  auto positions = [](const std::string& traces) {
+    static const std::regex kComment(R"(/\* (\S+\([0-9]+\)) \*/)");
+    std::set<std::string> found;
+    for (std::sregex_iterator m(traces.begin(), traces.end(), kComment), end; m != end; ++m)
+      found.insert((*m)[1].str());
+    return found;
+  };
+  const std::set<std::string> on = {"@APP.TRT/MENU$tmr(7)", "@APP.TRT/MENU$tmr(8)", "@APP.TRT/MENU$tmr(10)",
+                                    "@APP.TRT/MENU$tmr(16)", "@APP.TRT/LIB$tmr(3)"};
+  for (int kind : {TK_ORACLE, TK_ODBC}) {
+    for (bool trs : {true, false}) {
+      SCOPED_TRACE(std::string(kind == TK_ORACLE ? "kind 2" : "kind 4") + (trs ? ", TMRTRS" : ""));
+      std::unique_ptr<testkit::RuntimeApp> a = app(kind);
+      testkit::RunResult r = a->menu(menu);
+      ASSERT_EQ(r.status, 0) << r.out;
+      r = testkit::app_compile(TMR_PRCOMP, a->env(), a->root(), "LIB", lib);
+      ASSERT_EQ(r.status, 0) << r.out;
+      r = a->run({trs ? "TMRTRS=1" : "TMRTRS"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string traces = a->traces();
+      EXPECT_EQ(positions(traces), trs ? on : std::set<std::string>{}) << traces;
+    }
   }
 }
 

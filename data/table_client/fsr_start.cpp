@@ -11,6 +11,7 @@
 #include "core/wire/wire.h"
 #include "data/local_tables/local_tables.h"
 #include "data/table_client/table_client.h"
+#include "lang/exec/exec.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -266,6 +267,12 @@ int fsrtrs(const char* setting) {
 }
 char* fsr_origin() { return g_origin; }
 int fsr_tracing() { return g_trace; }
+void fsr_pos(const CodeUnit* u, int i) {
+  if (g_trace == 0) return;
+  int line = 0;
+  ins_pos(u, i, &line, nullptr);
+  std::snprintf(g_origin, sizeof g_origin, "%s(%i)", u->name, line);
+}
 
 int fsrtra(int c, int kind, const char* dir) {
   TabBody tb;

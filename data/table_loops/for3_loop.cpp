@@ -220,6 +220,7 @@ int for3(CodeUnit* u, int i) {
   }
 
   for3_loop(&fr);
+  fsr_pos(u, i);
   int where_now = 0;
   if (!nested) {
     r = rd_recrng(slot, key, fr.hint, count, fr.low[0] != 0 ? fr.low : nullptr,
@@ -270,6 +271,7 @@ int next3(CodeUnit* u, int i) {
     return r < 0 ? r : ins.next;
   }
   for3_loop(f);
+  fsr_pos(u, i);
   bool have = false;
   if (f->state & kFor3Left) {
     f->state &= ~kFor3Left;

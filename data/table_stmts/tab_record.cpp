@@ -26,24 +26,27 @@ int kind_hint(int kind, int hint, int* flags) {
   return 0;
 }
 
-// Look through the table operand of instruction `tab` with hint and flags.
-int look_with(CodeUnit* u, int tab, int hint, int flags) {
+// Look through the table operand of instruction `tab` with hint and flags,
+// for the statement at i.
+int look_with(CodeUnit* u, int i, int tab, int hint, int flags) {
   TabOperand op{};
   int r = gt_rdop(u, tab, &op);
   if (r < 0) return r;
   int f = flags;
   int h = kind_hint(gt_fil(op.slot)->kind, hint, &f);
   int mode = op.mode < 0 ? RM_CURRENT : op.mode;
+  fsr_pos(u, i);
   return tab_fstat(lk_reco(op.slot, op.key, h, op.count, mode, op.kv, f, 1));
 }
 
-int rewrite_at(CodeUnit* u, int tab) {
+int rewrite_at(CodeUnit* u, int i, int tab) {
   TabOperand op{};
   int r = gt_rdop(u, tab, &op);
   if (r < 0) return r;
   int mode = op.mode < 0 ? RM_CURRENT : op.mode;
   // A mode other than the current record reads the record again under the
   // key before writing: a different record is never overwritten.
+  fsr_pos(u, i);
   return tab_fstat(rw_reco(op.slot, op.key, op.count, mode, op.kv, op.flags));
 }
 
@@ -74,11 +77,11 @@ int read_i(CodeUnit* u, int i) {
         if (h < -2) return h;
       }
       if (inner == ST_LOOK) {
-        int r = look_with(u, tab, h, ins.variant == VW_NOHINT ? kModeNoHint : 0);
+        int r = look_with(u, i, tab, h, ins.variant == VW_NOHINT ? kModeNoHint : 0);
         return r < 0 ? r : ins.next;
       }
       if (inner == ST_REWRITE) {
-        int r = rewrite_at(u, tab);
+        int r = rewrite_at(u, i, tab);
         return r < 0 ? r : ins.next;
       }
       hint = h;
@@ -100,6 +103,7 @@ int read_i(CodeUnit* u, int i) {
   int h = 0;
   if (hinted) h = kind_hint(gt_fil(op.slot)->kind, hint, &flags);
   int mode = op.mode < 0 ? RM_CURRENT : op.mode;
+  fsr_pos(u, i);
   r = rd_reco1(op.slot, op.key, h, op.count, mode, op.kv, flags, 1);
   while (r == kTabLocked && retries > 0) {
     sys_sleep_ms(kLockWaitMs);
@@ -119,10 +123,10 @@ int look_i(CodeUnit* u, int i) {
     if (r < 0) return r;
     int h = gt_keyarg(op.slot, u, ins.op2);
     if (h < -2) return h;
-    r = look_with(u, ins.op1, ins.variant == VW_NOHINT ? -2 : h,
+    r = look_with(u, i, ins.op1, ins.variant == VW_NOHINT ? -2 : h,
                   ins.variant == VW_NOHINT ? kModeNoHint : 0);
   } else {
-    r = look_with(u, i, 0, 0);
+    r = look_with(u, i, i, 0, 0);
   }
   return r < 0 ? r : ins.next;
 }
@@ -136,7 +140,7 @@ int write_i(CodeUnit* u, int i) {
 }
 
 int rewrite_i(CodeUnit* u, int i) {
-  int r = rewrite_at(u, i);
+  int r = rewrite_at(u, i, i);
   return r < 0 ? r : gtins(u, i)->next;
 }
 

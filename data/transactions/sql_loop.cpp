@@ -185,6 +185,7 @@ int sql_i(CodeUnit* u, int i) {
   symgen_inc();
   const uint16_t list[2] = {static_cast<uint16_t>(slot), 0};
   st_dftl(kKindF, list);
+  fsr_pos(u, i);
   return sql_loop(slot, req.get());
 }
 

@@ -66,11 +66,9 @@ inline CodeUnit* g_chain_slot = nullptr;
 // their declarations would clear them, so the run starts past those
 // declarations (plan->body). False when the class holds something else,
 // its locals' fields lie apart (a local declared again), or the loop
-// watches each position or polls for interrupts: they run.
+// polls for interrupts: they run.
 [[gnu::always_inline]] inline bool locals_made(const CallPlan* plan, VarClass* c, int nparams) {
-  const ExecState& st = exec_state;
-  if (plan->body <= 0 || c->count != nparams + plan->nlocals || ((st.watch & kWatchPos) | st.inter) != 0)
-    return false;
+  if (plan->body <= 0 || c->count != nparams + plan->nlocals || exec_state.inter != 0) return false;
   if (c->shaped != c->changed || plan->clear_cls != c) {
     if (!locals_shaped(plan, c) || plan->clear_cls != c) return false;
     c->shaped = c->changed;

@@ -13,7 +13,6 @@
 //
 // A nested run (a label call made by an executor) saves and restores the
 // bookkeeping of the run that called it (RunState).
-#include <cstdio>
 
 #include "core/mem/mem.h"
 #include "core/sys/base/signal_flag.h"
@@ -37,12 +36,6 @@ ExecLoader g_loader{};
 uint8_t g_tmrium = 0;  // system variable tmrium: one byte, stored form
 ExecClient g_client{};
 ExecTables g_tables{};
-
-void refresh_pos(CodeUnit* u, int i) {
-  int line = 0;
-  ins_pos(u, i, &line, nullptr);
-  std::snprintf(exec_state.pos_text, sizeof exec_state.pos_text, "%s(%i)", u->name, line);
-}
 
 // A run's second not read yet: most runs (each label call's) never poll.
 constexpr int64_t kNoSecond = -1;
@@ -157,10 +150,8 @@ inline bool dec_named(const CodeUnit* u, int node) {
   return r->way == kWayCallHeld;
 }
 
-// What the loop watches before instruction i (ExecState::watch).
-inline void watch_step(ExecState& st, CodeUnit* u, int i) {
-  if ((st.watch & kWatchPos) != 0) refresh_pos(u, i);
-  if ((st.watch & kWatchSums) == 0) return;
+// What the loop watches before instruction i (ExecState::watch): the sums.
+inline void watch_step(CodeUnit* u, int i) {
   // Written back before any executor but assign_i, Next's and For's (which write back what they
   // read as bytes) and If's (whose conditions read them through their slots, else write them
   // back): README.md.
@@ -250,7 +241,7 @@ int execute(CodeUnit* u, int start, int report) {
   // call of a few assignments and Ifs) ends here; else it goes on from
   // where the lean start stopped.
   int fresh = 0;  // the instruction the lean start declined
-  if ((st.watch & kWatchPos) == 0 && st.inter == 0 && start > 0) {
+  if (st.inter == 0 && start > 0) {
     int ended = 0;
     start = lean_steps(u, start, report, &ended);
     if (start == 0) return ended;
@@ -272,9 +263,9 @@ int execute(CodeUnit* u, int start, int report) {
       break;
     }
     const InstrRec* ins = gtins(u, i);
-    // The loop's own pass (pass_steps) unless the loop watches the
-    // position or polls for interrupts (those want every instruction).
-    if (i != fresh && (st.watch & kWatchPos) == 0 && st.inter == 0 &&
+    // The loop's own pass (pass_steps) unless the loop polls for
+    // interrupts (which wants every instruction).
+    if (i != fresh && st.inter == 0 &&
         (ins->opcode == ST_NEXT || ins->opcode == kOpAssign || ins->opcode == ST_END ||
          ins->opcode == ST_GOSUB || ins->opcode == ST_RETURN)) {
       const int p = pass_steps(u, i);
@@ -287,7 +278,7 @@ int execute(CodeUnit* u, int start, int report) {
     }
     fresh = 0;
     const int opcode = ins->opcode;
-    if (st.watch != 0) [[unlikely]] watch_step(st, u, i);
+    if (st.watch != 0) [[unlikely]] watch_step(u, i);
     e = opcode < kExecSlots ? exec_live.fn[opcode](u, i) : seterr(E_INVALID, "execute");
     if (e < 0 || st.inter != 0) {
       if (g_sum_work != 0) sum_work_flush();

@@ -151,7 +151,6 @@ constexpr int kLabelLen = 255;  // characters of a label name
 constexpr int kProcLen = 254;   // characters of a process name
 constexpr int kErrLineLen = 255;
 
-constexpr uint8_t kWatchPos = 1;
 constexpr uint8_t kWatchSums = 2;
 
 // Bookkeeping of the innermost running `execute`, saved whole at its
@@ -183,12 +182,10 @@ struct ExecState {
   char err_proc[kProcLen + 1];      // process of the last error
   int32_t err_lineno;               // and its line number
   // What the loop watches before each instruction (0: nothing, the common
-  // case, one test): kWatchPos, the position text for the table-server
-  // trace ("%s(%i)": process, line) refreshed; kWatchSums, Decimals and
-  // texts in working form written back unless the instruction is an
-  // assignment or Next (lang/exec/assign.h, set and cleared there).
+  // case, one test): kWatchSums, Decimals and texts in working form written
+  // back unless the instruction is an assignment or Next
+  // (lang/exec/assign.h, set and cleared there).
   uint8_t watch;
-  char pos_text[kProcLen + 16];
   // The unit-switch hook given to ini_exec (null: none).
   UnitHook hook;
 };

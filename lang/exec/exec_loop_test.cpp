@@ -51,23 +51,23 @@ TEST_F(ExecLoopTest, StatementsWithoutExecutorContinueOrFail) {
 // A run that starts with statements without executor (a call's
 // parameter declarations) goes past them to what follows: to its end, or
 // to an index outside the unit, which the loop refuses, whether or not
-// the loop watches each position.
+// the loop polls for interrupts (then it takes each instruction itself).
 TEST_F(ExecLoopTest, ARunOfStatementsWithoutExecutorEndsOrFailsAsTheLoopDecides) {
   struct Case {
-    bool watch;  // the position watched
+    bool inter;  // interrupts polled
     int next;    // the last one's next (0: the end)
     int result;
   } cases[] = {{false, 0, 0}, {true, 0, 0}, {false, 99, -E_INVALID}, {true, 99, -E_INVALID}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.watch) + " " + std::to_string(c.next));
+    SCOPED_TRACE(std::to_string(c.inter) + " " + std::to_string(c.next));
     UnitAssembler a;
     a.ins(ST_THEN);
     int last = a.ins(68);
     CodeUnit* u = a.finish();
     a.at(last).next = c.next;
-    if (c.watch) exec_state.watch |= kWatchPos;
+    exec_state.inter = c.inter ? 1 : 0;
     EXPECT_EQ(execute(u, 1, 0), c.result);
-    exec_state.watch &= static_cast<uint8_t>(~kWatchPos);
+    exec_state.inter = 0;
     raz_err();
   }
 }

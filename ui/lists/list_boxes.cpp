@@ -428,6 +428,7 @@ int fillbox_i(CodeUnit* u, int i) {
   if (r >= 0) r = lbox_key(u, ins.op3, d);
   if (r >= 0) r = lbox_clear(d);
   if (r < 0) return r;
+  fsr_pos(u, i);
   r = lst_fill(d, nullptr, 0, nullptr, nullptr);
   return r < 0 ? r : ins.next;
 }

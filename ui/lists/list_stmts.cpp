@@ -174,6 +174,7 @@ int choose_i(CodeUnit* u, int i) {
   uint8_t chosen[kKeyValSize];
   int chosen_len = 0;
   int rows = 0;
+  fsr_pos(u, i);
   if (r >= 0) r = rows = lst_fill(&d, u, ins.op3, chosen, &chosen_len);
   if (r >= 0 && chosen_len > 0) r = lst_send(&d, chosen, chosen_len, 1);
   if (r >= 0 && rows > 0) r = choose_input(&d);
