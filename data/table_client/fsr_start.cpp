@@ -271,7 +271,8 @@ void fsr_pos(const CodeUnit* u, int i) {
   if (g_trace == 0) return;
   int line = 0;
   ins_pos(u, i, &line, nullptr);
-  std::snprintf(g_origin, sizeof g_origin, "%s(%i)", u->name, line);
+  // A long unit name is cut so that the line number always fits.
+  std::snprintf(g_origin, sizeof g_origin, "%.*s(%i)", static_cast<int>(sizeof g_origin) - 14, u->name, line);
 }
 
 int fsrtra(int c, int kind, const char* dir) {

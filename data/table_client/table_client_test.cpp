@@ -9,6 +9,8 @@
 #include "data/table_open/fde_testkit.h"
 #include "data/table_open/table_open.h"
 #include "data/virtual_tables/virtual_tables.h"
+#include "lang/parse/parse.h"
+#include "lang/testing/unit_assembler.h"
 
 namespace tmr {
 namespace {
@@ -265,6 +267,33 @@ TEST_F(Tables, VirtualTableRefusesUnequalCountsAndUnknownHandles) {
   raz_err();
   EXPECT_EQ(fsropn(&d, 0, number), -E_INVALID);  // the list was taken
   EXPECT_STREQ(err_name(), "vtbopen");
+}
+
+// While TMRTRS was set at start-up (any value, even empty), a statement's
+// position becomes the origin text: its unit's name and its line; a name
+// too long for the text's 255 characters is cut so that "(12)" still
+// fits (255 - 13, room for any line). Unset, nothing is written.
+TEST(OriginText, IsTheStatementsPositionWhileTheTraceIsOn) {
+  struct Case {
+    const char* setting;  // TMRTRS, null when unset
+    std::string name;
+    std::string want;
+  } cases[] = {
+      {"1", "@APP.TRT/MENU$tmr", "@APP.TRT/MENU$tmr(12)"},
+      {"", std::string(255, 'P'), std::string(242, 'P') + "(12)"},
+      {nullptr, "MENU", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitAssembler a(c.name.c_str());
+    a.ins(ST_THEN);
+    a.line(12);
+    int i = a.ins(ST_THEN);
+    CodeUnit* u = a.finish();
+    fsrtrs(c.setting);
+    fsr_pos(u, i);
+    EXPECT_EQ(fsr_origin(), c.want);
+  }
 }
 
 }  // namespace
