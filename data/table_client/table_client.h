@@ -144,8 +144,9 @@ char* fsr_origin();
 int fsr_tracing();
 // While the request trace is on, the origin text becomes the position of
 // instruction i of u, "%s(%i)": the process name (cut so that the line
-// fits) and the line, counted as in the error lines. Each table statement calls it before its requests
-// (after its operands, whose calls may run statements of their own).
+// fits) and the line, counted as in the error lines. Each table statement
+// calls it before its requests (after its operands, whose calls may run
+// statements of their own).
 void fsr_pos(const CodeUnit* u, int i);
 // Connection commands 14 and 15 (trace, log directory); no answer.
 int fsrtra(int c, int kind, const char* dir);
