@@ -591,6 +591,15 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog FDCL(n)\nValue Integer n\nIf mod(n, 3) = 0 Then\n  Global Integer GW\n  GW = GW + n\nEndif\n"
        "End n - 1\nFunprog FFAIL(n)\nValue Integer n\nEnd 100 / mod(n, 3) + n\nSubprog PAD\n",
        -1, "2202"},
+      // A Decimal func alone assigned, its value made in working form by its
+      // End, killing and declaring again a variable of its caller on even
+      // calls (the caller's plan then no longer holds: the value goes to
+      // the general way) then not.
+      {"a Decimal func alone assigned whose call breaks its caller's plan on some calls",
+       "For K = 1 To 4\n  D2 = func FDG(K)\n  D1 = D1 * 10 + D2 * 4\nNext\nEnd\n"
+       "Funprog FDG(n)\nValue Integer n\nIf mod(n, 2) = 0 Then\n  Kill D3\n  Global Decimal D3\nEndif\n"
+       "End n * 0.25 + 0.5\nSubprog PAD\n",
+       0, "3456"},
       {"conditions of Integers and Decimals either way round, joined and turned",
        "D2 = 2.5\nFor K = 1 To 6\n  If K > D2 Then\n    D1 = D1 + 1\n  Endif\n"
        "  If K >= D2 Or K = 2 Then\n    D1 = D1 + 10\n  Endif\n"

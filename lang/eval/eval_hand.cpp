@@ -128,43 +128,45 @@ bool func_arg_taken(const CodeUnit* u, TypedValue* v) {
 
 int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w) {
   EvalTemp v;
-  const int base = g_eval_depth;
-  g_eval_depth = base + depth;
-  const TypedValue* const outer = g_func_work.want;
-  g_func_work.want = &v.v;
-  g_func_work.given = false;
-  const int r = g_node_active->fn[FN_FUNC](&v.v, const_cast<CodeUnit*>(log->u), node);
-  g_func_args.n = 0;  // (not all taken: a call that failed first)
-  const bool given = g_func_work.given;
-  g_func_work.want = outer;
-  g_func_work.given = false;
-  g_eval_depth = base;
+  const int r = func_call(log->u, node, depth, &v.v, w);
   ++log->calls;
   if (r < 0) return r;
-  if (given) {
-    if (want == VT_DECIMAL) {
-      *w = g_func_work.w;
-      hand_dec(log, node, *w);
-      return 1;
-    }
-    workdcb(&g_func_work.w, &v.v.decimal);  // (handed below)
-  }
-  if (v.v.type == want && want == VT_INT) {
-    hand_int(log, node, v.v.integer);
+  if (r == 1 ? want == VT_DECIMAL : v.v.type == VT_INT && want == VT_INT) {
+    r == 1 ? hand_dec(log, node, *w) : hand_int(log, node, v.v.integer);
     return 1;
   }
-  if (v.v.type == want && dcbwork(&v.v.decimal, w, kCheckExpMin, kCheckExpMax)) {
-    hand_dec(log, node, *w);
+  return hand_value(log, log->u, node, want, r == 1, &v.v, w);
+}
+
+int hand_value(HandLog* log, const CodeUnit* u, const ExprNode* node, int want, bool given, TypedValue* v,
+               DecWork* w) {
+  if (given) workdcb(w, &v->decimal);  // (handed below)
+  if (v->type == want && want == VT_INT) {
+    if (log != nullptr) hand_int(log, node, v->integer);
     return 1;
   }
-  if (v.v.type != want) {
+  if (v->type == want && dcbwork(&v->decimal, w, kCheckExpMin, kCheckExpMax)) {
+    if (log != nullptr) hand_dec(log, node, *w);
+    return 1;
+  }
+  if (v->type != want) {
     // Another type than the last: that type, or both (VT_LONGTEXT).
-    const int met = v.v.type == VT_INT || v.v.type == VT_DECIMAL ? int{v.v.type} : int{VT_LONGTEXT};
-    const int was = func_type(log->u, node);
-    func_type_slot(log->u, node) = FuncType{log->u, node, was == 0 || was == met ? met : int{VT_LONGTEXT}};
+    const int met = v->type == VT_INT || v->type == VT_DECIMAL ? int{v->type} : int{VT_LONGTEXT};
+    const int was = func_type(u, node);
+    func_type_slot(u, node) = FuncType{u, node, was == 0 || was == met ? met : int{VT_LONGTEXT}};
   }
-  hand_over(log, node, &v.v);
+  log != nullptr ? hand_over(log, node, v) : hand_alone(u, node, v);
   return 0;
+}
+
+void hand_alone(const CodeUnit* u, const ExprNode* node, TypedValue* v, const DecWork* w) {
+  if (w != nullptr) {
+    tmp_free(v);
+    v->type = VT_DECIMAL;
+    workdcb(w, &v->decimal);
+  }
+  eval_hand_begin();
+  if (!eval_hand(u, node, v)) tmp_free(v);
 }
 
 void eval_hand_drop() {

@@ -1356,21 +1356,24 @@ constexpr uint8_t kWideRuns = 255;
 
 // Step s's call (hand_func; the slots written back first when its arguments read fields, else
 // held through it): 1 to go on (a Decimal's working form in *w), 0 when the run cannot (the
-// memo taken anew or its guard broken by the call), or the func's error.
+// memo taken anew or its guard broken by the call), or the func's error. `alone`: a func with
+// nothing met before it, no log (its value there, handed alone when the plan cannot store it).
 [[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w,
-                                            const int32_t* args) {
+                                            const int32_t* args, EvalTemp* alone = nullptr) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
   if (g_sum_work != 0 && s.argc != 0) sum_work_flush();
-  TypedValue* const out = g_flat_value;
+  TypedValue* const out = g_flat_value;  // (a run's: an assignment alone reads none)
   const uint32_t serial = m.serial;
   const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
-  if (s.zone != 0) g_func_args = FuncArgs{log->u, g_eval_depth + s.count, s.zone, args};  // (for its call alone)
-  const int r = hand_func(log, node, s.count, want, w);
-  g_flat_value = out;
-  if (r == 0 && func_type(log->u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
-  if (r <= 0) return r;
-  return m.serial == serial && flat_holds(m, log->u) ? 1 : 0;
+  if (alone == nullptr && s.zone != 0) g_func_args = FuncArgs{m.u, g_eval_depth + s.count, s.zone, args};
+  const int r = alone != nullptr ? func_value(m.u, node, s.count, want, &alone->v, w)
+                                 : hand_func(log, node, s.count, want, w);
+  if (alone == nullptr) g_flat_value = out;
+  if (r == 0 && func_type(m.u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
+  if (r <= 0 || (m.serial == serial && flat_holds(m, m.u))) return r;
+  if (alone != nullptr) hand_alone(m.u, node, &alone->v, want == VT_DECIMAL ? w : nullptr);
+  return 0;
 }
 
 // The memo of handle h when it holds for u.
@@ -1939,21 +1942,26 @@ advance:
 // kWideRuns runs start there: values grown past 63 bits mostly stay
 // there; both forms give the same value, so this decides the speed
 // alone).
-// A plan with calls: a run that cannot finish after one hands what it met. An assignment of a
-// func alone calls it with no run's frame below it (a recursion's level), then stores its value.
+// A plan with calls: a run that cannot finish after one hands what it met.
 [[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
   HandLog* log = hand_take(plan.memo->u);
   if (log == nullptr) return 0;
-  DecWork w;
-  int r = plan.call ? flat_call(plan, plan.steps[0], log, &w, nullptr) : flat_run<SmallForm>(plan, log);
-  if (plan.call && r > 0) {  // (a Decimal into the target's slot, an Integer into its field or slot)
-    if (plan.dec_result) work_put(plan.target.p, plan.target.zone, w);
-    else if (plan.dec_target) work_put_small(plan.target.p, plan.target.zone, log->v[0].scale, 0);
-    else wire_put32(plan.target.p, static_cast<uint32_t>(log->v[0].scale));
-  }
-  if (r == 0 && log->calls != 0 && !log->handed) hand_over(log, nullptr, nullptr);
+  const int r = hand_give(log, flat_run<SmallForm>(plan, log));
   if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
-  hand_give();
+  return r;
+}
+
+// An assignment of a func alone (FlatPlan::call): the call made with no run's frame nor log below
+// it (a recursion's level), its value stored as the run's end would store it (a Decimal into the
+// target's slot, read where the callee's End left it: no copy on this frame; an Integer into its
+// field or slot).
+[[gnu::noinline]] int flat_call_alone(const FlatPlan& plan) {
+  EvalTemp v;
+  const int r = flat_call(plan, plan.steps[0], nullptr, &g_func_work.w, nullptr, &v);
+  if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
+  if (r > 0 && plan.dec_result) work_put(plan.target.p, plan.target.zone, g_func_work.w);
+  else if (r > 0 && plan.dec_target) work_put_small(plan.target.p, plan.target.zone, v.v.integer, 0);
+  else if (r > 0) wire_put32(plan.target.p, static_cast<uint32_t>(v.v.integer));
   return r;
 }
 
@@ -1967,7 +1975,7 @@ advance:
     g_flat_int = static_cast<int32_t>(v);
     return g_flat_value == nullptr ? 1 : (val_setint(g_flat_value, g_flat_int), 1);
   }
-  return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : flat_calls(plan);
+  return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : plan.call ? flat_call_alone(plan) : flat_calls(plan);
 }
 
 // Memo m made for the assignment `ins` of u, or (ins null) the value of
