@@ -50,15 +50,13 @@ uint32_t hash_of(const CodeUnit* u, const char* label, size_t* len) {
                kFnvBasis ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(u) >> 4));
 }
 
-// The start of a call of `label`: the entry, or the label found by name;
-// 0 when missing.
+}  // namespace
+
 int find_start(CodeUnit* u, const char* label) {
   if (label[0] == '\0') return u->entry;
   int ide = fndide(u, label);
   return ide > 0 ? fnd_lab(u, ide, 1) : 0;
 }
-
-}  // namespace
 
 void call_plan_hint(PlanHint* hint, bool label_kept) {
   g_hint = hint;

@@ -196,6 +196,9 @@ struct CallPlan {
 // caller looks it up by name and reports the error itself).
 const CallPlan* call_plan(CodeUnit* u, const char* label);
 
+// The start of a call of `label`: the entry, or the label found by name; 0 when missing.
+int find_start(CodeUnit* u, const char* label);
+
 // What a caller that calls the same label again and again (a Call
 // instruction, call_site.h) keeps of the plan its last call took: tried
 // before the hash, and, while the entry still holds that plan, a label

@@ -32,6 +32,7 @@ int add_cl_lev(LevelCloser fn, const int* open) {
   }
   if (g_closer_count == kClosersMax) return seterr(E_TABLEFULL, "add_cl_lev");
   g_closers[g_closer_count++] = CloserSlot{fn, open};
+  g_closers_open = g_closer_count == 1 && open != nullptr ? open : &kAlwaysOpen;
   return 0;
 }
 
@@ -62,6 +63,7 @@ int call_labx(CodeUnit* u, const char* proc, const char* label, ArgRec* args,
 void lab_test_reset() {
   g_call_level = 0;
   g_closer_count = 0;
+  g_closers_open = &kNoneOpen;
   std::fill(std::begin(g_closers), std::end(g_closers), CloserSlot{});
   set_lab_trace(nullptr);
   set_lab_trclev(0);

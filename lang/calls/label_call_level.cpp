@@ -61,6 +61,7 @@ int sv_names(LevelSave* s) {
 
 void rs_names(LevelSave* s) {
   ExecState& e = exec_state;
+  g_level_busy |= kLevHandler;
   const char* p = get_name(e.onint_lab, s->texts);
   p = get_name(e.onint_proc, p);
   p = get_name(e.onerr_lab, p);

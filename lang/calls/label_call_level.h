@@ -37,11 +37,12 @@ void rs_names(LevelSave* s);
 // Gives the names block back.
 void drop_level_names(LevelSave* s);
 
-TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
+// (`names` false: g_level_busy says no handler label is set.)
+TMR_LEVEL_STEP int sv_lev_in(LevelSave* s, bool names = true) {
   const ExecState& e = exec_state;
   s->named = 0;  // (its `texts` null: as made, and as rs_lev leaves it)
   // No handler set (most levels): no name to measure.
-  if ((e.onint_lab[0] | e.onint_proc[0] | e.onerr_lab[0] | e.onerr_proc[0]) != 0) {
+  if (names && (e.onint_lab[0] | e.onint_proc[0] | e.onerr_lab[0] | e.onerr_proc[0]) != 0) {
     int r = sv_names(s);
     if (r < 0) return r;
   }
@@ -55,14 +56,15 @@ TMR_LEVEL_STEP int sv_lev_in(LevelSave* s) {
   return 0;
 }
 
-TMR_LEVEL_STEP void rs_lev_in(LevelSave* s) {
+// (`names` false: none saved, none set since.)
+TMR_LEVEL_STEP void rs_lev_in(LevelSave* s, bool names = true) {
   ExecState& e = exec_state;
   e.inter = s->inter;
   g_call_level = s->call_level;
-  if (s->named != 0) [[unlikely]] {
+  if (names && s->named != 0) [[unlikely]] {
     rs_names(s);
     drop_level_names(s);
-  } else {
+  } else if (names) {
     e.onint_lab[0] = e.onint_proc[0] = e.onerr_lab[0] = e.onerr_proc[0] = 0;
   }
   call_mark_restore(&s->mark);

@@ -30,6 +30,10 @@ struct CloserSlot {
 };
 inline CloserSlot g_closers[kClosersMax + 1] = {};
 inline int g_closer_count = 0;
+// What a plain level's end reads before the walk: the count of the one closer given one, else a
+// 0 of ours while none is registered, a 1 (kAlwaysOpen) once two are or one is given no count.
+inline constexpr int kNoneOpen = 0, kAlwaysOpen = 1;
+inline const int* g_closers_open = &kNoneOpen;
 
 // Gives back a call's record and the blocks it took (handler names, a
 // copy of long default lists: label_call.cpp), to the frames' stack
@@ -70,36 +74,20 @@ inline void events_back(CallSave* save, EventBlock* current) {
   save->events = nullptr;
 }
 
-// Keeps the first error.
-inline void keep_first(int* first, int r) {
-  if (r < 0 && *first >= 0) *first = r;
-}
-
 // Runs the closers of `level`. Returns `first` when it is an error (one
 // met before them), else the closers' first error or 0.
 [[gnu::always_inline]] inline int cl_lev_in(int level, int first = 0) {
   for (const CloserSlot* c = g_closers; c->fn != nullptr; ++c) {
-    if (c->open == nullptr || *c->open != 0) keep_first(&first, c->fn(level));
+    const int r = c->open == nullptr || *c->open != 0 ? c->fn(level) : 0;
+    if (r < 0 && first >= 0) first = r;  // (the first error kept)
   }
   return first;
 }
 
-// call_lab; `kept`: a kept call's (call_site.h), in its caller's frame,
-// with the plan of (u, label) valid for u as it is now and no use of u
-// taken (whatever started the caller's run of u holds one until after
-// the call: run_kept); `records`: its kept records.
-template <bool kept>
-[[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
-                                            ArgRec* args, int flags, int report,
-                                            TypedValue* result, KeptArgs* records = nullptr) {
-  if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
-  CallSave* own = kept && plan->save.level.mark.dft.linked == 0 ? &plan->save : nullptr;
-  void* at = own != nullptr ? own : frm_take(sizeof(CallSave));
-  if (at == nullptr) return seterr(E_NOMEM, "call_lab");
-  SaveHold hold{own != nullptr ? own : new_save(at), own != nullptr};
-  CallSave* save = hold.s;
-  if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
-
+// A level's start when g_level_busy says its caller holds a handler label, an event or the trace:
+// the bound event block set aside, sv_lev_in, the level taken, the trace's line. Returns 0 or an
+// error (nothing kept). (Out of line: most levels have none of them.)
+[[gnu::noinline]] inline int level_start_busy(const CodeUnit* u, const char* label, CallSave* save) {
   EventBlock* current = evt_current();
   if (current->bound) {
     save->events = new_evt();
@@ -117,23 +105,62 @@ template <bool kept>
     events_back(save, current);
     return saved;
   }
+  g_level_busy &= static_cast<uint8_t>(~kLevEvents);  // (the callee's block is empty)
   g_call_level = (g_call_level + 1) & 0xffff;  // (set_call_lvl)
+  if (lab_trace_on()) lab_trc_at(u != nullptr ? u->name : "", label, 1, g_call_level - 1);
+  return 0;
+}
 
-  int caller = g_call_level - 1;
-  if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 1, caller);
-  // (A level that saved no handler label starts with none set.)
-  int first = kept ? run_kept(u, plan, label, args, result, save->level.named != 0, records)
-                   : prg_run(u, label, flags, args, report);
-  if (first > 0) first = 0;
-  if (g_lab_trace_on) lab_trc_at(u != nullptr ? u->name : "", label, 0, caller);
-
+// The end of a level that started with g_level_busy set or under which it was set: the trace's
+// line, the closers, the events and the labels put back, the word as it holds for the caller.
+// Returns as cl_lev_in.
+[[gnu::noinline]] inline int level_end_busy(const CodeUnit* u, const char* label, CallSave* save, int first) {
+  if (lab_trace_on()) lab_trc_at(u != nullptr ? u->name : "", label, 0, save->level.call_level);
   // What the call opened is tagged one above its own level (a local File
   // at level L tags L + 1); the caller's own tables, tagged with the
   // call's level, stay.
   first = cl_lev_in(g_call_level + 1, first);
+  EventBlock* current = evt_current();
   if (current->bound) raz_evt(current);
   events_back(save, current);
+  const bool named = save->level.named != 0;
   rs_lev_in(&save->level);
+  g_level_busy = static_cast<uint8_t>((named ? kLevHandler : 0) | (current->bound ? kLevEvents : 0) |
+                                      (g_level_busy & kLevTrace));
+  return first;
+}
+
+// call_lab; `kept`: a kept call's (call_site.h), in its caller's frame,
+// with the plan of (u, label) valid for u as it is now and no use of u
+// taken (whatever started the caller's run of u holds one until after
+// the call: run_kept); `records`: its kept records. A level entered and
+// left with g_level_busy 0 (no handler label, no event bound, no trace)
+// saves and puts back only its lists' mark and switches, and runs the
+// closers while one holds something open.
+template <bool kept>
+[[gnu::always_inline]] inline int lab_level(CodeUnit* u, const char* label, const CallPlan* plan,
+                                            ArgRec* args, int flags, int report,
+                                            TypedValue* result, KeptArgs* records = nullptr) {
+  if (g_call_level >= kCallDepthMax) return seterr(E_STACK, "call_lab");
+  CallSave* own = kept && plan->save.level.mark.dft.linked == 0 ? &plan->save : nullptr;
+  void* at = own != nullptr ? own : frm_take(sizeof(CallSave));
+  if (at == nullptr) return seterr(E_NOMEM, "call_lab");
+  SaveHold hold{own != nullptr ? own : new_save(at), own != nullptr};
+  CallSave* save = hold.s;
+  if (!kept && label == nullptr) label = "";  // (a kept call's is read in its unit)
+
+  const bool plain = g_level_busy == 0;
+  const int saved = plain ? sv_lev_in(&save->level, false) : level_start_busy(u, label, save);
+  if (saved < 0) return saved;
+  if (plain) g_call_level = (g_call_level + 1) & 0xffff;  // (set_call_lvl)
+  // (A level that saved no handler label starts with none set.)
+  int first = kept ? run_kept(u, plan, label, args, result, !plain && save->level.named != 0, records)
+                   : prg_run(u, label, flags, args, report);
+  if (first > 0) first = 0;
+  if (!plain || g_level_busy != 0) [[unlikely]]
+    return level_end_busy(u, label, save, first);
+  if (*g_closers_open != 0) first = cl_lev_in(g_call_level + 1, first);  // (tagged as level_end_busy says)
+  rs_lev_in(&save->level, false);
   return first;
 }
 

@@ -48,6 +48,7 @@ TEST_F(LC, ACallGivesTheCallerItsStateBack) {
   put_proc("MAIN", b);
   std::strcpy(exec_state.onerr_lab, "CALLER");
   std::strcpy(exec_state.onerr_proc, "MAIN");
+  g_level_busy |= kLevHandler;  // (as Onerrgo marks it)
   exec_state.inter = 1;
   set_call_lvl(3);
   uint16_t before[kDftMax + 1];
@@ -103,6 +104,7 @@ TEST_F(LC, HandlerNamesComeBackWhateverTheirLengths) {
       std::strcpy(exec_state.onint_proc, c.int_proc.c_str());
       std::strcpy(exec_state.onerr_lab, c.err_lab.c_str());
       std::strcpy(exec_state.onerr_proc, c.err_proc.c_str());
+      g_level_busy |= kLevHandler;
       ASSERT_EQ(call_lab(u, label, nullptr, kRunNewL | kRunDeclL, 0), 0);
       EXPECT_EQ(exec_state.onint_lab, c.int_lab);
       EXPECT_EQ(exec_state.onint_proc, c.int_proc);
@@ -232,6 +234,65 @@ TEST_F(LC, TraceLevelZeroTracesOnlyCallsMadeAtTopLevel) {
   const std::string lines = label_trace_lines(f);
   std::string name = u->name;
   EXPECT_EQ(lines, name + ", SUB(1)\n" + name + ", SUB(0)\n");
+}
+
+// What a callee sets (a handler label, an event binding, the trace switched on or a closer
+// registered by Read) holds through the calls it makes next and ends with its own call. MAIN
+// calls SUB twice; SUB sets it, calls SUB2, then looks (Readlock).
+TEST_F(LC, WhatACalleeSetsHoldsThroughItsCallsAndEndsWithIt) {
+  static FILE* f = nullptr;
+  static bool trace = false;
+  static std::string seen;
+  exec_reg(ST_READ, [](CodeUnit* u, int i) {
+    return (trace ? set_lab_trace(f) : (void)add_cl_lev(closer)), int{gtins(u, i)->next};
+  });
+  exec_reg(ST_READLOCK, [](CodeUnit* u, int i) {
+    seen += std::string(exec_state.onerr_lab) + (fnd_onevt(nullptr, 4) != 0 ? "+;" : ";");
+    return int{gtins(u, i)->next};
+  });
+  struct Row {
+    int kind;
+    bool trace;
+    const char* seen;  // in SUB after its Call SUB2, at each of its calls
+    int closer_calls;  // at the ends of SUB2 and SUB
+  } rows[] = {{ST_ONERRGO, false, "H;H;", 0}, {ST_ONEVENT, false, "+;+;", 0}, {ST_READ, true, ";;", 0},
+              {ST_READ, false, ";;", 4}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind * 2 + row.trace);
+    lab_test_reset();
+    ASSERT_NE(f = std::tmpfile(), nullptr);
+    trace = row.trace;
+    seen.clear();
+    g_closer_calls = 0;
+    g_closed_level = -1;
+    ProcBuilder b;  // 1 Call SUB / 2 Call SUB / 3 End / 4 SUB: the statement / 5 Call SUB2 / 6 Readlock
+    // 7 End / 8 SUB2: End
+    b.ins(ST_CALL, 0, 2, b.ide("SUB"), 0, 0);
+    b.ins(ST_CALL, 0, 3, b.ide("SUB"), 0, 0);
+    b.end();
+    const int name = row.kind == ST_READ ? 0 : b.ide(row.kind == ST_ONERRGO ? "H" : "CONTROL");
+    b.label("SUB", b.ins(row.kind, 0, 5, name, row.kind == ST_ONEVENT ? 8 : 0, 0));
+    b.ins(ST_CALL, 0, 6, b.ide("SUB2"), 0, 0);
+    b.ins(ST_READLOCK, 0, 7, 0, 0, 0);
+    b.end();
+    b.label("SUB2", b.end());
+    const std::string proc = "M" + std::to_string(row.kind * 2 + row.trace);  // (a process of its own each)
+    put_proc(proc, b);
+    CodeUnit* u = nullptr;
+    ASSERT_GT(prg_load(proc.c_str(), &u), 0);
+    EXPECT_EQ(execute(u, 1, 0), 0) << err_last();
+    EXPECT_EQ(seen, row.seen);
+    EXPECT_STREQ(exec_state.onerr_lab, "");
+    EXPECT_EQ(fnd_onevt(nullptr, 4), 0);
+    EXPECT_EQ(g_closer_calls, row.closer_calls);
+    EXPECT_EQ(g_closed_level, row.closer_calls != 0 ? 2 : -1);
+    const std::string n = u->name;
+    rls_prg(u);
+    set_lab_trace(nullptr);
+    // (at trace level 0, the calls made at level 0 alone: SUB's end once on, then SUB)
+    EXPECT_EQ(label_trace_lines(f), row.trace ? n + ", SUB(0)\n" + n + ", SUB(1)\n" + n + ", SUB(0)\n" : "");
+  }
+  lab_test_reset();
 }
 
 TEST_F(LC, TheTraceHasALineForEachGosubAndReturnWhileItIsOpen) {

@@ -23,7 +23,7 @@ int32_t clock_ms() {
 
 void set_lab_trace(FILE* stream) {
   g_stream = stream;
-  g_lab_trace_on = stream != nullptr;  // Gosub and Return look at it first
+  g_level_busy = static_cast<uint8_t>(stream != nullptr ? g_level_busy | kLevTrace : g_level_busy & ~kLevTrace);
 }
 FILE* lab_trace() { return g_stream; }
 void set_lab_trclev(int level) { g_trace_level = level; }

@@ -22,14 +22,6 @@ namespace {
 
 int (*g_commit)(int silent) = nullptr;
 
-// The start index of a run: the entry, or the label found by name.
-int start_of(CodeUnit* u, const char* label) {
-  if (label[0] == '\0') return u->entry;
-  int ide = fndide(u, label);
-  int start = ide > 0 ? fnd_lab(u, ide, 1) : 0;
-  return start > 0 ? start : seterr(E_NOLABEL, label);
-}
-
 }  // namespace
 
 int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report) {
@@ -37,8 +29,8 @@ int prg_run(CodeUnit* u, const char* label, int flags, ArgRec* args, int report)
   if (u == nullptr) return 0;
   if (label == nullptr) label = "";
   const CallPlan* plan = call_plan(u, label);
-  int start = plan != nullptr ? plan->start : start_of(u, label);
-  if (start < 0) return start;
+  int start = plan != nullptr ? plan->start : find_start(u, label);
+  if (start <= 0 && label[0] != '\0') return seterr(E_NOLABEL, label);
   return run_from<false>(u, label, plan, start, flags, args, report);
 }
 

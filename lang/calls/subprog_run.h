@@ -80,6 +80,44 @@ inline CodeUnit* g_chain_slot = nullptr;
   return true;
 }
 
+// The class `cls` (its record `c`) taken from the plan for a call, holding the variables of the
+// plan's last binding when `kept`: stored into again when the arguments suit them, else emptied
+// first, or bound from the plan; its leading locals made (locals_made); the generation replayed
+// unless the class is a recursion's copy (`pushed`). Returns cls, or an error with the class
+// given back. (The plan's entry may be taken by the funcs a declared dimension calls while
+// binding: its serial and count are read first.)
+TMR_LEVEL_STEP int bind_taken(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args, int cls,
+                              VarClass* c, bool kept, int flags, uint32_t caller_gen, bool due,
+                              const LclFrameHead* pushed, uint64_t* tag, int* bound, int* run_at) {
+  const uint64_t serial = plan->serial;
+  const int nparams = plan->nparams;
+  int r = 0;
+  bool same = false;
+  if (kept) {
+    r = nparams == 0 ? 2 : bind_kept(plan, args, cls, c);
+    same = r == 2;
+    if (r == 0) [[unlikely]] {
+      r = lcl_empty(cls);
+      kept = false;
+    }
+  }
+  if (r >= 0 && nparams > 0 && !kept) {
+    if (g_sum_work != 0) sum_work_flush();  // (the arguments' fields are read)
+    r = cre_argsp(u, plan, label, args, cls);
+  }
+  if (r < 0) [[unlikely]] {
+    pushed != nullptr ? lcl_pop(pushed, cls) : (void)plan_lcl_end(plan, cls, serial, -1);
+    return r;
+  }
+  if (kept && plan->nlocals > 0 && locals_made(plan, c, nparams)) *run_at = plan->body;
+  if (pushed == nullptr) {
+    *tag = serial;
+    *bound = nparams;
+    replay_call_gen(plan, serial, c, flags, caller_gen, same, &due);
+  }
+  return cls;
+}
+
 // make_local's commonest cases in one step: the class its plan holds taken
 // idle with its last binding's variables and put in front of list L while
 // the lists are as most calls find them (lcl_take, fr_dftl, entry_l_front),
@@ -88,7 +126,7 @@ inline CodeUnit* g_chain_slot = nullptr;
 // are as that level's call left them and no argument reads a variable of
 // the class or an alias (a by-reference parameter would see the deeper
 // call's own; below a level that took it so, unchanged since, that push
-// counted its names: plan_bound); then bound as make_local binds it.
+// counted its names: plan_bound); then bound by bind_taken.
 // 0: not at hand so, nothing done.
 template <bool kPlanned>
 TMR_LEVEL_STEP int frame_take(CodeUnit* u, const CallPlan* plan, int start, const char* label, int flags,
@@ -119,41 +157,19 @@ TMR_LEVEL_STEP int frame_take(CodeUnit* u, const CallPlan* plan, int start, cons
     due = true;
   }
   if (cls == 0) return 0;
-  VarClass* c = h.c;
-  const uint64_t serial = plan->serial;
-  int r = nparams == 0 ? 2 : bind_kept(plan, args, cls, c);
-  const bool same = r == 2, emptied = r == 0;
-  if (emptied) [[unlikely]] {
-    r = lcl_empty(cls);
-    if (r >= 0 && g_sum_work != 0) sum_work_flush();
-    if (r >= 0) r = cre_argsp(u, plan, label, args, cls);
-  }
-  if (r < 0) [[unlikely]] {
-    *pushed_at != nullptr ? lcl_pop(*pushed_at, cls) : (void)plan_lcl_end(plan, cls, serial, -1);
-    return r;
-  }
-  if (!emptied && plan->nlocals > 0 && locals_made(plan, c, nparams)) *run_at = plan->body;
-  if (*pushed_at == nullptr) {
-    *tag = serial;
-    *bound = nparams;
-    replay_call_gen(plan, serial, c, flags, caller_gen, same, &due);
-  }
-  return cls;
+  return bind_taken(u, plan, label, args, cls, h.c, true, flags, caller_gen, due, *pushed_at, tag, bound, run_at);
 }
 
 // The class L of the call, with its arguments bound. Returns its class
 // number or an error (nothing left behind). *tag: the plan's serial when
 // the arguments were bound from it (the class may then be set aside with
-// their *bound variables), else 0. *run_at: where the run starts, past
+// their *bound variables), else left 0. *run_at: where the run starts, past
 // the leading locals' declarations when the call made them (locals_made).
-// (The plan may be replaced by the calls the run makes: its serial and
-// count are taken now. A recursion of the class it holds: frame_take.)
+// (A recursion of the class it holds: frame_take.)
 template <bool kPlanned>
 TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int flags,
                               ArgRec* args, const CallPlan* plan, uint64_t* tag, int* bound,
                               int* run_at) {
-  *tag = 0;
-  *bound = -1;
   const bool from_plan = kPlanned || (plan != nullptr && plan->start == start);
   // (The plan read the start's instruction when it was made.)
   bool subprog, sub_params;
@@ -176,22 +192,17 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
   // runs only with the short ways on.)
   bool planned = (kPlanned || g_exec_short) && from_plan && (flags & kRunDeclL) != 0 &&
                  (args != nullptr ? plan->nparams > 0 : plan->nparams == 0);
-  // The plan's entry may be taken by the funcs a declared dimension calls
-  // while binding: its serial and count are read now.
-  uint64_t serial = planned ? plan->serial : 0;
-  int nparams = planned ? plan->nparams : -1;
-  uint32_t caller_gen = symgen();
+  const uint32_t caller_gen = symgen();
   int kept = 0;
   bool due = false;  // (the lists' new generation, left to the binding: entry_l_front)
   // The class's record stays where it is while the class lives (its
   // arrays may grow and move, not the record).
   VarClass* lc = nullptr;
-  const int cls = planned ? plan_lcl(plan, serial, &kept, &lc)
+  const int cls = planned ? plan_lcl(plan, plan->serial, &kept, &lc)
                   : kPlanned || plan != nullptr
                       ? cre_lclkn(plan->lname, 0, nullptr, plan->frame_data, plan->frame_desc)
                       : cre_lcl(label);
   if (cls < 0) return cls;
-  if (!planned) lc = cls_get(cls);
   int r = 0;
   if ((flags & kRunLFront) != 0) {
     r = top_dftl(0, kKindEntryL);
@@ -202,32 +213,16 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     r = fr_dftl(kKindL, cls);
     if (r >= 0) r = kept != 0 ? entry_l_front(&due) : top_dftl(0, kKindEntryL);
   }
-  bool same = false;
-  if (r >= 0 && kept != 0) {
-    // The class holds the variables of this plan's last binding: stored
-    // into again when the arguments suit them, else emptied first (a
-    // class of no parameters holds nothing, as the last call left it).
-    r = nparams == 0 ? 2 : bind_kept(plan, args, cls, lc);
-    same = r == 2;
-    if (r == 0) [[unlikely]] {
-      r = lcl_empty(cls);
-      kept = 0;
-    }
-  }
-  if (r >= 0 && args != nullptr && kept == 0) {  // (from the call's plan when it has one)
+  if (r >= 0 && planned)
+    return bind_taken(u, plan, label, args, cls, lc, kept != 0, flags, caller_gen, due, nullptr, tag, bound, run_at);
+  if (r >= 0 && args != nullptr) {  // (from the call's plan when it has one)
     if (g_sum_work != 0) sum_work_flush();  // (the arguments' fields are read)
     const bool by_plan = plan != nullptr && plan->start == start && plan->nparams >= 0;
     r = by_plan ? cre_argsp(u, plan, label, args, cls) : cre_args(u, start, label, args, cls);
   }
   if (r < 0) [[unlikely]] {
-    planned ? (void)plan_lcl_end(plan, cls, serial, -1) : (void)end_lcl(cls);
+    planned ? (void)plan_lcl_end(plan, cls, plan->serial, -1) : (void)end_lcl(cls);
     return r;
-  }
-  if (kept != 0 && plan->nlocals > 0 && locals_made(plan, lc, nparams)) *run_at = plan->body;
-  if (planned) {
-    *tag = serial;
-    *bound = nparams;
-    replay_call_gen(plan, serial, lc, flags, caller_gen, same, &due);
   }
   return cls;
 }
@@ -251,6 +246,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     e.onerr_proc[0] = 0;
     e.onint_lab[0] = 0;
     e.onint_proc[0] = 0;
+    g_level_busy &= static_cast<uint8_t>(~kLevHandler);
   }
   return execute(u, start, report);
 }

@@ -187,7 +187,7 @@ inline int pop_gos(GosubFrame* out) {
 // use through the loader, the stack's growth). The loop's pass does it too:
 // it reads no variable, loads no unit and cannot fail.
 inline int gosub_held(CodeUnit* u, const InstrRec* in) {
-  if (in->op2 != 0 || in->op3 <= 0 || in->next <= 0 || g_lab_trace_on || u->uses == 0 ||
+  if (in->op2 != 0 || in->op3 <= 0 || in->next <= 0 || lab_trace_on() || u->uses == 0 ||
       u->uses == UINT32_MAX || g_gosub_stack.count + 1 >= g_gosub_stack.cap)
     return 0;
   ++u->uses;
@@ -199,7 +199,7 @@ inline int gosub_held(CodeUnit* u, const InstrRec* in) {
 // an error or interrupt frame, another unit).
 inline int return_held(CodeUnit* u) {
   Container& c = g_gosub_stack;
-  if (c.count < 1 || g_lab_trace_on) return 0;
+  if (c.count < 1 || lab_trace_on()) return 0;
   const GosubFrame* f = reinterpret_cast<const GosubFrame*>(c.buf) + c.count;
   if (f->ret <= 0 || f->unit != u || u->uses <= 1) return 0;
   --c.count;

@@ -167,7 +167,7 @@ int gosub_i(CodeUnit* u, int i) {
 
 int return_i(CodeUnit* u, int) {
   if (const int to = return_held(u); to > 0) return to;
-  if (g_lab_trace_on) exec_lab_trc("", "", 0);
+  if (lab_trace_on()) exec_lab_trc("", "", 0);
   GosubFrame f{};
   if (pop_gos(&f) < 0) return seterr(E_STACK, "Return");
   if (f.ret < 0) {

@@ -29,6 +29,7 @@ int bind(EventBlock* block, Entry* e, CodeUnit* u, int label) {
     const int r = exec_use_prg(u);
     if (r < 0) return r;
     block->bound = true;
+    g_level_busy |= kLevEvents;
     e->zone = u->zone;
     e->unit = u;
     e->label = static_cast<uint16_t>(label);

@@ -134,10 +134,12 @@ const ExecLoader& exec_loader();
 const ExecClient& exec_client();
 const ExecTables& exec_tables();
 
-// True while the label-call trace has a stream (set with it by the
-// label-call layer): a Gosub of a label the compiler found, and Return,
-// hand their trace lines to `lab_trc` only then.
-inline bool g_lab_trace_on = false;
+// What a call level saves and puts back besides its lists and switches, a bit each (0: none): a handler
+// label set, an event bound (marked where set), the label-call trace on (then alone a found Gosub and
+// Return hand their lines to `lab_trc`).
+constexpr uint8_t kLevHandler = 1, kLevEvents = 2, kLevTrace = 4;
+inline uint8_t g_level_busy = 0;
+inline bool lab_trace_on() { return (g_level_busy & kLevTrace) != 0; }
 
 // Through the services, with the fallbacks above.
 int exec_prg_load(const char* name, CodeUnit** out);

@@ -25,6 +25,7 @@ int set_branch(CodeUnit* u, int i, char* label, char* proc, const char* stmt) {
   }
   cpyn(label, ins_ide(u, ins.op1), kLabelLen + 1);
   cpyn(proc, label[0] == '\0' ? "" : ins.op2 != 0 ? p : u->name, kProcLen + 1);
+  g_level_busy |= kLevHandler;
   return ins.next;
 }
 
