@@ -362,4 +362,13 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   return end_lclk(cls, tag, plan_bound(plan, cls, bound));
 }
 
+// plan_lcl_end of the class a call took idle from the plan's held one (frame_take): given back
+// idle in one step while the plan is still the call's, the class's zone lives (kept while its
+// call runs, the class stays in its entry) and its stamp is the one it was taken with.
+[[gnu::always_inline]] inline int plan_held_end(const CallPlan* plan, int cls, uint64_t tag, int bound) {
+  LclHeld& h = plan->held;
+  if (plan->serial == tag && lcl_give_same(&h, tmg_live(h.zone), bound)) [[likely]] return 0;
+  return plan_lcl_end(plan, cls, tag, bound);
+}
+
 }  // namespace tmr

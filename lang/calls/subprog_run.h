@@ -263,10 +263,12 @@ template <bool kPlanned>
   uint64_t tag = 0;
   int bound = -1;
   const LclFrameHead* pushed = nullptr;  // the copy of a recursion's caller
+  bool held = false;  // the class is the plan's held one, taken idle (frame_take)
   int run_at = start;
   ++g_work_depth;  // (the Decimal slots its caller holds through it: lang/exec sum_work_drop)
   if ((flags & kRunNewL) != 0) {
     cls = frame_take<kPlanned>(u, plan, start, label, flags, args, &tag, &bound, &pushed, &run_at);
+    held = cls > 0 && pushed == nullptr;
     if (cls == 0) cls = make_local<kPlanned>(u, start, label, flags, args, plan, &tag, &bound, &run_at);
     if (kept != nullptr && kept->keeper != nullptr) args_release(kept);
     if (cls < 0) {
@@ -302,6 +304,8 @@ template <bool kPlanned>
   }
   if (pushed != nullptr) {
     lcl_pop(pushed, cls);
+  } else if (held) {
+    plan_held_end(plan, cls, tag, bound);
   } else if (cls > 0) {
     tag != 0 ? plan_lcl_end(plan, cls, tag, bound) : end_lclk(cls, 0, bound);
   }
