@@ -306,6 +306,20 @@ inline void args_done(CallSite* keeper, ArgRec* args) {
   if (keeper != nullptr) keeper->args_busy = false;
 }
 
+// A call's arguments (the list at `first`, n as `site` counted them) evaluated into the records of
+// `site` while they are free (`records->keeper` then), else into records of their own on the
+// frames' stack (*local). Returns n or the first error.
+[[gnu::always_inline]] inline int take_args(CodeUnit* u, CallSite* site, int first, int n, int stmt,
+                                            KeptArgs* records, ArgRec** local) {
+  if (site != nullptr && n > 0 && n <= kSiteArgs && !site->args_busy) {
+    records->keeper = site;
+    return fill_taken(u, site, first, n, &records->args);
+  }
+  n = ev_argsf(u, first, stmt, local);
+  if (n >= 0) records->args = *local;
+  return n;
+}
+
 // Whether the process operand at `node` is a constant whose text stays
 // while the unit does: a string or identifier constant evaluated by the
 // standard loads.
@@ -351,15 +365,7 @@ void args_release(KeptArgs* k) {
   // The records in use: the record's own (`keeper`, until the callee's
   // class L is bound), else the call's own.
   KeptArgs records{nullptr, nullptr};
-  if (first != 0) {
-    if (n > 0 && n <= kSiteArgs && !site->args_busy) {
-      records.keeper = site;
-      n = fill_taken(u, site, first, n, &records.args);
-    } else {
-      n = ev_argsf(u, first, stmt, &local);
-      if (n >= 0) records.args = local;
-    }
-  }
+  if (first != 0) n = take_args(u, site, first, n, stmt, &records, &local);
   ArgRec* args = records.args;
   int r = n;
   if (n >= 0) {
@@ -541,18 +547,10 @@ int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
   if (site != nullptr && (site->named ? site->proc : proc)[0] == '\0') site = nullptr;  // (u itself)
   const bool constant = site != nullptr && site->named;
   ArgRec* local = nullptr;
-  ArgRec* args = nullptr;
-  CallSite* keeper = nullptr;  // the record whose `args` this call uses
-  int n = 0;
-  if (ins.op3 != 0) {
-    if (site != nullptr && site->nargs > 0 && site->nargs <= kSiteArgs && !site->args_busy) {
-      keeper = site;
-      n = fill_taken(u, site, ins.op3, site->nargs, &args);
-    } else {
-      n = ev_argsf(u, ins.op3, ins.opcode, &local);
-      if (n >= 0) args = local;
-    }
-  }
+  KeptArgs records{nullptr, nullptr};  // (its keeper: the record whose `args` this call uses)
+  const int n = ins.op3 == 0 ? 0 : take_args(u, site, ins.op3, site != nullptr ? site->nargs : 0, ins.opcode,
+                                             &records, &local);
+  ArgRec* args = records.args;
   if (n < 0) {
     r = n;
   } else if (ins.opcode == ST_VBCALL) {
@@ -562,7 +560,7 @@ int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
   } else {
     r = call_labx(u, proc, lname, n > 0 ? args : nullptr, nullptr);
   }
-  args_done(keeper, args);
+  args_done(records.keeper, args);
   if (local != nullptr) frm_give(local);
   return r < 0 ? r : ins.next;
 }

@@ -117,12 +117,7 @@ class LabelCallTest : public ProcessCacheTest {
     ASSERT_EQ(set_test_classes(ClassOrder::kSession, &v_, &s_), 0);
     ASSERT_EQ(ini_nodes(), 0);
     ASSERT_EQ(ini_exec(nullptr), 0);
-    exec_reg(ST_CALL, call_i);
-    exec_reg(ST_VBCALL, call_i);
-    exec_reg(ST_ONKEY, onkey_i);
-    exec_reg(ST_ONEVENT, onevent_i);
-    ExecLoader l{prg_load, rls_prg, use_prg, lab_trc, set_chain, unit_result};
-    exec_set_loader(&l);
+    ASSERT_EQ(ini_calls(), 0);  // the executors, the loader's services and the built-ins of calls
     lab_test_reset();
     evt_test_reset();
     ASSERT_EQ(ini_evt(), 0);

@@ -142,15 +142,6 @@ int find_decl_node(CodeUnit* u, int first, const char* name, int* type, int* kin
   return 0;
 }
 
-// What declaration node v (0: none) of `type` and `kind` says of its parameter.
-int decl_of(CodeUnit* u, int v, int type, int kind, ParamDecl* d) {
-  if (v <= 0) return v;
-  d->found = true;
-  d->type = type;
-  d->kind = kind;
-  return decl_dims(u, v, d);
-}
-
 // Size code of a long value of length s (bytes or characters).
 int long_code(int64_t s) {
   return s < 512 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(s / 512)));
@@ -287,6 +278,15 @@ int bind_one(const ParamDecl& pd, const char* name, const char* label, int cls, 
   return r < 0 ? r : st_var(d, nullptr, 0, value);
 }
 
+// Binds argument a to parameter `name`, declared by node v (0: none) with its type and kind.
+int bind_param(CodeUnit* u, int v, int type, int kind, const char* name, const char* label, int cls, ArgRec* a) {
+  ParamDecl pd{v > 0, v > 0 ? type : 0, v > 0 ? kind : 0};
+  const uint32_t gen = symgen();
+  int r = v > 0 ? decl_dims(u, v, &pd) : v;
+  if (r >= 0 && symgen() != gen) r = rg_again(a);  // (a func of its dimensions declared)
+  return r < 0 ? r : bind_one(pd, name, label, cls, a);
+}
+
 }  // namespace
 
 int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
@@ -302,13 +302,9 @@ int cre_args(CodeUnit* u, int start, const char* label, ArgRec* args, int cls) {
     const char* name = node_name(u, p);
     if (name == nullptr) return bad();
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
-    ParamDecl pd;
     int type = 0, kind = 0;
-    const uint32_t gen = symgen();
     int r = find_decl_node(u, s->op3, name, &type, &kind);
-    if (r >= 0) r = decl_of(u, r, type, kind, &pd);
-    if (r >= 0 && symgen() != gen) r = rg_again(a);  // (a func of its dimensions declared)
-    if (r >= 0) r = bind_one(pd, name, label, cls, a);
+    if (r >= 0) r = bind_param(u, r, type, kind, name, label, cls, a);
     if (r < 0) return r;
     ++a;
   }
@@ -467,11 +463,7 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
   for (int k = 0; k < plan->nparams; ++k, ++a) {
     const ParamPlan& pp = plan->params[k];
     if (a->mode == kArgEnd) return seterr(E_PARAMS, label);
-    ParamDecl pd;
-    const uint32_t gen = symgen();
-    int r = decl_of(u, pp.decl, pp.type, pp.kind, &pd);
-    if (r >= 0 && symgen() != gen) r = rg_again(a);  // (a func of its dimensions declared)
-    if (r >= 0) r = bind_one(pd, pp.name, label, cls, a);
+    const int r = bind_param(u, pp.decl, pp.type, pp.kind, pp.name, label, cls, a);
     if (r < 0) return r;
   }
   if (a->mode != kArgEnd) return seterr(E_PARAMS, label);
