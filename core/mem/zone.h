@@ -131,8 +131,9 @@ void tmg_set_freed_hook(ZoneFreedHook hook);
 //   and no unkept zone 3..1023 can be freed (tmg_getfree).
 // tmg_malloc(zone, size): address, or null with error 26 "tmg_malloc"
 //   (size 0, stale handle, corrupt free entry) or 31 "" (locked zone, limit
-//   or back end exhausted). Before failing for memory it purges unkept zones;
-//   such a purge never frees the requesting zone. When memory cannot be had
+//   or back end exhausted). Before failing for memory it purges unkept zones,
+//   then calls the shed hooks (zone_reuse.h) and purges again; such a purge
+//   never frees the requesting zone. When memory cannot be had
 //   the requesting zone is freed (tmg_free, callbacks included) unless it is
 //   the default zone; a locked zone is left as it is.
 // tmg_realloc(zone, addr, size): new address (the same one when size is not
@@ -140,7 +141,7 @@ void tmg_set_freed_hook(ZoneFreedHook hook);
 //   (size 0, stale handle, addr not a block of the zone) or 31 "" (locked
 //   zone, limit or back end exhausted). It needs room for the whole new size
 //   beside what is in use and purges for the shortfall (never the requesting
-//   zone). On failure the old block is intact and the zone is not freed.
+//   zone), the shed hooks called as for tmg_malloc. On failure the old block is intact and the zone is not freed.
 // tmg_memfree(zone, addr): 0, or error 26 "tmg_memfree" (stale handle, addr
 //   not a block of the zone); nothing changes on failure.
 // tmg_free(zone): 0; the release callback's negative answer (nothing

@@ -3,9 +3,10 @@
 // NOTES
 // - Each block has an entry of the block table; a zone chains its entries
 //   from its descriptor's first block, newest first.
-// - Allocation purges unkept zones before it fails for memory; the purge
-//   never frees the requesting zone (its blocks would vanish under the
-//   caller, and a reallocation would run on freed memory).
+// - Allocation purges unkept zones before it fails for memory, then asks
+//   the shed hooks for what is held only for speed and purges again; the
+//   purge never frees the requesting zone (its blocks would vanish under
+//   the caller, and a reallocation would run on freed memory).
 // - Release callbacks run inside these calls and may free zones, so the
 //   requesting zone is checked again after each purge.
 #include "core/err/err.h"
@@ -42,6 +43,19 @@ void* out_of_memory(ZoneState& s, ZoneHandle zone) {
   int i = zone_valid(s, zone);
   if (i > 1) tmg_free(zone);
   return nullptr;
+}
+
+// Room beside what is in use for `rounded` more bytes: unkept zones are
+// purged first (never the requesting zone i), then what the layers hold
+// only for speed is given back (zone_shed) and the purge tried again.
+// False when the room cannot be had or zone i went meanwhile.
+bool make_room(ZoneState& s, uint32_t rounded, ZoneHandle zone, int i) {
+  for (bool shed = false;; shed = true) {
+    const int64_t room = int64_t{s.limit} - s.total;
+    if (rounded <= room) return true;
+    if (tmg_purge(rounded - room, zone) && zone_valid(s, zone) == i) return true;
+    if (shed || zone_valid(s, zone) != i || !zone_shed()) return false;
+  }
 }
 
 // Records a new block of `size` bytes at `addr` in zone i.
@@ -85,12 +99,7 @@ void* tmg_malloc(ZoneHandle zone, size_t size) {
   }
   uint32_t rounded;
   if (!zone_round(size, &rounded)) return out_of_memory(s, zone);
-  int64_t room = int64_t{s.limit} - s.total;
-  if (rounded > room) {
-    if (!tmg_purge(rounded - room, zone) || zone_valid(s, zone) != i) {
-      return out_of_memory(s, zone);
-    }
-  }
+  if (!make_room(s, rounded, zone, i)) return out_of_memory(s, zone);
   while (s.free_block == 0) {
     if (!tmg_purge(0, zone) || zone_valid(s, zone) != i) return out_of_memory(s, zone);
   }
@@ -101,6 +110,7 @@ void* tmg_malloc(ZoneHandle zone, size_t size) {
   void* p = zone_back_al(s, rounded);
   if (p == nullptr) {
     tmg_purge(0, zone);
+    zone_shed();
     if (zone_valid(s, zone) != i) return out_of_memory(s, zone);
     p = zone_back_al(s, rounded);
     if (p == nullptr) return out_of_memory(s, zone);
@@ -124,10 +134,8 @@ void* tmg_realloc(ZoneHandle zone, void* addr, size_t size) {
     return nullptr;
   }
   // Room for the whole new block beside the old one.
-  int64_t room = int64_t{s.limit} - s.total;
-  if (room < rounded) {
-    if (!tmg_purge(rounded - room, zone) || zone_valid(s, zone) != i ||
-        (e = find_block(s, i, addr, &prev)) == 0) {
+  if (int64_t{s.limit} - s.total < rounded) {
+    if (!make_room(s, rounded, zone, i) || (e = find_block(s, i, addr, &prev)) == 0) {
       seterr(E_NOMEM, "");
       return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/mem/zone_reuse.h"
 #include "core/mem/zone_testkit.h"
 
 namespace tmr {
@@ -156,6 +157,74 @@ TEST_P(ZoneAllocTest, LimitReachedFreesTheRequestingZoneButNotTheDefault) {
   EXPECT_EQ(tmg_dzone(), d);
   EXPECT_EQ(tmg_size(d), tmg_used());
   EXPECT_EQ(tmg_dmemfree(p), 0);
+}
+
+// A block that a layer holds only for speed, given back by its shed hook;
+// the hook's calls counted.
+ZoneHandle g_held_zone = 0;
+void* g_held_block = nullptr;
+int g_sheds = 0;
+int shed_held() {
+  ++g_sheds;
+  if (g_held_block == nullptr) return 0;
+  EXPECT_EQ(tmg_memfree(g_held_zone, g_held_block), 0);
+  g_held_block = nullptr;
+  return 1;
+}
+
+TEST_P(ZoneAllocTest, MemoryHeldForSpeedIsGivenBackBeforeAnAllocationFails) {
+  tmg_add_shed_hook(shed_held);
+  tmg_add_shed_hook(shed_held);  // (once)
+  struct Case {
+    const char* what;
+    bool grow;        // a reallocation of the requester's block (else a new block)
+    bool held;        // a block of 40 KB held for speed
+    size_t unkept;    // an unkept zone of that many bytes (0: none)
+    bool ok;
+    int sheds;
+  };
+  const Case cases[] = {
+      {"allocation: the held block given back", false, true, 0, true, 1},
+      {"reallocation: the held block given back", true, true, 0, true, 1},
+      {"an unkept zone purged first", false, true, 30 * 1024, true, 0},
+      {"nothing held: out of memory", false, false, 0, false, 1},
+      {"nothing held: the reallocation refused", true, false, 0, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZoneHandle z = tmg_new(nullptr, nullptr);
+    char* p = static_cast<char*>(tmg_malloc(z, 40 * 1024));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 'r', 40 * 1024);
+    g_held_zone = tmg_new(nullptr, nullptr);
+    g_held_block = c.held ? tmg_malloc(g_held_zone, 40 * 1024) : nullptr;
+    ZoneHandle other = c.unkept != 0 ? zone_with(c.unkept, true) : 0;
+    // 10 KB more than the room left.
+    const size_t want = tmg_limit() - tmg_used() + 10 * 1024;
+    g_sheds = 0;
+    raz_err();
+    char* q = static_cast<char*>(c.grow ? tmg_realloc(z, p, want) : tmg_malloc(z, want));
+    EXPECT_EQ(q != nullptr, c.ok);
+    EXPECT_EQ(g_sheds, c.sheds);
+    EXPECT_EQ(g_held_block == nullptr, c.sheds == 1);
+    EXPECT_NE(tmg_index(g_held_zone), 0);  // (blocks given back, not zones)
+    if (c.unkept != 0) {
+      EXPECT_EQ(tmg_index(other), 0);
+    }
+    if (c.ok) {
+      EXPECT_EQ((c.grow ? q : p)[40 * 1024 - 1], 'r');
+      std::memset(q, 'n', want);
+    } else {
+      expect_error(E_NOMEM, "");
+      EXPECT_EQ(tmg_index(z) != 0, c.grow);  // a failed reallocation keeps its zone
+    }
+    g_held_block = nullptr;
+    if (tmg_index(z) != 0) {
+      ASSERT_EQ(tmg_free(z), 0);
+    }
+    ASSERT_EQ(tmg_free(g_held_zone), 0);
+    EXPECT_EQ(tmg_used(), 0u);
+  }
 }
 
 TEST_P(ZoneAllocTest, RequestTooLargeForTheAccountingIsRefused) {

@@ -5,7 +5,7 @@
 // A cache of handles outlives a test that sets the zone state aside, or a
 // second start-up: the stamp tells it that its handles belong to another
 // state. Only such caches include this header (core/text's pool of
-// strings, the process cache's purge hook).
+// strings, the process cache's purge hook, the shed hooks' owners).
 #pragma once
 
 #include <cstdint>
@@ -36,5 +36,18 @@ int tmg_setkeep(ZoneHandle zone, int on);
 // aside by tmg_test_begin.
 using ZonePurgeHook = void (*)();
 void tmg_set_purge_hook(ZonePurgeHook hook);
+
+// Called when an allocation would fail for memory even after the purge:
+// a layer that holds memory only to go faster (a memo's table, a block
+// kept for the next calls) gives it back there, so that a program runs in
+// the memory it would take without it; the allocation then tries again.
+// A hook answers non-zero when it gave something back; it frees only
+// blocks that nothing but its own records points at, frees no zone and
+// records no error. Added once each (a hook already there is not added
+// again), up to kZoneShedHooks; not set aside by tmg_test_begin, so a hook
+// compares tmg_stamp with the one its records were made under.
+using ZoneShedHook = int (*)();
+constexpr int kZoneShedHooks = 4;
+void tmg_add_shed_hook(ZoneShedHook hook);
 
 }  // namespace tmr

@@ -139,6 +139,9 @@ void* zone_back_ra(ZoneState& s, void* addr, uint32_t size);
 extern ZoneFreedHook g_zone_freed_hook;
 // The hook called first by every purge (zone.h tmg_set_purge_hook).
 extern ZonePurgeHook g_zone_purge_hook;
+// Calls every shed hook (zone_reuse.h tmg_add_shed_hook): 1 when one of
+// them gave something back.
+int zone_shed();
 
 // Own heap: gives the reserved range back (nothing when none), and grows
 // the heap by `bytes` (a multiple of 64): 0, or error 31 "tmrmsz".

@@ -23,6 +23,7 @@ uint8_t* const g_zone_kept = g_zone_state.kept;
 const uint32_t& g_zone_stamp = g_zone_state.stamp;
 ZoneFreedHook g_zone_freed_hook = nullptr;
 ZonePurgeHook g_zone_purge_hook = nullptr;
+static ZoneShedHook g_zone_shed_hooks[kZoneShedHooks];
 
 // One past the highest entry of g_zone_live that may hold a handle (at
 // least the two zones of a set-up): zone_live_sync clears no further, so a
@@ -203,5 +204,23 @@ uint32_t tmg_limit() { return zone_state().limit; }
 
 void tmg_set_freed_hook(ZoneFreedHook hook) { g_zone_freed_hook = hook; }
 void tmg_set_purge_hook(ZonePurgeHook hook) { g_zone_purge_hook = hook; }
+
+void tmg_add_shed_hook(ZoneShedHook hook) {
+  for (ZoneShedHook& h : g_zone_shed_hooks) {
+    if (h == hook) return;
+    if (h == nullptr) {
+      h = hook;
+      return;
+    }
+  }
+}
+
+int zone_shed() {
+  int gave = 0;
+  for (ZoneShedHook h : g_zone_shed_hooks) {
+    if (h != nullptr && h() != 0) gave = 1;
+  }
+  return gave;
+}
 
 }  // namespace tmr

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/mem/mem.h"
+#include "core/mem/zone_reuse.h"
 #include "core/units/unit_pool.h"
 
 namespace tmr {
@@ -47,7 +48,54 @@ static void free_pool(Container* c, int* first) {
   c->count = 0;
 }
 
+namespace {
+
+// The blocks unit_spare marked, with the unit's zone and the zone state
+// then (stamp 0: none).
+struct Spare {
+  CodeUnit* u;
+  ZoneHandle zone;
+  uint32_t stamp;
+  void* after;
+  void* block;
+  uint32_t** ref;
+  int32_t* count;
+};
+Spare g_spares[kUnitSpares];
+uint32_t g_spares_made = 0;
+
+// The shed hook: each block marked that is still chained right after its
+// block `after` in its unit's plans (a unit of a live zone in the same
+// zone state; fre_exp unmarks those it frees) is given back.
+int shed_spares() {
+  int gave = 0;
+  for (Spare& s : g_spares) {
+    const bool live = s.stamp == tmg_stamp() && tmg_index(s.zone) != 0 && s.u->zone == s.zone;
+    void* at = live ? s.u->plans : nullptr;
+    while (at != nullptr && at != s.after) at = *static_cast<void**>(at);
+    if (at != nullptr && *static_cast<void**>(at) == s.block) {
+      *static_cast<void**>(at) = *static_cast<void**>(s.block);
+      tmg_memfree(s.zone, s.block);
+      *s.ref = nullptr;
+      *s.count = 0;
+      gave = 1;
+    }
+    s = Spare{};
+  }
+  return gave;
+}
+
+}  // namespace
+
+void unit_spare(CodeUnit* u, void* after, void* block, uint32_t** ref, int32_t* count) {
+  g_spares[g_spares_made++ % kUnitSpares] = Spare{u, u->zone, tmg_stamp(), after, block, ref, count};
+  tmg_add_shed_hook(shed_spares);
+}
+
 int fre_exp(CodeUnit* u) {
+  for (Spare& s : g_spares) {
+    if (s.u == u) s = Spare{};
+  }
   u->ident = new_unit_ident();
   world_moved();  // (what was translated from the pools looks again: core/mem zone.h)
   int first = 0;

@@ -134,9 +134,19 @@ void ini_ctx(CodeUnit* u);
 
 // Frees (block by block, tmg_memfree) the buffers of exp, ints, dcb, stu,
 // ide, est, cla and cid and the blocks of `plans`, and leaves those pools
-// empty (set up, no buffer); the unit gets a new ident. Returns 0 or the first error; every pool is
+// empty (set up, no buffer), the blocks unit_spare marked unmarked; the
+// unit gets a new ident. Returns 0 or the first error; every pool is
 // emptied even so.
 int fre_exp(CodeUnit* u);
+
+// Marks a block of u's plans that the runtime holds only to go faster (an
+// array of 32-bit words it can make again), chained right after block
+// `after`, which holds the array's address `*ref` and length `*count`:
+// when an allocation would fail for memory (the zone layer's shed hook,
+// core/mem zone_reuse.h) the block leaves the chain and is freed and both
+// are set to 0. The last kUnitSpares blocks marked are given back so.
+constexpr int kUnitSpares = 8;
+void unit_spare(CodeUnit* u, void* after, void* block, uint32_t** ref, int32_t* count);
 
 // Frees the buffers of ins, ist and lab, then fre_exp; then clears the
 // whole unit (zone 0, pools zeroed), also when a free failed. Returns 0 or

@@ -146,9 +146,9 @@ uint32_t* kept_node_make(const CodeUnit* u, int node) {
     const int count = u->exp.count + 1;
     auto* b = static_cast<uint32_t*>(kept_block(u, sizeof(void*) + sizeof(uint32_t) * count, t));
     if (b == nullptr) return nullptr;
-    if (t->nodes != nullptr) std::memcpy(b + 2, t->nodes, sizeof(uint32_t) * t->nnodes);
     t->nodes = b + 2;  // (after the chain's word)
     t->nnodes = count;
+    unit_spare(const_cast<CodeUnit*>(u), t, b, &t->nodes, &t->nnodes);  // (memory short, it goes)
   }
   return &t->nodes[node];
 }

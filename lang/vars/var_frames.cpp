@@ -18,7 +18,8 @@
 //   largest it had of at most a next block's size (8 KB), so that calls
 //   that go as deep again, each time the stack empties, need no block
 //   made and cross no block's end; a deep recursion leaves nothing else
-//   held.
+//   held. Memory short (the zone layer's shed hook, frm_shed), the block
+//   kept aside goes, and the stack's one block while the stack is empty.
 // - The stack empty, the inline view stays on the first block, with the
 //   zone state it belongs to: a record taken then is taken inline while
 //   that state holds. A new zone set-up (a second start-up, a test's) is
@@ -93,6 +94,23 @@ FrameBlock* one_block(FrameBlock* top) {
   return keep;
 }
 
+// The shed hook (core/mem zone_reuse.h): memory short, the block kept
+// aside goes, and so does the stack's one block while the stack is empty
+// (the next record makes a first block again).
+int frm_shed() {
+  if (g_frame_top.stamp != tmg_stamp()) return 0;
+  int gave = g_spare != nullptr ? 1 : 0;
+  free_spare();
+  if (g_block != nullptr && g_block->below == nullptr && g_frame_top.top == g_frame_top.base) {
+    tmg_dmemfree(g_block);
+    g_block = nullptr;
+    g_frame_top = FrameTop{};
+    g_frame_top.stamp = tmg_stamp();
+    gave = 1;
+  }
+  return gave;
+}
+
 }  // namespace
 
 void* frm_take_far(size_t n) {
@@ -117,8 +135,10 @@ void* frm_take_far(size_t n) {
     nb->below = b;
   } else {
     const size_t cap = std::max<size_t>(n, b == nullptr ? kFirstBlock : kNextBlock);
+    tmg_add_shed_hook(frm_shed);
     nb = static_cast<FrameBlock*>(tmg_dmalloc(sizeof(FrameBlock) + cap));
     if (nb == nullptr) return nullptr;
+    b = g_block;  // (the shed hook gives an empty stack's block back)
     *nb = FrameBlock{b, static_cast<uint32_t>(cap), 0};
   }
   if (b != nullptr) b->top = static_cast<uint32_t>(g_frame_top.top - bytes(b));

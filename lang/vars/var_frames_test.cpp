@@ -1,8 +1,8 @@
 // var_frames_test.cpp - the stack of call frames' records: records stay
 // where they were taken while others come and go, blocks start and end
 // as records cross them, a deep stack leaves one block held (of at most
-// 8 KB, kept for the next stack as deep), and a zone state set up anew
-// takes the stack with it.
+// 8 KB, kept for the next stack as deep) that goes when memory is short,
+// and a zone state set up anew takes the stack with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +136,46 @@ TEST_F(FramesTest, ARecursionAcrossABlocksEndKeepsItsRecordsAndOneBlock) {
       std::fill(at.begin(), at.end(), nullptr);
     } else {
       EXPECT_EQ(held(), kept);
+    }
+  }
+}
+
+TEST_F(FramesTest, MemoryShortTheBlocksHeldForTheNextCallsAreGivenBack) {
+  // A deep stack emptied (its one 8 KB block held), and a stack back in
+  // its first block (the next block kept aside): an allocation that fits
+  // only without them is made, the records still in use intact, and the
+  // stack takes records again afterwards.
+  for (bool emptied : {true, false}) {
+    SCOPED_TRACE(emptied);
+    std::vector<Taken> stack;
+    for (int k = 0; k < 12; ++k) {
+      stack.push_back({static_cast<uint8_t*>(frm_take(1000)), 1000, static_cast<uint8_t>(k + 1)});
+      ASSERT_NE(stack.back().p, nullptr);
+      fill(stack.back());
+    }
+    const size_t keep = emptied ? 0 : 1;
+    while (stack.size() > keep) {
+      frm_give(stack.back().p);
+      stack.pop_back();
+    }
+    const uint32_t before = held();
+    ZoneHandle z = tmg_new(nullptr, nullptr);
+    const size_t want = tmg_limit() - tmg_used() + 4096;
+    raz_err();
+    ASSERT_NE(tmg_malloc(z, want), nullptr);
+    EXPECT_EQ(err_last(), 0);
+    EXPECT_LE(held() + 8192, before);
+    for (const Taken& t : stack) EXPECT_TRUE(intact(t));
+    ASSERT_EQ(tmg_free(z), 0);
+    for (int k = 0; k < 12; ++k) {
+      stack.push_back({static_cast<uint8_t*>(frm_take(1000)), 1000, static_cast<uint8_t>(k + 20)});
+      ASSERT_NE(stack.back().p, nullptr);
+      fill(stack.back());
+    }
+    for (const Taken& t : stack) EXPECT_TRUE(intact(t));
+    while (!stack.empty()) {
+      frm_give(stack.back().p);
+      stack.pop_back();
     }
   }
 }
