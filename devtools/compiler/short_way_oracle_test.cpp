@@ -600,6 +600,21 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog FDG(n)\nValue Integer n\nIf mod(n, 2) = 0 Then\n  Kill D3\n  Global Decimal D3\nEndif\n"
        "End n * 0.25 + 0.5\nSubprog PAD\n",
        0, "3456"},
+      // Funcs assigned alone at a callee's start, before its other statements
+      // (called where its run starts, before the run is set up): the next
+      // statements read what the func changed, a variable killed and
+      // declared again on one call; then a recursion failing at its deepest
+      // level, the error ending each level's run.
+      {"funcs assigned alone at a callee's start, changing what the next statements read",
+       "For K = 1 To 4\n  D1 = D1 * 10 + func G(K)\nNext\nEnd\n"
+       "Funprog G(n)\nValue Integer n\nLocal Integer a, b\na = func H(n)\nb = a + I1\nIf b > 5 Then\n"
+       "  b = b - 5\nEndif\nEnd b\nFunprog H(n)\nValue Integer n\nI1 = I1 + n\nIf n = 3 Then\n  Kill D3\n"
+       "  Global Decimal D3\nEndif\nEnd n * 2\nSubprog PAD\n",
+       0, "3283"},
+      {"a recursion of funcs assigned alone at its levels' start, failing at the deepest",
+       "I1 = 5\nD1 = func FE(4)\nEnd\nFunprog FE(n)\nValue Integer n\nLocal Integer a\nIf n = 0 Then\n"
+       "  End 100 / mod(I1, 5)\nEndif\na = func FE(n - 1)\nEnd a + n\nSubprog PAD\n",
+       53, nullptr},
       {"conditions of Integers and Decimals either way round, joined and turned",
        "D2 = 2.5\nFor K = 1 To 6\n  If K > D2 Then\n    D1 = D1 + 1\n  Endif\n"
        "  If K >= D2 Or K = 2 Then\n    D1 = D1 + 10\n  Endif\n"

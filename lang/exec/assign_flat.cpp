@@ -1951,10 +1951,9 @@ advance:
   return r;
 }
 
-// An assignment of a func alone (FlatPlan::call): the call made with no run's frame nor log below
-// it (a recursion's level), its value stored as the run's end would store it (a Decimal into the
-// target's slot, read where the callee's End left it: no copy on this frame; an Integer into its
-// field or slot).
+// An assignment of a func alone (FlatPlan::call): called with no run's frame nor log below it (a
+// recursion's level), its value stored as the run's end would: a Decimal into the target's slot
+// from where the callee's End left it (no copy on this frame), an Integer into its field or slot.
 [[gnu::noinline]] int flat_call_alone(const FlatPlan& plan) {
   EvalTemp v;
   const int r = flat_call(plan, plan.steps[0], nullptr, &g_func_work.w, nullptr, &v);

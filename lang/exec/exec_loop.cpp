@@ -162,24 +162,29 @@ inline void watch_step(CodeUnit* u, int i) {
   if (fn != assign_i && fn != next_i && fn != ins_next && fn != for_i && fn != if_i) sum_work_flush();
 }
 
+// Instruction i's executor fn run in the lean start (`ended`: the run's result) while no Onerrgo
+// label is set, the short ways on (an End or an assignment whose value calls a func): the unit hook
+// sees the run meanwhile; an error ends it as the error branch would. Where the run goes on (0: it
+// ended), or -i when the executor must run in the set-up run.
+inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended) {
+  if (!g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
+  if (g_sum_work != 0 && fn != assign_i) sum_work_flush();  // (as before any such executor: watch_step)
+  run_hook(u);
+  const int e = fn(u, i);
+  if (e < 0) *ended = err_brn(u, i, -e, report);
+  run_hook(nullptr);
+  return e < 0 ? 0 : e;
+}
+
 // End (end_i) done in the loop's pass (README.md), slots held or not: false when the executor
 // decides (with the short ways off, for the oracle; a value that calls, as its record says).
-// In the lean start (`ended`: the run's result) its executor runs there while no Onerrgo label
-// is set: the unit hook sees the run meanwhile; an error ends it as the error branch would.
-inline bool end_held(CodeUnit* u, int i, const InstrRec* ins, int report = 0, int* ended = nullptr) {
+inline bool end_held(CodeUnit* u, int i, const InstrRec* ins) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
-  if (KeptRec* r = kept_rec(u, i); r != nullptr && r->way != kWayFlatCall) {
-    TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
-    if (obj == nullptr || flat_seen_run(u, r, 2, obj) > 0 || flat_value(u, i, ins->op1, obj) > 0) return true;
-  }
-  if (ended == nullptr || exec_state.onerr_lab[0] != '\0') return false;
-  if (g_sum_work != 0) sum_work_flush();  // (as before any such executor)
-  run_hook(u);
-  const int e = end_i(u, i);
-  *ended = e < 0 ? err_brn(u, i, -e, report) : 0;
-  run_hook(nullptr);
-  return true;
+  KeptRec* r = kept_rec(u, i);
+  if (r == nullptr || r->way == kWayFlatCall) return false;
+  TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
+  return obj == nullptr || flat_seen_run(u, r, 2, obj) > 0 || flat_value(u, i, ins->op1, obj) > 0;
 }
 
 // The lean start of a run (README.md): 0 when the run stopped among the
@@ -194,9 +199,14 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
     int to = ins->next;
     if (fn == assign_i) {
       KeptRec* r = kept_rec(u, i);
-      if (r == nullptr || assign_held_rec(u, r) == 0) return -i;
+      if (r != nullptr && r->way == kWayFlatCall) {  // (its funcs called in place, as an End's)
+        if ((to = in_place(u, i, assign_i, report, ended)) <= 0) return to;
+        exec_pass_begin();  // (a pass of its own again: the funcs' runs began theirs)
+      } else if (r == nullptr || assign_held_rec(u, r) == 0) {
+        return -i;
+      }
     } else if (fn == end_i) {
-      return end_held(u, i, ins, report, ended) ? 0 : -i;
+      return end_held(u, i, ins) ? 0 : in_place(u, i, end_i, report, ended);
     } else if (fn == if_i || fn == case_i) {
       if (ins->opcode != (fn == if_i ? ST_IF : ST_CASE) || (to = cond_held(u, i, kept_recs(u))) == 0) return -i;
     } else if (fn != ins_next) {
