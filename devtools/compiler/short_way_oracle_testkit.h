@@ -14,18 +14,17 @@
 //   constants; loops have bounds that their bodies cannot push away, a
 //   Goto only jumps forward and the labels that call themselves go a few
 //   levels deep at most, so every program ends.
-// - The runtime is set up once per process (memory within kOracleKb,
-//   sequential files, the files loader on a private folder named by
+// - The runtime is set up once per process (memory within a session's
+//   limit, sequential files, the files loader on a private folder named by
 //   TMRDIR, the node, executor and event tables, label calls); each run
 //   starts from new classes V and S and an empty process cache.
-// - The two ways need different memory (the short ways' memos, kept
-//   records and held classes), and what earlier runs left held (the
-//   frames' stack's block, the stacks' zone) moves with the programs run
-//   before: a long program under a session's 128 KB runs out of memory in
-//   one way and not the other, or only after some other program ran, and
-//   an Onerrgo takes that error as any other. The limit leaves room for
-//   the largest programs the bytes describe, so that what is compared is
-//   what the ways compute.
+// - Memory short, the ways are compared too: what the short ways hold
+//   only to go faster (a unit's node memos, the frames' stack's blocks
+//   kept for the next calls) is given back before an allocation fails
+//   (core/mem's shed hooks), so a long program runs out of memory in both
+//   ways or in neither, whatever ran before it. The program is compiled
+//   in the same memory: a long one (some 900 lines) may be refused there
+//   for memory (error 31) although the compiler alone has room for it.
 // - Besides the program's own process (FZ), a second one (LB, compiled
 //   once per process) holds labels the programs call by Call From, a few
 //   times in a row: a call after the first finds its entry idle.
@@ -1302,14 +1301,10 @@ inline std::string oracle_program(const uint8_t* data, size_t size) {
   return s;
 }
 
-// The memory limit of the runs, in KB (see the notes).
-constexpr int kOracleKb = 1024;
-
 // The runtime, once per process: true when it is ready.
 inline bool oracle_ready() {
   static const bool ready = [] {
     if (!fuzz_memory() || !fuzz_files()) return false;
-    if (tmg_limit() < kOracleKb * 1024u && tmrmsz(kOracleKb) < 0) return false;
     const std::string& root = fuzz_folder("tmr_oracle_");
     if (root.empty()) return false;
     std::error_code ec;
