@@ -134,11 +134,7 @@ class LabelCallTest : public ProcessCacheTest {
   }
 
   // Writes the builder's unit as process `name` of APP and frees it.
-  void put_proc(const std::string& name, ProcBuilder& b) {
-    b.unit()->type = 't';
-    write("APP/TRT/" + name + ".tmr", unit_file(b.unit()));
-    free_unit(b.unit());
-  }
+  void put_proc(const std::string& name, ProcBuilder& b) { put_unit(name, b.unit()); }
 
   // Declares an integer array NAME(0..size-1) (size 0: a scalar) in V.
   VarDesc* int_var(const char* name, int32_t size = 0) {

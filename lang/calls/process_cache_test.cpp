@@ -232,7 +232,7 @@ TEST_F(PC, ResizingChecksTheBoundsAndUnloadsUnusedProcesses) {
   EXPECT_EQ(ini_pr(1), -E_BOUNDS);       // two processes in use
   raz_err();
   EXPECT_EQ(ini_pr(2), 0);
-  EXPECT_EQ(*prc_size_var(), 2);
+  EXPECT_EQ(prc_size(), 2);
   rls_prg(b);
   EXPECT_EQ(ini_pr(2), 0);
   EXPECT_EQ(prc_fig(kFigLoaded, 0), 1);
@@ -354,7 +354,7 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool
           r = memo ? prg_loadm(name.c_str(), &memos[name], &u) : prg_load(name.c_str(), &u);
         trail += "T" + name + "=" + std::to_string(r);
         if (r > 0) {
-          trail += ":" + PC::mark_for(u);
+          trail += ":" + PC::mark_of(u);
           held[name].push_back(u);
           last[name] = u;
         } else {
@@ -393,7 +393,7 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool
         raz_err();
         break;
       case 'W':
-        t->put_marked(name, s.mark);
+        t->put_tmr(name, "APP", s.mark);
         break;
     }
     if (every || &s == &steps.back())

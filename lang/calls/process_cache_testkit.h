@@ -91,11 +91,6 @@ class ProcessCacheTest : public ::testing::Test {
     if (u != nullptr && tmg_index(u->zone) != 0) tmg_free(u->zone);
   }
 
-  // The identifier at offset 1 of a loaded unit (its mark).
-  static std::string mark_of(const CodeUnit* u) {
-    return std::string(static_cast<const char*>(gc_item(&u->ide, 1)));
-  }
-
   // ---- compiled files ----
 
   static Bytes be16(int v) { return testkit::be16(v); }
@@ -126,23 +121,23 @@ class ProcessCacheTest : public ::testing::Test {
     std::ofstream(root_ + "/" + rel, std::ios::binary) << b;
   }
 
-  // Writes process `name` of `folder` as TRT/name.tmr, marked by its name.
-  void put_tmr(const std::string& name, const std::string& folder = "APP") const {
-    CodeUnit* u = make_unit(name);
+  // Writes u as process `name` of `folder` (TRT/name.tmr) and frees it.
+  void put_unit(const std::string& name, CodeUnit* u, const std::string& folder = "APP") const {
     write(folder + "/TRT/" + name + ".tmr", unit_file(u));
     free_unit(u);
   }
 
-  // Writes process `name` of APP as TRT/name.tmr, marked `mark` (public
-  // with mark_for: the scenario runner of the memo tests uses them).
+  // Public: the scenario runner of the memo tests uses them.
  public:
-  void put_marked(const std::string& name, const std::string& mark) const {
-    CodeUnit* u = make_unit(mark);
-    write("APP/TRT/" + name + ".tmr", unit_file(u));
-    free_unit(u);
+  // Writes process `name` of `folder`, marked `mark` (empty: its name).
+  void put_tmr(const std::string& name, const std::string& folder = "APP", const std::string& mark = "") const {
+    put_unit(name, make_unit(mark.empty() ? name : mark), folder);
   }
 
-  static std::string mark_for(const CodeUnit* u) { return mark_of(u); }
+  // The identifier at offset 1 of a loaded unit (its mark).
+  static std::string mark_of(const CodeUnit* u) {
+    return std::string(static_cast<const char*>(gc_item(&u->ide, 1)));
+  }
 
  protected:
 
