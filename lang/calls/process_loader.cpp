@@ -60,18 +60,13 @@ int read_from(int slot, int conn, const char* unit, CodeUnit* u) {
 }  // namespace
 
 void set_prg_loader(int kind) { g_loader = kind == kLoaderFiles ? kLoaderFiles : kLoaderArchive; }
-int prg_loader() { return g_loader; }
+ProcReader prg_reader() { return g_loader == kLoaderFiles ? rd_prg_trt : rd_prg_atx; }
 
-int prg_load(const char* name, CodeUnit** out) {
-  return g_loader == kLoaderFiles ? prg_load_trt(name, out) : prg_load_atx(name, out);
-}
+int prg_load(const char* name, CodeUnit** out) { return prc_get(name, prg_reader(), out); }
 
 int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out) {
-  return prc_getm(name, g_loader == kLoaderFiles ? rd_prg_trt : rd_prg_atx, memo, out);
+  return prc_getm(name, prg_reader(), memo, out);
 }
-
-int prg_load_atx(const char* name, CodeUnit** out) { return prc_get(name, rd_prg_atx, out); }
-int prg_load_trt(const char* name, CodeUnit** out) { return prc_get(name, rd_prg_trt, out); }
 
 int rd_prg_atx(const char* name, CodeUnit* u) {
   FileRef ref;

@@ -33,9 +33,10 @@ constexpr int kLoaderFiles = 1;
 
 // Makes the archive loader (kLoaderArchive) or the files-only loader
 // (kLoaderFiles) active; start-up chooses the files-only one when TMRNOAR
-// is set. Another value is taken as kLoaderArchive.
+// is set. Another value is taken as kLoaderArchive. prg_reader: the
+// reader (below) of the active loader.
 void set_prg_loader(int kind);
-int prg_loader();
+ProcReader prg_reader();
 
 // The active loader: loads process `name` (or finds it in the cache) and,
 // when `out` is not null, hands out the unit with one use (to be released
@@ -46,10 +47,6 @@ int prg_load(const char* name, CodeUnit** out);
 // prg_load handing out the unit with a memo of the last load of the same
 // caller (prc_getm, process_cache.h): the same results and errors.
 int prg_loadm(const char* name, ProcMemo* memo, CodeUnit** out);
-
-// Each loader alone (what prg_load calls).
-int prg_load_atx(const char* name, CodeUnit** out);
-int prg_load_trt(const char* name, CodeUnit** out);
 
 // Readers (ProcReader, process_cache.h).
 // Archive: 107 (name) when the archive of the named folder, or of no

@@ -119,7 +119,7 @@ int publish() {
 
 ProcReader reader() {
   if (g_reader != nullptr) return g_reader;
-  return prg_loader() == kLoaderFiles ? rd_prg_trt : rd_prg_atx;
+  return prg_reader();
 }
 
 int has_label(CodeUnit* u, const char* label) {
