@@ -316,7 +316,6 @@ int prg_ent(const CodeUnit* u) {
   return 0;
 }
 
-int32_t* prc_size_var() { return &g_cache.size; }
 int prc_size() { return g_cache.size; }
 int prc_inuse() { return prc_settled().inuse; }
 

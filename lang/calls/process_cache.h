@@ -168,8 +168,7 @@ int prg_ent(const CodeUnit* u);
 // (the size is already set).
 int ini_pr(int n);
 
-// The storage of `tmrmpr`: the cache size in force.
-int32_t* prc_size_var();
+// The cache size in force (`tmrmpr`).
 int prc_size();
 // Entries whose zone is kept (processes in use).
 int prc_inuse();
