@@ -64,7 +64,8 @@ class ProcBuilder {
   int ident(const char* name) { return newep(u_, ND_IDENT, ide(name), 0, 0, 0, 0); }
 
   // Links nodes through their next words; returns the first (0: none).
-  int list(std::initializer_list<int> nodes) {
+  template <class Nodes = std::initializer_list<int>>
+  int list(const Nodes& nodes) {
     int first = 0;
     int last = 0;
     for (int n : nodes) {

@@ -28,28 +28,16 @@ struct Param {
 template <class Body>
 void sub_proc(ProcBuilder& b, const std::vector<int (*)(ProcBuilder&)>& args,
               const std::vector<Param>& params, Body body) {
-  int first_arg = 0;
-  int last = 0;
-  for (auto make : args) {
-    int n = make(b);
-    if (first_arg == 0) first_arg = n;
-    if (last != 0) gtep(b.unit(), last)->next = static_cast<uint16_t>(n);
-    last = n;
-  }
-  int call = b.ins(ST_CALL, 1, 2, b.ide("SUB"), 0, first_arg);  // as compiled
-  (void)call;
+  std::vector<int> arg_nodes, param_nodes;
+  for (auto make : args) arg_nodes.push_back(make(b));
+  b.ins(ST_CALL, 1, 2, b.ide("SUB"), 0, b.list(arg_nodes));  // as compiled
   b.end();
   int sub = b.ins(kStSubprog, 0, 0, 0, 0, 0);
   b.label("SUB", sub);
-  int first_param = 0;
-  int prev_param = 0;
   int first_decl = 0;
   int prev_decl = 0;
   for (const Param& p : params) {
-    int pn = b.ident(p.name);
-    if (first_param == 0) first_param = pn;
-    if (prev_param != 0) gtep(b.unit(), prev_param)->next = static_cast<uint16_t>(pn);
-    prev_param = pn;
+    param_nodes.push_back(b.ident(p.name));
     if (p.kind == 0) continue;
     int dn = p.size > 0    ? b.var(p.name, {b.cint(p.size)})
              : p.size < 0 ? b.var(p.name, {newep(b.unit(), ND_NONE, 0, 0, 0, 0, 0)})
@@ -60,7 +48,7 @@ void sub_proc(ProcBuilder& b, const std::vector<int (*)(ProcBuilder&)>& args,
     prev_decl = d;
   }
   InstrRec* s = gtins(b.unit(), sub);
-  s->op2 = static_cast<uint16_t>(first_param);
+  s->op2 = static_cast<uint16_t>(b.list(param_nodes));
   s->op3 = static_cast<uint16_t>(first_decl);
   s->next = static_cast<uint16_t>(b.count() + 1);
   body(b);
