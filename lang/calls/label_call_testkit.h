@@ -1,15 +1,11 @@
 // label_call_testkit.h - the fixture of the subprogram, label-call and
 // event tests: the process-cache fixture (an application folder, files
 // loader) plus the variable classes with the start-up default lists, the
-// executors and the loader services installed, and a small builder of
-// processes from instructions and expression nodes.
+// executors and the loader services installed.
 #pragma once
 
-#include <cstring>
-#include <initializer_list>
 #include <string>
 
-#include "core/text/text.h"
 #include "lang/exec/exec.h"
 #include "lang/eval/eval.h"
 #include "lang/parse/parse.h"
@@ -18,98 +14,8 @@
 #include "lang/calls/subprog.h"
 #include "lang/testing/class_lists.h"
 #include "lang/vars/vars.h"
-#include "tests/support/zone_unit.h"
 
 namespace tmr {
-
-// Builds a process in a unit of its own: instructions are appended in
-// order (their `next` is set by the caller or by `seq`), labels point at
-// instructions, nodes are expression nodes.
-class ProcBuilder {
- public:
-  ProcBuilder() {
-    u_ = testkit::zone_unit();
-    EXPECT_NE(u_, nullptr);
-    u_->entry = 1;
-    u_->type = 't';
-  }
-
-  CodeUnit* unit() const { return u_; }
-
-  int ide(const char* name) { return stfide(u_, name); }
-
-  // An integer constant.
-  int cint(int32_t v) { return newep(u_, ND_INT, stfint(u_, v), 0, 0, VT_INT, 0); }
-
-  // A text constant.
-  int ctext(const char* s) {
-    TypedValue v{};
-    v.type = VT_LONGTEXT;
-    v.text = wst_new(0, 16);
-    wst_seta(v.text, s, 0);
-    int n = stfcst(u_, &v);
-    tmp_free(&v);
-    return n;
-  }
-
-  // A variable node NAME, with index nodes linked by their next words.
-  int var(const char* name, std::initializer_list<int> idx = {}) {
-    VarRef r{0, static_cast<uint16_t>(ide(name)), 0, nullptr};
-    int ref = stfcid(u_, &r);
-    int first = list(idx);
-    return newep(u_, ND_VAR, ref, first, 0, 0, 0);
-  }
-
-  // An identifier node (a name as text: a parameter, a process name).
-  int ident(const char* name) { return newep(u_, ND_IDENT, ide(name), 0, 0, 0, 0); }
-
-  // Links nodes through their next words; returns the first (0: none).
-  template <class Nodes = std::initializer_list<int>>
-  int list(const Nodes& nodes) {
-    int first = 0;
-    int last = 0;
-    for (int n : nodes) {
-      if (first == 0) first = n;
-      if (last != 0) gtep(u_, last)->next = static_cast<uint16_t>(n);
-      last = n;
-    }
-    return first;
-  }
-
-  // Appends an instruction; returns its index.
-  int ins(int opcode, int variant, int next, int op1, int op2, int op3) {
-    InstrRec r{static_cast<uint16_t>(opcode), static_cast<uint16_t>(variant),
-               static_cast<uint16_t>(next), static_cast<uint16_t>(op1),
-               static_cast<uint16_t>(op2), static_cast<uint16_t>(op3)};
-    int i = gc_add(&u_->ins, &r, 1);
-    SrcPos p{static_cast<uint16_t>(i + 1), 0};
-    gc_add(&u_->ist, &p, 1);
-    return i;
-  }
-
-  // Appends an instruction continuing at the one after it.
-  int seq(int opcode, int variant, int op1, int op2, int op3) {
-    int n = gc_len(&u_->ins) + 2;
-    return ins(opcode, variant, n, op1, op2, op3);
-  }
-
-  // target = value (implicit assignment).
-  int assign(int target, int value) { return seq(kOpAssign, 0, target, value, 0); }
-  // End (stops the run).
-  int end() { return ins(ST_END, 0, 0, 0, 0, 0); }
-
-  // A label on instruction i.
-  void label(const char* name, int i) {
-    LabelRec l{static_cast<uint16_t>(ide(name)), static_cast<uint16_t>(i)};
-    gc_add(&u_->lab, &l, 1);
-  }
-
-  void set_next(int i, int next) { gtins(u_, i)->next = static_cast<uint16_t>(next); }
-  int count() const { return gc_len(&u_->ins); }
-
- private:
-  CodeUnit* u_;
-};
 
 class LabelCallTest : public ProcessCacheTest {
  protected:
