@@ -38,14 +38,12 @@ void unidle(ProcCache& c, ProcEntry& e) {
   --c.idle;
 }
 
-// Empties an entry whose zone is gone without its release callback.
-void drop_stale(ProcCache& c, ProcEntry& e) {
-  if (e.unit != nullptr && tmg_index(e.zone) == 0) {
-    unidle(c, e);
-    e.unit = nullptr;
-    e.zone = 0;
-    prc_restamp(c);
-  }
+// Empties an entry (its zone freed, or gone without its release callback).
+void empty(ProcCache& c, ProcEntry& e) {
+  unidle(c, e);
+  e.unit = nullptr;
+  e.zone = 0;
+  prc_restamp(c);
 }
 
 // Whether live entry i, of the name looked for, is the answer: kept, or
@@ -88,7 +86,7 @@ int scan(const ProcCache& c, int cursor, Want want) {
 // unloaded; error 38 when every entry is in use.
 int choose(ProcCache& c, const char* name) {
   int i = scan(c, c.next_free, [&c](int k) {
-    drop_stale(c, c.entries[k]);
+    if (c.entries[k].unit != nullptr && tmg_index(c.entries[k].zone) == 0) empty(c, c.entries[k]);
     return c.entries[k].unit == nullptr;
   });
   if (i > 0) {
@@ -104,9 +102,7 @@ int choose(ProcCache& c, const char* name) {
   prc_trc("charge en %d, %s a ete decharge", i, old);
   int r = tmg_free(c.entries[i].zone);
   if (r < 0) return r;
-  c.entries[i].unit = nullptr;  // prg_rel emptied it; a refusal cannot come
-  c.entries[i].zone = 0;
-  prc_restamp(c);
+  empty(c, c.entries[i]);  // prg_rel emptied it; a refusal cannot come
   c.next_victim = i;
   return i;
 }
@@ -199,29 +195,20 @@ int prc_get(const char* name, ProcReader read, CodeUnit** out) {
   int i = lookup(c, name);
   if (i > 0) {
     prc_trc("trouve en %d", i);
-  } else {
-    i = choose(c, name);
-    if (i > 0) {
-      int r = load(c, i, name, read);
-      if (r < 0) i = r;
-    }
-    if (i < 0) {
-      prc_trc(", Nb Prg Utilises %d\n", c.inuse);
-      prc_trc_flush();
-      return i;
-    }
+  } else if (i = choose(c, name); i > 0) {
+    if (const int r = load(c, i, name, read); r < 0) i = r;
   }
-  CodeUnit* u = c.entries[i].unit;
   int r = i;
-  if (out != nullptr) {
-    if (u->uses == UINT32_MAX) {
+  if (i > 0) {
+    CodeUnit* u = c.entries[i].unit;
+    if (out != nullptr && u->uses == UINT32_MAX) {
       r = seterr(E_BOUNDS, name);
-    } else {
+    } else if (out != nullptr) {
       ++u->uses;
       *out = u;
     }
+    if (u->uses == 0) unkeep(c, c.entries[i].zone, true);  // nobody holds it
   }
-  if (u->uses == 0) unkeep(c, c.entries[i].zone, true);  // nobody holds it
   prc_trc(", Nb Prg Utilises %d\n", c.inuse);
   prc_trc_flush();
   return r;
@@ -264,11 +251,8 @@ int prg_rel(ZoneHandle zone) {
     ProcEntry& e = c.entries[i];
     if (e.unit == nullptr || e.zone != zone) continue;
     prc_trc("%s decharge ", e.name);
-    unidle(c, e);
     if (tmg_iskept(zone) && c.inuse > 0) --c.inuse;
-    e.unit = nullptr;
-    e.zone = 0;
-    prc_restamp(c);
+    empty(c, e);
     break;
   }
   return 0;
