@@ -74,6 +74,12 @@ class LabelCallTest : public ProcessCacheTest {
     ASSERT_EQ(st_var(d, i < 0 ? nullptr : &idx, i < 0 ? 0 : 1, &v), 0);
   }
 
+  // put_proc, then run.
+  int put_run(const std::string& name, ProcBuilder& b) {
+    put_proc(name, b);
+    return run(name.c_str());
+  }
+
   // Runs process `name` (files loader) as a top-level label call from its
   // entry point; returns the result.
   int run(const char* name, const char* label = "") {

@@ -75,8 +75,7 @@ TEST_F(SP, ValueVariableAndConstParameters) {
              p.assign(p.var("R2"), p.var("P4"));
              p.end();
            });
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("A"), 1);      // Value: a copy
   EXPECT_EQ(get("T", 1), 7);   // Variable: written through
   EXPECT_EQ(get("R"), 7);      // Const: reads the caller's element
@@ -111,8 +110,7 @@ TEST_F(SP, ArgumentListsOfEveryLengthBindInOrder) {
       p.end();
     });
     std::string name = "MAIN" + std::to_string(n);
-    put_proc(name, b);
-    EXPECT_EQ(run(name.c_str()), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(put_run(name, b), 0) << err_last() << " " << err_name();
     EXPECT_EQ(get("A"), n > 1 ? 5 : 7);
     EXPECT_EQ(call_lvl(), 0);
     EXPECT_EQ(prc_inuse(), 0);
@@ -214,8 +212,7 @@ TEST_F(SP, EachLabelAndEachLoadOfAProcessBindsByItsOwnDeclarations) {
     set("A", -1, 0);
     ProcBuilder b;
     build(b, c.byval_kind);
-    put_proc("MAIN", b);
-    EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
     EXPECT_EQ(get("A"), c.a);
     prc_test_reset();
   }
@@ -252,8 +249,7 @@ TEST_F(SP, LabelsBeginningAlikeCalledInTurnEachRunTheirOwn) {
       b.assign(b.var("X"), newep(b.unit(), ND_ADD, 0, b.var("X"), b.cint(add), 0, 0));
       b.end();
     }
-    put_proc("MAIN", b);
-    EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+    EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
     EXPECT_EQ(get("A"), 132);
     EXPECT_EQ(call_lvl(), 0);
     prc_test_reset();
@@ -271,8 +267,7 @@ TEST_F(SP, ValueArrayParameterIsACopy) {
     p.assign(p.var("R"), p.var("P", {p.cint(2)}));
     p.end();
   });
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("T", 1), 4);
   EXPECT_EQ(get("R"), 8);
 }
@@ -284,8 +279,7 @@ TEST_F(SP, ADimensionWithoutSizeTakesTheArgumentsRange) {
     p.assign(p.var("P", {p.cint(2)}), p.cint(5));
     p.end();
   });
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("T", 2), 5);
 }
 
@@ -296,8 +290,7 @@ TEST_F(SP, AnElementPassedByReferenceIsAScalarParameter) {
     p.assign(p.var("P"), p.cint(6));
     p.end();
   });
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("T", 1), 6);
   EXPECT_EQ(get("T", 0), 0);
 }
@@ -327,8 +320,7 @@ TEST_F(SP, ParameterAndArgumentErrors) {
       p.assign(p.var("P", {p.cint(1)}), p.cint(1));
       p.end();
     });
-    put_proc("MAIN", b);
-    EXPECT_EQ(run("MAIN"), -c.err);
+    EXPECT_EQ(put_run("MAIN", b), -c.err);
     expect_error(c.err, c.name);
     EXPECT_EQ(call_lvl(), 0);
     EXPECT_EQ(dcl_class(), v_);
@@ -354,8 +346,7 @@ TEST_F(SP, CallStatementErrors) {
     ProcBuilder b;
     b.ins(c.opcode, 0, 2, c.label != 0 ? b.ide("NOPE") : 0, 0, 0);
     b.end();
-    put_proc("MAIN", b);
-    EXPECT_EQ(run("MAIN"), -c.err);
+    EXPECT_EQ(put_run("MAIN", b), -c.err);
     expect_error(c.err, c.name);
     prc_test_reset();
   }
@@ -373,8 +364,7 @@ TEST_F(SP, CallIntoAnotherProcessTakesAndGivesBackItsUse) {
   b.ins(ST_CALL, 1, 2, b.ide("SUB"), b.ident("LIBP"), 0);  // Call SUB From LIBP
   b.ins(ST_CALL, 0, 3, b.ide("SUB"), b.ide("LIBP"), 0);    // the name in op2
   b.end();
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("R"), 3);
   EXPECT_EQ(prc_fig(kFigLoaded, 0), 2);
   EXPECT_EQ(prc_inuse(), 0);
@@ -432,8 +422,7 @@ TEST_F(SP, ASubprogramCallingItselfWithoutEndStopsAtTheDepthLimit) {
   ProcBuilder b;
   int call = b.ins(ST_CALL, 0, 0, b.ide("SUB"), 0, 0);
   b.label("SUB", call);
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), -E_STACK);
+  EXPECT_EQ(put_run("MAIN", b), -E_STACK);
   expect_error(E_STACK, "call_lab");
   EXPECT_EQ(call_lvl(), 0);
   EXPECT_EQ(prc_inuse(), 0);
@@ -451,8 +440,7 @@ TEST_F(SP, AChainedProcessRunsAfterTheChainAndIsReleased) {
   put_proc("C2", c2);
   ProcBuilder b;
   b.ins(ST_CHAIN, 0, 0, b.ctext("C2"), 0, 0);
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("R"), 5);
   EXPECT_EQ(chain_unit(), nullptr);
   EXPECT_EQ(prc_inuse(), 0);
@@ -472,8 +460,7 @@ TEST_F(SP, GosubIntoAnotherProcessReturnsAndReleases) {
   b.ins(ST_GOSUB, 0, 2, b.ide("L1"), b.ctext("LIBP"), 0);
   b.assign(b.var("R2"), b.var("R"));
   b.end();
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("R2"), 4);
   EXPECT_EQ(prc_inuse(), 0);
 }
@@ -490,8 +477,7 @@ TEST_F(SP, GotoFromAnotherProcessRunsItWithoutReturn) {
   b.ins(ST_GOTO, 0, 2, b.ide("L1"), b.ctext("LIBP"), 0);
   b.assign(b.var("R"), b.cint(-1));  // never reached
   b.end();
-  put_proc("MAIN", b);
-  EXPECT_EQ(run("MAIN"), 0) << err_last() << " " << err_name();
+  EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
   EXPECT_EQ(get("R"), 6);
   EXPECT_EQ(prc_inuse(), 0);
 }
