@@ -10,6 +10,7 @@
 #include "lang/calls/call_site.h"
 #include "lang/calls/label_call.h"
 #include "lang/eval/eval.h"
+#include "lang/exec/exec.h"
 
 namespace tmr {
 namespace {
@@ -39,11 +40,8 @@ void ide_at(const CodeUnit* u, int off, Name& dst) {
 // ends there within kNameMax characters (read in place: the pool stays
 // while the unit runs), else null.
 const char* ide_in_pool(const CodeUnit* u, int off) {
-  if (off <= 0 || off > u->ide.count || u->ide.buf == nullptr) return nullptr;
-  const char* s = static_cast<const char*>(gc_item(&u->ide, off));
-  size_t room = static_cast<size_t>(u->ide.count - off + 1);
-  size_t limit = room < kNameMax ? room : kNameMax;
-  return strnlen(s, limit) < limit ? s : nullptr;
+  const char* s = ins_ide(u, off);
+  return strnlen(s, kNameMax) < kNameMax ? s : nullptr;
 }
 
 // The process (empty: the current one) and the label the call names.

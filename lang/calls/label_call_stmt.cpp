@@ -426,8 +426,8 @@ int site_name(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&proc)[kPr
     int r = eval_name(u, ins.op2, proc, sizeof proc, stmt_name(ins.opcode));
     if (r < 0 || !constant_name(u, ins.op2)) return r;
   } else {
-    const char* p = stmt_ide_at(u, ins.op2);
-    if (p == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
+    const char* p = ins_ide(u, ins.op2);
+    if (p[0] == '\0') return seterr(E_INVALID, stmt_name(ins.opcode));
     copy_name(proc, p);
   }
   if (site == nullptr) return 0;
@@ -444,10 +444,9 @@ int call_label(CodeUnit* u, const InstrRec& ins, CallSite* site, char (&label)[k
                const char** lname) {
   *lname = label;
   if ((ins.variant & 2) != 0) return eval_name(u, ins.op1, label, sizeof label, stmt_name(ins.opcode));
-  size_t len = 0;
-  const char* l = stmt_ide_at(u, ins.op1, &len);
-  if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
-  if (len > kLabelLen) {
+  const char* l = ins_ide(u, ins.op1);
+  if (l[0] == '\0') return seterr(E_INVALID, stmt_name(ins.opcode));
+  if (strnlen(l, kLabelLen + 1) > kLabelLen) {
     copy_name(label, l);
   } else {
     *lname = l;
