@@ -31,18 +31,6 @@ const char* stmt_name(int stmt) {
   return n[0] != '\0' ? n : "ev_args";
 }
 
-// The identifier at offset `off`, null when outside the pool; *len (when
-// given) its length.
-const char* stmt_ide_at(const CodeUnit* u, int off, size_t* len = nullptr) {
-  int n = gc_len(&u->ide);
-  if (off <= 0 || off >= n) return nullptr;
-  const char* p = static_cast<const char*>(gc_item(&u->ide, off));
-  const void* end = std::memchr(p, 0, static_cast<size_t>(n - off + 1));
-  if (end == nullptr) return nullptr;
-  if (len != nullptr) *len = static_cast<size_t>(static_cast<const char*>(end) - p);
-  return p;
-}
-
 // Copies a name into a field of N bytes, cut to N - 1 and terminated.
 template <size_t N>
 void copy_name(char (&dst)[N], const char* src) {
@@ -516,10 +504,9 @@ int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
 [[gnu::always_inline]] inline int call_own(CodeUnit* u, int i, const InstrRec& ins) {
   CallSite* site = call_site(u, i);
   if (site->label == nullptr) {
-    size_t len = 0;
-    const char* l = stmt_ide_at(u, ins.op1, &len);
-    if (l == nullptr) return seterr(E_INVALID, stmt_name(ins.opcode));
-    if (len > kLabelLen) return kNotKept;  // the general way copies and cuts it
+    const char* l = ins_ide(u, ins.op1);
+    if (l[0] == '\0') return seterr(E_INVALID, stmt_name(ins.opcode));
+    if (strnlen(l, kLabelLen + 1) > kLabelLen) return kNotKept;  // the general way copies and cuts it
     site->label = l;
   }
   const int next = ins.next;
