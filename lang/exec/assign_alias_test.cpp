@@ -20,20 +20,9 @@ enum class Shape {
   kElement,  // V of W(2), W an array
 };
 
-struct Case {
-  int type;             // of W and V
-  const char* start;    // V's value before
-  int form;             // 0: V = V op e; 1: V op= e
-  char op;              // '+' or '-'
-  char kind;            // e: 'i' integer constant, 'd' decimal constant, 'V' V itself
-  const char* operand;  // e's value
-  const char* result;   // W after the general way, or "E<n>"
-  bool taken;           // the flat way applies
-};
-
 class AssignAliasTest : public ExecTest {
  protected:
-  void check(const Case& c, Shape shape);
+  void check(const SumCase& c, Shape shape);
   // An alias `name` in local class `into` of the whole of `target`, or of
   // its element `elem` (-1: whole).
   void bind(VarDesc* target, int into, const char* name, int type, int elem) {
@@ -57,7 +46,7 @@ class AssignAliasTest : public ExecTest {
 // Runs `V = start; V = V op e` (the general way, which leaves every
 // reference resolved), then puts W back to its start and gives the same
 // sum instruction to the flat way.
-void AssignAliasTest::check(const Case& c, Shape shape) {
+void AssignAliasTest::check(const SumCase& c, Shape shape) {
   SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + c.kind + c.operand + " shape " +
                std::to_string(static_cast<int>(shape)));
   int32_t three = 3;
@@ -107,7 +96,7 @@ void AssignAliasTest::check(const Case& c, Shape shape) {
 }
 
 TEST_F(AssignAliasTest, SameBytesAsTheGeneralWayThroughTheAliasOrDeclined) {
-  const Case cases[] = {
+  const SumCase cases[] = {
       {VT_INT, "-7", 0, '+', 'i', "10", "3", true},
       {VT_INT, "40", 1, '-', 'i', "2", "38", true},
       {VT_INT, "21", 0, '+', 'V', "", "42", true},
@@ -119,7 +108,7 @@ TEST_F(AssignAliasTest, SameBytesAsTheGeneralWayThroughTheAliasOrDeclined) {
       {VT_DECIMAL, "9e79", 0, '+', 'd', "9e79", "E13", false},  // the sum's range check
   };
   for (Shape shape : {Shape::kWhole, Shape::kChain, Shape::kElement}) {
-    for (const Case& c : cases) {
+    for (const SumCase& c : cases) {
       TearDown();
       SetUp();
       check(c, shape);

@@ -17,20 +17,6 @@ std::string field_bytes(VarDesc* d) {
   return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p), var_esize(d));
 }
 
-struct SumCase {
-  int type;             // of V
-  const char* start;    // V's value before
-  int form;             // 0: V = V op e; 1: V op= e
-  char op;              // '+' or '-'
-  char kind;            // e: 'i' integer constant, 'd' decimal constant,
-                        // 'I' Integer variable E, 'D' Decimal variable E, 'V' V itself,
-                        // 'M' mod(E, 3) and 'Z' mod(E, 0) of an Integer E,
-                        // 'P' mod(E, 3) of a Decimal E
-  const char* operand;  // e's value
-  const char* result;   // V after the general way, or "E<n>"
-  bool taken;           // the flat way applies
-};
-
 class AssignSumTest : public ExecTest {
  protected:
   void check(const SumCase& c);

@@ -14,6 +14,21 @@
 
 namespace tmr {
 
+// One sum of a table: V = V op e or V op= e on a V of `type` holding `start`.
+struct SumCase {
+  int type;             // of V (and of what V stands for)
+  const char* start;    // V's value before
+  int form;             // 0: V = V op e; 1: V op= e
+  char op;              // '+' or '-'
+  char kind;            // e: 'i' integer constant, 'd' decimal constant,
+                        // 'I' Integer variable E, 'D' Decimal variable E, 'V' V itself,
+                        // 'M' mod(E, 3) and 'Z' mod(E, 0) of an Integer E,
+                        // 'P' mod(E, 3) of a Decimal E
+  const char* operand;  // e's value
+  const char* result;   // the target after the general way, or "E<n>"
+  bool taken;           // the flat way applies
+};
+
 // r is what the general way's run of u returned; `result` the target's
 // value it must have left (as a text) or "E<n>" for error n. v is the
 // variable the flat way stores into, put back to `start` before it runs
