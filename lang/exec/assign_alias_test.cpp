@@ -109,8 +109,7 @@ TEST_F(AssignAliasTest, SameBytesAsTheGeneralWayThroughTheAliasOrDeclined) {
   };
   for (Shape shape : {Shape::kWhole, Shape::kChain, Shape::kElement}) {
     for (const SumCase& c : cases) {
-      TearDown();
-      SetUp();
+      renew();
       check(c, shape);
     }
   }

@@ -89,8 +89,7 @@ TEST_F(AssignSumTest, SameBytesAsTheGeneralWayOrDeclined) {
       {VT_DECIMAL, "0.5", 0, '+', 'P', "7.5", "2", false},  // a Decimal argument
   };
   for (const SumCase& c : cases) {
-    TearDown();
-    SetUp();
+    renew();
     check(c);
   }
 }
@@ -108,8 +107,7 @@ TEST_F(AssignSumTest, StoredDecimalsOutOfNormalForm) {
   };
   for (const Raw& c : cases) {
     SCOPED_TRACE(c.result);
-    TearDown();
-    SetUp();
+    renew();
     VarDesc* v = declare("V", VT_DECIMAL);
     UnitAssembler a;
     int target = a.var("V");
@@ -179,8 +177,7 @@ int load_plus_one(TypedValue* v, CodeUnit* u, const ExprNode* n) {
 TEST_F(AssignSumTest, KeptWaysLookAgainAfterTheNodeTableChanges) {
   for (const bool put_in_force : {true, false}) {
     SCOPED_TRACE(put_in_force);
-    TearDown();
-    SetUp();
+    renew();
     declare("V", VT_INT);  // 0
     declare("X", VT_INT);
     declare("W", VT_INT);

@@ -51,8 +51,7 @@ TEST_F(AssignTest, OperatorAssignments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    TearDown();
-    SetUp();
+    renew();
     declare("V", c.type, c.type == VT_TEXT16 ? 30 : 0);
     bool text = c.type == VT_TEXT16;
     UnitAssembler a;

@@ -50,8 +50,7 @@ TEST_F(ControlFlowTest, CountedLoops) {
   };
   for (const CountedCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    renew();
     if (c.type != 0) declare("I", c.type);
     UnitAssembler a;
     a.assign(a.var("N"), a.integer(0));
@@ -93,8 +92,7 @@ TEST_F(ControlFlowTest, LoopsThatCannotEnd) {
   };
   for (const LoopErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    renew();
     if (c.type != 0) declare("I", c.type);
     UnitAssembler a;
     a.assign(a.var("N"), a.integer(0));
@@ -184,8 +182,7 @@ TEST_F(ControlFlowTest, BreakCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    TearDown();
-    SetUp();
+    renew();
     UnitAssembler a;
     a.assign(a.var("N"), a.integer(0));
     a.for_(a.var("I"), a.integer(1), a.integer(3));
@@ -249,8 +246,7 @@ TEST_F(ControlFlowTest, IfChainAndNestedIfAtTheEndOfABranch) {
   } cases[] = {{7, "big"}, {3, "small"}, {0, "zero"}, {-1, "neg"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
-    TearDown();
-    SetUp();
+    renew();
     UnitAssembler a;
     a.assign(a.var("X"), a.integer(c.x));
     a.assign(a.var("N"), a.integer(0));
@@ -297,8 +293,7 @@ TEST_F(ControlFlowTest, CaseChoosesTheFirstEqualValue) {
                {"'b'", "letter"}, {"'z'", "none"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
-    TearDown();
-    SetUp();
+    renew();
     bool text = c.x[0] == '\'';
     UnitAssembler a;
     a.assign(a.var("R"), a.text("none"));

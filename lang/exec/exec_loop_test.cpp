@@ -118,8 +118,7 @@ TEST_F(ExecLoopTest, ARunDoneFromItsStartInTheLoopsOwnPassEndsAsTheLoopWould) {
 TEST_F(ExecLoopTest, TopLevelErrorShowsTwoBoxesNestedOnlyPreparesTheLine) {
   for (int report : {1, 0}) {
     SCOPED_TRACE(report);
-    TearDown();
-    SetUp();
+    renew();
     UnitAssembler a("PROC");
     a.line(10);
     a.assign(a.var("N"), a.integer(1));
@@ -157,8 +156,7 @@ TEST_F(ExecLoopTest, ResumeContinuesAfterTheFailingStatement) {
   };
   for (const ResumeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    renew();
     UnitAssembler a;
     int bad = 0;
     a.assign(a.var("N"), a.integer(0));
@@ -672,8 +670,7 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
   // To 3 / For J = 1 To 4 / N = N + J / Next / Next (Integers) after
   // N = 0 runs Next 3 * 5 times and the assignments 1 + 3 * 4 times, and
   // the End after them once (the assignment behind it never).
-  TearDown();
-  SetUp();
+  renew();
   declare("I", VT_INT);
   declare("J", VT_INT);
   declare("N", VT_INT);

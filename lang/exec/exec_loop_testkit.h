@@ -80,6 +80,8 @@ class ExecTest : public VarTest {
     VarTest::TearDown();
   }
 
+  void renew() { TearDown(); SetUp(); }  // a fresh fixture for a table's next case
+
   // Finishes the unit and runs it from its entry.
   int run(UnitAssembler& a, int report = 0) {
     CodeUnit* u = a.finish();
