@@ -1,18 +1,14 @@
 // exec_table_list.h - the one list of the executor table.
 //
 // Each row X(opcode, executor) stores an executor for a statement number
-// (lang/parse/keyword_list.h ST_xxx; 255 the implicit assignment). Every opcode
-// without a row holds `ins_next`: the statement has no executor of its own
-// and execution continues at its `next` (Then, Else, Elsif, Endif, Repeat,
-// When, Endcase, Subprog, Funprog, Variable, Value, Const, Global, Local,
-// labels ...). The rows ascend by opcode; exec_table.cpp builds both tables
-// from them and checks the order and the count (165 rows) at compile time.
-//
-// A row holds `no_exec` (error 4 named by the statement's keyword) while
-// the statement's executor is not there: rows marked with a room are
-// executors of rooms that link above this one or of runtime parts still to
-// come, which store them at start-up with exec_reg; then, for executors of
-// this room, the row names them.
+// (lang/parse/keyword_list.h ST_xxx; 255 the implicit assignment); the rows
+// ascend by opcode, and exec_table.cpp builds both tables from them and
+// checks the order and the count (165 rows) at compile time. Opcodes
+// without a row hold `ins_next` (Then, Else, Elsif, Endif, Repeat, When,
+// Endcase, Subprog, Funprog, Variable, Value, Const, Global, Local,
+// labels ...); a row marked with a room (one linked above this one, or a
+// runtime part still to come) holds `no_exec` until that room stores its
+// executor with exec_reg (README.md).
 #pragma once
 
 #include "lang/exec/array_stmt.h"
