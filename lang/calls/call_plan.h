@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "core/units/units.h"
+#include "lang/calls/label_call_level.h"
 #include "lang/calls/subprog.h"
 #include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
@@ -342,8 +343,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // While the held class's locals are as found at its stamp (`shaped`,
 // locals_made), it holds them and the parameters as plan_bound found them
 // when it was kept.
-[[gnu::always_inline]] inline int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag,
-                                               int bound) {
+TMR_LEVEL_STEP int plan_lcl_end(const CallPlan* plan, int cls, uint64_t tag, int bound) {
   LclHeld& h = plan->held;
   if (plan->serial != tag) return end_lclk(cls, tag, bound);
   if (h.busy && h.cls == cls) {  // (a busy class is held)
@@ -365,7 +365,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
 // plan_lcl_end of the class a call took idle from the plan's held one (frame_take): given back
 // idle in one step while the plan is still the call's, the class's zone lives (kept while its
 // call runs, the class stays in its entry) and its stamp is the one it was taken with.
-[[gnu::always_inline]] inline int plan_held_end(const CallPlan* plan, int cls, uint64_t tag, int bound) {
+TMR_LEVEL_STEP int plan_held_end(const CallPlan* plan, int cls, uint64_t tag, int bound) {
   LclHeld& h = plan->held;
   if (plan->serial == tag && lcl_give_same(&h, tmg_live(h.zone), bound)) [[likely]] return 0;
   return plan_lcl_end(plan, cls, tag, bound);

@@ -12,8 +12,8 @@
 
 // A step of a call level taken inline into the level's frame; under
 // AddressSanitizer (every local of the frame kept apart, with red zones
-// around it) it keeps a frame of its own, gone before the callee runs, so
-// that a recursion to the depth limit fits the machine stack.
+// around it) it keeps a frame of its own, not held below the callee's
+// run, so that a recursion to the depth limit fits the machine stack.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TMR_LEVEL_STEP [[gnu::noinline]] inline

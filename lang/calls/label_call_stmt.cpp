@@ -297,8 +297,8 @@ inline void args_done(CallSite* keeper, ArgRec* args) {
 // A call's arguments (the list at `first`, n as `site` counted them) evaluated into the records of
 // `site` while they are free (`records->keeper` then), else into records of their own on the
 // frames' stack (*local). Returns n or the first error.
-[[gnu::always_inline]] inline int take_args(CodeUnit* u, CallSite* site, int first, int n, int stmt,
-                                            KeptArgs* records, ArgRec** local) {
+TMR_LEVEL_STEP int take_args(CodeUnit* u, CallSite* site, int first, int n, int stmt, KeptArgs* records,
+                             ArgRec** local) {
   if (site != nullptr && n > 0 && n <= kSiteArgs && !site->args_busy) {
     records->keeper = site;
     return fill_taken(u, site, first, n, &records->args);
