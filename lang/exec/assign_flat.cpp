@@ -2021,7 +2021,8 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
     m = &g_flat_memos.take(&r->flat);
     made = flat_make(*m, u, ins, node);
   }
-  if (keep != nullptr) *keep = r->flat;
+  // (The node's handle found again: memory short, its array may have been given back meanwhile.)
+  if (keep != nullptr && (keep = kept_node(u, node)) != nullptr) *keep = r->flat;
   r->never = static_cast<uint8_t>(made == 0 ? r->never | kNeverFlat : r->never & ~kNeverFlat);
   r->guard = g_guard;
   // (A plan with calls never runs in a pass, nor a value's: kWayFlatCall.)
