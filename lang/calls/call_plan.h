@@ -107,22 +107,21 @@ struct KeptParam {
   int32_t size;        // ... the bytes of an element (a text's: lcl_text)
 };
 
-// The last binding into the class a plan holds (`bind`, made anew whenever
-// the plan holds another class), recorded when bind_quick can make it
+// The last binding into the class a plan holds (`bind`), recorded at the
+// class's `changed` stamp (`at`, unique to the class), when bind_quick can make it
 // again: of at most kBindMemoParams parameters, each an alias, a Value
 // taking a whole Integer or Decimal from a class found (src_cls) or a
 // value stored straight, from a kept call's records (call_site.h), or
 // from any records when it stores values alone. Valid while the class's
-// variables and aliases are as it left them (its `kept_tag` equals its
-// `changed` stamp while it lives, var_class.h, set only by the binding),
+// variables and aliases are as it left them (its stamp still `at`, and
+// its `kept_tag` equal to it, var_class.h, set only by the binding),
 // the records are the same, of the same filling (their references as it
 // found them), or, for values alone, each a value and no more, and each
 // value of the type recorded (bind_quick).
 constexpr int kBindMemoParams = 8;
 
 struct BindMemo {
-  uint64_t serial;  // the plan's (0: none)
-  const VarClass* cls;
+  uint64_t at;      // the class's `changed` stamp it left (0: none)
   int32_t n;
   uint32_t shape;   // the kept call's filling of the records
   const ArgRec* args;  // ... and that call's records (null: values alone)
@@ -183,7 +182,7 @@ struct CallPlan {
   // given back at its end; a recursion's deeper calls make their own.
   // Dropped when the entry is given to another plan.
   mutable LclHeld held;
-  // The last binding into the held class (zeroed serial: none).
+  // The last binding into the held class (`at` 0: none).
   mutable BindMemo bind;
   // The record of a call's level while no call uses it (its lists' mark
   // closed; a recursion's deeper levels take theirs on the frames' stack):
@@ -307,7 +306,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c);
   cls = cre_lclkn(plan->lname, tag, kept, plan->frame_data, plan->frame_desc);
   if (cls > 0 && plan->held.c == nullptr) {
     lcl_hold(&plan->held, cls);
-    plan->bind.serial = 0;
+    plan->bind.at = 0;
   }
   *c = cls_get(cls);
   return cls;

@@ -89,13 +89,12 @@ inline CallSite* call_site(CodeUnit* u, int i) {
   return call_site_take(u, i, s);
 }
 
-// The record whose `args` are `a`, or null when `a` is no record's (the
-// binding asks whether its arguments are a kept call's, subprog_args.cpp).
-inline const CallSite* site_of_args(const ArgRec* a) {
+// The `shape` of the record whose `args` are `a`, 0 when `a` is no record's
+// (the binding asks whether its arguments are a kept call's, subprog_args.cpp).
+inline uint32_t args_shape(const ArgRec* a) {
   const uintptr_t off = reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(g_call_sites);
-  if (off >= sizeof g_call_sites || off % sizeof(CallSite) != offsetof(CallSite, args))
-    return nullptr;
-  return &g_call_sites[off / sizeof(CallSite)];
+  if (off >= sizeof g_call_sites || off % sizeof(CallSite) != offsetof(CallSite, args)) return 0;
+  return g_call_sites[off / sizeof(CallSite)].shape;
 }
 
 // The `shape` of the record whose `args` are `a`, for an `a` known to be a

@@ -472,13 +472,6 @@ int cre_argsp(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args
 
 namespace {
 
-// The filling of a kept call's records `args` (call_site.h), 0 for any
-// other arguments.
-uint32_t shape_of(const ArgRec* args) {
-  const CallSite* s = site_of_args(args);
-  return s != nullptr ? s->shape : 0;
-}
-
 // Records the binding just made into the class c its plan holds from
 // kept[] when bind_quick can make it again: with a kept call's records
 // `args` of filling `shape` (not 0), or, for values alone, with any
@@ -497,8 +490,7 @@ void memo_keep(const CallPlan* plan, const ArgRec* args, VarClass* c, KeptParam*
   if (refs && shape == 0) return;
   BindMemo& m = plan->bind;
   std::memcpy(static_cast<void*>(m.steps), kept, sizeof(KeptParam) * static_cast<size_t>(n));
-  m.serial = plan->serial;
-  m.cls = c;
+  m.at = c->changed;
   m.n = n;
   m.shape = refs ? shape : 0;
   m.args = refs ? args : nullptr;
@@ -552,14 +544,14 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   const int n = plan->nparams;
   if (n <= 0 || n > kPlanParams || c == nullptr) return 0;
   // Recorded again below when this binding can be made again so.
-  if (plan->bind.cls == c) plan->bind.serial = 0;
+  if (plan->bind.at == c->changed) plan->bind.at = 0;
   c->kept_tag = 0;
   KeptParam kept[kPlanParams];
   for (int k = 0; k < n; ++k) {
     if (!kept_fits(cls, plan->params[k], &args[k], &kept[k])) return 0;
   }
   if (args[n].mode != kArgEnd) return 0;
-  const uint32_t shape = shape_of(args);
+  const uint32_t shape = args_shape(args);
   bool same = true;
   for (int k = 0; k < n; ++k) {
     KeptParam& p = kept[k];

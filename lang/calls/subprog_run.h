@@ -26,11 +26,11 @@ inline CodeUnit* g_chain_slot = nullptr;
 // same, or from any records of values alone (bind_quick).
 [[gnu::always_inline]] inline int bind_kept(const CallPlan* plan, ArgRec* args, int cls,
                                             VarClass* c) {
-  // (The plan's record is of the class it holds while its serial is the
-  // plan's: made anew whenever the plan holds another class. Its records
-  // are a kept call's when recorded. A `changed` stamp is never 0.)
+  // (The plan's record is of the class whose `changed` stamp it holds: a
+  // stamp is never 0 and unique to its class. Its records are a kept
+  // call's when recorded.)
   const BindMemo& m = plan->bind;
-  if (m.serial == plan->serial && c == m.cls && c->kept_tag == c->changed &&
+  if (m.at == c->changed && c->kept_tag == c->changed &&
       (m.args == nullptr || (m.args == args && site_shape(args) == m.shape)) &&
       bind_quick(m, args, c))
     return 2;
@@ -44,12 +44,13 @@ inline CodeUnit* g_chain_slot = nullptr;
 // the generation that binding gave, which stands for the lists' change
 // too: what the callee's references resolved then holds again. Any other
 // takes the lists' new generation if still due (gen_due), and is recorded
-// for the next. (The plan's entry may have been taken meanwhile: `serial`.)
+// for the next. (The plan's entry may have been taken meanwhile, `serial`,
+// only by a binding that declared: none bound the same.)
 [[gnu::always_inline]] inline void replay_call_gen(const CallPlan* plan, uint64_t serial,
                                                    const VarClass* c, int flags,
                                                    uint32_t caller_gen, bool same, bool* due) {
   const uint64_t from = uint64_t{static_cast<uint32_t>(flags)} << 32 | caller_gen;
-  if (plan->serial == serial && same && plan->gen_changed == c->changed &&
+  if (same && plan->gen_changed == c->changed &&
       plan->gen_from == from && symgen_back(plan->gen_callee, caller_gen))
     return;
   gen_due(due);

@@ -146,8 +146,10 @@ inline int cur_dft(int kind);
 // (var_class.h), or a close out of order, and the marks taken since the
 // oldest pending one are then opened in the order they were taken, as
 // they would have been (no list changed in between but their fronts, each
-// kept in its own mark). A pending mark closed in order puts back its
-// front and nothing else: most calls change no list but their class L's.
+// kept in its own mark). A pending mark keeps list L's front from its
+// taking (`front_j` L), whether or not its level changes it, and closed
+// in order puts back that front and nothing else: most calls change no
+// list but their class L's.
 
 constexpr int kDftKept = 7;  // lists 0, 1, 2, 3, 5, 6, 8
 constexpr int kDftOwn = 24;  // entries a mark holds in its record
@@ -208,10 +210,11 @@ void dft_drop(DftMark* m);
 inline uint16_t g_dft_lists[kKindCount][kDftMax + 1];
 inline uint16_t g_dft_len[kKindCount];
 inline int g_dft_kept_len = 0;
-// Each list's count of changes, and the list and count at which top_dftl
-// last left an entry in front of a list with no later copy: while the
-// count stays, putting that entry in front again changes nothing and
-// needs no look at the rest of the list.
+// Each list's count of changes behind its front entry, and the list and
+// count at which top_dftl last left an entry in front of a list with no
+// later copy: while the count stays, putting that entry in front again
+// changes nothing and needs no look at the rest of the list (a front
+// replaced or given back leaves the rest as it was, and is not counted).
 inline uint32_t g_dft_changes[kKindCount];
 inline uint32_t g_dft_sole_at[kKindCount];
 inline uint16_t g_dft_sole[kKindCount];
@@ -269,7 +272,6 @@ inline int fr_dftl(int kind, int inst) {
         m->front = f[0];
       }
       f[0] = static_cast<uint16_t>(inst);
-      ++g_dft_changes[k];
       return 0;
     }
   }
@@ -297,17 +299,16 @@ inline int fr_dftl(int kind, int inst) {
   *due = false;
 }
 
-// lcl_take of h's class for a call level whose mark is pending with no
-// change yet, fr_dftl of it to the front of list L and entry_l_front, in
+// lcl_take of h's class under a pending mark (which keeps list L's front
+// as it was taken), fr_dftl of it to the front of list L and entry_l_front, in
 // one step, when each would take its short way: h holds its class idle
 // with its owner's last binding (*kept 1), the entry-L kind stands alone
 // in front of list 0. The new generation is left to the caller (as
 // entry_l_front leaves it). Returns the class, or 0 with nothing done.
 [[gnu::always_inline]] inline int lcl_take_front(LclHeld* h) {
   uint16_t* f = g_dft_lists[kKindL];
-  auto* m = static_cast<CallMark*>(g_sym_pend);
-  if (h->busy || !h->vars || m == nullptr || m->dft.front_j >= 0 || f[0] == 0 ||
-      g_dft_lists[0][0] != kKindEntryL || g_dft_sole[0] != kKindEntryL || g_dft_sole_at[0] != g_dft_changes[0])
+  if (h->busy || !h->vars || g_sym_pend == nullptr || f[0] == 0 || g_dft_lists[0][0] != kKindEntryL ||
+      g_dft_sole[0] != kKindEntryL || g_dft_sole_at[0] != g_dft_changes[0])
     return 0;
   const int zi = lcl_in_entry(h, h->cls);
   if (zi == 0) return 0;
@@ -315,10 +316,7 @@ inline int fr_dftl(int kind, int inst) {
   h->busy = true;
   h->took = h->c->changed;
   h->c->birth = ++g_sym_clock;
-  m->dft.front_j = kDftKeptOf[kKindL];
-  m->dft.front = f[0];
-  f[0] = static_cast<uint16_t>(h->cls);
-  ++g_dft_changes[kKindL];
+  f[0] = static_cast<uint16_t>(h->cls);  // (the pending mark keeps the front it found)
   return h->cls;
 }
 
@@ -334,8 +332,11 @@ inline int call_mark_save(CallMark* m) {
   DftMark& d = m->dft;
   if (d.linked == 0 && g_dft_kept_len + kDftKept <= kDftOwn) {
     // Opened at the first change (most calls make none but their front):
-    // its copies start then (link_open).
-    d.front_j = -1;
+    // its copies start then (link_open). It keeps list L's front as it
+    // finds it, so that the level's own change, its class L put there,
+    // asks nothing of the mark.
+    d.front_j = kDftKeptOf[kKindL];
+    d.front = g_dft_lists[kKindL][0];
     d.linked = 2;  // (its `next` is set when it opens)
     sym_take(m);
     return 0;
@@ -344,14 +345,9 @@ inline int call_mark_save(CallMark* m) {
 }
 
 inline void call_mark_restore(CallMark* m) {
-  if (m == g_sym_pend) {  // nothing changed under it but its front
-    DftMark& d = m->dft;
-    if (d.front_j >= 0) {
-      int k = kDftKeptKind[d.front_j];
-      g_dft_lists[k][0] = d.front;
-      ++g_dft_changes[k];
-    }
-    d.linked = 0;
+  if (m == g_sym_pend) {  // nothing changed under it but list L's front
+    g_dft_lists[kKindL][0] = m->dft.front;
+    m->dft.linked = 0;
     g_sym_pend = m->prev;
     g_guard.gen = m->gen;
     return;

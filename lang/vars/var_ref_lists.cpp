@@ -365,10 +365,7 @@ void dft_restore_far(DftMark* m) {
   sym_open();
   if (m == g_last) {  // closed in order: its copies are the whole answer
     for (unsigned b = m->copied; b != 0; b &= b - 1) put_back(m, std::countr_zero(b));
-    if (m->front_j >= 0) {
-      g_lists[kKeptKind[m->front_j]][0] = m->front;
-      ++g_lchanges[kKeptKind[m->front_j]];
-    }
+    if (m->front_j >= 0) g_lists[kKeptKind[m->front_j]][0] = m->front;
     g_last = m->prev;
     if (g_last != nullptr) g_last->next = nullptr;
     m->prev = nullptr;
