@@ -283,7 +283,7 @@ template <bool kPlanned>
   // run reads them), the rest written back.
   int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
   if (g_sum_work != 0 && sum_work_due(g_work_depth - (u->loader != nullptr && u->loader != g_func_work.want))) {
-    const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->c : cls_get(cls);
+    const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->shape->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;
     // (a kept call's run, a Call's or a func step's, hands the others to its caller, who reads
     // them through their slots next; a func's the evaluator called writes back its caller's too;

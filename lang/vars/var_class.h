@@ -605,7 +605,7 @@ int lcl_give_far(LclHeld* h, int cls, int bound);
 // are copied by the recursion's first frame and shared by each deeper one
 // taken while the class is as the frame above left it (its `changed`
 // stamp unmoved). The copies taken form a stack (g_lcl_top, the newest:
-// its `changed` stamp, unique to its class, tells whose it is).
+// its shape's `changed` stamp, unique to its class, tells whose it is).
 //
 // The deeper call takes the class with the caller's stamps: it binds into
 // the same variables at the same places, and a value stored gives no
@@ -614,32 +614,39 @@ int lcl_give_far(LclHeld* h, int cls, int bound);
 // recorded may set `kept_tag` to that stamp: the pop puts the caller's
 // back.)
 //
-// The head of a copy: the class copied, the copy taken before it, the
-// class's `changed` stamp as the caller left it, whether its `kept_tag`
-// was that stamp (a live class's tag counts only when equal to its
-// stamp: any other is as good as 0), the record and descriptors to put
-// back (the copy's own, after its alias entries, or those of the frame
-// above, which the class still had), the bytes of the data area copied
-// (the data in use, to a whole 16 when the area has them: the bytes past
-// the data in use are free room, which nothing writes while the class's
-// stamp stays) and the bytes of the copy but its record and descriptors.
-// The data follows the head, the alias entries the data. Its `birth` is
-// the caller's all along: the deeper
-// level's mark is younger, so a change of the class in the deeper call
-// ages that mark, and its caller gets a new generation unless the pop
-// finds the variables as they were and none of the deeper call's changes
-// stands (lcl_pop).
-struct alignas(16) LclFrameHead {
-  const VarClass* shape;
-  VarClass* c;                // the class copied
-  const LclFrameHead* below;  // the copy taken before it
+// What every copy of the class shares while the class stays as the
+// first copy found it (its `changed` stamp unmoved), kept with that copy's
+// record and descriptors: the class copied, its `changed` stamp as the
+// caller left it, the record and descriptors to put back, the bytes of a
+// copy (head, data and alias entries), of the data area copied (the data
+// in use, to a whole 16 when the area has them: the bytes past the data
+// in use are free room, which nothing writes while the class's stamp
+// stays) and the alias entries. The class's `birth` is the caller's all
+// along: the deeper level's mark is younger, so a change of the class in
+// the deeper call ages that mark, and its caller gets a new generation
+// unless the pop finds the variables as they were and none of the deeper
+// call's changes stands (lcl_pop).
+struct LclFrameShape {
+  VarClass* c;
+  const VarClass* record;  // its descriptors follow it
   uint64_t changed;
-  uint32_t size;  // head, data and alias entries: a deeper copy's bytes while the class stays
-  uint32_t span;  // the data's bytes copied
+  uint64_t quick;  // `changed` when no alias entry and the data of whole 16-byte moves (lcl_move), else 0
+  uint32_t size;
+  uint32_t span;
   uint16_t nalias;
-  uint8_t frames;
-  bool as_bound;  // kept_tag == changed (and not 0)
-  bool quick;     // no alias entry, the data of whole 16-byte moves (lcl_move)
+};
+
+// The head of a copy: the copy taken before it, the shape it shares (its
+// own for a recursion's first copy, else the first's), the class's
+// `changed` stamp as the caller left it (the shape's) and its `kept_tag`
+// (the deeper binding recorded may set it: a live class's tag counts
+// only when equal to its stamp, which the pop puts back too). The data
+// follows the head, the alias entries the data.
+struct alignas(16) LclFrameHead {
+  const LclFrameHead* below;
+  const LclFrameShape* shape;
+  uint64_t changed;
+  uint64_t kept_tag;
 };
 inline const LclFrameHead* g_lcl_top = nullptr;
 
@@ -720,10 +727,10 @@ void frm_give_far(void* p);
 // The deeper call's copy of h's class c onto the frames' stack: the data
 // in use (the rest of the block is free room: a declaration clears what
 // it takes, and the dimension list is whole), the alias entries, and the
-// record and descriptors unless `shape`, the newest frame's, which the
-// class still has, is shared. Returns the class number, or 0 when memory
-// is short.
-int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape);
+// record and descriptors with a shape of its own unless `shape`, the
+// newest frame's, which the class still has, is shared. Returns the class
+// number, or 0 when memory is short.
+int lcl_copy_take(LclHeld* h, VarClass* c, const LclFrameShape* shape);
 
 // Takes the class `h` holds again for a deeper call while it is busy,
 // when it holds the `bound` variables of its owner's binding alone, in
@@ -738,13 +745,13 @@ int lcl_push(LclHeld* h, int bound);
 // own): what that push checked holds, with its `bound`, and the class is
 // busy in its entry (its zone kept while frames wait for it; a deletion
 // meanwhile only empties it, which takes a new stamp), so it is not
-// checked again: its copy shares that push's record and descriptors, and
-// has the newest copy's bytes (the class's data in use and alias entries
-// as they were then).
+// checked again: its copy shares that push's shape, and has the newest
+// copy's bytes (the class's data in use and alias entries as they were
+// then).
 int lcl_push_again(LclHeld* h);
 
 // Puts back what lcl_push copied under `head` (the newest copy) for class
-// `cls`: the class's block and alias
+// `cls`, and gives the copy back: the class's block and alias
 // entries as the caller left them (arrays the deeper call grew out of
 // the block freed). A class whose variables the deeper call changed
 // (declared, deleted, emptied) gets a new change stamp and generation;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "core/mem/mem.h"
 #include "lang/vars/var_access.h"
@@ -586,58 +587,51 @@ int lcl_give_far(LclHeld* h, int cls, int bound) {
   return 0;
 }
 
-int lcl_copy_take(LclHeld* h, VarClass* c, const VarClass* shape) {
+int lcl_copy_take(LclHeld* h, VarClass* c, const LclFrameShape* shape) {
   const size_t descs = sizeof(VarDesc) * c->count;
   const size_t span = lcl_span(c);
   const size_t data = (span + 15) & ~size_t{15};
   const uint16_t nalias = static_cast<uint16_t>(c->aliases != nullptr ? c->alias_count : 0);
   const size_t size = (sizeof(LclFrameHead) + data + sizeof(AliasEntry) * nalias + 15) & ~size_t{15};
-  auto* p = static_cast<uint8_t*>(frm_take(size + (shape != nullptr ? 0 : sizeof(VarClass) + descs)));
+  constexpr size_t kShape = (sizeof(LclFrameShape) + 15) & ~size_t{15};
+  auto* p = static_cast<uint8_t*>(frm_take(size + (shape != nullptr ? 0 : kShape + sizeof(VarClass) + descs)));
   if (p == nullptr) [[unlikely]] return 0;
   if (shape == nullptr) {
-    std::memcpy(p + size, static_cast<const void*>(c), sizeof(VarClass));
-    std::memcpy(p + size + sizeof(VarClass), c->desc, descs);
-    shape = reinterpret_cast<const VarClass*>(p + size);
+    auto* record = reinterpret_cast<VarClass*>(p + size + kShape);
+    std::memcpy(static_cast<void*>(record), static_cast<const void*>(c), sizeof(VarClass));
+    std::memcpy(static_cast<void*>(record + 1), c->desc, descs);
+    const bool quick = nalias == 0 && (span & 15) == 0 && span <= 64;
+    shape = new (p + size) LclFrameShape{c, record, c->changed, quick ? c->changed : 0,
+                                         static_cast<uint32_t>(size), static_cast<uint32_t>(span), nalias};
   }
   uint8_t* q = p + sizeof(LclFrameHead);
   std::memcpy(q, c->data, span);
   if (nalias != 0) std::memcpy(q + data, c->aliases + 1, sizeof(AliasEntry) * nalias);
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  const bool as_bound = c->kept_tag != 0 && c->kept_tag == c->changed;
-  *head = LclFrameHead{shape, c, g_lcl_top, c->changed, static_cast<uint32_t>(size),
-                       static_cast<uint32_t>(span), nalias, c->frames, as_bound,
-                       nalias == 0 && (span & 15) == 0 && span <= 64};
+  g_lcl_top = new (p) LclFrameHead{g_lcl_top, shape, c->changed, c->kept_tag};
   ++c->frames;
-  g_lcl_top = head;
   return h->cls;
 }
 
-// The class unchanged since the newest copy (its stamp), the deeper copy
-// has that copy's bytes: in the usual case (data of whole 16-byte moves,
-// no alias entry, room in the block in use) taken here with no call, so
-// that the routine keeps no register of its caller's. (The stack holds
-// the newest copy: no zone set-up was made since, and its view needs no
-// check of the zone state.)
+// The class unchanged since the newest copy (its shape's stamp), the
+// deeper copy has that copy's bytes: in the usual case (data of whole
+// 16-byte moves, no alias entry, room in the block in use) taken here
+// with no call, so that the routine keeps no register of its caller's.
+// (The stack holds the newest copy: no zone set-up was made since, and
+// its view needs no check of the zone state.)
 int lcl_push_again(LclHeld* h) {
   const LclFrameHead* top = g_lcl_top;
-  VarClass* c = top->c;
+  const LclFrameShape* s = top->shape;
+  VarClass* c = s->c;
   FrameTop& f = g_frame_top;
   uint8_t* p = f.top;
-  const size_t size = top->size;
-  const size_t span = top->span;
+  const size_t size = s->size;
   if (c->frames == UINT8_MAX) [[unlikely]] return 0;
-  if (!top->quick || static_cast<size_t>(f.end - p) < size) [[unlikely]]
-    return lcl_copy_take(h, c, top->shape);
+  if (s->quick == 0 || static_cast<size_t>(f.end - p) < size) [[unlikely]]
+    return lcl_copy_take(h, c, s);
   f.top = p + size;
-  auto* head = reinterpret_cast<LclFrameHead*>(p);
-  lcl_move(p + sizeof(LclFrameHead), c->data, span);
-  // (The newest copy's head but for what is the caller's own.)
-  std::memcpy(static_cast<void*>(head), top, sizeof(LclFrameHead));
-  head->below = top;
-  head->frames = c->frames;
-  head->as_bound = c->kept_tag == top->changed;
+  lcl_move(p + sizeof(LclFrameHead), c->data, s->span);
+  g_lcl_top = new (p) LclFrameHead{top, s, top->changed, c->kept_tag};
   ++c->frames;
-  g_lcl_top = head;
   return h->cls;
 }
 
@@ -658,12 +652,13 @@ namespace {
 void put_back(const LclFrameHead* head, int cls, VarClass* c) {
   const ClassSlot& slot = g_cls_table.slot(cls);
   if (g_entries[cls] == nullptr || slot.cls != c || tmg_index(slot.zone) == 0) return;
-  const auto* copy = reinterpret_cast<const uint8_t*>(head);
-  const VarClass* s = head->shape;
+  const LclFrameShape* shape = head->shape;
+  const VarClass* s = shape->record;
   const auto* descs = reinterpret_cast<const uint8_t*>(s + 1);
-  const uint8_t* data = copy + sizeof(LclFrameHead);
-  const uint8_t* aliases = data + ((static_cast<size_t>(head->span) + 15) & ~size_t{15});
-  const uint16_t nalias = head->nalias;
+  const auto* data = reinterpret_cast<const uint8_t*>(head + 1);
+  const uint8_t* aliases = data + ((static_cast<size_t>(shape->span) + 15) & ~size_t{15});
+  const uint16_t nalias = shape->nalias;
+  const uint8_t frames = static_cast<uint8_t>(c->frames - 1);
   bool same = c->desc == s->desc && c->data == s->data && c->dims == s->dims &&
               c->count == s->count && c->data_used == s->data_used && c->dims_taken == 0 &&
               c->alias_count == s->alias_count && c->aliases == s->aliases &&
@@ -677,9 +672,9 @@ void put_back(const LclFrameHead* head, int cls, VarClass* c) {
   if (c->aliases != nullptr && c->aliases != c->alias_own) free_block(zone, c->aliases);
   AliasEntry* own = c->alias_own;
   std::memcpy(static_cast<void*>(c), s, sizeof(VarClass));
-  c->changed = head->changed;
-  c->kept_tag = head->as_bound ? head->changed : 0;
-  c->frames = head->frames;
+  c->changed = shape->changed;
+  c->kept_tag = head->kept_tag;
+  c->frames = frames;
   std::memcpy(static_cast<void*>(c->desc), descs, sizeof(VarDesc) * c->count);
   std::memcpy(c->data, data, static_cast<size_t>(c->data_used));
   free_dims(c);
@@ -700,25 +695,22 @@ void put_back(const LclFrameHead* head, int cls, VarClass* c) {
   if (!same) symgen_cls(c);
 }
 
-}  // namespace
-
-namespace {
-
 // lcl_pop past its short way.
 [[gnu::noinline]] void pop_far(const LclFrameHead* head, int cls) {
   g_lcl_top = head->below;
-  VarClass* c = head->c;
-  if (c->changed != head->changed) {
+  const LclFrameShape* s = head->shape;
+  VarClass* c = s->c;
+  if (c->changed != s->changed) {
     put_back(head, cls, c);
   } else {  // (only values changed: the data and alias entries back)
     const auto* data = reinterpret_cast<const uint8_t*>(head + 1);
-    const size_t span = head->span;
+    const size_t span = s->span;
     std::memcpy(c->data, data, span);
-    if (const uint16_t nalias = head->nalias; nalias != 0)
+    if (const uint16_t nalias = s->nalias; nalias != 0)
       std::memcpy(static_cast<void*>(c->aliases + 1), data + ((span + 15) & ~size_t{15}),
                   sizeof(AliasEntry) * nalias);
-    c->kept_tag = head->as_bound ? head->changed : 0;
-    c->frames = head->frames;
+    c->kept_tag = head->kept_tag;
+    --c->frames;
   }
   frm_give(const_cast<LclFrameHead*>(head));
 }
@@ -726,13 +718,13 @@ namespace {
 }  // namespace
 
 void lcl_pop(const LclFrameHead* head, int cls) {
-  VarClass* c = head->c;
-  if (c->changed != head->changed || !head->quick) [[unlikely]]
-    return pop_far(head, cls);
+  const LclFrameShape* s = head->shape;
+  VarClass* c = s->c;
+  if (c->changed != s->quick) [[unlikely]] return pop_far(head, cls);
   g_lcl_top = head->below;
-  lcl_move(c->data, reinterpret_cast<const uint8_t*>(head + 1), head->span);
-  c->kept_tag = head->as_bound ? head->changed : 0;
-  c->frames = head->frames;
+  lcl_move(c->data, reinterpret_cast<const uint8_t*>(head + 1), s->span);
+  c->kept_tag = head->kept_tag;
+  --c->frames;
   frm_give(const_cast<LclFrameHead*>(head));
 }
 
