@@ -894,6 +894,12 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog REC(v, t, n)\nValue Decimal v\nVariable Decimal t\nValue Integer n\nt = t + v\nv = v + 1\n"
        "If n > 1 Then\n  Call REC(v, t, n - 1)\nEndif\nt = t + v * 10\nEnd\nSubprog PAD\n",
        0, "2883"},
+      // A recursion passing its own local to its Variable parameter: each
+      // level writes its caller's local (I1 3; the levels' x 5, 3, 1, 0).
+      {"a recursion whose Variable parameter names its caller's local",
+       "D1 = func RL(3, I1)\nD1 = D1 * 10 + I1\nEnd\nFunprog RL(n, v)\nValue Integer n\nVariable Integer v\n"
+       "Local Integer x\nx = n\nv = v + n\nIf n > 0 Then\n  I2 = func RL(n - 1, x)\nEndif\nEnd x\nSubprog PAD\n",
+       0, "53"},
       // Calls of six parameters: I1 given twice (both aliases see each
       // other's writes and the callee's by name), K to a Value parameter the
       // callee changes (the loop's count stays), D2 by reference. Each call
