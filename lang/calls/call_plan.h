@@ -119,6 +119,8 @@ struct KeptParam {
 // found them), or, for values alone, each a value and no more, and each
 // value of the type recorded (bind_quick).
 constexpr int kBindMemoParams = 8;
+// In CallPlan::gen_from: that call took its class by frame_take's one step and bound it by `bind`.
+constexpr uint64_t kFromTaken = uint64_t{1} << 63;
 
 struct BindMemo {
   uint64_t at;      // the class's `changed` stamp it left (0: none)
@@ -173,7 +175,7 @@ struct CallPlan {
   mutable int32_t frame_desc;
   // The last binding from this plan (subprog_run.h make_local): the class
   // L's `changed` stamp as it left it (0: none), the run's flags with the
-  // caller's generation before the call, and the one the callee started in.
+  // caller's generation before the call (kFromTaken), and the callee's.
   mutable uint64_t gen_changed;
   mutable uint64_t gen_from;
   mutable uint32_t gen_callee;

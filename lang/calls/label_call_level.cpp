@@ -28,9 +28,7 @@ char* put_name(char* p, const char* src, size_t n) {
 // Copies the name at p into the field, cut to it; returns the next name.
 template <size_t N>
 const char* get_name(char (&dst)[N], const char* p) {
-  size_t n = strnlen(p, N - 1);
-  std::memcpy(dst, p, n);
-  dst[n] = 0;
+  copy_name(dst, p);
   return p + std::strlen(p) + 1;
 }
 

@@ -1,11 +1,11 @@
-// label_call_level.h - internal to lang/calls: the call level's number
-// and the bodies of `sv_lev` and
-// `rs_lev`, inline so that a label call saves and puts back its level in
-// its own frame (label_call.cpp) while sv_lev and rs_lev stay callable
-// (label_call_level.cpp).
+// label_call_level.h - internal to lang/calls: the call level's number, the bodies of `sv_lev`
+// and `rs_lev`, inline so that a label call saves and puts back its level in its own frame
+// (label_call.cpp) while sv_lev and rs_lev stay callable (label_call_level.cpp), and the copy
+// of a name into a field (the level's handler names, a Call's process and label).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "lang/exec/exec.h"
 #include "lang/vars/vars.h"
@@ -29,6 +29,14 @@
 namespace tmr {
 
 inline int g_call_level = 0;  // call_lvl()
+
+// Copies a name into a field of N bytes, cut to N - 1 and terminated.
+template <size_t N>
+void copy_name(char (&dst)[N], const char* src) {
+  const size_t n = strnlen(src, N - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
 
 // The parts of sv_lev and rs_lev for a level whose handler names are set
 // (rare: out of line).

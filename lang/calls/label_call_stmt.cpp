@@ -31,14 +31,6 @@ const char* stmt_name(int stmt) {
   return n[0] != '\0' ? n : "ev_args";
 }
 
-// Copies a name into a field of N bytes, cut to N - 1 and terminated.
-template <size_t N>
-void copy_name(char (&dst)[N], const char* src) {
-  size_t n = strnlen(src, N - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
-
 // The number of nodes of the list starting at `first`, or -1 when it
 // leaves the pool or loops.
 int list_length(const CodeUnit* u, int first) {

@@ -406,6 +406,16 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool
   return trail;
 }
 
+// Each case run from a reset cache by name, then with memos: the two give the same trail.
+void expect_memo_as_by_name(PC* t, const std::vector<std::vector<MemoStep>>& cases, bool every) {
+  for (size_t k = 0; k < cases.size(); ++k) {
+    prc_test_reset();
+    const std::string by_name = run_steps(t, cases[k], false, every);
+    prc_test_reset();
+    EXPECT_EQ(run_steps(t, cases[k], true, every), by_name) << "case " << k;
+  }
+}
+
 // Whatever happens to the cache between two loads of the same name, a
 // load through a memo gives what a load by name gives: the same entry,
 // the same unit (its mark), the same counts.
@@ -432,13 +442,7 @@ TEST_F(PC, ALoadThroughAMemoGivesWhatALoadByNameGives) {
       // a missing process, then written
       {{'T', "A"}, {'W', "A", 0, "A1"}, {'T', "A"}},
   };
-  for (size_t k = 0; k < cases.size(); ++k) {
-    prc_test_reset();
-    std::string by_name = run_steps(this, cases[k], false);
-    prc_test_reset();
-    std::string memo = run_steps(this, cases[k], true);
-    EXPECT_EQ(memo, by_name) << "case " << k;
-  }
+  expect_memo_as_by_name(this, cases, true);
 }
 
 // A unit whose last use went back through its memo stays kept for the
@@ -464,13 +468,7 @@ TEST_F(PC, AUnitReleasedThroughItsMemoIsUnusedForWhatComesNext) {
       {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 2}, {'T', "A"}, {'R', "A"},
        {'T', "B"}, {'R', "B"}, {'T', "A"}, {'T', "B"}, {'R', "A"}, {'P'}},
   };
-  for (size_t k = 0; k < cases.size(); ++k) {
-    prc_test_reset();
-    std::string by_name = run_steps(this, cases[k], false, false);
-    prc_test_reset();
-    std::string memo = run_steps(this, cases[k], true, false);
-    EXPECT_EQ(memo, by_name) << "case " << k;
-  }
+  expect_memo_as_by_name(this, cases, false);
 }
 
 // With a trace stream set, a load through a memo writes what a load by

@@ -545,6 +545,7 @@ int cre_argsk(const CallPlan* plan, ArgRec* args, int cls, VarClass* c) {
   if (n <= 0 || n > kPlanParams || c == nullptr) return 0;
   // Recorded again below when this binding can be made again so.
   if (plan->bind.at == c->changed) plan->bind.at = 0;
+  plan->gen_from &= ~kFromTaken;
   c->kept_tag = 0;
   KeptParam kept[kPlanParams];
   for (int k = 0; k < n; ++k) {

@@ -25,12 +25,12 @@ inline CodeUnit* g_chain_slot = nullptr;
 // the kept call's records that binding was made with, their filling the
 // same, or from any records of values alone (bind_quick).
 [[gnu::always_inline]] inline int bind_kept(const CallPlan* plan, ArgRec* args, int cls,
-                                            VarClass* c) {
+                                            VarClass* c, bool known = false) {
   // (The plan's record is of the class whose `changed` stamp it holds: a
   // stamp is never 0 and unique to its class. Its records are a kept
-  // call's when recorded.)
+  // call's when recorded. `known`: the caller found it so, kFromTaken.)
   const BindMemo& m = plan->bind;
-  if (m.at == c->changed && c->kept_tag == c->changed &&
+  if ((known || (m.at == c->changed && c->kept_tag == c->changed)) &&
       (m.args == nullptr || (m.args == args && site_shape(args) == m.shape)) &&
       bind_quick(m, args, c))
     return 2;
@@ -44,19 +44,21 @@ inline CodeUnit* g_chain_slot = nullptr;
 // the generation that binding gave, which stands for the lists' change
 // too: what the callee's references resolved then holds again. Any other
 // takes the lists' new generation if still due (gen_due), and is recorded
-// for the next. (The plan's entry may have been taken meanwhile, `serial`,
-// only by a binding that declared: none bound the same.)
+// for the next. (`serial`: the plan's entry taken meanwhile, by a binding that declared, never
+// one bound the same.) `taken`: 1 by frame_take's one step, 2 so and found as the last (kFromTaken).
 [[gnu::always_inline]] inline void replay_call_gen(const CallPlan* plan, uint64_t serial,
-                                                   const VarClass* c, int flags,
-                                                   uint32_t caller_gen, bool same, bool* due) {
+                                                   const VarClass* c, int flags, uint32_t caller_gen,
+                                                   bool same, int taken, bool* due) {
   const uint64_t from = uint64_t{static_cast<uint32_t>(flags)} << 32 | caller_gen;
-  if (same && plan->gen_changed == c->changed &&
-      plan->gen_from == from && symgen_back(plan->gen_callee, caller_gen))
-    return;
-  gen_due(due);
+  const bool hit = same &&
+                   (taken == 2 || (plan->gen_changed == c->changed && (plan->gen_from & ~kFromTaken) == from)) &&
+                   symgen_back(plan->gen_callee, caller_gen);
+  if (hit && taken != 1) return;  // (a call taken so is noted as such for the next)
+  if (!hit) gen_due(due);
   if (plan->serial != serial) return;
+  const bool memo = plan->nparams == 0 || (plan->bind.at == c->changed && c->kept_tag == c->changed);
   plan->gen_changed = c->changed;
-  plan->gen_from = from;
+  plan->gen_from = (taken != 0 && memo ? kFromTaken : 0) | from;
   plan->gen_callee = symgen();
 }
 
@@ -89,13 +91,13 @@ inline CodeUnit* g_chain_slot = nullptr;
 // binding: its serial and count are read first.)
 TMR_LEVEL_STEP int bind_taken(CodeUnit* u, const CallPlan* plan, const char* label, ArgRec* args, int cls,
                               VarClass* c, bool kept, int flags, uint32_t caller_gen, bool due,
-                              const LclFrameHead* pushed, uint64_t* tag, int* bound, int* run_at) {
+                              const LclFrameHead* pushed, uint64_t* tag, int* bound, int* run_at, int taken = 0) {
   const uint64_t serial = plan->serial;
   const int nparams = plan->nparams;
   int r = 0;
   bool same = false;
   if (kept) {
-    r = nparams == 0 ? 2 : bind_kept(plan, args, cls, c);
+    r = nparams == 0 ? 2 : bind_kept(plan, args, cls, c, taken == 2);
     same = r == 2;
     if (r == 0) [[unlikely]] {
       r = lcl_empty(cls);
@@ -114,7 +116,7 @@ TMR_LEVEL_STEP int bind_taken(CodeUnit* u, const CallPlan* plan, const char* lab
   if (pushed == nullptr) {
     *tag = serial;
     *bound = nparams;
-    replay_call_gen(plan, serial, c, flags, caller_gen, same, &due);
+    replay_call_gen(plan, serial, c, flags, caller_gen, same, taken, &due);
   }
   return cls;
 }
@@ -141,8 +143,6 @@ TMR_LEVEL_STEP int frame_take(CodeUnit* u, const CallPlan* plan, int start, cons
       (plan->subprog && u->loader != nullptr) || g_dft_lists[0][0] != kKindEntryL)
     return 0;
   const uint32_t caller_gen = symgen();
-  int cls = 0;
-  bool due = false;
   if (h.busy && g_dft_lists[kKindL][0] == h.cls) {
     const ArgRec* a = args;  // (each record: one past the parameters fails the binding anyway)
     while (a != nullptr && a->mode != kArgEnd &&
@@ -150,15 +150,18 @@ TMR_LEVEL_STEP int frame_take(CodeUnit* u, const CallPlan* plan, int start, cons
       ++a;
     if (a != nullptr && a->mode != kArgEnd) return 0;
     if (g_sum_work != 0) sum_work_flush();  // (the class's fields: the deeper level's now)
-    cls = g_lcl_top != nullptr && g_lcl_top->changed == h.c->changed  // (a busy class is held)
-              ? lcl_push_again(&h) : lcl_push(&h, plan_bound(plan, h.cls, nparams));
-    if (cls != 0) *pushed_at = g_lcl_top;
-  } else if (!h.busy && (flags & kRunLFront) == 0) {
-    cls = lcl_take_front(&h);
-    due = true;
+    const int cls = g_lcl_top != nullptr && g_lcl_top->changed == h.c->changed  // (a busy class is held)
+                        ? lcl_push_again(&h) : lcl_push(&h, plan_bound(plan, h.cls, nparams));
+    if (cls == 0) return 0;
+    *pushed_at = g_lcl_top;
+    return bind_taken(u, plan, label, args, cls, h.c, true, flags, caller_gen, false, g_lcl_top, tag, bound, run_at);
   }
+  if (h.busy || (flags & kRunLFront) != 0) return 0;
+  const bool known = plan->gen_from == (kFromTaken | uint64_t{static_cast<uint32_t>(flags)} << 32 | caller_gen);
+  const int cls = lcl_take_front(&h, known);
   if (cls == 0) return 0;
-  return bind_taken(u, plan, label, args, cls, h.c, true, flags, caller_gen, due, *pushed_at, tag, bound, run_at);
+  return bind_taken(u, plan, label, args, cls, h.c, true, flags, caller_gen, true, nullptr, tag, bound, run_at,
+                    known && h.took == plan->gen_changed ? 2 : 1);
 }
 
 // The class L of the call, with its arguments bound. Returns its class

@@ -303,12 +303,15 @@ inline int fr_dftl(int kind, int inst) {
 // as it was taken), fr_dftl of it to the front of list L and entry_l_front, in
 // one step, when each would take its short way: h holds its class idle
 // with its owner's last binding (*kept 1), the entry-L kind stands alone
-// in front of list 0. The new generation is left to the caller (as
-// entry_l_front leaves it). Returns the class, or 0 with nothing done.
-[[gnu::always_inline]] inline int lcl_take_front(LclHeld* h) {
+// in front of list 0 (`known`: the caller knows the lists to be as when
+// that held, by the generation it found then). The new generation is left
+// to the caller (as entry_l_front leaves it). Returns the class, or 0 with
+// nothing done.
+[[gnu::always_inline]] inline int lcl_take_front(LclHeld* h, bool known) {
   uint16_t* f = g_dft_lists[kKindL];
-  if (h->busy || !h->vars || g_sym_pend == nullptr || f[0] == 0 || g_dft_lists[0][0] != kKindEntryL ||
-      g_dft_sole[0] != kKindEntryL || g_dft_sole_at[0] != g_dft_changes[0])
+  if (h->busy || !h->vars || g_sym_pend == nullptr ||
+      (!known && (f[0] == 0 || g_dft_lists[0][0] != kKindEntryL || g_dft_sole[0] != kKindEntryL ||
+                  g_dft_sole_at[0] != g_dft_changes[0])))
     return 0;
   const int zi = lcl_in_entry(h, h->cls);
   if (zi == 0) return 0;
