@@ -127,15 +127,7 @@ bool func_arg_taken(const CodeUnit* u, TypedValue* v) {
 }
 
 int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w) {
-  EvalTemp v;
-  const int r = func_call(log->u, node, depth, &v.v, w);
-  ++log->calls;
-  if (r < 0) return r;
-  if (r == 1 ? want == VT_DECIMAL : v.v.type == VT_INT && want == VT_INT) {
-    r == 1 ? hand_dec(log, node, *w) : hand_int(log, node, v.v.integer);
-    return 1;
-  }
-  return hand_value(log, log->u, node, want, r == 1, &v.v, w);
+  return hand_func_in(log, node, depth, want, w);
 }
 
 int hand_value(HandLog* log, const CodeUnit* u, const ExprNode* node, int want, bool given, TypedValue* v,

@@ -78,14 +78,6 @@ inline int hand_give(HandLog* log, int r) {
   return r;
 }
 
-// The func node `node` of log->u called as calcul calls it at nesting
-// `depth`: its value logged. 1 when it is of type `want` (VT_INT, or
-// VT_DECIMAL within the working form: *w), 0 when it is not (handed then,
-// with the log's values, and recorded for func_type), or the func's error.
-// The values its caller made of its arguments, g_func_args, are for the
-// call alone (the count ends them after it).
-int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w);
-
 // hand_func's value taken as the log would take it (log null: a func whose
 // caller met nothing before it, so the value alone is handed): 1 when v,
 // the value of func node `node` of u (`given`: a Decimal its callee's flat
@@ -131,6 +123,27 @@ extern FuncWork g_func_work;
   if (given) *w = g_func_work.w;
   return given ? 1 : 0;
 }
+// The func node `node` of log->u called as calcul calls it at nesting
+// `depth`: its value logged. 1 when it is of type `want` (VT_INT, or
+// VT_DECIMAL within the working form: *w), 0 when it is not (handed then,
+// with the log's values, and recorded for func_type), or the func's error.
+// The values its caller made of its arguments, g_func_args, are for the
+// call alone (the count ends them after it). hand_func_in: the same in its
+// caller's frame (the flat way's run of a plan with calls).
+[[gnu::always_inline]] inline int hand_func_in(HandLog* log, const ExprNode* node, int depth, int want,
+                                               DecWork* w) {
+  EvalTemp v;
+  const int r = func_call(log->u, node, depth, &v.v, w);
+  ++log->calls;
+  if (r < 0) return r;
+  if (r == 1 ? want == VT_DECIMAL : v.v.type == VT_INT && want == VT_INT) {
+    r == 1 ? hand_dec(log, node, *w) : hand_int(log, node, v.v.integer);
+    return 1;
+  }
+  return hand_value(log, log->u, node, want, r == 1, &v.v, w);
+}
+int hand_func(HandLog* log, const ExprNode* node, int depth, int want, DecWork* w);
+
 // func_call's value taken as a func step of type `want` alone takes it
 // (nothing met before it): 1, an Integer in v or a Decimal in *w; 0 when
 // handed alone (hand_value); or the func's error.

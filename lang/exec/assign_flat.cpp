@@ -1354,21 +1354,21 @@ struct SmallForm {
 
 constexpr uint8_t kWideRuns = 255;
 
-// Step s's call (hand_func; the slots written back first when its arguments read fields, else
-// held through it): 1 to go on (a Decimal's working form in *w), 0 when the run cannot (the
-// memo taken anew or its guard broken by the call), or the func's error. `alone`: a func with
-// nothing met before it, no log (its value there, handed alone when the plan cannot store it).
+// Step s's call (hand_func; the slots written back first when its arguments read fields, else held through it): 1
+// to go on (a Decimal's working form in *w), 0 when the run cannot (the memo taken anew or its guard broken by the
+// call), or the func's error. `alone`: a func with nothing met before it, no log (its value there, handed alone when
+// the plan cannot store it). `in`: the step's type, the call and its log made in line (the run of a plan with calls).
 [[gnu::always_inline]] inline int flat_call(const FlatPlan& plan, const FlatStep& s, HandLog* log, DecWork* w,
-                                            const int32_t* args, EvalTemp* alone = nullptr) {
+                                            const int32_t* args, EvalTemp* alone = nullptr, int in = 0) {
   FlatMemo& m = const_cast<FlatMemo&>(*plan.memo);
   const ExprNode* node = plan.hands[s.n];
   if (g_sum_work != 0 && s.argc != 0) sum_work_flush();
   TypedValue* const out = g_flat_value;  // (a run's: an assignment alone reads none)
   const uint32_t serial = m.serial;
-  const int want = s.op == kIFunc ? VT_INT : VT_DECIMAL;
+  const int want = in != 0 ? in : s.op == kIFunc ? VT_INT : VT_DECIMAL;
   if (alone == nullptr && s.zone != 0) g_func_args = FuncArgs{m.u, g_eval_depth + s.count, s.zone, args};
   const int r = alone != nullptr ? func_value(m.u, node, s.count, want, &alone->v, w)
-                                 : hand_func(log, node, s.count, want, w);
+                 : in != 0 ? hand_func_in(log, node, s.count, want, w) : hand_func(log, node, s.count, want, w);
   if (alone == nullptr) g_flat_value = out;
   if (r == 0 && func_type(m.u, node) != (want == VT_INT ? 0 : VT_DECIMAL)) m.guard.gen = 0;
   if (r <= 0 || (m.serial == serial && flat_holds(m, m.u))) return r;
@@ -1410,7 +1410,7 @@ inline const FlatPlan* flat_seen(KeptRec* r, const CodeUnit* u, int value) {
 // In the loop's own pass (`pass` not null, the 64-bit form) a run that
 // stored goes on as the pass would (README.md, "The pass and the flat
 // plans' run"), each plan's steps begun from the same frame.
-template <class F>
+template <class F, bool kCalls = false>
 int flat_run(const FlatPlan& first, HandLog* log, FlatPass* pass = nullptr) {
   using Dec = typename F::Dec;
   const FlatPlan* pp = &first;  // the plan running
@@ -1589,7 +1589,8 @@ d_func: {
   DecWork w;
   *ip = it;  // (its arguments' values, from ip - zone + 1 on, popped)
   it = *(ip -= s->zone);
-  const int r = flat_call(*pp, *s, log, &w, ip + 1);
+  const int r = kCalls && s->op == kIFunc ? flat_call(*pp, *s, log, &w, ip + 1, nullptr, VT_INT)
+                                          : flat_call(*pp, *s, log, &w, ip + 1, nullptr, kCalls ? VT_DECIMAL : 0);
   if (r <= 0) return r;
   if (s->op == kIFunc) {
     *ip++ = it;
@@ -1836,7 +1837,7 @@ fails:
 wide:  // (in the pass, a plan run on the wide form goes on as the pass would)
   __attribute__((unused));
   if constexpr (kThreaded) {
-    if (pass == nullptr) return flat_run<WideForm>(*pp, log);
+    if (pass == nullptr) return flat_run<WideForm, kCalls>(*pp, log);
     if (flat_run<WideForm>(*pp, log) == 0) return 0;
     it = pp->value ? g_flat_int : 0;  // (a condition's value: g_flat_value is null in the pass)
     goto advance;
@@ -1942,11 +1943,11 @@ advance:
 // kWideRuns runs start there: values grown past 63 bits mostly stay
 // there; both forms give the same value, so this decides the speed
 // alone).
-// A plan with calls: a run that cannot finish after one hands what it met.
+// A plan with calls (its own run, kCalls): a run that cannot finish after one hands what it met.
 [[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
   HandLog* log = hand_take(plan.memo->u);
   if (log == nullptr) return 0;
-  const int r = hand_give(log, flat_run<SmallForm>(plan, log));
+  const int r = hand_give(log, flat_run<SmallForm, true>(plan, log));
   if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
   return r;
 }
@@ -2049,9 +2050,8 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
   KeptRec* r = i >= 0 ? kept_rec(u, i) : nullptr;
   if (r == nullptr && keep == nullptr) return 0;
   g_flat_value = out;
-  if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))  // (a value's memo)
-    return m->runs == 1 ? flat_run<SmallForm>(m->plan, nullptr)
-           : m->runs == 3 ? flat_apply(m->plan) : m->runs == 2 && may_call ? flat_calls(m->plan) : 0;
+  if (const FlatMemo* m = flat_held(keep != nullptr ? *keep : r->flat, u))  // (a value's memo: no plan.call)
+    return m->runs != 0 && (m->runs != 2 || may_call) ? flat_apply(m->plan) : 0;
   KeptRec own{};
   if (keep != nullptr) own.flat = *keep;
   return flat_take(keep != nullptr ? &own : r, u, nullptr, node, may_call, keep);
