@@ -83,6 +83,7 @@ const CallPlan* find_plan(CodeUnit* u, const char* label, PlanHint* hint, const 
     s.plan.serial = ++g_serial;
     s.plan.unit = u;
     s.plan.gen_changed = 0;  // (no binding recorded: no replay)
+    s.plan.walk = LeanWalk{};
     s.plan.start = start;
     const InstrRec* si = start <= gc_len(&u->ins) ? gtins(u, start) : nullptr;
     s.plan.subprog = si != nullptr && si->opcode == kStSubprog;

@@ -191,6 +191,7 @@ struct CallPlan {
   // the entry's, whatever plan it holds (an entry never moves), its words
   // for blocks null between calls, as a new record's (new_save).
   mutable CallSave save;
+  mutable LeanWalk walk;  // the lean start of its runs (execute_walk)
 };
 
 // The plan of a call of `label` ("" for the entry) in `u`. Returns the

@@ -234,9 +234,9 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
 // One run of `u` from `start`; `decl`: the run's declaration class when
 // the caller knows it (the class L it just put in front), else 0;
 // `handlers`: false when the level's Onerrgo and Onintgo labels are known
-// to be clear already.
+// to be clear already; `walk`: the plan's record of its lean start (execute).
 [[gnu::always_inline]] inline int run_once(CodeUnit* u, int start, int flags, int report,
-                                           int decl, bool handlers = true) {
+                                           int decl, bool handlers = true, LeanWalk* walk = nullptr) {
   if (decl == 0) {
     decl = cur_dft((flags & kRunDeclL) != 0 ? kKindL : kKindV);
     if (decl < 0) return decl;
@@ -252,7 +252,7 @@ TMR_LEVEL_STEP int make_local(CodeUnit* u, int start, const char* label, int fla
     e.onint_proc[0] = 0;
     g_level_busy &= static_cast<uint8_t>(~kLevHandler);
   }
-  return execute(u, start, report);
+  return walk != nullptr ? execute_walk(u, start, walk) : execute(u, start, report);
 }
 
 // prg_run once its start is known; `kept`: a kept call's records, given
@@ -284,7 +284,8 @@ template <bool kPlanned>
   // (A new class L is the front of list L now.) Of what the run left in
   // working form (execute), its fields are dropped unwritten (a chained
   // run reads them), the rest written back.
-  int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers);
+  int r = run_once(u, run_at, flags, report, (flags & kRunDeclL) != 0 ? cls : 0, handlers,
+                   kPlanned ? &plan->walk : nullptr);
   if (g_sum_work != 0 && sum_work_due(g_work_depth - (u->loader != nullptr && u->loader != g_func_work.want))) {
     const VarClass* c = g_chain_slot != nullptr ? nullptr : pushed != nullptr ? pushed->shape->c : cls_get(cls);
     const uint8_t* at = c != nullptr ? c->data : nullptr;

@@ -54,6 +54,17 @@ void sub_proc(ProcBuilder& b, const std::vector<int (*)(ProcBuilder&)>& args,
   body(b);
 }
 
+// Adds label `label`: Subprog of parameter `param`, an Integer of kind `kind`, then param = param + add / End.
+void adder(ProcBuilder& b, const char* label, const char* param, int kind, int add) {
+  int sub = b.ins(kStSubprog, 0, 0, 0, b.ident(param), 0);
+  b.label(label, sub);
+  int d = b.ins(ST_INTEGER, VT_INT, 0, 0, kind, b.var(param));
+  gtins(b.unit(), sub)->op3 = static_cast<uint16_t>(d);
+  gtins(b.unit(), sub)->next = static_cast<uint16_t>(b.count() + 1);
+  b.assign(b.var(param), newep(b.unit(), ND_ADD, 0, b.var(param), b.cint(add), 0, 0));
+  b.end();
+}
+
 int arg_a(ProcBuilder& b) { return b.var("A"); }
 int arg_t(ProcBuilder& b) { return b.var("T"); }
 int arg_t1(ProcBuilder& b) { return b.var("T", {b.cint(1)}); }
@@ -192,16 +203,8 @@ TEST_F(SP, EachLabelAndEachLoadOfAProcessBindsByItsOwnDeclarations) {
     b.ins(ST_CALL, 1, 3, b.ide("BYREF"), 0, b.var("A"));
     b.ins(ST_CALL, 1, 4, b.ide("BYVAL"), 0, b.var("A"));
     b.end();
-    for (auto [label, kind] : {std::pair<const char*, int>{"BYVAL", byval_kind},
-                               std::pair<const char*, int>{"BYREF", kParVariable}}) {
-      int sub = b.ins(kStSubprog, 0, 0, 0, b.ident("P"), 0);
-      b.label(label, sub);
-      int d = b.ins(ST_INTEGER, VT_INT, 0, 0, kind, b.var("P"));
-      gtins(b.unit(), sub)->op3 = static_cast<uint16_t>(d);
-      gtins(b.unit(), sub)->next = static_cast<uint16_t>(b.count() + 1);
-      b.assign(b.var("P"), newep(b.unit(), ND_ADD, 0, b.var("P"), b.cint(1), 0, 0));
-      b.end();
-    }
+    adder(b, "BYVAL", "P", byval_kind, 1);
+    adder(b, "BYREF", "P", kParVariable, 1);
   };
   struct Case {
     int byval_kind;
@@ -239,16 +242,9 @@ TEST_F(SP, LabelsBeginningAlikeCalledInTurnEachRunTheirOwn) {
       }
     }
     b.end();
-    for (auto [label, add] : {std::pair<const char*, int>{"P", 1}, std::pair<const char*, int>{"PP", 10},
-                              std::pair<const char*, int>{"PPP", 100}}) {
-      int sub = b.ins(kStSubprog, 0, 0, 0, b.ident("X"), 0);
-      b.label(label, sub);
-      int d = b.ins(ST_INTEGER, VT_INT, 0, 0, kParVariable, b.var("X"));
-      gtins(b.unit(), sub)->op3 = static_cast<uint16_t>(d);
-      gtins(b.unit(), sub)->next = static_cast<uint16_t>(b.count() + 1);
-      b.assign(b.var("X"), newep(b.unit(), ND_ADD, 0, b.var("X"), b.cint(add), 0, 0));
-      b.end();
-    }
+    adder(b, "P", "X", kParVariable, 1);
+    adder(b, "PP", "X", kParVariable, 10);
+    adder(b, "PPP", "X", kParVariable, 100);
     EXPECT_EQ(put_run("MAIN", b), 0) << err_last() << " " << err_name();
     EXPECT_EQ(get("A"), 132);
     EXPECT_EQ(call_lvl(), 0);

@@ -669,7 +669,9 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
   // assignment or End, also those the loop would step itself: For I = 1
   // To 3 / For J = 1 To 4 / N = N + J / Next / Next (Integers) after
   // N = 0 runs Next 3 * 5 times and the assignments 1 + 3 * 4 times, and
-  // the End after them once (the assignment behind it never).
+  // the End after them once (the assignment behind it never). Run as a
+  // kept call's run, by a walk of its start kept from case to case and
+  // made again for each table (N = 0 done by its kept plan once made).
   renew();
   declare("I", VT_INT);
   declare("J", VT_INT);
@@ -689,6 +691,7 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
     ExecFn probe;
     int calls;
   };
+  LeanWalk walk{};
   for (const TracedCase& c : {TracedCase{0, nullptr, 0}, TracedCase{ST_NEXT, next_probe, 15},
                               TracedCase{kOpAssign, assign_probe, 13},
                               TracedCase{ST_END, end_probe, 1}}) {
@@ -698,7 +701,7 @@ TEST_F(ExecLoopTest, LiveTableChanges) {
       ASSERT_EQ(trc_exec(c.opcode, &plain, c.probe), 0);
     }
     probe_calls = 0;
-    EXPECT_EQ(execute(b.unit(), 1, 0), 0);
+    EXPECT_EQ(execute_walk(b.unit(), 1, &walk), 0);
     EXPECT_EQ(probe_calls, c.calls);
     EXPECT_EQ(var("I"), "4");
     EXPECT_EQ(var("J"), "5");
