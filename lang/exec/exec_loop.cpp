@@ -1,18 +1,5 @@
 // exec_loop.cpp - the execution loop, its start-up, the running state and
-// the services of other layers.
-//
-// One pass of the loop runs one instruction: a recorded signal handled,
-// the index checked, what the loop's own pass does in place (README.md),
-// else the executor through the live table, its error to the error
-// branch, Inter polled, a pending unit switch made.
-//
-// When the loop ends, table loops, loop frames and Gosub frames go back to
-// the depths noted at its start (the units the Gosub frames held are
-// released), the use that `Goto ... From` took at the run's own level is
-// released, and the hook is called with null.
-//
-// A nested run (a label call made by an executor) saves and restores the
-// bookkeeping of the run that called it (RunState).
+// the services of other layers (README.md: what a run does and unwinds).
 
 #include "core/mem/mem.h"
 #include "core/sys/base/signal_flag.h"
