@@ -249,14 +249,14 @@ int ini_exec(UnitHook hook);
 // the hook is called with null; the fields still in working form are left
 // to the caller (assign.h, sum_work_drop).
 int execute(CodeUnit* u, int start, int report);
-// execute (report 0) for a caller that keeps `walk`, its record of the lean start from `start` (a
-// kept call's), made again for another start or a change of the live table (README.md).
+// A caller's record of the lean start of its runs from `start` (README.md).
 struct LeanWalk {
   uint32_t world;  // the world count it was made under (0: none)
   uint16_t start, from, idle;  // past the statements without executor from `start` (idle: start, none after)
   uint8_t steps;  // the implicit assignments in a row from `from`,
   bool end;       // and a plain End after them
 };
+// execute (report 0) from `start` for a caller keeping `walk`, made again for another start or table.
 int execute_walk(CodeUnit* u, int start, LeanWalk* walk);
 
 // The interrupt check (also given to the client layer at start-up): with
