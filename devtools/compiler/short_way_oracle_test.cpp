@@ -257,6 +257,27 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        0, "442"},
       {"a func's argument past 32 bits", "I1 = 2147483647\nD1 = 5 + func INC(I1 + 1)\nEnd\n"
        "Funprog INC(a)\nValue Integer a\nEnd a + 1\nSubprog PAD\n", 13, nullptr},
+      // Funcs whose End of a value follows their parameters at once (or an assignment): a Decimal
+      // stored by an Integer func assignment, a value that fails under the caller's Onerrgo (its
+      // handler resumes after the statement), a text, and a recursion through such a func and
+      // another whose End follows an If.
+      {"a func's whole Decimal value into an Integer",
+       "For K = 1 To 4\n  I1 = func DB(K)\n  I2 = I2 + I1\nNext\nD1 = I2\nEnd\n"
+       "Funprog DB(n)\nValue Integer n\nEnd n * 2.5 - n * 0.5\nSubprog PAD\n",
+       0, "20"},
+      {"a func's End failing under the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  D1 = D1 + func INV(K)\n  D2 = D2 + 1\nNext\n"
+       "D1 = D1 * 100 + D2 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\nFunprog INV(n)\nValue Integer n\n"
+       "I3 = n - 2\nEnd 12 / I3\nSubprog PAD\n",
+       0, "641"},
+      {"a func's text value",
+       "Char C1(8)\nFor K = 8 To 11\n  C1 = func CODE(K)\n  I2 = I2 * 10 + len(C1)\nNext\nD1 = I2\nEnd\n"
+       "Funprog CODE(x)\nValue Integer x\nEnd \"C\" + num$(x)\nSubprog PAD\n",
+       0, "2233"},
+      {"a recursion through an End of calls and an End after an If", "D1 = func EV(6)\nEnd\n"
+       "Funprog EV(k)\nValue Integer k\nIf k = 0 Then\n  End 1\nEndif\nEnd func OD(k - 1) * 2\n"
+       "Funprog OD(k)\nValue Integer k\nEnd func EV(k) + k * 3\nSubprog PAD\n",
+       0, "406"},
       {"a total past 32 digits rounds", "D1 = 99999999999999999999999999999990\n"
                                         "For K = 1 To 20\n  D1 = D1 + K\n  D2 = D2 - 0.5\nNext\n", 0, nullptr},
       {"a total past the range check", "D1 = 9.99999999999999e79\nD2 = 1e78\n"

@@ -58,6 +58,15 @@ int compare_int(const TypedValue& a, int32_t n, int* c) {
   return compare(a, b, c);
 }
 
+// A counted loop's variable (d at idx, n indexes) given v, read back as it keeps it into v and
+// compared with the limit: 1 past it (sign: the step's), 0 not, or the error.
+int store_past(VarDesc* d, const int16_t* idx, int n, TypedValue* v, const TypedValue& limit, int sign) {
+  int r = st_var(d, idx, n, v), c = 0;
+  if (r >= 0) r = ld_var(d, idx, n, v);
+  if (r >= 0) r = compare(*v, limit, &c);
+  return r < 0 ? r : c * sign > 0;
+}
+
 // The Integer or Decimal v in working form into *w: false for another
 // type or a Decimal the form does not take.
 bool work_of(const TypedValue& v, DecWork* w) {
@@ -175,13 +184,8 @@ int counted(CodeUnit* u, const InstrRec& ins) {
     if (r < 0) return r;
     if (c * sign < 0) return seterr(E_STEP, "For");
   }
-  r = st_var(d, idx, n, &b[0].v);
-  if (r < 0) return r;
-  r = ld_var(d, idx, n, &b[0].v);
-  if (r < 0) return r;
-  r = compare(b[0].v, b[1].v, &c);
-  if (r < 0) return r;
-  if (c * sign > 0) return ins.op2;
+  r = store_past(d, idx, n, &b[0].v, b[1].v, sign);
+  if (r != 0) return r < 0 ? r : ins.op2;
 
   LoopFrame f{.limit = b[1].v, .step = b[2].v, .word = sign, .body = ins.next, .nidx = static_cast<uint16_t>(n),
               .kind = kLoopCounted, .clarg = static_cast<uint16_t>(clarg), .ref = static_cast<uint16_t>(ref)};
@@ -325,20 +329,11 @@ int next_counted(CodeUnit* u, const InstrRec& ins, LoopFrame& f) {
   r = val_add(&cur.v, &step);
   if (r < 0) return r;
   int c = 0;
-  if (out_of_storage(d->type, cur.v) != 0) {
-    // The variable cannot take the sum: past the limit the loop ends with
-    // the variable at its last value; otherwise the store below fails.
-    r = compare(cur.v, f.limit, &c);
-    if (r < 0) return r;
-    if (c * f.word > 0) return loop_end(ins);
-  }
-  r = st_var(d, f.idx, f.nidx, &cur.v);
-  if (r < 0) return r;
-  r = ld_var(d, f.idx, f.nidx, &cur.v);
-  if (r < 0) return r;
-  r = compare(cur.v, f.limit, &c);
-  if (r < 0) return r;
-  if (c * f.word > 0) return loop_end(ins);
+  // A variable that cannot take the sum: past the limit the loop ends with
+  // the variable at its last value; otherwise the store below fails.
+  if (out_of_storage(d->type, cur.v) != 0 && ((r = compare(cur.v, f.limit, &c)) < 0 || c * f.word > 0))
+    return r < 0 ? r : loop_end(ins);
+  if ((r = store_past(d, f.idx, f.nidx, &cur.v, f.limit, f.word)) != 0) return r < 0 ? r : loop_end(ins);
   r = compare(old, cur.v, &c);
   if (r < 0) return r;
   if (c == 0) return seterr(E_STEP, "Next");

@@ -89,12 +89,9 @@ int take_label(CodeUnit* u, const char* proc, const char* label, CodeUnit** out)
   CodeUnit* t = nullptr;
   int r = take_unit(u, proc, &t);
   if (r < 0) return r;
-  int ix = find_label(t, label);
-  if (ix < 0) {
-    exec_rls_prg(t);
-    return ix;
-  }
-  *out = t;
+  const int ix = find_label(t, label);
+  if (ix < 0) exec_rls_prg(t);  // (no such label there: its unit given back)
+  else *out = t;
   return ix;
 }
 

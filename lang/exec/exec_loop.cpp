@@ -230,6 +230,14 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   }
 }
 
+// The End of a value at i a walk leads to, as the lean start does it (execute_walk, README.md).
+[[gnu::noinline]] int walk_end(CodeUnit* u, int i) {
+  int ended = 0;
+  exec_pass_begin();  // (as the lean start's)
+  const int e = sig_recorded() ? -i : end_held(u, i, gtins(u, i)) ? 0 : in_place(u, i, end_i, 0, &ended);
+  return e == 0 ? ended : execute(u, i, 0);
+}
+
 // Walk w from its `from` (execute_walk, README.md); the lean start goes on from what it does not hold.
 [[gnu::noinline]] int walk_run(CodeUnit* u, const LeanWalk* w) {
   KeptRec* const recs = kept_recs(u);
@@ -238,7 +246,7 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   if (recs != nullptr) exec_pass_begin();  // (as the lean start's)
   for (; n > 0 && recs[i].way == kWayFlat && !sig_recorded() && assign_held_rec(u, recs + i) != 0; --n)
     i = code[i].next;
-  if (n == 0 && w->end && !sig_recorded()) return 0;
+  if (n == 0 && w->end != 0 && !sig_recorded()) return w->end == 1 ? 0 : walk_end(u, i);
   return execute(u, i, 0);
 }
 
@@ -247,12 +255,12 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
   const auto count = static_cast<unsigned>(u->ins.count);
   auto op = [&](int k) { return static_cast<unsigned>(k - 1) < count ? int{code[k].opcode} : kExecSlots; };
-  *w = LeanWalk{g_guard.world, static_cast<uint16_t>(i), 0, 0, 0, false};
+  *w = LeanWalk{g_guard.world, static_cast<uint16_t>(i), 0, 0, 0, 0};
   for (unsigned budget = count; budget-- > 0 && op(i) < kExecSlots && exec_live.fn[op(i)] == ins_next;)
     i = code[i].next;  // (links that turn in a circle: walked no further than the budget)
   for (w->from = static_cast<uint16_t>(i); w->steps < 255 && op(i) == exec_pass_ops.assign_op; ++w->steps)
     i = code[i].next;
-  w->end = op(i) == ST_END && code[i].op1 == 0 && exec_live.fn[ST_END] == end_i;
+  w->end = op(i) == ST_END && exec_live.fn[ST_END] == end_i ? 1 + (code[i].op1 != 0) : 0;
   w->idle = w->from == w->start && w->from == i && !w->end ? w->start : 0;
   return execute_walk(u, w->start, w);
 }
@@ -262,7 +270,7 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
 int execute_walk(CodeUnit* u, int start, LeanWalk* w) {
   if (w->idle == start || exec_state.inter != 0 || !g_exec_short) return execute(u, start, 0);
   if (w->world != g_guard.world || w->start != start) return walk_make(u, start, w);
-  return w->steps == 0 && !w->end ? execute(u, w->from, 0) : walk_run(u, w);
+  return w->steps != 0 || w->end == 1 ? walk_run(u, w) : w->end != 0 ? walk_end(u, w->from) : execute(u, w->from, 0);
 }
 
 int execute(CodeUnit* u, int start, int report) {

@@ -254,7 +254,7 @@ struct LeanWalk {
   uint32_t world;  // the world count it was made under (0: none)
   uint16_t start, from, idle;  // past the statements without executor from `start` (idle: start, none after)
   uint8_t steps;  // the implicit assignments in a row from `from`,
-  bool end;       // and a plain End after them
+  uint8_t end;    // and an End after them (1: plain, 2: of a value)
 };
 // execute (report 0) from `start` for a caller keeping `walk`, made again for another start or table.
 int execute_walk(CodeUnit* u, int start, LeanWalk* walk);
