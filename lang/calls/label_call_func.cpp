@@ -115,20 +115,22 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
   return r < 0 ? r : 0;
 }
 
+// func_f but its record's hit, out of line (func_f then has no frame of its own).
+[[gnu::noinline]] int func_other(TypedValue* v, CodeUnit* u, const ExprNode* n) {
+  CallSite* site = g_exec_short ? own_site(u, *n) : nullptr;
+  return site != nullptr ? call_kept(u, site, n->second, 0, v) : func_named(v, u, *n);
+}
+
 }  // namespace
 
 int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
   // With the short ways on, a label of u named by its identifier takes
   // the kept call (its own frame: nothing of the general way's here); a
   // record of -node that holds its label is one own_site made for u as loaded.
-  if (g_exec_short) {
-    CallSite& kept = g_call_sites[call_site_slot(u, -n->first)];
-    if (kept.instr == -n->first && kept.label != nullptr && stamp_is(kept.stamp, u)) [[likely]]
-      return call_kept(u, &kept, n->second, 0, v);
-    CallSite* site = own_site(u, *n);
-    if (site != nullptr) return call_kept(u, site, n->second, 0, v);
-  }
-  return func_named(v, u, *n);
+  CallSite& kept = g_call_sites[call_site_slot(u, -n->first)];
+  if (g_exec_short && kept.instr == -n->first && kept.label != nullptr && stamp_is(kept.stamp, u)) [[likely]]
+    return call_kept(u, &kept, n->second, 0, v);
+  return func_other(v, u, n);
 }
 
 }  // namespace tmr

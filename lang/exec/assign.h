@@ -57,6 +57,13 @@ int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r);
 // translation no longer holds (assign_flat decides).
 constexpr int kFlatStale = -0x40000000;
 int assign_flat_held(CodeUnit* u, KeptRec* r);
+// An assignment whose value calls funcs (r's way kWayFlatCall) done by the loop's pass or a run's
+// lean start, begun by exec_pass_begin, as its executor would (its plan as the pass sees it):
+// where the run goes on; an error ends the run as the error branch does when no Onerrgo label is
+// set (*ended: the run's result), 0 returned.
+int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended);
+// Every implicit assignment that no short way made.
+int assign_general(CodeUnit* u, int i);
 
 // The flat way of the Integer value of expression `node` of instruction
 // i (End's: a func's result), as calchk would give it: 1 done (*out set

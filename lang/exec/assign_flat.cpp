@@ -37,6 +37,7 @@
 #include "lang/exec/assign.h"
 #include "lang/exec/assign_work.h"
 #include "lang/exec/control_flow.h"
+#include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -1955,7 +1956,7 @@ advance:
 // An assignment of a func alone (FlatPlan::call): called with no run's frame nor log below it (a
 // recursion's level), its value stored as the run's end would: a Decimal into the target's slot
 // from where the callee's End left it (no copy on this frame), an Integer into its field or slot.
-[[gnu::noinline]] int flat_call_alone(const FlatPlan& plan) {
+[[gnu::always_inline]] inline int call_alone(const FlatPlan& plan) {
   EvalTemp v;
   const int r = flat_call(plan, plan.steps[0], nullptr, &g_func_work.w, nullptr, &v);
   if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
@@ -1964,6 +1965,7 @@ advance:
   else if (r > 0) wire_put32(plan.target.p, static_cast<uint32_t>(v.v.integer));
   return r;
 }
+[[gnu::noinline]] int flat_call_alone(const FlatPlan& plan) { return call_alone(plan); }
 
 // (A pair is made with no run of its plan once a run threaded it; beyond 32 bits 0, as the run.)
 [[gnu::always_inline]] inline int flat_apply(const FlatPlan& plan) {
@@ -2089,6 +2091,17 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
   const FlatMemo* m = flat_held(r->flat, u);
   if (m == nullptr) return kFlatStale;
   return g_eval_depth >= kFlatDepthRoom ? 0 : flat_apply(m->plan);
+}
+
+int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended) {
+  const int next = gtins(u, i)->next;  // (read before the calls: a callee may move the pools)
+  const FlatPlan* p = flat_seen(r, u, 0);
+  int e = p == nullptr ? kFlatStale : p->call ? call_alone(*p) : flat_calls(*p);
+  e = e > 0 ? next : e == kFlatStale ? assign_i(u, i) : e < 0 ? e : assign_general(u, i);
+  if (e >= 0) return e;
+  if (g_sum_work != 0) sum_work_flush();
+  *ended = err_brn(u, i, -e, report);
+  return 0;
 }
 
 int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }

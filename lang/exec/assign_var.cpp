@@ -63,7 +63,8 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
-// Every implicit assignment that no short way made.
+}  // namespace
+
 [[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
   if (g_sum_work != 0) sum_work_flush();  // the fields' bytes are read and stored here
   const InstrRec ins = *gtins(u, i);
@@ -79,6 +80,8 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   eval_hand_end();  // (what the flat way handed it is taken)
   return t < 0 ? t : store_target(u, ins, &value.v, t, vnode_hit(u, ins.op1));
 }
+
+namespace {
 
 // Gives record r the general way when every short way's translation
 // declined its instruction under the record's guard.

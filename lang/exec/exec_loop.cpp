@@ -153,11 +153,11 @@ inline void watch_step(CodeUnit* u, int i) {
 // label is set, the short ways on (an End or an assignment whose value calls a func): the unit hook
 // sees the run meanwhile; an error ends it as the error branch would. Where the run goes on (0: it
 // ended), or -i when the executor must run in the set-up run.
-inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended) {
+inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended, KeptRec* r = nullptr) {
   if (!g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
-  if (g_sum_work != 0 && fn != assign_i) sum_work_flush();  // (as before any such executor: watch_step)
+  if (g_sum_work != 0 && r == nullptr) sum_work_flush();  // (as before any such executor: watch_step)
   run_hook(u);
-  const int e = fn(u, i);
+  const int e = r != nullptr ? assign_calls(u, i, r, report, ended) : fn(u, i);
   if (e < 0) *ended = err_brn(u, i, -e, report);
   run_hook(nullptr);
   return e < 0 ? 0 : e;
@@ -187,7 +187,7 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
     if (fn == assign_i) {
       KeptRec* r = kept_rec(u, i);
       if (r != nullptr && r->way == kWayFlatCall) {  // (its funcs called in place, as an End's)
-        if ((to = in_place(u, i, assign_i, report, ended)) <= 0) return to;
+        if ((to = in_place(u, i, assign_i, report, ended, r)) <= 0) return to;
         exec_pass_begin();  // (a pass of its own again: the funcs' runs began theirs)
       } else if (r == nullptr || assign_held_rec(u, r) == 0) {
         return -i;
@@ -204,11 +204,22 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   return i;
 }
 
+// An assignment whose value calls funcs (kWayFlatCall) done in the loop's pass while no Onerrgo
+// label is set, the short ways on: where the run goes on, its pass begun anew by the loop (the funcs
+// may have changed anything it read); an error ends the run as the error branch does (its result
+// kept in the run's state), else -i when the executor decides.
+[[gnu::noinline]] int pass_call(const FlatPass& fp, int i) {
+  KeptRec* r = fp.recs != nullptr ? fp.recs + i : nullptr;
+  if (r == nullptr || r->way != kWayFlatCall || !g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
+  return assign_calls(fp.u, i, r, exec_state.run.report, &exec_state.run.failed);
+}
+
 // The loop's own pass from instruction i (README.md): minus the index of
 // the first instruction that needs its executor (indexes are 16-bit, never
 // negative), or where a step led when that is a stop, an index outside the
 // unit or a signal (the loop's own tests decide then).
 [[gnu::noinline]] int pass_steps(CodeUnit* u, int i) {
+again:
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
   const unsigned count = static_cast<unsigned>(u->ins.count);
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
@@ -221,6 +232,11 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
       fp.i = fp.head = i;
       if (flat_pass_run(fp.recs + i, &fp) == 0) return -fp.head;
       to = fp.i;
+    } else if (k == 0 && ins->opcode == fp.ops.assign_op) {
+      if ((i = pass_call(fp, i)) <= 0 || static_cast<unsigned>(i - 1) >= static_cast<unsigned>(u->ins.count) ||
+          sig_recorded())
+        return i;
+      goto again;  // (a pass anew: the funcs may have changed anything it read)
     } else if (k < 0 || (k == 0 && !(ins->opcode == ST_END && exec_live.fn[ST_END] == end_i && end_held(u, i, ins)))) {
       return -i;  // (an End that end_held takes stops the run: end_i)
     }
@@ -287,7 +303,7 @@ int execute(CodeUnit* u, int start, int report) {
   }
   const int lpd = get_lpd(), f3d = for3_depth_now(), gsd = get_gsd();
   const RunState saved = st.run;
-  st.run = RunState{nullptr, gsd, 0, 0};
+  st.run = RunState{nullptr, gsd, 0, 0, static_cast<uint8_t>(report), 0};
 
   run_hook(u);
   int64_t second = st.inter != 0 ? sys_mono_ms() / 1000 : kNoSecond;
@@ -348,6 +364,7 @@ int execute(CodeUnit* u, int start, int report) {
   if (st.run.goto_held != 0) exec_rls_prg(last);
   run_hook(nullptr);
 
+  if (st.run.failed != 0) e = st.run.failed;
   st.run = saved;
   return kept != 0 ? kept : e;
 }

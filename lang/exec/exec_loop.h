@@ -168,6 +168,8 @@ struct RunState {
   // Resume (a handler that keeps failing is stopped at kErrBranchMax).
   int32_t err_branches;
   uint8_t goto_held;
+  uint8_t report;  // the run's report flag, and the error its pass ended it with (pass_call)
+  int32_t failed;
 };
 
 struct ExecState {
