@@ -636,6 +636,31 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "I1 = 5\nD1 = func FE(4)\nEnd\nFunprog FE(n)\nValue Integer n\nLocal Integer a\nIf n = 0 Then\n"
        "  End 100 / mod(I1, 5)\nEndif\na = func FE(n - 1)\nEnd a + n\nSubprog PAD\n",
        53, nullptr},
+      // Funcs assigned in a loop's body, which the loop runs in its own pass: one
+      // switching a tracer in the assignments' place from within its run (each
+      // assignment after it seen by the tracer), one declaring a global that its
+      // caller's next statements read (GV: 6, 14), funcs in an index down a
+      // recursion (RI of 1 to 4: 1, 1, 2, 2), one failing alone and within a sum
+      // under Onerrgo, its handler resuming (K = 2: D1 kept, K = 3: I1 kept).
+      {"a func switching a tracer in the assignments' place from within its caller's loop",
+       "For K = 1 To 5\n  I1 = func SW(K)\n  D1 = D1 * 10 + I1\nNext\nEnd\n"
+       "Funprog SW(n)\nValue Integer n\nIf n = 4 Then\n  Commit\nEndif\nEnd n + 1\nSubprog PAD\n",
+       0, "23456", kOpAssign},
+      {"a func declaring a global that its caller's next statements read",
+       "For K = 1 To 4\n  I1 = func GD(K)\n  If K > 2 Then\n    GV = GV + I1\n  Endif\n  D1 = D1 * 10 + I1\nNext\n"
+       "D1 = D1 * 100 + GV\nEnd\nFunprog GD(n)\nValue Integer n\nIf n = 3 Then\n  Global Integer GV\nEndif\n"
+       "End n * 2\nSubprog PAD\n",
+       0, "246814"},
+      {"funcs in an index down a recursion",
+       "For K = 0 To 2\n  T(K) = K * 2\nNext\nFor K = 1 To 4\n  D1 = D1 * 10 + func RI(K)\nNext\nEnd\n"
+       "Funprog RI(n)\nValue Integer n\nIf n = 0 Then\n  End 0\nEndif\nI2 = T(func RI(n - 1)) + n\n"
+       "End mod(I2, 3)\nSubprog PAD\n",
+       0, "1122"},
+      {"a func failing alone and within a sum under Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  I1 = func FF(K)\n  D1 = D1 * 10 + I1 + func FF(K + 1) * 0\nNext\n"
+       "D1 = D1 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\nFunprog FF(n)\nValue Integer n\nEnd 12 / mod(n, 3)\n"
+       "Subprog PAD\n",
+       0, "12722"},
       {"conditions of Integers and Decimals either way round, joined and turned",
        "D2 = 2.5\nFor K = 1 To 6\n  If K > D2 Then\n    D1 = D1 + 1\n  Endif\n"
        "  If K >= D2 Or K = 2 Then\n    D1 = D1 + 10\n  Endif\n"
