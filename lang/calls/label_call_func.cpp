@@ -84,20 +84,6 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
   return 0;
 }
 
-// The record of a func of a label of u itself named by its identifier,
-// for the kept call (call_site.h), keyed by the routine node (as -node,
-// apart from the instructions' records); null when the general way must
-// run.
-[[gnu::noinline]] CallSite* own_site(CodeUnit* u, const ExprNode& call) {
-  const int node = call.first;
-  if (node < 1 || node > u->exp.count) return nullptr;
-  const ExprNode& f = *gtep(u, node);
-  if (f.code != ND_ROUTINE || f.second != 0) return nullptr;
-  CallSite* site = call_site(u, -node);
-  if (site->label == nullptr) site->label = ide_in_pool(u, f.first);
-  return site->label != nullptr ? site : nullptr;
-}
-
 // func_f's general way: the label named, found by name in its process,
 // the arguments on the frames' stack.
 [[gnu::noinline]] int func_named(TypedValue* v, CodeUnit* u, const ExprNode call) {
@@ -115,18 +101,22 @@ int target(CodeUnit* u, const ExprNode& call, Name& proc, Name& label, const cha
   return r < 0 ? r : 0;
 }
 
-// func_f but its record's hit, out of line (func_f then has no frame of its own).
+// func_f but its record's hit, out of line (func_f then has no frame of its own): with the short ways
+// on, a func of a label of u itself named by its identifier takes the kept call through its record
+// (call_site.h), keyed by the routine node (as -node, apart from the instructions' records); any other
+// func the general way.
 [[gnu::noinline]] int func_other(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  CallSite* site = g_exec_short ? own_site(u, *n) : nullptr;
-  return site != nullptr ? call_kept(u, site, n->second, 0, v) : func_named(v, u, *n);
+  const int node = n->first;
+  const ExprNode* f = g_exec_short && node >= 1 && node <= u->exp.count ? gtep(u, node) : nullptr;
+  CallSite* site = f != nullptr && f->code == ND_ROUTINE && f->second == 0 ? call_site(u, -node) : nullptr;
+  if (site != nullptr && site->label == nullptr) site->label = ide_in_pool(u, f->first);
+  return site != nullptr && site->label != nullptr ? call_kept(u, site, n->second, 0, v) : func_named(v, u, *n);
 }
 
 }  // namespace
 
 int func_f(TypedValue* v, CodeUnit* u, const ExprNode* n) {
-  // With the short ways on, a label of u named by its identifier takes
-  // the kept call (its own frame: nothing of the general way's here); a
-  // record of -node that holds its label is one own_site made for u as loaded.
+  // A record of -node that holds its label is one func_other made for u as loaded.
   CallSite& kept = g_call_sites[call_site_slot(u, -n->first)];
   if (g_exec_short && kept.instr == -n->first && kept.label != nullptr && stamp_is(kept.stamp, u)) [[likely]]
     return call_kept(u, &kept, n->second, 0, v);

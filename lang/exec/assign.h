@@ -57,12 +57,11 @@ int assign_flat(CodeUnit* u, const InstrRec& ins, KeptRec* r);
 // translation no longer holds (assign_flat decides).
 constexpr int kFlatStale = -0x40000000;
 int assign_flat_held(CodeUnit* u, KeptRec* r);
-// An assignment whose value calls funcs (r's way kWayFlatCall) done by the loop's pass or a run's
-// lean start, begun by exec_pass_begin, as its executor would (its plan as the pass sees it):
-// where the run goes on; an error ends the run as the error branch does when no Onerrgo label is
-// set (*ended: the run's result), 0 returned.
+// Instruction i of u done by the loop's pass or a run's lean start (exec_pass_begin) while no Onerrgo
+// label is set, the short ways on, when its record r (null: none) is of an assignment calling funcs
+// (way kWayFlatCall), as its executor would: where the run goes on, an error ending the run as the
+// error branch does (*ended its result, 0 returned); else -i. assign_general: any, no short way.
 int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended);
-// Every implicit assignment that no short way made.
 int assign_general(CodeUnit* u, int i);
 
 // The flat way of the Integer value of expression `node` of instruction
@@ -124,10 +123,7 @@ struct KeptRec {
                       // a multiple of 16 costs it one instruction less)
 };
 
-// A way's memos, handed to records by handle: the memo's index and the
-// count of memos taken before it, so that a record whose memo was taken
-// again for another instruction (the pool's oldest, once all of them are
-// in use) no longer finds it its own. M has a `handle` word.
+// A way's memos, handed to records by handle (README.md, "How a plan is found"). M has a `handle` word.
 template <class M, uint32_t N>
 struct MemoPool {
   M at[N];
@@ -185,13 +181,8 @@ int assign_text_held(KeptRec* r);
 
 // The nesting of evaluations below which the flat and text ways run.
 constexpr int kFlatDepthRoom = 128;
-// The records' stamp (their `seen`, README.md): the guard words (core/mem
-// zone.h) at the start of the execution loop's own pass, or, where the
-// nesting leaves the flat way no room, a word no record holds (generation
-// 0). A record's plan seen under the same words holds in any pass: every
-// event that breaks a flat memo's guard moves them, and so does each
-// translation made in a memo of the pool (flat_make: the plan a record
-// keeps is its memo's as it was seen).
+// The records' stamp (their `seen`: README.md, "How a plan is found"), taken at each pass's start; a word
+// no record holds (generation 0) where the nesting leaves the flat way no room.
 inline uint64_t g_seen_stamp = uint64_t{1} << 32;
 inline void exec_pass_begin() {
   g_seen_stamp = g_eval_depth < kFlatDepthRoom ? guard_word() : uint64_t{1} << 32;
@@ -230,13 +221,9 @@ int flat_pass_run(KeptRec* r, FlatPass* pass);
 // done, when one is not (the executor decides). recs: u's records
 // (kept_recs; null: none, nothing decided).
 int cond_held(const CodeUnit* u, int i, KeptRec* recs);
-// The steps of the pass that run no plan, shared by pass_steps and the
-// flat run's walk: a Next whose memo holds, the text way's kept join or
-// cut, a statement without executor, Wend, Gosub and Return in place, an
-// If, a While, an Until or a Case the kept ways decide. 1 with *to where
-// it leads, -1 when declined (nothing done: the executor decides), 2 for
-// an assignment the flat way keeps (its plan runs: flat_pass_run), 0 when
-// the instruction is none of those.
+// The pass's plain steps, shared by pass_steps and the flat run's walk (README.md, "The pass and the
+// flat plans' run"): 1 with *to where it leads, -1 when declined (nothing done: the executor decides),
+// 2 for an assignment the flat way keeps (its plan runs: flat_pass_run), 0 for none of those.
 [[gnu::always_inline]] static inline int pass_plain(const FlatPass& p, const InstrRec* ins, int i, int* to) {
   const int op = ins->opcode;
   if (op == p.ops.next_op) return next_memo(p.u, ins, to) ? 1 : -1;

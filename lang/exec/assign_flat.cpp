@@ -37,7 +37,6 @@
 #include "lang/exec/assign.h"
 #include "lang/exec/assign_work.h"
 #include "lang/exec/control_flow.h"
-#include "lang/exec/exec_loop.h"
 #include "lang/parse/parse.h"
 #include "lang/vars/vars.h"
 
@@ -2094,14 +2093,13 @@ int assign_flat_held(CodeUnit* u, KeptRec* r) {
 }
 
 int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended) {
+  if (r == nullptr || r->way != kWayFlatCall || !g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
   const int next = gtins(u, i)->next;  // (read before the calls: a callee may move the pools)
   const FlatPlan* p = flat_seen(r, u, 0);
   int e = p == nullptr ? kFlatStale : p->call ? call_alone(*p) : flat_calls(*p);
   e = e > 0 ? next : e == kFlatStale ? assign_i(u, i) : e < 0 ? e : assign_general(u, i);
-  if (e >= 0) return e;
-  if (g_sum_work != 0) sum_work_flush();
-  *ended = err_brn(u, i, -e, report);
-  return 0;
+  if (e < 0) *ended = err_brn(u, i, -e, report);
+  return e < 0 ? 0 : e;
 }
 
 int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }

@@ -63,6 +63,13 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   return r < 0 ? r : ins.next;
 }
 
+// Gives record r the general way when every short way's translation
+// declined its instruction under the record's guard.
+[[gnu::noinline]] void key_general(KeptRec* r, const InstrRec& ins) {
+  const uint8_t never = ins.variant == VW_CLASSASSIGN ? kNeverText : kNeverText | kNeverFlat;
+  if (g_exec_short && (r->never & never) == never && guard_holds(r->guard)) r->way = kWayGeneral;
+}
+
 }  // namespace
 
 [[gnu::noinline]] int assign_general(CodeUnit* u, int i) {
@@ -80,17 +87,6 @@ int assign_class(CodeUnit* u, const InstrRec& ins) {
   eval_hand_end();  // (what the flat way handed it is taken)
   return t < 0 ? t : store_target(u, ins, &value.v, t, vnode_hit(u, ins.op1));
 }
-
-namespace {
-
-// Gives record r the general way when every short way's translation
-// declined its instruction under the record's guard.
-[[gnu::noinline]] void key_general(KeptRec* r, const InstrRec& ins) {
-  const uint8_t never = ins.variant == VW_CLASSASSIGN ? kNeverText : kNeverText | kNeverFlat;
-  if (g_exec_short && (r->never & never) == never && guard_holds(r->guard)) r->way = kWayGeneral;
-}
-
-}  // namespace
 
 uint32_t g_kept_epoch = 1;
 

@@ -2,14 +2,8 @@
 // assignments' flat way (assign_flat.cpp) reads and stores; defined in
 // assign_work.cpp. Internal to lang/exec.
 //
-// A slot holds the value of one raw Decimal field decoded (decimal_work.h),
-// found by the field's address: a whole variable and the first element of
-// an array are one field, hence one slot. A slot is clean when it was taken
-// to be read (the field's bytes are its value) and dirty once a value was
-// put into it (the field's bytes are stale until it is written back). The
-// slots in use are marked in g_sum_work (assign.h); sum_work_flush
-// writes the dirty ones back and empties every slot, so that whatever
-// reads the bytes afterwards reads the value.
+// A slot holds one raw Decimal field decoded (decimal_work.h); when it is clean
+// or dirty and when it is written back: README.md, "Decimals in working form".
 #pragma once
 
 #include <cstdint>
@@ -21,11 +15,6 @@
 
 namespace tmr {
 
-// A slot's value is kept in one or both of two forms, w.scale shared:
-// the working form itself (w.mag, w.sign), and a signed 64-bit form (v,
-// value = v x 100^w.scale) that the flat way's 64-bit run reads and
-// stores as it is. `forms` says which of them hold the value; the other
-// is made from it when asked for (work_wide, work_small).
 // The relation of a comparison, in the order of the node codes ND_GT to
 // ND_NE (the flat way's and the text way's conditions), their evaluators
 // kRelFns, their truth tables kRelTruth (bit c + 1: whether the relation

@@ -149,10 +149,8 @@ inline void watch_step(CodeUnit* u, int i) {
   if (fn != assign_i && fn != next_i && fn != ins_next && fn != for_i && fn != if_i) sum_work_flush();
 }
 
-// Instruction i's executor fn run in the lean start (`ended`: the run's result) while no Onerrgo
-// label is set, the short ways on (an End or an assignment whose value calls a func): the unit hook
-// sees the run meanwhile; an error ends it as the error branch would. Where the run goes on (0: it
-// ended), or -i when the executor must run in the set-up run.
+// End's executor fn, or record r's assignment calling funcs (assign_calls), run in the lean start as
+// README.md says: where the run goes on (0: it ended, `ended` its result), or -i for the set-up run.
 inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended, KeptRec* r = nullptr) {
   if (!g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
   if (g_sum_work != 0 && r == nullptr) sum_work_flush();  // (as before any such executor: watch_step)
@@ -204,16 +202,6 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   return i;
 }
 
-// An assignment whose value calls funcs (kWayFlatCall) done in the loop's pass while no Onerrgo
-// label is set, the short ways on: where the run goes on, its pass begun anew by the loop (the funcs
-// may have changed anything it read); an error ends the run as the error branch does (its result
-// kept in the run's state), else -i when the executor decides.
-[[gnu::noinline]] int pass_call(const FlatPass& fp, int i) {
-  KeptRec* r = fp.recs != nullptr ? fp.recs + i : nullptr;
-  if (r == nullptr || r->way != kWayFlatCall || !g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
-  return assign_calls(fp.u, i, r, exec_state.run.report, &exec_state.run.failed);
-}
-
 // The loop's own pass from instruction i (README.md): minus the index of
 // the first instruction that needs its executor (indexes are 16-bit, never
 // negative), or where a step led when that is a stop, an index outside the
@@ -232,11 +220,11 @@ again:
       fp.i = fp.head = i;
       if (flat_pass_run(fp.recs + i, &fp) == 0) return -fp.head;
       to = fp.i;
-    } else if (k == 0 && ins->opcode == fp.ops.assign_op) {
-      if ((i = pass_call(fp, i)) <= 0 || static_cast<unsigned>(i - 1) >= static_cast<unsigned>(u->ins.count) ||
-          sig_recorded())
-        return i;
-      goto again;  // (a pass anew: the funcs may have changed anything it read)
+    } else if (k == 0 && ins->opcode == fp.ops.assign_op) {  // (funcs called: the pass begun anew, README.md)
+      KeptRec* const r = fp.recs != nullptr ? fp.recs + i : nullptr;
+      i = assign_calls(u, i, r, exec_state.run.report, &exec_state.run.failed);
+      if (i <= 0 || static_cast<unsigned>(i - 1) >= static_cast<unsigned>(u->ins.count) || sig_recorded()) return i;
+      goto again;
     } else if (k < 0 || (k == 0 && !(ins->opcode == ST_END && exec_live.fn[ST_END] == end_i && end_held(u, i, ins)))) {
       return -i;  // (an End that end_held takes stops the run: end_i)
     }
