@@ -152,13 +152,13 @@ inline void watch_step(CodeUnit* u, int i) {
 // End's executor fn, or record r's assignment calling funcs (assign_calls), run in the lean start as
 // README.md says: where the run goes on (0: it ended, `ended` its result), or -i for the set-up run.
 inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended, KeptRec* r = nullptr) {
-  if (!g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
+  if (r == nullptr && (!g_exec_short || exec_state.onerr_lab[0] != '\0')) return -i;  // (assign_calls': its own)
   if (g_sum_work != 0 && r == nullptr) sum_work_flush();  // (as before any such executor: watch_step)
   run_hook(u);
-  const int e = r != nullptr ? assign_calls(u, i, r, report, ended) : fn(u, i);
-  if (e < 0) *ended = err_brn(u, i, -e, report);
+  int e = r != nullptr ? assign_calls(u, i, r, report, ended) : fn(u, i);
+  if (e < 0 && r == nullptr) e = (*ended = err_brn(u, i, -e, report), 0);
   run_hook(nullptr);
-  return e < 0 ? 0 : e;
+  return e;
 }
 
 // End (end_i) done in the loop's pass (README.md), slots held or not: false when the executor
