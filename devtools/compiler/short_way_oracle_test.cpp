@@ -236,6 +236,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
       {"a recursion deeper than the flat way's nesting", "D1 = func DP(120)\nEnd\n"
        "Funprog DP(k)\nValue Integer k\nIf k < 1 Then\n  End 0\nEndif\nEnd func DP(k - 1) + k\nSubprog PAD\n",
        0, "7260"},
+      // Conditions at a call's start decided from the kept plans: a comparison whose variable
+      // is declared again a Decimal between two calls; an Elsif chain whose second condition
+      // reads an element outside its array (the If's executor raises the error).
+      {"a comparison at a call's start whose variable is declared again a Decimal",
+       "For K = 1 To 4\n  Call CMP\n  If K = 2 Then\n    Kill I3\n    Decimal I3\n    I3 = 2.5\n  Endif\nNext\nEnd\n"
+       "Subprog CMP\nIf I3 < 2 Then\n  D1 = D1 * 10 + K\nElse\n  D1 = D1 * 10 + 9\nEndif\nEnd\nSubprog PAD\n",
+       0, "1299"},
+      {"an Elsif chain at a call's start whose second condition fails",
+       "For K = 1 To 4\n  Call LADR\nNext\nEnd\nSubprog LADR\nIf K < 2 Then\n  D1 = D1 + 1\nElsif T(K) > 5 Then\n"
+       "  D1 = D1 + 100\nElsif K = 2 Then\n  D1 = D1 + 10\nEndif\nEnd\nSubprog PAD\n",
+       8, "11"},
       // Funcs whose Integer arguments their caller's plan makes: one read after an
       // earlier func of the same sum changed it, a recursion of two made beside one by
       // reference (its body starting with an If and an Elsif), an element outside its

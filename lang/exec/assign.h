@@ -119,8 +119,8 @@ struct KeptRec {
   uint8_t way;
   uint8_t never;
   bool dec;  // a For's variable is a raw Decimal (else an Integer)
-  uint8_t spare[5];  // (48 bytes: the loop indexes records at every step,
-                      // a multiple of 16 costs it one instruction less)
+  uint8_t spare;  // (48 bytes: the loop indexes records at every step, a multiple of 16 costs it one less)
+  uint16_t go[2];  // where a condition's links lead when it is false, true (cond_walk; 0: not known yet)
 };
 
 // A way's memos, handed to records by handle (README.md, "How a plan is found"). M has a `handle` word.
@@ -188,11 +188,9 @@ inline void exec_pass_begin() {
   g_seen_stamp = g_eval_depth < kFlatDepthRoom ? guard_word() : uint64_t{1} << 32;
 }
 
-// The flat way's kept plan of record r (`value` 0: an assignment's, way kWayFlat; 2: End's,
-// an Integer or a Decimal into *out) run as the pass sees it: its memo and guard when the
-// stamp in r is not the pass's, then the stamp set in r when they hold: 1 done, 0 when the
-// general way must decide. flat_kept_run: the run of the record's plan, once its stamp is
-// the pass's (apart: the checks' frame cost every kept run about 10 instructions).
+// The flat way's kept plan of record r (`value` 0: an assignment's, way kWayFlat; 2: End's, an Integer
+// or a Decimal into *out) run as the pass sees it (README.md, "How a plan is found"): 1 done, 0 when the
+// general way must decide. flat_kept_run: the run of the record's plan once its stamp is the pass's.
 int flat_seen_run(const CodeUnit* u, KeptRec* r, int value, TypedValue* out = nullptr);
 int flat_kept_run(const void* plan);
 // The loop's pass as a flat plan's run that goes on sees it, and that run from
@@ -212,15 +210,14 @@ int flat_pass_run(KeptRec* r, FlatPass* pass);
 [[gnu::noinline]] static inline int pass_gosub(CodeUnit* u, const InstrRec* ins) {
   return ins->opcode == ST_GOSUB ? gosub_held(u, ins) : return_held(u);
 }
-// The If (an Elsif: the rest of its chain), While, Until or Case at i in
-// the execution loop's own pass (exec_pass_begin): the index
-// where its executor would go on when each condition it meets (an If's
-// Elsifs too) or the Case's value is decided from a memo: the text way's
-// when its record says so (text_cond_pass: comparisons of texts, read in
-// place, and of numbers), else the flat way's kept plan; 0, with nothing
-// done, when one is not (the executor decides). recs: u's records
-// (kept_recs; null: none, nothing decided).
+// The If (an Elsif: the rest of its chain), While, Until or Case at i in the execution
+// loop's own pass (exec_pass_begin), decided from the memos (README.md, Conditions): the
+// index where its executor would go on; 0, nothing done, when a memo does not decide it
+// (the executor does). recs: u's records (kept_recs; null: none, nothing decided).
+// cond_walk and case_held: its ways but for a comparison of two Integers, decided at once.
 int cond_held(const CodeUnit* u, int i, KeptRec* recs);
+int cond_walk(const CodeUnit* u, int i, KeptRec* recs);
+int case_held(const CodeUnit* u, int i, KeptRec* r);
 // The pass's plain steps, shared by pass_steps and the flat run's walk (README.md, "The pass and the
 // flat plans' run"): 1 with *to where it leads, -1 when declined (nothing done: the executor decides),
 // 2 for an assignment the flat way keeps (its plan runs: flat_pass_run), 0 for none of those.
@@ -246,23 +243,15 @@ int cond_held(const CodeUnit* u, int i, KeptRec* recs);
   return 1;
 }
 
-// Instruction i of u done by a kept short way (the flat way's kept
-// translation or the text way's kept join or cut), for
-// the execution loop's own pass, begun by exec_pass_begin: 1 done, 0 with
-// nothing changed when the executor must decide (assign_i, which looks
-// again and takes memos).
+// Instruction i of u done by a kept short way in the loop's own pass (README.md): 1 done, 0 with
+// nothing changed when the executor must decide (assign_i, which looks again and takes memos).
 inline int assign_held_rec(CodeUnit* u, KeptRec* r) {
   if (r->way == kWayFlat) return r->seen == g_seen_stamp ? flat_kept_run(r->plan) : flat_seen_run(u, r, 0);
   return r->way == kWayText ? assign_text_held(r) : 0;
 }
 
-// Whether the short ways run: the Decimals' and texts' working forms,
-// the flat way (assign_flat), Next's memo of a counted loop, a call's
-// class L kept with its variables for the next call of its label, and a
-// Call From's process and plan found again through its instruction's
-// record (lang/calls). On from the start; tests and fuzz targets turn them off to
-// run the same program the general way alone, the oracle of the short
-// ways (exec_short_ways writes back the working forms first).
+// Whether the short ways run (README.md: which; on from the start, off in tests and fuzz targets to
+// run the general way alone, their oracle). exec_short_ways writes back the working forms first.
 extern bool g_exec_short;
 void exec_short_ways(bool on);
 

@@ -286,6 +286,7 @@ struct FlatPlan {
                         // when whole within 32 bits
   bool pair;            // an Integer value of one operand, or of one operation of two, each a whole variable or a constant
   bool call;            // an assignment of a func alone (its arguments made by its call): no run
+  uint8_t rel;          // a pair that compares, decided with no run (cond_held): its truth table (kRelTruth)
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
   // The nodes of the funcs called and the variables read before the last
@@ -1007,6 +1008,7 @@ void flat_finish(FlatPlan* plan) {
   plan->pair = plan->value && (s[0].op == kIVar || s[0].op == kIConst) &&
                (plan->nsteps == 1 || (plan->nsteps == 2 && (s[1].op == kIRel || (s[1].op >= kIAdd && s[1].op <= kIMul)) &&
                                       (s[1].argc == kRightInt || s[1].argc == kRightField)));
+  plan->rel = plan->pair && plan->nsteps == 2 && s[1].op == kIRel && s[1].count != kRelXor ? s[1].count : 0;
 }
 
 // 1 when the plan of assignment `ins` was made (ins null: of the Integer
@@ -2059,6 +2061,18 @@ int flat_value(CodeUnit* u, int i, int node, TypedValue* out, bool may_call) {
 }
 
 int flat_int_pass(const CodeUnit* u, KeptRec* r, int32_t* out) { return flat_int_out(flat_seen(r, u, true), out); }
+
+int cond_held(const CodeUnit* u, int i, KeptRec* recs) {
+  if (recs == nullptr) return 0;
+  KeptRec* r = recs + i;  // (a comparison the pass has seen goes where its links led)
+  if (const auto* p = static_cast<const FlatPlan*>(r->plan);
+      r->seen == g_seen_stamp && p != nullptr && p->rel != 0 && r->way != kWayTextCond) {
+    const int32_t a = p->steps[0].op == kIVar ? wire_get32(p->steps[0].p) : p->steps[0].n;
+    const int32_t b = p->steps[1].argc == kRightField ? wire_get32(p->steps[1].p) : p->steps[1].n;
+    if (const int to = r->go[(p->rel >> ((a > b) + (a >= b))) & 1]; to != 0) return to;
+  }
+  return (r->go[0] | r->go[1]) != 0 || gtins(u, i)->opcode != ST_CASE ? cond_walk(u, i, recs) : case_held(u, i, r);
+}
 
 int flat_seen_run(const CodeUnit* u, KeptRec* r, int value, TypedValue* out) {
   const FlatPlan* p = flat_seen(r, u, value);

@@ -71,10 +71,8 @@ inline bool text_is(const char16_t* cs, int n, const TextValue& t, int from) {
 // a sum: its plan of the node's value), and its links lie in the unit:
 // each value with the branch it opens, in order (case_rest reads the
 // constants past kCaseArms), then where no When holds (When Default's
-// branch, or the instruction after the last When). Kept per Case while
-// the world count stands (core/mem zone.h: its unit's pools where they
-// were, the node table, whose loaders must be the runtime's own, as it
-// was), and with plans the generation too (the fields they read).
+// branch, or the instruction after the last When). Kept per Case while the
+// world count stands, with plans the generation too (README.md, Conditions).
 constexpr int kCaseArms = 12;
 struct CaseArm {
   const char16_t* cs;  // a text's characters (n of them), or null: the Integer n
@@ -187,17 +185,6 @@ int case_branch(const CodeUnit* u, int i, KeptRec* r, const CaseValue& v, bool m
   return a.more != 0 ? case_rest(u, a, v) : a.other;
 }
 
-// The Case at i (its record r) as case_i would decide it (cond_held): its
-// value by the flat way's kept plan (an Integer), or the text way's memo when
-// its record says so (a text), its When values constants of that type; 0: none tells.
-[[gnu::noinline]] int case_held(const CodeUnit* u, int i, KeptRec* r) {
-  CaseValue v;  // (what the way taken reads is set)
-  v.text = r->way == kWayTextCond || flat_int_pass(u, r, &v.n) == 0;
-  if (v.text && text_case_pass(r, &v.t) == 0) return 0;
-  const int to = case_branch(u, i, r, v, false);
-  return to > 0 ? to : 0;
-}
-
 }  // namespace
 
 int val_true(const TypedValue* v) {
@@ -262,26 +249,36 @@ int if_i(CodeUnit* u, int i) {
   }
 }
 
-int cond_held(const CodeUnit* u, int i, KeptRec* recs) {
-  if (recs == nullptr) return 0;
+[[gnu::noinline]] int cond_walk(const CodeUnit* u, int i, KeptRec* recs) {
   KeptRec* r = recs + i;
-  const InstrRec* ins = gtins(u, i);
-  if (ins->opcode == ST_CASE) return case_held(u, i, r);
   // (The text way's memo alone when the record says it decides the
   // condition: the flat way takes no comparison of texts.)
   int32_t v;
   const int t = r->way == kWayTextCond ? text_cond_pass(r) : flat_int_pass(u, r, &v) == 0 ? 2 : v != 0 ? 1 : 0;
-  if (t == 2) return 0;
+  if (t == 2 || r->go[t] != 0) return t == 2 ? 0 : r->go[t];
+  const InstrRec* ins = gtins(u, i);
   if (ins->opcode == ST_WHILE || ins->opcode == ST_UNTIL)
-    return t != 0 ? ins->next : ins->opcode == ST_UNTIL ? ins->op3 : ins->op2;
+    return r->go[t] = t != 0 ? ins->next : ins->opcode == ST_UNTIL ? ins->op3 : ins->op2;
   // (An If or an Elsif: its branch, else an Else's, else the next Elsif's
   // by its own record; the links go forward but an If's, which a Funprog's
   // first If lays back to its Elsif: a damaged chain declines.)
   const int k = t != 0 ? ins->op2 : ins->next;
   const InstrRec* at = inside(u, k) ? gtins(u, k) : nullptr;
-  if (at == nullptr || t != 0 || (at->opcode != ST_ELSE && at->opcode != ST_ELSIF)) return at != nullptr ? k : 0;
-  if (at->opcode == ST_ELSE) return inside(u, at->op2) ? at->op2 : 0;
+  if (at == nullptr || t != 0 || (at->opcode != ST_ELSE && at->opcode != ST_ELSIF))
+    return at != nullptr ? r->go[t] = static_cast<uint16_t>(k) : 0;
+  if (at->opcode == ST_ELSE) return inside(u, at->op2) ? r->go[0] = at->op2 : 0;
   return k > i || ins->opcode == ST_IF ? cond_held(u, k, recs) : 0;
+}
+
+// The Case at i (its record r) as case_i would decide it (cond_held): its
+// value by the flat way's kept plan (an Integer), or the text way's memo when
+// its record says so (a text), its When values constants of that type; 0: none tells.
+[[gnu::noinline]] int case_held(const CodeUnit* u, int i, KeptRec* r) {
+  CaseValue v;  // (what the way taken reads is set)
+  v.text = r->way == kWayTextCond || flat_int_pass(u, r, &v.n) == 0;
+  if (v.text && text_case_pass(r, &v.t) == 0) return 0;
+  const int to = case_branch(u, i, r, v, false);
+  return to > 0 ? to : 0;
 }
 int while_i(CodeUnit* u, int i) { return loop_test(u, i, false); }
 int wend_i(CodeUnit* u, int i) { return gtins(u, i)->op3; }
