@@ -289,6 +289,10 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog EV(k)\nValue Integer k\nIf k = 0 Then\n  End 1\nEndif\nEnd func OD(k - 1) * 2\n"
        "Funprog OD(k)\nValue Integer k\nEnd func EV(k) + k * 3\nSubprog PAD\n",
        0, "406"},
+      {"a recursion whose If ends in either way, of a Decimal and of an Integer",
+       "D1 = func HV(5)\nEnd\nFunprog HV(k)\nValue Integer k\nIf k > 0 Then\n  End func HV(k - 1) * 3 + 0.5\n"
+       "Else\n  End k + 2\nEndif\nEnd 0\nSubprog PAD\n",
+       0, "546.5"},
       {"a total past 32 digits rounds", "D1 = 99999999999999999999999999999990\n"
                                         "For K = 1 To 20\n  D1 = D1 + K\n  D2 = D2 - 0.5\nNext\n", 0, nullptr},
       {"a total past the range check", "D1 = 9.99999999999999e79\nD2 = 1e78\n"

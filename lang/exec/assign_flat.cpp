@@ -1,10 +1,5 @@
 // assign_flat.cpp - the flat way of an implicit assignment NAME = e (or += e,
-// -= e) whose expression holds only Integer and Decimal variables (whole,
-// or elements at computed indexes), constants, +, -, *, /, unary minus,
-// parentheses and the built-ins mod, abs, min, max (of Integers or of
-// Decimals), int, ar2 and arr (of a Decimal to a positive constant), comparisons
-// and logical operators, and whose target is a whole Integer or raw
-// Decimal variable or an element of such a variable.
+// -= e) of Integers and Decimals (what NAME and e may hold: README.md).
 //
 // The expression is translated once into a list of typed steps over two
 // small stacks of decoded operands (32-bit integers; Decimals in working

@@ -110,8 +110,7 @@ namespace {
 
 inline int for3_depth_now() { return g_tables.for3_depth != nullptr ? *g_tables.for3_depth : 0; }
 
-// Whether argument `node` is a whole raw Decimal of one element, no accessor, alone: bound by
-// reference or copied from its slot (work_copy, by lang/calls), its bytes not read.
+// Whether argument `node` is a whole raw Decimal of one element, no accessor, alone (README.md).
 inline bool dec_named(const CodeUnit* u, int node) {
   if (node < 1 || node > gc_len(&u->exp)) return false;
   const ExprNode& n = *gtep(u, node);
@@ -119,9 +118,8 @@ inline bool dec_named(const CodeUnit* u, int node) {
   return d != nullptr && d->type == VT_DECIMAL && d->sizecode == 0 && d->acc == nullptr && d->dim == 1;
 }
 
-// A Call of a label named by its identifier whose arguments read no field a slot may hold, or
-// name a raw Decimal alone (dec_named): its caller holds the slots through it (call_i). Kept in
-// its record under the guard words; out of line, off the loop's frame.
+// A Call its caller holds the slots through (README.md: its arguments, dec_named), kept in its
+// record under the guard words; out of line, off the loop's frame.
 [[gnu::noinline]] bool call_plain(CodeUnit* u, int i) {
   KeptRec* r = kept_rec(u, i);
   if (r == nullptr) return false;
@@ -234,10 +232,16 @@ again:
   }
 }
 
-// The End of a value at i a walk leads to, as the lean start does it (execute_walk, README.md).
-[[gnu::noinline]] int walk_end(CodeUnit* u, int i) {
-  int ended = 0;
+// The End of a value at i walk w leads to, as the lean start does it (execute_walk, README.md); for an If
+// (w->end 3) first its way, decided by the memos as the lean start decides it, and the End that way leads to.
+[[gnu::noinline]] int walk_end(CodeUnit* u, int i, const LeanWalk* w) {
   exec_pass_begin();  // (as the lean start's)
+  if (w->end == 3) {
+    const int to = sig_recorded() ? 0 : cond_held(u, i, kept_recs(u));
+    if (to == 0) return execute(u, i, 0);
+    i = w->ends[to == gtins(u, i)->op2];
+  }
+  int ended = 0;
   const int e = sig_recorded() ? -i : end_held(u, i, gtins(u, i)) ? 0 : in_place(u, i, end_i, 0, &ended);
   return e == 0 ? ended : execute(u, i, 0);
 }
@@ -250,7 +254,7 @@ again:
   if (recs != nullptr) exec_pass_begin();  // (as the lean start's)
   for (; n > 0 && recs[i].way == kWayFlat && !sig_recorded() && assign_held_rec(u, recs + i) != 0; --n)
     i = code[i].next;
-  if (n == 0 && w->end != 0 && !sig_recorded()) return w->end == 1 ? 0 : walk_end(u, i);
+  if (n == 0 && w->end != 0 && !sig_recorded()) return w->end == 1 ? 0 : walk_end(u, i, w);
   return execute(u, i, 0);
 }
 
@@ -259,12 +263,17 @@ again:
   const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
   const auto count = static_cast<unsigned>(u->ins.count);
   auto op = [&](int k) { return static_cast<unsigned>(k - 1) < count ? int{code[k].opcode} : kExecSlots; };
-  *w = LeanWalk{g_guard.world, static_cast<uint16_t>(i), 0, 0, 0, 0};
-  for (unsigned budget = count; budget-- > 0 && op(i) < kExecSlots && exec_live.fn[op(i)] == ins_next;)
-    i = code[i].next;  // (links that turn in a circle: walked no further than the budget)
-  for (w->from = static_cast<uint16_t>(i); w->steps < 255 && op(i) == exec_pass_ops.assign_op; ++w->steps)
+  auto past = [&](int k) {  // (links that turn in a circle: walked no further than the budget)
+    for (unsigned n = count; n-- > 0 && op(k) < kExecSlots && exec_live.fn[op(k)] == ins_next;) k = code[k].next;
+    return static_cast<uint16_t>(k);
+  };
+  auto is_end = [&](int k) { return op(k) == ST_END && exec_live.fn[ST_END] == end_i; };
+  *w = LeanWalk{g_guard.world, static_cast<uint16_t>(i), 0, 0, 0, 0, {}};
+  for (w->from = i = past(i); w->steps < 255 && op(i) == exec_pass_ops.assign_op; ++w->steps)
     i = code[i].next;
-  w->end = op(i) == ST_END && exec_live.fn[ST_END] == end_i ? 1 + (code[i].op1 != 0) : 0;
+  if (const int no = op(i) == ST_IF && exec_live.fn[ST_IF] == if_i ? code[i].next : 0; no != 0 && op(no) != ST_ELSIF)
+    w->ends[0] = past(op(no) == ST_ELSE ? code[no].op2 : no), w->ends[1] = past(code[i].op2);  // (not taken, taken)
+  w->end = is_end(i) ? 1 + (code[i].op1 != 0) : is_end(w->ends[0]) && is_end(w->ends[1]) ? 3 : 0;
   w->idle = w->from == w->start && w->from == i && !w->end ? w->start : 0;
   return execute_walk(u, w->start, w);
 }
@@ -274,14 +283,11 @@ again:
 int execute_walk(CodeUnit* u, int start, LeanWalk* w) {
   if (w->idle == start || exec_state.inter != 0 || !g_exec_short) return execute(u, start, 0);
   if (w->world != g_guard.world || w->start != start) return walk_make(u, start, w);
-  return w->steps != 0 || w->end == 1 ? walk_run(u, w) : w->end != 0 ? walk_end(u, w->from) : execute(u, w->from, 0);
+  return w->steps != 0 || w->end == 1 ? walk_run(u, w) : w->end != 0 ? walk_end(u, w->from, w) : execute(u, w->from, 0);
 }
 
 int execute(CodeUnit* u, int start, int report) {
   ExecState& st = exec_state;
-  // A run the loop would do in its own pass from its start to its End (a
-  // call of a few assignments and Ifs) ends here; else it goes on from
-  // where the lean start stopped.
   int fresh = 0;  // the instruction the lean start declined
   if (st.inter == 0 && start > 0) {
     int ended = 0;
@@ -341,8 +347,6 @@ int execute(CodeUnit* u, int start, int report) {
     i = e;
   }
 
-  // (Most runs, a call's among them, leave no table loop open, and the loop
-  // and Gosub stacks as they found them.)
   if (g_tables.unw_for3 != nullptr && (g_tables.for3_depth == nullptr || for3_depth_now() != f3d))
     keep_err(&kept, g_tables.unw_for3(f3d));
   if (get_lpd() != lpd) keep_err(&kept, unw_for(lpd));

@@ -256,7 +256,8 @@ struct LeanWalk {
   uint32_t world;  // the world count it was made under (0: none)
   uint16_t start, from, idle;  // past the statements without executor from `start` (idle: start, none after)
   uint8_t steps;  // the implicit assignments in a row from `from`,
-  uint8_t end;    // and an End after them (1: plain, 2: of a value)
+  uint8_t end;    // and after them an End (1: plain, 2: of a value) or (3) an If each of whose ways leads,
+  uint16_t ends[2];  // past statements without executor, to an End: those Ends (the way not taken, taken)
 };
 // execute (report 0) from `start` for a caller keeping `walk`, made again for another start or table.
 int execute_walk(CodeUnit* u, int start, LeanWalk* walk);
