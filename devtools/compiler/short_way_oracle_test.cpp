@@ -671,6 +671,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Funprog RI(n)\nValue Integer n\nIf n = 0 Then\n  End 0\nEndif\nI2 = T(func RI(n - 1)) + n\n"
        "End mod(I2, 3)\nSubprog PAD\n",
        0, "1122"},
+      // Funcs assigned alone whose arguments are made before the call, each an
+      // Integer and one operation: a Decimal func of two (24.5, 44, 63.5, 83),
+      // then one whose argument passes 32 bits at K = 3 (error 13; D1: 5, 56).
+      {"a func alone of two made arguments",
+       "For K = 1 To 4\n  D2 = func TWO(K * 2, 10 - K)\n  D1 = D1 * 100 + D2\nNext\nEnd\n"
+       "Funprog TWO(a, b)\nValue Integer a\nValue Integer b\nEnd a * 10 + b * 0.5\nSubprog PAD\n",
+       0, "24946433"},
+      {"a func alone whose made argument passes 32 bits",
+       "I1 = 2147483645\nFor K = 1 To 4\n  I2 = func DEC(I1 + K)\n  D1 = D1 * 10 + I2 - 2147483640\nNext\nEnd\n"
+       "Funprog DEC(a)\nValue Integer a\nEnd a - 1\nSubprog PAD\n",
+       13, "56"},
       {"a func failing alone and within a sum under Onerrgo",
        "Onerrgo TRAP\nFor K = 1 To 4\n  I1 = func FF(K)\n  D1 = D1 * 10 + I1 + func FF(K + 1) * 0\nNext\n"
        "D1 = D1 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\nFunprog FF(n)\nValue Integer n\nEnd 12 / mod(n, 3)\n"

@@ -10,12 +10,9 @@
 // when the slots are written back.
 //
 // NOTES
-// - It gives what the general way gives or declines with nothing written
-//   (the general way then evaluates the whole expression again); a func
-//   among the operands is called once, what a run met before it handed to
-//   the general way (lang/eval eval_hand.h). What it takes, how it rounds,
-//   its memos' guards and the working forms' slots: lang/exec README, the
-//   flat way and Decimals in working form.
+// - It gives what the general way gives or declines with nothing written; a func among the operands
+//   is called once (lang/eval eval_hand.h). What it takes, how it rounds, its memos' guards and the
+//   working forms' slots: lang/exec README, the flat way and Decimals in working form.
 #include <cstring>
 #include <type_traits>
 
@@ -199,6 +196,12 @@ struct FlatStep {
   SmallDec sc;             // a Decimal constant's 64-bit form (when it has one)
 };
 
+// A pair's operation, after an Integer variable or constant: on an Integer constant or field.
+inline bool pair_op(const FlatStep& b) {
+  return (b.op == kIRel || (b.op >= kIAdd && b.op <= kIMul)) && (b.argc == kRightInt || b.argc == kRightField);
+}
+constexpr int kAloneArgs = 4;  // a func alone's arguments made as pairs at most
+
 // The rank of the Decimal constant step s reads (its n), or -1 when it
 // reads none.
 constexpr int flat_const_rank(const FlatStep& s) {
@@ -280,7 +283,7 @@ struct FlatPlan {
   bool int_whole;       // the value is two Integers' quotient: an Integer
                         // when whole within 32 bits
   bool pair;            // an Integer value of one operand, or of one operation of two, each a whole variable or a constant
-  bool call;            // an assignment of a func alone (its arguments made by its call): no run
+  bool call;            // an assignment of a func alone (its arguments made by its call or, pairs, by it): no run
   uint8_t rel;          // a pair that compares, decided with no run (cond_held): its truth table (kRelTruth)
   WorkSlot* dec_slot;   // a whole raw Decimal target given a Decimal: its
                         // field's slot (work_slot_of), else null
@@ -327,11 +330,8 @@ struct FlatMemo {
 FlatMemo g_flat_scratch;
 MemoPool<FlatMemo, kMemoPool> g_flat_memos;
 
-// Whether the memo's translation still holds for the unit it was made
-// for: the unit as loaded, the node table, the generation, live zones;
-// while no zone has gone, no unit's pool has moved and no node table has
-// been put in force or written since it last held (the world count), by
-// its generation alone: both compared as one word.
+// Whether the memo's translation still holds for the unit it was made for: what its guard checks,
+// in full once the guard words moved since it last held (README.md, "How a plan is found").
 [[gnu::noinline]] bool flat_guard(const FlatMemo& m, const CodeUnit* u) {
   if (m.guard.gen != symgen() || m.uzone != u->zone || m.exp != u->exp.buf || m.table != g_node_active ||
       m.writes != g_node_writes)
@@ -599,16 +599,20 @@ class FlatBuilder {
     int budget = u_->exp.count;
     const bool plain = at->first >= 1 && at->first <= u_->exp.count &&
                        gtep(u_, at->first)->code == ND_ROUTINE && plain_tree(u_, at->second, true, &budget, true);
-    int from = plan_->nsteps, args = i == whole ? -1 : 0;
+    int from = plan_->nsteps, args = 0;
     ++index_depth_;  // (as an index's: no func, no variable kept for the hand-off)
     for (int a = at->second; a != 0 && args >= 0; a = args >= 0 ? gtep(u_, a)->next : 0)
       if (a < 1 || a > u_->exp.count || func_arg_made(gtep(u_, a)->code))
         args = node(a, type, depth + 1) && *type == kTypeInt ? args + 1 : -1;
     --index_depth_;
-    if (args <= 0) plan_->nsteps = static_cast<uint8_t>(from);
+    // (A func alone's arguments, each a pair of two steps, made with no run: call_alone.)
+    plan_->call = i == whole && args > 0 && args <= kAloneArgs && plan_->nsteps - from == 2 * args;
+    for (int k = from; plan_->call && k < plan_->nsteps; k += 2)
+      plan_->call = (plan_->steps[k].op == kIVar || plan_->steps[k].op == kIConst) && pair_op(plan_->steps[k + 1]);
+    if (args <= 0 || (i == whole && !plan_->call)) plan_->nsteps = static_cast<uint8_t>(from);
     *type = t == VT_DECIMAL ? kTypeDec : kTypeInt;
     return step(*type == kTypeInt ? kIFunc : kDFunc, plan_->nhands++, nullptr,
-                static_cast<uint16_t>(depth), plain ? 0 : 1, args > 0 ? args : 0);
+                static_cast<uint16_t>(depth), plain ? 0 : 1, plan_->nsteps > from ? args : 0);
   }
 
   // instr(start, text, pattern) (node n), or ascii, len or val of a text
@@ -999,10 +1003,9 @@ void flat_finish(FlatPlan* plan) {
     if (const int rank = flat_const_rank(s); rank >= 0) s.sc = plan->small[rank];
   }
   const FlatStep* s = plan->steps;
-  plan->call = !plan->value && plan->nsteps == 1 && (s[0].op == kIFunc || s[0].op == kDFunc);
+  plan->call = plan->call || (!plan->value && plan->nsteps == 1 && (s[0].op == kIFunc || s[0].op == kDFunc));
   plan->pair = plan->value && (s[0].op == kIVar || s[0].op == kIConst) &&
-               (plan->nsteps == 1 || (plan->nsteps == 2 && (s[1].op == kIRel || (s[1].op >= kIAdd && s[1].op <= kIMul)) &&
-                                      (s[1].argc == kRightInt || s[1].argc == kRightField)));
+               (plan->nsteps == 1 || (plan->nsteps == 2 && pair_op(s[1])));
   plan->rel = plan->pair && plan->nsteps == 2 && s[1].op == kIRel && s[1].count != kRelXor ? s[1].count : 0;
 }
 
@@ -1050,6 +1053,14 @@ TypedValue* g_flat_value;
 int32_t g_flat_int;
 
 inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
+// The Integer of the pair a (then b when `op`); false past 32 bits.
+[[gnu::always_inline]] inline bool pair_int(const FlatStep& a, const FlatStep& b, bool op, int32_t* out) {
+  const int32_t x = a.op == kIVar ? wire_get32(a.p) : a.n, y = !op ? 0 : b.argc == kRightInt ? b.n : wire_get32(b.p);
+  const int64_t v = b.op == kIRel ? int_rel(b.count, x, y) : b.op == kIMul ? int64_t{x} * y : b.op == kISub ? int64_t{x} - y : int64_t{x} + y;
+  if (!fits32(v) || (b.op == kIMul && v == INT32_MIN)) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
 
 // Whether w is a whole number within -2147483648..2147483647, into *out
 // (a quotient of two Integers the general way keeps an Integer).
@@ -1134,13 +1145,8 @@ inline WorkSlot* step_slot(const FlatStep& s) {
   return s.slot->p == s.p ? s.slot : s.slot[32].p == s.p ? s.slot + 32 : work_take(s.p, s.zone);
 }
 
-// The two forms the Decimal steps run on. A run tries SmallDec first (one
-// 64-bit operation a step) and, when a value leaves 63 bits or a scale
-// cannot be aligned within them, runs again on DecWork (128-bit
-// magnitudes), which rounds where the digit runs round and declines what
-// leaves its bounds. Both give the same value (the 64-bit form is exact
-// or fails). The forms' operations return false when the form cannot go
-// on.
+// The two forms the Decimal steps run on, SmallDec then DecWork (README.md, "The flat way"); their
+// operations return false when the form cannot go on.
 
 // DecWork: the working form itself.
 struct WideForm {
@@ -1363,7 +1369,8 @@ constexpr uint8_t kWideRuns = 255;
   TypedValue* const out = g_flat_value;  // (a run's: an assignment alone reads none)
   const uint32_t serial = m.serial;
   const int want = in != 0 ? in : s.op == kIFunc ? VT_INT : VT_DECIMAL;
-  if (alone == nullptr && s.zone != 0) g_func_args = FuncArgs{m.u, g_eval_depth + s.count, s.zone, args};
+  if ((alone == nullptr || args != nullptr) && s.zone != 0)
+    g_func_args = FuncArgs{m.u, g_eval_depth + s.count, s.zone, args};
   const int r = alone != nullptr ? func_value(m.u, node, s.count, want, &alone->v, w)
                  : in != 0 ? hand_func_in(log, node, s.count, want, w) : hand_func(log, node, s.count, want, w);
   if (alone == nullptr) g_flat_value = out;
@@ -1394,17 +1401,9 @@ inline const FlatPlan* flat_seen(KeptRec* r, const CodeUnit* u, int value) {
 }
 
 // Runs the plan on the Decimal form F and stores: 1, or 0 with nothing
-// written (the general way decides). Where the 64-bit form cannot go on,
-// the wide form runs the plan again (a form that fails is dropped whole).
-// Each step goes on to the next one's code through its label (the steps
-// end with kEnd), one indirect jump a step: the 64-bit run through the
-// code address kept in each step (set at its first run; a constant
-// without a 64-bit form sends it to the wide form there), the wide one
-// through the table. The top of each stack is kept in a local (it, dt),
-// the values below it in ist and dst (a push puts the top there; their
-// first place takes the empty top of the first push and is never read).
-//
-// In the loop's own pass (`pass` not null, the 64-bit form) a run that
+// written (the general way decides). How the steps go from label to label,
+// the stacks' tops kept in locals (it, dt), and the forms: README.md, "The
+// flat way". In the loop's own pass (`pass` not null, the 64-bit form) a run that
 // stored goes on as the pass would (README.md, "The pass and the flat
 // plans' run"), each plan's steps begun from the same frame.
 template <class F, bool kCalls = false>
@@ -1935,11 +1934,6 @@ advance:
 #undef FLAT_NEXT
 }
 
-// Runs the plan and stores: 1, or 0 with nothing written (the 64-bit form
-// goes on to the wide one itself when it cannot go on, and its next
-// kWideRuns runs start there: values grown past 63 bits mostly stay
-// there; both forms give the same value, so this decides the speed
-// alone).
 // A plan with calls (its own run, kCalls): a run that cannot finish after one hands what it met.
 [[gnu::noinline]] int flat_calls(const FlatPlan& plan) {
   HandLog* log = hand_take(plan.memo->u);
@@ -1952,25 +1946,29 @@ advance:
 // An assignment of a func alone (FlatPlan::call): called with no run's frame nor log below it (a
 // recursion's level), its value stored as the run's end would: a Decimal into the target's slot
 // from where the callee's End left it (no copy on this frame), an Integer into its field or slot.
+template <bool kArgs = false>
 [[gnu::always_inline]] inline int call_alone(const FlatPlan& plan) {
   EvalTemp v;
-  const int r = flat_call(plan, plan.steps[0], nullptr, &g_func_work.w, nullptr, &v);
+  int32_t args[kAloneArgs];
+  const FlatStep& f = plan.steps[kArgs ? plan.nsteps - 1 : 0];  // (after its arguments' pairs)
+  for (int a = 0; kArgs && a < f.zone; ++a)
+    if (!pair_int(plan.steps[2 * a], plan.steps[2 * a + 1], true, &args[a])) return 0;
+  const int r = flat_call(plan, f, nullptr, &g_func_work.w, kArgs ? args : nullptr, &v);
   if (r == 0 && g_sum_work != 0) sum_work_flush();  // (held through a call, read by the evaluator next)
   if (r > 0 && plan.dec_result) work_put(plan.target.p, plan.target.zone, g_func_work.w);
   else if (r > 0 && plan.dec_target) work_put_small(plan.target.p, plan.target.zone, v.v.integer, 0);
   else if (r > 0) wire_put32(plan.target.p, static_cast<uint32_t>(v.v.integer));
   return r;
 }
-[[gnu::noinline]] int flat_call_alone(const FlatPlan& plan) { return call_alone(plan); }
+[[gnu::noinline]] int flat_call_alone(const FlatPlan& plan) {
+  return plan.nsteps == 1 ? call_alone(plan) : call_alone<true>(plan);
+}
 
-// (A pair is made with no run of its plan once a run threaded it; beyond 32 bits 0, as the run.)
+// Runs the plan and stores: 1, or 0 with nothing written (the 64-bit form's next kWideRuns runs start
+// on the wide one once it could not go on). A pair is made with no run once a run threaded it.
 [[gnu::always_inline]] inline int flat_apply(const FlatPlan& plan) {
   if (plan.pair && !plan.slow) {
-    const FlatStep &a = plan.steps[0], &b = plan.steps[1];
-    const int32_t x = a.op == kIVar ? wire_get32(a.p) : a.n, y = b.op == kEnd ? 0 : b.argc == kRightInt ? b.n : wire_get32(b.p);
-    const int64_t v = b.op == kIRel ? int_rel(b.count, x, y) : b.op == kIMul ? int64_t{x} * y : b.op == kISub ? int64_t{x} - y : int64_t{x} + y;
-    if (!fits32(v) || (b.op == kIMul && v == INT32_MIN)) return 0;
-    g_flat_int = static_cast<int32_t>(v);
+    if (!pair_int(plan.steps[0], plan.steps[1], plan.steps[1].op != kEnd, &g_flat_int)) return 0;
     return g_flat_value == nullptr ? 1 : (val_setint(g_flat_value, g_flat_int), 1);
   }
   return plan.ncalls == 0 ? flat_run<SmallForm>(plan, nullptr) : plan.call ? flat_call_alone(plan) : flat_calls(plan);
@@ -2105,7 +2103,8 @@ int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended) {
   if (r == nullptr || r->way != kWayFlatCall || !g_exec_short || exec_state.onerr_lab[0] != '\0') return -i;
   const int next = gtins(u, i)->next;  // (read before the calls: a callee may move the pools)
   const FlatPlan* p = flat_seen(r, u, 0);
-  int e = p == nullptr ? kFlatStale : p->call ? call_alone(*p) : flat_calls(*p);
+  int e = p == nullptr ? kFlatStale : !p->call ? flat_calls(*p) : p->nsteps == 1 ? call_alone(*p)
+                                                                                 : call_alone<true>(*p);
   e = e > 0 ? next : e == kFlatStale ? assign_i(u, i) : e < 0 ? e : assign_general(u, i);
   if (e < 0) *ended = err_brn(u, i, -e, report);
   return e < 0 ? 0 : e;
