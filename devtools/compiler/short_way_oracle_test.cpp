@@ -960,6 +960,32 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D1 = D1 * 1000 + D3\nEnd\nTRAP\nD3 = D3 + D2\nResume\nSubprog VE(v, t)\nValue Decimal v\n"
        "Variable Decimal t\nt = t + v\nv = v / (K - 2)\nt = t + v\nEnd\nSubprog PAD\n",
        0, "15002"},
+      // Calls a loop runs in its own pass. The callee sets the loop variable K from 2 to
+      // 5 and the limit's variable I1 to 3 (the limit stays 9): K of 1, 2, 6 to 9, then I1.
+      // A callee switching the tracer of Next (K = 2, off at K = 4), then of Call itself:
+      // the statements after each such Call seen as the switch left them. A callee failing
+      // at K = 3 with no Onerrgo (12 / -2, 12 / -1, then 12 / 0). Calls in a Gosub's body
+      // within a Repeat, one given a value: 1 + 2 + 3 + 4 and twice that.
+      {"a Call whose callee changes the loop variable and the limit's variable",
+       "I1 = 9\nFor K = 1 To I1\n  Call SKIP(K)\n  D1 = D1 * 10 + K\nNext\nD1 = D1 * 10 + I1\nEnd\n"
+       "Subprog SKIP(a)\nVariable Integer a\nIf a = 2 Then\n  a = 5\n  I1 = 3\nEndif\nEnd\nSubprog PAD\n",
+       0, "1567893"},
+      {"a Call switching the tracer of Next from within its callee",
+       "For K = 1 To 6\n  Call TR(K)\n  D1 = D1 * 10 + K\nNext\nEnd\n"
+       "Subprog TR(a)\nValue Integer a\nIf a = 2 Or a = 4 Then\n  Commit\nEndif\nEnd\nSubprog PAD\n",
+       0, "123456", ST_NEXT},
+      {"a Call switching its own tracer from within its callee",
+       "For K = 1 To 6\n  Call TR(K)\n  D1 = D1 * 10 + K\nNext\nEnd\n"
+       "Subprog TR(a)\nValue Integer a\nIf a = 2 Or a = 4 Then\n  Commit\nEndif\nEnd\nSubprog PAD\n",
+       0, "123456", ST_CALL},
+      {"a Call failing in a While with no Onerrgo",
+       "While K < 5\n  K = K + 1\n  Call DV(K)\nWend\nEnd\n"
+       "Subprog DV(a)\nValue Integer a\nD1 = D1 * 10 + 12 / (a - 3)\nEnd\nSubprog PAD\n",
+       53, "-72"},
+      {"Calls in a Gosub's body within a Repeat",
+       "Repeat\n  K = K + 1\n  Gosub TWO\nUntil K = 4\nD1 = D1 * 100 + D2\nEnd\n"
+       "TWO\nCall ADD(K, D1)\nCall ADD(K * 2, D2)\nReturn\n",
+       0, "1020"},
       // Each call of three levels adds 33 v + 63 to D1: 10 x (33 x 3 + 189) + 3.
       {"a recursion given its own Value parameter",
        "For K = 1 To 3\n  D2 = K * 0.5\n  Call REC(D2, D1, 3)\n  D3 = D3 + D2\nNext\nD1 = D1 * 10 + D3\nEnd\n"

@@ -147,15 +147,17 @@ inline void watch_step(CodeUnit* u, int i) {
   if (fn != assign_i && fn != next_i && fn != ins_next && fn != for_i && fn != if_i) sum_work_flush();
 }
 
-// End's executor fn, or record r's assignment calling funcs (assign_calls), run in the lean start as
-// README.md says: where the run goes on (0: it ended, `ended` its result), or -i for the set-up run.
-inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended, KeptRec* r = nullptr) {
+// End's or a Call's executor fn, or record r's assignment calling funcs (assign_calls), run in place as
+// README.md says (`lean`: in the lean start): where the run goes on (0: it ended, `ended` its result), or -i.
+[[gnu::always_inline]] inline int in_place(CodeUnit* u, int i, ExecFn fn, int report, int* ended,
+                                           KeptRec* r = nullptr, bool lean = true) {
   if (r == nullptr && (!g_exec_short || exec_state.onerr_lab[0] != '\0')) return -i;  // (assign_calls': its own)
-  if (g_sum_work != 0 && r == nullptr) sum_work_flush();  // (as before any such executor: watch_step)
-  run_hook(u);
+  if (g_sum_work != 0 && r == nullptr) watch_step(u, i);  // (as before any such executor)
+  if (lean) run_hook(u);
   int e = r != nullptr ? assign_calls(u, i, r, report, ended) : fn(u, i);
+  if (e < 0 && g_sum_work != 0) sum_work_flush();
   if (e < 0 && r == nullptr) e = (*ended = err_brn(u, i, -e, report), 0);
-  run_hook(nullptr);
+  if (lean) run_hook(nullptr);
   return e;
 }
 
@@ -200,6 +202,13 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
   return i;
 }
 
+// A Call done in the loop's pass by its registered executor (in_place; -i when a tracer took its place).
+[[gnu::noinline]] int pass_call(CodeUnit* u, int i) {
+  const ExecFn fn = exec_live.fn[ST_CALL];
+  RunState& run = exec_state.run;
+  return fn != exec_master.fn[ST_CALL] ? -i : in_place(u, i, fn, run.report, &run.failed, nullptr, false);
+}
+
 // The loop's own pass from instruction i (README.md): minus the index of
 // the first instruction that needs its executor (indexes are 16-bit, never
 // negative), or where a step led when that is a stop, an index outside the
@@ -218,9 +227,10 @@ again:
       fp.i = fp.head = i;
       if (flat_pass_run(fp.recs + i, &fp) == 0) return -fp.head;
       to = fp.i;
-    } else if (k == 0 && ins->opcode == fp.ops.assign_op) {  // (funcs called: the pass begun anew, README.md)
+    } else if (k == 0 && (ins->opcode == fp.ops.assign_op || ins->opcode == ST_CALL)) {  // (calls: README.md)
       KeptRec* const r = fp.recs != nullptr ? fp.recs + i : nullptr;
-      i = assign_calls(u, i, r, exec_state.run.report, &exec_state.run.failed);
+      RunState& run = exec_state.run;
+      i = ins->opcode == ST_CALL ? pass_call(u, i) : assign_calls(u, i, r, run.report, &run.failed);
       if (i <= 0 || static_cast<unsigned>(i - 1) >= static_cast<unsigned>(u->ins.count) || sig_recorded()) return i;
       goto again;
     } else if (k < 0 || (k == 0 && !(ins->opcode == ST_END && exec_live.fn[ST_END] == end_i && end_held(u, i, ins)))) {

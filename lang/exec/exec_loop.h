@@ -32,10 +32,8 @@ namespace tmr {
 // `tmrpno` reads).
 using UnitHook = void (*)(CodeUnit* u);
 
-// The stack of running units (read by `tmrpno`), fed by `unit_stack_hook`
-// given as the hook: a unit is pushed while fewer than kUnitStackMax are on
-// the stack (more are dropped), null pops one. The loop and the label
-// branches push and pop it in place when that is the hook (no call).
+// The stack of running units (README.md): a unit is pushed while fewer than kUnitStackMax are on the
+// stack (more are dropped), null pops one.
 constexpr int kUnitStackMax = 255;
 struct UnitStack {
   int depth;
@@ -241,15 +239,11 @@ int ini_exec(UnitHook hook);
 
 // ---- the loop ----------------------------------------------------------------
 
-// Runs unit `u` from instruction `start`. `report` is 1 for top-level runs
-// (the process MENU, Run, the signal processes), 0 for nested runs (label
-// calls, subprogram bodies, events). Returns the last index an executor
-// returned (0 after a normal stop), or minus the first error that ended the
-// run. An index above the unit's instruction count ends the run with error
-// 26 "execute". On every way out the loop, table-loop and Gosub frames
-// pushed during the run are unwound (the units they held are released) and
-// the hook is called with null; the fields still in working form are left
-// to the caller (assign.h, sum_work_drop).
+// Runs unit `u` from instruction `start` (README.md: its frames unwound, an index outside the unit error
+// 26). `report` is 1 for top-level runs (the process MENU, Run, the signal processes), 0 for nested runs
+// (label calls, subprogram bodies, events). Returns the last index an executor returned (0 after a normal
+// stop), or minus the first error that ended the run; the hook is called with null at its end, the fields
+// still in working form left to the caller (assign.h, sum_work_drop).
 int execute(CodeUnit* u, int start, int report);
 // A caller's record of the lean start of its runs from `start` (README.md).
 struct LeanWalk {
@@ -269,13 +263,9 @@ int execute_walk(CodeUnit* u, int start, LeanWalk* walk);
 // other answers return `next`, a negative answer is returned as the error.
 int int_chk(CodeUnit* u, int i, int next);
 
-// The error branch for error n at instruction i: records the position of
-// the error when no error line is pending; without an Onerrgo label
-// reports the error (err_rep) and returns -n; with one, branches to the
-// label (a Gosub frame with return index -i), clears the pending error line
-// and returns the label's index, or the branch's own error. After
-// kErrBranchMax branches without a successful Resume the error is reported
-// instead of taking the branch once more.
+// The error branch for error n at instruction i (README.md): the position recorded when no error line
+// is pending; -n once reported (err_rep), else the label's index (the pending line cleared) or the
+// branch's own error.
 int err_brn(CodeUnit* u, int i, int n, int report);
 
 // Reports error n of unit u: rolls back an open transaction (silently when
