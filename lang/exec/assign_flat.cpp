@@ -1056,7 +1056,8 @@ inline bool fits32(int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; }
 // The Integer of the pair a (then b when `op`); false past 32 bits.
 [[gnu::always_inline]] inline bool pair_int(const FlatStep& a, const FlatStep& b, bool op, int32_t* out) {
   const int32_t x = a.op == kIVar ? wire_get32(a.p) : a.n, y = !op ? 0 : b.argc == kRightInt ? b.n : wire_get32(b.p);
-  const int64_t v = b.op == kIRel ? int_rel(b.count, x, y) : b.op == kIMul ? int64_t{x} * y : b.op == kISub ? int64_t{x} - y : int64_t{x} + y;
+  const int64_t v = b.op == kIRel ? int_rel(b.count, x, y) : b.op == kIMul ? int64_t{x} * y
+                  : b.op == kISub ? int64_t{x} - y : int64_t{x} + y;
   if (!fits32(v) || (b.op == kIMul && v == INT32_MIN)) return false;
   *out = static_cast<int32_t>(v);
   return true;
