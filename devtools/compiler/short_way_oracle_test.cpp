@@ -218,6 +218,38 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "If a = 2 Then\n  Kill [L]\n  Local Integer q\n  q = 21\n  Call LPEEK(q)\nEndif\nD2 = D2 + q\nEnd\n"
        "Subprog LPEEK(p)\nValue Integer p\nLocal Integer q\nq = p + 1\nI2 = I2 + q\nEnd\nSubprog PAD\n",
        0, "134078"},
+      // Calls of one label made again and again, each after a call that changed what the next
+      // one finds: its local killed, then its class; an Onerrgo set in the callee's level and
+      // trapped there; an element passed by reference at another index each turn and passed on;
+      // an argument's func calling the same label; a recursion through a Variable parameter.
+      // KL: D2 = 3 + 6 + 9 + 12 + 15, D3 = 50. OE: D2 = 1 + .. + 5, two traps. INCE: T(1) = 2 + 5,
+      // T(2) = 3 + 6, T(0) = 4 + 7. VIA: I1 = 1 + .. + 4, I2 = 10 + .. + 40. DOWN(n): n * (n + 1).
+      {"a callee's local killed at one call and its class at another",
+       "For K = 1 To 5\n  Call KL(K, D2)\nNext\nD1 = D2 * 100 + D3\nEnd\n"
+       "Subprog KL(a, b)\nValue Integer a\nVariable Decimal b\nLocal Integer q\nq = a * 2\nb = b + a + q\n"
+       "If a = 2 Then\n  Kill q\nEndif\nIf a = 4 Then\n  Kill [L]\n  Local Integer q\n  q = 50\n  D3 = D3 + q\nEndif\n"
+       "End\nSubprog PAD\n",
+       0, "4550"},
+      {"a callee setting Onerrgo at every other call",
+       "For K = 1 To 5\n  Call OE(K)\n  D1 = D1 + 1\nNext\nD1 = D1 * 10000 + D2 * 100 + D3\nEnd\n"
+       "Subprog OE(a)\nValue Integer a\nIf mod(a, 2) = 0 Then\n  Onerrgo OTRAP\n  D2 = D2 + E(a + 2)\nEndif\n"
+       "D2 = D2 + a\nEnd\nOTRAP\nD3 = D3 + 10\nResume\nSubprog PAD\n",
+       0, "51520"},
+      {"an element by reference at another index each call, passed on",
+       "For K = 1 To 6\n  Call INCE(T(mod(K, 3)), K)\nNext\nD1 = T(0) * 10000 + T(1) * 100 + T(2)\nEnd\n"
+       "Subprog INCE(x, n)\nVariable Integer x\nValue Integer n\nCall INCV(x, n)\nx = x + 1\nEnd\n"
+       "Subprog INCV(y, m)\nVariable Integer y\nValue Integer m\ny = y + m\nEnd\nSubprog PAD\n",
+       0, "110709"},
+      {"an argument's func calling the label of the call",
+       "For K = 1 To 4\n  Call ADDQ(func VIA(K), I1)\nNext\nD1 = I1 * 100 + I2\nEnd\n"
+       "Funprog VIA(n)\nValue Integer n\nCall ADDQ(n * 10, I2)\nEnd n\n"
+       "Subprog ADDQ(a, b)\nValue Integer a\nVariable Integer b\nb = b + a\nEnd\nSubprog PAD\n",
+       0, "1100"},
+      {"a recursion by Call through a Variable parameter",
+       "For K = 1 To 4\n  Call DOWN(K, I1)\nNext\nD1 = I1\nEnd\n"
+       "Subprog DOWN(n, s)\nValue Integer n\nVariable Integer s\nLocal Integer t\nt = n\ns = s + t\n"
+       "If n > 1 Then\n  Call DOWN(n - 1, s)\nEndif\ns = s + t\nEnd\nSubprog PAD\n",
+       0, "40"},
       // A func called by the evaluator with an argument reading a total
       // the loop holds in working form: the total is assigned the func's
       // value, then read again (the third call is the kept one).
