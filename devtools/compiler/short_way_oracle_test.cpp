@@ -501,6 +501,17 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D2 = 0.12345678901234567890123456789495\nFor K = 1 To 3\n"
        "  D1 = arr(D2, 0.00000000000000000000000000001)\n  E(1) = arr(-D2 * K, 0.00000000000000000000000000001)\nNext\n",
        0, "0.1234567890123456789012345679"},
+      // Quotients of more digits than 64 bits hold, rounded by arr: a
+      // Decimal by an Integer, an Integer by a Decimal, two Integers, two
+      // Decimals, either sign (D1: 2 x (0.46 + 0.91 x 2 + 1.37 x 3 +
+      // 1.83 x 4)); then a rounding that leaves more digits than 64 bits.
+      {"arr of quotients that are not whole",
+       "For K = -4 To 4\n  D2 = K * 1.37\n  D1 = D1 + arr(D2 / 3, 0.01) * K\n  E(1) = E(1) + arr(K / 7, 0.001)\n"
+       "  E(2) = arr(10 / (D2 - 0.5), 0.0001)\n  F(1) = arr(D2 / -0.7, 1)\nNext\n",
+       0, "27.42"},
+      {"arr of a quotient to more digits than 64 bits hold", "D2 = 12345678901.25\nFor K = 1 To 3\n"
+                                                            "  D1 = arr(D2 * K / 7, 0.000000000001)\nNext\n",
+       0, "5291005243.392857142857"},
       {"a total refused beside an element held 16 slots away", "D1 = 99999999999999999999999999999999\n"
                                                                "For K = 1 To 3\n  F(16) = F(16) + K * 0.5\n"
                                                                "  F = F + D1\n  D2 = D2 + F(16)\nNext\nD1 = F(16)\n",

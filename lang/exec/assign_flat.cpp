@@ -211,6 +211,9 @@ constexpr int flat_const_rank(const FlatStep& s) {
     return s.n;
   return -1;
 }
+// The places arr rounds to at the step after s (to a power of ten), else kNoRound.
+constexpr int kNoRound = INT32_MIN;
+inline int next_round(const FlatStep* s) { return s[1].op == kDRound && s[1].argc != kRightConst ? s[1].n : kNoRound; }
 
 constexpr int kFlatSteps = 32;   // steps of a translated expression at most
 constexpr int kFlatConsts = 6;   // Decimal constants
@@ -1185,7 +1188,7 @@ struct WideForm {
   }
   // a / b, as dcbdiv gives it (a divisor 0 sends the whole to the general
   // way, which raises the error).
-  static bool div(Dec* a, const Dec* b) { return workdiv(a, b, kCheckExpMin, kCheckExpMax); }
+  static bool div(Dec* a, const Dec* b, int) { return workdiv(a, b, kCheckExpMin, kCheckExpMax); }
   static bool neg(Dec* a) {
     if (a->mag != 0) a->sign = a->sign != 0 ? 0 : 1;
     return true;
@@ -1272,13 +1275,14 @@ struct SmallForm {
     return sub != 0 ? !__builtin_sub_overflow(a->v, bv, &a->v)
                     : !__builtin_add_overflow(a->v, bv, &a->v);
   }
+  // a given the value v x 100^scale (0 at scale 0): false past the range check's exponents.
+  [[gnu::always_inline]] static bool set(Dec* a, int64_t v, int32_t scale) {
+    *a = SmallDec{v, v == 0 ? 0 : scale};
+    return storable(*a);
+  }
   [[gnu::always_inline]] static bool mul(Dec* a, const Dec* b) {
     int64_t v;
-    if (__builtin_mul_overflow(a->v, b->v, &v)) return false;
-    const SmallDec r{v, v == 0 ? 0 : a->scale + b->scale};
-    if (!storable(r)) return false;
-    *a = r;
-    return true;
+    return !__builtin_mul_overflow(a->v, b->v, &v) && set(a, v, a->scale + b->scale);
   }
   [[gnu::always_inline]] static bool add_int(Dec* a, int32_t n, int sub) {
     // At a scale of -4 to 0 n times 100^-scale stays below 2^58.
@@ -1292,19 +1296,14 @@ struct SmallForm {
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
   static bool from_work(const DecWork& w, Dec* out) { return small_of(w, out); }
-  // a / b: a whole quotient of the two values at the scales' difference
-  // in place, else on the working forms, kept when the quotient has 63
-  // bits.
-  [[gnu::always_inline]] static bool div(Dec* a, const Dec* b) {
-    if (b->v != 0 && a->v != INT64_MIN && a->v % b->v == 0) {
-      const int64_t q = a->v / b->v;
-      const SmallDec r{q, q == 0 ? 0 : a->scale - b->scale};
-      if (!storable(r)) return false;
-      *a = r;
-      return true;
-    }
+  // a / b: a whole quotient of the two values at the scales' difference in place, else on the working
+  // forms, kept when the quotient has 63 bits, or when arr at the next step (to `round` places, else
+  // kNoRound) leaves it 63 bits: that arr done here as the wide form does it (the step finds it whole).
+  [[gnu::always_inline]] static bool div(Dec* a, const Dec* b, int round) {
+    if (b->v != 0 && a->v != INT64_MIN && a->v % b->v == 0) return set(a, a->v / b->v, a->scale - b->scale);
     DecWork w, x;
-    return work(*a, &w) && work(*b, &x) && workdiv(&w, &x, kCheckExpMin, kCheckExpMax) && from_work(w, a);
+    if (!work(*a, &w) || !work(*b, &x) || !workdiv(&w, &x, kCheckExpMin, kCheckExpMax)) return false;
+    return from_work(w, a) || (round != kNoRound && workarr(&w, round, kCheckExpMin, kCheckExpMax) && from_work(w, a));
   }
   [[gnu::always_inline]] static bool neg(Dec* a) {
     if (a->v == INT64_MIN) return false;
@@ -1692,19 +1691,19 @@ FLAT_INT_STEP(i_div, {
   *dp++ = dt;
   dt = F::from_int(a);
   it = *--ip;
-  if (!F::div(&dt, &d)) goto fails;
+  if (!F::div(&dt, &d, next_round(s))) goto fails;
 })
 FLAT_DEC_STEP(d_div, {
-  if (!F::div(&dt, b)) goto fails;
+  if (!F::div(&dt, b, next_round(s))) goto fails;
 })
 FLAT_INT_RIGHT(d_divi, {
   const Dec d = F::from_int(b);
-  if (!F::div(&dt, &d)) goto fails;
+  if (!F::div(&dt, &d, next_round(s))) goto fails;
 })
 FLAT_INT_RIGHT(d_rdivi, {
   const Dec d = dt;
   dt = F::from_int(b);
-  if (!F::div(&dt, &d)) goto fails;
+  if (!F::div(&dt, &d, next_round(s))) goto fails;
 })
 d_neg:
   if (!F::neg(&dt)) goto fails;
