@@ -613,6 +613,25 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "Subprog FBAK(b, a)\nVariable Decimal b\nValue Integer a\nb = b + a * 10\nIf a > 0 Then\n"
        "  Call LBAK(a - 1, b) From \"LB\"\nEndif\nEnd\n",
        0, "220211.5"},
+      // The second process called again and again: within a recursion
+      // that goes from one process to the other and back, whose calls
+      // into the caller's process look it up by name while the second
+      // one runs (D1: 3 + 6 + 9 - 1.5; D3: 10, 30.5, 61.5); and under the
+      // caller's Onerrgo, failing at K = 3 (a division by zero), its
+      // handler resuming after the Call (D2: 6 + 3 + 6 + 3, and 1000).
+      {"a second process called in a recursion of the caller's, and failing under the caller's Onerrgo",
+       "For K = 1 To 3\n  Call LADD(K, D1) From \"LB\"\n  Call FBAK(D3, K)\nNext\n"
+       "Onerrgo CTRAP\nFor K = 1 To 5\n  Call LBAD(K, D2) From \"LB\"\nNext\n"
+       "D1 = (D1 * 1000 + D3) * 10000 + D2\nEnd\nCTRAP\nD2 = D2 + 1000\nResume\n"
+       "Subprog FBAK(b, a)\nVariable Decimal b\nValue Integer a\nb = b + a * 10\nIf a > 0 Then\n"
+       "  Call LBAK(a - 1, b) From \"LB\"\nEndif\nEnd\n",
+       0, "166021018"},
+      // A func alone assigned whose callee moves the loop's variable on:
+      // K 1, 3, 5, 7, 9 (I1 twice each), the loop left at 11.
+      {"a func alone assigned whose callee moves the loop's variable",
+       "For K = 1 To 9\n  I1 = func BUMP(K)\n  D2 = D2 + I1\nNext\nD1 = D2 * 10000 + I1 * 100 + K\nEnd\n"
+       "Funprog BUMP(n)\nValue Integer n\nK = K + 1\nEnd n * 2\nSubprog PAD\n",
+       0, "501811"},
       {"a func's value stored into targets of every kind",
        "For K = 1 To 9\n  I1 = func TWO(K)\n  T(mod(K, 3)) = func TWO(K)\n  D1 = func TWO(K) + D1\n"
        "  D2 = func TWO(K)\n  I2 = func HALF(K)\n  E = func TWO(I1)\n  E(mod(K, 3)) = func HALF(K)\nNext\n"

@@ -1333,8 +1333,8 @@ inline bool oracle_ready() {
 
 // The second process the programs call (LB): labels of parameters alone
 // (the generated programs', ADD as FZ's with another body), and for the
-// edge rows labels with leading locals, an error under Onerrgo, and a
-// call back into FZ's FBAK.
+// edge rows labels with leading locals, an error under Onerrgo and one
+// left to the caller, and a call back into FZ's FBAK.
 inline const char* oracle_library() {
   return "#<TmrTL> @(#) 1.0.0.0 Oracle library\nEnd\n"
          "Subprog LADD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a * 3 - 0.5\nEnd\n"
@@ -1345,7 +1345,8 @@ inline const char* oracle_library() {
          "Subprog LDIV(a, b)\nValue Integer a\nVariable Decimal b\nOnerrgo LDTRAP\nb = b + 6 / mod(a, 3)\n"
          "End\nLDTRAP\nb = b + 1000\nResume\n"
          "Subprog LBAK(a, b)\nValue Integer a\nVariable Decimal b\nb = b + a * 0.5\n"
-         "Call FBAK(b, a) From \"FZ\"\nEnd\n";
+         "Call FBAK(b, a) From \"FZ\"\nEnd\n"
+         "Subprog LBAD(a, b)\nValue Integer a\nVariable Decimal b\nb = b + 6 / mod(a, 3)\nEnd\n";
 }
 
 // Compiles `text` into the process `name` of the application folder.

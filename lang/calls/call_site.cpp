@@ -11,7 +11,7 @@ CallSite* call_site_take(CodeUnit* u, int i, CallSite& s) {
   s.instr = i;
   s.named = false;
   s.proc[0] = '\0';
-  s.memo = ProcMemo{0, 0, nullptr};
+  s.memo = ProcMemo{0, 0, nullptr, 0, 0};
   s.plan = PlanHint{nullptr, nullptr, 0, nullptr};
   s.label = nullptr;
   s.nargs = -1;

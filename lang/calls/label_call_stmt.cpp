@@ -472,10 +472,10 @@ int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
   // The process of this Call is found again through the record's memo of
   // its last load (its name looked up when the cache changed since); a
   // memo of the name the record keeps, its constant or the name an
-  // evaluation gave last, needs no compare of the entry's name (its idle
-  // entry taken back in this frame).
+  // evaluation gave last, needs no compare of the entry's name (the unit
+  // its entry holds for it taken in this frame).
   CodeUnit* unit = nullptr;
-  int r = constant || std::strcmp(proc, site->proc) == 0 ? prc_memo_idle(site->memo, &unit) : 0;
+  int r = (constant || std::strcmp(proc, site->proc) == 0) && prc_memo_held(site->memo, &unit);
   if (r == 0) r = site_load(site, constant ? site->proc : proc, &unit);
   if (r < 0) return r;
   const ProcMemo m = site->memo;
@@ -486,7 +486,7 @@ int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
   }
   r = plan != nullptr ? lab_level<true>(unit, lname, plan, args, kRunDeclL | kRunNewL, 0, nullptr)
                       : call_lab(unit, lname, args, kRunDeclL | kRunNewL, 0);  // (it reports)
-  rls_prgm_in(unit, m);
+  rls_prgm(unit, m);
   return r;
 }
 
@@ -546,12 +546,13 @@ int site_load(CallSite* site, const char* pname, CodeUnit** unit) {
 }  // namespace
 
 int call_i(CodeUnit* u, int i) {
-  const InstrRec& ins = *gtins(u, i);
-  if (ins.op2 == 0 && (ins.variant & 2) == 0 && ins.opcode != ST_VBCALL && g_exec_short) {
-    int r = call_own(u, i, ins);
-    if (r != kNotKept) return r;
-  }
-  return call_general(u, i);
+  const InstrRec* in = gtins(u, i);
+  if (in->op2 != 0 || (in->variant & 2) != 0 || in->opcode == ST_VBCALL || !g_exec_short) return call_general(u, i);
+  // (The values taken anew past the test, so that the general way's call pays no frame of the kept
+  // way's: GCC would hold them in saved registers from the entry on.)
+  asm("" : "+r"(u), "+r"(i), "+r"(in));
+  const int r = call_own(u, i, *in);
+  return r != kNotKept ? r : call_general(u, i);
 }
 
 }  // namespace tmr

@@ -8,12 +8,12 @@
 // - A zone is looked at through the handle kept in the entry before its
 //   unit is read: the unit lives in the zone.
 // - Idle entries (ProcEntry::idle): a unit whose last use went back
-//   through a memo stays kept and counted in use, its entry marked; the
-//   memo's next hit takes it back with one more use. An idle unit has no
-//   use; settling unkeeps it (unless a use_prg took it since, which settles
-//   first) and uncounts it. Everything here that reads the kept states or
-//   the in-use count settles first; the hit of a memo of an idle entry
-//   reads neither.
+//   through a memo keeps that use, held by its entry for the memos, so it
+//   stays kept and counted in use; a memo's hit takes one more use. Settling
+//   gives each hold's use back (unkeeping and uncounting the unit where it
+//   was the last) and takes a new serial of holds. Everything here that
+//   reads the kept states or the in-use count settles first; the hit of a
+//   memo of an idle entry reads neither.
 #include <cstring>
 
 #include "core/mem/mem.h"
@@ -36,6 +36,7 @@ void unidle(ProcCache& c, ProcEntry& e) {
   if (!e.idle) return;
   e.idle = false;
   --c.idle;
+  prc_unhold(c);
 }
 
 // Empties an entry (its zone freed, or gone without its release callback).
@@ -161,17 +162,18 @@ void unkeep(ProcCache& c, ZoneHandle zone, bool cached) {
   if (cached && c.inuse > 0) --c.inuse;
 }
 
-// Each idle entry's unit, still unused, is unkept as its last release
-// would have unkept it.
+// Each idle entry's hold given back: a unit it was the last use of is
+// unkept as its last release would have unkept it.
 void settle(ProcCache& c) {
   if (c.idle == 0) return;
   for (int i = 1; i <= c.top; ++i) {
     ProcEntry& e = c.entries[i];
     if (!e.idle) continue;
     e.idle = false;
-    if (e.unit != nullptr && tmg_index(e.zone) != 0 && e.unit->uses == 0) unkeep(c, e.zone, true);
+    if (e.unit != nullptr && tmg_index(e.zone) != 0 && --e.unit->uses == 0) unkeep(c, e.zone, true);
   }
   c.idle = 0;
+  prc_unhold(c);
 }
 
 }  // namespace
@@ -223,25 +225,26 @@ int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out) 
     CodeUnit* u = e.unit;
     // The memo's entry is the only one with the name: lookup's answer is
     // that entry when it is kept, or when it may be kept again. An idle
-    // entry is kept, counted in use, and its unit has no use.
+    // entry is kept, counted in use, its unit holding the entry's use:
+    // the memo's next hits take it in the caller's frame.
     if (u != nullptr && u == m.unit && live(e) && std::strcmp(e.name, name) == 0) {
-      if (e.idle) return prc_idle_take(c, e, m.entry, u, out);
-      settle(c);
-      if (u->uses != UINT32_MAX && hit_at(c, m.entry)) {
+      if (!e.idle) settle(c);
+      if (u->uses != UINT32_MAX && (e.idle || hit_at(c, m.entry))) {
+        memo->hold = e.idle ? c.hold : 0;
         ++u->uses;
         *out = u;
         return m.entry;
       }
     }
   }
-  *memo = ProcMemo{0, 0, nullptr};
+  *memo = ProcMemo{0, 0, nullptr, 0, 0};
   int r = prc_get(name, read, out);
   if (r <= 0) return r;
   for (int i = 1; i <= c.top; ++i) {
     const ProcEntry& e = c.entries[i];
     if (i != r && e.unit != nullptr && std::strcmp(e.name, name) == 0) return r;
   }
-  *memo = ProcMemo{c.stamp, r, c.entries[r].unit};
+  *memo = ProcMemo{c.stamp, r, c.entries[r].unit, 0, c.entries[r].zone};
   return r;
 }
 
@@ -258,30 +261,29 @@ int prg_rel(ZoneHandle zone) {
   return 0;
 }
 
-void rls_prgm(CodeUnit* u, const ProcMemo& memo) {
+void rls_prgm_last(CodeUnit* u, const ProcMemo& memo) {
   if (u == nullptr || u->uses == 0) return;
   if (--u->uses != 0) return;
   if (u->type != 't' || tmg_index(u->zone) == 0) return;
   ProcCache& c = g_cache;
   if (memo.entry >= 1 && memo.entry <= c.top && c.entries[memo.entry].unit == u) {
-    // (Its use kept the zone kept and counted.)
+    // (Its use kept the zone kept and counted: the entry holds it. An idle
+    // entry's unit holds a use: this one's was not.)
     ProcEntry& e = c.entries[memo.entry];
-    if (!e.idle) {
-      e.idle = true;
-      ++c.idle;
-    }
+    u->uses = 1;
+    e.idle = true;
+    ++c.idle;
     return;
   }
   unkeep(c, u->zone, prg_ent(u) != 0);
 }
 
 // (A memo of no entry: the zone unkept.)
-void rls_prg_last(CodeUnit* u) { rls_prgm(u, ProcMemo{}); }
+void rls_prg_last(CodeUnit* u) { rls_prgm_last(u, ProcMemo{}); }
 
 int use_prg_first(CodeUnit* u) {
   if (u == nullptr) return seterr(E_INVALID, "use_prg");
   if (u->uses == UINT32_MAX) return seterr(E_BOUNDS, "use_prg");
-  settle(g_cache);  // (an idle unit taken again is in use)
   if (u->uses++ == 0 && u->type == 't' && tmg_index(u->zone) != 0 && !tmg_iskept(u->zone)) {
     if (tmg_keep(u->zone) < 0) {
       raz_err();
@@ -323,6 +325,7 @@ void prc_test_reset() {
   c.top = 0;
   c.idle = 0;
   prc_restamp(c);
+  prc_unhold(c);
   tmg_set_purge_hook(prc_settle);
   c.total_ms = 0;
   c.total_kb = 0;

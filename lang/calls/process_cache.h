@@ -82,12 +82,16 @@ int prc_get(const char* name, ProcReader read, CodeUnit** out);
 
 // What a caller that loads the same name again and again (a Call ...
 // From in a loop) keeps of its last load: the entry that held the name,
-// its unit, and the cache's stamp, which takes a new value whenever an
-// entry gets or loses a unit. Zeroed: nothing kept.
+// its unit and zone, the cache's stamp, which takes a new value whenever
+// an entry gets or loses a unit, and the cache's serial of holds when the
+// memo last found its entry holding the unit (rls_prgm; 0: not found so).
+// Zeroed: nothing kept.
 struct ProcMemo {
   uint32_t stamp;
   int entry;
-  const CodeUnit* unit;
+  CodeUnit* unit;
+  uint32_t hold;
+  ZoneHandle zone;
 };
 
 // prc_get handing out the unit (out not null), with a memo: while no entry
@@ -101,17 +105,27 @@ struct ProcMemo {
 int prc_getm(const char* name, ProcReader read, ProcMemo* memo, CodeUnit** out);
 
 // rls_prg of a unit handed out through `memo` (prc_getm). The last use,
-// while the memo's entry still holds the unit, leaves the zone kept and
-// counted in use and marks the entry idle: the next prc_getm through a
-// memo of that entry takes it back with one more use and nothing else.
+// while the memo's entry still holds the unit, is kept by the entry for
+// its memos (the entry marked idle, the unit holding that one use, its
+// zone kept and counted in use): the next prc_getm through a memo of that
+// entry takes one more use and nothing else, and so does the memo's hit
+// while no hold was dropped since (process_cache_state.h prc_memo_held).
 // Whatever reads or changes the cache's kept states settles the idle
-// entries first (the zone unkept, the in-use count down, as rls_prg would
-// have left them): a lookup by name, a first use or a last release by
-// rls_prg, a purge (through the zone layer's purge hook), ini_pr, the
-// figures, prc_inuse and prc_entry. A unit taken again by use_prg while
-// idle is in use: settling leaves it kept.
-// (process_cache_state.h: the idle hit and release in the caller's frame.)
-void rls_prgm(CodeUnit* u, const ProcMemo& memo);
+// entries first (each hold's use given back, the zone unkept and the
+// in-use count down where it was the last, as rls_prg would have left
+// them), and drops every memo's hit: a lookup by name, a purge (through
+// the zone layer's purge hook), ini_pr, the figures, prc_inuse and
+// prc_entry. (Inline: a use given back while the unit keeps another, its
+// entry's hold or another caller's, is a count alone in the caller's
+// frame; the last goes through rls_prgm_last.)
+void rls_prgm_last(CodeUnit* u, const ProcMemo& memo);
+inline void rls_prgm(CodeUnit* u, const ProcMemo& memo) {
+  if (u != nullptr && u->uses > 1) {
+    --u->uses;
+    return;
+  }
+  rls_prgm_last(u, memo);
+}
 
 // Settles the idle entries (above); also the zone layer's purge hook,
 // which every load (and prc_test_reset) sets.

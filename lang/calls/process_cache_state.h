@@ -27,6 +27,9 @@ struct ProcCache {
                                         // a lookup (ProcMemo) hold while it
                                         // stays
   int idle = 0;                         // entries marked idle (ProcEntry::idle)
+  uint32_t hold = 1;                    // new value whenever an idle entry stops
+                                        // being idle or a trace stream is set
+                                        // (never 0): ProcMemo::hold
   FILE* trace = nullptr;
   int64_t total_ms = 0;                 // running totals of the trace
   int64_t total_kb = 0;
@@ -41,45 +44,21 @@ ProcCache& prc_state();
 // whatever reads the kept states or the in-use count.
 ProcCache& prc_settled();
 
-// An idle entry's unit taken back with one use (the memo's hit): returns
-// the entry's index.
-inline int prc_idle_take(ProcCache& c, ProcEntry& e, int entry, CodeUnit* u, CodeUnit** out) {
-  e.idle = false;
-  --c.idle;
-  u->uses = 1;
-  *out = u;
-  return entry;
+// The hit of a memo whose entry held its unit for it when the memo last
+// looked and holds it since (no hold dropped: process_cache.h rls_prgm),
+// in the caller's frame: the unit taken with one more use. False: not
+// such a hit (prc_getm then). (Zones go with their release callback,
+// which empties the entry: a live zone is the entry's still.)
+inline bool prc_memo_held(const ProcMemo& m, CodeUnit** out) {
+  if (m.hold != g_prc_cache.hold || tmg_live(m.zone) == 0) return false;
+  ++m.unit->uses;
+  *out = m.unit;
+  return true;
 }
 
-// The hit of a memo of the caller's own constant name (kept and dropped
-// with the memo, so the memo is one of that name) on its idle entry (process_cache.h rls_prgm), in the caller's frame: the
-// unit taken back with one use, its entry returned. 0: not such a hit
-// (prc_getm then).
-inline int prc_memo_idle(const ProcMemo& m, CodeUnit** out) {
-  ProcCache& c = g_prc_cache;
-  if (m.stamp != c.stamp || c.trace != nullptr) return 0;
-  // (A memo of the cache's stamp names an entry of 1..top.)
-  ProcEntry& e = c.entries[m.entry];
-  CodeUnit* u = e.unit;
-  if (!e.idle || u != m.unit || tmg_live(e.zone) == 0) return 0;
-  return prc_idle_take(c, e, m.entry, u, out);
-}
-
-// rls_prgm of a unit's last use, when it marks the memo's entry idle, in
-// the caller's frame; else rls_prgm. (A unit an entry holds is a process
-// read by the loader; while in use its zone lives.)
-inline void rls_prgm_in(CodeUnit* u, const ProcMemo& m) {
-  ProcCache& c = g_prc_cache;
-  if (u != nullptr && u->uses == 1) {
-    ProcEntry& e = c.entries[m.entry];  // (0..254: [0] holds no unit)
-    if (e.unit == u && !e.idle) {
-      u->uses = 0;
-      e.idle = true;
-      ++c.idle;
-      return;
-    }
-  }
-  rls_prgm(u, m);
+// Drops every memo's hit (ProcMemo::hold).
+inline void prc_unhold(ProcCache& c) {
+  if (++c.hold == 0) c.hold = 1;
 }
 
 // A new stamp: an entry got or lost its unit.

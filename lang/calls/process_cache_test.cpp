@@ -349,7 +349,7 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool
     switch (s.op) {
       case 'T': {
         CodeUnit* u = nullptr;
-        int r = memo ? prc_memo_idle(memos[name], &u) : 0;
+        int r = memo && prc_memo_held(memos[name], &u) ? memos[name].entry : 0;
         if (r == 0)
           r = memo ? prg_loadm(name.c_str(), &memos[name], &u) : prg_load(name.c_str(), &u);
         trail += "T" + name + "=" + std::to_string(r);
@@ -367,7 +367,7 @@ std::string run_steps(PC* t, const std::vector<MemoStep>& steps, bool memo, bool
         std::vector<CodeUnit*>& h = held[name];
         if (h.empty()) break;
         if (memo) {
-          rls_prgm_in(h.front(), memos[name]);
+          rls_prgm(h.front(), memos[name]);
         } else {
           rls_prg(h.front());
         }
@@ -467,6 +467,11 @@ TEST_F(PC, AUnitReleasedThroughItsMemoIsUnusedForWhatComesNext) {
       // two processes in turn, one idle while the other is taken
       {{'W', "A", 0, "A1"}, {'W', "B", 0, "B1"}, {'S', nullptr, 2}, {'T', "A"}, {'R', "A"},
        {'T', "B"}, {'R', "B"}, {'T', "A"}, {'T', "B"}, {'R', "A"}, {'P'}},
+      // taken twice through the memo while its entry holds it, purged
+      // while taken (the purge leaves it), given back, purged again: freed
+      // then, the new unit read
+      {{'W', "A", 0, "A1"}, {'T', "A"}, {'R', "A"}, {'T', "A"}, {'T', "A"}, {'P'}, {'R', "A"},
+       {'R', "A"}, {'P'}, {'W', "A", 0, "A2"}, {'T', "A"}},
   };
   expect_memo_as_by_name(this, cases, false);
 }

@@ -11,6 +11,7 @@ namespace tmr {
 void set_prc_trace(FILE* stream) {
   ProcCache& c = prc_state();
   c.trace = stream;
+  prc_unhold(c);  // (a memo's hit would not be traced)
   c.total_ms = 0;
   c.total_kb = 0;
 }
