@@ -212,13 +212,13 @@ inline int lean_steps(CodeUnit* u, int i, int report, int* ended) {
 // The loop's own pass from instruction i (README.md): minus the index of
 // the first instruction that needs its executor (indexes are 16-bit, never
 // negative), or where a step led when that is a stop, an index outside the
-// unit or a signal (the loop's own tests decide then).
+// unit, a signal or a call's moved world count (the loop's own tests decide).
 [[gnu::noinline]] int pass_steps(CodeUnit* u, int i) {
+  const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
+  FlatPass fp{u, code, kept_recs(u), static_cast<unsigned>(u->ins.count), exec_pass_ops, 0, 0};  // (read once)
+  const uint32_t world = g_guard.world;  // (what fp holds stands while the world count does: README.md)
 again:
   exec_pass_begin();  // the memos' guards checked anew in this pass (assign.h)
-  const unsigned count = static_cast<unsigned>(u->ins.count);
-  const InstrRec* const code = reinterpret_cast<const InstrRec*>(u->ins.buf);
-  FlatPass fp{u, code, kept_recs(u), count, exec_pass_ops, 0, 0};  // (what the pass steps, read once)
   const InstrRec* ins = code + i;
   for (;;) {
     int to = 0;
@@ -231,13 +231,13 @@ again:
       KeptRec* const r = fp.recs != nullptr ? fp.recs + i : nullptr;
       RunState& run = exec_state.run;
       i = ins->opcode == ST_CALL ? pass_call(u, i) : assign_calls(u, i, r, run.report, &run.failed);
-      if (i <= 0 || static_cast<unsigned>(i - 1) >= static_cast<unsigned>(u->ins.count) || sig_recorded()) return i;
+      if (i <= 0 || g_guard.world != world || static_cast<unsigned>(i - 1) >= fp.count || sig_recorded()) return i;
       goto again;
     } else if (k < 0 || (k == 0 && !(ins->opcode == ST_END && exec_live.fn[ST_END] == end_i && end_held(u, i, ins)))) {
       return -i;  // (an End that end_held takes stops the run: end_i)
     }
     i = to;
-    if (static_cast<unsigned>(i - 1) >= count || sig_recorded()) return i;
+    if (static_cast<unsigned>(i - 1) >= fp.count || sig_recorded()) return i;
     ins = code + i;
   }
 }
