@@ -1301,6 +1301,9 @@ struct SmallForm {
   // kNoRound) leaves it 63 bits: that arr done here as the wide form does it (the step finds it whole).
   [[gnu::always_inline]] static bool div(Dec* a, const Dec* b, int round) {
     if (b->v != 0 && a->v != INT64_MIN && a->v % b->v == 0) return set(a, a->v / b->v, a->scale - b->scale);
+    return div_wide(a, b, round);
+  }
+  [[gnu::noinline]] static bool div_wide(Dec* a, const Dec* b, int round) {
     DecWork w, x;
     if (!work(*a, &w) || !work(*b, &x) || !workdiv(&w, &x, kCheckExpMin, kCheckExpMax)) return false;
     return from_work(w, a) || (round != kNoRound && workarr(&w, round, kCheckExpMin, kCheckExpMax) && from_work(w, a));
