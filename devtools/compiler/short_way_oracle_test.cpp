@@ -749,6 +749,50 @@ TEST(ShortWayOracle, EdgesGiveTheGeneralWaysBytesAndErrors) {
        "D1 = D1 * 10 + D3\nEnd\nTRAP\nD3 = D3 + 1\nResume\nFunprog FF(n)\nValue Integer n\nEnd 12 / mod(n, 3)\n"
        "Subprog PAD\n",
        0, "12722"},
+      // Ends whose value calls funcs. A recursion whose leaves fail at K = 1
+      // (a division by zero three levels down), ending each level's End and
+      // trapped by the caller's Onerrgo (I1 kept: 0), else FR(3) = 2 FR(1) +
+      // FR(0) = 30, 16, 11; then D3 = 1.
+      {"an End of funcs failing at depth under the caller's Onerrgo",
+       "Onerrgo TRAP\nFor K = 1 To 4\n  I1 = func FR(3)\n  D1 = D1 * 10 + I1\nNext\nD1 = D1 * 10 + D3\nEnd\n"
+       "TRAP\nD3 = D3 + 1\nResume\nFunprog FR(n)\nValue Integer n\nIf n < 2 Then\n  End 12 / (K - n)\nEndif\n"
+       "End func FR(n - 1) + func FR(n - 2)\nSubprog PAD\n",
+       0, "31711"},
+      // Decimal values: DH(0..4) = 1, 1.5, 1.75, 2.375, 2.9375. MIX gives an
+      // Integer up to 3, a Decimal from 4 on, so FJ's kept plan meets a Decimal
+      // where it made an Integer at K = 3 (its values handed to the general
+      // way: 6 * 2 + 2.0), and again at K = 4 once made anew (2.0 * 2 + 2.5).
+      {"an End of Decimal funcs",
+       "For K = 1 To 4\n  D1 = D1 * 100 + func DH(K)\nNext\nEnd\n"
+       "Funprog DH(n)\nValue Integer n\nIf n < 2 Then\n  End n * 0.5 + 1\nEndif\n"
+       "End func DH(n - 1) * 0.5 + func DH(n - 2)\nSubprog PAD\n",
+       0, "1517740.4375"},
+      {"an End of funcs whose type changes",
+       "For K = 1 To 4\n  D1 = D1 * 100 + func FJ(K)\nNext\nEnd\n"
+       "Funprog FJ(n)\nValue Integer n\nEnd func MIX(n) * 2 + func MIX(n + 1)\n"
+       "Funprog MIX(n)\nValue Integer n\nIf n >= 4 Then\n  End n * 0.5\nEndif\nEnd n * 2\nSubprog PAD\n",
+       0, "8141406.5"},
+      {"an End of text funcs",
+       "Char S(8)\nFor K = 1 To 3\n  S = func TJ(K)\n  D1 = D1 * 10 + len(S)\nNext\nEnd\n"
+       "Funprog TJ(n)\nValue Integer n\nEnd func TC(n) + func TC(n + 1)\n"
+       "Funprog TC(n)\nValue Integer n\nEnd left$(\"abcd\", n)\nSubprog PAD\n",
+       0, "357"},
+      // RV(n, c) adds 1 to c, sets its local a to 2n; RV(0), RV(1) = 3n, else
+      // RV(n - 1, c) + RV(n - 2, a) + a, a read after the second call added
+      // to it through its Variable parameter (n - 2 at most, 1 at least):
+      // RV(2..4) = 8, 18, 36, and I1 (read after the call) 2, 3, 4.
+      {"an End of a recursion of locals and Variable parameters, read after the calls",
+       "For K = 1 To 3\n  I1 = 0\n  D1 = D1 * 1000 + func RV(K + 1, I1) + I1\nNext\nEnd\n"
+       "Funprog RV(n, c)\nValue Integer n\nVariable Integer c\nLocal Integer a\nc = c + 1\na = n * 2\n"
+       "If n < 2 Then\n  End a + n\nEndif\nEnd func RV(n - 1, c) + func RV(n - 2, a) + a\nSubprog PAD\n",
+       0, "10021040"},
+      // GE(n), I2 = g before: g + n + (g + n) + n (g + 2n), I2 then g + 2n:
+      // 4, 20, 54.
+      {"an End of funcs changing a global the End reads after them",
+       "For K = 1 To 3\n  D1 = D1 * 100 + func GE(K)\nNext\nEnd\n"
+       "Funprog GE(n)\nValue Integer n\nEnd I2 + func BUMP(n) + I2 + func BUMP(n) * I2\n"
+       "Funprog BUMP(n)\nValue Integer n\nI2 = I2 + n\nEnd n\nSubprog PAD\n",
+       0, "42054"},
       {"conditions of Integers and Decimals either way round, joined and turned",
        "D2 = 2.5\nFor K = 1 To 6\n  If K > D2 Then\n    D1 = D1 + 1\n  Endif\n"
        "  If K >= D2 Or K = 2 Then\n    D1 = D1 + 10\n  Endif\n"

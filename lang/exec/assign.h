@@ -61,7 +61,9 @@ int assign_flat_held(CodeUnit* u, KeptRec* r);
 // label is set, the short ways on, when its record r (null: none) is of an assignment calling funcs
 // (way kWayFlatCall), as its executor would: where the run goes on, an error ending the run as the
 // error branch does (*ended its result, 0 returned); else -i. assign_general: any, no short way.
+// end_calls: the same for an End whose value calls funcs, in a kept call's walk (0: the run ended).
 int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended);
+int end_calls(CodeUnit* u, int i, KeptRec* r, int* ended);
 int assign_general(CodeUnit* u, int i);
 
 // The flat way of the Integer value of expression `node` of instruction

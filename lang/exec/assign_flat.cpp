@@ -2113,6 +2113,20 @@ int assign_calls(CodeUnit* u, int i, KeptRec* r, int report, int* ended) {
   return e < 0 ? 0 : e;
 }
 
+int end_calls(CodeUnit* u, int i, KeptRec* r, int* ended) {
+  TypedValue* const obj = exec_loader().unit_result != nullptr ? exec_loader().unit_result(u) : nullptr;
+  if (obj == nullptr || exec_state.onerr_lab[0] != '\0') return obj == nullptr ? 0 : -i;  // (none: End gives none)
+  const int node = gtins(u, i)->op1;  // (read before the calls: a callee may move the pools)
+  if (g_sum_work != 0) sum_work_flush();  // (as before End's executor)
+  run_hook(u);  // (the funcs' runs see this one's: tmrpno)
+  const FlatPlan* p = flat_seen(r, u, 0);
+  int e = p == nullptr ? end_i(u, i) : (g_flat_value = obj, flat_calls(*p));
+  if (p != nullptr && e == 0) e = calchk(obj, u, node), eval_hand_end();  // (its values handed: as end_i's)
+  if (e < 0) *ended = err_brn(u, i, -e, 0);
+  run_hook(nullptr);
+  return 0;
+}
+
 int flat_kept_run(const void* plan) { return flat_apply(*static_cast<const FlatPlan*>(plan)); }
 
 int flat_pass_run(KeptRec* r, FlatPass* pass) {

@@ -3,16 +3,10 @@
 //
 // Structured blocks are compiled into instructions whose `next` and operand
 // words already hold the jump targets, so these executors only evaluate
-// their operands and choose between targets (lang/exec/exec_table.h). Two stacks
-// carry what must live between instructions:
-//   - the loop stack: one LoopFrame per running For loop (counted, over a
-//     list of values, or over a table - the tables room keeps its own frame
-//     beside it);
-//   - the Gosub stack: one GosubFrame per running Gosub and per error or
-//     interrupt branch (return index negative: minus the index of the
-//     instruction that failed or was interrupted, for Resume).
-// Both are pools of fixed records (core/units/container.h: at most 65535 frames,
-// grown 5 at a time) in one memory zone made by ini_stk.
+// their operands and choose between targets (lang/exec/exec_table.h). The loop
+// and Gosub stacks (README.md; a table loop's own frame kept by the tables room
+// beside its loop frame, an error or interrupt branch's a Gosub frame) are pools
+// of fixed records (core/units/container.h) in one memory zone made by ini_stk.
 //
 // Operands as the compiler writes them (InstrRec words):
 //   If/Elsif/Else  op1 condition (Else: 0), op2 first instruction of the

@@ -162,12 +162,13 @@ inline void watch_step(CodeUnit* u, int i) {
 }
 
 // End (end_i) done in the loop's pass (README.md), slots held or not: false when the executor
-// decides (with the short ways off, for the oracle; a value that calls, as its record says).
-inline bool end_held(CodeUnit* u, int i, const InstrRec* ins) {
+// decides (with the short ways off, for the oracle; a value that calls, as its record says, unless
+// `ended` takes the run's result: the walk's, end_calls).
+inline bool end_held(CodeUnit* u, int i, const InstrRec* ins, int* ended = nullptr) {
   if (!g_exec_short) return false;
   if (ins->op1 == 0) return true;
   KeptRec* r = kept_rec(u, i);
-  if (r == nullptr || r->way == kWayFlatCall) return false;
+  if (r == nullptr || r->way == kWayFlatCall) return r != nullptr && ended != nullptr && end_calls(u, i, r, ended) == 0;
   TypedValue* obj = g_loader.unit_result != nullptr ? g_loader.unit_result(u) : nullptr;
   return obj == nullptr || flat_seen_run(u, r, 2, obj) > 0 || flat_value(u, i, ins->op1, obj) > 0;
 }
@@ -252,7 +253,7 @@ again:
     i = w->ends[to == gtins(u, i)->op2];
   }
   int ended = 0;
-  const int e = sig_recorded() ? -i : end_held(u, i, gtins(u, i)) ? 0 : in_place(u, i, end_i, 0, &ended);
+  const int e = sig_recorded() ? -i : end_held(u, i, gtins(u, i), &ended) ? 0 : in_place(u, i, end_i, 0, &ended);
   return e == 0 ? ended : execute(u, i, 0);
 }
 

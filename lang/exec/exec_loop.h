@@ -8,11 +8,6 @@
 // termination signal is handled at the next instruction, not inside the
 // signal handler.
 //
-// Call levels: every label call, Run and event runs its own `execute`, one
-// call level deeper (lang/calls/subprog.h, the label-call layer); the branch
-// state below belongs to the running call level and is saved and restored
-// around a call in a LevelSave.
-//
 // NOTES
 // - Text fields of the state are 8-bit, zero-terminated, cut to their size.
 // - One thread: the state is process-wide.

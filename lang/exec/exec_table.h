@@ -11,12 +11,8 @@
 //            instruction indexes, per statement
 // Instruction 0 means stop; valid indexes are 1 to the instruction count.
 //
-// Two tables of 257 entries (opcodes 0 to 256), the master and the live
-// one. The live table changes only through st_ins (recording mode of the
-// screen layer), ld_exec and trc_exec (debugger). Statements without an
-// executor of their own (Then, Else, Endif, When, labels ...) hold
-// `ins_next`: the compiler links their words so that reaching such an
-// instruction in sequence leaves its construct.
+// The live table changes only through st_ins (recording mode of the screen
+// layer), ld_exec and trc_exec (debugger).
 //
 // NOTES
 // Executors run one at a time (one thread); an executor may itself run a
