@@ -2013,6 +2013,7 @@ int flat_make(FlatMemo& m, const CodeUnit* u, const InstrRec* ins, int node) {
   if (keep == nullptr && m != nullptr && m->guard.gen != 0) {
     std::swap(r->flat, r->flat_alt);
     m = g_flat_memos.of(r->flat);
+    r->seen = 0;  // (the plan kept with it, end_calls' one calling funcs among them, is the other memo's)
   }
   int made = m != nullptr && flat_holds(*m, u) ? m->runs != 0
              : flat_make(m != nullptr ? *m : g_flat_scratch, u, ins, node);
