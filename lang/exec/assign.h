@@ -231,7 +231,7 @@ int case_held(const CodeUnit* u, int i, KeptRec* r);
     if (way != kWayText) return way == kWayFlat ? 2 : 0;
     if (assign_text_held(&p.recs[i]) == 0) return -1;
     *to = ins->next;
-  } else if (op < kExecSlots && exec_live.fn[op] == ins_next) {
+  } else if (op != ST_CALL && op < kExecSlots && exec_live.fn[op] == ins_next) {  // (a Call: none, no table read)
     *to = ins->next;  // (Endif, an Elsif or a When ending a branch)
   } else if (op == ST_WEND && p.ops.conds) {
     *to = ins->op3;  // (back to its While)

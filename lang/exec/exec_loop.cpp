@@ -228,10 +228,9 @@ again:
       fp.i = fp.head = i;
       if (flat_pass_run(fp.recs + i, &fp) == 0) return -fp.head;
       to = fp.i;
-    } else if (k == 0 && (ins->opcode == fp.ops.assign_op || ins->opcode == ST_CALL)) {  // (calls: README.md)
-      KeptRec* const r = fp.recs != nullptr ? fp.recs + i : nullptr;
-      RunState& run = exec_state.run;
-      i = ins->opcode == ST_CALL ? pass_call(u, i) : assign_calls(u, i, r, run.report, &run.failed);
+    } else if (k == 0 && fp.recs != nullptr && (ins->opcode == fp.ops.assign_op || ins->opcode == ST_CALL)) {
+      RunState& run = exec_state.run;  // (calls: README.md; with no records, their executors)
+      i = ins->opcode == ST_CALL ? pass_call(u, i) : assign_calls(u, i, fp.recs + i, run.report, &run.failed);
       if (i <= 0 || g_guard.world != world || static_cast<unsigned>(i - 1) >= fp.count || sig_recorded()) return i;
       goto again;
     } else if (k < 0 || (k == 0 && !(ins->opcode == ST_END && exec_live.fn[ST_END] == end_i && end_held(u, i, ins)))) {
