@@ -1296,12 +1296,13 @@ struct SmallForm {
   }
   static Dec from_int(int32_t n) { return SmallDec{n, 0}; }
   static bool from_work(const DecWork& w, Dec* out) { return small_of(w, out); }
-  // a / b: a whole quotient of the two values at the scales' difference in place, else on the working
-  // forms, kept when the quotient has 63 bits, or when arr at the next step (to `round` places, else
-  // kNoRound) leaves it 63 bits: that arr done here as the wide form does it (the step finds it whole).
+  // a / b: a whole quotient of the two values at the scales' difference in place, else on the working forms
+  // (out of line, on copies: the run's top, its address never taken, stays in registers), kept when it has 63
+  // bits or arr at the next step (to `round` places) leaves it so, that arr done as the wide form does it.
   [[gnu::always_inline]] static bool div(Dec* a, const Dec* b, int round) {
     if (b->v != 0 && a->v != INT64_MIN && a->v % b->v == 0) return set(a, a->v / b->v, a->scale - b->scale);
-    return div_wide(a, b, round);
+    Dec q = *a, d = *b;
+    return div_wide(&q, &d, round) && (*a = q, true);
   }
   [[gnu::noinline]] static bool div_wide(Dec* a, const Dec* b, int round) {
     DecWork w, x;
